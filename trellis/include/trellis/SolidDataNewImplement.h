@@ -25,6 +25,7 @@
 #include "mfc/Array.h"
 
 struct ANNTree;
+class CPipeData;
 
 class CSolidDataNewImplement {
 public:
@@ -151,6 +152,29 @@ public:
     /// relations built. False for null points.
     bool CheckEdgeExit(CArray<CSurfaceData*>& surfaces, CArray<ANNTree*>& trees, Vec3f* a,
                        Vec3f* b);
+
+    /// \name CG3 cooling correspondence file (SolidDataNewImplement_Cg3.cpp)
+    /// Text file `path` cut at its last "." + ".CG3" (".CG3" appended when there is none): the
+    /// banner, the counts line, one line per pipe element and per pipe node of `pipes`
+    /// (lengths x 0.1, millimetres to centimetres), "[CORRESPONDING DATA]", then one line
+    /// "element pipe" per listed cooling cell (kind 2 solids): its number in `elementMap` (cell
+    /// address to 1-based PG3 element number, GINT_TO_POINTER values; 0 when absent) and the
+    /// 1-based number of the pipe element nearest the cell centre, or -1. The file is written
+    /// under a temporary name and replaces the old one only when complete. Solids, pipes and
+    /// the map are not changed.
+    /// With flags: one bit per cell of every solid of the array (null entries count no cells),
+    /// in array order, each solid's cells in Save_All_Element_To_Array order; every cell of a
+    /// cooling solid is listed, with -1 when its bit is clear. False, with nothing written,
+    /// for empty flags, no bit set, fewer bits than cells, a pipe element naming a node
+    /// outside the node array, a cell naming a node outside its solid, or a file that cannot
+    /// be written.
+    bool WriteCG3File(CString path, CArray<CSolidDataNew*>& solids, CPipeData& pipes,
+                      GHashTable* elementMap, std::vector<bool>& cellFlags);
+    /// Without flags: the cells of every cooling solid with the solid-cooling flag, in array
+    /// order, each solid's hexahedra, prisms, pyramids, then tetrahedra. False, with nothing
+    /// written, for an empty array, no such solid, or the other failures above.
+    bool WriteCG3File(CString path, CArray<CSolidDataNew*>& solids, CPipeData& pipes,
+                      GHashTable* elementMap);
 
     // Capability sections are added above this line, one per source file.
 };
