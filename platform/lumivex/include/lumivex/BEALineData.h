@@ -1,0 +1,51 @@
+// CBEALineData: a beam-line network of the view library: beam elements (BEASUBDATA) between
+// points, with section sizes at both ends. Used for runner centre lines and other channel
+// lines in the mesh files. Lengths in millimetres.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "corvane/Vec3f.h"
+#include "mfc/Array.h"
+
+/// One beam element. The record owns its two size arrays: set them with AllocateSizes (or
+/// SetSizes), never by assigning the pointers; copies are deep.
+struct BEASUBDATA {
+    int32_t m_StartIndex = 0;        ///< 0-based index into the point array
+    int32_t m_EndIndex = 0;          ///< 0-based index into the point array
+    double* m_StartSize = nullptr;   ///< m_SizeCount section sizes at the start (mm)
+    double* m_EndSize = nullptr;     ///< m_SizeCount section sizes at the end (mm)
+    float m_SectionParameter = 0.f;  ///< passed through as stored
+    uint8_t m_ChannelFlag = 0;       ///< 0: runner element; 1: element of another line set
+    int8_t m_ElementKind = 0;        ///< section kind; 0 to 5 for runner elements
+    int32_t m_SizeCount = 0;         ///< doubles in each size array (0 when none)
+
+    BEASUBDATA() = default;
+    ~BEASUBDATA() { FreeSizes(); }
+    BEASUBDATA(const BEASUBDATA& other) { *this = other; }
+    BEASUBDATA& operator=(const BEASUBDATA& other);
+    BEASUBDATA(BEASUBDATA&& other) noexcept { *this = std::move(other); }
+    BEASUBDATA& operator=(BEASUBDATA&& other) noexcept;
+
+    /// Replaces both size arrays by new arrays of `count` zeros (none for count <= 0).
+    void AllocateSizes(int count);
+    /// Replaces both size arrays by copies of `count` values each.
+    void SetSizes(int count, const double* start, const double* end);
+    /// Frees both size arrays; the pointers become null and the count 0.
+    void FreeSizes();
+};
+
+class CBEALineData {
+public:
+    /// Set to 1 by the readers as soon as one element is read.
+    int32_t m_bLoaded = 0;
+    CArray<BEASUBDATA> m_ElementArray;
+    CArray<Vec3f> m_PointArray;
+    /// One byte per point: 1 when the point is also a node of a surface triangle.
+    CArray<uint8_t> m_SurfaceFlagArray;
+
+    /// Empties the element, point and surface flag arrays (the element size arrays are freed);
+    /// the loaded flag is left as it is.
+    void clearall();
+};

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lumivex/BEALineData.h"
+#include "lumivex/PipeData.h"
+#include "lumivex/WriteFileMesh.h"
+
+namespace {
+
+TEST(BEALineData, SizeArraysAreOwnedAndCopiedDeep) {
+    CBEALineData lines;
+    BEASUBDATA e;
+    const double start[3] = {1.0, 2.0, 3.0}, end[3] = {4.0, 5.0, 6.0};
+    e.SetSizes(3, start, end);
+    e.m_ElementKind = 4;
+    lines.m_ElementArray.Add(e);
+    lines.m_ElementArray.Add(e);
+    e.FreeSizes();
+    ASSERT_EQ(lines.m_ElementArray[1].m_SizeCount, 3);
+    EXPECT_NE(lines.m_ElementArray[0].m_StartSize, lines.m_ElementArray[1].m_StartSize);
+    EXPECT_EQ(lines.m_ElementArray[1].m_EndSize[2], 6.0);
+    lines.m_ElementArray.SetSize(40);  // moves the records; LSan sees any lost array
+    EXPECT_EQ(lines.m_ElementArray[0].m_StartSize[1], 2.0);
+    lines.clearall();
+    EXPECT_EQ(lines.m_ElementArray.GetSize(), 0);
+}
+
+TEST(PipeData, UsageCountsAndDimensions) {
+    CPipeData pipes;
+    pipes.m_PointArray.SetSize(4);
+    const int ends[3][2] = {{0, 1}, {1, 2}, {1, 3}};
+    for (const auto& s : ends) {
+        CPiecePipeData piece;
+        piece.m_StartIndex = s[0];
+        piece.m_EndIndex = s[1];
+        const double size = 2.5 * (s[1]);
+        piece.SetSizes(1, &size);
+        pipes.m_PipeArray.Add(piece);
+    }
+    EXPECT_EQ(pipes.CalCulEveryNodeBeUsedTimes(), (std::vector<int>{1, 3, 1, 1}));
+    EXPECT_EQ(pipes.CalCulateCorrespondingDim(2), 7.5);
+    EXPECT_EQ(pipes.CalCulateCorrespondingDim(3), 0.0);
+    EXPECT_EQ(pipes.CalCulateCorrespondingDim(-1), 0.0);
+}
+
+TEST(WriteFileMesh, CgxFileAndFailure) {
+    CBEALineData lines;
+    CPipeData pipes;
+    lines.m_PointArray.Add(Vec3f(0, 0, 0));
+    lines.m_PointArray.Add(Vec3f(10, 0, 0));
+    BEASUBDATA e;
+    e.m_EndIndex = 1;
+    const double size = 3.0;
+    e.SetSizes(1, &size, &size);
+    lines.m_ElementArray.Add(e);
+    CPiecePipeData piece;
+    piece.m_EndIndex = 1;
+    piece.SetSizes(1, &size);
+    pipes.m_PipeArray.Add(piece);
+    const std::string path = ::testing::TempDir() + "lumivex_cgx_test.CG2";
+    WriteFileMesh writer;
+    ASSERT_TRUE(writer.WriteCGXFile(CString::FromUtf8(path), lines, pipes));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "CGX 1 2 1\n0.00000000e+00 0.00000000e+00 0.00000000e+00\n"
+              "1.00000000e+01 0.00000000e+00 0.00000000e+00\n"
+              "0 1 0 0 0.000000 1 3.00000000e+00 3.00000000e+00\n0 1 3.00000000e+00\n");
+    std::remove(path.c_str());
+    EXPECT_FALSE(writer.WriteCGXFile(CString::FromUtf8("/nonexistent-dir/x.CG2"), lines, pipes));
+}
+
+}  // namespace
