@@ -38,15 +38,19 @@ struct SolidDeleter {
 };
 using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
 
-// How one cell kind is read from a family mesh.
+// How one cell kind is read from a family mesh. The family's cells are right-handed (a
+// tetrahedron's fourth vertex lies on the side of the right-hand normal of its first three);
+// `order` lists the family vertex that each of our local nodes takes, which turns every face
+// round so that the first face runs counter-clockwise seen from outside (lumivex/PG3Data.h).
 struct CellReader {
     int (*vertices)(lattix_mesh_t*, int, int*);
     int (*tag)(lattix_mesh_t*, int, int*);
     int nodeCount;
+    int order[8];
 };
 
-// Reads `cells.size()` cells of one kind: node numbers less 1, in the order given, and tags.
-// False when a read fails or a cell names a vertex outside 1..vertexCount.
+// Reads `cells.size()` cells of one kind: node numbers less 1, in the reader's node order, and
+// tags. False when a read fails or a cell names a vertex outside 1..vertexCount.
 template <class Cell>
 bool ReadCells(lattix_mesh_t* mesh, const CellReader& reader, int vertexCount,
                std::vector<Cell>& cells) {
@@ -58,8 +62,9 @@ bool ReadCells(lattix_mesh_t* mesh, const CellReader& reader, int vertexCount,
             return false;
         int32_t* nodes = cells[i].GetNodeIndices();
         for (int k = 0; k < reader.nodeCount; ++k) {
-            if (numbers[k] < 1 || numbers[k] > vertexCount) return false;
-            nodes[k] = numbers[k] - 1;
+            const int number = numbers[reader.order[k]];
+            if (number < 1 || number > vertexCount) return false;
+            nodes[k] = number - 1;
         }
         cells[i].m_Attribute = static_cast<uint32_t>(tag);
     }
@@ -94,11 +99,13 @@ bool FillSolid(lattix_mesh_t* mesh, const MeshCounts& c, CSolidDataNew& solid) {
     solid.m_PrismDataVector->resize(static_cast<size_t>(c.prisms));
     solid.m_HexahedralDataVector->resize(static_cast<size_t>(c.hexahedra));
     const CellReader tetrahedra{lattix_mesh_get_tetrahedron_vertices,
-                                lattix_mesh_get_tetrahedron_tag, 4};
-    const CellReader pyramids{lattix_mesh_get_pyramid_vertices, lattix_mesh_get_pyramid_tag, 5};
-    const CellReader prisms{lattix_mesh_get_prism_vertices, lattix_mesh_get_prism_tag, 6};
+                                lattix_mesh_get_tetrahedron_tag, 4, {0, 2, 1, 3}};
+    const CellReader pyramids{lattix_mesh_get_pyramid_vertices, lattix_mesh_get_pyramid_tag, 5,
+                              {0, 3, 2, 1, 4}};
+    const CellReader prisms{lattix_mesh_get_prism_vertices, lattix_mesh_get_prism_tag, 6,
+                            {0, 2, 1, 3, 5, 4}};
     const CellReader hexahedra{lattix_mesh_get_hexahedron_vertices, lattix_mesh_get_hexahedron_tag,
-                               8};
+                               8, {0, 3, 2, 1, 4, 7, 6, 5}};
     return ReadCells(mesh, tetrahedra, c.vertices, *solid.m_TetrahedralDataVector) &&
            ReadCells(mesh, pyramids, c.vertices, *solid.m_PyramidDataVector) &&
            ReadCells(mesh, prisms, c.vertices, *solid.m_PrismDataVector) &&

@@ -114,7 +114,9 @@ lattix_mesh_t* MixedMesh(lattix_context_t* context, const DataFolder& folder, in
     return lattix_mesh_new_read_mesh(context, path.c_str());
 }
 
-TEST(TransformLattixMeshToSolidData, CopiesEveryCellKindWithZeroBasedNodesAndTags) {
+// The family's cells are right-handed; ours take the documented node orders (tetrahedron
+// 0 2 1 3, pyramid 0 3 2 1 4, prism 0 2 1 3 5 4, hexahedron 0 3 2 1 4 7 6 5).
+TEST(TransformLattixMeshToSolidData, CopiesEveryCellKindWithZeroBasedNodesTurnedAndTags) {
     DataFolder data;
     Context c;
     lattix_mesh_t* mesh = MixedMesh(c.context, data, 9);
@@ -129,20 +131,20 @@ TEST(TransformLattixMeshToSolidData, CopiesEveryCellKindWithZeroBasedNodesAndTag
     ASSERT_EQ(solid->m_HexahedralDataVector->size(), 1u);
     const CTetrahedralDataNew& tet = (*solid->m_TetrahedralDataVector)[0];
     EXPECT_EQ(std::vector<int>(tet.m_NodeIndex, tet.m_NodeIndex + 4),
-              (std::vector<int>{0, 1, 2, 8}));
+              (std::vector<int>{0, 2, 1, 8}));
     EXPECT_EQ(tet.m_Attribute, 4u);
     EXPECT_EQ(tet.m_Type, CSolidBasicCell::kTetrahedron);
     const CPyramidDataNew& pyramid = (*solid->m_PyramidDataVector)[0];
     EXPECT_EQ(std::vector<int>(pyramid.m_PyramidNodeIndex, pyramid.m_PyramidNodeIndex + 5),
-              (std::vector<int>{0, 1, 2, 3, 4}));
+              (std::vector<int>{0, 3, 2, 1, 4}));
     EXPECT_EQ(pyramid.m_Attribute, 5u);
     const CPrismDataNew& prism = (*solid->m_PrismDataVector)[0];
     EXPECT_EQ(std::vector<int>(prism.m_NodeIndex, prism.m_NodeIndex + 6),
-              (std::vector<int>{0, 1, 2, 3, 4, 5}));
+              (std::vector<int>{0, 2, 1, 3, 5, 4}));
     EXPECT_EQ(prism.m_Attribute, 6u);
     const CHexahedralDataNew& hexahedron = (*solid->m_HexahedralDataVector)[0];
     EXPECT_EQ(std::vector<int>(hexahedron.m_NodeIndex, hexahedron.m_NodeIndex + 8),
-              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 9}));
+              (std::vector<int>{0, 3, 2, 1, 4, 9, 6, 5}));
     EXPECT_EQ(hexahedron.m_Attribute, 8u);
     EXPECT_EQ(solid->m_DomainCode, 1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -9,7 +10,9 @@
 
 #include "LattixSpy.h"
 #include "VolumeFixtures.h"
+#include "lumivex/PG3Data.h"
 #include "trellis/LattixTools.h"
+#include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
 
 namespace {
@@ -49,6 +52,39 @@ SurfacePtr BoxWithHole() {
     return VoxelSurface(3, 3, 1, 2.0, [](int i, int j, int) { return !(i == 1 && j == 1); });
 }
 
+// Builds the cell relation and expects the faces left without a neighbour to be exactly the
+// surface's triangles, each as the face table gives it running the triangle's way round (so
+// pointing out of the mesh), and every node of every tetrahedron to be one of its edges' ends.
+void ExpectTableBoundaryFacesOutward(const CSurfaceData* surface, CSolidDataNew* solid) {
+    CSolidDataNewImplement tool;
+    ASSERT_TRUE(tool.BuildRelation_New(solid, false));
+    ASSERT_TRUE(tool.BuildAllRelation(solid));
+    std::set<std::array<int, 3>> turns;  // each surface triangle in its three rotations
+    for (const CTriangleData* f : surface->m_FaceArray) {
+        std::array<int, 3> n;
+        for (int k = 0; k < 3; ++k)
+            n[k] = static_cast<int>(std::find(surface->m_VertexArray.begin(),
+                                              surface->m_VertexArray.end(), f->m_Vertex[k]) -
+                                    surface->m_VertexArray.begin());
+        for (int r = 0; r < 3; ++r) turns.insert({n[r], n[(r + 1) % 3], n[(r + 2) % 3]});
+    }
+    size_t free = 0;
+    for (const CTetrahedralDataNew& t : *solid->m_TetrahedralDataVector) {
+        EXPECT_EQ(t.m_EdgeArray.size(), 6u);
+        for (int f = 0; f < 4; ++f) {
+            if (t.GetNeighbor(f) != nullptr) continue;
+            ++free;
+            const int* row = PG3Data::m_TETFaceIndex[f];
+            EXPECT_EQ(turns.count({t.m_NodeIndex[row[0]], t.m_NodeIndex[row[1]],
+                                   t.m_NodeIndex[row[2]]}),
+                      1u);
+        }
+    }
+    EXPECT_EQ(free, surface->m_FaceArray.size());
+    tool.RemoveAllRelation(solid);
+    tool.RemoveBuildRelation(solid);
+}
+
 struct ClosedCase {
     const char* name;
     std::function<SurfacePtr()> make;
@@ -74,6 +110,7 @@ TEST(TransformTriangleToTetra, MeshesClosedSurfacesKeepingTheirBoundary) {
         SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface.get(), CLXTetraParameter()));
         ASSERT_TRUE(solid);
         ExpectValidTetMesh(surface.get(), solid.get(), volume);
+        ExpectTableBoundaryFacesOutward(surface.get(), solid.get());
         EXPECT_EQ(solid->m_DomainCode, -7);
         EXPECT_EQ(AttachWords(surface.get()), words);
     }

@@ -129,6 +129,13 @@ inline double Orient(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f
     return (b - a).cross(c - a).dot(d - a);
 }
 
+/// Six times the volume of the tetrahedron (a, b, c, d) in the orientation of the cell tables
+/// (lumivex/PG3Data.h): positive when its first face (a, b, c) points out of it, i.e. d lies
+/// on the side opposite the normal (b - a) x (c - a).
+inline double TableVolume6(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f& d) {
+    return -Orient(a, b, c, d);
+}
+
 /// The volume the surface encloses (divergence theorem; positive for outward normals).
 inline double EnclosedVolume(const CSurfaceData* s) {
     const Vec3f origin(0, 0, 0);
@@ -152,8 +159,8 @@ inline std::array<int, 3> SortedFace(const CSurfaceData* s, const CTriangleData*
 
 /// What a tetrahedral mesh of a surface looks like against it.
 struct TetMeshCensus {
-    double volume = 0;           ///< summed tetrahedron volumes
-    int nonPositive = 0;         ///< tetrahedra of volume 0 or less
+    double volume = 0;           ///< summed tetrahedron volumes, signed as TableVolume6
+    int nonPositive = 0;         ///< tetrahedra not positively oriented (TableVolume6 <= 0)
     int overShared = 0;          ///< faces shared by more than two tetrahedra
     int strayBoundaryFaces = 0;  ///< faces of one tetrahedron that are no surface triangle
     int missingTriangles = 0;    ///< surface triangles that are no face of the mesh
@@ -176,7 +183,7 @@ inline TetMeshCensus TakeCensus(const CSurfaceData* surface, const CSolidDataNew
     std::vector<std::tuple<std::array<int, 3>, int>> faces;
     for (const CTetrahedralDataNew& t : *solid->m_TetrahedralDataVector) {
         const int32_t* n = t.m_NodeIndex;
-        const double six = Orient(nodes[n[0]], nodes[n[1]], nodes[n[2]], nodes[n[3]]);
+        const double six = TableVolume6(nodes[n[0]], nodes[n[1]], nodes[n[2]], nodes[n[3]]);
         c.volume += six / 6.0;
         if (!(six > 0)) ++c.nonPositive;
         for (int k = 0; k < 4; ++k) {

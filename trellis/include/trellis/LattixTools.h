@@ -49,7 +49,10 @@ public:
     static bool SetLattixMessageCallback(lattix_context_t* context, bool truncate);
     /// A new solid (InitialSolidDataNew(1)) holding the family mesh's volume: node vector and
     /// the four cell vectors sized to exactly the mesh's counts, node numbers 0-based, each
-    /// cell's mesher tag in its attribute word; neighbours as constructed. Null when a count,
+    /// cell's mesher tag in its attribute word; neighbours as constructed. The family's
+    /// right-handed cells are renumbered into the orientation of lumivex/PG3Data.h: local
+    /// node k takes family vertex order[k], tetrahedron 0 2 1 3, pyramid 0 3 2 1 4, prism
+    /// 0 2 1 3 5 4, hexahedron 0 3 2 1 4 7 6 5. Null when a count,
     /// vertex, cell or tag cannot be read, when a cell names a vertex outside the mesh, or
     /// when memory is short (nothing partly made is left).
     static CSolidDataNew* TransformLattixMeshToSolidData(lattix_mesh_t* mesh);
