@@ -2,21 +2,34 @@
 #include <cstdio>
 #include <cstring>
 
+#include "VolumeCommand.h"
+
 namespace {
 
-const char kUsage[] = "usage: molvex [--help | --version]\n";
+const char kUsage[] = "usage: molvex [--help | --version | volume ...]\n";
 
 void PrintHelp() {
     std::printf(
         "molvex %s: the meshing engine's command-line host.\n\n%s\n"
         "  --help      show this text\n"
-        "  --version   show the version\n",
-        MOLVEX_VERSION, kUsage);
+        "  --version   show the version\n"
+        "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n\n%s"
+        "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh, .meshb\n"
+        "                           or .pg2\n"
+        "  -o DIR                   the folder for NAME.bdf (NASTRAN) and NAME.mesh (GMF);\n"
+        "                           created when missing (default: the current folder)\n"
+        "  --gradation G            the largest size ratio between neighbouring cells (>= 1)\n"
+        "  --optimisation LEVEL     how hard the mesher improves the cells (default strong)\n"
+        "  --yes, --no              the answer to every question the engine asks (default no)\n",
+        MOLVEX_VERSION, kUsage, kVolumeUsage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
+        return RunVolumeCommand(argc - 2, argv + 2);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         PrintHelp();
         return 0;

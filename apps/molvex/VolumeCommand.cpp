@@ -1,0 +1,244 @@
+#include "VolumeCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TerminalView.h"
+#include "gmf/BinaryMeshIO.h"
+#include "trellis/DataFileImplement.h"
+#include "trellis/LattixTools.h"
+#include "trellis/SolidDataNewImplement.h"
+#include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
+#include "trellis/ToolObjects.h"
+
+const char kVolumeUsage[] =
+    "usage: molvex volume SURFACE [-o DIR] [--gradation G] "
+    "[--optimisation light|medium|standard|strong] [--yes|--no]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct VolumeOptions {
+    std::string surface;
+    std::string folder = ".";
+    double gradation = 1.05;
+    int optimisationLevel = 3;
+    bool answerYes = false;
+};
+
+// A failure that ends the command with its one-line message.
+struct CommandError {
+    std::string message;
+};
+
+struct SurfaceDeleter {
+    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, true, true); }
+};
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
+using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
+using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+
+// Parses the arguments; false (with a message printed) for a wrong one.
+bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
+    static const char* const kLevels[] = {"light", "medium", "standard", "strong"};
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "-o" && hasValue) {
+            options.folder = argv[++i];
+        } else if (arg == "--gradation" && hasValue) {
+            char* end = nullptr;
+            options.gradation = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.gradation >= 1.0) ||
+                options.gradation > 1e6) {
+                std::fprintf(stderr, "molvex volume: the gradation must be a number >= 1\n");
+                return false;
+            }
+        } else if (arg == "--optimisation" && hasValue) {
+            const std::string level = argv[++i];
+            const auto* found = std::find(std::begin(kLevels), std::end(kLevels), level);
+            if (found == std::end(kLevels)) {
+                std::fprintf(stderr, "molvex volume: unknown optimisation level '%s'\n",
+                             level.c_str());
+                return false;
+            }
+            options.optimisationLevel = static_cast<int>(found - std::begin(kLevels));
+        } else if (arg == "--yes" || arg == "--no") {
+            options.answerYes = arg == "--yes";
+        } else if (!arg.empty() && arg[0] != '-' && options.surface.empty()) {
+            options.surface = arg;
+        } else {
+            std::fprintf(stderr, "%s", kVolumeUsage);
+            return false;
+        }
+    }
+    if (options.surface.empty()) {
+        std::fprintf(stderr, "%s", kVolumeUsage);
+        return false;
+    }
+    return true;
+}
+
+std::string LowerExtension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// Reads the surface mesh file through the engine's reader for its extension.
+SurfacePtr ReadSurface(const std::string& path) {
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) throw CommandError{"cannot open " + path};
+    std::fclose(probe);
+    const CString file = CString::FromUtf8(path);
+    const std::string ext = LowerExtension(path);
+    CSurfaceData* surface = nullptr;
+    if (ext == ".stl") surface = m_DataFileTool.ReadStlFile(file);
+    else if (ext == ".obj") surface = m_DataFileTool.ReadObjFile(file);
+    else if (ext == ".off") surface = m_DataFileTool.ReadOFFFile(file);
+    else if (ext == ".mesh" || ext == ".meshb") surface = m_DataFileTool.ReadMeshFile_b(file);
+    else if (ext == ".pg2") surface = m_DataFileTool.ReadPg2File(file);
+    else throw CommandError{"unknown surface file kind '" + ext + "' (stl, obj, off, mesh, "
+                            "meshb or pg2)"};
+    if (!surface) throw CommandError{"cannot read the surface mesh in " + path};
+    SurfacePtr owned(surface);
+    if (surface->m_FaceArray.empty()) throw CommandError{path + " holds no triangle"};
+    return owned;
+}
+
+// Merges repeated nodes and drops repeated faces and unused nodes, leaving relations built.
+void CleanSurface(CSurfaceData* surface) {
+    m_DataSurfaceTool.MergeTooCloseNode(surface);
+    m_DataSurfaceTool.BuildRelationship(true, surface, false);
+    m_DataSurfaceTool.RemoveUn_UsedNodeData(surface);
+    m_DataSurfaceTool.Remove_Repeat(surface, false);
+}
+
+// The number of triangle sides not matched by exactly one opposite side of another triangle:
+// 0 for a closed, consistently oriented surface.
+size_t CountUnmatchedSides(const CSurfaceData* surface) {
+    std::map<std::pair<const CVertexData*, const CVertexData*>, int> sides;
+    for (const CTriangleData* f : surface->m_FaceArray) {
+        for (int k = 0; k < 3; ++k) ++sides[{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]}];
+    }
+    size_t unmatched = 0;
+    for (const auto& [side, count] : sides) {
+        const auto back = sides.find({side.second, side.first});
+        if (count != 1 || back == sides.end() || back->second != 1) ++unmatched;
+    }
+    return unmatched;
+}
+
+// Writes the solid's nodes and cells as a GMF volume mesh (version 2, double precision).
+bool WriteGmfVolume(const CSolidDataNew* solid, const std::string& path) {
+    const int file = BinaryMeshIO::GmfOpenMesh(path.c_str(), GmfWrite, 2, 3);
+    if (!file) return false;
+    bool ok = true;
+    const std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
+    ok = ok && BinaryMeshIO::GmfSetKwd(file, GmfVertices, static_cast<int>(nodes.size()));
+    for (size_t i = 0; ok && i < nodes.size(); ++i) {
+        ok = BinaryMeshIO::GmfSetLin(file, GmfVertices, static_cast<double>(nodes[i].x),
+                                     static_cast<double>(nodes[i].y),
+                                     static_cast<double>(nodes[i].z), 0);
+    }
+    const auto& tets = *solid->m_TetrahedralDataVector;
+    if (ok && !tets.empty()) {
+        ok = BinaryMeshIO::GmfSetKwd(file, GmfTetrahedra, static_cast<int>(tets.size()));
+        for (size_t i = 0; ok && i < tets.size(); ++i) {
+            const auto& n = tets[i].m_NodeIndex;
+            ok = BinaryMeshIO::GmfSetLin(file, GmfTetrahedra, n[0] + 1, n[1] + 1, n[2] + 1,
+                                         n[3] + 1, static_cast<int>(tets[i].m_Attribute));
+        }
+    }
+    return BinaryMeshIO::GmfCloseMesh(file) == 1 && ok;
+}
+
+// Minimum, median, worst decile and worst of the tetrahedra's ratios (larger is worse).
+void PrintQuality(CSolidDataNew* solid) {
+    CSolidDataNewImplement tool;
+    std::unique_ptr<float[]> ratios(tool.CheckAspectRatio(solid));
+    const size_t count = solid->m_TetrahedralDataVector->size();
+    if (!ratios || count == 0) return;
+    std::vector<float> sorted(ratios.get(), ratios.get() + count);
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) { return sorted[static_cast<size_t>(q * (count - 1))]; };
+    std::printf(
+        "quality (circumscribed diameter / inscribed radius, 6 is regular, larger is worse):\n"
+        "  best %.3f  median %.3f  worst decile from %.3f  worst %.3f\n",
+        sorted.front(), at(0.5), at(0.9), sorted.back());
+}
+
+int Run(const VolumeOptions& options) {
+    CTerminalView view(stderr, options.answerYes);
+    view.Install();
+
+    SurfacePtr surface = ReadSurface(options.surface);
+    CleanSurface(surface.get());
+    const size_t unmatched = CountUnmatchedSides(surface.get());
+    if (unmatched > 0) {
+        throw CommandError{options.surface + ": the surface is not closed (" +
+                           std::to_string(unmatched) +
+                           " triangle sides without a matching neighbour)"};
+    }
+
+    std::error_code ec;
+    fs::create_directories(options.folder, ec);
+    if (!fs::is_directory(options.folder)) {
+        throw CommandError{"cannot create the output folder " + options.folder};
+    }
+
+    CLXTetraParameter parameter;
+    parameter.gradation = options.gradation;
+    parameter.optimisationLevel = options.optimisationLevel;
+    SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface.get(), parameter));
+    if (!solid) {
+        throw CommandError{options.surface +
+                           ": the tetrahedral mesher refused the surface (it cuts itself, is "
+                           "flat somewhere or encloses no volume)"};
+    }
+
+    const std::string name = fs::path(options.surface).stem().string();
+    const std::string bdf = (fs::path(options.folder) / (name + ".bdf")).string();
+    const std::string mesh = (fs::path(options.folder) / (name + ".mesh")).string();
+    CArray<CSolidDataNew*> solids;
+    solids.Add(solid.get());
+    CSolidDataNewImplement tool;
+    if (!tool.WriteNastranFile(CString::FromUtf8(bdf), solids)) {
+        throw CommandError{"cannot write " + bdf};
+    }
+    if (!WriteGmfVolume(solid.get(), mesh)) throw CommandError{"cannot write " + mesh};
+
+    std::printf("%s: %zu nodes, %zu tetrahedra\n", options.surface.c_str(),
+                solid->m_VertexDataVector->size(), solid->m_TetrahedralDataVector->size());
+    PrintQuality(solid.get());
+    std::printf("wrote %s and %s\n", bdf.c_str(), mesh.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunVolumeCommand(int argc, char** argv) {
+    VolumeOptions options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    try {
+        return Run(options);
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "molvex volume: %s\n", error.message.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "molvex volume: %s\n", error.what());
+    }
+    return 1;
+}

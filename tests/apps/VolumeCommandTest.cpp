@@ -1,0 +1,177 @@
+// `molvex volume` end to end: the host binary runs on small surface files written here, and
+// its output files are read back with the engine's own readers.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trellis/DataFileImplement.h"
+#include "trellis/SolidMesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Triangle {
+    std::array<double, 9> xyz;
+};
+
+// The twelve outward triangles of the box [a, b]^3.
+std::vector<Triangle> Box(double a, double b) {
+    const double c[8][3] = {{a, a, a}, {b, a, a}, {b, b, a}, {a, b, a},
+                            {a, a, b}, {b, a, b}, {b, b, b}, {a, b, b}};
+    const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    std::vector<Triangle> out;
+    for (const auto& q : quads) {
+        for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, {q[2], q[3], q[0]}}) {
+            Triangle tri;
+            for (int k = 0; k < 3; ++k)
+                for (int d = 0; d < 3; ++d) tri.xyz[3 * k + d] = c[t[k]][d];
+            out.push_back(tri);
+        }
+    }
+    return out;
+}
+
+void WriteAsciiStl(const fs::path& path, const std::vector<Triangle>& triangles) {
+    std::ofstream out(path);
+    out << "solid test\n";
+    for (const Triangle& t : triangles) {
+        out << " facet normal 0 0 0\n  outer loop\n";
+        for (int k = 0; k < 3; ++k)
+            out << "   vertex " << t.xyz[3 * k] << ' ' << t.xyz[3 * k + 1] << ' '
+                << t.xyz[3 * k + 2] << '\n';
+        out << "  endloop\n endfacet\n";
+    }
+    out << "endsolid test\n";
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the host with `args` (shell words, quoted by the caller), capturing both streams.
+Result RunHost(const fs::path& folder, const std::string& args) {
+    const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
+    const std::string command = std::string("'") + MOLVEX_EXE + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
+
+struct Folder {
+    fs::path path;
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "molvex-volume-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+size_t CountLinesStartingWith(const std::string& text, const std::string& word) {
+    std::istringstream in(text);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(word, 0) == 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(VolumeCommand, MeshesAClosedSurfaceAndWritesFilesThatReadBack) {
+    Folder folder;
+    WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
+    const Result r = RunHost(folder.path, "volume '" + (folder.path / "box.stl").string() +
+                                              "' -o '" + (folder.path / "out").string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"((\d+) nodes, (\d+) tetrahedra)")))
+        << r.out;
+    const size_t nodes = std::stoul(m[1]), tets = std::stoul(m[2]);
+    EXPECT_GE(nodes, 8u);
+    EXPECT_GE(tets, 5u);
+    EXPECT_NE(r.out.find("median"), std::string::npos);
+
+    CDataFileImplement files;
+    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> solid(
+        files.ReadMeshFile_Solid(CString::FromUtf8((folder.path / "out" / "box.mesh").string())),
+        [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    ASSERT_TRUE(solid);
+    EXPECT_EQ(solid->m_VertexDataVector->size(), nodes);
+    EXPECT_EQ(solid->m_TetrahedralDataVector->size(), tets);
+
+    const std::string bdf = Slurp(folder.path / "out" / "box.bdf");
+    EXPECT_EQ(CountLinesStartingWith(bdf, "GRID"), nodes);
+    EXPECT_EQ(CountLinesStartingWith(bdf, "CTETRA"), tets);
+}
+
+TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
+    Folder folder;
+    std::vector<Triangle> open = Box(0, 10);
+    open.pop_back();
+    WriteAsciiStl(folder.path / "open.stl", open);
+    std::vector<Triangle> crossing = Box(0, 10);
+    for (const Triangle& t : Box(5, 15)) crossing.push_back(t);
+    WriteAsciiStl(folder.path / "crossing.stl", crossing);
+    WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
+    std::ofstream(folder.path / "plain-file") << "x";
+    std::ofstream(folder.path / "garbage.stl") << "solid x\n facet normal nonsense\n";
+
+    const std::string dir = folder.path.string();
+    const struct {
+        const char* name;
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"missing file", "volume '" + dir + "/none.stl' -o '" + dir + "/o1'", 1, "cannot open"},
+        {"open surface", "volume '" + dir + "/open.stl' -o '" + dir + "/o2'", 1, "not closed"},
+        {"self-intersecting", "volume '" + dir + "/crossing.stl' -o '" + dir + "/o3'", 1,
+         "refused"},
+        {"malformed file", "volume '" + dir + "/garbage.stl' -o '" + dir + "/o4'", 1,
+         "cannot read"},
+        {"unwritable folder", "volume '" + dir + "/box.stl' -o '" + dir + "/plain-file/sub'", 1,
+         "output folder"},
+        {"unknown kind", "volume '" + dir + "/plain-file' -o '" + dir + "/o5'", 1, "unknown"},
+        {"bad gradation", "volume '" + dir + "/box.stl' --gradation 0.5", 2, "gradation"},
+        {"bad level", "volume '" + dir + "/box.stl' --optimisation wild", 2, "optimisation"},
+        {"no surface", "volume -o '" + dir + "'", 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunHost(folder.path, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(CountLinesStartingWith(r.err, "molvex volume:") +
+                      CountLinesStartingWith(r.err, "usage:"),
+                  1u)
+            << r.err;
+    }
+    for (const char* out : {"o1", "o2", "o3", "o4", "o5"}) {
+        const fs::path p = folder.path / out;
+        EXPECT_TRUE(!fs::exists(p) || fs::is_empty(p)) << out;
+    }
+}
