@@ -174,5 +174,21 @@ public:
     /// wildcard or ".." anywhere in it deletes nothing.
     void Remove_All_Solid_File(CString base);
 
+    /// \name NASTRAN surface file (DataFileImplement_Nastran.cpp)
+    /// Writes the surfaces not waiting for meshing (state 1), in array order, as one
+    /// NASTRAN bulk-data file: "BEGIN BULK", a "GRID,n,0,x,y,z,,," card per written node
+    /// ("%.6lf", model units), a "CTRIA3,e,0,a,b,c,0," card per face (its first three
+    /// corners), "ENDDATA"; "\n" line ends. Each surface is first reordered by
+    /// CSurfaceImplement::SortData; nodes of one surface within its merge distance
+    /// (ProcessRepeatNode) are written once, faces naming a repeat take its representative's
+    /// number. Node numbers 1, 2, ... run on over the surfaces in node-vector order and stay
+    /// in the nodes' attach words (a repeat holds its representative's); element numbers 1,
+    /// 2, ... over all faces. The file is written under a temporary name and replaces `path`
+    /// only when complete. False, after the message box "Write Nastran file error." and with
+    /// the old file kept: with the surfaces unchanged when a node or face is null, a face
+    /// names a node outside its surface or a coordinate is not finite; with the surfaces
+    /// sorted and numbered when the file cannot be written. Null entries are skipped.
+    bool WriteNastranFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path);
+
     // Capability sections are added above this line, one per source file.
 };

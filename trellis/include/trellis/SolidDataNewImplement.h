@@ -176,5 +176,26 @@ public:
     bool WriteCG3File(CString path, CArray<CSolidDataNew*>& solids, CPipeData& pipes,
                       GHashTable* elementMap);
 
+    /// \name NASTRAN volume-mesh files (SolidDataNewImplement_Nastran.cpp)
+    /// Bulk-data decks for outside analysis programs: "BEGIN BULK", the GRID cards, the
+    /// element cards, "ENDDATA". GRID ids 1, 2, ... in order of first appearance over the
+    /// solids' nodes (array order, node order); nodes closer than 1e-4, of any solids, share
+    /// one GRID card. Coordinates as stored (mesh units), in the basic coordinate system.
+    /// Element ids 1, 2, ... over all solids; per solid (array order) its hexahedra (CHEXA),
+    /// prisms (CPENTA), pyramids (CPYRAM) and tetrahedra (CTETRA), each in vector order, the
+    /// nodes in the cell's own node order (lumivex/PG3Data.h); property id = the solid's
+    /// position in the array + 1. Null entries write nothing. Progress "NASTRAN " + host text
+    /// 711. The file is written under a temporary name and replaces `path` only when
+    /// complete. False, with nothing written, when a cell names a node outside its solid, a
+    /// coordinate is not finite, or the file cannot be written.
+    /// Free-field cards: "GRID,id,0,x,y,z,,,", "CHEXA*,eid,pid,g1..g6" with "g7,g8," on a
+    /// continuation line, "CPENTA,...", "CPYRAM,...", "CTETRA,..." ending with ",";
+    /// reals "%.8le".
+    bool WriteNastranFile(CString path, CArray<CSolidDataNew*>& solids);
+    /// Large-field cards: 16-column fields after an 8-column name ("GRID*", "CHEXA*"...),
+    /// four per line, continuation lines marked "*"; GRID x and y left-aligned, z
+    /// right-aligned, reals "%le", the coordinate-system field blank.
+    bool WriteNastranFile2013(CString path, CArray<CSolidDataNew*>& solids);
+
     // Capability sections are added above this line, one per source file.
 };
