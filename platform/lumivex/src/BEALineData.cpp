@@ -10,6 +10,7 @@ BEASUBDATA& BEASUBDATA::operator=(const BEASUBDATA& other) {
     m_SectionParameter = other.m_SectionParameter;
     m_ChannelFlag = other.m_ChannelFlag;
     m_ElementKind = other.m_ElementKind;
+    m_Temperature = other.m_Temperature;
     return *this;
 }
 
@@ -24,6 +25,7 @@ BEASUBDATA& BEASUBDATA::operator=(BEASUBDATA&& other) noexcept {
     m_SectionParameter = other.m_SectionParameter;
     m_ChannelFlag = other.m_ChannelFlag;
     m_ElementKind = other.m_ElementKind;
+    m_Temperature = other.m_Temperature;
     return *this;
 }
 
@@ -56,6 +58,18 @@ void BEASUBDATA::FreeSizes() {
     m_StartSize = nullptr;
     m_EndSize = nullptr;
     m_SizeCount = 0;
+}
+
+int BEASUBDATA::RunnerSizeCount(int kind) {
+    switch (kind) {
+        case 3:
+        case 5:
+            return 2;
+        case 4:
+            return 3;
+        default:
+            return 1;
+    }
 }
 
 void CBEALineData::clearall() {

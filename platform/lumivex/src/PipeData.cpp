@@ -52,6 +52,17 @@ double CPipeData::CalCulateCorrespondingDim(int segment) const {
     return piece.m_SizeCount > 0 ? piece.m_Sizes[0] : 0.0;
 }
 
+bool CPipeData::SegmentsInRange() const {
+    const int points = m_PointArray.GetSize();
+    for (int i = 0; i < m_PipeArray.GetSize(); ++i) {
+        const CPiecePipeData& s = m_PipeArray[i];
+        if (s.m_StartIndex < 0 || s.m_StartIndex >= points || s.m_EndIndex < 0 ||
+            s.m_EndIndex >= points)
+            return false;
+    }
+    return true;
+}
+
 void CPipeData::clearall() {
     m_PipeArray.RemoveAll();
     m_PointArray.RemoveAll();

@@ -25,6 +25,10 @@ TEST(BEALineData, SizeArraysAreOwnedAndCopiedDeep) {
     EXPECT_EQ(lines.m_ElementArray[1].m_EndSize[2], 6.0);
     lines.m_ElementArray.SetSize(40);  // moves the records; LSan sees any lost array
     EXPECT_EQ(lines.m_ElementArray[0].m_StartSize[1], 2.0);
+    for (int kind : {0, 1, 2, 6}) EXPECT_EQ(BEASUBDATA::RunnerSizeCount(kind), 1);
+    EXPECT_EQ(BEASUBDATA::RunnerSizeCount(3), 2);
+    EXPECT_EQ(BEASUBDATA::RunnerSizeCount(4), 3);
+    EXPECT_EQ(BEASUBDATA::RunnerSizeCount(5), 2);
     lines.clearall();
     EXPECT_EQ(lines.m_ElementArray.GetSize(), 0);
 }
@@ -45,6 +49,11 @@ TEST(PipeData, UsageCountsAndDimensions) {
     EXPECT_EQ(pipes.CalCulateCorrespondingDim(2), 7.5);
     EXPECT_EQ(pipes.CalCulateCorrespondingDim(3), 0.0);
     EXPECT_EQ(pipes.CalCulateCorrespondingDim(-1), 0.0);
+    EXPECT_TRUE(pipes.SegmentsInRange());
+    pipes.m_PipeArray[1].m_EndIndex = 4;
+    EXPECT_FALSE(pipes.SegmentsInRange());
+    pipes.m_PipeArray[1].m_EndIndex = -1;
+    EXPECT_FALSE(pipes.SegmentsInRange());
 }
 
 TEST(WriteFileMesh, CgxFileAndFailure) {

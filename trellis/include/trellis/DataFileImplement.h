@@ -16,6 +16,9 @@
 #include "mfc/Array.h"
 #include "mfc/String.h"
 
+class CBEALineData;
+class CPipeData;
+
 class CDataFileImplement : public CArray<CSurfaceData*, CSurfaceData*> {
 public:
     /// An empty object: no surfaces, no storage.
@@ -189,6 +192,110 @@ public:
     /// names a node outside its surface or a coordinate is not finite; with the surfaces
     /// sorted and numbered when the file cannot be written. Null entries are skipped.
     bool WriteNastranFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path);
+
+    /// \name Node matching (DataFileImplement_NodeMatching.cpp)
+    /// Tables for mesh output, keyed by pointer (g_hash_table_new(nullptr, nullptr)); the
+    /// caller destroys a returned table; keys and values are never freed by it.
+    /// The node closest to `point` over the surfaces of the array not waiting for meshing
+    /// (state 1; null entries skipped), in array and node order (ties keep the first);
+    /// `distance` receives the squared distance (the largest double when there is no node).
+    /// Null when there is no node.
+    CVertexData* GetCloseNodeFormMesh_DataProject(CArray<CSurfaceData*, CSurfaceData*>& surfaces,
+                                                  Vec3f point, double& distance);
+    /// As above over one surface; null for a null surface, one in state 1 or without nodes.
+    CVertexData* GetCloseNodeFormMesh_DataProject(CSurfaceData* surface, Vec3f point,
+                                                  double& distance);
+    /// A new table from each node that carries an active gate of a surface of the array (state
+    /// 1 included) to that gate record (inside the surface's gate array): the gate's closest
+    /// node (as above) carries it when nearer than 1e-6; a later gate on one node replaces an
+    /// earlier one. Null when the array is empty or no gate lies on a node.
+    GHashTable* GateCorrespondNode(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
+    /// Node numbers of the points of a runner line in a file whose surface nodes carry their
+    /// file numbers in their attach words: a new table from the address of each point record
+    /// of `pipes.m_PointArray` to its number (GINT_TO_POINTER). An open end of the line (a
+    /// point one segment uses) within squared distance 1e-9 of a surface node takes that
+    /// node's number (of the node it repeats when it is a key of `repeats`) and counts in
+    /// `connected`; every other point gets B + 1, B + 2, ... in point order, B the number of
+    /// surface nodes in the file (nodes of the surfaces not in state 1, less the keys of
+    /// `repeats`). The array must not change before the table is used.
+    GHashTable* Check_Runner_Connect_And_Updata_triangle_index_DataProject(
+        CArray<CSurfaceData*, CSurfaceData*>& surfaces, CPipeData& pipes, int& connected,
+        GHashTable* repeats);
+    /// As above for a file without merged nodes.
+    GHashTable* Check_Runner_Connect_And_Updata_triangle_index_DataProject(
+        CArray<CSurfaceData*, CSurfaceData*>& surfaces, CPipeData& pipes, int& connected);
+
+    /// \name PG2 files written (DataFileImplement_Pg2.cpp)
+    /// Text files for the analyses, CR LF line ends: the line "/*>>> [ Mesh Output for MOLVEX
+    /// MOLD R3.0 ] <<<*/", "E\tN   1.000000   1.000000", E face lines "e n1 n2 n3 0.000000 1 0
+    /// 0 1.0" (a face's first three nodes: a quadrangle gives the triangle of its first three),
+    /// N node lines "k x y z -1" in centimetres ("%.8le" of millimetres / 10). Each file is
+    /// written under a temporary name and replaces `file` only when complete. False (the old
+    /// file kept, nothing written) for a null surface, a face without its first three
+    /// corners, a corner missing from the node vector, or a file that cannot be written.
+    /// All surfaces of the array not waiting for meshing (state 1) in one file, from sorted
+    /// relation-free copies: nodes repeated within one surface (ProcessRepeatNode) are written
+    /// once; a node carrying an active gate (GateCorrespondNode) ends with the gate kind and
+    /// its five values ("%d  %.2f     %.2f      %.2f      %.2f      %.2f") instead of -1.
+    /// The caller's surfaces are not changed, and the tool keeps nothing. Progress: host text
+    /// 711, one step per face and node.
+    bool WritePG2(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString file);
+    /// One surface, sorted in place (SortDataTorQ: triangles first); the nodes keep their
+    /// 1-based file numbers in their attach words. No merging, no gates.
+    bool WritePG2(CSurfaceData* surface, CString file);
+    /// One surface in its present order, then "[PG3S_Index]" and one line "i value" per entry
+    /// of `index` (i from 1) when it is not empty. Attach words as above.
+    bool WritePG2(CSurfaceData* surface, CString file, CArray<int, int&>& index);
+    /// One surface sorted in place (SortData), then "[PG3S_Index]" and one line "i value" per
+    /// face in file order, value the integer `faceIndex` maps the face to (GINT_TO_POINTER; 0
+    /// for a face it does not hold or a null table). Attach words as above.
+    bool WritePG2(CSurfaceData* surface, CString file, GHashTable* faceIndex);
+    /// As the array form, with the runner line of `lines`/`pipes` (millimetres): count line "E
+    /// N   1.000000   1.000000", after the faces one line "e a b 0 d\t1\t0\t0" per segment
+    /// (a, b the numbers of its points from
+    /// Check_Runner_Connect_And_Updata_triangle_index_DataProject, d its dimension in
+    /// centimetres), node lines ending "\t-1", then the runner points not on a surface node;
+    /// when `lines` has elements, "[Runner_Style]", one style line per element (position, kind
+    /// + 1, section parameter or 0, sizes in centimetres) and "[EOF]". A runner that touches no
+    /// surface node shows the message box of host text 747 and is written all the same.
+    /// Without segments the file is the array form's. Then the CG file of `cgLines` and
+    /// `cgPipes` (WriteFileMesh::WriteCGXFile) is written beside it: the file's name with its
+    /// extension replaced by "CG1" when the name holds ".PG1" (any case), else "CG2" (a name
+    /// without extension gets ".CG2"). False (neither file written) as for the array form, or
+    /// when a segment names a point outside the point array or an element lacks the sizes of
+    /// its kind; false also when the CG file cannot be written (the PG2 file stays).
+    bool WritePG2(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString file,
+                  CBEALineData& lines, CBEALineData& cgLines, CPipeData& pipes,
+                  CPipeData& cgPipes);
+
+    /// \name PG2 files read (DataFileImplement_Pg2Read.cpp)
+    /// A new surface (the caller frees it with DeleteCsurfaceData) of the triangles of a PG2
+    /// file: nodes in millimetres (file value x 10 x the coordinate scale, the fourth value of
+    /// the count line), nodes that no triangle uses removed, relations built, repeated faces
+    /// removed, normals computed; each gate node line gives a gate record (kind, node
+    /// position, the five values, all 0 when the line ends after the kind), in node-line order,
+    /// directed along the node normal, (0, 0, 1) when its node was removed. Beam lines (third
+    /// node 0) are passed over. Progress: host text 172. Null, with nothing created, when the
+    /// file cannot be opened or is malformed: counts missing, negative or beyond the file, a
+    /// line cut short or holding no number where one belongs, a node number outside 1..node
+    /// count or given twice, a gate kind outside -128..127, a coordinate not finite.
+    CSurfaceData* ReadPg2File(CString file);
+    /// As above, and when the file holds beam lines, `lines` and `pipes` are replaced by the
+    /// runner line (PartRunner): loaded flag 1, one element and one segment per beam line,
+    /// segment sizes one double (the dimension x 10 x the beam scale, the third value of the
+    /// count line); with a "[Runner_Style]" section its lines give each element its kind (code
+    /// - 1), section parameter and sizes (x 10), else every element is of kind 0 with both
+    /// sizes the dimension. Gates on no shown face keep the direction (0, 0, 1). Without beam
+    /// lines `lines` and `pipes` are not touched. Null, with nothing changed, also for a
+    /// style code outside 1..6 or style lines missing.
+    CSurfaceData* ReadPg2File(CString file, CBEALineData& lines, CPipeData& pipes);
+    /// Moves the beam points out of the surface's node numbering: every node gets its 1-based
+    /// position in its attach word; the nodes that elements of `lines` name (by node-vector
+    /// index) become the points 0, 1, ... in node order, into the point arrays of `lines` and
+    /// `pipes` (replaced), with surface flag 1 for a node a face also uses; the point indices
+    /// of every element, and of the segment at the same position, are renumbered. Nothing
+    /// changes for a null surface or an element naming no node of the vector.
+    void PartRunner(CSurfaceData* surface, CBEALineData& lines, CPipeData& pipes);
 
     // Capability sections are added above this line, one per source file.
 };

@@ -20,6 +20,7 @@ struct BEASUBDATA {
     uint8_t m_ChannelFlag = 0;       ///< 0: runner element; 1: element of another line set
     int8_t m_ElementKind = 0;        ///< section kind; 0 to 5 for runner elements
     int32_t m_SizeCount = 0;         ///< doubles in each size array (0 when none)
+    double m_Temperature = -274.0;   ///< set above -274.0 (a hot-runner element)
 
     BEASUBDATA() = default;
     ~BEASUBDATA() { FreeSizes(); }
@@ -34,6 +35,9 @@ struct BEASUBDATA {
     void SetSizes(int count, const double* start, const double* end);
     /// Frees both size arrays; the pointers become null and the count 0.
     void FreeSizes();
+    /// Sizes per end that a runner element of section kind `kind` carries: 2 for kinds 3 and
+    /// 5, 3 for kind 4, else 1.
+    static int RunnerSizeCount(int kind);
 };
 
 class CBEALineData {

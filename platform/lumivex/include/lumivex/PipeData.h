@@ -43,6 +43,8 @@ public:
     /// The dimension of segment `segment` in millimetres: its first size; 0 for a segment
     /// without sizes or an index outside the segment array.
     double CalCulateCorrespondingDim(int segment) const;
+    /// True when every segment names two points of the point array.
+    bool SegmentsInRange() const;
     /// Empties both arrays.
     void clearall();
 };
