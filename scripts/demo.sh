@@ -8,3 +8,5 @@ cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$top/build" -j "${JOBS:-$(nproc)}"
 "$top/build/bin/molvex" --version
 "$top/build/bin/molvex" --help
+# The host's first job: the volume mesh of the sample part's closed surface.
+"$top/build/bin/molvex" volume "$top/examples/ribbed_plate.stl" -o "$top/out"

@@ -1,6 +1,7 @@
 #include "VolumeCommand.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,11 +182,28 @@ void PrintQuality(CSolidDataNew* solid) {
         sorted.front(), at(0.5), at(0.9), sorted.back());
 }
 
-int Run(const VolumeOptions& options) {
+// Adds the time since the last lap to one phase.
+class PhaseClock {
+public:
+    explicit PhaseClock(VolumeTimings* timings) : m_timings(timings) {}
+    void Lap(double VolumeTimings::*phase) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_timings) m_timings->*phase += std::chrono::duration<double>(now - m_last).count();
+        m_last = now;
+    }
+
+private:
+    VolumeTimings* m_timings;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+int Run(const VolumeOptions& options, VolumeTimings* timings) {
     CTerminalView view(stderr, options.answerYes);
     view.Install();
+    PhaseClock clock(timings);
 
     SurfacePtr surface = ReadSurface(options.surface);
+    clock.Lap(&VolumeTimings::read);
     CleanSurface(surface.get());
     const size_t unmatched = CountUnmatchedSides(surface.get());
     if (unmatched > 0) {
@@ -193,6 +211,7 @@ int Run(const VolumeOptions& options) {
                            std::to_string(unmatched) +
                            " triangle sides without a matching neighbour)"};
     }
+    clock.Lap(&VolumeTimings::clean);
 
     std::error_code ec;
     fs::create_directories(options.folder, ec);
@@ -209,6 +228,7 @@ int Run(const VolumeOptions& options) {
                            ": the tetrahedral mesher refused the surface (it cuts itself, is "
                            "flat somewhere or encloses no volume)"};
     }
+    clock.Lap(&VolumeTimings::mesh);
 
     const std::string name = fs::path(options.surface).stem().string();
     const std::string bdf = (fs::path(options.folder) / (name + ".bdf")).string();
@@ -220,21 +240,23 @@ int Run(const VolumeOptions& options) {
         throw CommandError{"cannot write " + bdf};
     }
     if (!WriteGmfVolume(solid.get(), mesh)) throw CommandError{"cannot write " + mesh};
+    clock.Lap(&VolumeTimings::write);
 
     std::printf("%s: %zu nodes, %zu tetrahedra\n", options.surface.c_str(),
                 solid->m_VertexDataVector->size(), solid->m_TetrahedralDataVector->size());
     PrintQuality(solid.get());
     std::printf("wrote %s and %s\n", bdf.c_str(), mesh.c_str());
+    clock.Lap(&VolumeTimings::report);
     return 0;
 }
 
 }  // namespace
 
-int RunVolumeCommand(int argc, char** argv) {
+int RunVolumeCommand(int argc, char** argv, VolumeTimings* timings) {
     VolumeOptions options;
     if (!ParseOptions(argc, argv, options)) return 2;
     try {
-        return Run(options);
+        return Run(options, timings);
     } catch (const CommandError& error) {
         std::fprintf(stderr, "molvex volume: %s\n", error.message.c_str());
     } catch (const std::exception& error) {
