@@ -8,7 +8,6 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
-#include "facade/internal/ShapeObjects.h"
 
 namespace {
 
@@ -54,7 +53,11 @@ void COCCGeometry::GenerateFacetorMold(CArray<CSurfaceData*>& objects) {
         const gp_Pnt low(MoldBox[1], MoldBox[3], MoldBox[5]);
         const gp_Pnt high(MoldBox[0], MoldBox[2], MoldBox[4]);
         const TopoDS_Shape block = BRepPrimAPI_MakeBox(low, high).Shape();
-        CSurfaceData* object = facade_internal::AddShapeObject(objects, block, 0);
+        double bounds[6];
+        CArray<int> none;
+        ImportShapeObjects(objects, block, bounds[0], bounds[1], bounds[2], bounds[3], bounds[4],
+                           bounds[5], 0, false, none, none, false);
+        CSurfaceData* object = objects[objects.GetUpperBound()];
         object->m_bMoldBlockMark = 1;
         const Vec3f extent = object->m_MaxPoint - object->m_MinPoint;
         const double largest = std::max({extent.x, extent.y, extent.z});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "forge/ForgeBody.h"
+#include "forge/ForgeProgress.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
@@ -40,6 +41,13 @@ extern int32_t SystemUnitCode;  ///< set by SetSystemUnit; nothing reads it
 /// (one byte per edge, 0 when added)
 extern TopTools_IndexedMapOfShape FreeEdgeMap;
 extern CArray<uint8_t> FreeEdgePropertyFlags;
+
+/// \name CAD import (OCCGeometry_ShapeImport.cpp): the checker status of the shape of the last
+/// import (non-zero: bodies were reduced to their valid pieces); the host's progress
+/// indicator of the last CAD read (null without a bound host) and its position
+extern int ShapeDefectStatus;
+extern CComPtr<IForgeProgress> GeometryProgressIndicator;
+extern int GeometryProgressPercent;
 
 /// \name Host bodies handed over by SetForgecadBodyData (two arrays)
 extern CArray<CComPtr<IForgeBody>> ForgecadBodyTable[2];

@@ -126,6 +126,45 @@ public:
     /// Replaces SelectedGroupIds with a copy of `ids`.
     void SetSelectGroupIds(CArray<int>& ids);
 
+    /// \name Shape import (OCCGeometry_ShapeImport.cpp). Lengths in model millimetres; the
+    /// six bounds of the import are (xmin, xmax, ymin, ymax, zmin, zmax).
+    /// Appends one CAD object (state not yet meshed, no mesh, domain code `domainCode`) per
+    /// body of `shape` to `objects` (the caller owns them): each solid, each free shell and
+    /// the free faces together; with `listedOnly` only the bodies whose body number is
+    /// listIndices[k]-th entry of `listBodyNumbers` for some k. Each body's shape, face map
+    /// and edge map go to the model's tables, its faces get the display triangulation, and
+    /// the bounds are reset and widened by every new body. With `freeEdges` no object is made:
+    /// the free wires' and free edges' edges are added to FreeEdgeMap instead. Returns the
+    /// last body number given out (0 in free-edge mode). A list index outside
+    /// `listBodyNumbers` raises CInvalidArgException.
+    int ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shape shape, double& xmin,
+                           double& xmax, double& ymin, double& ymax, double& zmin, double& zmax,
+                           int domainCode, bool listedOnly, CArray<int>& listIndices,
+                           CArray<int>& listBodyNumbers, bool freeEdges);
+    /// Triangulates every face of CAD shape `shapeIndex` with `deflection` and widens the six
+    /// bounds (xmax, xmin, ymax, ymin, zmax, zmin) by the placed triangle nodes. -1 does
+    /// nothing; another index outside the tables raises CInvalidArgException.
+    void CalculateObjectMeshBoundBox(int shapeIndex, double deflection, double& xmax,
+                                     double& xmin, double& ymax, double& ymin, double& zmax,
+                                     double& zmin);
+    /// The compound of the valid faces, wires, edges and vertices of `shape`, each piece once
+    /// (pieces inside a piece already taken are left out).
+    TopoDS_Shape ExtractValidSubShapes(const TopoDS_Shape& shape);
+    /// The faces of `shape` sewn (tolerance 1/1000 of its box diagonal) and made into one
+    /// solid of all sewn shells; `shape` itself when sewing gives nothing or no shell.
+    TopoDS_Shape SewFacesIntoSolid(const TopoDS_Shape& shape);
+
+    /// \name Mesh-size estimate (OCCGeometry_MeshSizeEstimate.cpp)
+    /// Stores EstimateObjectMeshSize into the mesh size of each of the last `n` objects,
+    /// reporting through the host's progress indicator when a host application is bound.
+    void EstimateObjectMeshSizes(CArray<CSurfaceData*>& objects, int n);
+    /// The suggested element size of object k (millimetres): its typical wall thickness,
+    /// measured by rays along the body's thinnest principal direction, kept between 1/100 of
+    /// and 1/20 of its display-node box diagonal (the cap also when too few rays cross the
+    /// body). 0.0 for an object without display triangulation or a body whose turned box is
+    /// not finite. An object or shape index outside the arrays raises CInvalidArgException.
+    double EstimateObjectMeshSize(CArray<CSurfaceData*>& objects, int k);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call

@@ -11,7 +11,11 @@
 // folder path that is itself a link is left alone.
 #pragma once
 
+#include "mfc/Array.h"
 #include "mfc/String.h"
+
+class CSurfaceData;
+class CView;
 
 class CCADFileExchange {
 public:
@@ -38,6 +42,76 @@ public:
     static CString ExchangeFolderPath(char drive);
     /// `name` ("temp.step") inside that folder; empty when the folder path is.
     static CString ExchangeFilePath(char drive, const wchar_t* name);
+
+    /// \name STEP text preparation (CADFileExchange_StepText.cpp)
+    /// True when the first line of the file (at most 1023 bytes, as 8-bit text) holds both a
+    /// CR and an LF; false otherwise, with the message box " File can't open" when the file
+    /// cannot be opened.
+    static bool HasCRLFLineEnds(const CString& path);
+    /// Writes every line of `source` (any encoding the text reader knows) into `target` as
+    /// 8-bit text ended by CR LF; a source ending with a line end gains one empty line. The
+    /// message box "File can not read" or "File can not write" when a file cannot be opened.
+    void RewriteWithCRLF(const CString& source, const CString& target);
+    /// Overwrites in place with spaces the header lines between the line holding "HEADER;"
+    /// (searched from the second line on) and the line holding "ENDSEC;", keeping the last
+    /// two characters before the last line end; the file keeps its length. Nothing is written
+    /// without such lines or when the file cannot be opened.
+    void BlankSTEPHeader(const CString& path);
+
+    /// \name CAD file loading (CADFileExchange_Load.cpp). The CAD file `path` is never
+    /// changed: it is copied into the exchange folder (a STEP file rewritten with CR LF line
+    /// ends when its first line has none, and its header blanked) and Open CASCADE reads the
+    /// copy. The folder is emptied and removed at the end of every load. The new objects are
+    /// appended to `objects` (the caller owns them) as CAD objects not yet meshed; the six
+    /// bounds receive the box of the bodies read (the empty box, maxima -DBL_MAX and minima
+    /// +DBL_MAX, when none). `listedOnly` with `listIndices` and `listBodyNumbers` (null for
+    /// empty) restricts the read to the bodies whose number is listed; `skipEstimate` leaves
+    /// the objects' mesh sizes unset; with `freeEdges` the file's free wires and edges go to
+    /// the model's free edges and no object is made. Every object made gets the source kind
+    /// (1 IGES, 2 STEP, 3 BREP) and `path` as its name, unless `freeEdges` is set.
+    /// True when the file was read (also when it gave no object); false, with the model
+    /// unchanged, when no exchange folder can be made (no message), the copy cannot be opened
+    /// (message box "The STEP file is error", "The IGES file is error" or "The BREP file is
+    /// error") or the file does not read (the reader's message).
+    bool LoadSTEPViaTempFolder(CString& path, CArray<CSurfaceData*>& objects, double& xmin,
+                               double& xmax, double& ymin, double& ymax, double& zmin,
+                               double& zmax, bool listedOnly, CArray<int>* listIndices,
+                               CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
+                               CView* view);
+    bool LoadIGESViaTempFolder(CString& path, CArray<CSurfaceData*>& objects, double& xmin,
+                               double& xmax, double& ymin, double& ymax, double& zmin,
+                               double& zmax, bool listedOnly, CArray<int>* listIndices,
+                               CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
+                               CView* view);
+    bool LoadBREPViaTempFolder(CString& path, CArray<CSurfaceData*>& objects, double& xmin,
+                               double& xmax, double& ymin, double& ymax, double& zmin,
+                               double& zmax, bool listedOnly, CArray<int>* listIndices,
+                               CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
+                               CView* view);
+
+    /// \name CAD readers (CADFileExchange_Read.cpp). Each reads the file at the narrow path
+    /// `file` with Open CASCADE and imports the shape as the loaders describe (domain code
+    /// -1), estimating the new objects' mesh sizes unless `skipEstimate`; `path` is not read.
+    /// Returns the number of objects added to `objects`, or -1 when the file does not read
+    /// (nothing added; message box "The STEP file is error", "The BREP file is error", "error
+    /// in the IGES file" or "The IGES file format can't be accepted"). The STEP reader reports
+    /// through the host's progress indicator when a host application is bound; the IGES reader
+    /// sews the faces into one solid first and reads nothing (result 0) without a view.
+    int ReadSTEPToObjects(CString& path, CArray<CSurfaceData*>& objects, const char* file,
+                          double& xmin, double& xmax, double& ymin, double& ymax, double& zmin,
+                          double& zmax, bool listedOnly, CArray<int>* listIndices,
+                          CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
+                          CView* view);
+    int ReadIGESToObjects(CString& path, CArray<CSurfaceData*>& objects, const char* file,
+                          double& xmin, double& xmax, double& ymin, double& ymax, double& zmin,
+                          double& zmax, bool listedOnly, CArray<int>* listIndices,
+                          CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
+                          CView* view);
+    int ReadBREPToObjects(CString& path, CArray<CSurfaceData*>& objects, const char* file,
+                          double& xmin, double& xmax, double& ymin, double& ymax, double& zmin,
+                          double& zmax, bool listedOnly, CArray<int>* listIndices,
+                          CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
+                          CView* view);
 
     // Capability sections are added above this line, one per source file.
 

@@ -381,6 +381,116 @@ public:
     /// Keeps a copy of the ids of the groups to mesh.
     void SetSelectGroupIds(CArray<int>& ids);
 
+    /// \name CAD loading (CadLoad.cpp). Each load reads one CAD file into `objects` (new CAD
+    /// objects not yet meshed, owned by the caller) through the exchange folder; the six values
+    /// receive the box of the bodies of the last read (the empty box when nothing was read).
+    /// When `offerParameterFile` is set and `withFreeWires` clear, a usable meshing-parameter
+    /// file beside the CAD file (its name with ".mdata") is offered by a yes/no message box
+    /// (host text 675); LoadSTEP does not ask, and counts No, while m_VANTOR_AUTO_MESH is set.
+    /// On Yes, when every CAD file it lists opens, its settings are read (domain groups into
+    /// the references and members, m_Param, the local sizes replacing the current ones) and
+    /// each listed CAD file is read once for its listed bodies, by the reader its extension
+    /// names (LoadSTEP: STP, STEP, IGS, IGES, BREP in any case; LoadIGES and LoadBREP: those
+    /// in upper or lower case only); files of other extensions are skipped. An entry's type
+    /// code, mesh size and local sizes go to the object made from its body; an entry whose
+    /// body is missing is skipped. Boxes are widened by the reads (m_BoxPart for a plain read;
+    /// LoadSTEP not with free wires). Returns true exactly when the parameter file was
+    /// applied; false without a view (nothing done). m_CadFileRead tells whether every read
+    /// succeeded; a failed read adds nothing. The 13 trailing references of LoadIGES and
+    /// LoadBREP are not used.
+    bool LoadSTEP(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
+                  double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
+                  bool withFreeWires, bool offerParameterFile, int& cavLocal, int& cavGeometry,
+                  int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                  double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                  double& coolDefine1, double& coolDefine2, double& coolGradation,
+                  int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                  double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+                  int& heatPhysical, double& heatDefine1, double& heatDefine2,
+                  double& heatGradation);
+    bool LoadIGES(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
+                  double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
+                  bool withFreeWires, bool offerParameterFile, int& cavLocal, int& cavGeometry,
+                  int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                  double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                  double& coolDefine1, double& coolDefine2, double& coolGradation,
+                  int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                  double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+                  int& heatPhysical, double& heatDefine1, double& heatDefine2,
+                  double& heatGradation, double& spare1, double& spare2, double& spare3,
+                  double& spare4, double& spare5, double& spare6, int& spare7, double& spare8,
+                  double& spare9, double& spare10, double& spare11, double& spare12,
+                  int& spare13);
+    bool LoadBREP(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
+                  double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
+                  bool withFreeWires, bool offerParameterFile, int& cavLocal, int& cavGeometry,
+                  int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                  double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                  double& coolDefine1, double& coolDefine2, double& coolGradation,
+                  int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                  double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+                  int& heatPhysical, double& heatDefine1, double& heatDefine2,
+                  double& heatGradation, double& spare1, double& spare2, double& spare3,
+                  double& spare4, double& spare5, double& spare6, int& spare7, double& spare8,
+                  double& spare9, double& spare10, double& spare11, double& spare12,
+                  int& spare13);
+
+    /// \name Edition STEP loads (CadLoad_Editions.cpp). Each reads one STEP file into
+    /// `objects` without blanking its header and applies the edition's meshing-parameter file
+    /// (when it passes the edition's check and the user agrees) to the new objects in order:
+    /// entry j to the j-th new object, an entry without object being skipped; local sizes of
+    /// entries without object are dropped. Brindle and Tarn read a copy made in the process's
+    /// private exchange folder (removed after the read), ask through window message 1357 to
+    /// the view (host text 675; none while m_VANTOR_AUTO_MESH is set) and return false without
+    /// a view; the Halyard loads read the narrow `path` itself and ask by message box. True
+    /// exactly when the file was applied; m_CadFileRead tells whether the read succeeded.
+    /// Brindle: without an exchange copy, the message box "Data Exchange Error \n" + path +
+    /// line feed + copy path and false.
+    bool LoadSTEP_ForBrindle(CArray<CSurfaceData*>& objects, CString path, double& xMin,
+                             double& xMax, double& yMin, double& yMax, double& zMin,
+                             double& zMax, CView* view, int& cavLocal, int& cavGeometry,
+                             int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                             double& cavGradation, int& coolLocal, int& coolGeometry,
+                             int& coolPhysical, double& coolDefine1, double& coolDefine2,
+                             double& coolGradation, int& moldLocal, int& moldGeometry,
+                             int& moldPhysical, double& moldDefine1, double& moldDefine2,
+                             double& moldGradation);
+    bool LoadSTEP_ForTarn(CArray<CSurfaceData*>& objects, CString path, double& xMin,
+                          double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
+                          CView* view, int& cavLocal, int& cavGeometry, int& cavPhysical,
+                          double& cavDefine1, double& cavDefine2, double& cavGradation,
+                          int& coolLocal, int& coolGeometry, int& coolPhysical,
+                          double& coolDefine1, double& coolDefine2, double& coolGradation,
+                          int& moldLocal, int& moldGeometry, int& moldPhysical,
+                          double& moldDefine1, double& moldDefine2, double& moldGradation,
+                          int& heatLocal, int& heatGeometry, int& heatPhysical,
+                          double& heatDefine1, double& heatDefine2, double& heatGradation);
+    /// `parameterPath` names the meshing-parameter file; `unused` is not read. Runner flags of
+    /// the file go to the new objects (ObjectRunnerFlags emptied afterwards).
+    bool LoadSTEP_ForHalyard(CArray<CSurfaceData*>& objects, char* path, CString parameterPath,
+                             CString unused, double& xMin, double& xMax, double& yMin,
+                             double& yMax, double& zMin, double& zMax, int& cavLocal,
+                             int& cavGeometry, int& cavPhysical, double& cavDefine1,
+                             double& cavDefine2, double& cavGradation, int& coolLocal,
+                             int& coolGeometry, int& coolPhysical, double& coolDefine1,
+                             double& coolDefine2, double& coolGradation, int& moldLocal,
+                             int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                             double& moldDefine2, double& moldGradation, int& heatLocal,
+                             int& heatGeometry, int& heatPhysical, double& heatDefine1,
+                             double& heatDefine2, double& heatGradation);
+    /// Reads first, then decides: without `askUser` the answer is `defaultYes`. The loaded
+    /// local sizes are kept only when the file lists as many objects as the read made.
+    bool LoadSTEP_ForHalyard_Zask(
+        CArray<CSurfaceData*>& objects, char* path, CString parameterPath, CString unused,
+        double& xMin, double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
+        int& cavLocal, int& cavGeometry, int& cavPhysical, double& cavDefine1,
+        double& cavDefine2, double& cavGradation, int& coolLocal, int& coolGeometry,
+        int& coolPhysical, double& coolDefine1, double& coolDefine2, double& coolGradation,
+        int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+        double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+        int& heatPhysical, double& heatDefine1, double& heatDefine2, double& heatGradation,
+        bool askUser, bool defaultYes);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)

@@ -1,6 +1,6 @@
 // A test fixture for the geometry library's shared model: every table emptied before and
 // after each test, and an object array that owns its objects. Objects are made from Open
-// CASCADE solids, registered as the CAD import does.
+// CASCADE solids through the CAD import.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
-#include "facade/internal/ShapeObjects.h"
+#include "facade/internal/OCCGeometry.h"
 #include "geoweave/IGES_GUI.h"
 
 namespace geoweave_test {
@@ -45,7 +45,12 @@ protected:
                          int code = -1) {
         const TopoDS_Shape box =
             BRepPrimAPI_MakeBox(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y1, z1)).Shape();
-        return facade_internal::AddShapeObject(objects, box, code);
+        double bounds[6];
+        CArray<int> none;
+        COCCGeometry().ImportShapeObjects(objects, box, bounds[0], bounds[1], bounds[2],
+                                          bounds[3], bounds[4], bounds[5], code, false, none,
+                                          none, false);
+        return objects[objects.GetUpperBound()];
     }
 
     CArray<CSurfaceData*> objects;

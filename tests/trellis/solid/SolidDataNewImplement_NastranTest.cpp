@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SolidFixtures.h"
+#include "common/HostViewScope.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/io/IoTestSupport.h"
 
@@ -221,6 +222,22 @@ TEST(NastranVolume, KindsInCardOrderWithPropertyByPosition) {
     MixedKinds fixture;
     EXPECT_EQ(Written(kForms[0], fixture.solids), kMixedFree);
     EXPECT_EQ(Written(kForms[1], fixture.solids), kMixedLarge);
+}
+
+TEST(NastranVolume, ProgressCountsNodesTwiceAndCellsOfDomainsOnce) {
+    HostViewScope host;
+    TwoTets fixture;
+    fixture.b->m_DomainCode = -200;  // no domain kind: its cell is written but not counted
+    Written(kForms[0], fixture.solids);
+    // Range 2 x 8 nodes + 1 cell = 17; 8 node steps and 2 cell steps reach 58 percent.
+    std::string trace;
+    for (const auto& m : host.view.Messages())
+        trace += m.message == hostview::MSG_PROGRESS_START  ? 'S'
+                 : m.message == hostview::MSG_PROGRESS_STEP ? '.'
+                 : m.message == hostview::MSG_PROGRESS_END  ? 'E'
+                                                            : '?';
+    EXPECT_EQ(trace, "S" + std::string(58, '.') + "E");
+    EXPECT_EQ(host.view.Messages().front().text.Left(8), CString(L"NASTRAN "));
 }
 
 TEST(NastranVolume, EmptyArrayGivesBulkAndEnd) {

@@ -1,0 +1,335 @@
+// COCCGeometry: Open CASCADE shapes become CAD objects of the model. Each body (solid, free
+// shell, or the free faces together) becomes one CSurfaceData without mesh that addresses its
+// shape, face map and edge map in the model's tables by its CAD shape index; its faces carry
+// the display triangulation that also gives the model bounds.
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <cfloat>
+#include <cmath>
+
+#include "corvane/SurfaceData.h"
+#include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
+
+int ShapeDefectStatus = 0;
+CComPtr<IForgeProgress> GeometryProgressIndicator;
+int GeometryProgressPercent = 0;
+
+namespace {
+
+// Display deflection relative to the model size, so that large models stay light.
+constexpr double kDeflectionPerDiagonal = 1.0 / 3000.0;
+// The IGES sewing tolerance relative to the shape's size.
+constexpr double kSewingPerDiagonal = 1.0 / 1000.0;
+
+// Running bounds of one import, in the order the box widening takes them.
+struct Bounds {
+    double xmax = -DBL_MAX, xmin = DBL_MAX, ymax = -DBL_MAX, ymin = DBL_MAX, zmax = -DBL_MAX,
+           zmin = DBL_MAX;
+
+    void Widen(const Bnd_Box& box) {
+        if (box.IsVoid()) return;
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        xmin = std::fmin(xmin, x0), ymin = std::fmin(ymin, y0), zmin = std::fmin(zmin, z0);
+        xmax = std::fmax(xmax, x1), ymax = std::fmax(ymax, y1), zmax = std::fmax(zmax, z1);
+    }
+};
+
+// The box of `shape` over its triangulation where it has one, without gap.
+Bnd_Box ShapeBox(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, true);
+    box.SetGap(0.0);
+    return box;
+}
+
+// The diagonal of the box of `shape`; 0 for an empty box.
+double ShapeDiagonal(const TopoDS_Shape& shape) {
+    const Bnd_Box box = ShapeBox(shape);
+    return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
+
+// What one import call has met so far, across its objects.
+struct ImportWalk {
+    TopTools_IndexedMapOfShape solidsMet, shellsTaken, wiresMet, verticesMet;
+};
+
+// One body's faces and edges, numbered in the order the walk first meets them.
+struct BodyMaps {
+    TopTools_IndexedMapOfShape faces, edges;
+};
+
+// Adds a new face with its wires, edges and vertices (explorers compose orientations).
+void CollectFace(const TopoDS_Shape& face, ImportWalk& walk, BodyMaps& maps) {
+    if (maps.faces.Contains(face)) return;
+    maps.faces.Add(face);
+    for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+        if (walk.wiresMet.Contains(w.Current())) continue;
+        walk.wiresMet.Add(w.Current());
+        for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+            if (maps.edges.Contains(e.Current())) continue;
+            maps.edges.Add(e.Current());
+            for (TopExp_Explorer v(e.Current(), TopAbs_VERTEX); v.More(); v.Next()) {
+                walk.verticesMet.Add(v.Current());
+            }
+        }
+    }
+}
+
+// Adds the faces of a shell that no earlier object of the call has taken.
+void CollectShell(const TopoDS_Shape& shell, ImportWalk& walk, BodyMaps& maps) {
+    if (walk.shellsTaken.Contains(shell)) return;
+    walk.shellsTaken.Add(shell);
+    for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) CollectFace(f.Current(), walk, maps);
+}
+
+// True when `body` is the body number of some listed entry.
+bool IsListed(int body, CArray<int>& indices, CArray<int>& bodyNumbers) {
+    for (int k = 0; k < indices.GetSize(); ++k) {
+        if (bodyNumbers[indices[k]] == body) return true;
+    }
+    return false;
+}
+
+// Area per face in map order and their sum; volume of the stored shape; shortest edge.
+void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored, const BodyMaps& maps) {
+    object->m_Area = 0.0;
+    for (int f = 1; f <= maps.faces.Extent(); ++f) {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(maps.faces.FindKey(f), props);
+        const double area = std::fabs(props.Mass());
+        object->m_FaceAreaList.Add(area);
+        object->m_Area += area;
+    }
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(stored, volume);
+    object->m_Volume = std::fabs(volume.Mass());
+    for (int e = 1; e <= maps.edges.Extent(); ++e) {
+        GProp_GProps props;
+        BRepGProp::LinearProperties(maps.edges.FindKey(e), props);
+        if (e == 1 || props.Mass() < object->m_MinCadEdgeLength) {
+            object->m_MinCadEdgeLength = props.Mass();
+        }
+    }
+}
+
+// Everything one import call shares between its objects.
+struct ImportCall {
+    COCCGeometry& worker;
+    CArray<CSurfaceData*>& objects;
+    int domainCode;
+    double deflection;
+    Bounds bounds;
+    ImportWalk walk;
+};
+
+// The shape an object stores: the body itself, or its valid pieces after a checker fault.
+TopoDS_Shape StoredShape(ImportCall& call, const TopoDS_Shape& body) {
+    return ShapeDefectStatus != 0 ? call.worker.ExtractValidSubShapes(body) : body;
+}
+
+// Makes, measures and registers one object, then triangulates it and widens the bounds.
+void AddObject(ImportCall& call, const TopoDS_Shape& stored, const BodyMaps& maps, int body) {
+    CSurfaceData* object = new CSurfaceData();
+    object->m_State = CSurfaceData::kCadNotMeshed;
+    object->m_GroupNumber = body;
+    object->m_DomainCode = call.domainCode;
+    object->m_SourceKind = -1;
+    object->m_bSelected = 0;
+    object->m_bVisible = 1;
+    MeasureObject(object, stored, maps);
+    object->m_FaceSelectedCount = maps.faces.Extent();
+    object->m_pFaceSelected = new bool[maps.faces.Extent()]();
+    object->m_EdgeSelectedCount = maps.edges.Extent();
+    object->m_pEdgeSelected = new bool[maps.edges.Extent()]();
+
+    object->m_ShapeIndex = ObjectShapeTable.Add(stored);
+    call.objects.Add(object);
+    ObjectFaceMapTable.Add(maps.faces);
+    ObjectEdgeMapTable.Add(maps.edges);
+
+    Bounds& b = call.bounds;
+    call.worker.CalculateObjectMeshBoundBox(object->m_ShapeIndex, call.deflection, b.xmax,
+                                            b.xmin, b.ymax, b.ymin, b.zmax, b.zmin);
+    object->m_MaxPoint.setValue(b.xmax, b.ymax, b.zmax);
+    object->m_MinPoint.setValue(b.xmin, b.ymin, b.zmin);
+}
+
+// Free-edge mode: the edges of free wires and the free edges go to FreeEdgeMap.
+void CollectFreeEdges(const TopoDS_Shape& shape, ImportCall& call) {
+    for (TopExp_Explorer w(shape, TopAbs_WIRE, TopAbs_FACE); w.More(); w.Next()) {
+        call.bounds.Widen(ShapeBox(w.Current()));
+        if (call.walk.wiresMet.Contains(w.Current())) continue;
+        call.walk.wiresMet.Add(w.Current());
+        for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+            if (FreeEdgeMap.Contains(e.Current())) continue;
+            FreeEdgeMap.Add(e.Current());
+            FreeEdgePropertyFlags.Add(0);
+            for (TopExp_Explorer v(e.Current(), TopAbs_VERTEX); v.More(); v.Next()) {
+                call.walk.verticesMet.Add(v.Current());
+            }
+        }
+    }
+    for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_WIRE); e.More(); e.Next()) {
+        call.bounds.Widen(ShapeBox(e.Current()));
+        if (FreeEdgeMap.Contains(e.Current())) continue;
+        FreeEdgeMap.Add(e.Current());
+        FreeEdgePropertyFlags.Add(0);
+    }
+}
+
+// Solids, then free shells, then the free faces as one body; returns the last body number.
+int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly,
+                 CArray<int>& indices, CArray<int>& bodyNumbers) {
+    int counter = 0;
+    for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+        const TopoDS_Shape stored = StoredShape(call, s.Current());
+        if (stored.IsNull()) continue;
+        const int body = ++counter;
+        if (listedOnly && !IsListed(body, indices, bodyNumbers)) continue;
+        BodyMaps maps;
+        if (!call.walk.solidsMet.Contains(s.Current())) {
+            call.walk.solidsMet.Add(s.Current());
+            for (TopExp_Explorer sh(s.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
+                CollectShell(sh.Current(), call.walk, maps);
+            }
+        }
+        AddObject(call, stored, maps, body);
+    }
+
+    TopExp_Explorer freeShells(shape, TopAbs_SHELL, TopAbs_SOLID);
+    if (freeShells.More()) {
+        // Listed-only imports number all free shells together as one body.
+        const int shared = listedOnly ? ++counter : 0;
+        const bool take = !listedOnly || IsListed(shared, indices, bodyNumbers);
+        for (; take && freeShells.More(); freeShells.Next()) {
+            const TopoDS_Shape& shell = freeShells.Current();
+            if (call.walk.shellsTaken.Contains(shell)) continue;
+            const TopoDS_Shape stored = StoredShape(call, shell);
+            if (stored.IsNull()) continue;
+            const int body = listedOnly ? shared : ++counter;
+            BodyMaps maps;
+            CollectShell(shell, call.walk, maps);
+            AddObject(call, stored, maps, body);
+        }
+    }
+
+    TopoDS_Compound freeFaces;
+    TopoDS_Builder builder;
+    builder.MakeCompound(freeFaces);
+    BodyMaps faceMaps;
+    for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next()) {
+        builder.Add(freeFaces, f.Current());
+        CollectFace(f.Current(), call.walk, faceMaps);
+    }
+    if (faceMaps.faces.Extent() > 0) {
+        const int body = ++counter;
+        if (!listedOnly || IsListed(body, indices, bodyNumbers)) {
+            AddObject(call, StoredShape(call, freeFaces), faceMaps, body);
+        }
+    }
+    return counter;
+}
+
+}  // namespace
+
+int COCCGeometry::ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shape shape,
+                                     double& xmin, double& xmax, double& ymin, double& ymax,
+                                     double& zmin, double& zmax, int domainCode,
+                                     bool listedOnly, CArray<int>& listIndices,
+                                     CArray<int>& listBodyNumbers, bool freeEdges) {
+    // 1. The checker's verdict on the whole shape decides whether bodies are cut to their
+    // valid pieces. 2. Fresh bounds. 3. One deflection for every object of the call.
+    ShapeDefectStatus = shape.IsNull() ? 0 : GetShapeCheckStatus(shape);
+    ImportCall call{*this, objects, domainCode, 0.0, Bounds(), ImportWalk()};
+    int result = 0;
+    if (!shape.IsNull()) {
+        call.deflection = std::fmax(ShapeDiagonal(shape) * kDeflectionPerDiagonal,
+                                    Precision::Confusion());
+        if (freeEdges) {
+            CollectFreeEdges(shape, call);
+        } else {
+            result = ImportBodies(shape, call, listedOnly, listIndices, listBodyNumbers);
+        }
+    }
+    const Bounds& b = call.bounds;
+    xmin = b.xmin, xmax = b.xmax, ymin = b.ymin, ymax = b.ymax, zmin = b.zmin, zmax = b.zmax;
+    return result;
+}
+
+void COCCGeometry::CalculateObjectMeshBoundBox(int shapeIndex, double deflection, double& xmax,
+                                               double& xmin, double& ymax, double& ymin,
+                                               double& zmax, double& zmin) {
+    if (shapeIndex == -1) return;
+    const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[shapeIndex];
+    for (int f = 1; f <= faces.Extent(); ++f) {
+        const TopoDS_Face& face = TopoDS::Face(faces.FindKey(f));
+        BRepMesh_IncrementalMesh(face, deflection, false, 0.5, false);
+        TopLoc_Location placement;
+        const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(face, placement);
+        if (mesh.IsNull()) continue;
+        const gp_Trsf& trsf = placement.Transformation();
+        for (int t = 1; t <= mesh->NbTriangles(); ++t) {
+            int n[3];
+            mesh->Triangle(t).Get(n[0], n[1], n[2]);
+            for (int node : n) {
+                const gp_Pnt p = mesh->Node(node).Transformed(trsf);
+                xmax = std::fmax(xmax, p.X()), xmin = std::fmin(xmin, p.X());
+                ymax = std::fmax(ymax, p.Y()), ymin = std::fmin(ymin, p.Y());
+                zmax = std::fmax(zmax, p.Z()), zmin = std::fmin(zmin, p.Z());
+            }
+        }
+    }
+}
+
+TopoDS_Shape COCCGeometry::ExtractValidSubShapes(const TopoDS_Shape& shape) {
+    TopoDS_Compound pieces;
+    TopoDS_Builder builder;
+    builder.MakeCompound(pieces);
+    TopTools_IndexedMapOfShape valid, covered;
+    for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_WIRE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        CollectSubShapes(shape, valid, kind, true, false);
+    }
+    // Coarser pieces come first; what lies inside a piece already taken is not taken again.
+    for (int k = 1; k <= valid.Extent(); ++k) {
+        const TopoDS_Shape& piece = valid.FindKey(k);
+        if (covered.Contains(piece)) continue;
+        builder.Add(pieces, piece);
+        CollectSubShapes(piece, covered, piece.ShapeType(), true, true);
+    }
+    return pieces;
+}
+
+TopoDS_Shape COCCGeometry::SewFacesIntoSolid(const TopoDS_Shape& shape) {
+    const double tolerance = ShapeDiagonal(shape) * kSewingPerDiagonal;
+    if (!(tolerance > 0.0)) return shape;
+    BRepBuilderAPI_Sewing sewing(tolerance, true, true, true, false);
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+        sewing.Add(TopoDS::Face(f.Current()));
+    }
+    sewing.Perform();
+    const TopoDS_Shape sewn = sewing.SewedShape();
+    if (sewn.IsNull()) return shape;
+    BRepBuilderAPI_MakeSolid solid;
+    bool anyShell = false;
+    for (TopExp_Explorer s(sewn, TopAbs_SHELL); s.More(); s.Next()) {
+        solid.Add(TopoDS::Shell(s.Current()));
+        anyShell = true;
+    }
+    return anyShell ? solid.Solid() : shape;
+}
