@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string base = argv[1];
-    double maxSide = 4.0;
+    double maxSide = 8.0;
     if (argc == 3) {
         char* end = nullptr;
         maxSide = std::strtod(argv[2], &end);
