@@ -18,8 +18,8 @@ struct FileKind {
     const wchar_t* copyError;
     int16_t sourceKind;
     bool isStep;
-    int (CCADFileExchange::*read)(CString&, CArray<CSurfaceData*>&, const char*, double&,
-                                  double&, double&, double&, double&, double&, bool, CArray<int>*,
+    int (CCADFileExchange::*read)(CString&, CArray<CSurfaceData*>&, const char*, double&, double&,
+                                  double&, double&, double&, double&, bool, CArray<int>*,
                                   CArray<int>*, bool, bool, CView*);
 };
 
@@ -85,9 +85,9 @@ bool LoadViaFolder(CCADFileExchange& exchange, const FileKind& kind, CString& pa
     if (kind.isStep) exchange.BlankSTEPHeader(work);
 
     const int before = objects.GetSize();
-    const int added = (exchange.*kind.read)(path, objects, narrow.c_str(), xmin, xmax, ymin,
-                                            ymax, zmin, zmax, listedOnly, listIndices,
-                                            listBodyNumbers, skipEstimate, freeEdges, view);
+    const int added = (exchange.*kind.read)(path, objects, narrow.c_str(), xmin, xmax, ymin, ymax,
+                                            zmin, zmax, listedOnly, listIndices, listBodyNumbers,
+                                            skipEstimate, freeEdges, view);
     if (added < 0) return false;
     if (!freeEdges) {
         for (int k = before; k < objects.GetSize(); ++k) {
@@ -101,31 +101,28 @@ bool LoadViaFolder(CCADFileExchange& exchange, const FileKind& kind, CString& pa
 }  // namespace
 
 bool CCADFileExchange::LoadSTEPViaTempFolder(CString& path, CArray<CSurfaceData*>& objects,
-                                             double& xmin, double& xmax, double& ymin,
-                                             double& ymax, double& zmin, double& zmax,
-                                             bool listedOnly, CArray<int>* listIndices,
-                                             CArray<int>* listBodyNumbers, bool skipEstimate,
-                                             bool freeEdges, CView* view) {
+                                             double& xmin, double& xmax, double& ymin, double& ymax,
+                                             double& zmin, double& zmax, bool listedOnly,
+                                             CArray<int>* listIndices, CArray<int>* listBodyNumbers,
+                                             bool skipEstimate, bool freeEdges, CView* view) {
     return LoadViaFolder(*this, kStep, path, objects, xmin, xmax, ymin, ymax, zmin, zmax,
                          listedOnly, listIndices, listBodyNumbers, skipEstimate, freeEdges, view);
 }
 
 bool CCADFileExchange::LoadIGESViaTempFolder(CString& path, CArray<CSurfaceData*>& objects,
-                                             double& xmin, double& xmax, double& ymin,
-                                             double& ymax, double& zmin, double& zmax,
-                                             bool listedOnly, CArray<int>* listIndices,
-                                             CArray<int>* listBodyNumbers, bool skipEstimate,
-                                             bool freeEdges, CView* view) {
+                                             double& xmin, double& xmax, double& ymin, double& ymax,
+                                             double& zmin, double& zmax, bool listedOnly,
+                                             CArray<int>* listIndices, CArray<int>* listBodyNumbers,
+                                             bool skipEstimate, bool freeEdges, CView* view) {
     return LoadViaFolder(*this, kIges, path, objects, xmin, xmax, ymin, ymax, zmin, zmax,
                          listedOnly, listIndices, listBodyNumbers, skipEstimate, freeEdges, view);
 }
 
 bool CCADFileExchange::LoadBREPViaTempFolder(CString& path, CArray<CSurfaceData*>& objects,
-                                             double& xmin, double& xmax, double& ymin,
-                                             double& ymax, double& zmin, double& zmax,
-                                             bool listedOnly, CArray<int>* listIndices,
-                                             CArray<int>* listBodyNumbers, bool skipEstimate,
-                                             bool freeEdges, CView* view) {
+                                             double& xmin, double& xmax, double& ymin, double& ymax,
+                                             double& zmin, double& zmax, bool listedOnly,
+                                             CArray<int>* listIndices, CArray<int>* listBodyNumbers,
+                                             bool skipEstimate, bool freeEdges, CView* view) {
     return LoadViaFolder(*this, kBrep, path, objects, xmin, xmax, ymin, ymax, zmin, zmax,
                          listedOnly, listIndices, listBodyNumbers, skipEstimate, freeEdges, view);
 }

@@ -115,12 +115,11 @@ int ImportShape(const TopoDS_Shape& shape, CArray<CSurfaceData*>& objects, doubl
 
 }  // namespace
 
-int CCADFileExchange::ReadSTEPToObjects(CString&, CArray<CSurfaceData*>& objects,
-                                        const char* file, double& xmin, double& xmax,
-                                        double& ymin, double& ymax, double& zmin, double& zmax,
-                                        bool listedOnly, CArray<int>* listIndices,
-                                        CArray<int>* listBodyNumbers, bool skipEstimate,
-                                        bool freeEdges, CView*) {
+int CCADFileExchange::ReadSTEPToObjects(CString&, CArray<CSurfaceData*>& objects, const char* file,
+                                        double& xmin, double& xmax, double& ymin, double& ymax,
+                                        double& zmin, double& zmax, bool listedOnly,
+                                        CArray<int>* listIndices, CArray<int>* listBodyNumbers,
+                                        bool skipEstimate, bool freeEdges, CView*) {
     EmptyBounds(xmin, xmax, ymin, ymax, zmin, zmax);
     TopoDS_Shape shape;
     bool read = false;
@@ -133,16 +132,15 @@ int CCADFileExchange::ReadSTEPToObjects(CString&, CArray<CSurfaceData*>& objects
         AfxMessageBox(L"The STEP file is error", MB_OK);
         return -1;
     }
-    return ImportShape(shape, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly,
-                       listIndices, listBodyNumbers, skipEstimate, freeEdges);
+    return ImportShape(shape, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
+                       listBodyNumbers, skipEstimate, freeEdges);
 }
 
-int CCADFileExchange::ReadIGESToObjects(CString&, CArray<CSurfaceData*>& objects,
-                                        const char* file, double& xmin, double& xmax,
-                                        double& ymin, double& ymax, double& zmin, double& zmax,
-                                        bool listedOnly, CArray<int>* listIndices,
-                                        CArray<int>* listBodyNumbers, bool skipEstimate,
-                                        bool freeEdges, CView* view) {
+int CCADFileExchange::ReadIGESToObjects(CString&, CArray<CSurfaceData*>& objects, const char* file,
+                                        double& xmin, double& xmax, double& ymin, double& ymax,
+                                        double& zmin, double& zmax, bool listedOnly,
+                                        CArray<int>* listIndices, CArray<int>* listBodyNumbers,
+                                        bool skipEstimate, bool freeEdges, CView* view) {
     EmptyBounds(xmin, xmax, ymin, ymax, zmin, zmax);
     if (!view) return 0;
     TopoDS_Shape shape;
@@ -153,16 +151,15 @@ int CCADFileExchange::ReadIGESToObjects(CString&, CArray<CSurfaceData*>& objects
         return -1;
     }
     const TopoDS_Shape sewn = COCCGeometry().SewFacesIntoSolid(shape);
-    return ImportShape(sewn, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly,
-                       listIndices, listBodyNumbers, skipEstimate, freeEdges);
+    return ImportShape(sewn, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
+                       listBodyNumbers, skipEstimate, freeEdges);
 }
 
-int CCADFileExchange::ReadBREPToObjects(CString&, CArray<CSurfaceData*>& objects,
-                                        const char* file, double& xmin, double& xmax,
-                                        double& ymin, double& ymax, double& zmin, double& zmax,
-                                        bool listedOnly, CArray<int>* listIndices,
-                                        CArray<int>* listBodyNumbers, bool skipEstimate,
-                                        bool freeEdges, CView*) {
+int CCADFileExchange::ReadBREPToObjects(CString&, CArray<CSurfaceData*>& objects, const char* file,
+                                        double& xmin, double& xmax, double& ymin, double& ymax,
+                                        double& zmin, double& zmax, bool listedOnly,
+                                        CArray<int>* listIndices, CArray<int>* listBodyNumbers,
+                                        bool skipEstimate, bool freeEdges, CView*) {
     EmptyBounds(xmin, xmax, ymin, ymax, zmin, zmax);
     TopoDS_Shape shape;
     bool read = false;
@@ -176,6 +173,6 @@ int CCADFileExchange::ReadBREPToObjects(CString&, CArray<CSurfaceData*>& objects
         AfxMessageBox(L"The BREP file is error", MB_OK);
         return -1;
     }
-    return ImportShape(shape, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly,
-                       listIndices, listBodyNumbers, skipEstimate, freeEdges);
+    return ImportShape(shape, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
+                       listBodyNumbers, skipEstimate, freeEdges);
 }

@@ -1,10 +1,11 @@
 // IGES_GUI: the general CAD loads (STEP, IGES, BREP) with the meshing-parameter file that may
 // lie beside the CAD file, and the helpers the edition loads share with them.
+#include "cad/internal/CadLoad.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <vector>
 
-#include "cad/internal/CadLoad.h"
 #include "cad/internal/ParameterFile.h"
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
@@ -81,16 +82,16 @@ bool ReadCadFile(CadFormat format, CString& path, CArray<CSurfaceData*>& objects
     switch (format) {
         case CadFormat::kStep:
             return exchange.LoadSTEPViaTempFolder(path, objects, box[0], box[1], box[2], box[3],
-                                                  box[4], box[5], listedOnly, indices,
-                                                  shapeNumbers, applied, freeWires, view);
+                                                  box[4], box[5], listedOnly, indices, shapeNumbers,
+                                                  applied, freeWires, view);
         case CadFormat::kIges:
             return exchange.LoadIGESViaTempFolder(path, objects, box[0], box[1], box[2], box[3],
-                                                  box[4], box[5], listedOnly, indices,
-                                                  shapeNumbers, applied, freeWires, view);
+                                                  box[4], box[5], listedOnly, indices, shapeNumbers,
+                                                  applied, freeWires, view);
         case CadFormat::kBrep:
             return exchange.LoadBREPViaTempFolder(path, objects, box[0], box[1], box[2], box[3],
-                                                  box[4], box[5], listedOnly, indices,
-                                                  shapeNumbers, applied, freeWires, view);
+                                                  box[4], box[5], listedOnly, indices, shapeNumbers,
+                                                  applied, freeWires, view);
         default:
             return false;
     }
@@ -155,8 +156,10 @@ bool LoadListedFiles(IGES_GUI& gui, bool stepLoad, CArray<CSurfaceData*>& object
     cad_internal::MoveLoadedAssignments(entryObjects, objects);
     for (int e = 0; e < count; ++e) {
         if (entryObjects[e] < 0) continue;
-        if (e < lists.codes.GetSize()) gui.SetMultiObjectType(objects, entryObjects[e], lists.codes[e]);
-        if (e < lists.meshSizes.GetSize()) objects[entryObjects[e]]->m_MeshSize = lists.meshSizes[e];
+        if (e < lists.codes.GetSize())
+            gui.SetMultiObjectType(objects, entryObjects[e], lists.codes[e]);
+        if (e < lists.meshSizes.GetSize())
+            objects[entryObjects[e]]->m_MeshSize = lists.meshSizes[e];
     }
     return allRead && anyRead;
 }
@@ -172,18 +175,17 @@ bool LoadCad(IGES_GUI& gui, CadFormat format, CArray<CSurfaceData*>& objects, CS
     CString folder = FolderOf(path);
     EntryLists lists;
     bool applied = false;
-    if (!withFreeWires && offerParameterFile &&
-        gui.CheckMeshingParameterDataExist(parameterPath)) {
+    if (!withFreeWires && offerParameterFile && gui.CheckMeshingParameterDataExist(parameterPath)) {
         const bool ask = !(stepLoad && m_VANTOR_AUTO_MESH);
         if (ask && cad_internal::AskUseParameterFile() &&
             gui.CheckAllFileExist(parameterPath, folder)) {
             applied = gui.LoadFacetorMeshingParameter(
-                parameterPath, folder, *g.local[0], *g.geometry[0], *g.physical[0],
-                *g.define1[0], *g.define2[0], *g.gradation[0], *g.local[1], *g.geometry[1],
-                *g.physical[1], *g.define1[1], *g.define2[1], *g.gradation[1], *g.local[2],
-                *g.geometry[2], *g.physical[2], *g.define1[2], *g.define2[2], *g.gradation[2],
-                *g.local[3], *g.geometry[3], *g.physical[3], *g.define1[3], *g.define2[3],
-                *g.gradation[3], lists.paths, lists.codes, lists.shapeNumbers, lists.meshSizes);
+                parameterPath, folder, *g.local[0], *g.geometry[0], *g.physical[0], *g.define1[0],
+                *g.define2[0], *g.gradation[0], *g.local[1], *g.geometry[1], *g.physical[1],
+                *g.define1[1], *g.define2[1], *g.gradation[1], *g.local[2], *g.geometry[2],
+                *g.physical[2], *g.define1[2], *g.define2[2], *g.gradation[2], *g.local[3],
+                *g.geometry[3], *g.physical[3], *g.define1[3], *g.define2[3], *g.gradation[3],
+                lists.paths, lists.codes, lists.shapeNumbers, lists.meshSizes);
             // Sizes read from a file without objects must not reach a later load.
             if (!applied) LoadedAssignTriangleSizeTable.RemoveAll();
         }
@@ -194,8 +196,8 @@ bool LoadCad(IGES_GUI& gui, CadFormat format, CArray<CSurfaceData*>& objects, CS
         gui.m_CadFileRead = LoadListedFiles(gui, stepLoad, objects, box, view, lists);
         return true;
     }
-    gui.m_CadFileRead =
-        ReadCadFile(format, path, objects, box, false, nullptr, nullptr, false, withFreeWires, view);
+    gui.m_CadFileRead = ReadCadFile(format, path, objects, box, false, nullptr, nullptr, false,
+                                    withFreeWires, view);
     if (!stepLoad || !withFreeWires) {
         const cad_internal::ReadBox read6(box[0], box[1], box[2], box[3], box[4], box[5]);
         facade_internal::WidenBox(gui.m_BoxPart, read6.values);
@@ -267,70 +269,71 @@ void MoveLoadedAssignments(const std::vector<int>& entryObjects,
 }  // namespace cad_internal
 
 // The domain-group references of the loads in the reader's layout.
-#define GROUP_REFS                                                                          \
-    GroupRefs {                                                                             \
-        {&cavLocal, &coolLocal, &moldLocal, &heatLocal},                                    \
-            {&cavGeometry, &coolGeometry, &moldGeometry, &heatGeometry},                    \
-            {&cavPhysical, &coolPhysical, &moldPhysical, &heatPhysical},                    \
-            {&cavDefine1, &coolDefine1, &moldDefine1, &heatDefine1},                        \
-            {&cavDefine2, &coolDefine2, &moldDefine2, &heatDefine2},                        \
-            {&cavGradation, &coolGradation, &moldGradation, &heatGradation}                 \
+#define GROUP_REFS                                                        \
+    GroupRefs {                                                           \
+        {&cavLocal, &coolLocal, &moldLocal, &heatLocal},                  \
+            {&cavGeometry, &coolGeometry, &moldGeometry, &heatGeometry},  \
+            {&cavPhysical, &coolPhysical, &moldPhysical, &heatPhysical},  \
+            {&cavDefine1, &coolDefine1, &moldDefine1, &heatDefine1},      \
+            {&cavDefine2, &coolDefine2, &moldDefine2, &heatDefine2}, {    \
+            &cavGradation, &coolGradation, &moldGradation, &heatGradation \
+        }                                                                 \
     }
 
-bool IGES_GUI::LoadSTEP(CArray<CSurfaceData*>& objects, CString path, double& xMin,
-                        double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
-                        CView* view, bool withFreeWires, bool offerParameterFile, int& cavLocal,
-                        int& cavGeometry, int& cavPhysical, double& cavDefine1,
-                        double& cavDefine2, double& cavGradation, int& coolLocal,
-                        int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                        double& coolDefine2, double& coolGradation, int& moldLocal,
-                        int& moldGeometry, int& moldPhysical, double& moldDefine1,
+bool IGES_GUI::LoadSTEP(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
+                        double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
+                        bool withFreeWires, bool offerParameterFile, int& cavLocal,
+                        int& cavGeometry, int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                        double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                        double& coolDefine1, double& coolDefine2, double& coolGradation,
+                        int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
                         double& moldDefine2, double& moldGradation, int& heatLocal,
                         int& heatGeometry, int& heatPhysical, double& heatDefine1,
                         double& heatDefine2, double& heatGradation) {
     double box[6] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    const bool applied = LoadCad(*this, CadFormat::kStep, objects, path, box, view,
-                                 withFreeWires, offerParameterFile, GROUP_REFS);
-    if (view) xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
+    const bool applied = LoadCad(*this, CadFormat::kStep, objects, path, box, view, withFreeWires,
+                                 offerParameterFile, GROUP_REFS);
+    if (view)
+        xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
     return applied;
 }
 
-bool IGES_GUI::LoadIGES(CArray<CSurfaceData*>& objects, CString path, double& xMin,
-                        double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
-                        CView* view, bool withFreeWires, bool offerParameterFile, int& cavLocal,
-                        int& cavGeometry, int& cavPhysical, double& cavDefine1,
-                        double& cavDefine2, double& cavGradation, int& coolLocal,
-                        int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                        double& coolDefine2, double& coolGradation, int& moldLocal,
-                        int& moldGeometry, int& moldPhysical, double& moldDefine1,
+bool IGES_GUI::LoadIGES(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
+                        double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
+                        bool withFreeWires, bool offerParameterFile, int& cavLocal,
+                        int& cavGeometry, int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                        double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                        double& coolDefine1, double& coolDefine2, double& coolGradation,
+                        int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
                         double& moldDefine2, double& moldGradation, int& heatLocal,
                         int& heatGeometry, int& heatPhysical, double& heatDefine1,
                         double& heatDefine2, double& heatGradation, double&, double&, double&,
                         double&, double&, double&, int&, double&, double&, double&, double&,
                         double&, int&) {
     double box[6] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    const bool applied = LoadCad(*this, CadFormat::kIges, objects, path, box, view,
-                                 withFreeWires, offerParameterFile, GROUP_REFS);
-    if (view) xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
+    const bool applied = LoadCad(*this, CadFormat::kIges, objects, path, box, view, withFreeWires,
+                                 offerParameterFile, GROUP_REFS);
+    if (view)
+        xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
     return applied;
 }
 
-bool IGES_GUI::LoadBREP(CArray<CSurfaceData*>& objects, CString path, double& xMin,
-                        double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
-                        CView* view, bool withFreeWires, bool offerParameterFile, int& cavLocal,
-                        int& cavGeometry, int& cavPhysical, double& cavDefine1,
-                        double& cavDefine2, double& cavGradation, int& coolLocal,
-                        int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                        double& coolDefine2, double& coolGradation, int& moldLocal,
-                        int& moldGeometry, int& moldPhysical, double& moldDefine1,
+bool IGES_GUI::LoadBREP(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
+                        double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
+                        bool withFreeWires, bool offerParameterFile, int& cavLocal,
+                        int& cavGeometry, int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                        double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                        double& coolDefine1, double& coolDefine2, double& coolGradation,
+                        int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
                         double& moldDefine2, double& moldGradation, int& heatLocal,
                         int& heatGeometry, int& heatPhysical, double& heatDefine1,
                         double& heatDefine2, double& heatGradation, double&, double&, double&,
                         double&, double&, double&, int&, double&, double&, double&, double&,
                         double&, int&) {
     double box[6] = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    const bool applied = LoadCad(*this, CadFormat::kBrep, objects, path, box, view,
-                                 withFreeWires, offerParameterFile, GROUP_REFS);
-    if (view) xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
+    const bool applied = LoadCad(*this, CadFormat::kBrep, objects, path, box, view, withFreeWires,
+                                 offerParameterFile, GROUP_REFS);
+    if (view)
+        xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
     return applied;
 }

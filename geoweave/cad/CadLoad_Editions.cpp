@@ -39,8 +39,8 @@ struct EditionRead {
 };
 
 // Reads the STEP file at the narrow path `file` without copy or header blanking.
-EditionRead ReadStep(CString& path, CArray<CSurfaceData*>& objects, const char* file,
-                     bool applied, CView* view) {
+EditionRead ReadStep(CString& path, CArray<CSurfaceData*>& objects, const char* file, bool applied,
+                     CView* view) {
     EditionRead read;
     read.first = objects.GetSize();
     CCADFileExchange exchange;
@@ -54,12 +54,12 @@ EditionRead ReadStep(CString& path, CArray<CSurfaceData*>& objects, const char* 
 // Copies the CAD file to "test.step" in the exchange folder and reads the copy; the folder
 // goes after the read. Brindle makes the folder quietly and reports a failed copy; Tarn makes
 // it with the folder message and lets the read report a missing copy.
-bool ReadExchangeCopy(bool brindle, CString& path, CArray<CSurfaceData*>& objects,
-                      bool applied, CView* view, EditionRead& read) {
+bool ReadExchangeCopy(bool brindle, CString& path, CArray<CSurfaceData*>& objects, bool applied,
+                      CView* view, EditionRead& read) {
     CCADFileExchange exchange;
     CString letter;
-    const char drive = brindle ? exchange.MakeExchangeFolder()
-                               : exchange.CreateExchangeFolder(letter);
+    const char drive =
+        brindle ? exchange.MakeExchangeFolder() : exchange.CreateExchangeFolder(letter);
     const CString copy = CCADFileExchange::ExchangeFilePath(drive, L"test.step");
     const bool copied = !copy.IsEmpty() && CopyFileW(path.GetString(), copy.GetString(), FALSE);
     if (brindle && !copied) {
@@ -76,8 +76,7 @@ bool ReadExchangeCopy(bool brindle, CString& path, CArray<CSurfaceData*>& object
 // Tags the new objects with the STEP source and the CAD path; when applied, gives the j-th
 // new object entry j's type code and size and widens that entry's box.
 void TagAndApply(IGES_GUI& gui, CArray<CSurfaceData*>& objects, const CString& path,
-                 const EditionRead& read, bool applied, const EditionLists& lists,
-                 BoxTable table) {
+                 const EditionRead& read, bool applied, const EditionLists& lists, BoxTable table) {
     for (int j = 0; j < read.Count(); ++j) {
         const int k = read.first + j;
         objects[k]->m_SourceKind = 2;
@@ -106,8 +105,8 @@ std::vector<int> EntryObjects(const EditionRead& read) {
 }
 
 // The Brindle and Tarn loads (steps: question through the view, reader, copy, read, apply).
-bool LoadCopyEdition(IGES_GUI& gui, bool brindle, CArray<CSurfaceData*>& objects,
-                     CString& path, CView* view, double* out,
+bool LoadCopyEdition(IGES_GUI& gui, bool brindle, CArray<CSurfaceData*>& objects, CString& path,
+                     CView* view, double* out,
                      const std::function<bool(CString&, EditionLists&)>& readFile) {
     if (!view) return false;
     CString parameterPath = cad_internal::MeshingParameterFilePath(path);
@@ -140,9 +139,9 @@ bool LoadCopyEdition(IGES_GUI& gui, bool brindle, CArray<CSurfaceData*>& objects
 }  // namespace
 
 // The four domain-group references in the readers' order.
-#define GROUPS3                                                                              \
-    cavLocal, cavGeometry, cavPhysical, cavDefine1, cavDefine2, cavGradation, coolLocal,     \
-        coolGeometry, coolPhysical, coolDefine1, coolDefine2, coolGradation, moldLocal,      \
+#define GROUPS3                                                                          \
+    cavLocal, cavGeometry, cavPhysical, cavDefine1, cavDefine2, cavGradation, coolLocal, \
+        coolGeometry, coolPhysical, coolDefine1, coolDefine2, coolGradation, moldLocal,  \
         moldGeometry, moldPhysical, moldDefine1, moldDefine2, moldGradation
 #define GROUPS4 \
     GROUPS3, heatLocal, heatGeometry, heatPhysical, heatDefine1, heatDefine2, heatGradation
@@ -159,8 +158,7 @@ bool IGES_GUI::LoadSTEP_ForBrindle(CArray<CSurfaceData*>& objects, CString path,
     double box[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
     const bool applied = LoadCopyEdition(
         *this, true, objects, path, view, box, [&](CString& file, EditionLists& lists) {
-            return LoadFacetorMeshingParameter_Brindle(file, GROUPS3, lists.codes,
-                                                       lists.meshSizes);
+            return LoadFacetorMeshingParameter_Brindle(file, GROUPS3, lists.codes, lists.meshSizes);
         });
     xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
     return applied;
@@ -180,25 +178,21 @@ bool IGES_GUI::LoadSTEP_ForTarn(CArray<CSurfaceData*>& objects, CString path, do
     double box[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
     const bool applied = LoadCopyEdition(
         *this, false, objects, path, view, box, [&](CString& file, EditionLists& lists) {
-            return LoadFacetorMeshingParameter_Tarn(file, GROUPS4, lists.codes,
-                                                    lists.meshSizes);
+            return LoadFacetorMeshingParameter_Tarn(file, GROUPS4, lists.codes, lists.meshSizes);
         });
     xMin = box[0], xMax = box[1], yMin = box[2], yMax = box[3], zMin = box[4], zMax = box[5];
     return applied;
 }
 
-bool IGES_GUI::LoadSTEP_ForHalyard(CArray<CSurfaceData*>& objects, char* path,
-                                   CString parameterPath, CString, double& xMin, double& xMax,
-                                   double& yMin, double& yMax, double& zMin, double& zMax,
-                                   int& cavLocal, int& cavGeometry, int& cavPhysical,
-                                   double& cavDefine1, double& cavDefine2, double& cavGradation,
-                                   int& coolLocal, int& coolGeometry, int& coolPhysical,
-                                   double& coolDefine1, double& coolDefine2,
-                                   double& coolGradation, int& moldLocal, int& moldGeometry,
-                                   int& moldPhysical, double& moldDefine1, double& moldDefine2,
-                                   double& moldGradation, int& heatLocal, int& heatGeometry,
-                                   int& heatPhysical, double& heatDefine1, double& heatDefine2,
-                                   double& heatGradation) {
+bool IGES_GUI::LoadSTEP_ForHalyard(
+    CArray<CSurfaceData*>& objects, char* path, CString parameterPath, CString, double& xMin,
+    double& xMax, double& yMin, double& yMax, double& zMin, double& zMax, int& cavLocal,
+    int& cavGeometry, int& cavPhysical, double& cavDefine1, double& cavDefine2,
+    double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical, double& coolDefine1,
+    double& coolDefine2, double& coolGradation, int& moldLocal, int& moldGeometry,
+    int& moldPhysical, double& moldDefine1, double& moldDefine2, double& moldGradation,
+    int& heatLocal, int& heatGeometry, int& heatPhysical, double& heatDefine1, double& heatDefine2,
+    double& heatGradation) {
     m_ParameterFileLoaded = false;
     bool applied = false;
     EditionLists lists;
@@ -232,12 +226,11 @@ bool IGES_GUI::LoadSTEP_ForHalyard_Zask(
     CArray<CSurfaceData*>& objects, char* path, CString parameterPath, CString, double& xMin,
     double& xMax, double& yMin, double& yMax, double& zMin, double& zMax, int& cavLocal,
     int& cavGeometry, int& cavPhysical, double& cavDefine1, double& cavDefine2,
-    double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
-    double& coolDefine1, double& coolDefine2, double& coolGradation, int& moldLocal,
-    int& moldGeometry, int& moldPhysical, double& moldDefine1, double& moldDefine2,
-    double& moldGradation, int& heatLocal, int& heatGeometry, int& heatPhysical,
-    double& heatDefine1, double& heatDefine2, double& heatGradation, bool askUser,
-    bool defaultYes) {
+    double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical, double& coolDefine1,
+    double& coolDefine2, double& coolGradation, int& moldLocal, int& moldGeometry,
+    int& moldPhysical, double& moldDefine1, double& moldDefine2, double& moldGradation,
+    int& heatLocal, int& heatGeometry, int& heatPhysical, double& heatDefine1, double& heatDefine2,
+    double& heatGradation, bool askUser, bool defaultYes) {
     m_ParameterFileLoaded = false;
     bool applied = false;
     CString widePath = CString::FromUtf8(path ? path : "");

@@ -178,8 +178,8 @@ double TypicalThickness(const std::vector<double>& t) {
             const int b = static_cast<int>((v - *lo) / width);
             counts[std::clamp(b, 0, bins)]++;
         }
-        const int mode = static_cast<int>(std::max_element(counts.begin(), counts.end()) -
-                                          counts.begin());
+        const int mode =
+            static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
         const double from = *lo + mode * width, to = *lo + (mode + 1) * width;
         double binSum = 0.0;
         int binCount = 0;

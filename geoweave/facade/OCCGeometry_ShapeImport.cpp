@@ -95,7 +95,8 @@ void CollectFace(const TopoDS_Shape& face, ImportWalk& walk, BodyMaps& maps) {
 void CollectShell(const TopoDS_Shape& shell, ImportWalk& walk, BodyMaps& maps) {
     if (walk.shellsTaken.Contains(shell)) return;
     walk.shellsTaken.Add(shell);
-    for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) CollectFace(f.Current(), walk, maps);
+    for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next())
+        CollectFace(f.Current(), walk, maps);
 }
 
 // True when `body` is the body number of some listed entry.
@@ -164,8 +165,8 @@ void AddObject(ImportCall& call, const TopoDS_Shape& stored, const BodyMaps& map
     ObjectEdgeMapTable.Add(maps.edges);
 
     Bounds& b = call.bounds;
-    call.worker.CalculateObjectMeshBoundBox(object->m_ShapeIndex, call.deflection, b.xmax,
-                                            b.xmin, b.ymax, b.ymin, b.zmax, b.zmin);
+    call.worker.CalculateObjectMeshBoundBox(object->m_ShapeIndex, call.deflection, b.xmax, b.xmin,
+                                            b.ymax, b.ymin, b.zmax, b.zmin);
     object->m_MaxPoint.setValue(b.xmax, b.ymax, b.zmax);
     object->m_MinPoint.setValue(b.xmin, b.ymin, b.zmin);
 }
@@ -194,8 +195,8 @@ void CollectFreeEdges(const TopoDS_Shape& shape, ImportCall& call) {
 }
 
 // Solids, then free shells, then the free faces as one body; returns the last body number.
-int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly,
-                 CArray<int>& indices, CArray<int>& bodyNumbers) {
+int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly, CArray<int>& indices,
+                 CArray<int>& bodyNumbers) {
     int counter = 0;
     for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
         const TopoDS_Shape stored = StoredShape(call, s.Current());
@@ -250,17 +251,17 @@ int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly,
 
 int COCCGeometry::ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shape shape,
                                      double& xmin, double& xmax, double& ymin, double& ymax,
-                                     double& zmin, double& zmax, int domainCode,
-                                     bool listedOnly, CArray<int>& listIndices,
-                                     CArray<int>& listBodyNumbers, bool freeEdges) {
+                                     double& zmin, double& zmax, int domainCode, bool listedOnly,
+                                     CArray<int>& listIndices, CArray<int>& listBodyNumbers,
+                                     bool freeEdges) {
     // 1. The checker's verdict on the whole shape decides whether bodies are cut to their
     // valid pieces. 2. Fresh bounds. 3. One deflection for every object of the call.
     ShapeDefectStatus = shape.IsNull() ? 0 : GetShapeCheckStatus(shape);
     ImportCall call{*this, objects, domainCode, 0.0, Bounds(), ImportWalk()};
     int result = 0;
     if (!shape.IsNull()) {
-        call.deflection = std::fmax(ShapeDiagonal(shape) * kDeflectionPerDiagonal,
-                                    Precision::Confusion());
+        call.deflection =
+            std::fmax(ShapeDiagonal(shape) * kDeflectionPerDiagonal, Precision::Confusion());
         if (freeEdges) {
             CollectFreeEdges(shape, call);
         } else {

@@ -57,16 +57,16 @@ struct Loader {
                 return gui.LoadIGES(objects, file, box[0], box[1], box[2], box[3], box[4], box[5],
                                     view, freeWires, offer, i[0], i[1], i[2], d[0], d[1], d[2],
                                     i[3], i[4], i[5], d[3], d[4], d[5], i[6], i[7], i[8], d[6],
-                                    d[7], d[8], i[9], i[10], i[11], d[9], d[10], d[11], s[0],
-                                    s[1], s[2], s[3], s[4], s[5], spareInts[0], s[6], s[7], s[8],
-                                    s[9], s[10], spareInts[1]);
+                                    d[7], d[8], i[9], i[10], i[11], d[9], d[10], d[11], s[0], s[1],
+                                    s[2], s[3], s[4], s[5], spareInts[0], s[6], s[7], s[8], s[9],
+                                    s[10], spareInts[1]);
             default:
                 return gui.LoadBREP(objects, file, box[0], box[1], box[2], box[3], box[4], box[5],
                                     view, freeWires, offer, i[0], i[1], i[2], d[0], d[1], d[2],
                                     i[3], i[4], i[5], d[3], d[4], d[5], i[6], i[7], i[8], d[6],
-                                    d[7], d[8], i[9], i[10], i[11], d[9], d[10], d[11], s[0],
-                                    s[1], s[2], s[3], s[4], s[5], spareInts[0], s[6], s[7], s[8],
-                                    s[9], s[10], spareInts[1]);
+                                    d[7], d[8], i[9], i[10], i[11], d[9], d[10], d[11], s[0], s[1],
+                                    s[2], s[3], s[4], s[5], spareInts[0], s[6], s[7], s[8], s[9],
+                                    s[10], spareInts[1]);
         }
     }
 };

@@ -16,15 +16,18 @@
 #include <gp_Ax1.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
-
 #include <string>
 #include <vector>
 
 namespace cadtest {
 
 /// Plate A (100 x 60 x 5) with plate B (80 x 50 x 4) standing on its top face.
-inline TopoDS_Shape PlateA() { return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 60, 5)).Shape(); }
-inline TopoDS_Shape PlateB() { return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 5), gp_Pnt(80, 50, 9)).Shape(); }
+inline TopoDS_Shape PlateA() {
+    return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 60, 5)).Shape();
+}
+inline TopoDS_Shape PlateB() {
+    return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 5), gp_Pnt(80, 50, 9)).Shape();
+}
 
 /// A tube along Z at (200, 0): radii 27 and 30, height 200 (the rectangle revolved once).
 inline TopoDS_Shape Tube() {
@@ -41,7 +44,9 @@ inline TopoDS_Shape PeriodicFace() {
 }
 
 /// The bodies in the order the import meets them: solids, then the free face.
-inline std::vector<TopoDS_Shape> ModelBodies() { return {PlateA(), PlateB(), Tube(), PeriodicFace()}; }
+inline std::vector<TopoDS_Shape> ModelBodies() {
+    return {PlateA(), PlateB(), Tube(), PeriodicFace()};
+}
 
 inline TopoDS_Shape Compound(const std::vector<TopoDS_Shape>& shapes) {
     TopoDS_Compound compound;

@@ -10,8 +10,7 @@ public:
     /// eigenvector. The eigenvalues are not sorted. Returns the index (0 to 2) of the
     /// eigenvalue of largest absolute value, the lowest index on ties. No failure result: a
     /// matrix holding NaN is left unrotated.
-    int FindEigenSymmetryMatrix(const double matrix[3][3], double values[3],
-                                double vectors[3][3]);
+    int FindEigenSymmetryMatrix(const double matrix[3][3], double values[3], double vectors[3][3]);
 
     // Capability sections are added above this line, one per source file.
 };
