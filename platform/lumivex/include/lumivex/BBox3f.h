@@ -22,6 +22,12 @@ public:
     /// Length of the diagonal; 0 for an empty box.
     double Diagonal_Length() const;
     double Diagonal_Length_Square() const;
+    /// The shortest of the three side lengths; negative for an empty box.
+    double Min_Length_Axis() const {
+        const Vec3f side = m_Max - m_Min;
+        const double xy = side.x < side.y ? side.x : side.y;
+        return xy < side.z ? xy : side.z;
+    }
     Vec3f Center() const { return (m_Min + m_Max) * 0.5; }
     bool Contains(const Vec3f& p) const;
     /// Non-zero when the segment p-q meets the closed box (touching and lying inside count),

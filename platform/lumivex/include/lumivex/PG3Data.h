@@ -30,6 +30,11 @@
 // 0 2 1 3 5 4, hexahedron 0 3 2 1 4 7 6 5 (each face keeps its first node and turns round).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "corvane/Vec3f.h"
+
 class PG3Data {
 public:
     /// \name Face tables
@@ -76,4 +81,50 @@ public:
     /// The slots of face f: entries 0-3 the middle of the side joining corners j and j + 1
     /// (mod 4) of m_HexFaceIndex[f], entry 4 the face centre.
     static const int m_HexFaceExtraIndex[6][5];
+
+    /// \name Cell measures (PG3Data_Quality.cpp)
+    /// Every measure is a pure function of its arguments. The cell functions read corners
+    /// `nodes[0..k-1]` (k = 4, 5, 6 or 8, the kind's local order above) from `points`, which
+    /// must hold them, through `scratch` (room for 8 points, overwritten).
+    ///
+    /// Signed volume of the tetrahedron `p[0..3]`, positive when it is positively oriented as
+    /// above (((p1 - p0) x (p2 - p0)) . (p3 - p0) < 0), negative for its mirror image, 0 when
+    /// flat. `normals[i]` and `areas[i]` are the unit normal and area of face i, the faces lying
+    /// opposite p3, p2, p0 and p1 with normals (p0 - p1) x (p2 - p0), (p3 - p1) x (p0 - p3),
+    /// (p3 - p2) x (p1 - p3) and (p0 - p2) x (p3 - p0), which point into a positively oriented
+    /// cell. The volume is one third of the largest face's area times the
+    /// height of the opposite corner along that face's normal (the largest base keeps the
+    /// rounding error smallest); 0 when every area is 0.
+    double CalculateVolume(const Vec3f p[4], const Vec3f normals[4], const double areas[4]) const;
+    /// Diameter of the circumscribed sphere of a tetrahedron from its edge lengths
+    /// |p0p1|, |p0p2|, |p0p3|, |p1p2|, |p1p3|, |p2p3| and its volume (either sign): with a, b, c
+    /// the products of the three pairs of opposite edges, 2R = sqrt((a+b+c)(a+b-c)(a-b+c)
+    /// (-a+b+c)) / (12 |V|) (Crelle's formula). Infinity for a volume of 0.
+    double OutSphereDimeter(const double edges[6], double volume) const;
+
+    /// Equi-angle skew of a cell, 0 for the regular shape up to 1 for a degenerate one: over the
+    /// corner angles t of every face, max((t_max - t_e) / (180 - t_e), (t_e - t_min) / t_e) in
+    /// degrees, t_e = 60 for triangles and 90 for quadrangles, each face against its own t_e.
+    /// A face with a zero-length side rates 1; `degenerate` is then set to true (it is never
+    /// cleared).
+    double ChechTETSkew(const int32_t* nodes, Vec3f* scratch, const std::vector<Vec3f>& points,
+                        bool& degenerate) const;
+    double CheckPyramidSkew(const int32_t* nodes, Vec3f* scratch,
+                            const std::vector<Vec3f>& points) const;
+    double CheckPrisrnSkew(const int32_t* nodes, Vec3f* scratch,
+                           const std::vector<Vec3f>& points) const;
+    double ChechHEXSkew(const int32_t* nodes, Vec3f* scratch, const std::vector<Vec3f>& points,
+                        bool& degenerate) const;
+
+    /// Face twist of a cell in degrees, the largest over its quadrangles (0 for a cell without
+    /// any): the warp angle of a quadrangle, i.e. for each diagonal the angle between the unit
+    /// normals of the two triangles it cuts the quadrangle into, the larger of the two
+    /// diagonals. 0 for a plane convex quadrangle; 180 when a triangle of a cut has zero area
+    /// (then `degenerate`, where given, is set to true; it is never cleared).
+    double CheckPyramidFaceTwist(const int32_t* nodes, Vec3f* scratch,
+                                 const std::vector<Vec3f>& points) const;
+    double CheckPrisrnFaceTwist(const int32_t* nodes, Vec3f* scratch,
+                                const std::vector<Vec3f>& points) const;
+    double ChechHEXFaceTwist(const int32_t* nodes, Vec3f* scratch,
+                             const std::vector<Vec3f>& points, bool& degenerate) const;
 };
