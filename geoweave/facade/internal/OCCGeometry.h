@@ -151,7 +151,8 @@ public:
     /// (pieces inside a piece already taken are left out).
     TopoDS_Shape ExtractValidSubShapes(const TopoDS_Shape& shape);
     /// The faces of `shape` sewn (tolerance 1/1000 of its box diagonal) and made into one
-    /// solid of all sewn shells; `shape` itself when sewing gives nothing or no shell.
+    /// solid of all sewn shells (in a compound with the faces sewing left in no shell);
+    /// `shape` itself when sewing gives nothing or no shell.
     TopoDS_Shape SewFacesIntoSolid(const TopoDS_Shape& shape);
 
     /// \name Mesh-size estimate (OCCGeometry_MeshSizeEstimate.cpp)
@@ -164,6 +165,17 @@ public:
     /// body). 0.0 for an object without display triangulation or a body whose turned box is
     /// not finite. An object or shape index outside the arrays raises CInvalidArgException.
     double EstimateObjectMeshSize(CArray<CSurfaceData*>& objects, int k);
+
+    /// \name PG2 save of the legacy object slots (OCCGeometry_SavePG2.cpp)
+    /// Writes slot s (0 to LegacyLastSlot) as the PG2 file `name` cut before the last "." of
+    /// its file-name part (the whole name when that part has none) + s + ".pg2": the header
+    /// line, the counts, the triangles without a node number 0 (numbered from 1), then the
+    /// points that are not absent (all three coordinates -DBL_MAX) in centimetres, numbered
+    /// from 1; triangle lines name the points by those numbers, and a triangle naming an
+    /// absent or missing point is left out. Lines end in CR LF. Each file replaces an existing
+    /// one only when complete; the first file that cannot be written ends the save, without a
+    /// message. Nothing is written while LegacyLastSlot is -1.
+    void SavePG2(CString name);
 
     // Capability sections are added above this line, one per source file.
 

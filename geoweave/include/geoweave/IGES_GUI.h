@@ -491,6 +491,12 @@ public:
         int& heatPhysical, double& heatDefine1, double& heatDefine2, double& heatGradation,
         bool askUser, bool defaultYes);
 
+    /// \name CAD export (IGES_GUI_Export.cpp)
+    /// Writes the legacy object slots as PG2 files (COCCGeometry::SavePG2).
+    void SavePG2(CString name);
+    /// Kept in the interface: writes nothing and changes nothing.
+    void SaveSTEP(CString name);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
