@@ -2,6 +2,8 @@
 // data on the node lines, runner beam elements with their sections, and the face index of a
 // skin file. Files are written in the text form of the original platform (CR LF line ends)
 // under a temporary name, and replace the target only when complete.
+#include <locale.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -31,8 +33,17 @@ constexpr char kGateLine[] =
     "%d %.8le %.8le %.8le    %d  %.2f     %.2f      %.2f      %.2f      %.2f\n";
 
 // A PG2 file being written: lines in C formats, '\n' written as CR LF as text mode does.
+// Numbers are formatted in the "C" locale on this thread while the file is written, so a
+// host's locale never puts decimal commas into the file.
 class Pg2Output {
 public:
+    Pg2Output() : m_c(newlocale(LC_ALL_MASK, "C", nullptr)), m_previous(uselocale(m_c)) {}
+    ~Pg2Output() {
+        uselocale(m_previous);
+        if (m_c) freelocale(m_c);
+    }
+    Pg2Output(const Pg2Output&) = delete;
+    Pg2Output& operator=(const Pg2Output&) = delete;
     bool Open(const CString& path) { return m_file.Open(path); }
     void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         char line[1024];
@@ -56,6 +67,8 @@ public:
     bool Commit() { return !m_failed && m_file.Commit(); }
 
 private:
+    locale_t m_c;
+    locale_t m_previous;
     trellis_internal::ReplacingFile m_file;
     std::string m_text;
     bool m_failed = false;

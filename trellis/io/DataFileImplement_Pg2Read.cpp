@@ -2,9 +2,9 @@
 // is taken into plain arrays and checked before any mesh object is made or the caller's line
 // data touched, so a malformed file changes nothing.
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -109,19 +109,18 @@ bool ReadElements(TextScanner& in, int64_t elements, int64_t nodes, bool runnerF
     return true;
 }
 
-// The five gate values after the kind: none (all 0) or five finite reals.
+// The five gate values after the kind: none (all 0) or five finite reals, read as the "C"
+// locale writes them whatever the process locale is.
 bool ParseGateValues(const std::string& rest, std::array<double, 5>& values) {
-    const char* at = rest.c_str();
+    const char* at = rest.data();
+    const char* const last = rest.data() + rest.size();
     for (size_t i = 0; i < values.size(); ++i) {
-        char* end = nullptr;
-        values[i] = std::strtod(at, &end);
-        if (end == at) {
-            if (i > 0) return false;
-            while (*at == ' ' || *at == '\t' || *at == '\r') ++at;
-            return *at == '\0';
-        }
-        if (!std::isfinite(values[i])) return false;
-        at = end;
+        while (at != last && (*at == ' ' || *at == '\t' || *at == '\r')) ++at;
+        if (at == last) return i == 0;
+        if (*at == '+') ++at;
+        const auto result = std::from_chars(at, last, values[i], std::chars_format::general);
+        if (result.ec != std::errc() || !std::isfinite(values[i])) return false;
+        at = result.ptr;
     }
     return true;
 }

@@ -164,6 +164,42 @@ TEST(Pg2Read, ScaleGatesWithoutValuesBeamLinesAndNoStyleSection) {
     EXPECT_EQ(freshPipes.m_PipeArray.GetSize(), 0);
 }
 
+TEST(Pg2Read, PartRunnerTakesTheBeamPointsOutOfTheNodeNumbering) {
+    CDataFileImplement tool;
+    // Nodes 0-3 the square, 4 and 5 above its corner 3; elements 3-4 and 4-5 by node index.
+    SurfacePtr s = pg2test::Square();
+    s->m_VertexArray.push_back(new CVertexData(10, 10, 20));
+    s->m_VertexArray.push_back(new CVertexData(10, 10, 40));
+    CBEALineData lines;
+    CPipeData pipes;
+    for (int i = 0; i < 2; ++i) {
+        BEASUBDATA e;
+        e.m_StartIndex = 3 + i;
+        e.m_EndIndex = 4 + i;
+        lines.m_ElementArray.Add(e);
+        pipes.m_PipeArray.Add(CPiecePipeData());
+    }
+    CBEALineData bad = lines;
+    bad.m_ElementArray[1].m_EndIndex = 6;
+    tool.PartRunner(s.get(), bad, pipes);  // names no node: nothing changes
+    EXPECT_EQ(bad.m_PointArray.GetSize(), 0);
+    EXPECT_EQ(s->m_VertexArray[0]->m_AttachData, -1);
+    tool.PartRunner(nullptr, lines, pipes);
+
+    tool.PartRunner(s.get(), lines, pipes);
+    for (size_t i = 0; i < s->m_VertexArray.size(); ++i)
+        EXPECT_EQ(s->m_VertexArray[i]->m_AttachData, int64_t(i) + 1);
+    ASSERT_EQ(lines.m_PointArray.GetSize(), 3);
+    EXPECT_EQ(lines.m_PointArray[2], Vec3f(10, 10, 40));
+    EXPECT_EQ(pipes.m_PointArray[0], Vec3f(10, 10, 0));
+    EXPECT_EQ(lines.m_SurfaceFlagArray[0], 1);
+    EXPECT_EQ(lines.m_SurfaceFlagArray[1], 0);
+    EXPECT_EQ(lines.m_ElementArray[1].m_StartIndex, 1);
+    EXPECT_EQ(lines.m_ElementArray[1].m_EndIndex, 2);
+    EXPECT_EQ(pipes.m_PipeArray[1].m_StartIndex, 1);
+    EXPECT_EQ(pipes.m_PipeArray[1].m_EndIndex, 2);
+}
+
 TEST(Pg2Read, MalformedFilesAreRefusedWithNothingChanged) {
     TempDir dir;
     CDataFileImplement tool;
@@ -198,6 +234,9 @@ TEST(Pg2Read, MalformedFilesAreRefusedWithNothingChanged) {
                                       "1 0 0 0 2 1.0 2.0\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
         {"gate value not finite", std::string(kHeader) + counts + face +
                                       "1 0 0 0 2 1 2 inf 4 5\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
+        {"gate value with a decimal comma",
+         std::string(kHeader) + counts + face +
+             "1 0 0 0 2 1,5 2 3 4 5\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
         {"gate kind out of range",
          std::string(kHeader) + counts + face + "1 0 0 0 300\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
         {"beam point above N",
