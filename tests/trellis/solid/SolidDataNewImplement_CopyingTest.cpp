@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "SolidFixtures.h"
+#include "common/HostViewScope.h"
 #include "corvane/DataModelGlobals.h"
 #include "mfc/Exceptions.h"
+#include "trellis/Progress.h"
 #include "trellis/SolidDataNewImplement.h"
 
 using namespace solidfix;
@@ -159,7 +161,13 @@ TEST(SolidCopyingTest, ConversionGivesOneCompactedSolidPerDomain) {
     SolidArray out;
     out.a.Add(InitialSolidDataNew(5));  // found on entry: deleted
     CSolidDataNewImplement tool;
+    HostViewScope host;
+    SetProgessBar(L"convert", 100, nullptr);
     tool.Covert_OldSolid_NewData(out.a, cells, points);
+    // One step per old cell of each domain (the dropped one too), one more per tetrahedron,
+    // pyramid and prism.
+    EXPECT_EQ(m_process_bar_step, 5 + 3);
+    StepEnd(nullptr);
     ASSERT_EQ(out.a.GetSize(), 2);
 
     // Domain 0: nodes 0-6 kept in old order.
