@@ -11,7 +11,9 @@
 #include "SolidFixtures.h"
 #include "lumivex/CheckTriQuality.h"
 #include "lumivex/PG3Data.h"
+#include "trellis/LattixTools.h"
 #include "trellis/SolidDataNewImplement.h"
+#include "trellis/volume/VolumeFixtures.h"
 
 using namespace solidfix;
 
@@ -315,4 +317,28 @@ TEST(SolidQualityTest, SolidKindAndPureMeshes) {
         for (CSolidDataNew* s : c.solids) array.Add(s);
         EXPECT_EQ(tool.IsAllPureSolidMesh(array), c.expected);
     }
+}
+
+// The tetrahedral mesher's cells are positively oriented, so every one gets a real rating:
+// the per-tetrahedron list of a meshed sphere holds no flat or inverted cell.
+TEST(SolidQualityTest, MeshedSphereRatesEveryTetrahedron) {
+    volume_fixtures::DataFolder data;
+    fixtures::SurfacePtr sphere = volume_fixtures::Sphere(10.0, 2);
+    SolidPtr solid(CLattixTools::TransformTriangleToTetra(sphere.get(), CLXTetraParameter()));
+    ASSERT_TRUE(solid.get());
+    CSolidDataNewImplement tool;
+    const size_t n = solid->m_TetrahedralDataVector->size();
+    ASSERT_EQ(static_cast<int>(n), tool.Solid_AllElement_Count(solid.get()));
+    Map aspect(tool.CheckAspectRatio(solid.get()));
+    Map skew(tool.Check_EquiAngle_Skew(solid.get()));
+    ASSERT_TRUE(aspect && skew);
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_GE(aspect[i], 6.0f - 1e-4f) << "tetrahedron " << i;
+        ASSERT_LT(aspect[i], 1e3f) << "tetrahedron " << i;
+        ASSERT_GE(skew[i], 0.0f);
+        ASSERT_LT(skew[i], 1.0f);
+    }
+    EXPECT_GT(tool.FindMinEdge(solid.get()), 0.0);
+    EXPECT_LT(tool.FindMinEdge(solid.get()), 10.0);
+    EXPECT_GT(tool.MinDialogLength(solid.get()), 0.0);
 }
