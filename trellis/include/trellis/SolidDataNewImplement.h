@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "corvane/DataModel.h"
+#include "lumivex/PG3Cell_new.h"
 #include "mfc/Array.h"
 
 struct ANNTree;
@@ -197,6 +198,94 @@ public:
     /// four per line, continuation lines marked "*"; GRID x and y left-aligned, z
     /// right-aligned, reals "%le", the coordinate-system field blank.
     bool WriteNastranFile2013(CString path, CArray<CSolidDataNew*>& solids);
+
+    /// \name Element quality (SolidDataNewImplement_Quality.cpp)
+    /// Cell ratios: larger is worse. The cell ratios are the largest over the parts of the
+    /// cell; the face ratios come from CCheckTriQuality (1 for an equilateral triangle or a
+    /// square).
+    ///
+    /// Circumscribed diameter over inscribed radius of the tetrahedron: 6 for a regular one,
+    /// growing as it flattens. A cell that is flat (volume 0) or turned inside out (negative
+    /// volume, PG3Data::CalculateVolume) gets the worst value, CCheckTriQuality::kWorstRatio.
+    double CheckTETquality(Vec3f p1, Vec3f p2, Vec3f p3, Vec3f p4);
+    /// Pyramid p[0..4] (base 0-3, apex 4): the worst CheckTETquality of the four tetrahedra
+    /// made by two neighbouring base sides and the apex.
+    double CheckPyramid(Vec3f* p);
+    /// Prism p[0..5]: the worst triangle ratio of its two triangles (the sides are not rated).
+    double CheckPrisrn(Vec3f* p);
+    /// Hexahedron p[0..7]: the worst quadrangle ratio of its six faces.
+    double ChechHEXquality(Vec3f* p);
+    /// Per-cell maps: a new float array (delete[] by the caller) with one entry per cell,
+    /// tetrahedra first, then pyramids, prisms and hexahedra, each kind in vector order, so the
+    /// cell at position i of its vector has entry i plus the lengths of the kinds before it.
+    /// The first m_TetrahedralDataVector->size() entries are thus the tetrahedra's own list.
+    /// An empty solid gives an array of length 0. Null, with nothing allocated, for a null
+    /// solid or when a cell names a node outside the node vector.
+    /// CheckAspectRatio: CheckTETquality, CheckPyramid, CheckPrisrn, ChechHEXquality.
+    float* CheckAspectRatio(CSolidDataNew* solid);
+    /// Equi-angle skew (PG3Data's skew functions): 0 ideal to 1 degenerate.
+    float* Check_EquiAngle_Skew(CSolidDataNew* solid);
+    /// Face twist in degrees (PG3Data's twist functions); tetrahedra 0.
+    float* Check_Twist(CSolidDataNew* solid);
+    /// Inscribed-sphere radius of the tetrahedron p[0..3] (3V / S, the volume from the
+    /// Cayley-Menger determinant of the edge lengths, S the summed face areas by Heron's
+    /// formula; 0 for a flat one), and as `centre` the point at that distance from the centroid
+    /// of face p0 p1 p2 towards p3 (the true in-centre only for a regular tetrahedron).
+    void InscribedSphere4Pt(Vec3f* p, Vec3f& centre, double& radius);
+    /// The shortest cell edge (each kind's PG3Data edge table); the largest double for a null
+    /// solid, one without node vector or without cells, or when a cell names a node outside
+    /// the node vector.
+    double FindMinEdge(CSolidDataNew* solid);
+    /// The least, over all cells, of the shortest side of the cell's axis-aligned box; the
+    /// largest double as FindMinEdge.
+    double MinDialogLength(CSolidDataNew* solid);
+    /// The box of every node of the node vector, used by a cell or not: upper corner to
+    /// `upper`, lower to `lower`. Without nodes (or for null) an empty box: `upper` the
+    /// lowest and `lower` the largest double in each coordinate.
+    void FindMaxMin(CSolidDataNew* solid, Vec3f& upper, Vec3f& lower);
+    /// The same over the node vectors of all solids of the array (null entries skipped).
+    void FindMaxMin(CArray<CSolidDataNew*>& solids, Vec3f& upper, Vec3f& lower);
+    /// The mean of the cell's node points (4, 5, 6 or 8 by type); (0, 0, 0) for another type,
+    /// a null argument, or a node outside the vector.
+    Vec3f CalculateCellCenterid(std::vector<Vec3f>* nodes, CSolidBasicCell* cell);
+    /// 0 when the solid holds tetrahedra only, 1 hexahedra only, 2 otherwise (mixed kinds, no
+    /// cells, or null). Missing vectors count as empty.
+    int CheckSolidKind(CSolidDataNew* solid);
+    /// The type code (5 tetrahedra, 6 pyramids, 7 prisms, 8 hexahedra) when the solids
+    /// together hold cells of exactly one kind; -1 for mixed kinds, no cells or an empty array.
+    signed char IsAllPureSolidMesh(CArray<CSolidDataNew*>& solids);
+
+    /// \name Copying and conversion (SolidDataNewImplement_Copying.cpp)
+    /// A new solid of the domain code with its four cell vectors and node vector created
+    /// empty and nothing else (no node bytes, bits, groups or tables). The caller frees it
+    /// (DeleteSolidDataNew or delete).
+    CSolidDataNew* InitialSolidDataNew(int domainCode);
+    /// A new solid holding copies of the source's cells and nodes (a vector the source lacks
+    /// stays missing) and its scalar settings: used counts, domain code, box, runner flag and
+    /// extra, show, divided, cooling and second-order flags. Not copied: the hot-runner
+    /// temperature, display data and skin, edge relation, node bytes and bits, cell groups and
+    /// tables, mirror faces and marked cells. The copy has no relations at all (null face
+    /// slots, no extra lists, empty edge lists), so the source's relations stay its own.
+    /// Null for null. The caller frees it.
+    CSolidDataNew* CopyWithoutRelationship(CSolidDataNew* source);
+    /// Replaces `cells` by the addresses of all cells, tetrahedra, pyramids, prisms,
+    /// hexahedra, each kind in vector order; empty for null.
+    void GetAllSolidDataNewElements(CSolidDataNew* solid, std::vector<CSolidBasicCell*>& cells);
+    /// Releases the display data: the six arrays freed and set to null, the triangle and
+    /// quadrangle counts 0, and with m_is_vbo_use the six buffers destroyed and their ids 0.
+    /// Null: nothing.
+    void ClearArrayData(CSolidDataNew* solid);
+    /// Converts the older representation into one new solid per distinct domain value of
+    /// the cells (domain values in ascending order). Each solid holds, in the old order, the
+    /// cells of its domain of the known types (5 to 8; others are dropped) and only the points
+    /// they use, renumbered from 0 in old point order (a point used by two domains is copied
+    /// into both); its box is set and its domain code is -(its position + 1). No relations are
+    /// built. One Stepit per converted cell and one more per tetrahedron, pyramid and prism.
+    /// The solids found in `out` on entry are deleted first. A cell of a known type naming a
+    /// point outside `points` raises CInvalidArgException before anything changes. The old
+    /// arrays are not changed.
+    void Covert_OldSolid_NewData(CArray<CSolidDataNew*>& out, CArray<PG3Cell_new>& cells,
+                                 CArray<Vec3f>& points);
 
     /// \name PG3 family reading (SolidDataNewImplement_PG3Read.cpp)
     /// Reads a PG3 family volume-mesh file (centimetres) into solids (millimetres), one per
