@@ -54,13 +54,6 @@ bool PipesValid(CPipeData& pipes) {
     return true;
 }
 
-// The plain mean of a cell's corner nodes.
-Vec3f CellCentre(const std::vector<Vec3f>& nodes, const int32_t* corners, int count) {
-    Vec3f sum(0, 0, 0);
-    for (int k = 0; k < count; ++k) sum += nodes[static_cast<size_t>(corners[k])];
-    return sum / count;
-}
-
 // The cell's PG3 element number; 0 when the map has none.
 int ElementNumber(GHashTable* elementMap, const CSolidBasicCell& cell) {
     return elementMap ? GPOINTER_TO_INT(g_hash_table_lookup(elementMap, &cell)) : 0;
@@ -153,18 +146,18 @@ bool WritePair(TextLine& line, int element, int pipe, std::FILE* out) {
     return line.Write(out);
 }
 
-// The correspondence of every cell of the solid, in the given kind order; `listed(cell)`
-// says whether the cell gets its nearest pipe (else -1).
+// The correspondence of every cell of the solid, in the given kind order; `listed()` says
+// whether the next cell gets the pipe nearest its centre (else -1).
 template <class Listed>
-bool WriteCells(CSolidDataNew& solid, KindOrder order, GHashTable* elementMap,
-                const NearestPipe& nearest, Listed&& listed, std::FILE* out) {
+bool WriteCells(CSolidDataNewImplement& tool, CSolidDataNew& solid, KindOrder order,
+                GHashTable* elementMap, const NearestPipe& nearest, Listed&& listed,
+                std::FILE* out) {
     TextLine line;
     bool ok = true;
-    const std::vector<Vec3f> empty;
-    const std::vector<Vec3f>& nodes = solid.m_VertexDataVector ? *solid.m_VertexDataVector : empty;
-    ForEachCell(solid, order, [&](CSolidBasicCell& cell, const int32_t* corners, int count) {
+    ForEachCell(solid, order, [&](CSolidBasicCell& cell, const int32_t*, int) {
         if (!ok) return;
-        const int pipe = listed() ? nearest.Of(CellCentre(nodes, corners, count)) : -1;
+        const int pipe =
+            listed() ? nearest.Of(tool.CalculateCellCenterid(solid.m_VertexDataVector, &cell)) : -1;
         ok = WritePair(line, ElementNumber(elementMap, cell), pipe, out);
     });
     return ok;
@@ -216,7 +209,7 @@ bool CSolidDataNewImplement::WriteCG3File(CString path, CArray<CSolidDataNew*>& 
             }
             // Save_All_Element_To_Array order: tetrahedra, pyramids, prisms, hexahedra.
             if (!WriteCells(
-                    *s, KindOrder::kTetrahedraFirst, elementMap, nearest,
+                    *this, *s, KindOrder::kTetrahedraFirst, elementMap, nearest,
                     [&] { return static_cast<bool>(cellFlags[index++]); }, out))
                 return false;
         }
@@ -231,11 +224,13 @@ bool CSolidDataNewImplement::WriteCG3File(CString path, CArray<CSolidDataNew*>& 
     for (int i = 0; i < solids.GetSize(); ++i) any = any || solidCooling(solids[i]);
     if (!any || !PipesValid(pipes) || !CellsValid(solids, solidCooling)) return false;
     return WriteFile(path, pipes, [&](const NearestPipe& nearest, std::FILE* out) {
-        for (int i = 0; i < solids.GetSize(); ++i)
-            if (solidCooling(solids[i]) && !WriteCells(
-                                               *solids[i], KindOrder::kHexahedraFirst, elementMap,
-                                               nearest, [] { return true; }, out))
+        const auto every = [] { return true; };
+        for (int i = 0; i < solids.GetSize(); ++i) {
+            if (!solidCooling(solids[i])) continue;
+            if (!WriteCells(*this, *solids[i], KindOrder::kHexahedraFirst, elementMap, nearest,
+                            every, out))
                 return false;
+        }
         return true;
     });
 }
