@@ -297,5 +297,76 @@ public:
     /// changes for a null surface or an element naming no node of the vector.
     void PartRunner(CSurfaceData* surface, CBEALineData& lines, CPipeData& pipes);
 
+    /// \name MULT multi-surface files (DataFileImplement_Mult.cpp)
+    /// Binary, little-endian, no padding: the header line "//MOLVEX MESH MULT FILE <tag>//"
+    /// (the 2012 form adds ", 100001") ended by LF; the surface count; per surface its face
+    /// count, node count, domain code and the value 1 (2012: then its runner flag byte); the
+    /// faces of every surface as three 0-based int32 node numbers each; the nodes of every
+    /// surface as float64 x, y, z; then the line sets (2010: two, 2012: four), each as element
+    /// count, point count, element records and float64 points. Coordinates are as stored.
+    /// Writers leave out null surfaces and those waiting for meshing (state 1); a quadrangle
+    /// (n0, n1, n2, n3) is written as the triangles (n0, n1, n2) and (n2, n3, n0). Nodes are
+    /// numbered through their attach words, which are 0 afterwards. The file is written under
+    /// a temporary name and replaces `path` only when complete. False, with the old file kept,
+    /// when it cannot be written, a face lacks a corner or names a node outside its surface,
+    /// or a beam element lacks the sizes of its kind or names a point outside its set.
+    bool SaveMultFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path, int tag);
+    /// As SaveMultFile, then the line sets `second` (runner line, element kinds 0 to 5) and
+    /// `first` (channel line, kinds 20 to 22), in this order.
+    bool SaveMultFile_2010(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path,
+                           CBEALineData& first, CBEALineData& second, int tag);
+    /// The 2012 form: runner flag bytes, then the line sets `second`, `first`, `third` and
+    /// `fourth` (the last two written with kind 20 throughout).
+    bool SaveMultFile_2012(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path,
+                           CBEALineData& first, CBEALineData& second, CBEALineData& third,
+                           CBEALineData& fourth, int tag);
+    /// Readers take the line sets in the writers' argument order. On success the array holds
+    /// one new surface per stored surface (the caller owns them; the surfaces it held before
+    /// are freed with DeleteCsurfaceData): triangles with unit normals, state 0, relations
+    /// built, face set in step; `tag` gets the header's number, or -10 when the header has
+    /// none. A line set that the file holds replaces the set's elements and points (its loaded
+    /// flag set once an element is read); where the file ends before a group of sets (the
+    /// runner and channel sets together, then each further set) that group comes back empty
+    /// and the later ones keep what they held. False, with the array, the line sets and the
+    /// tag unchanged, when the file cannot be opened, its header lacks "MOLVEX MESH MULT FILE",
+    /// or it is malformed: cut short, a count negative or beyond the file, a node or point
+    /// number out of range, a face naming a node twice, a coordinate not finite, an element
+    /// code its set does not know.
+    bool ReadMultFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path, int& tag);
+    bool ReadMultFile_2010(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path,
+                           CBEALineData& first, CBEALineData& second, int& tag);
+    /// Reads the runner flag bytes when the file's version is 100001 or more, so it also reads
+    /// the older forms.
+    bool ReadMultFile_2012(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path,
+                           CBEALineData& first, CBEALineData& second, CBEALineData& third,
+                           CBEALineData& fourth, int& tag);
+    /// The number after the comma of the first line (at most 1,023 characters): 100001 for
+    /// the 2012 form; 0 for the older forms or a file that cannot be opened.
+    static uint32_t GetMultFileVersion(CString path);
+
+    /// \name PG3S skin files (DataFileImplement_Pg3s.cpp)
+    /// Text: a banner line; "F N r s" (r ignored, s the length factor); F face lines "number
+    /// n1 n2 n3 real ..." (1-based node numbers; a line whose n3 is 0 is no face); N node
+    /// lines "k x y z g" in centimetres, g -1 for a plain node, else the gate kind, optionally
+    /// followed by five gate values on the same line; then any lines, of which a line reading
+    /// exactly "[PG3S_Index]" is followed by one pair "a value" for each face (a = 1-based
+    /// position among the faces). Coordinates come back multiplied by 10 x s (millimetres).
+    /// Each gate node adds a gate record (kind, point, values) to the surface. Progress (host
+    /// text 172) steps per face and node line. A malformed file (a count negative or beyond
+    /// the file, fewer lines than counted, a number missing or not finite, a node number
+    /// outside 1..N or given twice, a face naming a node twice, an index pair cut short or
+    /// naming no face) is refused with nothing changed.
+    /// Attaches the skin to `solid` as its display skin (the old skin freed): unused nodes
+    /// removed, relations, normals, face set, repeated faces removed, gate directions set to
+    /// the node normals. With an index block the skin face index table is replaced by a new
+    /// one (face -> value, faces removed as repeats left out); without one the old table is
+    /// destroyed when an old skin was freed (its keys were that skin's faces), else kept.
+    /// False for a null solid, a file that cannot be opened, or a malformed file.
+    bool ReadP3HSFile(CSolidDataNew* solid, CString path);
+    /// The raw surface (the caller owns it): nodes, triangles, gates; no relations, normals
+    /// or face set. `index` is sized to the face count and entry a - 1 set from each index
+    /// pair. Null, with `index` unchanged, when the file cannot be opened or is malformed.
+    CSurfaceData* ReadP3HSFile_Mult(CString path, CArray<int>& index);
+
     // Capability sections are added above this line, one per source file.
 };
