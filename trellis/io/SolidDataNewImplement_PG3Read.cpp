@@ -319,23 +319,9 @@ void FillCells(const FileContent& f, const std::vector<int>& solidOf, Placement&
     }
 }
 
-// Box of the solid's nodes (left as constructed for a solid without nodes).
-void SetBox(CSolidDataNew& s) {
-    const std::vector<Vec3f>& nodes = *s.m_VertexDataVector;
-    if (nodes.empty()) return;
-    Vec3f lo = nodes.front(), hi = nodes.front();
-    for (const Vec3f& p : nodes)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
-        }
-    s.m_MaxPoint = hi;
-    s.m_MinPoint = lo;
-}
-
 // Gives each solid exactly the nodes its cells use, in file order from 0, renumbers its
 // cells, and sets its second-order flag, box and used counts.
-void TakeNodes(const FileContent& f, Placement& out) {
+void TakeNodes(CSolidDataNewImplement& tool, const FileContent& f, Placement& out) {
     std::vector<int32_t> newNumber(f.nodes.size(), -1);
     std::vector<int32_t> used;
     const auto mark = [&](int32_t node) {
@@ -365,7 +351,7 @@ void TakeNodes(const FileContent& f, Placement& out) {
         solid_internal::RenumberCellNodes(*s, newNumber);
         for (int64_t k = solid_internal::CellCount(*s); k > 0; --k) Stepit(nullptr);
         for (int32_t node : used) newNumber[size_t(node)] = -1;
-        SetBox(*s);
+        tool.FindMaxMin(s, s->m_MaxPoint, s->m_MinPoint);
         s->m_HexahedralCount = int32_t(s->m_HexahedralDataVector->size());
         s->m_PrismCount = int32_t(s->m_PrismDataVector->size());
         s->m_PyramidCount = int32_t(s->m_PyramidDataVector->size());
@@ -461,7 +447,7 @@ bool ReadPG3(CSolidDataNewImplement& tool, const CString& path, CArray<CSolidDat
     std::vector<int> solidOf;
     MakeSolids(f, solidOf, placed);
     FillCells(f, solidOf, placed);
-    TakeNodes(f, placed);
+    TakeNodes(tool, f, placed);
     AssignGroups(f.groups, placed);
     if (pipes) {
         if (corresponding) MarkCorresponding(f, corresponding, placed);
