@@ -332,5 +332,14 @@ TopoDS_Shape COCCGeometry::SewFacesIntoSolid(const TopoDS_Shape& shape) {
         solid.Add(TopoDS::Shell(s.Current()));
         anyShell = true;
     }
-    return anyShell ? solid.Solid() : shape;
+    if (!anyShell) return shape;
+    // Faces that sewing left outside every shell stay beside the solid, not lost.
+    TopExp_Explorer loose(sewn, TopAbs_FACE, TopAbs_SHELL);
+    if (!loose.More()) return solid.Solid();
+    TopoDS_Compound result;
+    TopoDS_Builder builder;
+    builder.MakeCompound(result);
+    builder.Add(result, solid.Solid());
+    for (; loose.More(); loose.Next()) builder.Add(result, loose.Current());
+    return result;
 }

@@ -177,6 +177,19 @@ public:
     /// message. Nothing is written while LegacyLastSlot is -1.
     void SavePG2(CString name);
 
+    /// \name Volume lines (VolumeLines.cpp)
+    /// With `save`, the saved table and its edges become a copy of the current ones first;
+    /// then the current and the virtual tables are emptied with their edge maps.
+    void ClearVolumeLinesData(bool save);
+
+    /// \name Volume-runner STEP export (OCCGeometry_VolumeRunnerExport.cpp)
+    /// Writes the centre-line edges of the volume lines, in order, as geometric curve sets
+    /// into "VolumeRunner.step" of the second exchange folder (made afresh beside the first),
+    /// sets `path` to it, then empties the free edges and the volume lines (not saved). False,
+    /// with `path` and the model unchanged, without volume lines, when an edge does not
+    /// transfer, no folder can be made or the file cannot be written.
+    bool SaveSTEP_ForVolumeRunner(CString& path);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call

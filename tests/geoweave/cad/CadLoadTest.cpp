@@ -192,4 +192,238 @@ TEST_F(CadLoadTest, EachBodyBecomesACadObjectWithItsMeasures) {
     }
 }
 
+// IGES faces are sewn into one solid; a face that sewing leaves outside every shell becomes
+// the free-face object beside it.
+TEST_F(CadLoadTest, IgesFacesAreSewnIntoOneSolidBesideTheLooseFaces) {
+    const std::string path = WriteModel(Format::kIges, "model.igs");
+    EXPECT_FALSE(loader.Load(Format::kIges, objects, path, &host.view));
+    EXPECT_TRUE(gui.m_CadFileRead);
+    EXPECT_TRUE(ExchangeFolderGone());
+    ASSERT_EQ(objects.GetSize(), 2);
+    const std::vector<TopoDS_Shape> bodies = cadtest::ModelBodies();
+    const double solidsArea = Area(bodies[0]) + Area(bodies[1]) + Area(bodies[2]);
+    const double solidsVolume = Volume(bodies[0]) + Volume(bodies[1]) + Volume(bodies[2]);
+    EXPECT_EQ(ObjectFaceMapTable[0].Extent(), 16);
+    ExpectRelative(objects[0]->m_Area, solidsArea, solidsArea, "area");
+    ExpectRelative(objects[0]->m_Volume, solidsVolume, solidsVolume, "volume");
+    EXPECT_EQ(ObjectFaceMapTable[1].Extent(), 1);
+    ExpectRelative(objects[1]->m_Area, Area(bodies[3]), Area(bodies[3]), "face area");
+    for (const CSurfaceData* o : objects) {
+        EXPECT_EQ(o->m_SourceKind, 1);
+        EXPECT_EQ(o->m_State, CSurfaceData::kCadNotMeshed);
+        EXPECT_GT(o->m_MeshSize, 0.0);
+    }
+}
+
+// The settings saved beside the CAD file come back when the user agrees: the listed file is
+// read once for its listed bodies, and each entry's code, size and local sizes go to the
+// object of its body.
+class ParameterFileLoadTest : public CadLoadTest {
+protected:
+    static constexpr UINT kTopmost = 0x00040000;
+
+    // Loads the STEP model plainly, codes and sizes its objects, adds local sizes and saves
+    // the meshing-parameter file beside it; `bodyOfEntry1` renames what entry 1 lists.
+    std::string SaveModelSettings(int bodyOfEntry1 = 2) {
+        const std::string path = WriteModel(Format::kStep, "part.step");
+        EXPECT_FALSE(loader.Load(Format::kStep, objects, path, &host.view));
+        EXPECT_EQ(objects.GetSize(), 4);
+        const int codes[] = {-1, 5, 4, -50};
+        for (int k = 0; k < 4; ++k) {
+            gui.SetMultiObjectType(objects, k, codes[k]);
+            objects[k]->m_MeshSize = 1.5 + k;
+        }
+        objects[1]->m_GroupNumber = bodyOfEntry1;
+        gui.AddAssignTriangleSizeFace(objects, 1, 2, 0.7, 0.1);
+        gui.AddAssignTriangleSizeEdge(objects, 2, 3, 0.8, 0.2);
+        CString cad = CString::FromUtf8(path);
+        gui.SaveFacetorMeshingParameter(objects, cad, 1, 1, 1, 1.0, 2.0, 1.2, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(fs::exists(dir.Path("part.mdata")));
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        geoweave_test::ResetModel();
+        host.view.Clear();
+        host.view.SetString(675, L"Use the meshing parameters?");
+        return path;
+    }
+};
+
+TEST_F(ParameterFileLoadTest, AppliedWhenTheUserAgrees) {
+    const std::string path = SaveModelSettings();
+    host.view.messageBoxAnswer = IDYES;
+    EXPECT_TRUE(loader.Load(Format::kStep, objects, path, &host.view));
+    EXPECT_TRUE(gui.m_ParameterFileLoaded);
+    EXPECT_TRUE(gui.m_CadFileRead);
+    EXPECT_TRUE(ExchangeFolderGone());
+    ASSERT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);
+    EXPECT_EQ(host.view.Messages()[0].text, L"Use the meshing parameters?");
+    EXPECT_EQ(host.view.Messages()[0].styles, MB_YESNO | kTopmost);
+    ASSERT_EQ(objects.GetSize(), 4);
+    const int codes[] = {-1, 5, 4, -50};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(objects[k]->m_DomainCode, codes[k]);
+        EXPECT_DOUBLE_EQ(objects[k]->m_MeshSize, 1.5 + k);
+        EXPECT_EQ(objects[k]->m_SourceKind, 2);
+    }
+    ASSERT_EQ(AssignTriangleSizeTable.GetSize(), 2);
+    EXPECT_EQ(AssignTriangleSizeTable[0].ObjectIndex, 1);
+    EXPECT_EQ(AssignTriangleSizeTable[0].FaceIndex, 2);
+    EXPECT_EQ(AssignTriangleSizeTable[1].ObjectIndex, 2);
+    EXPECT_EQ(AssignTriangleSizeTable[1].EdgeIndex, 3);
+    EXPECT_EQ(LoadedAssignTriangleSizeTable.GetSize(), 0);
+    EXPECT_EQ(gui.LocalRefinementFlagCavity, 1);
+    EXPECT_DOUBLE_EQ(gui.GradationCavity, 1.2);
+    // The last object of the file (a part code) widened the part box.
+    EXPECT_FALSE(facade_internal::IsEmptyBox(gui.m_BoxPart));
+}
+
+TEST_F(ParameterFileLoadTest, AnEntryWhoseBodyIsMissingIsSkipped) {
+    const std::string path = SaveModelSettings(/*bodyOfEntry1=*/9);
+    host.view.messageBoxAnswer = IDYES;
+    EXPECT_TRUE(loader.Load(Format::kStep, objects, path, &host.view));
+    // Bodies 1, 3 and 4 are listed and read; entry 1 names no body of the file.
+    ASSERT_EQ(objects.GetSize(), 3);
+    const int bodies[] = {1, 3, 4};
+    const int codes[] = {-1, 4, -50};
+    const double sizes[] = {1.5, 3.5, 4.5};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(objects[k]->m_GroupNumber, bodies[k]);
+        EXPECT_EQ(objects[k]->m_DomainCode, codes[k]);
+        EXPECT_DOUBLE_EQ(objects[k]->m_MeshSize, sizes[k]);
+    }
+    // Entry 1's local size went with it; entry 2's now names the object of body 3.
+    ASSERT_EQ(AssignTriangleSizeTable.GetSize(), 1);
+    EXPECT_EQ(AssignTriangleSizeTable[0].ObjectIndex, 1);
+    EXPECT_EQ(AssignTriangleSizeTable[0].EdgeIndex, 3);
+}
+
+TEST_F(ParameterFileLoadTest, DeclinedOrNotOfferedReadsPlainly) {
+    const std::string path = SaveModelSettings();
+    struct Case {
+        const char* name;
+        Format format;
+        bool offer, autoMesh;
+        int answer;
+        int questions;
+    } cases[] = {
+        {"the user declines", Format::kStep, true, false, IDNO, 1},
+        {"not offered", Format::kStep, false, false, IDYES, 0},
+        {"STEP with the auto-mesh switch", Format::kStep, true, true, IDYES, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.view.Clear();
+        host.view.messageBoxAnswer = c.answer;
+        m_VANTOR_AUTO_MESH = c.autoMesh;
+        EXPECT_FALSE(loader.Load(c.format, objects, path, &host.view, c.offer));
+        m_VANTOR_AUTO_MESH = false;
+        EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), c.questions);
+        EXPECT_FALSE(gui.m_ParameterFileLoaded);
+        EXPECT_TRUE(gui.m_CadFileRead);
+        ASSERT_EQ(objects.GetSize(), 4);
+        EXPECT_EQ(objects[1]->m_DomainCode, -1);
+        EXPECT_GT(objects[1]->m_MeshSize, 0.0);  // estimated, not read
+        EXPECT_EQ(AssignTriangleSizeTable.GetSize(), 0);
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        geoweave_test::ResetModel();
+    }
+}
+
+// The start and global sections of an IGES file with a terminate line that counts no entity.
+std::string NoEntityIges(const std::string& iges) {
+    std::string kept, line;
+    int start = 0, global = 0;
+    for (size_t at = 0; at < iges.size(); at = iges.find('\n', at) + 1) {
+        line = iges.substr(at, iges.find('\n', at) - at);
+        if (line.size() < 73) break;
+        if (line[72] == 'S') ++start;
+        if (line[72] == 'G') ++global;
+        if (line[72] == 'S' || line[72] == 'G') kept += line + "\n";
+        if (iges.find('\n', at) == std::string::npos) break;
+    }
+    char terminate[81];
+    std::snprintf(terminate, sizeof terminate, "S%7dG%7dD%7dP%7d%40sT%7d", start, global, 0, 0, "",
+                  1);
+    return kept + terminate + "\n";
+}
+
+// Damaged or missing files show the reader's message and leave the model as it was.
+TEST_F(CadLoadTest, DamagedFilesChangeNothing) {
+    const std::string step = WriteModel(Format::kStep, "whole.step");
+    const std::string text = ReadBytes(step);
+    WriteBytes(dir.Path("truncated.step"), text.substr(0, text.size() / 2));
+    WriteBytes(dir.Path("garbage.brep"), "this is not a shape\n\x01\x02 at all\n");
+    WriteBytes(dir.Path("empty.igs"), NoEntityIges(ReadBytes(WriteModel(Format::kIges, "m.igs"))));
+    struct Case {
+        Format format;
+        const char* file;
+        const wchar_t* message;
+    } cases[] = {
+        {Format::kStep, "truncated.step", L"The STEP file is error"},
+        {Format::kIges, "empty.igs", L"The IGES file format can't be accepted"},
+        {Format::kBrep, "garbage.brep", L"The BREP file is error"},
+        {Format::kBrep, "missing.brep", L"The BREP file is error"},
+    };
+    AddBox(0, 0, 0, 1, 1, 1);
+    const double partBox[6] = {7, 3, 7, 3, 7, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        host.view.Clear();
+        std::copy(partBox, partBox + 6, gui.m_BoxPart);
+        gui.m_CadFileRead = true;
+        EXPECT_FALSE(loader.Load(c.format, objects, dir.Path(c.file), &host.view));
+        EXPECT_FALSE(gui.m_CadFileRead);
+        EXPECT_EQ(objects.GetSize(), 1);
+        EXPECT_EQ(ObjectShapeTable.GetSize(), 1);
+        EXPECT_EQ(ObjectFaceMapTable.GetSize(), 1);
+        EXPECT_TRUE(std::equal(partBox, partBox + 6, gui.m_BoxPart));
+        EXPECT_TRUE(ExchangeFolderGone());
+        ASSERT_GE(host.view.Count(CRecordingView::kMessageBox), 1);
+        EXPECT_EQ(host.view.Messages().back().text, c.message);
+    }
+}
+
+// A missing STEP file fails at each step of its preparation, each with its message.
+TEST_F(CadLoadTest, AMissingStepFileReportsEachStep) {
+    EXPECT_FALSE(loader.Load(Format::kStep, objects, dir.Path("none.step"), &host.view));
+    std::vector<std::wstring> texts;
+    for (const auto& m : host.view.Messages()) texts.push_back(m.text.str());
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L" File can't open", L"File can not read",
+                                                L"The STEP file is error"}));
+    EXPECT_TRUE(ExchangeFolderGone());
+    EXPECT_FALSE(gui.m_CadFileRead);
+}
+
+// The user's file is only read: a read-only STEP file with LF line ends keeps its bytes and
+// its attribute, and its rewritten copy loads.
+TEST_F(CadLoadTest, TheUsersFileIsNeverChanged) {
+    const std::string crlf = ReadBytes(WriteModel(Format::kStep, "crlf.step"));
+    std::string lf;
+    for (char ch : crlf) {
+        if (ch != '\r') lf += ch;
+    }
+    const std::string path = dir.Path("lf.step");
+    WriteBytes(path, lf);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(loader.Load(Format::kStep, objects, path, &host.view));
+    EXPECT_TRUE(gui.m_CadFileRead);
+    EXPECT_EQ(objects.GetSize(), 4);
+    EXPECT_EQ(ReadBytes(path), lf);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_TRUE(ExchangeFolderGone());
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST_F(CadLoadTest, NothingWithoutAView) {
+    gui.m_ParameterFileLoaded = true;
+    EXPECT_FALSE(loader.Load(Format::kStep, objects, WriteModel(Format::kStep, "m.step"), nullptr));
+    EXPECT_TRUE(gui.m_ParameterFileLoaded);
+    EXPECT_EQ(objects.GetSize(), 0);
+    EXPECT_TRUE(host.view.Messages().empty());
+}
+
 }  // namespace
