@@ -6,6 +6,8 @@
 #include <new>
 #include <type_traits>
 
+#include "lattix/types.h"
+
 namespace lattix::core {
 
 enum class ObjectKind : std::uint32_t {
@@ -15,12 +17,34 @@ enum class ObjectKind : std::uint32_t {
     Sizemap = 0x4c584304,
     TagSystem = 0x4c584305,
     TetraSession = 0x4c584306,
+    Cad = 0x4c584307,
+    Dcad = 0x4c584308,
+    FacetorSession = 0x4c584309,
+    SizemapCreator = 0x4c58430a,
 };
 
 struct ObjectHeader {
     explicit ObjectHeader(ObjectKind k) : kind(k) {}
     ObjectKind kind;
 };
+
+/// Objects that can carry size maps besides meshes (CAD descriptions and CAD-surface
+/// sessions) start with their header followed by their context.
+struct SupportHeader {
+    ObjectHeader header;
+    lattix_context_t* context;
+};
+
+/// The context of a CAD description or CAD-surface session, else null.
+inline lattix_context_t* supportContext(void* handle) {
+    if (handle == nullptr) return nullptr;
+    auto* support = static_cast<SupportHeader*>(handle);
+    if (support->header.kind != ObjectKind::Cad &&
+        support->header.kind != ObjectKind::FacetorSession) {
+        return nullptr;
+    }
+    return support->context;
+}
 
 /// The object behind a handle when it is of kind T::kKind, else null. T must start with its
 /// ObjectHeader (standard layout), which makes the two pointers interconvertible.

@@ -36,6 +36,27 @@ lattix_sizemap_t* makeSizemap(lattix_mesh_t* mesh, int type) {
     return sizemap.release();
 }
 
+// A size map of a CAD type (1, 2, 3 or 5) on a CAD description or CAD-surface session,
+// attached to its context; the CAD-surface mesher reads it through its callback.
+lattix_sizemap_t* makeCadSizemap(void* support, int type, lattix_sizemap_value_callback_t callback,
+                                 void* userData) {
+    if (callback == nullptr || !(type == 1 || type == 2 || type == 3 || type == 5)) {
+        return nullptr;
+    }
+    return guardPointer([&]() -> lattix_sizemap_t* {
+        auto sizemap = std::make_unique<lattix_sizemap_t>();
+        sizemap->type = type;
+        sizemap->context = lattix::core::supportContext(support);
+        sizemap->cadSupport = support;
+        sizemap->valueCb = {callback, userData};
+        auto destroy = [](void* object) {
+            lattix_sizemap_delete(static_cast<lattix_sizemap_t*>(object));
+        };
+        if (!lattix::core::attach(sizemap->context, sizemap.get(), destroy)) return nullptr;
+        return sizemap.release();
+    });
+}
+
 // Checks vertex i of the map's parent; 0 when it exists.
 int checkVertex(lattix_sizemap_t* sizemap, int i) {
     if (sizemap->parent == nullptr) return -1;
@@ -87,6 +108,9 @@ extern "C" {
 
 lattix_sizemap_t* lattix_sizemap_new(void* support, int type,
                                      lattix_sizemap_value_callback_t callback, void* userData) {
+    if (lattix::core::supportContext(support) != nullptr) {
+        return makeCadSizemap(support, type, callback, userData);
+    }
     lattix_mesh_t* mesh = as<lattix_mesh_t>(support);
     if (mesh == nullptr || callback == nullptr || valuesPerVertex(type) == 0) return nullptr;
     return guardPointer([&] {

@@ -1,6 +1,8 @@
 // The size-map record behind lattix_sizemap_t.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/MeshData.h"
@@ -14,4 +16,6 @@ struct lattix_sizemap_t {
     lattix_context_t* context = nullptr;
     lattix::core::Callback<lattix_sizemap_value_callback_t> valueCb;
     std::vector<double> values;  // in-memory maps: 1 or 6 reals per vertex, grown on demand
+    void* cadSupport = nullptr;  // CAD description or session of CAD maps (types 1, 2, 3, 5)
+    std::shared_ptr<const std::function<double(const double*)>> spaceSize;  // type 6: size at xyz
 };

@@ -1,0 +1,251 @@
+// Edge discretisation. Vertices are spaced evenly in the metric of the wanted sizes along
+// the edge (the smaller of the edge's own size and the sizes of the faces it bounds), so an
+// edge gets as many segments as its length measured in wanted lengths, rounded. The uses of
+// one edge id share the vertices: they are placed on the reference use and every other use
+// finds its parameters by mapping its range onto the reference's (reversed when its curve
+// runs the other way).
+#include "facetor/EdgeDiscretizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lattix::facetor {
+
+namespace {
+
+constexpr int kSamples = 64;
+
+// Curvature of the circle through three points (0 when they are aligned).
+double curvatureOf(const Vec3& a, const Vec3& b, const Vec3& c) {
+    double la = distance(b, c), lb = distance(c, a), lc = distance(a, b);
+    double area2 = norm(cross(sub(b, a), sub(c, a)));
+    double product = la * lb * lc;
+    return product > 0.0 ? 2.0 * area2 / product : 0.0;
+}
+
+// Parameter of other at the place of parameter t of reference.
+double mapParameter(const lattix_cad_edge_t* reference, const lattix_cad_edge_t* other,
+                    bool reversed, double t) {
+    double length = reference->tmax - reference->tmin;
+    double scale = 1e-9 * std::max(1.0, std::fabs(length));
+    if (!reversed && std::fabs(reference->tmin - other->tmin) <= scale &&
+        std::fabs(reference->tmax - other->tmax) <= scale) {
+        return t;
+    }
+    double s = (t - reference->tmin) / length;
+    double span = other->tmax - other->tmin;
+    return reversed ? other->tmax - s * span : other->tmin + s * span;
+}
+
+// True when other runs against reference (checked at a quarter of the range).
+bool runsAgainst(const lattix_cad_edge_t* reference, const lattix_cad_edge_t* other) {
+    Vec3 a{}, b{}, q{};
+    double r = reference->tmax - reference->tmin;
+    if (!evalEdgePoint(reference, reference->tmin + 0.25 * r, &a) ||
+        !evalEdgePoint(reference, reference->tmin + 0.75 * r, &b) ||
+        !evalEdgePoint(other, other->tmin + 0.25 * (other->tmax - other->tmin), &q)) {
+        return false;
+    }
+    return distance(q, b) < distance(q, a);
+}
+
+// The wanted length at parameter t of the reference, over the edge and its faces.
+double wantedLength(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
+                    double t, const Vec3& xyz, double curvature) {
+    const lattix_cad_edge_t* reference = uses.front();
+    double h = ctx.sizes->onEdge(reference->id, xyz, curvature);
+    for (const lattix_cad_edge_t* use : uses) {
+        Vec2 uv{};
+        double tu = mapParameter(reference, use, false, t);
+        if (evalPCurve(use, tu, &uv)) h = std::min(h, ctx.sizes->onFace(use->face, uv, xyz));
+    }
+    return h;
+}
+
+// Length of the use's p-curve in its face's scaled parameter space.
+double scaledLength(const lattix_cad_edge_t* use, const EdgeContext& ctx) {
+    auto frame = ctx.frames->find(use->face);
+    if (frame == ctx.frames->end() || !frame->second.valid) return 0.0;
+    double length = 0.0;
+    Vec2 previous{};
+    for (int i = 0; i <= kSamples; ++i) {
+        Vec2 uv{};
+        if (!evalPCurve(use, use->tmin + (use->tmax - use->tmin) * i / kSamples, &uv)) return 0.0;
+        if (i > 0) {
+            length += std::hypot((uv[0] - previous[0]) * frame->second.uScale,
+                                 (uv[1] - previous[1]) * frame->second.vScale);
+        }
+        previous = uv;
+    }
+    return length;
+}
+
+// Parameters of n segments evenly spaced in the cumulative measure m over the samples t.
+std::vector<double> evenlySpaced(const std::vector<double>& t, const std::vector<double>& m,
+                                 int n) {
+    std::vector<double> out{t.front()};
+    size_t k = 1;
+    for (int j = 1; j < n; ++j) {
+        double target = m.back() * j / n;
+        while (k + 1 < m.size() && m[k] < target) ++k;
+        double span = m[k] - m[k - 1];
+        double s = span > 0.0 ? (target - m[k - 1]) / span : 0.0;
+        out.push_back(t[k - 1] + s * (t[k] - t[k - 1]));
+    }
+    out.push_back(t.back());
+    return out;
+}
+
+// Uses the given discretisation of use; false when it does not fit the use's range.
+bool fromDiscretization(const lattix_cad_edge_t* use, const lattix_dcad_edge_discretization_t& d,
+                        VertexTable& vertices, EdgeDiscretization* out) {
+    auto list = d.vertices;
+    if (list.front().t > list.back().t) std::reverse(list.begin(), list.end());
+    double tol = 1e-6 * std::max(1.0, use->tmax - use->tmin);
+    if (std::fabs(list.front().t - use->tmin) > tol || std::fabs(list.back().t - use->tmax) > tol) {
+        return false;
+    }
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (!(list[i].t > list[i - 1].t)) return false;
+    }
+    out->reference = use;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Vec3& xyz = list[i].xyz;
+        int node = i == 0                 ? vertices.endVertex(use, 0, xyz)
+                   : i + 1 == list.size() ? vertices.endVertex(use, 1, xyz)
+                                          : vertices.add(xyz, 0);
+        out->t.push_back(list[i].t);
+        out->nodes.push_back(node);
+    }
+    return true;
+}
+
+}  // namespace
+
+int VertexTable::add(const Vec3& xyz, int tag) {
+    MeshNode node;
+    node.xyz = xyz;
+    node.tag = tag;
+    nodes_.push_back(node);
+    return static_cast<int>(nodes_.size()) - 1;
+}
+
+int VertexTable::endVertex(const lattix_cad_edge_t* use, int end, const Vec3& xyz) {
+    if (use->hasExtremities) {
+        int id = use->extremities[end];
+        auto found = byVertexId_.find(id);
+        if (found != byVertexId_.end()) return found->second;
+        auto declared = cad_.vertices->find(id);
+        int tag = use->hasExtremityTags ? use->extremityTags[end] : id;
+        int node = add(declared != cad_.vertices->end() ? declared->second : xyz, tag);
+        byVertexId_.emplace(id, node);
+        return node;
+    }
+    if ((use->property & LATTIX_CAD_EDGE_PROPERTY_CLOSED) != 0) {
+        auto found = byClosedEdge_.find(use->id);
+        if (found != byClosedEdge_.end()) return found->second;
+        int node = add(xyz, 0);
+        byClosedEdge_.emplace(use->id, node);
+        return node;
+    }
+    for (int node : looseEnds_) {
+        if (distance(nodes_[node].xyz, xyz) <= tolerance_) return node;
+    }
+    int node = add(xyz, 0);
+    looseEnds_.push_back(node);
+    return node;
+}
+
+bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
+                    VertexTable& vertices, EdgeDiscretization* out, bool* refused) {
+    *refused = false;
+    for (const lattix_cad_edge_t* use : uses) {
+        const auto* d = findDiscretization(ctx.dcad, use);
+        if (d == nullptr) continue;
+        EdgeDiscretization given;
+        if (fromDiscretization(use, *d, vertices, &given)) {
+            *out = std::move(given);
+            return true;
+        }
+        *refused = true;
+    }
+    const lattix_cad_edge_t* reference = uses.front();
+    std::vector<double> t(kSamples + 1);
+    std::vector<Vec3> xyz(kSamples + 1);
+    double length = 0.0;
+    for (int i = 0; i <= kSamples; ++i) {
+        t[i] = reference->tmin + (reference->tmax - reference->tmin) * i / kSamples;
+        if (!evalEdgePoint(reference, t[i], &xyz[i])) return false;
+        if (i > 0) length += distance(xyz[i], xyz[i - 1]);
+    }
+    out->reference = reference;
+    int first = vertices.endVertex(reference, 0, xyz.front());
+    int last = vertices.endVertex(reference, 1, xyz.back());
+    int segments = 1;
+    if (length <= 1e-9 * ctx.diagonal) {
+        // A pole: one point in space, but a line in the parameter space whose division
+        // keeps the triangles next to it well shaped there.
+        out->degenerate = true;
+        double h = wantedLength(uses, ctx, t.front(), xyz.front(), 0.0);
+        segments =
+            std::clamp(static_cast<int>(std::ceil(scaledLength(reference, ctx) / h)), 1, 512);
+        for (int j = 0; j <= segments; ++j) {
+            out->t.push_back(reference->tmin + (reference->tmax - reference->tmin) * j / segments);
+            out->nodes.push_back(first);
+        }
+        return true;
+    }
+    std::vector<double> measure(kSamples + 1, 0.0);
+    std::vector<double> h(kSamples + 1);
+    for (int i = 0; i <= kSamples; ++i) {
+        double k = i > 0 && i < kSamples ? curvatureOf(xyz[i - 1], xyz[i], xyz[i + 1]) : 0.0;
+        h[i] = wantedLength(uses, ctx, t[i], xyz[i], k);
+        if (i > 0)
+            measure[i] = measure[i - 1] + 2.0 * distance(xyz[i], xyz[i - 1]) / (h[i] + h[i - 1]);
+    }
+    segments = std::max(1, static_cast<int>(std::lround(measure.back())));
+    if (first == last) segments = std::max(segments, 3);
+    std::vector<double> params = evenlySpaced(t, measure, segments);
+    for (size_t j = 0; j < params.size(); ++j) {
+        int node = first;
+        if (j + 1 == params.size()) {
+            node = last;
+        } else if (j > 0) {
+            Vec3 p{};
+            if (!evalEdgePoint(reference, params[j], &p)) return false;
+            node = vertices.add(p, 0);
+        }
+        out->t.push_back(params[j]);
+        out->nodes.push_back(node);
+    }
+    return true;
+}
+
+bool chainOf(const lattix_cad_edge_t* use, const EdgeDiscretization& edge,
+             const lattix_dcad_t* dcad, BoundaryChain* chain) {
+    chain->use = use;
+    const auto* given = use == edge.reference ? findDiscretization(dcad, use) : nullptr;
+    bool reversed = use != edge.reference && !edge.degenerate && runsAgainst(edge.reference, use);
+    for (size_t i = 0; i < edge.t.size(); ++i) {
+        Vec2 uv{};
+        bool fromGiven = false;
+        if (given != nullptr) {
+            // The given vertices may be listed from tmax down: match by parameter.
+            for (const auto& v : given->vertices) {
+                if (v.t == edge.t[i] && v.hasUv) {
+                    uv = v.uv;
+                    fromGiven = true;
+                }
+            }
+        }
+        if (!fromGiven &&
+            !evalPCurve(use, mapParameter(edge.reference, use, reversed, edge.t[i]), &uv)) {
+            return false;
+        }
+        chain->uv.push_back(uv);
+        chain->nodes.push_back(edge.nodes[i]);
+    }
+    return true;
+}
+
+}  // namespace lattix::facetor

@@ -1,0 +1,51 @@
+// Discretisation of the CAD edges, once per edge id, shared by every use of the id.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "facetor/FaceTriangulator.h"
+#include "facetor/Sizing.h"
+#include "facetor/SurfaceMesh.h"
+
+namespace lattix::facetor {
+
+/// The shared vertices of the CAD vertices, closed edges and edge ends, created on demand.
+class VertexTable {
+public:
+    VertexTable(std::vector<MeshNode>& nodes, const lattix_cad_t& cad, double tolerance)
+        : nodes_(nodes), cad_(cad), tolerance_(tolerance) {}
+
+    /// The vertex at end 0 (tmin) or 1 (tmax) of an edge use placed at xyz.
+    int endVertex(const lattix_cad_edge_t* use, int end, const Vec3& xyz);
+    /// A new vertex.
+    int add(const Vec3& xyz, int tag);
+
+private:
+    std::vector<MeshNode>& nodes_;
+    const lattix_cad_t& cad_;
+    double tolerance_;
+    std::map<int, int> byVertexId_;
+    std::map<int, int> byClosedEdge_;
+    std::vector<int> looseEnds_;
+};
+
+/// Everything edge discretisation reads.
+struct EdgeContext {
+    const SizeField* sizes = nullptr;
+    const lattix_dcad_t* dcad = nullptr;
+    const std::map<const lattix_cad_face_t*, FaceFrame>* frames = nullptr;
+    double diagonal = 1.0;
+};
+
+/// Discretises the edge whose uses are given (first use first); false when its curve cannot
+/// be evaluated. refused is set when a given discretisation could not be used (the edge is
+/// then discretised as if none were given).
+bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& context,
+                    VertexTable& vertices, EdgeDiscretization* out, bool* refused);
+
+/// The chain of an edge use in its face's parameter space; false when its p-curve fails.
+bool chainOf(const lattix_cad_edge_t* use, const EdgeDiscretization& edge,
+             const lattix_dcad_t* dcad, BoundaryChain* chain);
+
+}  // namespace lattix::facetor

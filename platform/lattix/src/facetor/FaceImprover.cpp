@@ -1,0 +1,181 @@
+// Triangle improvement in space. A change is kept only when every triangle it touches stays
+// counter-clockwise in the face's parameter space (so no triangle turns over on the surface)
+// and the smallest angle in space among them grows.
+#include "facetor/FaceImprover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace lattix::facetor {
+
+namespace {
+
+constexpr int kPasses = 4;
+
+// Twice the signed area of (a, b, c) in the parameter space.
+double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+// Smallest angle (radians) of a triangle in space; 0 when it is degenerate.
+double minAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3* p[3] = {&a, &b, &c};
+    double smallest = M_PI;
+    for (int i = 0; i < 3; ++i) {
+        Vec3 u = sub(*p[(i + 1) % 3], *p[i]);
+        Vec3 v = sub(*p[(i + 2) % 3], *p[i]);
+        double nu = norm(u), nv = norm(v);
+        if (nu <= 0.0 || nv <= 0.0) return 0.0;
+        double c0 = std::clamp(dot(u, v) / (nu * nv), -1.0, 1.0);
+        smallest = std::min(smallest, std::acos(c0));
+    }
+    return smallest;
+}
+
+double triangleAngle(const LocalMesh& m, const std::array<int, 3>& t) {
+    return minAngle(m.xyz[t[0]], m.xyz[t[1]], m.xyz[t[2]]);
+}
+
+bool counterClockwise(const LocalMesh& m, const std::array<int, 3>& t) {
+    return orient(m.uv[t[0]], m.uv[t[1]], m.uv[t[2]]) > 0.0;
+}
+
+// True when a and b are one point in space (the same shared vertex).
+bool sameNode(const LocalMesh& m, int a, int b) {
+    return a == b || (m.node[a] >= 0 && m.node[a] == m.node[b]);
+}
+
+// The triangles around each edge.
+std::map<std::uint64_t, std::vector<int>> edgeTriangles(const LocalMesh& m) {
+    std::map<std::uint64_t, std::vector<int>> around;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        const auto& tri = m.triangles[t];
+        for (int i = 0; i < 3; ++i)
+            around[edgeKey(tri[i], tri[(i + 1) % 3])].push_back(static_cast<int>(t));
+    }
+    return around;
+}
+
+// The corner of tri that is neither a nor b.
+int opposite(const std::array<int, 3>& tri, int a, int b) {
+    for (int v : tri) {
+        if (v != a && v != b) return v;
+    }
+    return -1;
+}
+
+// One pass of flips; the number made.
+int flipPass(LocalMesh& m) {
+    auto around = edgeTriangles(m);
+    int flips = 0;
+    for (auto& [key, tris] : around) {
+        if (tris.size() != 2 || m.fixedEdges.count(key) != 0) continue;
+        auto& t1 = m.triangles[tris[0]];
+        auto& t2 = m.triangles[tris[1]];
+        int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+        int c = opposite(t1, a, b), d = opposite(t2, a, b);
+        if (c < 0 || d < 0 || sameNode(m, c, d) || around.count(edgeKey(c, d)) != 0) continue;
+        // Orient the pair as (a, b, c) and (b, a, d).
+        if (!(t1[0] == a && t1[1] == b) && !(t1[1] == a && t1[2] == b) &&
+            !(t1[2] == a && t1[0] == b)) {
+            std::swap(a, b);
+        }
+        std::array<int, 3> n1{a, d, c}, n2{b, c, d};
+        if (!counterClockwise(m, n1) || !counterClockwise(m, n2)) continue;
+        double before = std::min(triangleAngle(m, t1), triangleAngle(m, t2));
+        double after = std::min(triangleAngle(m, n1), triangleAngle(m, n2));
+        if (after <= before * 1.02) continue;
+        // The edge a-b disappears and c-d appears: keep the map usable for this pass.
+        int i1 = tris[0], i2 = tris[1];
+        t1 = n1;
+        t2 = n2;
+        around[edgeKey(c, d)] = {};
+        auto replace = [&](int x, int y, int from, int to) {
+            auto it = around.find(edgeKey(x, y));
+            if (it == around.end()) return;
+            std::replace(it->second.begin(), it->second.end(), from, to);
+        };
+        replace(b, c, i1, i2);
+        replace(a, d, i2, i1);
+        tris.clear();
+        ++flips;
+    }
+    return flips;
+}
+
+// One pass of smoothing of the face's own vertices towards the mean of their neighbours.
+void smoothPass(const lattix_cad_face_t* face, LocalMesh& m) {
+    std::vector<std::vector<int>> incident(m.uv.size());
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        for (int v : m.triangles[t]) incident[v].push_back(static_cast<int>(t));
+    }
+    for (size_t v = 0; v < m.uv.size(); ++v) {
+        if (m.node[v] >= 0 || incident[v].empty()) continue;
+        Vec2 mean{0.0, 0.0};
+        int count = 0;
+        double before = M_PI;
+        for (int t : incident[v]) {
+            before = std::min(before, triangleAngle(m, m.triangles[t]));
+            for (int w : m.triangles[t]) {
+                if (w == static_cast<int>(v)) continue;
+                mean[0] += m.uv[w][0];
+                mean[1] += m.uv[w][1];
+                ++count;
+            }
+        }
+        mean = {mean[0] / count, mean[1] / count};
+        Vec3 xyz{};
+        if (!evalPoint(face, mean, &xyz)) continue;
+        Vec2 oldUv = m.uv[v];
+        Vec3 oldXyz = m.xyz[v];
+        m.uv[v] = mean;
+        m.xyz[v] = xyz;
+        double after = M_PI;
+        bool valid = true;
+        for (int t : incident[v]) {
+            valid = valid && counterClockwise(m, m.triangles[t]);
+            after = std::min(after, triangleAngle(m, m.triangles[t]));
+        }
+        if (!valid || after < before) {
+            m.uv[v] = oldUv;
+            m.xyz[v] = oldXyz;
+        }
+    }
+}
+
+}  // namespace
+
+void improveFace(const lattix_cad_face_t* face, const SizeField&, LocalMesh& mesh) {
+    for (int pass = 0; pass < kPasses; ++pass) {
+        int flips = flipPass(mesh);
+        smoothPass(face, mesh);
+        if (flips == 0 && pass > 0) break;
+    }
+    flipPass(mesh);
+}
+
+FaceMesh toFaceMesh(const lattix_cad_face_t* face, const LocalMesh& m) {
+    FaceMesh out;
+    std::map<int, int> renumber;  // the face's own vertex k -> its number in out
+    auto ref = [&](int local) {
+        int node = m.node[local];
+        if (node >= 0) return node;
+        auto [it, added] = renumber.emplace(-1 - node, static_cast<int>(out.newXyz.size()));
+        if (added) {
+            out.newXyz.push_back(m.xyz[local]);
+            out.newUv.push_back(m.uv[local]);
+        }
+        return -1 - it->second;
+    };
+    for (const auto& t : m.triangles) {
+        if (sameNode(m, t[0], t[1]) || sameNode(m, t[1], t[2]) || sameNode(m, t[2], t[0])) continue;
+        std::array<int, 3> tri{ref(t[0]), ref(t[1]), ref(t[2])};
+        if (face->orientation < 0) std::swap(tri[1], tri[2]);
+        out.triangles.push_back(tri);
+    }
+    out.newTags.assign(out.newXyz.size(), 0);
+    return out;
+}
+
+}  // namespace lattix::facetor

@@ -1,0 +1,38 @@
+// Improvement of one face's triangles in space: edge flips and smoothing that keep the
+// vertices on the surface and the triangles the right way round in the parameter space.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "facetor/Sizing.h"
+#include "facetor/SurfaceMesh.h"
+
+namespace lattix::facetor {
+
+/// The triangles of one face over its own vertices (a seam vertex appears once per side).
+struct LocalMesh {
+    std::vector<Vec2> uv;
+    std::vector<Vec3> xyz;
+    std::vector<int> node;  // shared vertex (>= 0) or the face's own vertex -1 - k
+    std::vector<std::array<int, 3>> triangles;  // counter-clockwise in (u, v)
+    std::set<std::uint64_t> fixedEdges;         // boundary segments, never flipped
+};
+
+/// Key of the undirected edge (a, b).
+inline std::uint64_t edgeKey(int a, int b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+           static_cast<std::uint32_t>(b);
+}
+
+/// Flips and smooths the face's triangles to raise their smallest angles in space.
+void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh);
+
+/// The face's result: its own vertices (those used, renumbered in order) and its
+/// triangles oriented by the face's orientation, without triangles that collapse in space
+/// onto one shared vertex (at poles).
+FaceMesh toFaceMesh(const lattix_cad_face_t* face, const LocalMesh& mesh);
+
+}  // namespace lattix::facetor

@@ -1,0 +1,518 @@
+// One face: constrained Delaunay triangulation (CGAL) of the domain that the edge uses
+// bound in the face's scaled parameter space, then Delaunay refinement where the sizes and
+// shapes are measured in space. New points are placed in the local isometric chart of the
+// surface (the circumcentre in the metric of the first fundamental form), so that the
+// triangles come out well shaped in space even where the parametrisation is stretched.
+// Boundary segments are never split: they are the edges' shared discretisation.
+#include "facetor/FaceTriangulator.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+
+#include "facetor/FaceImprover.h"
+
+namespace lattix::facetor {
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+
+struct VertexInfo {
+    int node = 0;  // shared vertex (>= 0) or the face's own vertex -1 - k
+    Vec2 uv{0.0, 0.0};
+    Vec3 xyz{0.0, 0.0, 0.0};
+};
+
+struct FaceInfo {
+    int nesting = -1;
+    bool inDomain() const { return nesting % 2 == 1; }
+};
+
+using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K>;
+using Fbi = CGAL::Triangulation_face_base_with_info_2<FaceInfo, K>;
+using Fb = CGAL::Constrained_triangulation_face_base_2<K, Fbi>;
+using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::Exact_predicates_tag>;
+using Point = Cdt::Point;
+using FaceHandle = Cdt::Face_handle;
+using VertexHandle = Cdt::Vertex_handle;
+
+constexpr double kSizeRatio = 0.72;   // circumradius / wanted length above which we refine
+constexpr double kShapeRatio = 1.05;  // circumradius / shortest edge above which we refine
+constexpr double kLongest = 1.3;      // longest side / wanted length above which we refine
+
+// Scaled-space point of uv.
+Point toPoint(const FaceFrame& frame, const Vec2& uv) {
+    return Point(uv[0] * frame.uScale, uv[1] * frame.vScale);
+}
+
+using BoundaryTest = std::function<bool(const Cdt::Edge&)>;
+
+// Marks the faces reachable from start without crossing the boundary with level index.
+void markRegion(FaceHandle start, int index, std::list<Cdt::Edge>& border,
+                const BoundaryTest& isBoundary) {
+    if (start->info().nesting != -1) return;
+    std::list<FaceHandle> queue{start};
+    while (!queue.empty()) {
+        FaceHandle fh = queue.front();
+        queue.pop_front();
+        if (fh->info().nesting != -1) continue;
+        fh->info().nesting = index;
+        for (int i = 0; i < 3; ++i) {
+            FaceHandle n = fh->neighbor(i);
+            if (n->info().nesting != -1) continue;
+            if (isBoundary(Cdt::Edge(fh, i))) {
+                border.emplace_back(fh, i);
+            } else {
+                queue.push_back(n);
+            }
+        }
+    }
+}
+
+// Nesting levels of every face: odd levels are inside the trimmed domain.
+void markDomain(Cdt& cdt, const BoundaryTest& isBoundary) {
+    for (auto f = cdt.all_faces_begin(); f != cdt.all_faces_end(); ++f) f->info().nesting = -1;
+    std::list<Cdt::Edge> border;
+    markRegion(cdt.infinite_face(), 0, border, isBoundary);
+    while (!border.empty()) {
+        Cdt::Edge e = border.front();
+        border.pop_front();
+        FaceHandle n = e.first->neighbor(e.second);
+        if (n->info().nesting == -1) markRegion(n, e.first->info().nesting + 1, border, isBoundary);
+    }
+}
+
+// The refinement of one face's triangulation.
+class Refiner {
+public:
+    Refiner(const FaceInput& input, Cdt& cdt) : in_(input), cdt_(cdt) {}
+
+    bool insertBoundary();
+    void insertRequired();
+    bool refine();
+    FaceMesh extract();
+
+private:
+    struct Measure {
+        bool bad = false;
+        bool degenerate = false;
+        double h = 0.0;
+    };
+    Measure measure(FaceHandle f) const;
+    bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
+    bool insertAt(FaceHandle hint, const Vec2& uv);
+    VertexHandle boundaryVertex(const Vec2& uv, int node);
+    void addPoleRing(const BoundaryChain& pole);
+    bool ringNeighbour(const Vec2& end, int pole, Vec2* uv, int* node) const;
+    static std::pair<const void*, const void*> ringKey(VertexHandle a, VertexHandle b) {
+        const void* x = &*a;
+        const void* y = &*b;
+        return x < y ? std::make_pair(x, y) : std::make_pair(y, x);
+    }
+
+    const FaceInput& in_;
+    Cdt& cdt_;
+    std::deque<FaceHandle> queue_;
+    std::map<int, std::vector<VertexHandle>> byNode_;  // boundary vertices of each shared vertex
+    std::set<int> poles_;  // shared vertices met more than twice on the boundary (poles)
+    std::set<std::pair<const void*, const void*>> ringEdges_;  // rings around poles
+    int newCount_ = 0;
+};
+
+// The vertex for a boundary place: an existing vertex of the same shared node nearby (the
+// end of the previous edge use), else a new one.
+VertexHandle Refiner::boundaryVertex(const Vec2& uv, int node) {
+    Point p = toPoint(in_.frame, uv);
+    double tol = 1e-7 * (std::fabs(p.x()) + std::fabs(p.y()) + 1.0);
+    auto& placed = byNode_[node];
+    for (VertexHandle v : placed) {
+        if (CGAL::squared_distance(v->point(), p) < tol * tol) return v;
+    }
+    VertexHandle v = cdt_.insert(p);
+    v->info().node = node;
+    v->info().uv = uv;
+    v->info().xyz = (*in_.nodes)[static_cast<size_t>(node)].xyz;
+    placed.push_back(v);
+    return v;
+}
+
+// The vertex next to a pole on the boundary chain that leaves the pole at end (uv of a pole
+// copy): false when there is none.
+bool Refiner::ringNeighbour(const Vec2& end, int pole, Vec2* uv, int* node) const {
+    for (const BoundaryChain& chain : in_.chains) {
+        size_t n = chain.nodes.size();
+        if (n < 2 || chain.nodes.front() == chain.nodes.back()) continue;
+        for (int side = 0; side < 2; ++side) {
+            size_t at = side == 0 ? 0 : n - 1;
+            size_t next = side == 0 ? 1 : n - 2;
+            if (chain.nodes[at] != pole || chain.nodes[next] == pole) continue;
+            if (std::hypot(chain.uv[at][0] - end[0], chain.uv[at][1] - end[1]) >
+                1e-9 * (1.0 + std::fabs(end[0]) + std::fabs(end[1]))) {
+                continue;
+            }
+            *uv = chain.uv[next];
+            *node = chain.nodes[next];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Around a pole (a boundary chain that is one point in space), a ring of vertices at the
+// distance of the pole's neighbours on the boundary, joined by constraints: the strip
+// between the pole line and the ring then triangulates into a regular fan in space.
+void Refiner::addPoleRing(const BoundaryChain& pole) {
+    if (pole.nodes.size() < 2 || pole.nodes.front() != pole.nodes.back()) return;
+    for (int node : pole.nodes) {
+        if (node != pole.nodes.front()) return;
+    }
+    Vec2 a{}, b{};
+    int na = 0, nb = 0;
+    if (!ringNeighbour(pole.uv.front(), pole.nodes.front(), &a, &na) ||
+        !ringNeighbour(pole.uv.back(), pole.nodes.front(), &b, &nb)) {
+        return;
+    }
+    // The ring must run parallel to the pole line in the parameter space.
+    Vec2 d{pole.uv.back()[0] - pole.uv.front()[0], pole.uv.back()[1] - pole.uv.front()[1]};
+    Vec2 r{b[0] - a[0], b[1] - a[1]};
+    if (std::fabs(d[0] * r[1] - d[1] * r[0]) >
+        1e-9 * (std::fabs(d[0]) + std::fabs(d[1])) * (std::fabs(r[0]) + std::fabs(r[1]))) {
+        return;
+    }
+    const Vec3& pa = (*in_.nodes)[static_cast<size_t>(na)].xyz;
+    double length = 0.0;
+    Vec3 previous = pa;
+    constexpr int kSamples = 24;
+    for (int i = 1; i <= kSamples; ++i) {
+        Vec3 p{};
+        if (!evalPoint(in_.face, {a[0] + r[0] * i / kSamples, a[1] + r[1] * i / kSamples}, &p)) {
+            return;
+        }
+        length += distance(p, previous);
+        previous = p;
+    }
+    Vec2 mid{0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1])};
+    Vec3 pm{};
+    if (!evalPoint(in_.face, mid, &pm)) return;
+    double h = in_.sizes->onFace(in_.face, mid, pm);
+    int count = std::max(na == nb ? 3 : 1, static_cast<int>(std::lround(length / h)));
+    std::vector<VertexHandle> ring;
+    VertexHandle first = boundaryVertex(a, na);
+    VertexHandle last = boundaryVertex(b, nb);
+    ring.push_back(first);
+    for (int j = 1; j < count; ++j) {
+        Vec2 uv{a[0] + r[0] * j / count, a[1] + r[1] * j / count};
+        Vec3 xyz{};
+        if (!evalPoint(in_.face, uv, &xyz)) return;
+        VertexHandle v = cdt_.insert(toPoint(in_.frame, uv));
+        v->info().node = -1 - newCount_++;
+        v->info().uv = uv;
+        v->info().xyz = xyz;
+        ring.push_back(v);
+    }
+    ring.push_back(last);
+    for (size_t j = 1; j < ring.size(); ++j) {
+        cdt_.insert_constraint(ring[j - 1], ring[j]);
+        ringEdges_.insert(ringKey(ring[j - 1], ring[j]));
+    }
+}
+
+bool Refiner::insertBoundary() {
+    for (const BoundaryChain& chain : in_.chains) {
+        VertexHandle previous;
+        for (size_t i = 0; i < chain.uv.size(); ++i) {
+            VertexHandle v = boundaryVertex(chain.uv[i], chain.nodes[i]);
+            if (i > 0 && v != previous) cdt_.insert_constraint(previous, v);
+            previous = v;
+        }
+    }
+    if (cdt_.dimension() != 2) return false;
+    for (const auto& [node, placed] : byNode_) {
+        if (placed.size() > 2) poles_.insert(node);
+    }
+    for (const BoundaryChain& chain : in_.chains) addPoleRing(chain);
+    markDomain(cdt_, [this](const Cdt::Edge& e) {
+        if (!cdt_.is_constrained(e)) return false;
+        return ringEdges_.count(ringKey(e.first->vertex((e.second + 1) % 3),
+                                        e.first->vertex((e.second + 2) % 3))) == 0;
+    });
+    for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
+        if (f->info().inDomain()) return true;
+    }
+    return false;
+}
+
+void Refiner::insertRequired() {
+    for (const RequiredPlace& place : in_.required) {
+        Cdt::Locate_type lt;
+        int li = 0;
+        Point p = toPoint(in_.frame, place.uv);
+        FaceHandle f = cdt_.locate(p, lt, li);
+        if (lt != Cdt::FACE && lt != Cdt::EDGE) continue;
+        if (f == FaceHandle() || cdt_.is_infinite(f) || !f->info().inDomain()) continue;
+        if (lt == Cdt::EDGE && cdt_.is_constrained(Cdt::Edge(f, li))) continue;
+        int nesting = f->info().nesting;
+        VertexHandle v = cdt_.insert(p, lt, f, li);
+        v->info().node = place.node;
+        v->info().uv = place.uv;
+        v->info().xyz = (*in_.nodes)[static_cast<size_t>(place.node)].xyz;
+        auto fc = cdt_.incident_faces(v), done = fc;
+        do {
+            fc->info().nesting = nesting;
+        } while (++fc != done);
+    }
+}
+
+Refiner::Measure Refiner::measure(FaceHandle f) const {
+    Measure m;
+    const Vec3& a = f->vertex(0)->info().xyz;
+    const Vec3& b = f->vertex(1)->info().xyz;
+    const Vec3& c = f->vertex(2)->info().xyz;
+    double la = distance(b, c), lb = distance(c, a), lc = distance(a, b);
+    double longest = std::max({la, lb, lc});
+    double shortest = std::min({la, lb, lc});
+    Vec3 centre{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+    Vec2 uv{0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        uv[0] += f->vertex(i)->info().uv[0] / 3;
+        uv[1] += f->vertex(i)->info().uv[1] / 3;
+    }
+    m.h = in_.sizes->onFace(in_.face, uv, centre);
+    double area = 0.5 * norm(cross(sub(b, a), sub(c, a)));
+    m.degenerate = shortest <= 1e-12 * longest || area <= 1e-14 * longest * longest;
+    if (m.degenerate) {
+        m.bad = longest > 1.5 * m.h;
+        return m;
+    }
+    double radius = la * lb * lc / (4.0 * area);
+    bool nearPole = false;
+    for (int i = 0; i < 3; ++i) nearPole = nearPole || poles_.count(f->vertex(i)->info().node) != 0;
+    if (nearPole) {  // fans around a pole are thin by nature: only their size counts
+        m.bad = longest > 1.5 * m.h;
+        return m;
+    }
+    // Too long, too big, or badly shaped; a sliver whose sides are all much shorter than
+    // the wanted length is left to the improvement (refining it would only make more).
+    m.bad = longest > kLongest * m.h || (radius > kSizeRatio * m.h && shortest > 0.2 * m.h) ||
+            (radius > kShapeRatio * shortest && radius > 0.5 * m.h && shortest > 0.2 * m.h);
+    return m;
+}
+
+// The place to refine a bad triangle at: in the surface's local isometric chart, the apex
+// over a boundary segment of the triangle, else the circumcentre; the centroid where the
+// chart is singular.
+bool Refiner::placeFor(FaceHandle f, const Measure& m, Vec2* uv) const {
+    Vec2 q[3];
+    Vec2 centroid{0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        q[i] = f->vertex(i)->info().uv;
+        centroid[0] += q[i][0] / 3;
+        centroid[1] += q[i][1] / 3;
+    }
+    *uv = centroid;
+    Vec3 p{}, du{}, dv{};
+    if (m.degenerate || !evalFirst(in_.face, centroid, &p, &du, &dv)) return true;
+    double E = dot(du, du), F = dot(du, dv), G = dot(dv, dv);
+    if (!(E > 0.0) || !(E * G - F * F > 1e-12 * E * G)) return true;
+    double a = std::sqrt(E), b = F / a, c = std::sqrt(G - b * b);
+    auto chart = [&](const Vec2& s) { return Vec2{a * s[0] + b * s[1], c * s[1]}; };
+    auto back = [&](const Vec2& w) {
+        double v = w[1] / c;
+        return Vec2{(w[0] - b * v) / a, v};
+    };
+    Vec2 w[3] = {chart(q[0]), chart(q[1]), chart(q[2])};
+    for (int i = 0; i < 3; ++i) {
+        if (!cdt_.is_constrained(Cdt::Edge(f, i))) continue;
+        const Vec2& s = w[(i + 1) % 3];
+        const Vec2& e = w[(i + 2) % 3];
+        Vec2 mid{0.5 * (s[0] + e[0]), 0.5 * (s[1] + e[1])};
+        Vec2 n{-(e[1] - s[1]), e[0] - s[0]};
+        double len = std::hypot(n[0], n[1]);
+        if (len <= 0.0) break;
+        double side = (w[i][0] - mid[0]) * n[0] + (w[i][1] - mid[1]) * n[1];
+        double height = 0.866 * std::min(len, m.h);
+        double scale = (side >= 0 ? height : -height) / len;
+        *uv = back({mid[0] + n[0] * scale, mid[1] + n[1] * scale});
+        return true;
+    }
+    double d = 2.0 * (w[0][0] * (w[1][1] - w[2][1]) + w[1][0] * (w[2][1] - w[0][1]) +
+                      w[2][0] * (w[0][1] - w[1][1]));
+    if (d == 0.0) return true;
+    double s0 = w[0][0] * w[0][0] + w[0][1] * w[0][1];
+    double s1 = w[1][0] * w[1][0] + w[1][1] * w[1][1];
+    double s2 = w[2][0] * w[2][0] + w[2][1] * w[2][1];
+    Vec2 cc{(s0 * (w[1][1] - w[2][1]) + s1 * (w[2][1] - w[0][1]) + s2 * (w[0][1] - w[1][1])) / d,
+            (s0 * (w[2][0] - w[1][0]) + s1 * (w[0][0] - w[2][0]) + s2 * (w[1][0] - w[0][0])) / d};
+    *uv = back(cc);
+    return true;
+}
+
+// Inserts a vertex at uv when it falls strictly inside the domain and off its boundary;
+// false when it does not (nothing is inserted then).
+bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
+    if (!std::isfinite(uv[0]) || !std::isfinite(uv[1])) return false;
+    Point p = toPoint(in_.frame, uv);
+    Cdt::Locate_type lt;
+    int li = 0;
+    FaceHandle f = cdt_.locate(p, lt, li, hint);
+    if (lt != Cdt::FACE && lt != Cdt::EDGE) return false;
+    if (cdt_.is_infinite(f) || !f->info().inDomain()) return false;
+    if (lt == Cdt::EDGE && cdt_.is_constrained(Cdt::Edge(f, li))) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (poles_.count(f->vertex(i)->info().node) != 0) return false;  // keep pole fans
+    }
+    // Too near a vertex of the face it falls in: a needle would follow.
+    double reach = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        reach = std::max(
+            reach, CGAL::squared_distance(f->vertex(i)->point(), f->vertex((i + 1) % 3)->point()));
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (CGAL::squared_distance(f->vertex(i)->point(), p) < 1e-6 * reach) return false;
+    }
+    Vec3 xyz{};
+    if (!evalPoint(in_.face, uv, &xyz)) return false;
+    int nesting = f->info().nesting;
+    VertexHandle v = cdt_.insert(p, lt, f, li);
+    v->info().node = -1 - newCount_++;
+    v->info().uv = uv;
+    v->info().xyz = xyz;
+    auto fc = cdt_.incident_faces(v), done = fc;
+    do {
+        fc->info().nesting = nesting;
+        if (!cdt_.is_infinite(fc)) queue_.push_back(fc);
+    } while (++fc != done);
+    return true;
+}
+
+bool Refiner::refine() {
+    for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
+        if (f->info().inDomain()) queue_.push_back(f);
+    }
+    // A bound on the insertions, far above what the sizes ask for: a safeguard against
+    // refinement that cannot settle (sizes far below the boundary's spacing).
+    double expected = 0.0;
+    for (FaceHandle f : queue_) {
+        const Vec3& a = f->vertex(0)->info().xyz;
+        Measure m = measure(f);
+        double area =
+            0.5 * norm(cross(sub(f->vertex(1)->info().xyz, a), sub(f->vertex(2)->info().xyz, a)));
+        expected += area / (0.43 * m.h * m.h);
+    }
+    const double limit = 50.0 * expected + 20000.0;
+    size_t steps = 0;
+    while (!queue_.empty()) {
+        if ((++steps & 1023) == 0 && in_.interrupted && in_.interrupted()) return false;
+        if (newCount_ > limit) break;
+        FaceHandle f = queue_.front();
+        queue_.pop_front();
+        // A handle of a face that insertions destroyed may have been reused: check it.
+        if (!cdt_.is_face(f->vertex(0), f->vertex(1), f->vertex(2)) || cdt_.is_infinite(f) ||
+            !f->info().inDomain()) {
+            continue;
+        }
+        Measure m = measure(f);
+        if (!m.bad) continue;
+        Vec2 uv{};
+        placeFor(f, m, &uv);
+        if (insertAt(f, uv)) continue;
+        Vec2 centroid{0.0, 0.0};
+        for (int i = 0; i < 3; ++i) {
+            centroid[0] += f->vertex(i)->info().uv[0] / 3;
+            centroid[1] += f->vertex(i)->info().uv[1] / 3;
+        }
+        if (centroid != uv) insertAt(f, centroid);
+    }
+    return true;
+}
+
+FaceMesh Refiner::extract() {
+    LocalMesh local;
+    std::map<VertexHandle, int> index;
+    for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
+        if (!f->info().inDomain()) continue;
+        std::array<int, 3> tri{};
+        for (int i = 0; i < 3; ++i) {
+            VertexHandle v = f->vertex(i);
+            auto [it, added] = index.emplace(v, static_cast<int>(local.uv.size()));
+            if (added) {
+                local.uv.push_back(v->info().uv);
+                local.xyz.push_back(v->info().xyz);
+                local.node.push_back(v->info().node);
+            }
+            tri[i] = it->second;
+        }
+        local.triangles.push_back(tri);
+    }
+    for (auto e = cdt_.constrained_edges_begin(); e != cdt_.constrained_edges_end(); ++e) {
+        auto a = index.find(e->first->vertex((e->second + 1) % 3));
+        auto b = index.find(e->first->vertex((e->second + 2) % 3));
+        if (a != index.end() && b != index.end())
+            local.fixedEdges.insert(edgeKey(a->second, b->second));
+    }
+    improveFace(in_.face, *in_.sizes, local);
+    return toFaceMesh(in_.face, local);
+}
+
+}  // namespace
+
+FaceFrame computeFrame(const lattix_cad_face_t* face, const Vec2& low, const Vec2& high) {
+    FaceFrame frame;
+    frame.low = low;
+    frame.high = high;
+    double su = 0.0, sv = 0.0;
+    int count = 0;
+    constexpr int kSteps = 7;
+    for (int i = 0; i <= kSteps; ++i) {
+        for (int j = 0; j <= kSteps; ++j) {
+            Vec2 uv{low[0] + (high[0] - low[0]) * (i + 0.5) / (kSteps + 1),
+                    low[1] + (high[1] - low[1]) * (j + 0.5) / (kSteps + 1)};
+            Vec3 p{}, du{}, dv{};
+            if (!evalFirst(face, uv, &p, &du, &dv)) continue;
+            su += norm(du);
+            sv += norm(dv);
+            ++count;
+        }
+    }
+    if (count == 0 || !(su > 0.0) || !(sv > 0.0)) return frame;
+    frame.uScale = su / count;
+    frame.vScale = sv / count;
+    frame.valid = true;
+    return frame;
+}
+
+FaceMesh triangulateFace(const FaceInput& input) {
+    FaceMesh failed;
+    failed.failed = true;
+    if (!input.frame.valid || input.chains.empty()) return failed;
+    try {
+        Cdt cdt;
+        Refiner refiner(input, cdt);
+        if (!refiner.insertBoundary()) return failed;
+        refiner.insertRequired();
+        if (!refiner.refine()) {
+            FaceMesh stopped;
+            stopped.interrupted = true;
+            return stopped;
+        }
+        FaceMesh mesh = refiner.extract();
+        if (mesh.triangles.empty()) return failed;
+        return mesh;
+    } catch (...) {
+        // Crossing boundaries (bad p-curves), memory short: this face cannot be meshed.
+        return failed;
+    }
+}
+
+}  // namespace lattix::facetor

@@ -1,0 +1,267 @@
+// The compute of a CAD-surface session: edges first (serially, so that vertex numbers do not
+// depend on the threads), then the faces (on up to "max_number_of_threads" threads, each
+// face on its own), then the assembly of the result in face order.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "facetor/EdgeDiscretizer.h"
+#include "facetor/FaceTriangulator.h"
+#include "facetor/FacetorSessionData.h"
+
+namespace lattix::facetor {
+
+namespace {
+
+constexpr const char* kPrefix = "LX-Facetor";
+constexpr int kPCurveSamples = 16;
+
+// Messages and interrupt polls of a compute, safe to call from its threads.
+class RunChannel {
+public:
+    explicit RunChannel(lattix_facetor_session_t* session) : session_(session) {}
+
+    void send(int number, const std::string& text, std::vector<int> integers = {}) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sendMessage(session_, number, text, std::move(integers));
+    }
+    /// Sends "progress : n%" when n is above the last value sent.
+    void progress(int percent) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (percent <= lastProgress_) return;
+        lastProgress_ = percent;
+        sendMessage(session_, kProgress, "progress : " + std::to_string(percent) + "%");
+    }
+    bool interrupted() {
+        if (stopped_) return true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (lattix::core::interrupted(session_->context)) stopped_ = true;
+        return stopped_;
+    }
+
+private:
+    lattix_facetor_session_t* session_;
+    std::mutex mutex_;
+    int lastProgress_ = -1;
+    std::atomic<bool> stopped_{false};
+};
+
+// Diagonal of the box of the edges' points (1 when there is none).
+double boxDiagonal(const lattix_cad_t& cad) {
+    Vec3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+    auto add = [&](const Vec3& p) {
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    };
+    for (const auto& [id, xyz] : *cad.vertices) add(xyz);
+    for (const auto& face : cad.faces) {
+        for (const auto& e : face->edges) {
+            for (int i = 0; i <= 8; ++i) {
+                Vec3 p{};
+                if (evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * i / 8, &p)) add(p);
+            }
+        }
+    }
+    if (low[0] > high[0]) return 1.0;
+    double d = distance(low, high);
+    return d > 0.0 ? d : 1.0;
+}
+
+// The frame of every face over the (u, v) box of its p-curves (invalid when they fail).
+std::map<const lattix_cad_face_t*, FaceFrame> faceFrames(const lattix_cad_t& cad) {
+    std::map<const lattix_cad_face_t*, FaceFrame> frames;
+    for (const auto& face : cad.faces) {
+        Vec2 low{1e300, 1e300}, high{-1e300, -1e300};
+        bool ok = !face->edges.empty();
+        for (const auto& e : face->edges) {
+            for (int i = 0; ok && i <= kPCurveSamples; ++i) {
+                Vec2 uv{};
+                ok = evalPCurve(e.get(), e->tmin + (e->tmax - e->tmin) * i / kPCurveSamples, &uv);
+                for (int k = 0; k < 2; ++k) {
+                    low[k] = std::min(low[k], uv[k]);
+                    high[k] = std::max(high[k], uv[k]);
+                }
+            }
+        }
+        frames[face.get()] = ok ? computeFrame(face.get(), low, high) : FaceFrame{};
+    }
+    return frames;
+}
+
+// Everything a compute builds before the faces are triangulated.
+struct Preparation {
+    std::vector<MeshNode> nodes;
+    std::map<int, EdgeDiscretization> edges;  // by edge id
+    std::vector<FaceInput> faces;             // in the CAD's face order
+    std::vector<bool> failed;                 // per face: its boundary could not be made
+};
+
+// Discretises every edge id and builds each face's boundary chains and required points.
+void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const SizeField& sizes,
+             double diagonal, const std::map<const lattix_cad_face_t*, FaceFrame>& frames,
+             RunChannel& channel, Preparation* prep) {
+    const lattix_dcad_t* dcad = session->dcad;
+    std::map<int, std::vector<const lattix_cad_edge_t*>> uses;
+    std::vector<int> order;
+    for (const auto& face : cad.faces) {
+        for (const auto& e : face->edges) {
+            auto& list = uses[e->id];
+            if (list.empty()) order.push_back(e->id);
+            list.push_back(e.get());
+        }
+    }
+    VertexTable vertices(prep->nodes, cad, 1e-7 * diagonal);
+    EdgeContext ctx{&sizes, dcad, &frames, diagonal};
+    std::set<int> failedEdges;
+    for (int id : order) {
+        EdgeDiscretization edge;
+        bool refused = false;
+        if (discretizeEdge(uses[id], ctx, vertices, &edge, &refused)) {
+            prep->edges.emplace(id, std::move(edge));
+        } else {
+            failedEdges.insert(id);
+        }
+        if (refused) {
+            channel.send(kDiscretizationRefused,
+                         "The required discretization of the CAD edge with id : " +
+                             std::to_string(id) + " cannot be respected",
+                         {id});
+        }
+    }
+    for (const auto& face : cad.faces) {
+        FaceInput input;
+        input.face = face.get();
+        input.frame = frames.at(face.get());
+        bool ok = input.frame.valid;
+        for (const auto& e : face->edges) {
+            if (!ok || failedEdges.count(e->id) != 0) {
+                ok = false;
+                break;
+            }
+            BoundaryChain chain;
+            ok = chainOf(e.get(), prep->edges.at(e->id), dcad, &chain);
+            input.chains.push_back(std::move(chain));
+        }
+        for (const auto& point : face->points) {
+            Vec3 xyz{};
+            if (!evalPoint(face.get(), point->uv, &xyz)) continue;
+            int node = vertices.add(xyz, point->tag);
+            prep->nodes[node].onFaces.push_back({face->uid, point->uv[0], point->uv[1]});
+            input.required.push_back({point->uv, node});
+        }
+        prep->faces.push_back(std::move(input));
+        prep->failed.push_back(!ok);
+    }
+}
+
+// Triangulates the faces not failed already, on up to threads threads.
+std::vector<FaceMesh> meshFaces(Preparation& prep, const SizeField& sizes, int threads,
+                                RunChannel& channel) {
+    const size_t count = prep.faces.size();
+    std::vector<FaceMesh> meshes(count);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    auto work = [&] {
+        for (size_t f = next++; f < count; f = next++) {
+            if (channel.interrupted()) {
+                meshes[f].interrupted = true;
+            } else if (prep.failed[f]) {
+                meshes[f].failed = true;
+            } else {
+                FaceInput& input = prep.faces[f];
+                input.nodes = &prep.nodes;
+                input.sizes = &sizes;
+                input.interrupted = [&channel] { return channel.interrupted(); };
+                meshes[f] = triangulateFace(input);
+            }
+            channel.progress(5 + static_cast<int>(90 * ++done / count));
+        }
+    };
+    int n = std::clamp(threads, 1, static_cast<int>(std::max<size_t>(count, 1)));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < n; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    return meshes;
+}
+
+// Adds the edges' locations to their vertices and the result's edges.
+void addEdges(const lattix_cad_t& cad, const Preparation& prep, SurfaceResult* result) {
+    for (const auto& [id, edge] : prep.edges) {
+        const lattix_cad_edge_t* ref = edge.reference;
+        for (size_t i = 0; i < edge.nodes.size(); ++i) {
+            auto& locations = result->nodes[edge.nodes[i]].onEdges;
+            if (edge.degenerate && i > 0) break;
+            locations.push_back({ref->uid, edge.t[i]});
+            if (i == 0 || edge.nodes[i] == edge.nodes[i - 1]) continue;
+            result->edges.push_back({edge.nodes[i - 1], edge.nodes[i]});
+            result->edgeTags.push_back(ref->tag);
+        }
+    }
+    (void)cad;
+}
+
+}  // namespace
+
+int computeSurfaceMesh(lattix_facetor_session_t* session) {
+    lattix_cad_t* cad = session->cad;
+    if (session->dcad != nullptr) cad = session->dcad->cad;
+    if (cad == nullptr || cad->faces.empty()) {
+        sendMessage(session, kRefusedCall,
+                    "there is no CAD description to mesh (or it has no face)");
+        return -1;
+    }
+    session->result.reset();
+    RunChannel channel(session);
+    channel.progress(0);
+    double diagonal = boxDiagonal(*cad);
+    SizeField sizes(session->parameters, *cad, diagonal, session->sizemaps);
+    auto frames = faceFrames(*cad);
+    Preparation prep;
+    prepare(session, *cad, sizes, diagonal, frames, channel, &prep);
+    channel.progress(5);
+    std::vector<FaceMesh> meshes = meshFaces(prep, sizes, session->parameters.maxThreads, channel);
+    if (channel.interrupted()) {
+        sendMessage(session, kRefusedCall, "the computation was interrupted");
+        return LATTIX_FACETOR_STATUS_INTERRUPTED;
+    }
+    auto result = std::make_unique<SurfaceResult>();
+    result->nodes = std::move(prep.nodes);
+    addEdges(*cad, prep, result.get());
+    int failures = 0;
+    for (size_t f = 0; f < meshes.size(); ++f) {
+        const lattix_cad_face_t* face = cad->faces[f].get();
+        FaceMesh& mesh = meshes[f];
+        if (mesh.failed || mesh.triangles.empty()) {
+            ++failures;
+            channel.send(kFaceNotMeshed, "Face " + std::to_string(face->tag) + " cannot be meshed",
+                         {face->tag});
+            continue;
+        }
+        int base = static_cast<int>(result->nodes.size());
+        for (size_t k = 0; k < mesh.newXyz.size(); ++k) {
+            MeshNode node;
+            node.xyz = mesh.newXyz[k];
+            node.onFaces.push_back({face->uid, mesh.newUv[k][0], mesh.newUv[k][1]});
+            result->nodes.push_back(std::move(node));
+        }
+        for (const auto& t : mesh.triangles) {
+            std::array<int, 3> tri{};
+            for (int i = 0; i < 3; ++i) tri[i] = t[i] >= 0 ? t[i] : base + (-1 - t[i]);
+            result->triangles.push_back(tri);
+            result->triangleTags.push_back(face->tag);
+        }
+    }
+    channel.progress(100);
+    if (result->triangles.empty()) return -1;
+    session->result = std::move(result);
+    return failures > 0 ? LATTIX_FACETOR_STATUS_WARNINGS : 0;
+}
+
+}  // namespace lattix::facetor

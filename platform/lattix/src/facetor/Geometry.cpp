@@ -1,0 +1,101 @@
+// Evaluation of the CAD's callbacks, with every answer checked: a callback that fails or
+// answers a non-finite value counts as a failure of the place asked for.
+#include <algorithm>
+#include <cmath>
+
+#include "facetor/SurfaceMesh.h"
+
+namespace lattix::facetor {
+
+namespace {
+
+// True when every value is finite.
+template <size_t N>
+bool finite(const std::array<double, N>& values) {
+    for (double v : values) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
+
+double distance(const Vec3& a, const Vec3& b) { return norm(sub(a, b)); }
+
+bool evalPoint(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz) {
+    Vec3 p{0.0, 0.0, 0.0};
+    if (face->surface(uv.data(), p.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                      face->surfaceData) != 0 ||
+        !finite(p)) {
+        return false;
+    }
+    *xyz = p;
+    return true;
+}
+
+bool evalFirst(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz, Vec3* du, Vec3* dv) {
+    Vec3 p{}, a{}, b{};
+    if (face->surface(uv.data(), p.data(), a.data(), b.data(), nullptr, nullptr, nullptr,
+                      face->surfaceData) != 0 ||
+        !finite(p) || !finite(a) || !finite(b)) {
+        return false;
+    }
+    *xyz = p;
+    *du = a;
+    *dv = b;
+    return true;
+}
+
+bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvature) {
+    Vec3 p{}, su{}, sv{}, suu{}, suv{}, svv{};
+    if (face->surface(uv.data(), p.data(), su.data(), sv.data(), suu.data(), suv.data(), svv.data(),
+                      face->surfaceData) != 0 ||
+        !finite(su) || !finite(sv) || !finite(suu) || !finite(suv) || !finite(svv)) {
+        return false;
+    }
+    Vec3 n = cross(su, sv);
+    double len = norm(n);
+    if (len <= 0.0) {  // singular place (a pole): no curvature from here
+        *curvature = 0.0;
+        return true;
+    }
+    for (double& c : n) c /= len;
+    // First and second fundamental forms; the principal curvatures solve
+    // det(II - k I) = 0.
+    double E = dot(su, su), F = dot(su, sv), G = dot(sv, sv);
+    double L = dot(suu, n), M = dot(suv, n), N = dot(svv, n);
+    double det = E * G - F * F;
+    if (det <= 0.0) {
+        *curvature = 0.0;
+        return true;
+    }
+    double mean = (E * N - 2.0 * F * M + G * L) / (2.0 * det);
+    double gauss = (L * N - M * M) / det;
+    double disc = std::sqrt(std::max(0.0, mean * mean - gauss));
+    *curvature = std::max(std::fabs(mean + disc), std::fabs(mean - disc));
+    return std::isfinite(*curvature);
+}
+
+bool evalPCurve(const lattix_cad_edge_t* use, double t, Vec2* uv) {
+    Vec2 p{0.0, 0.0};
+    if (use->pcurve(t, p.data(), nullptr, nullptr, use->pcurveData) != 0 || !finite(p)) {
+        return false;
+    }
+    *uv = p;
+    return true;
+}
+
+bool evalEdgePoint(const lattix_cad_edge_t* use, double t, Vec3* xyz) {
+    if (use->curve3d != nullptr) {
+        Vec3 p{0.0, 0.0, 0.0};
+        if (use->curve3d(t, p.data(), use->curve3dData) != 0 || !finite(p)) return false;
+        *xyz = p;
+        return true;
+    }
+    Vec2 uv{};
+    return evalPCurve(use, t, &uv) && evalPoint(use->face, uv, xyz);
+}
+
+}  // namespace lattix::facetor

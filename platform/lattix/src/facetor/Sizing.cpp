@@ -1,0 +1,179 @@
+// Sizes: the global length, lowered locally by the size maps (each local size spreads into
+// its surroundings growing by the gradation) and by the curvature of the surfaces.
+#include "facetor/Sizing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/SizemapData.h"
+#include "lattix/facetor.h"
+
+namespace lattix::facetor {
+
+namespace {
+
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.14159265358979323846;
+
+// A usable size out of a callback's answer, else infinity.
+double usable(int status, double size) {
+    return status == 0 && std::isfinite(size) && size > 0.0 ? size : kInfinite;
+}
+
+// Lowers the entry of key to size.
+void lower(std::map<int, double>& sizes, int key, double size) {
+    if (!std::isfinite(size)) return;
+    auto [it, added] = sizes.emplace(key, size);
+    if (!added) it->second = std::min(it->second, size);
+}
+
+// Sizes of CAD vertices and required points from a type-1 map, with their places.
+void readVertexMap(const lattix_sizemap_t& map, const lattix_cad_t& cad,
+                   std::vector<std::pair<Vec3, double>>* out) {
+    auto cb =
+        lattix::facetor::callbackAs<lattix_sizemap_cad_vertex_callback_t>(map.valueCb.function);
+    std::map<int, Vec3> places;
+    for (const auto& [id, xyz] : *cad.vertices) places.emplace(id, xyz);
+    for (const auto& face : cad.faces) {
+        for (const auto& e : face->edges) {
+            if (!e->hasExtremities) continue;
+            for (int end = 0; end < 2; ++end) {
+                Vec3 p{};
+                if (places.count(e->extremities[end]) == 0 &&
+                    evalEdgePoint(e.get(), end == 0 ? e->tmin : e->tmax, &p)) {
+                    places.emplace(e->extremities[end], p);
+                }
+            }
+        }
+        for (const auto& point : face->points) {
+            Vec3 p{};
+            if (evalPoint(face.get(), point->uv, &p)) places.emplace(point->id, p);
+        }
+    }
+    for (const auto& [id, xyz] : places) {
+        double size = 0.0;
+        double h = usable(cb(id, &size, map.valueCb.userData), size);
+        if (std::isfinite(h)) out->emplace_back(xyz, h);
+    }
+}
+
+}  // namespace
+
+SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& cad, double diagonal,
+                     const std::vector<lattix_sizemap_t*>& sizemaps)
+    : parameters_(parameters) {
+    growth_ = std::max(0.0, parameters.gradation - 1.0);
+    global_ =
+        parameters.globalSizeRelative ? parameters.globalSize * diagonal : parameters.globalSize;
+    if (parameters.physicalMode == SizeMode::None) global_ = std::max(diagonal, 1e-300);
+    const bool local = parameters.physicalMode == SizeMode::Local;
+    for (const lattix_sizemap_t* map : sizemaps) {
+        void* ud = map->valueCb.userData;
+        if (map->type == LATTIX_SIZEMAP_ISO_SPACE && map->spaceSize &&
+            parameters.physicalMode != SizeMode::None) {
+            spaceMaps_.push_back(*map->spaceSize);
+        } else if (map->type == LATTIX_SIZEMAP_ISO_CAD_VERTEX && local) {
+            readVertexMap(*map, cad, &pointSizes_);
+        } else if (map->type == LATTIX_SIZEMAP_ISO_CAD_EDGE && local) {
+            auto cb = lattix::facetor::callbackAs<lattix_sizemap_cad_edge_callback_t>(
+                map->valueCb.function);
+            for (const auto& face : cad.faces) {
+                for (const auto& e : face->edges) {
+                    double size = 0.0;
+                    double t = 0.5 * (e->tmin + e->tmax);
+                    lower(edgeSizes_, e->id, usable(cb(e->id, t, &size, ud), size));
+                }
+            }
+        } else if (map->type == LATTIX_SIZEMAP_ISO_CAD_FACE && local) {
+            auto cb = lattix::facetor::callbackAs<lattix_sizemap_cad_face_callback_t>(
+                map->valueCb.function);
+            for (const auto& face : cad.faces) {
+                double size = 0.0;
+                double uv[2] = {0.0, 0.0};
+                lower(faceSizes_, face->id, usable(cb(face->id, uv, &size, ud), size));
+            }
+        } else if (map->type == LATTIX_SIZEMAP_CAD_FACE_GEOMETRY &&
+                   parameters.geometricMode == SizeMode::Local) {
+            auto cb = lattix::facetor::callbackAs<lattix_sizemap_cad_face_geometry_callback_t>(
+                map->valueCb.function);
+            for (const auto& face : cad.faces) {
+                FaceGeometry g;
+                if (cb(face->id, &g.angleDegrees, &g.chordal, &g.minSize, &g.maxSize, ud) == 0) {
+                    faceGeometry_[face->id] = g;
+                }
+            }
+        }
+    }
+    // An edge is never coarser than the faces it bounds.
+    for (const auto& face : cad.faces) {
+        auto fs = faceSizes_.find(face->id);
+        if (fs == faceSizes_.end()) continue;
+        for (const auto& e : face->edges) lower(edgeSizes_, e->id, fs->second);
+    }
+    minimum_ = parameters.sizeMin > 0.0 ? parameters.sizeMin : 0.0;
+}
+
+double SizeField::clampSize(double h) const {
+    h = std::min(h, global_);
+    return std::max(h, minimum_ > 0.0 ? minimum_ : global_ * 1e-6);
+}
+
+double SizeField::spaceSize(const Vec3& xyz) const {
+    double h = kInfinite;
+    for (const auto& [p, s] : pointSizes_) h = std::min(h, s + growth_ * distance(xyz, p));
+    for (const auto& map : spaceMaps_) {
+        double s = map(xyz.data());
+        if (std::isfinite(s) && s > 0.0) h = std::min(h, s);
+    }
+    return h;
+}
+
+double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) const {
+    if (parameters_.geometricMode == SizeMode::None || !(curvature > 0.0)) return kInfinite;
+    double angle = parameters_.angleSurface;
+    double chordal = parameters_.chordalError;
+    double smallest = parameters_.geometricMin;
+    if (geometry != nullptr) {
+        angle = geometry->angleDegrees > 0.0 ? geometry->angleDegrees : angle;
+        chordal = geometry->chordal > 0.0 ? geometry->chordal : chordal;
+        smallest = geometry->minSize > 0.0 ? geometry->minSize : smallest;
+    }
+    double radius = 1.0 / curvature;
+    // A chord of length h on a circle of radius r deviates from it by h^2 / (8 r).
+    double h = std::min(radius * std::sqrt(8.0 * chordal), radius * angle * kPi / 180.0);
+    return std::max(h, smallest);
+}
+
+double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const {
+    double h = global_;
+    auto fs = faceSizes_.find(face->id);
+    if (fs != faceSizes_.end()) h = std::min(h, fs->second);
+    h = std::min(h, spaceSize(xyz));
+    const FaceGeometry* geometry = nullptr;
+    auto fg = faceGeometry_.find(face->id);
+    if (fg != faceGeometry_.end()) geometry = &fg->second;
+    if (parameters_.geometricMode != SizeMode::None) {
+        double k = 0.0;
+        if (evalCurvature(face, uv, &k)) h = std::min(h, curvatureSize(k, geometry));
+    }
+    if (geometry != nullptr && geometry->maxSize > 0.0) h = std::min(h, geometry->maxSize);
+    return clampSize(h);
+}
+
+double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature) const {
+    double h = global_;
+    auto es = edgeSizes_.find(edgeId);
+    if (es != edgeSizes_.end()) h = std::min(h, es->second);
+    h = std::min(h, spaceSize(xyz));
+    if (parameters_.geometricMode != SizeMode::None && curvature > 0.0) {
+        double radius = 1.0 / curvature;
+        double angle = parameters_.angleCurve * kPi / 180.0;
+        h = std::min(h, std::max(std::min(radius * std::sqrt(8.0 * parameters_.chordalError),
+                                          radius * angle),
+                                 parameters_.geometricMin));
+    }
+    return clampSize(h);
+}
+
+}  // namespace lattix::facetor

@@ -1,0 +1,58 @@
+// The wanted edge length at each place of the CAD, from the session's parameters, its size
+// maps and (geometric modes) the curvature of the surfaces.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "facetor/FacetorParameters.h"
+#include "facetor/SurfaceMesh.h"
+
+struct lattix_sizemap_t;
+
+namespace lattix::facetor {
+
+/// Geometric criteria of one face (the four outputs of a type-5 map).
+struct FaceGeometry {
+    double angleDegrees = 8.0;
+    double chordal = 0.0;  // 0: the session's
+    double minSize = 0.0;  // 0: the session's
+    double maxSize = 0.0;  // 0: no bound
+};
+
+class SizeField {
+public:
+    /// Reads the parameters and size maps for a CAD whose box diagonal is diagonal. Map
+    /// callbacks are called here, once per entity, never while meshing.
+    SizeField(const FacetorParameters& parameters, const lattix_cad_t& cad, double diagonal,
+              const std::vector<lattix_sizemap_t*>& sizemaps);
+
+    /// The wanted length at xyz on face (at uv); curvature is read from the surface when a
+    /// geometric mode is on.
+    double onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const;
+    /// The wanted length at xyz on an edge id, with its local curvature (0: straight).
+    double onEdge(int edgeId, const Vec3& xyz, double curvature) const;
+    /// The smallest length any criterion may ask for.
+    double minimum() const { return minimum_; }
+    /// The global length (no local criterion).
+    double global() const { return global_; }
+
+private:
+    double clampSize(double h) const;
+    double spaceSize(const Vec3& xyz) const;
+    double curvatureSize(double curvature, const FaceGeometry* geometry) const;
+
+    FacetorParameters parameters_;
+    double global_ = 1.0;
+    double minimum_ = 0.0;
+    double growth_ = 0.3;              // gradation - 1
+    std::map<int, double> faceSizes_;  // by face tag
+    std::map<int, double> edgeSizes_;  // by edge tag (already lowered to its faces')
+    std::map<int, FaceGeometry> faceGeometry_;
+    std::vector<std::pair<Vec3, double>> pointSizes_;  // CAD vertices with a size
+    std::vector<std::function<double(const double*)>> spaceMaps_;
+    std::map<const lattix_cad_face_t*, int> faceTags_;
+};
+
+}  // namespace lattix::facetor

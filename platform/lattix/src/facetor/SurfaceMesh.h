@@ -1,0 +1,97 @@
+// The CAD-surface mesher's working and result data: the shared mesh vertices with where
+// they lie on the CAD, the discretised edges, and the triangles of each face.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "facetor/CadData.h"
+
+namespace lattix::facetor {
+
+using Vec3 = std::array<double, 3>;
+using Vec2 = std::array<double, 2>;
+
+/// Where a mesh vertex lies on a CAD edge or face (uid, parameters).
+struct EdgeLocation {
+    int uid = 0;
+    double t = 0.0;
+};
+struct FaceLocation {
+    int uid = 0;
+    double u = 0.0;
+    double v = 0.0;
+};
+
+/// One vertex of the result.
+struct MeshNode {
+    Vec3 xyz{0.0, 0.0, 0.0};
+    int tag = 0;
+    std::vector<EdgeLocation> onEdges;
+    std::vector<FaceLocation> onFaces;
+};
+
+/// The vertices of one CAD edge, shared by every use of its id: parameters on the reference
+/// use (the first use met) and mesh vertex numbers (0-based).
+struct EdgeDiscretization {
+    const lattix_cad_edge_t* reference = nullptr;
+    std::vector<double> t;
+    std::vector<int> nodes;
+    bool degenerate = false;  // all vertices are one point in space (a pole)
+};
+
+/// An edge use as its face sees it: points in the face's parameter space with their mesh
+/// vertices, in the order of increasing parameter of the use.
+struct BoundaryChain {
+    const lattix_cad_edge_t* use = nullptr;
+    std::vector<Vec2> uv;
+    std::vector<int> nodes;
+};
+
+/// The mesh of one face: new interior vertices and triangles. Triangle corners index the
+/// shared vertices when >= 0 and the face's own new vertices (-1 - k) otherwise.
+struct FaceMesh {
+    std::vector<Vec3> newXyz;
+    std::vector<Vec2> newUv;
+    std::vector<int> newTags;
+    std::vector<std::array<int, 3>> triangles;  // oriented as the face wants
+    bool failed = false;
+    bool interrupted = false;
+};
+
+/// The complete result of a compute.
+struct SurfaceResult {
+    std::vector<MeshNode> nodes;
+    std::vector<std::array<int, 3>> triangles;  // 0-based vertex numbers
+    std::vector<int> triangleTags;
+    std::vector<std::array<int, 2>> edges;
+    std::vector<int> edgeTags;
+};
+
+inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double norm(const Vec3& a);
+
+/// A callback of one size-map type as the type it was registered under (size maps keep
+/// every callback under the generic type of lattix_sizemap_new).
+template <class To, class From>
+To callbackAs(From function) {
+    return reinterpret_cast<To>(reinterpret_cast<void (*)()>(function));
+}
+double distance(const Vec3& a, const Vec3& b);
+
+/// Point of face's surface at uv; false when the callback fails or gives a non-finite value.
+bool evalPoint(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz);
+/// Point and first derivatives.
+bool evalFirst(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz, Vec3* du, Vec3* dv);
+/// Largest normal curvature of the surface at uv (0 for a plane); false on failure.
+bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvature);
+/// (u, v) of an edge use at t from its p-curve.
+bool evalPCurve(const lattix_cad_edge_t* use, double t, Vec2* uv);
+/// Point in space of an edge use at t: its 3D curve, else its surface at the p-curve.
+bool evalEdgePoint(const lattix_cad_edge_t* use, double t, Vec3* xyz);
+
+}  // namespace lattix::facetor

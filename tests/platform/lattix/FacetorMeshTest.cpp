@@ -1,0 +1,214 @@
+// The CAD-surface mesher over Open CASCADE solids and faces: closed conformal meshes, the
+// right orientation, sizes and shapes.
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <cmath>
+#include <functional>
+#include <gp_Ax2.hxx>
+#include <map>
+#include <set>
+
+#include "FacetorOcc.h"
+#include "SurfaceFixtures.h"
+
+namespace lattix_test {
+namespace {
+
+class FacetorMesh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = lattix_context_new();
+        lattix_context_set_message_callback(context_, MessageLog::callback, &log_);
+    }
+    void TearDown() override { lattix_context_delete(context_); }
+
+    // Meshes shape at global size h and returns the status.
+    int mesh(const TopoDS_Shape& shape, double h, TriangleMesh* out,
+             std::vector<std::pair<std::string, std::string>> extra = {}) {
+        OccCad cad(context_, shape);
+        std::vector<std::pair<std::string, std::string>> parameters = {
+            {"global_physical_size", std::to_string(h)}, {"physical_size_mode", "global"}};
+        parameters.insert(parameters.end(), extra.begin(), extra.end());
+        return meshCad(context_, cad.cad(), parameters, out);
+    }
+
+    lattix_context_t* context_ = nullptr;
+    MessageLog log_;
+};
+
+TopoDS_Shape plateWithHole() {
+    TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 30.0, 5.0).Shape();
+    TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, -1), gp_Dir(0, 0, 1)), 6.0, 7.0).Shape();
+    return BRepAlgoAPI_Cut(plate, hole).Shape();
+}
+
+// A B-spline patch trimmed to a parameter rectangle with a round hole cut through it.
+TopoDS_Shape trimmedBSplineFace() {
+    TColgp_Array2OfPnt poles(1, 4, 1, 4);
+    for (int i = 1; i <= 4; ++i) {
+        for (int j = 1; j <= 4; ++j) {
+            poles(i, j) = gp_Pnt(10.0 * i, 10.0 * j, 3.0 * std::sin(i + 0.7 * j));
+        }
+    }
+    TColStd_Array1OfReal knots(1, 2);
+    knots(1) = 0.0;
+    knots(2) = 1.0;
+    TColStd_Array1OfInteger mults(1, 2);
+    mults(1) = 4;
+    mults(2) = 4;
+    Handle(Geom_BSplineSurface) surface =
+        new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
+    TopoDS_Shape face = BRepBuilderAPI_MakeFace(surface, 0.1, 0.9, 0.05, 0.95, 1e-7).Shape();
+    TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(25, 25, -20), gp_Dir(0, 0, 1)), 5.0, 40.0).Shape();
+    return BRepAlgoAPI_Cut(face, hole).Shape();
+}
+
+struct SolidCase {
+    const char* name;
+    std::function<TopoDS_Shape()> make;
+    double size;
+    double volume;  // exact volume of the solid
+    bool convex;    // normals can be checked against the centre
+    std::array<double, 3> centre;
+};
+
+class FacetorSolids : public FacetorMesh, public ::testing::WithParamInterface<SolidCase> {};
+
+TEST_P(FacetorSolids, MeshesToAClosedOutwardConformalSurface) {
+    const SolidCase& c = GetParam();
+    TriangleMesh m;
+    ASSERT_EQ(mesh(c.make(), c.size, &m), 0) << c.name;
+    EXPECT_EQ(m.closedProblem(), "") << c.name;
+    EXPECT_NEAR(m.volume(), c.volume, 0.03 * c.volume) << c.name;
+    EXPECT_FALSE(log_.has(3008001));
+    if (c.convex) {
+        for (size_t t = 0; t < m.triangles.size(); ++t) {
+            auto n = m.normal(t);
+            const auto& p = m.points[m.triangles[t][0]];
+            double out = n[0] * (p[0] - c.centre[0]) + n[1] * (p[1] - c.centre[1]) +
+                         n[2] * (p[2] - c.centre[2]);
+            ASSERT_GT(out, 0.0) << c.name << " triangle " << t << " turns inwards";
+        }
+    }
+    // Each mesh edge along a CAD edge is a side of two triangles of two faces (seams: one).
+    std::map<std::pair<int, int>, std::set<int>> sideFaces;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        for (int i = 0; i < 3; ++i) {
+            int a = m.triangles[t][i], b = m.triangles[t][(i + 1) % 3];
+            sideFaces[{std::min(a, b), std::max(a, b)}].insert(m.triangleTags[t]);
+        }
+    }
+    ASSERT_FALSE(m.edges.empty());
+    for (const auto& e : m.edges) {
+        auto found = sideFaces.find({std::min(e[0], e[1]), std::max(e[0], e[1])});
+        ASSERT_NE(found, sideFaces.end()) << c.name << ": a CAD edge segment is no side";
+    }
+}
+
+const double kPi = M_PI;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, FacetorSolids,
+    ::testing::Values(
+        SolidCase{"box",
+                  [] { return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape(); },
+                  2.0,
+                  6000.0,
+                  true,
+                  {5, 10, 15}},
+        SolidCase{"cylinder",
+                  [] { return BRepPrimAPI_MakeCylinder(5.0, 12.0).Shape(); },
+                  1.0,
+                  kPi * 25 * 12,
+                  true,
+                  {0, 0, 6}},
+        SolidCase{"sphere",
+                  [] { return BRepPrimAPI_MakeSphere(8.0).Shape(); },
+                  1.0,
+                  4.0 / 3.0 * kPi * 512,
+                  true,
+                  {0, 0, 0}},
+        SolidCase{"torus",
+                  [] { return BRepPrimAPI_MakeTorus(10.0, 3.0).Shape(); },
+                  1.0,
+                  2 * kPi* kPi * 10 * 9,
+                  false,
+                  {0, 0, 0}},
+        SolidCase{
+            "plate with hole", plateWithHole, 2.0, 40 * 30 * 5 - kPi * 36 * 5, false, {0, 0, 0}}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
+
+TEST_F(FacetorMesh, TrimmedBSplineFaceMeshesToAnOpenSurfaceBoundedByItsEdges) {
+    TriangleMesh m;
+    ASSERT_EQ(mesh(trimmedBSplineFace(), 2.0, &m), 0);
+    ASSERT_FALSE(m.triangles.empty());
+    std::map<std::pair<int, int>, int> sides;
+    for (const auto& t : m.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            int a = t[i], b = t[(i + 1) % 3];
+            ++sides[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    std::set<std::pair<int, int>> cadSegments;
+    for (const auto& e : m.edges) cadSegments.insert({std::min(e[0], e[1]), std::max(e[0], e[1])});
+    for (const auto& [side, count] : sides) {
+        ASSERT_LE(count, 2);
+        if (count == 1) {
+            EXPECT_EQ(cadSegments.count(side), 1u) << "open side off the CAD edges";
+        }
+    }
+}
+
+struct SizeCase {
+    const char* name;
+    std::function<TopoDS_Shape()> make;
+    int face;  // the face whose sides are measured
+};
+
+class FacetorSizes : public FacetorMesh, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FacetorSizes, GlobalSizeHoldsForMostEdges) {
+    const double h = 1.5;
+    TriangleMesh m;
+    ASSERT_EQ(mesh(GetParam().make(), h, &m), 0);
+    auto lengths = m.sideLengths(GetParam().face);
+    EXPECT_GE(shareWithin(lengths, h / std::sqrt(2.0), h * std::sqrt(2.0)), 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, FacetorSizes,
+    ::testing::Values(
+        SizeCase{"plane", [] { return BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape(); }, 1},
+        SizeCase{"cylinder", [] { return BRepPrimAPI_MakeCylinder(6.0, 15.0).Shape(); }, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FacetorMesh, TrianglesAreWellShapedAtModerateSize) {
+    std::vector<std::function<TopoDS_Shape()>> shapes = {
+        [] { return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape(); },
+        [] { return BRepPrimAPI_MakeCylinder(5.0, 12.0).Shape(); },
+        [] { return BRepPrimAPI_MakeSphere(8.0).Shape(); }};
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        TriangleMesh m;
+        ASSERT_EQ(mesh(shapes[s](), 1.0, &m), 0);
+        EXPECT_GE(shareWithin(m.minAngles(), 20.0, 180.0), 0.99) << "shape " << s;
+    }
+}
+
+}  // namespace
+}  // namespace lattix_test
