@@ -8,3 +8,8 @@ void IGES_GUI::SavePG2(CString name) {
 }
 
 void IGES_GUI::SaveSTEP(CString) {}
+
+bool IGES_GUI::SaveSTEP_ForVolumeRunner(CString& path) {
+    COCCGeometry worker;
+    return worker.SaveSTEP_ForVolumeRunner(path);
+}

@@ -496,6 +496,9 @@ public:
     void SavePG2(CString name);
     /// Kept in the interface: writes nothing and changes nothing.
     void SaveSTEP(CString name);
+    /// The volume lines' centre lines as a STEP file for the host
+    /// (COCCGeometry::SaveSTEP_ForVolumeRunner): `path` receives the file's path.
+    bool SaveSTEP_ForVolumeRunner(CString& path);
 
     // Capability sections are added above this line, one per source file.
 

@@ -1,0 +1,25 @@
+// The volume-line tables of the model state, and their clearing.
+#include "facade/internal/VolumeLines.h"
+
+#include "facade/internal/OCCGeometry.h"
+
+CArray<VolumeLines> VolumeLineTable;
+TopTools_IndexedMapOfShape VolumeLineEdgeMap;
+CArray<VolumeLines> SavedVolumeLineTable;
+TopTools_IndexedMapOfShape SavedVolumeLineEdgeMap;
+CArray<VolumeLines> VirtualVolumeLineTable;
+TopTools_IndexedMapOfShape VirtualVolumeLineEdgeMap;
+
+void COCCGeometry::ClearVolumeLinesData(bool save) {
+    if (save) {
+        SavedVolumeLineTable.RemoveAll();
+        SavedVolumeLineEdgeMap.Clear();
+        SavedVolumeLineTable.Append(VolumeLineTable);
+        for (int k = 1; k <= VolumeLineEdgeMap.Extent(); ++k)
+            SavedVolumeLineEdgeMap.Add(VolumeLineEdgeMap(k));
+    }
+    VolumeLineTable.RemoveAll();
+    VolumeLineEdgeMap.Clear();
+    VirtualVolumeLineTable.RemoveAll();
+    VirtualVolumeLineEdgeMap.Clear();
+}
