@@ -1,13 +1,16 @@
 // NASTRAN bulk-data file of the meshed surfaces: GRID cards for the nodes (nodes of one
-// surface within its merge distance written once) and one CTRIA3 card per face.
+// surface within its merge distance written once) and one CTRIA3 card per face, free-field,
+// each card in the large-field form when one of its fields is wider than 8 characters.
 #include <glib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "io/internal/FreeFieldCard.h"
 #include "io/internal/ReplacingFile.h"
 #include "io/internal/TextLine.h"
 #include "mfc/AfxHost.h"
@@ -15,6 +18,9 @@
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
+using trellis_internal::FreeFieldCard;
+using trellis_internal::IntField;
+using trellis_internal::RealField;
 using trellis_internal::TextLine;
 
 namespace {
@@ -63,19 +69,21 @@ bool WriteCards(const std::vector<CSurfaceData*>& surfaces, GHashTable* repeats,
         for (CVertexData* v : s->m_VertexArray) {
             if (!ok) return false;
             if (g_hash_table_contains(repeats, v)) continue;
-            const Vec3f& p = v->m_Position;
-            line.Text("GRID,").Int(v->m_AttachData).Text(",0,").Fixed(p.x, 6).Text(",");
-            line.Fixed(p.y, 6).Text(",").Fixed(p.z, 6).Text(",,,\n");
+            std::vector<std::string> fields = {IntField(v->m_AttachData), "0"};
+            for (int k = 0; k < 3; ++k) fields.push_back(RealField(v->m_Position[k], 6, false));
+            fields.insert(fields.end(), 3, std::string());  // CD, PS, SEID
+            FreeFieldCard(line, "GRID", fields);
             ok = line.Write(out);
         }
     int64_t element = 0;
     for (CSurfaceData* s : surfaces)
         for (CTriangleData* f : s->m_FaceArray) {
             if (!ok) return false;
-            line.Text("CTRIA3,").Int(++element).Text(",0");
+            std::vector<std::string> fields = {IntField(++element), "0"};
             for (int k = 0; k < 3; ++k)
-                line.Text(",").Int(Written(repeats, f->m_Vertex[k])->m_AttachData);
-            line.Text(",0,\n");
+                fields.push_back(IntField(Written(repeats, f->m_Vertex[k])->m_AttachData));
+            fields.insert(fields.end(), {"0", ""});
+            FreeFieldCard(line, "CTRIA3", fields);
             ok = line.Write(out);
         }
     line.Text("ENDDATA\n");

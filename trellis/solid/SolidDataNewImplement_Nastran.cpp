@@ -5,8 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "io/internal/FreeFieldCard.h"
 #include "io/internal/ReplacingFile.h"
 #include "io/internal/TextLine.h"
 #include "lumivex/ANNTtool.h"
@@ -18,6 +20,9 @@
 
 using solid_internal::ForEachCell;
 using solid_internal::KindOrder;
+using trellis_internal::FreeFieldCard;
+using trellis_internal::IntField;
+using trellis_internal::RealField;
 using trellis_internal::TextLine;
 using Align = TextLine::Align;
 
@@ -80,9 +85,12 @@ int ProgressRange(CArray<CSolidDataNew*>& solids, size_t nodeCount) {
 
 void GridCard(TextLine& line, CardForm form, int64_t id, const Vec3f& p) {
     if (form == CardForm::kFree) {
-        // Coordinate-system field 0: the basic system, the only one the deck defines.
-        line.Text("GRID,").Int(id).Text(",0,").Scientific(p.x, 8).Text(",");
-        line.Scientific(p.y, 8).Text(",").Scientific(p.z, 8).Text(",,,\n");
+        // Coordinate-system field 0: the basic system, the only one the deck defines. The
+        // "%.8le" reals are wider than a small field: the card takes the large-field form.
+        std::vector<std::string> fields = {IntField(id), "0"};
+        for (int k = 0; k < 3; ++k) fields.push_back(RealField(p[k], 8, true));
+        fields.insert(fields.end(), 3, std::string());  // CD, PS, SEID
+        FreeFieldCard(line, "GRID", fields);
         return;
     }
     line.Text("GRID*   ").Int(id, kLargeField, Align::kLeft).Blanks(kLargeField);
@@ -94,18 +102,16 @@ void GridCard(TextLine& line, CardForm form, int64_t id, const Vec3f& p) {
 // The card of a cell with `count` corners whose GRID ids are `grid`.
 void CellCard(TextLine& line, CardForm form, int64_t element, int64_t property, const int64_t* grid,
               int count) {
-    const bool hexahedron = count == 8;
-    const char* name = hexahedron   ? "CHEXA"
+    const char* name = count == 8   ? "CHEXA"
                        : count == 6 ? "CPENTA"
                        : count == 5 ? "CPYRAM"
                                     : "CTETRA";
     if (form == CardForm::kFree) {
-        line.Text(name).Text(hexahedron ? "*," : ",").Int(element).Text(",").Int(property);
-        for (int k = 0; k < count; ++k) {
-            if (hexahedron && k == 6) line.Text("\n");
-            line.Text(",").Int(grid[k]);
-        }
-        line.Text(",\n");
+        // A closing blank field; the hexahedron's last two nodes on a continuation line.
+        std::vector<std::string> fields = {IntField(element), IntField(property)};
+        for (int k = 0; k < count; ++k) fields.push_back(IntField(grid[k]));
+        fields.emplace_back();
+        FreeFieldCard(line, name, fields, count == 8 ? 8 : 0);
         return;
     }
     line.Text(name).Text("*").Blanks(7 - static_cast<int>(std::char_traits<char>::length(name)));

@@ -181,7 +181,9 @@ public:
     /// Writes the surfaces not waiting for meshing (state 1), in array order, as one
     /// NASTRAN bulk-data file: "BEGIN BULK", a "GRID,n,0,x,y,z,,," card per written node
     /// ("%.6lf", model units), a "CTRIA3,e,0,a,b,c,0," card per face (its first three
-    /// corners), "ENDDATA"; "\n" line ends. Each surface is first reordered by
+    /// corners), "ENDDATA"; "\n" line ends. A card with a field wider than 8 characters takes
+    /// the large-field form, "*" after the name and four fields per line, continuation lines
+    /// starting with "*" ("GRID*,n,0,x,y" and "*,z,,,"). Each surface is first reordered by
     /// CSurfaceImplement::SortData; nodes of one surface within its merge distance
     /// (ProcessRepeatNode) are written once, faces naming a repeat take its representative's
     /// number. Node numbers 1, 2, ... run on over the surfaces in node-vector order and stay
