@@ -53,7 +53,8 @@ void readVertexMap(const lattix_sizemap_t& map, const lattix_cad_t& cad,
     }
     for (const auto& [id, xyz] : places) {
         double size = 0.0;
-        double h = usable(cb(id, &size, map.valueCb.userData), size);
+        int status = cb(id, &size, map.valueCb.userData);
+        double h = usable(status, size);
         if (std::isfinite(h)) out->emplace_back(xyz, h);
     }
 }
@@ -82,7 +83,8 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
                 for (const auto& e : face->edges) {
                     double size = 0.0;
                     double t = 0.5 * (e->tmin + e->tmax);
-                    lower(edgeSizes_, e->id, usable(cb(e->id, t, &size, ud), size));
+                    int status = cb(e->id, t, &size, ud);
+                    lower(edgeSizes_, e->id, usable(status, size));
                 }
             }
         } else if (map->type == LATTIX_SIZEMAP_ISO_CAD_FACE && local) {
@@ -91,7 +93,8 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
             for (const auto& face : cad.faces) {
                 double size = 0.0;
                 double uv[2] = {0.0, 0.0};
-                lower(faceSizes_, face->id, usable(cb(face->id, uv, &size, ud), size));
+                int status = cb(face->id, uv, &size, ud);
+                lower(faceSizes_, face->id, usable(status, size));
             }
         } else if (map->type == LATTIX_SIZEMAP_CAD_FACE_GEOMETRY &&
                    parameters.geometricMode == SizeMode::Local) {

@@ -1,0 +1,190 @@
+// Sizes of the CAD-surface mesher: size maps on CAD entities, the size-map creator with its
+// gradation, and curvature-driven sizes.
+#include <gtest/gtest.h>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "FacetorOcc.h"
+#include "SurfaceFixtures.h"
+
+namespace lattix_test {
+namespace {
+
+class FacetorSizing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = lattix_context_new();
+        lattix_context_set_message_callback(context_, MessageLog::callback, &log_);
+    }
+    void TearDown() override { lattix_context_delete(context_); }
+
+    lattix_context_t* context_ = nullptr;
+    MessageLog log_;
+};
+
+// Sides of the triangles of face tag, with the distance of their middles from p.
+std::vector<std::pair<double, double>> sidesAround(const TriangleMesh& m,
+                                                   const std::array<double, 3>& p, int tag = 0) {
+    std::vector<std::pair<double, double>> out;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (tag != 0 && m.triangleTags[t] != tag) continue;
+        for (int i = 0; i < 3; ++i) {
+            const auto& a = m.points[m.triangles[t][i]];
+            const auto& b = m.points[m.triangles[t][(i + 1) % 3]];
+            double mid[3] = {(a[0] + b[0]) / 2 - p[0], (a[1] + b[1]) / 2 - p[1],
+                             (a[2] + b[2]) / 2 - p[2]};
+            out.emplace_back(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]),
+                             std::hypot(mid[0], mid[1], mid[2]));
+        }
+    }
+    return out;
+}
+
+TEST_F(FacetorSizing, PointConstraintRefinesAroundThePointWithTheGradation) {
+    OccCad cad(context_, BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape());
+    double low[3] = {0, 0, 0}, high[3] = {20, 20, 20};
+    lattix_sizemap_creator_t* creator = lattix_sizemap_creator_new(context_, 1, low, high);
+    ASSERT_NE(creator, nullptr);
+    const double h = 3.0, g = 1.2, s = 0.3;
+    const std::array<double, 3> p = {10.0, 10.0, 0.0};  // middle of the bottom face
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_default(creator, h), 0);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_default_gradation(creator, g), 0);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_on_point(creator, p.data(), s), 0);
+    lattix_sizemap_t* map = lattix_sizemap_creator_generate_sizemap(creator);
+    lattix_sizemap_creator_delete(creator);
+    ASSERT_NE(map, nullptr);
+    TriangleMesh m;
+    ASSERT_EQ(
+        meshCad(context_, cad.cad(),
+                {{"global_physical_size", "3.000000"}, {"physical_size_mode", "local"}}, &m, {map}),
+        0);
+    lattix_sizemap_delete(map);
+    EXPECT_EQ(m.closedProblem(), "");
+    int near = 0;
+    for (const auto& [length, d] : sidesAround(m, p)) {
+        double wanted = std::min(h, s + (g - 1.0) * d);
+        EXPECT_LE(length, 1.6 * wanted + 0.05) << "side at distance " << d;
+        if (d < 1.0) ++near;
+    }
+    EXPECT_GE(near, 20);
+}
+
+struct MapCase {
+    const char* name;
+    int type;
+    double expectedLongest;  // longest side on face 1 (at most)
+};
+
+int vertexSizes(int id, double* size, void*) {
+    *size = id == 1 ? 0.4 : 3.0;
+    return 0;
+}
+int edgeSizes(int id, double, double* size, void*) {
+    *size = id == 1 ? 0.5 : 3.0;
+    return 0;
+}
+int faceSizes(int id, const double*, double* size, void*) {
+    *size = id == 1 ? 0.8 : 3.0;
+    return 0;
+}
+int faceGeometry(int id, double* angle, double* chordal, double* minSize, double* maxSize, void*) {
+    *angle = 8.0;
+    *chordal = 0.0;
+    *minSize = 0.0;
+    *maxSize = id == 1 ? 0.8 : 0.0;
+    return 0;
+}
+
+class FacetorSizeMaps : public FacetorSizing, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(FacetorSizeMaps, LowerTheSizesOfTheirEntities) {
+    OccCad cad(context_, BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape());
+    const MapCase& c = GetParam();
+    // Size maps keep their callbacks under the generic type; each type has its own.
+    auto generic = [](auto function) {
+        return reinterpret_cast<lattix_sizemap_value_callback_t>(
+            reinterpret_cast<void (*)()>(function));
+    };
+    lattix_sizemap_value_callback_t cb = c.type == 1   ? generic(vertexSizes)
+                                         : c.type == 2 ? generic(edgeSizes)
+                                         : c.type == 3 ? generic(faceSizes)
+                                                       : generic(faceGeometry);
+    lattix_sizemap_t* map = lattix_sizemap_new(cad.cad(), c.type, cb, nullptr);
+    ASSERT_NE(map, nullptr);
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "3.000000"},
+                       {"physical_size_mode", "local"},
+                       {"geometric_size_mode", c.type == 5 ? "local" : "none"}},
+                      &m, {map}),
+              0);
+    lattix_sizemap_delete(map);
+    EXPECT_EQ(m.closedProblem(), "");
+    auto lengths = m.sideLengths(c.type == 1 ? 0 : 1);
+    ASSERT_FALSE(lengths.empty());
+    if (c.type == 1) {
+        // Small sides at vertex 1, the global size far away.
+        EXPECT_LT(*std::min_element(lengths.begin(), lengths.end()), 0.7);
+        EXPECT_GT(*std::max_element(lengths.begin(), lengths.end()), 2.0);
+    } else if (c.type == 2) {
+        for (size_t e = 0; e < m.edges.size(); ++e) {
+            if (m.edgeTags[e] != 1) continue;
+            const auto& a = m.points[m.edges[e][0]];
+            const auto& b = m.points[m.edges[e][1]];
+            EXPECT_LE(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), c.expectedLongest);
+        }
+    } else {
+        EXPECT_LE(*std::max_element(lengths.begin(), lengths.end()), c.expectedLongest);
+    }
+    auto others = m.sideLengths(2);
+    EXPECT_GT(*std::max_element(others.begin(), others.end()), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FacetorSizeMaps,
+                         ::testing::Values(MapCase{"vertex", 1, 0.0}, MapCase{"edge", 2, 0.55},
+                                           MapCase{"face", 3, 1.25},
+                                           MapCase{"face_geometry", 5, 1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Largest distance from a triangle's centroid to the cylinder of radius r around the z axis,
+// over the triangles of the lateral face (face 1).
+double chordalDeviation(const TriangleMesh& m, double r) {
+    double worst = 0.0;
+    for (size_t k = 0; k < m.triangles.size(); ++k) {
+        if (m.triangleTags[k] != 1) continue;
+        const auto& t = m.triangles[k];
+        const auto& a = m.points[t[0]];
+        const auto& b = m.points[t[1]];
+        const auto& c = m.points[t[2]];
+        auto radial = [](double x, double y) { return std::hypot(x, y); };
+        bool lateral = std::fabs(radial(a[0], a[1]) - r) < 1e-9 &&
+                       std::fabs(radial(b[0], b[1]) - r) < 1e-9 &&
+                       std::fabs(radial(c[0], c[1]) - r) < 1e-9;
+        if (!lateral) continue;
+        worst = std::max(worst, r - radial((a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3));
+    }
+    return worst;
+}
+
+TEST_F(FacetorSizing, GeometricModeKeepsTheChordalDeviationWithinItsBound) {
+    const double r = 1.0;
+    OccCad cad(context_, BRepPrimAPI_MakeCylinder(r, 10.0).Shape());
+    TriangleMesh coarse, fine;
+    ASSERT_EQ(meshCad(context_, cad.cad(), {{"global_physical_size", "4.000000"}}, &coarse), 0);
+    ASSERT_EQ(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "4.000000"},
+                       {"geometric_size_mode", "global"},
+                       {"chordal_error", "0.01"}},
+                      &fine),
+              0);
+    EXPECT_EQ(fine.closedProblem(), "");
+    EXPECT_GT(chordalDeviation(coarse, r), 0.05 * r);
+    EXPECT_LE(chordalDeviation(fine, r), 0.01 * r);
+}
+
+}  // namespace
+}  // namespace lattix_test
