@@ -1,7 +1,10 @@
-// Hand-written PG3 family files shared by the volume-mesh file reader tests, and a guard that
-// frees the solids a reader hands out.
+// Hand-written PG3 family files shared by the volume-mesh file reader tests, a guard that
+// frees the solids a reader hands out, and the keys of a position table.
 #pragma once
 
+#include <glib.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,17 @@ inline std::vector<std::string> MixedLines() {
                              "6 230.500000", "2 180.000000", "[Gate_Info]", "[EOF]"})
         lines.push_back(line);
     return lines;
+}
+
+/// The keys of a table of direct int keys, ascending.
+inline std::vector<int> Keys(GHashTable* table) {
+    std::vector<int> keys;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, table);
+    while (g_hash_table_iter_next(&it, &key, &value)) keys.push_back(GPOINTER_TO_INT(key));
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 /// Deletes the solids of an array on every exit path.

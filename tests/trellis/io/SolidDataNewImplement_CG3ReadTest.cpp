@@ -16,6 +16,7 @@ namespace {
 
 using iotest::TempDir;
 using pg3test::Join;
+using pg3test::Keys;
 using pg3test::SolidsGuard;
 
 const char* const kBanner = "/*>>> [ Mesh Output for MOLVEX MOLD R3.0 ] <<<*/";
@@ -35,16 +36,6 @@ std::vector<std::string> With(std::vector<std::string> lines,
                               const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
-}
-
-std::vector<int> Keys(GHashTable* table) {
-    std::vector<int> keys;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, table);
-    while (g_hash_table_iter_next(&it, &key, &value)) keys.push_back(GPOINTER_TO_INT(key));
-    std::sort(keys.begin(), keys.end());
-    return keys;
 }
 
 TEST(CG3ReadTest, PipeNetworkAndCorrespondingCells) {

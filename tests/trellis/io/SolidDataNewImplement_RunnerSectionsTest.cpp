@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "IoTestSupport.h"
+#include "Pg3TestSupport.h"
 #include "trellis/SolidDataNewImplement.h"
 
 namespace {
 
 using iotest::TempDir;
+using pg3test::Keys;
 
 // Opens `text` as a file stream standing at the start of line `line` (0-based).
 struct OpenFile {
@@ -30,16 +32,6 @@ struct OpenFile {
         return next;
     }
 };
-
-std::vector<int> Keys(GHashTable* table) {
-    std::vector<int> keys;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, table);
-    while (g_hash_table_iter_next(&it, &key, &value)) keys.push_back(GPOINTER_TO_INT(key));
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
 
 TEST(RunnerSectionsTest, RunnerSetFoundWithCrLfAndStreamHandedBack) {
     OpenFile f(
