@@ -411,6 +411,22 @@ TEST(Mult, MalformedFilesAreRefusedWithTheCallersObjectsUnchanged) {
     }
 }
 
+TEST(Mult, TheToolIsItselfASurfaceArray) {
+    TempDir dir;
+    CDataFileImplement writer;
+    fixtures::SurfacePtr cube = fixtures::Cube();
+    SurfaceArray array;
+    array.Add(cube.get());
+    ASSERT_TRUE(writer.SaveMultFile(array, dir.Wide("cube.mult"), 2));
+    CDataFileImplement tool;
+    EXPECT_EQ(tool.GetSize(), 0);
+    int tag = 0;
+    ASSERT_TRUE(tool.ReadMultFile(tool, dir.Wide("cube.mult"), tag));
+    ASSERT_EQ(tool.GetSize(), 1);
+    EXPECT_EQ(iotest::FacesOf(tool[0]), iotest::FacesOf(cube.get()));
+    DeleteCsurfaceData(tool[0], true, true);
+}
+
 TEST(Mult, MissingFileChangesNothing) {
     TempDir dir;
     CDataFileImplement tool;

@@ -6,6 +6,7 @@
 
 #include "IoTestSupport.h"
 #include "common/RelationChecker.h"
+#include "common/SurfaceFixtures.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
 
@@ -171,6 +172,32 @@ TEST(Pg3s, RepeatedFacesLeaveTheIndexTable) {
     EXPECT_EQ(g_hash_table_size(owner.solid->m_pSkinFaceTable), 4u);
     for (CTriangleData* face : skin->m_FaceArray)
         EXPECT_TRUE(g_hash_table_contains(owner.solid->m_pSkinFaceTable, face));
+}
+
+TEST(Pg3s, SkinsWrittenByTheIndexWriterReadBack) {
+    TempDir dir;
+    CDataFileImplement tool;
+    std::unique_ptr<CSurfaceData> cube = fixtures::Cube();
+    GHashTable* values = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (size_t f = 0; f < cube->m_FaceArray.size(); ++f)
+        g_hash_table_insert(values, cube->m_FaceArray[f], GINT_TO_POINTER(int(f) + 100));
+    ASSERT_TRUE(tool.WritePG2(cube.get(), dir.Wide("cube.PG3S"), values));
+    CArray<int> index;
+    SurfacePtr raw(tool.ReadP3HSFile_Mult(dir.Wide("cube.PG3S"), index));
+    ASSERT_TRUE(raw);
+    // The writer sorts the cube in place: file face i is cube face i.
+    ASSERT_EQ(raw->m_FaceArray.size(), cube->m_FaceArray.size());
+    for (size_t f = 0; f < raw->m_FaceArray.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(index[int(f)],
+                  GPOINTER_TO_INT(g_hash_table_lookup(values, cube->m_FaceArray[f])));
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& read = raw->m_FaceArray[f]->m_Vertex[k]->m_Position;
+            const Vec3f& written = cube->m_FaceArray[f]->m_Vertex[k]->m_Position;
+            EXPECT_NEAR(read.distance(written), 0.0, 1e-9);
+        }
+    }
+    g_hash_table_destroy(values);
 }
 
 struct Malformed {
