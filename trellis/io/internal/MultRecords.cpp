@@ -55,27 +55,26 @@ bool ReadElementSizes(BinaryIn& in, BEASUBDATA& element, int32_t code) {
 
 }  // namespace
 
-void BinaryOut::Int32(int32_t value) {
-    unsigned char bytes[4];
-    const uint32_t word = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
-    Bytes(bytes, 4);
-}
+void BinaryOut::Int32(int32_t value) { Word(static_cast<uint32_t>(value), 4); }
 
 void BinaryOut::Byte(uint8_t value) { Bytes(&value, 1); }
 
 void BinaryOut::Float(float value) {
     uint32_t word;
     std::memcpy(&word, &value, 4);
-    Int32(static_cast<int32_t>(word));
+    Word(word, 4);
 }
 
 void BinaryOut::Double(double value) {
     uint64_t word;
     std::memcpy(&word, &value, 8);
+    Word(word, 8);
+}
+
+void BinaryOut::Word(uint64_t word, int size) {
     unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
-    Bytes(bytes, 8);
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(word >> (8 * i));
+    Bytes(bytes, size_t(size));
 }
 
 void BinaryOut::Bytes(const void* data, size_t size) {
@@ -92,29 +91,34 @@ bool BinaryIn::Bytes(void* data, size_t size) {
     return true;
 }
 
+bool BinaryIn::Word(uint64_t& word, int size) {
+    unsigned char bytes[8];
+    if (!Bytes(bytes, size_t(size))) return false;
+    word = 0;
+    for (int i = 0; i < size; ++i) word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    return true;
+}
+
 bool BinaryIn::Int32(int32_t& value) {
-    unsigned char bytes[4];
-    if (!Bytes(bytes, 4)) return false;
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    value = static_cast<int32_t>(word);
+    uint64_t word;
+    if (!Word(word, 4)) return false;
+    value = static_cast<int32_t>(static_cast<uint32_t>(word));
     return true;
 }
 
 bool BinaryIn::Byte(uint8_t& value) { return Bytes(&value, 1); }
 
 bool BinaryIn::Float(float& value) {
-    int32_t word;
-    if (!Int32(word)) return false;
-    std::memcpy(&value, &word, 4);
+    uint64_t word;
+    if (!Word(word, 4)) return false;
+    const uint32_t bits = static_cast<uint32_t>(word);
+    std::memcpy(&value, &bits, 4);
     return true;
 }
 
 bool BinaryIn::Double(double& value) {
-    unsigned char bytes[8];
-    if (!Bytes(bytes, 8)) return false;
-    uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    uint64_t word;
+    if (!Word(word, 8)) return false;
     std::memcpy(&value, &word, 8);
     return true;
 }

@@ -21,6 +21,9 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
+    /// The low `size` bytes of the word, least significant first.
+    void Word(uint64_t word, int size);
+
     std::FILE* m_file;
     bool m_ok = true;
 };
@@ -41,6 +44,8 @@ public:
 
 private:
     bool Bytes(void* data, size_t size);
+    /// A word of `size` bytes, least significant first.
+    bool Word(uint64_t& word, int size);
 
     std::FILE* m_file;
     int64_t m_remaining;
