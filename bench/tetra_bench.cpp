@@ -1,7 +1,8 @@
 // Tetrahedral meshing of a thin plate of 206,100 triangles (a moulded part's wall: much
 // surface, little volume): CLattixTools::TransformTriangleToTetra with its default parameters
 // against TetGen run as its own program ("tetgen" on the PATH; skipped when absent) with the
-// switches of the mesher's last step, in tetrahedra per second. The driver's own share is
+// switches of the mesher's last step, in tetrahedra per second, the program first so that the
+// in-process run can report its rate as a fraction of the program's. The driver's own share is
 // measured apart: the mesher's steps alone, the get-callbacks through which the mesher reads
 // the surface, and the conversion of the result into a CSolidDataNew.
 #include <benchmark/benchmark.h>
@@ -94,11 +95,21 @@ struct DataFolder {
 };
 DataFolder g_data;
 
+// Tetrahedra per second of the tetgen program's run, 0 until it has run.
+double g_tetgenRate = 0;
+
+// Seconds since `start`.
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_TransformTriangleToTetra(benchmark::State& state) {
     CSurfaceData* plate = ThePlate();
-    double tetrahedra = 0;
+    double tetrahedra = 0, seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         CSolidDataNew* solid = CLattixTools::TransformTriangleToTetra(plate, CLXTetraParameter());
+        seconds += Since(start);
         state.PauseTiming();
         if (solid == nullptr) {
             state.SkipWithError("the mesher failed");
@@ -111,11 +122,9 @@ void BM_TransformTriangleToTetra(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(plate->m_FaceArray.size());
     state.counters["tets"] = tetrahedra / static_cast<double>(state.iterations());
     state.counters["tets_per_s"] = benchmark::Counter(tetrahedra, benchmark::Counter::kIsRate);
-}
-
-// Seconds since `start`.
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // In-process rate over the program's: above 1 means faster than the program.
+    if (g_tetgenRate > 0 && seconds > 0)
+        state.counters["ratio_to_tetgen"] = tetrahedra / seconds / g_tetgenRate;
 }
 
 // The driver's run over the plate step by step, as TransformTriangleToTetra makes it, timing
@@ -263,9 +272,11 @@ void BM_TetgenProgram(benchmark::State& state) {
     char volume[64];
     std::snprintf(volume, sizeof volume, "%.6e", edge * edge * edge / (6.0 * std::sqrt(2.0)));
     const std::string switches = std::string("-pYMJq1.4a") + volume + "O5/7NEF";
-    double tetrahedra = 0;
+    double tetrahedra = 0, seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const int status = RunProgram({"tetgen", switches, input}, output);
+        seconds += Since(start);
         state.PauseTiming();
         const double count = ReportedTetrahedra(output);
         if (status != 0 || count <= 0) {
@@ -279,10 +290,11 @@ void BM_TetgenProgram(benchmark::State& state) {
     state.counters["tets"] =
         tetrahedra / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["tets_per_s"] = benchmark::Counter(tetrahedra, benchmark::Counter::kIsRate);
+    if (seconds > 0) g_tetgenRate = tetrahedra / seconds;
 }
 
 }  // namespace
 
-BENCHMARK(BM_TransformTriangleToTetra)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TetgenProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TransformTriangleToTetra)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DriverShare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

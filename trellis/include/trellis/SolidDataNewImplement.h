@@ -1,7 +1,8 @@
 // CSolidDataNewImplement: the tool class of volume meshes (CSolidDataNew with tetrahedra,
-// pyramids, prisms and hexahedra). It holds no state; callers construct one where they need
-// it. Cells are numbered by their place in the solid's cell vectors; node indices are 0-based
-// into the node vector. Local faces and edges of a cell are those of lumivex/PG3Data.h.
+// pyramids, prisms and hexahedra). Its only state is the PG3 writers' index mode and table;
+// callers construct one where they need it. Cells are numbered by their place in the solid's
+// cell vectors; node indices are 0-based into the node vector. Local faces and edges of a
+// cell are those of lumivex/PG3Data.h.
 //
 // Relations. Two structures are built on request and removed again:
 // - the face-neighbour relation (BuildRelation_New / BuildRelation, removed by
@@ -27,6 +28,7 @@
 #include "mfc/Array.h"
 
 struct ANNTree;
+class CBEALineData;
 class CPipeData;
 
 class CSolidDataNewImplement {
@@ -190,11 +192,9 @@ public:
     /// 711. The file is written under a temporary name and replaces `path` only when
     /// complete. False, with nothing written, when a cell names a node outside its solid, a
     /// coordinate is not finite, or the file cannot be written.
-    /// Free-field cards (comma separated): "CHEXA,eid,pid,g1..g6" with ",g7,g8," on a
-    /// continuation line, "CPENTA,...", "CPYRAM,...", "CTETRA,..." ending with ","; a card with
-    /// a field wider than 8 characters takes the large-field form, "*" after the name and four
-    /// fields per line, continuation lines starting with "*": every GRID card, whose reals are
-    /// "%.8le", as "GRID*,id,0,x,y" and "*,z,,,".
+    /// Free-field cards: "GRID,id,0,x,y,z,,,", "CHEXA*,eid,pid,g1..g6" with "g7,g8," on a
+    /// continuation line, "CPENTA,...", "CPYRAM,...", "CTETRA,..." ending with ",";
+    /// reals "%.8le".
     bool WriteNastranFile(CString path, CArray<CSolidDataNew*>& solids);
     /// Large-field cards: 16-column fields after an 8-column name ("GRID*", "CHEXA*"...),
     /// four per line, continuation lines marked "*"; GRID x and y left-aligned, z
@@ -367,6 +367,86 @@ public:
     /// file holds, node numbers outside 1 to the node count, tokens that are no numbers,
     /// coordinates that are not finite).
     CSolidDataNew* ReadNoBoFileASCII(CString path);
+
+    /// \name PG3 family writing (SolidDataNewImplement_Pg3Write.cpp)
+    /// The tool's only state: which PG3 extension records source indices (0: any ".pg3" in
+    /// the path, 1: ".pg3h" in either case mix; any other value: none), and the table of
+    /// element number -> source index the writes record (direct int keys and values; created
+    /// on first use, grown by every write, freed with the tool or by its owner).
+    uint32_t m_IndexMode = 0;
+    GHashTable* m_ElementIndexTable = nullptr;
+    CSolidDataNewImplement() = default;
+    CSolidDataNewImplement(const CSolidDataNewImplement&) = delete;
+    CSolidDataNewImplement& operator=(const CSolidDataNewImplement&) = delete;
+    ~CSolidDataNewImplement();
+    /// Writes the solids as one PG3 family text file (centimetres, "\n" line ends, numbers
+    /// independent of the locale): banner, counts, element lines (part cavity and insert,
+    /// mould, cooling and heater solids; each solid's hexahedra, prisms, pyramids, then
+    /// tetrahedra), node lines with nodes closer than 0.05 x the smallest cell extent written
+    /// once, the boundary faces of "[Surface_Data_3]" (faces without a neighbour in the built
+    /// face relation; mould faces shared with a solid inside the mould dropped), neighbour
+    /// lines, and the optional index, runner, hot-runner and beam sections. The PG3 banner when
+    /// `elementIndex` is empty, else the indexed one ("Molvex_S_Vantor" when the first solid
+    /// has a display skin); the "[PG3H_Index]" block only when its size is the element count.
+    /// `sort`: solids with negative codes first by absolute value, then the others ascending.
+    /// With `beam` (elements and points), its free end nodes within the merge radius move onto
+    /// the nearest written node (in place) and "[Solid_Beam_Runner_Element]" is written.
+    /// Missing cell vectors of the solids are created empty. Then the BCM3 companion is
+    /// attempted (WriteBC3File). The file replaces `path` only when complete.
+    /// `nodeMap` (node point address -> file number) and `elementMap` (cell address -> element
+    /// number) receive new tables the caller destroys; source indices are recorded in
+    /// m_ElementIndexTable as m_IndexMode says. Returns 3 when some solid has mirror-face
+    /// masks, else 1; 0, with both maps null, nothing recorded and no file, for an empty array,
+    /// a null solid, a cell or beam element naming a node that does not exist, or a file that
+    /// cannot be written. The progress bar is left running (the caller ends it).
+    char WritePG3FileBasic(CString path, CArray<CSolidDataNew*>& solids,
+                           CArray<int>& elementIndex, GHashTable*& nodeMap,
+                           GHashTable*& elementMap, bool sort, CBEALineData* beam);
+    /// Merges the solids of equal runner flag and domain code (Combine_Solid; a solid alone in
+    /// its group is written as it is), writes them with WritePG3FileBasic without beam data,
+    /// ends the progress bar and frees the merged solids and both maps. True when the file
+    /// was written.
+    bool WritePG3File(CString path, CArray<CSolidDataNew*>& solids, CArray<int>& elementIndex,
+                      bool sort);
+    /// The same with `beam` for the basic writer; then, when `pipes` has elements and every
+    /// cooling solid of `solids` has its solid-cooling flag, the CG3 companion (WriteCG3File
+    /// with one flag per cell: its solid's solid-cooling flag). Returns the basic writer's
+    /// result.
+    char WritePG3File(CString path, CArray<CSolidDataNew*>& solids, CPipeData& pipes,
+                      CArray<int>& elementIndex, bool sort, CBEALineData* beam);
+    /// Cells of the solid that belong to a hot runner: all of them when the solid is a runner
+    /// whose temperature is set (above -274.0), else those whose own temperature is set. 0
+    /// for null.
+    static int GetHotRunnerCellCount(CSolidDataNew* solid);
+    /// Moves each free end of the beam lines (a point that exactly one element names and whose
+    /// surface flag byte is set) onto the nearest of `points` within `squaredRadius` (first of
+    /// equal distances) and stores that point's index in matches[i] when `matches` has entry
+    /// i. Nothing without points or beam points.
+    void MergeBeamRunnerNodesFromPG3Vectex(CBEALineData& beam, std::vector<Vec3f>& points,
+                                           std::vector<int>& matches, double squaredRadius);
+
+    /// \name BCM3 mould-wall symmetry file (SolidDataNewImplement_Bcm3.cpp)
+    /// Text file `path` cut at its last "." + ".BCM3": the mirror faces of `cellFlags` (cell
+    /// address -> non-zero face bits 0-5) as (element number, analysis face number) pairs,
+    /// then as numbers of the boundary faces of the PG3 file that `elementMap` and `masks`
+    /// (one mask per cell, tetrahedra first, per solid of `solids` in writing order) describe,
+    /// with the largest mirror number of the solids. False, with no file, for an empty or null
+    /// table, masks that do not match the solids, or a file that cannot be written (it replaces
+    /// the old one only when complete).
+    bool WriteBC3File(CString path, CArray<CSolidDataNew*>& solids, GHashTable* elementMap,
+                      CArray<CArray<uint32_t>>& masks, GHashTable* cellFlags);
+
+    /// \name Combining solids (SolidDataNewImplement_Combine.cpp)
+    /// A new solid holding the cells of every solid of the array (second-order nodes
+    /// included), nodes within a fiftieth of the smallest cell extent fused (a fused node at
+    /// the last of its points), with the first solid's domain code, each cell keeping its own
+    /// solid's code, attribute and temperature, the mirror-face masks, mirror number, marked
+    /// cooling cells and display skins carried over, and the face relation built; with
+    /// `adaptivePoints` also the second-order relation (adaptive neighbour points are not
+    /// added). One solid: a copy of it, nothing fused. Null for an empty array, a null entry, or a cell naming a node its
+    /// solid does not have. The caller frees the result with DeleteSolidDataNew. The inputs are
+    /// not changed.
+    CSolidDataNew* Combine_Solid(CArray<CSolidDataNew*>& solids, bool adaptivePoints);
 
     // Capability sections are added above this line, one per source file.
 };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "corvane/DataModel.h"
+#include "mfc/String.h"
 
 /// A new solid with the domain code and, created empty, its node vector, four cell vectors,
 /// node bytes, node bits, four cell-group vectors and twelve cell tables; no edge relation.
@@ -70,3 +71,11 @@ void GetSolidCellTableIndex(CSolidBasicCell* cell, int*& index);
 /// DeleteSolidDataNew(solid, true); null when the mesher fails.
 CSolidDataNew* ExecuteTetMesh_2(CSurfaceData* surface, double gradation,
                                 bool acceptBoundaryStatusOne);
+
+/// \name PG3 save (SolidMesh_Pg3.cpp)
+/// Writes the solid alone as a PG3 file (CSolidDataNewImplement::WritePG3File, sorted). When
+/// its four cell-group vectors together hold one group per cell, each cell's group + 1 is
+/// written as its index (hexahedra, prisms, pyramids, then tetrahedra); otherwise there is
+/// none. The solid is not changed except for missing cell vectors, created empty. False for
+/// null or when the file is not written.
+bool SavePg3File_Vexel(CSolidDataNew* solid, const CString& path);
