@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     Surfaces, FacetorSizes,
     ::testing::Values(
         SizeCase{"plane", [] { return BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape(); }, 1},
-        SizeCase{"cylinder", [] { return BRepPrimAPI_MakeCylinder(6.0, 15.0).Shape(); }, 1}),
+        SizeCase{"cylinder", [] { return BRepPrimAPI_MakeCylinder(6.0, 15.0).Shape(); }, 1},
+        SizeCase{"sphere", [] { return BRepPrimAPI_MakeSphere(8.0).Shape(); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FacetorMesh, TrianglesAreWellShapedAtModerateSize) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace lattix::facetor {
 
@@ -144,13 +145,94 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m) {
     }
 }
 
+// The triangles around each vertex.
+std::vector<std::vector<int>> vertexTriangles(const LocalMesh& m) {
+    std::vector<std::vector<int>> around(m.uv.size());
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        for (int v : m.triangles[t]) around[v].push_back(static_cast<int>(t));
+    }
+    return around;
+}
+
+// Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
+// triangle of b not also of a stays counter-clockwise in (u, v), no side grows past the
+// wanted length h, and the smallest angle does not fall below both 20 degrees and what it was.
+bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
+                        double h) {
+    double before = M_PI, after = M_PI;
+    for (int t : aroundB) {
+        auto tri = m.triangles[t];
+        before = std::min(before, triangleAngle(m, tri));
+        if (std::find(tri.begin(), tri.end(), a) != tri.end()) continue;
+        std::replace(tri.begin(), tri.end(), b, a);
+        if (!counterClockwise(m, tri)) return false;
+        for (int v : tri) {
+            if (v != a && distance(m.xyz[v], m.xyz[a]) > 1.3 * h) return false;
+        }
+        after = std::min(after, triangleAngle(m, tri));
+    }
+    return after >= std::min(before, 20.0 * M_PI / 180.0);
+}
+
+// One pass of collapses of sides much shorter than wanted onto one of the face's own
+// vertices; the number made. Vertices next to a collapse wait for the next pass.
+int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
+    auto around = vertexTriangles(m);
+    std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
+    int collapses = 0;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (removed[t]) continue;
+        for (int i = 0; i < 3; ++i) {
+            int a = m.triangles[t][i], b = m.triangles[t][(i + 1) % 3];
+            if (m.node[b] >= 0) std::swap(a, b);
+            if (m.node[b] >= 0 || touched[a] || touched[b] || m.fixedEdges.count(edgeKey(a, b))) {
+                continue;
+            }
+            Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
+            double h = sizes.onFace(face, mid, m.xyz[a]);
+            if (distance(m.xyz[a], m.xyz[b]) >= 0.68 * h) continue;
+            // Link condition: a and b share exactly the two triangles of their side.
+            std::set<int> na, nb;
+            for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
+            for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
+            int common = 0;
+            for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
+            int shared = 0;
+            for (int s : around[b]) {
+                const auto& tri = m.triangles[s];
+                shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
+            }
+            if (shared != 2 || common != 2 || !collapseKeepsShape(m, around[b], a, b, h)) continue;
+            for (int s : around[b]) {
+                auto& tri = m.triangles[s];
+                if (std::find(tri.begin(), tri.end(), a) != tri.end()) {
+                    removed[s] = true;
+                } else {
+                    std::replace(tri.begin(), tri.end(), b, a);
+                }
+                for (int v : tri) touched[v] = true;
+            }
+            touched[a] = touched[b] = true;
+            ++collapses;
+            break;
+        }
+    }
+    std::vector<std::array<int, 3>> kept;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (!removed[t]) kept.push_back(m.triangles[t]);
+    }
+    m.triangles.swap(kept);
+    return collapses;
+}
+
 }  // namespace
 
-void improveFace(const lattix_cad_face_t* face, const SizeField&, LocalMesh& mesh) {
+void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh) {
     for (int pass = 0; pass < kPasses; ++pass) {
         int flips = flipPass(mesh);
+        int collapses = collapsePass(face, sizes, mesh);
         smoothPass(face, mesh);
-        if (flips == 0 && pass > 0) break;
+        if (flips == 0 && collapses == 0 && pass > 0) break;
     }
     flipPass(mesh);
 }
