@@ -150,7 +150,14 @@ TEST_F(FacetorSession, LendsTheMeshUntilGivenBack) {
 
 TEST_F(FacetorSession, CornersAndRequiredPointsAreTaggedVertices) {
     OccCad cad(context_, smallBox());
-    double uv[2] = {3.0, 2.0};
+    // The middle of face 1 (a rectangle): the mean of its corners in its parameters.
+    double uv[2] = {0.0, 0.0};
+    for (const auto& e : cad.face(1)->edges) {
+        double corner[2] = {0.0, 0.0};
+        e->pcurve(e->tmin, corner, nullptr, nullptr, e->pcurveData);
+        uv[0] += corner[0] / 4;
+        uv[1] += corner[1] / 4;
+    }
     lattix_cad_point_t* point = lattix_cad_point_new(cad.face(1), 100, uv);
     ASSERT_NE(point, nullptr);
     lattix_cad_point_set_tag(point, 77);
@@ -237,6 +244,46 @@ TEST_F(FacetorSession, AFaceThatCannotBeEvaluatedIsReportedAndTheRestMeshes) {
     EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
     std::set<int> tags(m.triangleTags.begin(), m.triangleTags.end());
     EXPECT_EQ(tags, (std::set<int>{1, 2, 4, 5, 6}));
+}
+
+TEST_F(FacetorSession, ReportsWhereVerticesLieOnTheCad) {
+    OccCad cad(context_, smallBox());
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    lattix_facetor_data_set_cad(session, cad.cad());
+    lattix_facetor_set_param(session, "global_physical_size", "2.000000");
+    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
+    lattix_mesh_t* mesh = nullptr;
+    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+    TriangleMesh m = TriangleMesh::read(mesh);
+    lattix_facetor_data_regain_mesh(session, mesh);
+    int corners = 0, inner = 0;
+    for (int v = 1; v <= static_cast<int>(m.points.size()); ++v) {
+        int onEdges = -1, onFaces = -1;
+        ASSERT_EQ(lattix_facetor_get_vertex_location_on_edge_count(session, v, &onEdges), 0);
+        ASSERT_EQ(lattix_facetor_get_vertex_location_on_face_count(session, v, &onFaces), 0);
+        if (m.vertexTags[v - 1] != 0) {
+            ++corners;
+            EXPECT_EQ(onEdges, 3);
+            EXPECT_EQ(onFaces, 3);
+        } else if (onEdges == 0) {
+            ++inner;
+            ASSERT_EQ(onFaces, 1);
+            int uid = 0;
+            double u = 0, w = 0;
+            ASSERT_EQ(lattix_facetor_get_vertex_location_on_face(session, v, 1, &uid, &u, &w), 0);
+            lattix_cad_face_t* face = cad.face(uid);
+            double uv[2] = {u, w}, xyz[3] = {0, 0, 0};
+            face->surface(uv, xyz, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData);
+            EXPECT_NEAR(xyz[0], m.points[v - 1][0], 1e-9);
+            EXPECT_NEAR(xyz[1], m.points[v - 1][1], 1e-9);
+            EXPECT_NEAR(xyz[2], m.points[v - 1][2], 1e-9);
+        }
+    }
+    EXPECT_EQ(corners, 8);
+    EXPECT_GT(inner, 0);
+    int count = 0;
+    EXPECT_EQ(lattix_facetor_get_vertex_location_on_edge_count(session, 0, &count), -1);
+    lattix_facetor_session_delete(session);
 }
 
 TEST_F(FacetorSession, ProgressRisesFromZeroToHundred) {

@@ -192,7 +192,7 @@ std::vector<FaceMesh> meshFaces(Preparation& prep, const SizeField& sizes, int t
 }
 
 // Adds the edges' locations to their vertices and the result's edges.
-void addEdges(const lattix_cad_t& cad, const Preparation& prep, SurfaceResult* result) {
+void addEdges(const Preparation& prep, SurfaceResult* result) {
     for (const auto& [id, edge] : prep.edges) {
         const lattix_cad_edge_t* ref = edge.reference;
         for (size_t i = 0; i < edge.nodes.size(); ++i) {
@@ -204,7 +204,51 @@ void addEdges(const lattix_cad_t& cad, const Preparation& prep, SurfaceResult* r
             result->edgeTags.push_back(ref->tag);
         }
     }
-    (void)cad;
+}
+
+// Adds the places of a meshed face's boundary vertices on that face.
+void addBoundaryLocations(const FaceInput& input, SurfaceResult* result) {
+    for (const BoundaryChain& chain : input.chains) {
+        for (size_t i = 0; i < chain.nodes.size(); ++i) {
+            auto& places = result->nodes[static_cast<size_t>(chain.nodes[i])].onFaces;
+            FaceLocation at{input.face->uid, chain.uv[i][0], chain.uv[i][1]};
+            bool known = std::any_of(places.begin(), places.end(), [&](const FaceLocation& p) {
+                return p.uid == at.uid && p.u == at.u && p.v == at.v;
+            });
+            if (!known) places.push_back(at);
+        }
+    }
+}
+
+// Drops the vertices no triangle uses (on the edges of faces that could not be meshed) and
+// the edges on them, renumbering the rest in order.
+void dropUnusedVertices(SurfaceResult* r) {
+    std::vector<int> number(r->nodes.size(), -1);
+    for (const auto& t : r->triangles) {
+        for (int v : t) number[static_cast<size_t>(v)] = 0;
+    }
+    if (std::find(number.begin(), number.end(), -1) == number.end()) return;
+    std::vector<MeshNode> kept;
+    for (size_t v = 0; v < r->nodes.size(); ++v) {
+        if (number[v] < 0) continue;
+        number[v] = static_cast<int>(kept.size());
+        kept.push_back(std::move(r->nodes[v]));
+    }
+    r->nodes = std::move(kept);
+    for (auto& t : r->triangles) {
+        for (int& v : t) v = number[static_cast<size_t>(v)];
+    }
+    std::vector<std::array<int, 2>> edges;
+    std::vector<int> tags;
+    for (size_t e = 0; e < r->edges.size(); ++e) {
+        int a = number[static_cast<size_t>(r->edges[e][0])];
+        int b = number[static_cast<size_t>(r->edges[e][1])];
+        if (a < 0 || b < 0) continue;
+        edges.push_back({a, b});
+        tags.push_back(r->edgeTags[e]);
+    }
+    r->edges.swap(edges);
+    r->edgeTags.swap(tags);
 }
 
 }  // namespace
@@ -233,7 +277,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     }
     auto result = std::make_unique<SurfaceResult>();
     result->nodes = std::move(prep.nodes);
-    addEdges(*cad, prep, result.get());
+    addEdges(prep, result.get());
     int failures = 0;
     for (size_t f = 0; f < meshes.size(); ++f) {
         const lattix_cad_face_t* face = cad->faces[f].get();
@@ -244,6 +288,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
                          {face->tag});
             continue;
         }
+        addBoundaryLocations(prep.faces[f], result.get());
         int base = static_cast<int>(result->nodes.size());
         for (size_t k = 0; k < mesh.newXyz.size(); ++k) {
             MeshNode node;
@@ -260,6 +305,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     }
     channel.progress(100);
     if (result->triangles.empty()) return -1;
+    dropUnusedVertices(result.get());
     session->result = std::move(result);
     return failures > 0 ? LATTIX_FACETOR_STATUS_WARNINGS : 0;
 }
