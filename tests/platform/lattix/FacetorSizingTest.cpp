@@ -150,6 +150,50 @@ INSTANTIATE_TEST_SUITE_P(Types, FacetorSizeMaps,
                                            MapCase{"face_geometry", 5, 1.25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FacetorSizing, SizeMapsAndCreatorsRefuseWhatTheyCannotServe) {
+    OccCad cad(context_, BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape());
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    auto generic = reinterpret_cast<lattix_sizemap_value_callback_t>(
+        reinterpret_cast<void (*)()>(faceGeometry));
+    lattix_sizemap_t* onSession = lattix_sizemap_new(session, 5, generic, nullptr);
+    EXPECT_NE(onSession, nullptr);
+    EXPECT_EQ(lattix_facetor_set_sizemap(session, onSession), 0);
+    EXPECT_EQ(lattix_sizemap_new(cad.cad(), 4, generic, nullptr), nullptr);
+    EXPECT_EQ(lattix_sizemap_new(cad.cad(), 3, nullptr, nullptr), nullptr);
+    EXPECT_EQ(lattix_facetor_data_set_sizemap(session, nullptr), -1);
+    double corner[3] = {0, 0, 0};
+    EXPECT_EQ(lattix_sizemap_creator_new(context_, 2, corner, corner), nullptr);
+    EXPECT_EQ(lattix_sizemap_creator_new(nullptr, 1, corner, corner), nullptr);
+    lattix_sizemap_creator_t* creator = lattix_sizemap_creator_new(context_, 1, corner, corner);
+    EXPECT_EQ(lattix_sizemap_creator_generate_sizemap(creator), nullptr) << "no default size";
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_default(creator, -1.0), -1);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_default_gradation(creator, 0.9), -1);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_on_sphere(creator, corner, 1.0, 0.0), -1);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_on_point(creator, nullptr, 1.0), -1);
+    lattix_sizemap_creator_delete(creator);
+    lattix_sizemap_delete(onSession);
+    lattix_facetor_session_delete(session);
+}
+
+TEST_F(FacetorSizing, OlderFaceSizeCallbackLowersTheFaceSize) {
+    OccCad cad(context_, BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape());
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    lattix_facetor_data_set_cad(session, cad.cad());
+    lattix_facetor_set_param(session, "hphy_flag", "2");
+    lattix_facetor_set_param(session, "hphydef", "3.000000");
+    ASSERT_EQ(lattix_facetor_data_set_sizemap_iso_cad_face(session, faceSizes, nullptr), 0);
+    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
+    lattix_mesh_t* mesh = nullptr;
+    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+    TriangleMesh m = TriangleMesh::read(mesh);
+    lattix_facetor_data_regain_mesh(session, mesh);
+    lattix_facetor_session_delete(session);
+    auto face1 = m.sideLengths(1);
+    auto face2 = m.sideLengths(2);
+    EXPECT_LE(*std::max_element(face1.begin(), face1.end()), 1.25);
+    EXPECT_GT(*std::max_element(face2.begin(), face2.end()), 2.0);
+}
+
 // Largest distance from a triangle's centroid to the cylinder of radius r around the z axis,
 // over the triangles of the lateral face (face 1).
 double chordalDeviation(const TriangleMesh& m, double r) {
