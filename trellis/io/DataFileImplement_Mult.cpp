@@ -2,6 +2,7 @@
 // beam-line sets, in one binary file.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,10 @@ int64_t FileSize(std::FILE* file) {
 }
 
 // ---- Writing ------------------------------------------------------------------------------
+
+bool Finite(const Vec3f& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // Numbers the nodes of the written surfaces through their attach words and sets them back to
 // 0 on every exit.
@@ -156,9 +161,10 @@ bool WriteMult(CArray<CSurfaceData*, CSurfaceData*>& array, const CString& path,
     std::vector<CSurfaceData*> surfaces;
     for (CSurfaceData* s : array)
         if (s && s->m_State != CSurfaceData::kCadNotMeshed) surfaces.push_back(s);
+    // The readers refuse what these checks refuse, so a file written is a file read.
     for (CSurfaceData* s : surfaces)
         for (const CVertexData* node : s->m_VertexArray)
-            if (!node) return false;
+            if (!node || !Finite(node->m_Position)) return false;
     for (int i = 0; i < lines.count; ++i)
         if (!LineSetWritable(*lines.sets[i], kFileRoles[i])) return false;
 

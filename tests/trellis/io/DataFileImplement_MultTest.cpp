@@ -323,6 +323,11 @@ TEST(Mult, WritersReportFailureAndKeepTheOldFile) {
     EXPECT_FALSE(tool.SaveMultFile_2010(array, dir.Wide("kept.mult"), channel, runner, 0));
     runner = LineSet({Element(0, 0, 2, 1)}, 2);  // point 2 of 2
     EXPECT_FALSE(tool.SaveMultFile_2010(array, dir.Wide("kept.mult"), channel, runner, 0));
+    runner = LineSet({Element(0, 0, 1, 1)}, 2);
+    runner.m_PointArray[1].y = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(tool.SaveMultFile_2010(array, dir.Wide("kept.mult"), channel, runner, 0));
+    one->m_VertexArray[2]->m_Position.z = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(tool.SaveMultFile(array, dir.Wide("kept.mult"), 0));
     EXPECT_EQ(iotest::ReadBytes(dir.Path("kept.mult")), before);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"kept.mult"});
 }

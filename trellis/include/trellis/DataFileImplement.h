@@ -311,7 +311,8 @@ public:
     /// numbered through their attach words, which are 0 afterwards. The file is written under
     /// a temporary name and replaces `path` only when complete. False, with the old file kept,
     /// when it cannot be written, a face lacks a corner or names a node outside its surface,
-    /// or a beam element lacks the sizes of its kind or names a point outside its set.
+    /// a coordinate is not finite, or a beam element lacks the sizes of its kind or names a
+    /// point outside its set.
     bool SaveMultFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path, int tag);
     /// As SaveMultFile, then the line sets `second` (runner line, element kinds 0 to 5) and
     /// `first` (channel line, kinds 20 to 22), in this order.

@@ -131,6 +131,8 @@ bool BinaryIn::Point(double xyz[3]) {
 
 bool LineSetWritable(const CBEALineData& set, LineSetRole role) {
     const int points = set.m_PointArray.GetSize();
+    for (const Vec3f& p : set.m_PointArray)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
     for (const BEASUBDATA& element : set.m_ElementArray) {
         if (element.m_StartIndex < 0 || element.m_StartIndex >= points) return false;
         if (element.m_EndIndex < 0 || element.m_EndIndex >= points) return false;

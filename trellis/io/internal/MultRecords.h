@@ -55,7 +55,7 @@ private:
 enum class LineSetRole { kRunner, kChannel, kExtraChannel };
 
 /// True when every element of the set carries the sizes its kind is written with and names
-/// points of the set.
+/// points of the set, and every point is finite.
 bool LineSetWritable(const CBEALineData& set, LineSetRole role);
 /// Writes the element count, the point count, the element records and the points.
 void WriteLineSet(BinaryOut& out, const CBEALineData& set, LineSetRole role);
