@@ -467,23 +467,16 @@ FaceMesh Refiner::extract() {
 
 }  // namespace
 
-FaceFrame computeFrame(const lattix_cad_face_t* face, const Vec2& low, const Vec2& high) {
+FaceFrame computeFrame(const lattix_cad_face_t* face, const std::vector<Vec2>& samples) {
     FaceFrame frame;
-    frame.low = low;
-    frame.high = high;
     double su = 0.0, sv = 0.0;
     int count = 0;
-    constexpr int kSteps = 7;
-    for (int i = 0; i <= kSteps; ++i) {
-        for (int j = 0; j <= kSteps; ++j) {
-            Vec2 uv{low[0] + (high[0] - low[0]) * (i + 0.5) / (kSteps + 1),
-                    low[1] + (high[1] - low[1]) * (j + 0.5) / (kSteps + 1)};
-            Vec3 p{}, du{}, dv{};
-            if (!evalFirst(face, uv, &p, &du, &dv)) continue;
-            su += norm(du);
-            sv += norm(dv);
-            ++count;
-        }
+    for (const Vec2& uv : samples) {
+        Vec3 p{}, du{}, dv{};
+        if (!evalFirst(face, uv, &p, &du, &dv)) continue;
+        su += norm(du);
+        sv += norm(dv);
+        ++count;
     }
     if (count == 0 || !(su > 0.0) || !(sv > 0.0)) return frame;
     frame.uScale = su / count;

@@ -14,8 +14,6 @@ namespace lattix::facetor {
 struct FaceFrame {
     double uScale = 1.0;
     double vScale = 1.0;
-    Vec2 low{0.0, 0.0};
-    Vec2 high{0.0, 0.0};
     bool valid = false;
 };
 
@@ -36,9 +34,10 @@ struct FaceInput {
     std::function<bool()> interrupted;  // polled now and then
 };
 
-/// The frame of face over the (u, v) box of its boundary; invalid when the surface cannot
-/// be evaluated there.
-FaceFrame computeFrame(const lattix_cad_face_t* face, const Vec2& low, const Vec2& high);
+/// The frame of face from its derivatives at the samples (places of its boundary: the surface
+/// is only ever evaluated inside the trimmed domain); invalid when it cannot be evaluated
+/// at any of them.
+FaceFrame computeFrame(const lattix_cad_face_t* face, const std::vector<Vec2>& samples);
 
 /// Constrained Delaunay triangulation of the face's trimmed domain, refined until its
 /// triangles measured in space match the sizes, then improved in space (flips and

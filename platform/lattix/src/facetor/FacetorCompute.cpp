@@ -73,23 +73,52 @@ double boxDiagonal(const lattix_cad_t& cad) {
     return d > 0.0 ? d : 1.0;
 }
 
-// The frame of every face over the (u, v) box of its p-curves (invalid when they fail).
+// True when uv is inside the polygon of the segments (even-odd rule).
+bool insideSegments(const Vec2& uv, const std::vector<std::array<Vec2, 2>>& segments) {
+    bool inside = false;
+    for (const auto& [a, b] : segments) {
+        if ((a[1] > uv[1]) == (b[1] > uv[1])) continue;
+        double x = a[0] + (uv[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]);
+        if (x > uv[0]) inside = !inside;
+    }
+    return inside;
+}
+
+// The frame of every face (invalid when its p-curves fail), from a grid of places of its
+// trimmed domain, or from its boundary when the grid misses a thin domain.
 std::map<const lattix_cad_face_t*, FaceFrame> faceFrames(const lattix_cad_t& cad) {
     std::map<const lattix_cad_face_t*, FaceFrame> frames;
     for (const auto& face : cad.faces) {
+        std::vector<Vec2> boundary;
+        std::vector<std::array<Vec2, 2>> segments;
         Vec2 low{1e300, 1e300}, high{-1e300, -1e300};
         bool ok = !face->edges.empty();
         for (const auto& e : face->edges) {
             for (int i = 0; ok && i <= kPCurveSamples; ++i) {
                 Vec2 uv{};
                 ok = evalPCurve(e.get(), e->tmin + (e->tmax - e->tmin) * i / kPCurveSamples, &uv);
+                if (i > 0) segments.push_back({boundary.back(), uv});
+                boundary.push_back(uv);
                 for (int k = 0; k < 2; ++k) {
                     low[k] = std::min(low[k], uv[k]);
                     high[k] = std::max(high[k], uv[k]);
                 }
             }
         }
-        frames[face.get()] = ok ? computeFrame(face.get(), low, high) : FaceFrame{};
+        if (!ok) {
+            frames[face.get()] = FaceFrame{};
+            continue;
+        }
+        std::vector<Vec2> inner;
+        constexpr int kSteps = 8;
+        for (int i = 0; i < kSteps; ++i) {
+            for (int j = 0; j < kSteps; ++j) {
+                Vec2 uv{low[0] + (high[0] - low[0]) * (i + 0.5) / kSteps,
+                        low[1] + (high[1] - low[1]) * (j + 0.5) / kSteps};
+                if (insideSegments(uv, segments)) inner.push_back(uv);
+            }
+        }
+        frames[face.get()] = computeFrame(face.get(), inner.size() >= 4 ? inner : boundary);
     }
     return frames;
 }
