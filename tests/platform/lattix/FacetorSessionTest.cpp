@@ -313,6 +313,7 @@ TEST_F(FacetorSession, AnInterruptStopsWithFailureAndNoMesh) {
     lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
     lattix_facetor_data_set_cad(session, cad.cad());
     EXPECT_EQ(lattix_facetor_compute_mesh(session), LATTIX_FACETOR_STATUS_INTERRUPTED);
+    EXPECT_TRUE(log_.has(-3001200));
     lattix_mesh_t* mesh = nullptr;
     EXPECT_EQ(lattix_facetor_data_get_mesh(session, &mesh), -1);
     lattix_facetor_session_delete(session);

@@ -26,15 +26,18 @@
  *   3008001  face cannot be meshed; integer data: its tag; text ends "Face <tag> cannot be
  *            meshed"
  *   3008004  the given discretisation of an edge cannot be used; integer data: the edge id
- *   -3001010 unknown parameter name; -3001011 bad parameter value; -3001020 refused call
+ *   -3001010 unknown parameter name; -3001011 bad parameter value; -3001020 refused call;
+ *   -3001200 interrupted
  *
  * Parameters (lattix_facetor_set_param, name and value as text):
  *   "global_physical_size"  size > 0, "%lf" text, or relative to the CAD's box diagonal with
  *                           a trailing "r" ("0.02r")                      (default "0.02r")
  *   "size_min"              smallest size (<= 0: none)                     (default 0)
- *   "gradation"             >= 1: largest ratio of sizes of neighbouring edges (default 1.3)
- *   "physical_size_mode"    "none", "global" or "local" (local: the size maps of types 1, 2,
- *                           3 and generated maps lower the global size)   (default "global")
+ *   "gradation"             g >= 1: a local size s (CAD vertex sizes of type-1 maps) grows
+ *                           to s + (g - 1) d at the distance d from its place  (default 1.3)
+ *   "physical_size_mode"    "none", "global" or "local" (local: the size maps of types 1, 2
+ *                           and 3 lower the global size; generated maps of type 6 apply in
+ *                           "global" and "local")                          (default "global")
  *   "geometric_size_mode"   "none", "global" or "local": sizes follow the curvature so that
  *                           the chordal deviation stays within "chordal_error" (relative to
  *                           the radius of curvature) and no element spans more than

@@ -301,7 +301,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     channel.progress(5);
     std::vector<FaceMesh> meshes = meshFaces(prep, sizes, session->parameters.maxThreads, channel);
     if (channel.interrupted()) {
-        sendMessage(session, kRefusedCall, "the computation was interrupted");
+        sendMessage(session, kInterrupted, "the computation was interrupted");
         return LATTIX_FACETOR_STATUS_INTERRUPTED;
     }
     auto result = std::make_unique<SurfaceResult>();

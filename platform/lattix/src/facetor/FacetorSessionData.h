@@ -36,6 +36,7 @@ enum MessageNumber {
     kUnknownParameter = -3001010,
     kBadParameterValue = -3001011,
     kRefusedCall = -3001020,
+    kInterrupted = -3001200,
 };
 
 /// Sends a message of the session through its context.
