@@ -106,8 +106,10 @@ TEST(SkinReadTest, CompanionsAreReadOnlyBesideTheFirstSkinFile) {
         EXPECT_EQ(solid->m_pSkinSurface, nullptr);
         EXPECT_EQ(solid->m_pSkinFaceTable, nullptr);
     }
-    // With the first file beside it, the "SC" file is read too.
+    // With the first file beside it, the "SC" file is read too; an "SM" file the skin reader
+    // refuses is passed over.
     iotest::WriteBytes(s.dir.Path("m.pg3hS"), SkinFile({{1, 2, 3}}, {1}));
+    iotest::WriteBytes(s.dir.Path("m.pg3hSM"), "skin\n-1 6 0.0 1.0\n");
     ASSERT_TRUE(s.Read());
     EXPECT_EQ(s.out.solids[0]->m_pSkinSurface->m_FaceArray.size(), 1u);
     EXPECT_EQ(s.out.solids[1]->m_pSkinSurface->m_FaceArray.size(), 1u);
