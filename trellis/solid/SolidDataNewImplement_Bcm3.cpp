@@ -30,8 +30,7 @@ CString CompanionPath(const CString& path) {
 bool MasksMatch(CArray<CSolidDataNew*>& solids, CArray<CArray<uint32_t>>& masks) {
     if (masks.GetSize() != solids.GetSize()) return false;
     for (int i = 0; i < solids.GetSize(); ++i)
-        if (!solids[i] || masks[i].GetSize() != solid_internal::CellCount(*solids[i]))
-            return false;
+        if (!solids[i] || masks[i].GetSize() != solid_internal::CellCount(*solids[i])) return false;
     return true;
 }
 
@@ -44,8 +43,7 @@ std::vector<std::pair<int, std::pair<CSolidBasicCell*, uint32_t>>> FlaggedCells(
     gpointer key, value;
     g_hash_table_iter_init(&it, cellFlags);
     while (g_hash_table_iter_next(&it, &key, &value)) {
-        const int element =
-            elementMap ? GPOINTER_TO_INT(g_hash_table_lookup(elementMap, key)) : 0;
+        const int element = elementMap ? GPOINTER_TO_INT(g_hash_table_lookup(elementMap, key)) : 0;
         cells.push_back({element, {static_cast<CSolidBasicCell*>(key), GPOINTER_TO_UINT(value)}});
     }
     std::stable_sort(cells.begin(), cells.end(),
@@ -55,8 +53,8 @@ std::vector<std::pair<int, std::pair<CSolidBasicCell*, uint32_t>>> FlaggedCells(
 
 // Section 6: the PG3 boundary-face number of every flagged boundary face, counting faces as
 // the "[Surface_Data_3]" section does.
-void WriteFaceNumbers(std::FILE* f, CArray<CSolidDataNew*>& solids,
-                      CArray<CArray<uint32_t>>& masks, GHashTable* cellFlags) {
+void WriteFaceNumbers(std::FILE* f, CArray<CSolidDataNew*>& solids, CArray<CArray<uint32_t>>& masks,
+                      GHashTable* cellFlags) {
     static const int kOrder[5] = {0, 1, 3, 2, 4};
     int counter = 0;
     for (int kind : kOrder)
@@ -67,8 +65,7 @@ void WriteFaceNumbers(std::FILE* f, CArray<CSolidDataNew*>& solids,
                     Stepit(nullptr);
                     const uint32_t mask = masks[i][static_cast<int>(index)];
                     if (mask == 0) return;
-                    const uint32_t flags =
-                        GPOINTER_TO_UINT(g_hash_table_lookup(cellFlags, &cell));
+                    const uint32_t flags = GPOINTER_TO_UINT(g_hash_table_lookup(cellFlags, &cell));
                     for (int b = 0; b < 32; ++b) {
                         if (!(mask & (1u << b))) continue;
                         ++counter;
@@ -83,8 +80,7 @@ void WriteFaceNumbers(std::FILE* f, CArray<CSolidDataNew*>& solids,
 bool CSolidDataNewImplement::WriteBC3File(CString path, CArray<CSolidDataNew*>& solids,
                                           GHashTable* elementMap, CArray<CArray<uint32_t>>& masks,
                                           GHashTable* cellFlags) {
-    if (!cellFlags || g_hash_table_size(cellFlags) == 0 || !MasksMatch(solids, masks))
-        return false;
+    if (!cellFlags || g_hash_table_size(cellFlags) == 0 || !MasksMatch(solids, masks)) return false;
     const auto cells = FlaggedCells(cellFlags, elementMap);
     int total = 0;
     for (const auto& c : cells)

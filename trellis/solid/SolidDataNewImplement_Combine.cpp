@@ -27,13 +27,13 @@ int FusePool(const std::vector<Vec3f>& pool, double squaredRadius, std::vector<i
     for (size_t p = 0; p < pool.size(); ++p) {
         if (node[p] != -1) continue;
         int k = static_cast<int>(found.size());
-        int hits = ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(),
-                                              nullptr);
+        int hits =
+            ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(), nullptr);
         if (hits > k) {
             found.resize(static_cast<size_t>(hits));
             k = hits;
-            hits = ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(),
-                                              nullptr);
+            hits =
+                ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(), nullptr);
         }
         node[p] = counter;
         for (int h = 0; h < std::min(hits, k); ++h)
@@ -121,9 +121,8 @@ CSolidDataNew* CSolidDataNewImplement::Combine_Solid(CArray<CSolidDataNew*>& sol
     // 2. Fuse (a single solid keeps its nodes as they are).
     std::vector<int> node;
     const double radius = solids.GetSize() > 1 && least < DBL_MAX ? least / 50.0 : 0.0;
-    const int nodeCount = solids.GetSize() > 1
-                              ? FusePool(pool, radius * radius, node)
-                              : static_cast<int>(pool.size());
+    const int nodeCount = solids.GetSize() > 1 ? FusePool(pool, radius * radius, node)
+                                               : static_cast<int>(pool.size());
     if (solids.GetSize() == 1)
         for (size_t p = 0; p < pool.size(); ++p) node.push_back(static_cast<int>(p));
     // 3. The result and its vectors.

@@ -32,7 +32,8 @@ void CreateMissingCellVectors(CSolidDataNew& s) {
     if (!s.m_HexahedralDataVector) s.m_HexahedralDataVector = new std::vector<CHexahedralDataNew>;
     if (!s.m_PrismDataVector) s.m_PrismDataVector = new std::vector<CPrismDataNew>;
     if (!s.m_PyramidDataVector) s.m_PyramidDataVector = new std::vector<CPyramidDataNew>;
-    if (!s.m_TetrahedralDataVector) s.m_TetrahedralDataVector = new std::vector<CTetrahedralDataNew>;
+    if (!s.m_TetrahedralDataVector)
+        s.m_TetrahedralDataVector = new std::vector<CTetrahedralDataNew>;
     if (!s.m_VertexDataVector) s.m_VertexDataVector = new std::vector<Vec3f>;
 }
 
@@ -118,13 +119,13 @@ int NumberNodes(std::vector<Pg3Entry>& entries, double squaredRadius) {
     for (size_t p = 0; p < pool.size(); ++p) {
         Stepit(nullptr);
         if (number[p] != 0) continue;
-        int hits = ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(),
-                                              nullptr);
+        int hits =
+            ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(), nullptr);
         if (hits > k) {
             k = hits;
             found.resize(static_cast<size_t>(k));
-            hits = ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(),
-                                              nullptr);
+            hits =
+                ANNTtool::AnnSearchClosePt(tree, pool[p], squaredRadius, k, found.data(), nullptr);
         }
         number[p] = n + 1;  // the point itself, also should the search miss it
         for (int h = 0; h < std::min(hits, k); ++h)
@@ -154,8 +155,7 @@ Pg3Plan MakePlan(CSolidDataNewImplement& tool, CArray<CSolidDataNew*>& solids, b
         plan.faceCounts.push_back(quads);
         if (e.kind < 0) continue;
         const int cells = tool.Solid_AllElement_Count(e.solid);
-        (e.kind <= 1 ? plan.partCells : e.kind == 3 ? plan.mouldCells : plan.coolingCells) +=
-            cells;
+        (e.kind <= 1 ? plan.partCells : e.kind == 3 ? plan.mouldCells : plan.coolingCells) += cells;
         progressTotal += cells + static_cast<int>(e.solid->m_VertexDataVector->size());
     }
     CString title;
@@ -239,8 +239,7 @@ struct WrapperWrite {
     char Write(CSolidDataNewImplement& tool, const CString& path, CArray<CSolidDataNew*>& solids,
                CArray<int>& elementIndex, bool sort, CBEALineData* beam) {
         if (solids.IsEmpty() || !GroupSolids(tool, solids, grouped, merged)) return 0;
-        return tool.WritePG3FileBasic(path, grouped, elementIndex, nodeMap, elementMap, sort,
-                                      beam);
+        return tool.WritePG3FileBasic(path, grouped, elementIndex, nodeMap, elementMap, sort, beam);
     }
 };
 
@@ -288,7 +287,8 @@ char CSolidDataNewImplement::WritePG3FileBasic(CString path, CArray<CSolidDataNe
         for (uint32_t v : e.masks) m.Add(v);
         masks.Add(m);
     }
-    if (written.cellFlags) WriteBC3File(path, ordered, written.elementMap, masks, written.cellFlags);
+    if (written.cellFlags)
+        WriteBC3File(path, ordered, written.elementMap, masks, written.cellFlags);
     nodeMap = written.nodeMap;
     elementMap = written.elementMap;
     written.nodeMap = written.elementMap = nullptr;

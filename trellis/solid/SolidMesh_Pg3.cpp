@@ -1,8 +1,7 @@
 // Saving one volume mesh as a PG3 file, with its cell groups as the file's index.
+#include "solid/internal/SolidCells.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
-
-#include "solid/internal/SolidCells.h"
 
 bool SavePg3File_Vexel(CSolidDataNew* solid, const CString& path) {
     if (!solid) return false;

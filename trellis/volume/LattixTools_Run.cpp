@@ -98,14 +98,16 @@ bool FillSolid(lattix_mesh_t* mesh, const MeshCounts& c, CSolidDataNew& solid) {
     solid.m_PyramidDataVector->resize(static_cast<size_t>(c.pyramids));
     solid.m_PrismDataVector->resize(static_cast<size_t>(c.prisms));
     solid.m_HexahedralDataVector->resize(static_cast<size_t>(c.hexahedra));
-    const CellReader tetrahedra{lattix_mesh_get_tetrahedron_vertices,
-                                lattix_mesh_get_tetrahedron_tag, 4, {0, 2, 1, 3}};
-    const CellReader pyramids{lattix_mesh_get_pyramid_vertices, lattix_mesh_get_pyramid_tag, 5,
-                              {0, 3, 2, 1, 4}};
-    const CellReader prisms{lattix_mesh_get_prism_vertices, lattix_mesh_get_prism_tag, 6,
-                            {0, 2, 1, 3, 5, 4}};
-    const CellReader hexahedra{lattix_mesh_get_hexahedron_vertices, lattix_mesh_get_hexahedron_tag,
-                               8, {0, 3, 2, 1, 4, 7, 6, 5}};
+    const CellReader tetrahedra{
+        lattix_mesh_get_tetrahedron_vertices, lattix_mesh_get_tetrahedron_tag, 4, {0, 2, 1, 3}};
+    const CellReader pyramids{
+        lattix_mesh_get_pyramid_vertices, lattix_mesh_get_pyramid_tag, 5, {0, 3, 2, 1, 4}};
+    const CellReader prisms{
+        lattix_mesh_get_prism_vertices, lattix_mesh_get_prism_tag, 6, {0, 2, 1, 3, 5, 4}};
+    const CellReader hexahedra{lattix_mesh_get_hexahedron_vertices,
+                               lattix_mesh_get_hexahedron_tag,
+                               8,
+                               {0, 3, 2, 1, 4, 7, 6, 5}};
     return ReadCells(mesh, tetrahedra, c.vertices, *solid.m_TetrahedralDataVector) &&
            ReadCells(mesh, pyramids, c.vertices, *solid.m_PyramidDataVector) &&
            ReadCells(mesh, prisms, c.vertices, *solid.m_PrismDataVector) &&

@@ -44,6 +44,17 @@ const std::string kTwoTetrahedraBody =
     "1 1 2\n"
     "2 1 1\n";
 
+// The node lines of ReferenceHexahedron's nodes numbered 1 to 8.
+const std::string kHexahedronNodeLines =
+    "1\t0.00000000e+00\t0.00000000e+00\t1.00000000e-01\t-1\n"
+    "2\t1.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
+    "3\t1.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
+    "4\t0.00000000e+00\t1.00000000e-01\t1.00000000e-01\t-1\n"
+    "5\t0.00000000e+00\t0.00000000e+00\t0.00000000e+00\t-1\n"
+    "6\t1.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
+    "7\t1.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
+    "8\t0.00000000e+00\t1.00000000e-01\t0.00000000e+00\t-1\n";
+
 // A part-cavity solid of two tetrahedra with the face relation built.
 void MakeTwoTetrahedra(SolidPtr& s) {
     s->m_DomainCode = -1;
@@ -59,9 +70,8 @@ CArray<int> Index(std::vector<int> numbers) {
 }
 
 // One basic write of the solids; maps are freed, and must be absent after a failure.
-char WriteBasic(CSolidDataNewImplement& tool, const CString& path,
-                std::vector<CSolidDataNew*> list, CArray<int> index = CArray<int>(),
-                bool sort = true, CBEALineData* beam = nullptr) {
+char WriteBasic(CSolidDataNewImplement& tool, const CString& path, std::vector<CSolidDataNew*> list,
+                CArray<int> index = CArray<int>(), bool sort = true, CBEALineData* beam = nullptr) {
     CArray<CSolidDataNew*> solids;
     for (CSolidDataNew* s : list) solids.Add(s);
     GHashTable *nodes = nullptr, *elements = nullptr;
@@ -82,15 +92,14 @@ TEST(WritePG3FileBasic, TwoTetrahedraWithTheirBoundaryFacesAndNeighbours) {
     solids.Add(s.get());
     CArray<int> index;
     GHashTable *nodes = nullptr, *elements = nullptr;
-    ASSERT_EQ(tool.WritePG3FileBasic(dir.Wide("two.pg3"), solids, index, nodes, elements, true,
-                                     nullptr),
-              1);
+    ASSERT_EQ(
+        tool.WritePG3FileBasic(dir.Wide("two.pg3"), solids, index, nodes, elements, true, nullptr),
+        1);
     EXPECT_EQ(iotest::ReadBytes(dir.Path("two.pg3")), kPlainBanner + kTwoTetrahedraBody + kTail);
     // The maps number what the file numbers; no mirror faces, so no BCM3 file.
     ASSERT_TRUE(nodes && elements);
     EXPECT_EQ(GPOINTER_TO_INT(g_hash_table_lookup(nodes, &(*s->m_VertexDataVector)[4])), 5);
-    EXPECT_EQ(GPOINTER_TO_INT(g_hash_table_lookup(elements, &(*s->m_TetrahedralDataVector)[1])),
-              2);
+    EXPECT_EQ(GPOINTER_TO_INT(g_hash_table_lookup(elements, &(*s->m_TetrahedralDataVector)[1])), 2);
     g_hash_table_destroy(nodes);
     g_hash_table_destroy(elements);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"two.pg3"});
@@ -111,54 +120,46 @@ TEST(WritePG3FileBasic, MixedCellsOfACoolingSolidWithAMarkedCell) {
     ASSERT_TRUE(CSolidDataNewImplement().BuildRelation_New(s.get(), false));
     CSolidDataNewImplement tool;
     ASSERT_EQ(WriteBasic(tool, dir.Wide("mixed.PG3"), {s.get()}), 1);
-    const std::string expected =
-        kPlainBanner +
-        "0 0 0 3 19   1.000000   1.000000   1.000000   1.000000\n"
-        "1 8 1 2 3 4 5 6 7 8 1 3f  3f\n"
-        "2 7 9 10 11 12 13 14 1001 1f  1f\n"
-        "3 6 15 16 17 18 19 1 1f  1f\n"
-        "1\t0.00000000e+00\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "2\t1.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "3\t1.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
-        "4\t0.00000000e+00\t1.00000000e-01\t1.00000000e-01\t-1\n"
-        "5\t0.00000000e+00\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "6\t1.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "7\t1.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "8\t0.00000000e+00\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "9\t2.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "10\t2.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "11\t3.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "12\t2.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "13\t2.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
-        "14\t3.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "15\t4.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "16\t4.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "17\t5.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "18\t5.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "19\t4.50000000e-01\t5.00000000e-02\t1.00000000e-01\t-1\n"
-        "[Surface_Data_3]\n0\t0 0 16\n"
-        // pyramid: base quadrangle, then the four triangles
-        "1\t4\t15\t16\t17\t18 3\t-1\n"
-        "2\t3\t15\t19\t16\t3\t-1\n"
-        "3\t3\t16\t19\t17\t3\t-1\n"
-        "4\t3\t17\t19\t18\t3\t-1\n"
-        "5\t3\t18\t19\t15\t3\t-1\n"
-        // prism: two triangles, three quadrangles
-        "6\t3\t9\t10\t11 2\t-1\n"
-        "7\t3\t12\t14\t13 2\t-1\n"
-        "8 4 9 12 13 10 2\t-1\n"
-        "9 4 10 13 14 11 2\t-1\n"
-        "10 4 11 14 12 9 2\t-1\n"
-        // hexahedron
-        "11 4 1 2 3 4 1\t-1\n"
-        "12 4 5 8 7 6 1\t-1\n"
-        "13 4 1 5 6 2 1\t-1\n"
-        "14 4 2 6 7 3 1\t-1\n"
-        "15 4 3 7 8 4 1\t-1\n"
-        "16 4 4 8 5 1 1\t-1\n"
-        "[Line_Data]\n[Neighboring_Elem_Data_2]\n"
-        "1 0\n2 0\n3 0\n" +
-        kTail;
+    const std::string expected = kPlainBanner +
+                                 "0 0 0 3 19   1.000000   1.000000   1.000000   1.000000\n"
+                                 "1 8 1 2 3 4 5 6 7 8 1 3f  3f\n"
+                                 "2 7 9 10 11 12 13 14 1001 1f  1f\n"
+                                 "3 6 15 16 17 18 19 1 1f  1f\n" +
+                                 kHexahedronNodeLines +
+                                 "9\t2.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
+                                 "10\t2.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
+                                 "11\t3.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
+                                 "12\t2.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
+                                 "13\t2.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
+                                 "14\t3.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
+                                 "15\t4.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
+                                 "16\t4.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
+                                 "17\t5.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
+                                 "18\t5.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
+                                 "19\t4.50000000e-01\t5.00000000e-02\t1.00000000e-01\t-1\n"
+                                 "[Surface_Data_3]\n0\t0 0 16\n"
+                                 // pyramid: base quadrangle, then the four triangles
+                                 "1\t4\t15\t16\t17\t18 3\t-1\n"
+                                 "2\t3\t15\t19\t16\t3\t-1\n"
+                                 "3\t3\t16\t19\t17\t3\t-1\n"
+                                 "4\t3\t17\t19\t18\t3\t-1\n"
+                                 "5\t3\t18\t19\t15\t3\t-1\n"
+                                 // prism: two triangles, three quadrangles
+                                 "6\t3\t9\t10\t11 2\t-1\n"
+                                 "7\t3\t12\t14\t13 2\t-1\n"
+                                 "8 4 9 12 13 10 2\t-1\n"
+                                 "9 4 10 13 14 11 2\t-1\n"
+                                 "10 4 11 14 12 9 2\t-1\n"
+                                 // hexahedron
+                                 "11 4 1 2 3 4 1\t-1\n"
+                                 "12 4 5 8 7 6 1\t-1\n"
+                                 "13 4 1 5 6 2 1\t-1\n"
+                                 "14 4 2 6 7 3 1\t-1\n"
+                                 "15 4 3 7 8 4 1\t-1\n"
+                                 "16 4 4 8 5 1 1\t-1\n"
+                                 "[Line_Data]\n[Neighboring_Elem_Data_2]\n"
+                                 "1 0\n2 0\n3 0\n" +
+                                 kTail;
     EXPECT_EQ(iotest::ReadBytes(dir.Path("mixed.PG3")), expected);
 }
 
@@ -175,39 +176,30 @@ TEST(WritePG3File, MergesTheSolidsOfOneDomainAndFusesTheirSharedNodes) {
     solids.Add(a.get());
     solids.Add(b.get());
     CArray<int> index;
-    ASSERT_TRUE(CSolidDataNewImplement().WritePG3File(dir.Wide("merged.pg3"), solids, index,
-                                                      true));
-    const std::string expected =
-        kPlainBanner +
-        "2 0 0 0 12   1.000000   1.000000   1.000000   1.000000\n"
-        "1 8 1 2 3 4 5 6 7 8 -1 37  3f\n"
-        "2 8 2 9 10 3 6 11 12 7 -1 1f  3f\n"
-        "1\t0.00000000e+00\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "2\t1.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "3\t1.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
-        "4\t0.00000000e+00\t1.00000000e-01\t1.00000000e-01\t-1\n"
-        "5\t0.00000000e+00\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "6\t1.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "7\t1.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "8\t0.00000000e+00\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "9\t2.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
-        "10\t2.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
-        "11\t2.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
-        "12\t2.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
-        "[Surface_Data_3]\n10\t0 0 0\n"
-        "1 4 1 2 3 4 1\t-1\n"
-        "2 4 5 8 7 6 1\t-1\n"
-        "3 4 1 5 6 2 1\t-1\n"
-        "4 4 3 7 8 4 1\t-1\n"
-        "5 4 4 8 5 1 1\t-1\n"
-        "6 4 2 9 10 3 2\t-1\n"
-        "7 4 6 7 12 11 2\t-1\n"
-        "8 4 2 6 11 9 2\t-1\n"
-        "9 4 9 11 12 10 2\t-1\n"
-        "10 4 10 12 7 3 2\t-1\n"
-        "[Line_Data]\n[Neighboring_Elem_Data_2]\n"
-        "1 1 2\n2 1 1\n" +
-        kTail;
+    ASSERT_TRUE(CSolidDataNewImplement().WritePG3File(dir.Wide("merged.pg3"), solids, index, true));
+    const std::string expected = kPlainBanner +
+                                 "2 0 0 0 12   1.000000   1.000000   1.000000   1.000000\n"
+                                 "1 8 1 2 3 4 5 6 7 8 -1 37  3f\n"
+                                 "2 8 2 9 10 3 6 11 12 7 -1 1f  3f\n" +
+                                 kHexahedronNodeLines +
+                                 "9\t2.00000000e-01\t0.00000000e+00\t1.00000000e-01\t-1\n"
+                                 "10\t2.00000000e-01\t1.00000000e-01\t1.00000000e-01\t-1\n"
+                                 "11\t2.00000000e-01\t0.00000000e+00\t0.00000000e+00\t-1\n"
+                                 "12\t2.00000000e-01\t1.00000000e-01\t0.00000000e+00\t-1\n"
+                                 "[Surface_Data_3]\n10\t0 0 0\n"
+                                 "1 4 1 2 3 4 1\t-1\n"
+                                 "2 4 5 8 7 6 1\t-1\n"
+                                 "3 4 1 5 6 2 1\t-1\n"
+                                 "4 4 3 7 8 4 1\t-1\n"
+                                 "5 4 4 8 5 1 1\t-1\n"
+                                 "6 4 2 9 10 3 2\t-1\n"
+                                 "7 4 6 7 12 11 2\t-1\n"
+                                 "8 4 2 6 11 9 2\t-1\n"
+                                 "9 4 9 11 12 10 2\t-1\n"
+                                 "10 4 10 12 7 3 2\t-1\n"
+                                 "[Line_Data]\n[Neighboring_Elem_Data_2]\n"
+                                 "1 1 2\n2 1 1\n" +
+                                 kTail;
     EXPECT_EQ(iotest::ReadBytes(dir.Path("merged.pg3")), expected);
     // The inputs are not merged in place.
     EXPECT_EQ(a->m_VertexDataVector->size(), 8u);

@@ -75,9 +75,9 @@ void ExpectTableBoundaryFacesOutward(const CSurfaceData* surface, CSolidDataNew*
             if (t.GetNeighbor(f) != nullptr) continue;
             ++free;
             const int* row = PG3Data::m_TETFaceIndex[f];
-            EXPECT_EQ(turns.count({t.m_NodeIndex[row[0]], t.m_NodeIndex[row[1]],
-                                   t.m_NodeIndex[row[2]]}),
-                      1u);
+            EXPECT_EQ(
+                turns.count({t.m_NodeIndex[row[0]], t.m_NodeIndex[row[1]], t.m_NodeIndex[row[2]]}),
+                1u);
         }
     }
     EXPECT_EQ(free, surface->m_FaceArray.size());

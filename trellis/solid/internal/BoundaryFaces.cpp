@@ -66,25 +66,25 @@ bool NodeBox(const CSolidDataNew& solid, Vec3f& lo, Vec3f& hi) {
 
 // True when the box [lo2, hi2] lies inside the closed box [lo1, hi1].
 bool BoxInside(const Vec3f& lo1, const Vec3f& hi1, const Vec3f& lo2, const Vec3f& hi2) {
-    return lo2.x >= lo1.x && lo2.y >= lo1.y && lo2.z >= lo1.z && hi2.x <= hi1.x &&
-           hi2.y <= hi1.y && hi2.z <= hi1.z;
+    return lo2.x >= lo1.x && lo2.y >= lo1.y && lo2.z >= lo1.z && hi2.x <= hi1.x && hi2.y <= hi1.y &&
+           hi2.z <= hi1.z;
 }
 
 // Calls fn(cornerNumbers, cornerCount, cellMask, bit) for every marked face of the solid.
 template <class Fn>
 void ForEachMarkedFace(CSolidDataNew& solid, const std::vector<int>& numbers,
                        std::vector<uint32_t>& masks, Fn&& fn) {
-    ForEachCellInMaskOrder(solid, [&](CSolidBasicCell&, const int32_t* corners, int type,
-                                      size_t index) {
-        if (masks[index] == 0) return;
-        for (int f = 0; f < FaceCountOf(type); ++f) {
-            if (!(masks[index] & (1u << f))) continue;
-            std::array<int, 4> face;
-            const int n = FaceNodes(type, f, corners, face);
-            for (int k = 0; k < n; ++k) face[k] = numbers[face[k]];
-            fn(face, n, masks[index], f);
-        }
-    });
+    ForEachCellInMaskOrder(solid,
+                           [&](CSolidBasicCell&, const int32_t* corners, int type, size_t index) {
+                               if (masks[index] == 0) return;
+                               for (int f = 0; f < FaceCountOf(type); ++f) {
+                                   if (!(masks[index] & (1u << f))) continue;
+                                   std::array<int, 4> face;
+                                   const int n = FaceNodes(type, f, corners, face);
+                                   for (int k = 0; k < n; ++k) face[k] = numbers[face[k]];
+                                   fn(face, n, masks[index], f);
+                               }
+                           });
 }
 
 }  // namespace
@@ -92,18 +92,18 @@ void ForEachMarkedFace(CSolidDataNew& solid, const std::vector<int>& numbers,
 std::vector<uint32_t> BoundaryFaceMasks(CSolidDataNew& solid, int& triangles, int& quads) {
     triangles = quads = 0;
     std::vector<uint32_t> masks(static_cast<size_t>(CellCount(solid)), 0u);
-    ForEachCellInMaskOrder(solid, [&](CSolidBasicCell& cell, const int32_t* corners, int type,
-                                      size_t index) {
-        for (int f = 0; f < FaceCountOf(type); ++f) {
-            std::array<int, 4> face;
-            const int n = FaceNodes(type, f, corners, face);
-            const CSolidBasicCell* neighbour = cell.m_Neighbor[f];
-            const bool open = !neighbour || (n == 4 && QuadHalfOpen(cell, *neighbour, face));
-            if (!open) continue;
-            masks[index] |= 1u << f;
-            ++(n == 4 ? quads : triangles);
-        }
-    });
+    ForEachCellInMaskOrder(
+        solid, [&](CSolidBasicCell& cell, const int32_t* corners, int type, size_t index) {
+            for (int f = 0; f < FaceCountOf(type); ++f) {
+                std::array<int, 4> face;
+                const int n = FaceNodes(type, f, corners, face);
+                const CSolidBasicCell* neighbour = cell.m_Neighbor[f];
+                const bool open = !neighbour || (n == 4 && QuadHalfOpen(cell, *neighbour, face));
+                if (!open) continue;
+                masks[index] |= 1u << f;
+                ++(n == 4 ? quads : triangles);
+            }
+        });
     return masks;
 }
 

@@ -35,7 +35,8 @@ void ForEachCellInMaskOrder(CSolidDataNew& solid, Fn&& fn) {
     size_t index = 0;
     auto walk = [&](auto* cells, int type) {
         if (!cells) return;
-        for (auto& c : *cells) fn(static_cast<CSolidBasicCell&>(c), c.GetNodeIndices(), type, index++);
+        for (auto& c : *cells)
+            fn(static_cast<CSolidBasicCell&>(c), c.GetNodeIndices(), type, index++);
     };
     walk(solid.m_TetrahedralDataVector, 5);
     walk(solid.m_PyramidDataVector, 6);

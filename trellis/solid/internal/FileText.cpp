@@ -19,8 +19,8 @@ void AppendNumber(std::string& out, char conversion, int width, int precision,
             end = std::to_chars(buffer, buffer + sizeof buffer, arg.integer).ptr;
             break;
         case 'x':
-            end = std::to_chars(buffer, buffer + sizeof buffer,
-                                static_cast<uint32_t>(arg.integer), 16)
+            end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<uint32_t>(arg.integer),
+                                16)
                       .ptr;
             break;
         case 'e':
@@ -29,8 +29,8 @@ void AppendNumber(std::string& out, char conversion, int width, int precision,
                       .ptr;
             break;
         default:
-            end = std::to_chars(buffer, buffer + sizeof buffer, arg.real,
-                                std::chars_format::fixed, precision < 0 ? 6 : precision)
+            end = std::to_chars(buffer, buffer + sizeof buffer, arg.real, std::chars_format::fixed,
+                                precision < 0 ? 6 : precision)
                       .ptr;
             break;
     }
@@ -41,8 +41,7 @@ void AppendNumber(std::string& out, char conversion, int width, int precision,
 
 }  // namespace
 
-void AppendFormatted(std::string& out, const char* pattern,
-                     std::initializer_list<FormatArg> args) {
+void AppendFormatted(std::string& out, const char* pattern, std::initializer_list<FormatArg> args) {
     const FormatArg* next = args.begin();
     for (const char* p = pattern; *p; ++p) {
         if (*p != '%') {
@@ -70,8 +69,7 @@ void AppendFormatted(std::string& out, const char* pattern,
     }
 }
 
-void WriteFormatted(std::FILE* stream, const char* pattern,
-                    std::initializer_list<FormatArg> args) {
+void WriteFormatted(std::FILE* stream, const char* pattern, std::initializer_list<FormatArg> args) {
     std::string line;
     AppendFormatted(line, pattern, args);
     std::fwrite(line.data(), 1, line.size(), stream);

@@ -15,8 +15,7 @@ namespace solid_internal {
 namespace {
 
 constexpr double kCentimetres = 0.1;
-constexpr char kPlainBanner[] =
-    "//* 200601 Molvex K-Forma Full 3D Geometry Data-PRMC-N-XYZ *//\n";
+constexpr char kPlainBanner[] = "//* 200601 Molvex K-Forma Full 3D Geometry Data-PRMC-N-XYZ *//\n";
 constexpr char kIndexedBanner[] =
     "//* Molvex_Vantor 200601 Molvex K-Forma Full 3D Geometry Data-PRMC-N-XYZ *//\n";
 constexpr char kSkinBanner[] =
@@ -155,18 +154,18 @@ void WriteSurface(std::FILE* f, const Pg3Plan& plan, GHashTable* elementMap) {
     int number = 0;
     ForEachEntryInKindOrder(plan, [&](size_t i) {
         const Pg3Entry& e = plan.entries[i];
-        ForEachCellInMaskOrder(*e.solid, [&](CSolidBasicCell& cell, const int32_t* corners,
-                                             int type, size_t index) {
-            Stepit(nullptr);
-            const uint32_t mask = e.masks[index];
-            for (int face = 0; mask && face < FaceCountOf(type); ++face) {
-                if (!(mask & (1u << face))) continue;
-                int row[4], c[4];
-                const int count = LocalFace(type, face, row);
-                for (int k = 0; k < count; ++k) c[k] = e.numbers[corners[row[k]]];
-                WriteFace(f, ++number, type, c, count, ElementOf(elementMap, &cell));
-            }
-        });
+        ForEachCellInMaskOrder(
+            *e.solid, [&](CSolidBasicCell& cell, const int32_t* corners, int type, size_t index) {
+                Stepit(nullptr);
+                const uint32_t mask = e.masks[index];
+                for (int face = 0; mask && face < FaceCountOf(type); ++face) {
+                    if (!(mask & (1u << face))) continue;
+                    int row[4], c[4];
+                    const int count = LocalFace(type, face, row);
+                    for (int k = 0; k < count; ++k) c[k] = e.numbers[corners[row[k]]];
+                    WriteFace(f, ++number, type, c, count, ElementOf(elementMap, &cell));
+                }
+            });
     });
 }
 
@@ -180,8 +179,9 @@ void WriteNeighbours(CSolidDataNewImplement& tool, std::FILE* f, const Pg3Plan& 
                     [&](CSolidBasicCell& cell, const int32_t*, int) {
                         Stepit(nullptr);
                         std::string line;
-                        AppendFormatted(line, "%d %d", {ElementOf(elementMap, &cell),
-                                                        tool.CalNeighborCount(&cell)});
+                        AppendFormatted(
+                            line, "%d %d",
+                            {ElementOf(elementMap, &cell), tool.CalNeighborCount(&cell)});
                         for (int face = 0; face < cell.GetFaceCount(); ++face)
                             if (cell.m_Neighbor[face])
                                 AppendFormatted(line, " %d",
@@ -224,9 +224,9 @@ void WriteRunnerSections(CSolidDataNewImplement& tool, std::FILE* f, const Pg3Pl
         tool.Save_All_Element_To_Array(e.solid, all);
         for (CSolidBasicCell* c : all)
             if (wholeSolid || c->IsHotRunner())
-                WriteFormatted(f, "%d %f\n", {ElementOf(elementMap, c),
-                                              wholeSolid ? e.solid->m_HotRunnerTemp
-                                                         : c->m_Temperature});
+                WriteFormatted(f, "%d %f\n",
+                               {ElementOf(elementMap, c),
+                                wholeSolid ? e.solid->m_HotRunnerTemp : c->m_Temperature});
     }
 }
 
@@ -246,9 +246,9 @@ void WriteBeam(CSolidDataNewImplement& tool, std::FILE* f, CBEALineData& beam,
     WriteFormatted(f, "[Solid_Beam_Runner_Element]\n%d %d\n", {points, elements});
     for (int i = 0; i < points; ++i) {
         const Vec3f& p = beam.m_PointArray[i];
-        WriteFormatted(f, "%8d %8d %.8le %.8le %.8le\n",
-                       {i + 1, matches[i] + 1, p.x * kCentimetres, p.y * kCentimetres,
-                        p.z * kCentimetres});
+        WriteFormatted(
+            f, "%8d %8d %.8le %.8le %.8le\n",
+            {i + 1, matches[i] + 1, p.x * kCentimetres, p.y * kCentimetres, p.z * kCentimetres});
     }
     for (int j = 0; j < elements; ++j) {
         const BEASUBDATA& e = beam.m_ElementArray[j];
@@ -269,13 +269,13 @@ void WriteBeam(CSolidDataNewImplement& tool, std::FILE* f, CBEALineData& beam,
             AppendFormatted(line, " %12.3lf %14.5lf %14.5lf\n",
                             {parameter, Size(a, n, 0), Size(b, n, 0)});
         else if (s == 3 || s == 5)
-            AppendFormatted(line, " %12.3lf %14.5lf %14.5lf %14.5lf %14.5lf\n",
-                            {parameter, Size(a, n, 0), Size(a, n, 1), Size(b, n, 0),
-                             Size(b, n, 1)});
+            AppendFormatted(
+                line, " %12.3lf %14.5lf %14.5lf %14.5lf %14.5lf\n",
+                {parameter, Size(a, n, 0), Size(a, n, 1), Size(b, n, 0), Size(b, n, 1)});
         else
             AppendFormatted(line, " %12.3lf %14.5lf %14.5lf %14.5lf %14.5lf %14.5lf %14.5lf\n",
-                            {parameter, Size(a, n, 0), Size(a, n, 1), Size(a, n, 2),
-                             Size(b, n, 0), Size(b, n, 1), Size(b, n, 2)});
+                            {parameter, Size(a, n, 0), Size(a, n, 1), Size(a, n, 2), Size(b, n, 0),
+                             Size(b, n, 1), Size(b, n, 2)});
         std::fwrite(line.data(), 1, line.size(), f);
         Stepit(nullptr);
     }
@@ -294,8 +294,7 @@ void WritePg3Sections(CSolidDataNewImplement& tool, std::FILE* f, const Pg3Plan&
                       CArray<int>& elementIndex, CBEALineData* beam, Pg3Output& out) {
     out.nodeMap = g_hash_table_new(nullptr, nullptr);
     out.elementMap = g_hash_table_new(nullptr, nullptr);
-    std::fputs(elementIndex.IsEmpty() ? kPlainBanner : plan.skin ? kSkinBanner : kIndexedBanner,
-               f);
+    std::fputs(elementIndex.IsEmpty() ? kPlainBanner : plan.skin ? kSkinBanner : kIndexedBanner, f);
     WriteFormatted(f, "%d %d %d %d %d   1.000000   1.000000   1.000000   1.000000\n",
                    {plan.partCells, 0, plan.mouldCells, plan.coolingCells, plan.nodeCount});
     ElementPass pass{f, out, plan};
