@@ -16,6 +16,7 @@
 
 class CSurfaceData;
 class CView;
+class TopoDS_Shape;
 
 class CCADFileExchange {
 public:
@@ -112,6 +113,23 @@ public:
                           double& zmax, bool listedOnly, CArray<int>* listIndices,
                           CArray<int>* listBodyNumbers, bool skipEstimate, bool freeEdges,
                           CView* view);
+
+    /// \name CAD file saving (CADFileExchange_Save.cpp). Open CASCADE writes into the exchange
+    /// folder; the finished file then replaces the target whole (a failed save leaves an
+    /// existing target as it was), and the folder is emptied and removed. Coordinates in model
+    /// millimetres.
+    /// The straight edges from point k to point k + 1 for k = 0, 2, 4, ... (pairs that do not
+    /// join; an unpaired last point is left out) as an IGES file with Open CASCADE's current
+    /// unit and B-Rep mode. False, nothing written, when the three arrays differ in length, a
+    /// pair's two points coincide, no exchange folder can be made or the write fails.
+    bool SaveVolumeLinesToIGES(const CString& path, CArray<double>& xs, CArray<double>& ys,
+                               CArray<double>& zs);
+    /// The same edges, each a geometric curve set, as a STEP file.
+    bool SaveVolumeLinesToSTEP(const CString& path, CArray<double>& xs, CArray<double>& ys,
+                               CArray<double>& zs);
+    /// `shape` as it is, tolerance 1e-7, as the STEP file `path` + ".step". Nothing is
+    /// written when no exchange folder can be made or the write fails.
+    void SaveShapeToSTEPFile(const CString& path, const TopoDS_Shape& shape);
 
     // Capability sections are added above this line, one per source file.
 
