@@ -1,15 +1,22 @@
-// CAD-surface meshing of a plate with a 12 x 12 grid of bosses and holes (222 faces) at
-// about 500k triangles, in triangles per second: the family's CAD-surface mesher (through
-// evaluation callbacks over the Open CASCADE faces), Open CASCADE's incremental mesher on
-// the same shape, and gmsh's 2D mesher on the same shape written as STEP (when the gmsh
-// program is on the PATH; its time includes reading the STEP file).
-//
-// Open CASCADE's incremental mesher has no element size: it is given a linear deflection of
-// a tenth of the size and reports its own triangle count, so its rate, not its count, is the
-// comparison.
+// Surface meshing of a CAD body of 287 faces (a 200 x 200 x 10 plate with a 10 x 10 grid of
+// cylindrical bosses on top and a 9 x 9 grid of through holes between them) at one size
+// everywhere, chosen so that the CAD-surface mesher lattix-facetor makes about 500k
+// triangles. Three meshers, in triangles per second:
+// - lattix-facetor through Open CASCADE evaluation callbacks on one and on three threads (the
+//   compute alone; the CAD description is made once), with the smallest angle of its
+//   triangles and the share of triangles whose smallest angle is above 20 degrees;
+// - Open CASCADE's BRepMesh_IncrementalMesh on one thread, which has no size bound: its
+//   deflections are chosen so that its triangle count is of the same order (its planar faces
+//   get no inner vertices, hence the slivers its angle counters show);
+// - the gmsh program on one thread ("gmsh" on the PATH; skipped when absent) on the body saved
+//   as STEP with the same size as its smallest and largest size, its rate over its own 1D + 2D meshing
+//   time as its log reports it (the whole run's time apart), its triangles and angles read
+//   from the .msh file it writes.
+// gmsh runs first so that the facetor's run can report its rate and smallest angle against it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +32,14 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Face.hxx>
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <gp_Ax2.hxx>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FacetorOcc.h"
@@ -38,169 +48,307 @@ extern char** environ;
 
 namespace {
 
-constexpr double kSize = 0.75;  // about 500k triangles on the plate
+using lattix_test::TriangleMesh;
 
-// The plate: 200 x 200 x 5 with bosses (radius 4, height 6) and through holes (radius 3)
-// alternating on a 12 x 12 grid.
-const TopoDS_Shape& plate() {
-    static const TopoDS_Shape shape = [] {
-        TopoDS_Shape body = BRepPrimAPI_MakeBox(200.0, 200.0, 5.0).Shape();
-        TopTools_ListOfShape bosses, holes;
-        for (int i = 0; i < 12; ++i) {
-            for (int j = 0; j < 12; ++j) {
-                gp_Pnt at(10.0 + 16.0 * i, 10.0 + 16.0 * j, 0.0);
-                if ((i + j) % 2 == 0) {
-                    bosses.Append(
-                        BRepPrimAPI_MakeCylinder(
-                            gp_Ax2(gp_Pnt(at.X(), at.Y(), 5.0), gp_Dir(0, 0, 1)), 4.0, 6.0)
-                            .Shape());
-                } else {
-                    holes.Append(
-                        BRepPrimAPI_MakeCylinder(
-                            gp_Ax2(gp_Pnt(at.X(), at.Y(), -1.0), gp_Dir(0, 0, 1)), 3.0, 7.0)
-                            .Shape());
-                }
-            }
+constexpr double kSize = 0.8;            // the target size of every mesher (mm)
+constexpr double kOccDeflection = 0.01;  // BRepMesh's linear deflection (mm)
+constexpr double kOccAngle = 0.03;       // BRepMesh's angular deflection (rad)
+
+// The plate with its bosses fused on top and its holes cut through.
+TopoDS_Shape MakeBody() {
+    const double length = 200, thickness = 10, pitch = 20;
+    TopTools_ListOfShape plate, bosses, holes;
+    plate.Append(BRepPrimAPI_MakeBox(length, length, thickness).Shape());
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            gp_Ax2 axis(gp_Pnt(10 + pitch * i, 10 + pitch * j, thickness), gp::DZ());
+            bosses.Append(BRepPrimAPI_MakeCylinder(axis, 4.0, 8.0).Shape());
         }
-        TopTools_ListOfShape arguments;
-        arguments.Append(body);
-        BRepAlgoAPI_Fuse fuse;
-        fuse.SetArguments(arguments);
-        fuse.SetTools(bosses);
-        fuse.Build();
-        TopTools_ListOfShape fused;
-        fused.Append(fuse.Shape());
-        BRepAlgoAPI_Cut cut;
-        cut.SetArguments(fused);
-        cut.SetTools(holes);
-        cut.Build();
-        return cut.Shape();
-    }();
-    return shape;
+    for (int i = 1; i < 10; ++i)
+        for (int j = 1; j < 10; ++j) {
+            gp_Ax2 axis(gp_Pnt(pitch * i, pitch * j, -1.0), gp::DZ());
+            holes.Append(BRepPrimAPI_MakeCylinder(axis, 3.0, thickness + 2.0).Shape());
+        }
+    BRepAlgoAPI_Fuse fuse;
+    fuse.SetArguments(plate);
+    fuse.SetTools(bosses);
+    fuse.Build();
+    TopTools_ListOfShape fused;
+    fused.Append(fuse.Shape());
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(fused);
+    cut.SetTools(holes);
+    cut.Build();
+    return cut.Shape();
 }
 
-int faceCount(const TopoDS_Shape& shape) {
+// The body every benchmark meshes, made once.
+const TopoDS_Shape& Body() {
+    static const TopoDS_Shape body = MakeBody();
+    return body;
+}
+
+int FaceCount(const TopoDS_Shape& shape) {
     int n = 0;
     for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) ++n;
     return n;
 }
 
-void BM_Facetor(benchmark::State& state) {
-    const TopoDS_Shape& shape = plate();
-    size_t triangles = 0;
-    double wellShaped = 0.0;
-    for (auto _ : state) {
-        lattix_context_t* context = lattix_context_new();
-        {
-            lattix_test::OccCad cad(context, shape);
-            lattix_test::TriangleMesh mesh;
-            lattix_test::meshCad(context, cad.cad(),
-                                 {{"global_physical_size", std::to_string(kSize)},
-                                  {"max_number_of_threads", std::to_string(state.range(0))}},
-                                 &mesh);
-            triangles = mesh.triangles.size();
-            state.PauseTiming();
-            wellShaped = lattix_test::shareWithin(mesh.minAngles(), 20.0, 180.0);
-            state.ResumeTiming();
-        }
-        lattix_context_delete(context);
-    }
-    state.counters["faces"] = faceCount(shape);
-    state.counters["share above 20 deg"] = wellShaped;
-    state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["triangles/s"] = benchmark::Counter(
-        static_cast<double>(triangles) * state.iterations(), benchmark::Counter::kIsRate);
+// Seconds since start.
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_Facetor)->Arg(1)->Arg(3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-void BM_OccIncrementalMesh(benchmark::State& state) {
-    size_t triangles = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TopoDS_Shape shape = plate();
-        BRepTools::Clean(shape);
-        state.ResumeTiming();
-        BRepMesh_IncrementalMesh mesher(shape, kSize / 10.0, false, 0.5, false);
-        state.PauseTiming();
-        triangles = 0;
-        for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
-            TopLoc_Location location;
-            Handle(Poly_Triangulation) t =
-                BRep_Tool::Triangulation(TopoDS::Face(x.Current()), location);
-            if (!t.IsNull()) triangles += static_cast<size_t>(t->NbTriangles());
-        }
-        state.ResumeTiming();
-    }
-    state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["triangles/s"] = benchmark::Counter(
-        static_cast<double>(triangles) * state.iterations(), benchmark::Counter::kIsRate);
+// The angle counters of a mesh: its smallest angle and the share of triangles above 20 degrees.
+void ReportAngles(benchmark::State& state, const TriangleMesh& mesh) {
+    const std::vector<double> angles = mesh.minAngles();
+    state.counters["triangles"] = static_cast<double>(mesh.triangles.size());
+    state.counters["min_angle"] =
+        angles.empty() ? 0.0 : *std::min_element(angles.begin(), angles.end());
+    state.counters["share_above_20"] = lattix_test::shareWithin(angles, 20.0, 180.0);
 }
-BENCHMARK(BM_OccIncrementalMesh)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Runs argv with its output into log; its exit status, -1 when it could not run.
-int run(std::vector<char*> argv, const std::string& log) {
+// What the gmsh run found, for the facetor's comparison; zero until it has run.
+double g_gmshRate = 0, g_gmshMinAngle = 0;
+
+// A private folder for the STEP file and gmsh's outputs, removed at exit.
+struct WorkFolder {
+    std::string path;
+    WorkFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "facetorbench.XXXXXX");
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// Runs argv (no shell) with its output and errors into log; its exit status, -1 when it could
+// not be started or did not exit.
+int Run(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&io, 1, 2);
     pid_t pid = 0;
-    int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&io);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
-// Triangles (element type 2) of a gmsh mesh file in format 2.
-size_t gmshTriangles(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line) && line != "$Elements") {
-    }
-    size_t count = 0, total = 0;
-    in >> total;
-    for (size_t k = 0; k < total && std::getline(in >> std::ws, line); ++k) {
-        int id = 0, type = 0;
-        if (std::sscanf(line.c_str(), "%d %d", &id, &type) == 2 && type == 2) ++count;
-    }
-    return count;
+// True when gmsh can be found on the PATH.
+bool HaveGmsh() {
+    const char* path = getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && access((dir + "/gmsh").c_str(), X_OK) == 0) return true;
+    return false;
 }
 
-void BM_Gmsh2D(benchmark::State& state) {
-    char folder[] = "/tmp/facetor_benchXXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string dir = folder;
-    const std::string step = dir + "/plate.step", msh = dir + "/plate.msh", log = dir + "/log";
-    STEPControl_Writer writer;
-    writer.Transfer(plate(), STEPControl_AsIs);
-    if (writer.Write(step.c_str()) != IFSelect_RetDone) {
-        state.SkipWithError("the STEP file could not be written");
-        return;
-    }
-    std::string size = std::to_string(kSize);
-    std::vector<std::string> args = {"gmsh",    step,   "-2",  "-clmin", size, "-clmax", size,
-                                     "-format", "msh2", "-nt", "1",      "-o", msh};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    size_t triangles = 0;
-    for (auto _ : state) {
-        if (run(argv, log) != 0) {
-            state.SkipWithError("gmsh did not run (not on the PATH?)");
+// The wall seconds of the "Done meshing 1D" and "Done meshing 2D" lines of a gmsh log, -1 when
+// either is missing.
+double GmshMeshingSeconds(const std::string& log) {
+    std::ifstream in(log);
+    std::string line;
+    double seconds = 0;
+    int found = 0;
+    for (const char* stage : {"Done meshing 1D (Wall ", "Done meshing 2D (Wall "}) {
+        in.clear();
+        in.seekg(0);
+        while (std::getline(in, line)) {
+            const size_t at = line.find(stage);
+            if (at == std::string::npos) continue;
+            seconds += std::stod(line.substr(at + std::char_traits<char>::length(stage)));
+            ++found;
             break;
         }
-        triangles = gmshTriangles(msh);
     }
-    state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["triangles/s"] = benchmark::Counter(
-        static_cast<double>(triangles) * state.iterations(), benchmark::Counter::kIsRate);
-    for (const std::string& f : {step, msh, log}) std::remove(f.c_str());
-    rmdir(folder);
+    return found == 2 ? seconds : -1;
 }
-BENCHMARK(BM_Gmsh2D)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The nodes and triangles (element type 2) of a gmsh ASCII format 2 file; false when a section
+// is missing or names an unknown node.
+bool ReadMsh2(const std::string& file, TriangleMesh* mesh) {
+    std::ifstream in(file);
+    std::string word;
+    std::unordered_map<long, int> index;
+    while (in >> word && word != "$Nodes") {
+    }
+    long count = 0;
+    if (!(in >> count)) return false;
+    for (long i = 0; i < count; ++i) {
+        long id = 0;
+        std::array<double, 3> p{};
+        if (!(in >> id >> p[0] >> p[1] >> p[2])) return false;
+        index[id] = static_cast<int>(mesh->points.size());
+        mesh->points.push_back(p);
+    }
+    while (in >> word && word != "$Elements") {
+    }
+    if (!(in >> count)) return false;
+    std::string line;
+    std::getline(in, line);
+    for (long i = 0; i < count && std::getline(in, line); ++i) {
+        std::istringstream fields(line);
+        long id = 0, type = 0, tags = 0, tag = 0;
+        fields >> id >> type >> tags;
+        for (long k = 0; k < tags; ++k) fields >> tag;
+        if (type != 2) continue;
+        std::array<int, 3> t{};
+        for (int& v : t) {
+            long node = 0;
+            fields >> node;
+            auto it = index.find(node);
+            if (it == index.end()) return false;
+            v = it->second;
+        }
+        mesh->triangles.push_back(t);
+    }
+    return !mesh->triangles.empty();
+}
+
+void BM_Gmsh(benchmark::State& state) {
+    if (!HaveGmsh()) {
+        state.SkipWithError("gmsh is not on the PATH");
+        return;
+    }
+    WorkFolder folder;
+    const std::string step = folder.path + "/body.step", msh = folder.path + "/body.msh",
+                      log = folder.path + "/gmsh.log";
+    STEPControl_Writer writer;
+    if (folder.path.empty() || writer.Transfer(Body(), STEPControl_AsIs) != IFSelect_RetDone ||
+        writer.Write(step.c_str()) != IFSelect_RetDone) {
+        state.SkipWithError("the body could not be saved as STEP");
+        return;
+    }
+    const std::string h = std::to_string(kSize);
+    const std::vector<std::string> args = {"gmsh", "-2", "-nt", "1", "-clmin", h, "-clmax", h,
+                                           "-format", "msh2", "-o", msh, step};
+    double meshing = 0, whole = 0;
+    TriangleMesh mesh;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = Run(args, log);
+        const double seconds = Since(start);
+        const double stages = GmshMeshingSeconds(log);
+        mesh = TriangleMesh();
+        if (status != 0 || stages < 0 || !ReadMsh2(msh, &mesh)) {
+            state.SkipWithError("gmsh failed or its mesh could not be read");
+            return;
+        }
+        state.SetIterationTime(stages);
+        meshing += stages;
+        whole += seconds;
+    }
+    const double triangles = static_cast<double>(mesh.triangles.size());
+    const double runs = static_cast<double>(state.iterations());
+    ReportAngles(state, mesh);
+    state.counters["tri_per_s"] = triangles * runs / meshing;
+    state.counters["whole_run_s"] = whole / runs;
+    g_gmshRate = triangles * runs / meshing;
+    g_gmshMinAngle = state.counters["min_angle"];
+}
+
+void BM_Facetor(benchmark::State& state) {
+    const TopoDS_Shape& body = Body();
+    lattix_context_t* context = lattix_context_new();
+    lattix_test::OccCad cad(context, body);
+    const std::string h = std::to_string(kSize), threads = std::to_string(state.range(0));
+    double seconds = 0;
+    TriangleMesh mesh;
+    for (auto _ : state) {
+        lattix_facetor_session_t* session = lattix_facetor_session_new(context);
+        lattix_facetor_data_set_cad(session, cad.cad());
+        lattix_facetor_set_param(session, "physical_size_mode", "global");
+        lattix_facetor_set_param(session, "global_physical_size", h.c_str());
+        lattix_facetor_set_param(session, "max_number_of_threads", threads.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        const int status = lattix_facetor_compute_mesh(session);
+        const double run = Since(start);
+        lattix_mesh_t* result = nullptr;
+        if (status != 0 || lattix_facetor_data_get_mesh(session, &result) != 0) {
+            lattix_facetor_session_delete(session);
+            state.SkipWithError("the mesher failed or left faces out");
+            break;
+        }
+        mesh = TriangleMesh::read(result);
+        lattix_facetor_data_regain_mesh(session, result);
+        lattix_facetor_session_delete(session);
+        state.SetIterationTime(run);
+        seconds += run;
+    }
+    lattix_context_delete(context);
+    if (mesh.triangles.empty()) return;
+    const double rate = static_cast<double>(mesh.triangles.size()) *
+                        static_cast<double>(state.iterations()) / seconds;
+    state.counters["faces"] = FaceCount(body);
+    ReportAngles(state, mesh);
+    state.counters["tri_per_s"] = rate;
+    // Above 1: faster than gmsh; the angle difference is positive when ours is larger.
+    if (g_gmshRate > 0) {
+        state.counters["rate_to_gmsh"] = rate / g_gmshRate;
+        state.counters["min_angle_minus_gmsh"] = state.counters["min_angle"] - g_gmshMinAngle;
+    }
+}
+
+// The triangulation BRepMesh left on the shape's faces, as one mesh (nodes not shared).
+TriangleMesh OccTriangles(const TopoDS_Shape& shape) {
+    TriangleMesh mesh;
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        TopLoc_Location where;
+        Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(TopoDS::Face(x.Current()), where);
+        if (t.IsNull()) continue;
+        const int base = static_cast<int>(mesh.points.size());
+        for (int i = 1; i <= t->NbNodes(); ++i) {
+            const gp_Pnt p = t->Node(i).Transformed(where.Transformation());
+            mesh.points.push_back({p.X(), p.Y(), p.Z()});
+        }
+        for (int i = 1; i <= t->NbTriangles(); ++i) {
+            int a = 0, b = 0, c = 0;
+            t->Triangle(i).Get(a, b, c);
+            mesh.triangles.push_back({base + a - 1, base + b - 1, base + c - 1});
+        }
+    }
+    return mesh;
+}
+
+void BM_OccIncrementalMesh(benchmark::State& state) {
+    TopoDS_Shape body = Body();
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = kOccDeflection;
+    parameters.Angle = kOccAngle;
+    parameters.InParallel = Standard_False;
+    double seconds = 0;
+    TriangleMesh mesh;
+    for (auto _ : state) {
+        BRepTools::Clean(body);
+        const auto start = std::chrono::steady_clock::now();
+        BRepMesh_IncrementalMesh mesher(body, parameters);
+        const double run = Since(start);
+        if (!mesher.IsDone()) {
+            state.SkipWithError("BRepMesh failed");
+            return;
+        }
+        state.SetIterationTime(run);
+        seconds += run;
+        mesh = OccTriangles(body);
+    }
+    ReportAngles(state, mesh);
+    state.counters["tri_per_s"] = static_cast<double>(mesh.triangles.size()) *
+                                  static_cast<double>(state.iterations()) / seconds;
+    state.counters["deflection"] = kOccDeflection;
+    state.counters["angle_rad"] = kOccAngle;
+}
 
 }  // namespace
+
+BENCHMARK(BM_Gmsh)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Facetor)->Arg(1)->Arg(3)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_OccIncrementalMesh)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
