@@ -258,8 +258,13 @@ TEST_F(FacetorSession, ReportsWhereVerticesLieOnTheCad) {
     lattix_facetor_data_regain_mesh(session, mesh);
     int corners = 0, inner = 0;
     for (int v = 1; v <= static_cast<int>(m.points.size()); ++v) {
-        int onEdges = -1, onFaces = -1;
+        int onEdges = -1, onFaces = -1, onWires = -1, wireUid = 0;
+        double t = 0;
         ASSERT_EQ(lattix_facetor_get_vertex_location_on_edge_count(session, v, &onEdges), 0);
+        // A CAD description has no wires: no vertex lies on one.
+        ASSERT_EQ(lattix_facetor_get_vertex_location_on_wire_count(session, v, &onWires), 0);
+        EXPECT_EQ(onWires, 0);
+        EXPECT_EQ(lattix_facetor_get_vertex_location_on_wire(session, v, 1, &wireUid, &t), -1);
         ASSERT_EQ(lattix_facetor_get_vertex_location_on_face_count(session, v, &onFaces), 0);
         if (m.vertexTags[v - 1] != 0) {
             ++corners;
@@ -283,6 +288,11 @@ TEST_F(FacetorSession, ReportsWhereVerticesLieOnTheCad) {
     EXPECT_GT(inner, 0);
     int count = 0;
     EXPECT_EQ(lattix_facetor_get_vertex_location_on_edge_count(session, 0, &count), -1);
+    EXPECT_EQ(lattix_facetor_get_vertex_location_on_wire_count(session, 0, &count), -1);
+    EXPECT_EQ(lattix_facetor_get_vertex_location_on_wire_count(
+                  session, static_cast<int>(m.points.size()) + 1, &count),
+              -1);
+    EXPECT_EQ(lattix_facetor_get_vertex_location_on_wire_count(nullptr, 1, &count), -1);
     lattix_facetor_session_delete(session);
 }
 

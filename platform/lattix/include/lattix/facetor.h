@@ -174,6 +174,13 @@ int lattix_facetor_get_vertex_location_on_edge_count(lattix_facetor_session_t* s
                                                      int* count);
 int lattix_facetor_get_vertex_location_on_edge(lattix_facetor_session_t* session, int vertex,
                                                int location, int* uid, double* t);
+/** Wires are curves meshed apart from any face; a CAD description declares none, so every
+ *  vertex lies on 0 wires and asking for a wire location fails (-1), as a location number
+ *  beyond the count does for edges. */
+int lattix_facetor_get_vertex_location_on_wire_count(lattix_facetor_session_t* session, int vertex,
+                                                     int* count);
+int lattix_facetor_get_vertex_location_on_wire(lattix_facetor_session_t* session, int vertex,
+                                               int location, int* uid, double* t);
 int lattix_facetor_get_vertex_location_on_face_count(lattix_facetor_session_t* session, int vertex,
                                                      int* count);
 int lattix_facetor_get_vertex_location_on_face(lattix_facetor_session_t* session, int vertex,

@@ -283,6 +283,22 @@ int lattix_facetor_get_vertex_location_on_edge(lattix_facetor_session_t* handle,
     });
 }
 
+int lattix_facetor_get_vertex_location_on_wire_count(lattix_facetor_session_t* handle, int vertex,
+                                                     int* count) {
+    return withSession(handle, [&](lattix_facetor_session_t* session) {
+        if (resultNode(session, vertex) == nullptr || count == nullptr) return -1;
+        // A CAD description holds no wires (curves meshed apart from any face).
+        *count = 0;
+        return 0;
+    });
+}
+
+int lattix_facetor_get_vertex_location_on_wire(lattix_facetor_session_t* handle, int /*vertex*/,
+                                               int /*location*/, int* /*uid*/, double* /*t*/) {
+    // No vertex lies on a wire (see the count): every location number is beyond it.
+    return withSession(handle, [](lattix_facetor_session_t*) { return -1; });
+}
+
 int lattix_facetor_get_vertex_location_on_face_count(lattix_facetor_session_t* handle, int vertex,
                                                      int* count) {
     return withSession(handle, [&](lattix_facetor_session_t* session) {
