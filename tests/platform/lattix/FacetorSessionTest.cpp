@@ -184,6 +184,34 @@ TEST_F(FacetorSession, CornersAndRequiredPointsAreTaggedVertices) {
     EXPECT_EQ(cornerTags, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST_F(FacetorSession, ARequiredPointOutsideItsFaceIsReportedAndLeftOut) {
+    OccCad cad(context_, smallBox());
+    // Face 1 is a rectangle: its middle is inside, a place beyond a corner is not.
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (const auto& e : cad.face(1)->edges) {
+        double corner[2] = {0.0, 0.0};
+        e->pcurve(e->tmin, corner, nullptr, nullptr, e->pcurveData);
+        for (int k = 0; k < 2; ++k) {
+            low[k] = std::min(low[k], corner[k]);
+            high[k] = std::max(high[k], corner[k]);
+        }
+    }
+    const double inside[2] = {0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1])};
+    const double outside[2] = {high[0] + (high[0] - low[0]), high[1] + 1.0};
+    lattix_cad_point_set_tag(lattix_cad_point_new(cad.face(1), 100, inside), 77);
+    lattix_cad_point_set_tag(lattix_cad_point_new(cad.face(1), 101, outside), 78);
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(), {{"global_physical_size", "2.000000"}}, &m),
+              LATTIX_FACETOR_STATUS_WARNINGS);
+    EXPECT_EQ(m.closedProblem(), "");
+    auto lost = log_.withNumber(3008005);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].integers, (std::vector<int>{101, 1}));
+    EXPECT_EQ(std::count(m.vertexTags.begin(), m.vertexTags.end(), 77), 1);
+    EXPECT_EQ(std::count(m.vertexTags.begin(), m.vertexTags.end(), 78), 0);
+    EXPECT_TRUE(log_.withNumber(3008001).empty());
+}
+
 TEST_F(FacetorSession, GivenEdgeVerticesAreUsedExactlyAndSurviveTheCadAndContext) {
     lattix_context_t* context = lattix_context_new();
     auto cad = std::make_unique<OccCad>(context, smallBox());

@@ -18,7 +18,7 @@
  * for -1).
  *
  * Statuses: 0 success; 1 success with warnings (some face could not be meshed and was left
- * out: message 3008001 names it); -1 failure (no CAD, bad call, nothing could be meshed);
+ * out: message 3008001 names it; or a required point got no vertex: message 3008005); -1 failure (no CAD, bad call, nothing could be meshed);
  * -5 memory short; -200 interrupted (the interrupt callback of the session's context).
  *
  * Messages (to the context's callback; texts are this mesher's):
@@ -26,6 +26,9 @@
  *   3008001  face cannot be meshed; integer data: its tag; text ends "Face <tag> cannot be
  *            meshed"
  *   3008004  the given discretisation of an edge cannot be used; integer data: the edge id
+ *   3008005  a required point lies outside its face (or on its boundary, or where the surface
+ *            cannot be evaluated) and is left out; integer data: the point's id, the face's
+ *            tag
  *   -3001010 unknown parameter name; -3001011 bad parameter value; -3001020 refused call;
  *   -3001200 interrupted
  *

@@ -99,7 +99,7 @@ public:
     Refiner(const FaceInput& input, Cdt& cdt) : in_(input), cdt_(cdt) {}
 
     bool insertBoundary();
-    void insertRequired();
+    void insertRequired(std::vector<int>* lost);
     bool refine();
     FaceMesh extract();
 
@@ -253,15 +253,18 @@ bool Refiner::insertBoundary() {
     return false;
 }
 
-void Refiner::insertRequired() {
+void Refiner::insertRequired(std::vector<int>* lost) {
     for (const RequiredPlace& place : in_.required) {
         Cdt::Locate_type lt;
         int li = 0;
         Point p = toPoint(in_.frame, place.uv);
         FaceHandle f = cdt_.locate(p, lt, li);
-        if (lt != Cdt::FACE && lt != Cdt::EDGE) continue;
-        if (f == FaceHandle() || cdt_.is_infinite(f) || !f->info().inDomain()) continue;
-        if (lt == Cdt::EDGE && cdt_.is_constrained(Cdt::Edge(f, li))) continue;
+        if (lt == Cdt::VERTEX && f->vertex(li)->info().node == place.node) continue;
+        if ((lt != Cdt::FACE && lt != Cdt::EDGE) || f == FaceHandle() || cdt_.is_infinite(f) ||
+            !f->info().inDomain() || (lt == Cdt::EDGE && cdt_.is_constrained(Cdt::Edge(f, li)))) {
+            lost->push_back(place.id);
+            continue;
+        }
         int nesting = f->info().nesting;
         VertexHandle v = cdt_.insert(p, lt, f, li);
         v->info().node = place.node;
@@ -493,7 +496,8 @@ FaceMesh triangulateFace(const FaceInput& input) {
         Cdt cdt;
         Refiner refiner(input, cdt);
         if (!refiner.insertBoundary()) return failed;
-        refiner.insertRequired();
+        std::vector<int> lost;
+        refiner.insertRequired(&lost);
         if (!refiner.refine()) {
             FaceMesh stopped;
             stopped.interrupted = true;
@@ -501,6 +505,7 @@ FaceMesh triangulateFace(const FaceInput& input) {
         }
         FaceMesh mesh = refiner.extract();
         if (mesh.triangles.empty()) return failed;
+        mesh.lostRequired = std::move(lost);
         return mesh;
     } catch (...) {
         // Crossing boundaries (bad p-curves), memory short: this face cannot be meshed.

@@ -21,6 +21,7 @@ struct FaceFrame {
 struct RequiredPlace {
     Vec2 uv{0.0, 0.0};
     int node = 0;
+    int id = 0;  // the required point's id
 };
 
 /// Everything the triangulation of one face reads.
@@ -29,6 +30,7 @@ struct FaceInput {
     FaceFrame frame;
     std::vector<BoundaryChain> chains;
     std::vector<RequiredPlace> required;
+    std::vector<int> lostRequired;  // ids of required points the surface cannot evaluate
     const std::vector<MeshNode>* nodes = nullptr;  // the shared vertices (read only)
     const SizeField* sizes = nullptr;
     std::function<bool()> interrupted;  // polled now and then
@@ -42,6 +44,8 @@ FaceFrame computeFrame(const lattix_cad_face_t* face, const std::vector<Vec2>& s
 /// Constrained Delaunay triangulation of the face's trimmed domain, refined until its
 /// triangles measured in space match the sizes, then improved in space (flips and
 /// smoothing on the surface). Never throws: a face that cannot be meshed comes back failed.
+/// Required points outside the domain or on its boundary get no vertex: their ids are
+/// listed in the result's lostRequired.
 FaceMesh triangulateFace(const FaceInput& input);
 
 }  // namespace lattix::facetor

@@ -179,10 +179,13 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
         }
         for (const auto& point : face->points) {
             Vec3 xyz{};
-            if (!evalPoint(face.get(), point->uv, &xyz)) continue;
+            if (!evalPoint(face.get(), point->uv, &xyz)) {
+                input.lostRequired.push_back(point->id);
+                continue;
+            }
             int node = vertices.add(xyz, point->tag);
             prep->nodes[node].onFaces.push_back({face->uid, point->uv[0], point->uv[1]});
-            input.required.push_back({point->uv, node});
+            input.required.push_back({point->uv, node, point->id});
         }
         prep->faces.push_back(std::move(input));
         prep->failed.push_back(!ok);
@@ -249,6 +252,23 @@ void addBoundaryLocations(const FaceInput& input, SurfaceResult* result) {
     }
 }
 
+// Reports each required point of a meshed face that got no vertex; returns their number.
+int reportLostPoints(const std::vector<int>& unevaluated, const std::vector<int>& outside,
+                     const lattix_cad_face_t& face, RunChannel& channel) {
+    int count = 0;
+    for (const auto* ids : {&unevaluated, &outside}) {
+        for (int id : *ids) {
+            ++count;
+            channel.send(kRequiredPointLost,
+                         "The required point with id : " + std::to_string(id) +
+                             " does not lie inside face " + std::to_string(face.tag) +
+                             " and is left out",
+                         {id, face.tag});
+        }
+    }
+    return count;
+}
+
 // Drops the vertices no triangle uses (on the edges of faces that could not be meshed) and
 // the edges on them, renumbering the rest in order.
 void dropUnusedVertices(SurfaceResult* r) {
@@ -308,6 +328,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     result->nodes = std::move(prep.nodes);
     addEdges(prep, result.get());
     int failures = 0;
+    int warnings = 0;
     for (size_t f = 0; f < meshes.size(); ++f) {
         const lattix_cad_face_t* face = cad->faces[f].get();
         FaceMesh& mesh = meshes[f];
@@ -317,6 +338,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
                          {face->tag});
             continue;
         }
+        warnings += reportLostPoints(prep.faces[f].lostRequired, mesh.lostRequired, *face, channel);
         addBoundaryLocations(prep.faces[f], result.get());
         int base = static_cast<int>(result->nodes.size());
         for (size_t k = 0; k < mesh.newXyz.size(); ++k) {
@@ -336,7 +358,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     if (result->triangles.empty()) return -1;
     dropUnusedVertices(result.get());
     session->result = std::move(result);
-    return failures > 0 ? LATTIX_FACETOR_STATUS_WARNINGS : 0;
+    return failures + warnings > 0 ? LATTIX_FACETOR_STATUS_WARNINGS : 0;
 }
 
 }  // namespace lattix::facetor

@@ -33,6 +33,7 @@ enum MessageNumber {
     kProgress = 0,
     kFaceNotMeshed = 3008001,
     kDiscretizationRefused = 3008004,
+    kRequiredPointLost = 3008005,
     kUnknownParameter = -3001010,
     kBadParameterValue = -3001011,
     kRefusedCall = -3001020,

@@ -55,6 +55,7 @@ struct FaceMesh {
     std::vector<Vec2> newUv;
     std::vector<int> newTags;
     std::vector<std::array<int, 3>> triangles;  // oriented as the face wants
+    std::vector<int> lostRequired;              // ids of required points that got no vertex
     bool failed = false;
     bool interrupted = false;
 };
