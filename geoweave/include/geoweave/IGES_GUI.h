@@ -496,6 +496,13 @@ public:
     void SavePG2(CString name);
     /// Kept in the interface: writes nothing and changes nothing.
     void SaveSTEP(CString name);
+    /// Writes the point pairs of x, y, z as straight edges into an IGES (STEP) file at `path`
+    /// through the exchange folder (CCADFileExchange::SaveVolumeLinesToIGES / _ToSTEP): true
+    /// exactly when the writer answers true.
+    bool SaveIGES_ForVolumeLines(CString path, CArray<double>& x, CArray<double>& y,
+                                 CArray<double>& z);
+    bool SaveSTEP_ForVolumeLines(CString path, CArray<double>& x, CArray<double>& y,
+                                 CArray<double>& z);
     /// The volume lines' centre lines as a STEP file for the host
     /// (COCCGeometry::SaveSTEP_ForVolumeRunner): `path` receives the file's path.
     bool SaveSTEP_ForVolumeRunner(CString& path);

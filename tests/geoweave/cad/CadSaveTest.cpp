@@ -11,6 +11,7 @@
 #include <string>
 
 #include "geoweave/CADFileExchange.h"
+#include "geoweave/IGES_GUI.h"
 #include "geoweave/cad/CadTestSupport.h"
 
 namespace {
@@ -81,6 +82,24 @@ TEST(CadSave, BadLinesWriteNothing) {
         EXPECT_FALSE(exchange.SaveVolumeLinesToSTEP(target, p->x, p->y, p->z));
     }
     EXPECT_EQ(ReadBytes(target.ToUtf8()), "previous");
+    EXPECT_TRUE(ExchangeFolderGone());
+}
+
+TEST(CadSave, FacadeEntryPointsAnswerWhatTheWritersAnswer) {
+    TempDir dir;
+    Points four(4), uneven(4);
+    uneven.z.RemoveAt(3);
+    const CString igs = CString::FromUtf8(dir.Path("runner.igs"));
+    const CString stp = CString::FromUtf8(dir.Path("runner.step"));
+    IGES_GUI gui;
+    EXPECT_TRUE(gui.SaveIGES_ForVolumeLines(igs, four.x, four.y, four.z));
+    EXPECT_TRUE(gui.SaveSTEP_ForVolumeLines(stp, four.x, four.y, four.z));
+    EXPECT_EQ(CountRead(igs.ToUtf8(), true, TopAbs_EDGE), 2);
+    EXPECT_EQ(CountRead(stp.ToUtf8(), false, TopAbs_EDGE), 2);
+    const CString none = CString::FromUtf8(dir.Path("none.igs"));
+    EXPECT_FALSE(gui.SaveIGES_ForVolumeLines(none, uneven.x, uneven.y, uneven.z));
+    EXPECT_FALSE(gui.SaveSTEP_ForVolumeLines(none, uneven.x, uneven.y, uneven.z));
+    EXPECT_FALSE(fs::exists(none.ToUtf8()));
     EXPECT_TRUE(ExchangeFolderGone());
 }
 
