@@ -20,6 +20,7 @@
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
+#include "facetor/CadData.h"
 
 namespace lattix_test {
 namespace {
@@ -153,6 +154,49 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(n.begin(), n.end(), ' ', '_');
         return n;
     });
+
+struct PeriodCase {
+    const char* name;
+    bool seamOnly;  // else every use of the lateral face moves
+    double periods;
+};
+
+class FacetorPeriods : public FacetorMesh, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(FacetorPeriods, PCurvesInAnotherPeriodAreMovedIntoTheFaceRange) {
+    const PeriodCase& c = GetParam();
+    OccCad cad(context_, BRepPrimAPI_MakeCylinder(5.0, 12.0).Shape());
+    // The lateral face is the periodic one; its seam is the edge it uses twice.
+    lattix_cad_face_t* lateral = nullptr;
+    for (int f = 1; f <= cad.faceCount(); ++f) {
+        if (cad.face(f)->periodic[0]) lateral = cad.face(f);
+    }
+    ASSERT_NE(lateral, nullptr);
+    std::map<int, int> usesOnLateral;
+    for (const auto& e : lateral->edges) ++usesOnLateral[e->id];
+    int moved = 0;
+    for (const auto& e : lateral->edges) {
+        if (c.seamOnly && usesOnLateral[e->id] != 2) continue;
+        cad.shiftPCurve(e.get(), c.periods * lateral->period[0], 0.0);
+        ++moved;
+    }
+    ASSERT_GE(moved, 2);
+    const double middle[2] = {
+        0.5 * (lateral->uRange[0] + lateral->uRange[1]) + c.periods * lateral->period[0], 6.0};
+    lattix_cad_point_set_tag(lattix_cad_point_new(lateral, 100, middle), 77);
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(), {{"global_physical_size", "1.0"}}, &m), 0) << c.name;
+    EXPECT_EQ(m.closedProblem(), "") << c.name;
+    EXPECT_NEAR(m.volume(), kPi * 25 * 12, 0.03 * kPi * 25 * 12) << c.name;
+    EXPECT_EQ(std::count(m.vertexTags.begin(), m.vertexTags.end(), 77), 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, FacetorPeriods,
+                         ::testing::Values(PeriodCase{"seam_up", true, 1.0},
+                                           PeriodCase{"seam_down_twice", true, -2.0},
+                                           PeriodCase{"face_up", false, 1.0},
+                                           PeriodCase{"face_down", false, -1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FacetorMesh, TrimmedBSplineFaceMeshesToAnOpenSurfaceBoundedByItsEdges) {
     TriangleMesh m;

@@ -13,9 +13,12 @@
 #include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
+#include <gp_Vec2d.hxx>
 #include <map>
 #include <set>
 #include <string>
+
+#include "facetor/CadData.h"
 
 namespace lattix_test {
 
@@ -140,6 +143,16 @@ std::vector<lattix_cad_edge_t*> OccCad::uses(int edgeId) const {
 }
 
 void OccCad::breakFace(int id) { surfaces_.at(static_cast<size_t>(id - 1))->broken = true; }
+
+void OccCad::shiftPCurve(lattix_cad_edge_t* use, double du, double dv) {
+    for (const auto& [id, made] : uses_) {
+        if (made != use) continue;
+        // The record is ours: the use's user data.
+        auto* record = static_cast<CurveRecord*>(use->pcurveData);
+        record->pcurve =
+            Handle(Geom2d_Curve)::DownCast(record->pcurve->Translated(gp_Vec2d(du, dv)));
+    }
+}
 
 TriangleMesh TriangleMesh::read(lattix_mesh_t* mesh) {
     TriangleMesh out;

@@ -31,6 +31,8 @@ public:
     int faceCount() const { return static_cast<int>(faces_.size()); }
     /// Makes the surface callback of face id fail everywhere.
     void breakFace(int id);
+    /// Moves the p-curve of an edge use made here by (du, dv) in its face's parameters.
+    void shiftPCurve(lattix_cad_edge_t* use, double du, double dv);
 
     struct SurfaceRecord;
     struct CurveRecord;

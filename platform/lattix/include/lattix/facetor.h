@@ -18,8 +18,9 @@
  * for -1).
  *
  * Statuses: 0 success; 1 success with warnings (some face could not be meshed and was left
- * out: message 3008001 names it; or a required point got no vertex: message 3008005); -1 failure (no CAD, bad call, nothing could be meshed);
- * -5 memory short; -200 interrupted (the interrupt callback of the session's context).
+ * out: message 3008001 names it; or a required point got no vertex: message 3008005); -1 failure
+ * (no CAD, bad call, nothing could be meshed); -5 memory short; -200 interrupted (the interrupt
+ * callback of the session's context).
  *
  * Messages (to the context's callback; texts are this mesher's):
  *   0        "progress : n%" with n rising from 0 to 100 during the compute

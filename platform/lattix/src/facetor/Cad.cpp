@@ -120,6 +120,7 @@ int lattix_cad_face_set_surface_parametric_range(lattix_cad_face_t* face, const 
     return withItem(face, [&](auto* f) {
         f->uRange = {u[0], u[1]};
         f->vRange = {v[0], v[1]};
+        f->shiftsSettled = false;
         return 0;
     });
 }
@@ -133,6 +134,7 @@ int lattix_cad_face_set_surface_periodicity(lattix_cad_face_t* face, int uPeriod
     return withItem(face, [&](auto* f) {
         f->periodic = {uPeriodic != 0, vPeriodic != 0};
         f->period = {uPeriodic != 0 ? uPeriod : 0.0, vPeriodic != 0 ? vPeriod : 0.0};
+        f->shiftsSettled = false;
         return 0;
     });
 }
@@ -154,6 +156,7 @@ lattix_cad_edge_t* lattix_cad_edge_new0(lattix_cad_face_t* face, int id, double 
         edge->pcurve = callback;
         edge->pcurveData = userData;
         face->edges.push_back(std::move(edge));
+        face->shiftsSettled = false;
         return face->edges.back().get();
     });
 }

@@ -27,6 +27,9 @@ struct lattix_cad_edge_t {
     std::array<int, 2> extremities{0, 0};
     bool hasExtremityTags = false;
     std::array<int, 2> extremityTags{0, 0};
+    // Whole periods added to the p-curve so that it lies in its face's range (settled by the
+    // compute; see lattix::facetor::settlePeriodShifts).
+    std::array<double, 2> shift{0.0, 0.0};
 };
 
 struct lattix_cad_point_t {
@@ -50,6 +53,7 @@ struct lattix_cad_face_t {
     std::array<double, 2> period{0.0, 0.0};
     std::vector<std::unique_ptr<lattix_cad_edge_t>> edges;
     std::vector<std::unique_ptr<lattix_cad_point_t>> points;
+    bool shiftsSettled = false;  // the edge uses' shifts match the range, periods and uses
 };
 
 struct lattix_cad_t {

@@ -233,7 +233,7 @@ bool chainOf(const lattix_cad_edge_t* use, const EdgeDiscretization& edge,
             // The given vertices may be listed from tmax down: match by parameter.
             for (const auto& v : given->vertices) {
                 if (v.t == edge.t[i] && v.hasUv) {
-                    uv = v.uv;
+                    uv = {v.uv[0] + use->shift[0], v.uv[1] + use->shift[1]};
                     fromGiven = true;
                 }
             }

@@ -179,13 +179,14 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
         }
         for (const auto& point : face->points) {
             Vec3 xyz{};
-            if (!evalPoint(face.get(), point->uv, &xyz)) {
+            Vec2 uv = intoPeriodRange(face.get(), point->uv);
+            if (!evalPoint(face.get(), uv, &xyz)) {
                 input.lostRequired.push_back(point->id);
                 continue;
             }
             int node = vertices.add(xyz, point->tag);
-            prep->nodes[node].onFaces.push_back({face->uid, point->uv[0], point->uv[1]});
-            input.required.push_back({point->uv, node, point->id});
+            prep->nodes[node].onFaces.push_back({face->uid, uv[0], uv[1]});
+            input.required.push_back({uv, node, point->id});
         }
         prep->faces.push_back(std::move(input));
         prep->failed.push_back(!ok);
@@ -313,6 +314,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     session->result.reset();
     RunChannel channel(session);
     channel.progress(0);
+    settlePeriodShifts(*cad);
     double diagonal = boxDiagonal(*cad);
     SizeField sizes(session->parameters, *cad, diagonal, session->sizemaps);
     auto frames = faceFrames(*cad);

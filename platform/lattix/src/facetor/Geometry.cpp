@@ -83,7 +83,7 @@ bool evalPCurve(const lattix_cad_edge_t* use, double t, Vec2* uv) {
     if (use->pcurve(t, p.data(), nullptr, nullptr, use->pcurveData) != 0 || !finite(p)) {
         return false;
     }
-    *uv = p;
+    *uv = {p[0] + use->shift[0], p[1] + use->shift[1]};
     return true;
 }
 

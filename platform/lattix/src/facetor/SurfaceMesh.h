@@ -90,7 +90,13 @@ bool evalPoint(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz);
 bool evalFirst(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz, Vec3* du, Vec3* dv);
 /// Largest normal curvature of the surface at uv (0 for a plane); false on failure.
 bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvature);
-/// (u, v) of an edge use at t from its p-curve.
+/// Settles, once per change of the faces, the whole periods by which each edge use's p-curve
+/// is moved so that it lies in its periodic face's range (the uses of one edge id on a face,
+/// the two sides of a seam, move together). Safe to call from concurrent computes.
+void settlePeriodShifts(const lattix_cad_t& cad);
+/// uv moved by whole periods into its face's range where it lies outside.
+Vec2 intoPeriodRange(const lattix_cad_face_t* face, const Vec2& uv);
+/// (u, v) of an edge use at t from its p-curve, moved by the use's settled shift.
 bool evalPCurve(const lattix_cad_edge_t* use, double t, Vec2* uv);
 /// Point in space of an edge use at t: its 3D curve, else its surface at the p-curve.
 bool evalEdgePoint(const lattix_cad_edge_t* use, double t, Vec3* xyz);
