@@ -13,6 +13,7 @@
 
 #include "SurfaceFixtures.h"
 #include "lattix/tetra.h"
+#include "volume/TetraSessionData.h"
 
 namespace lattix_test {
 namespace {
@@ -138,6 +139,40 @@ TEST(TetraSession, EveryOptimisationStepAndComputeKeepTheBoundary) {
     TetraRun compute(sphere(3.0, 3));
     ASSERT_EQ(lattix_tetra_compute_mesh(compute.session), 0);
     expectValid(compute.result(), compute.surface());
+}
+
+// The volume steps only record what they ask: the volume is meshed once, with every step's
+// switches together, when the result is first needed, and not again while nothing changes.
+TEST(TetraSession, AllStepsMeshTheVolumeOnceWhenTheResultIsFirstNeeded) {
+    TetraRun steps(sphere(10.0, 3));
+    ASSERT_EQ(lattix_tetra_mesh_boundary(steps.session), 0);
+    EXPECT_EQ(steps.session->tetgenRuns, 1);
+    VolumeReport boundaryOnly = steps.result();
+    EXPECT_EQ(steps.session->tetgenRuns, 1);
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(steps.session), 0);
+    ASSERT_EQ(lattix_tetra_optimise_volume_regular(steps.session), 0);
+    ASSERT_EQ(lattix_tetra_optimise_volume_overconstrained(steps.session), 0);
+    ASSERT_EQ(lattix_tetra_optimise_volume_sliver(steps.session), 0);
+    EXPECT_EQ(steps.session->tetgenRuns, 1);
+    VolumeReport filled = steps.result();
+    expectValid(filled, steps.surface());
+    EXPECT_GT(filled.vertices, boundaryOnly.vertices + 20);
+    EXPECT_EQ(steps.session->tetgenRuns, 2);
+    ASSERT_EQ(lattix_tetra_optimise_volume_regular(steps.session), 0);  // asked already
+    EXPECT_EQ(steps.result().vertices, filled.vertices);
+    EXPECT_EQ(steps.session->tetgenRuns, 2);
+
+    TetraRun compute(sphere(10.0, 3));
+    ASSERT_EQ(lattix_tetra_compute_mesh(compute.session), 0);
+    EXPECT_EQ(compute.session->tetgenRuns, 2);
+    expectValid(compute.result(), compute.surface());
+    EXPECT_EQ(compute.session->tetgenRuns, 2);
+
+    ASSERT_EQ(lattix_tetra_mesh_boundary(compute.session), 0);  // starts over
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(compute.session), 0);
+    ASSERT_EQ(lattix_tetra_set_surface_mesh(compute.session, nullptr), -1);
+    EXPECT_GT(compute.result().vertices, boundaryOnly.vertices + 20);
+    EXPECT_EQ(compute.session->tetgenRuns, 4);
 }
 
 TEST(TetraSession, ResultTrianglesAreTheInputTrianglesInOrder) {

@@ -1,9 +1,21 @@
 // Parameters by name, and their translation into a TetGen run.
 //
-// How the parameters map onto TetGen 1.5 (one run per step, always from the input surface,
-// with the switches p (surface given), Y (keep the surface), M (merge no facets or close
-// vertices, so every input triangle and vertex stays itself), J (keep unused vertices, so
-// input vertex numbers stay valid) and Q (quiet)):
+// The boundary step runs TetGen once (twice when the surface must be split) and the volume
+// steps together once more, always from the input surface, with the switches p
+// (surface given), Y (keep the surface), M (merge no facets or close vertices, so every
+// input triangle and vertex stays itself), J (keep unused vertices, so input vertex numbers
+// stay valid) and Q (quiet):
+// - the boundary step runs at once (after its checks) without refinement or optimisation:
+//   cheap, and it alone can tell that the surface must be split (status 1, with the missing
+//   faces and edges listed) or why the boundary cannot be meshed;
+// - the volume steps only record what they ask (refused before the boundary step or while
+//   the result is lent; -200 when interrupted); the one run with the switches of every step
+//   asked so far is made when the result is first needed: by lattix_tetra_get_mesh, or by
+//   lattix_tetra_compute_mesh before it answers. If that run fails, lattix_tetra_get_mesh
+//   answers its failure (-1 or -5, message -1001500) and the session keeps the earlier
+//   result and steps. A step already asked changes nothing; a step asked after the result
+//   was lent and given back makes the next lattix_tetra_get_mesh run again with all of them.
+// The steps' switches:
 // - boundary step: no refinement and no optimisation (-O0): TetGen adds only the interior
 //   vertices the boundary recovery needs;
 // - volume-vertex insertion: Delaunay refinement (-q) with the radius-edge bound

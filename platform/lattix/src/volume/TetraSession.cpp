@@ -66,9 +66,7 @@ int lattix_tetra_set_surface_mesh(lattix_tetra_session_t* handle, lattix_mesh_t*
             return -1;
         }
         session->input = mesh;
-        session->result.reset();
-        session->boundaryMeshed = false;
-        session->steps = volume::VolumeSteps{};
+        volume::resetResult(session);
         return 0;
     });
 }
@@ -135,6 +133,7 @@ int lattix_tetra_compute_mesh(lattix_tetra_session_t* handle) {
         int status = volume::meshBoundary(session);
         if (status < 0) return status;
         int volumeStatus = volume::runVolumeSteps(session, {true, true, false, false});
+        if (volumeStatus == 0) volumeStatus = volume::completeResult(session);
         return volumeStatus < 0 ? volumeStatus : status;
     });
 }
@@ -145,6 +144,9 @@ int lattix_tetra_get_mesh(lattix_tetra_session_t* handle, lattix_mesh_t** mesh) 
             volume::sendMessage(session, volume::kRefusedCall, "there is no result mesh yet\n");
             return -1;
         }
+        // Nothing is lent while steps are pending (steps are refused while lent).
+        int status = volume::completeResult(session);
+        if (status != 0) return status;
         if (session->lentMesh == nullptr) session->lentMesh = volume::buildResultMesh(session);
         if (session->lentMesh == nullptr) return -5;
         ++session->lentCount;

@@ -27,6 +27,11 @@ struct lattix_tetra_session_t {
     bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
     bool changeReported = false;  // the boundary step answered 1 and listed the changes
     lattix::volume::VolumeSteps steps;
+    // The steps the result was made with; pending: steps asked since, run when the result is
+    // next needed.
+    lattix::volume::VolumeSteps meshedSteps;
+    bool pending = false;
+    int tetgenRuns = 0;  // TetGen runs of the boundary and volume steps, read by tests
 
     std::unique_ptr<lattix::volume::VolumeMesh> result;
     lattix_mesh_t* lentMesh = nullptr;  // built from result on the first get
@@ -46,6 +51,11 @@ size_t reportDiagnostics(lattix_tetra_session_t* session, const std::vector<Diag
 int meshBoundary(lattix_tetra_session_t* session);
 int meshBeforeBoundaryIntegrity(lattix_tetra_session_t* session);
 int runVolumeSteps(lattix_tetra_session_t* session, const VolumeSteps& added);
+/// Makes the result of the steps asked so far when they were only recorded: 0 (also when
+/// nothing is pending), or -1 / -5 after a message, the earlier result and steps then kept.
+int completeResult(lattix_tetra_session_t* session);
+/// Forgets the result and the steps (a new surface or boundary step starts over).
+void resetResult(lattix_tetra_session_t* session);
 
 /// A new mesh (not attached to the context) holding the session's result.
 lattix_mesh_t* buildResultMesh(lattix_tetra_session_t* session);

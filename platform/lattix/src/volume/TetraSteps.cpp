@@ -21,6 +21,13 @@ void tell(lattix_tetra_session_t* session, int number, const std::string& text) 
     if (session->parameters.verbose >= 1) sendMessage(session, number, text);
 }
 
+// True when both ask for the same volume steps.
+bool sameSteps(const VolumeSteps& a, const VolumeSteps& b) {
+    return a.insertVertices == b.insertVertices && a.optimiseRegular == b.optimiseRegular &&
+           a.optimiseOverconstrained == b.optimiseOverconstrained &&
+           a.optimiseSliver == b.optimiseSliver;
+}
+
 // Reads the surface into the session. 0, or -1 after a message.
 int readInput(lattix_tetra_session_t* session) {
     if (session->input == nullptr) {
@@ -99,8 +106,10 @@ int runMesher(lattix_tetra_session_t* session, bool allowSplit, bool reportChang
                                     meanEdgeLength(session->surface, session->meshed));
     TetgenMesh raw;
     bool keep = !session->boundarySplit;
+    ++session->tetgenRuns;
     int code = runTetgen(session->surface, session->meshed, plan, keep, &raw);
     if (code != kTetgenOk && keep && allowSplit) {
+        ++session->tetgenRuns;
         code = runTetgen(session->surface, session->meshed, plan, false, &raw);
         if (code == kTetgenOk) session->boundarySplit = true;
     }
@@ -120,6 +129,7 @@ int runMesher(lattix_tetra_session_t* session, bool allowSplit, bool reportChang
              std::to_string(result->tetrahedra.size()) + " tetrahedra, " +
              std::to_string(result->boundary.size()) + " boundary triangles\n");
     session->result = std::move(result);
+    session->meshedSteps = session->steps;
     const VolumeMesh& mesh = *session->result;
     if (!mesh.boundaryChanged()) return 0;
     if (!reportChange) return 0;
@@ -138,16 +148,17 @@ int runMesher(lattix_tetra_session_t* session, bool allowSplit, bool reportChang
     return LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
 }
 
-// Forgets the result and the steps (a new boundary step starts over).
+}  // namespace
+
 void resetResult(lattix_tetra_session_t* session) {
     session->result.reset();
     session->boundaryMeshed = false;
     session->boundarySplit = false;
     session->changeReported = false;
     session->steps = VolumeSteps{};
+    session->meshedSteps = VolumeSteps{};
+    session->pending = false;
 }
-
-}  // namespace
 
 int meshBoundary(lattix_tetra_session_t* session) {
     resetResult(session);
@@ -188,7 +199,7 @@ int runVolumeSteps(lattix_tetra_session_t* session, const VolumeSteps& added) {
         sendMessage(session, kRefusedCall, "the boundary must be meshed first\n");
         return -1;
     }
-    VolumeSteps before = session->steps;
+    const VolumeSteps before = session->steps;
     VolumeSteps& steps = session->steps;
     steps.insertVertices |= added.insertVertices;
     steps.optimiseRegular |= added.optimiseRegular;
@@ -199,15 +210,31 @@ int runVolumeSteps(lattix_tetra_session_t* session, const VolumeSteps& added) {
              (added.optimiseRegular ? " regular optimisation" : "") +
              (added.optimiseOverconstrained ? " over-constrained optimisation" : "") +
              (added.optimiseSliver ? " sliver optimisation" : "") + "\n");
-    int status = LATTIX_TETRA_STATUS_INTERRUPTED;
-    try {
-        if (!stopRequested(session)) status = runMesher(session, false, !session->changeReported);
-    } catch (...) {
+    if (stopRequested(session)) {
         steps = before;
+        return LATTIX_TETRA_STATUS_INTERRUPTED;
+    }
+    session->pending = !sameSteps(steps, session->meshedSteps);
+    return 0;
+}
+
+int completeResult(lattix_tetra_session_t* session) {
+    if (!session->pending || !session->boundaryMeshed) return 0;
+    session->pending = false;
+    int status = 0;
+    try {
+        status = runMesher(session, false, !session->changeReported);
+    } catch (...) {
+        session->steps = session->meshedSteps;
         throw;
     }
-    if (status < 0) steps = before;
-    return status;
+    if (status < 0) {
+        session->steps = session->meshedSteps;
+        return status;
+    }
+    // A boundary the combined run had to change was listed above; the mesh is still made.
+    session->changeReported = session->changeReported || status > 0;
+    return 0;
 }
 
 }  // namespace lattix::volume
