@@ -198,6 +198,40 @@ INSTANTIATE_TEST_SUITE_P(Shifts, FacetorPeriods,
                                            PeriodCase{"face_down", false, -1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Sizes along CAD edges: finer on the edge with the id kept here.
+int finerOnOneEdge(int id, double, double* size, void* fineId) {
+    *size = id == *static_cast<int*>(fineId) ? 0.25 : 1.0;
+    return 0;
+}
+
+TEST_F(FacetorMesh, PolesWhoseNeighboursLieAtDifferentDistancesDoNotFold) {
+    // A half ball: the spherical face is bounded by two meridians that meet at the poles.
+    // A finer meridian (edge 2) brings its first vertex nearer each pole than the other's.
+    const TopoDS_Shape halfBall = BRepPrimAPI_MakeSphere(8.0, kPi).Shape();
+    int fine = 2;
+    OccCad cad(context_, halfBall);
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    lattix_facetor_data_set_cad(session, cad.cad());
+    lattix_facetor_set_param(session, "global_physical_size", "1.0");
+    lattix_facetor_set_param(session, "physical_size_mode", "local");
+    lattix_facetor_data_set_sizemap_iso_cad_edge(session, finerOnOneEdge, &fine);
+    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
+    lattix_mesh_t* mesh = nullptr;
+    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+    TriangleMesh m = TriangleMesh::read(mesh);
+    lattix_facetor_data_regain_mesh(session, mesh);
+    lattix_facetor_session_delete(session);
+    EXPECT_EQ(m.closedProblem(), "");
+    // Convex: every triangle faces away from a point inside.
+    int inward = 0;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        auto n = m.normal(t);
+        const auto& p = m.points[m.triangles[t][0]];
+        if (n[0] * p[0] + n[1] * (p[1] - 3.0) + n[2] * p[2] <= 0.0) ++inward;
+    }
+    EXPECT_EQ(inward, 0);
+}
+
 TEST_F(FacetorMesh, TrimmedBSplineFaceMeshesToAnOpenSurfaceBoundedByItsEdges) {
     TriangleMesh m;
     ASSERT_EQ(mesh(trimmedBSplineFace(), 2.0, &m), 0);

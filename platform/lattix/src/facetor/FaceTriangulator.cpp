@@ -169,6 +169,29 @@ bool Refiner::ringNeighbour(const Vec2& end, int pole, Vec2* uv, int* node) cons
     return false;
 }
 
+// Length in space of the straight parameter segment from a along r, and how far it turns
+// around centre (the sum of the angles between the directions from centre to its samples).
+bool measureRing(const lattix_cad_face_t* face, const Vec2& a, const Vec2& r, const Vec3& centre,
+                 double* length, double* turn) {
+    constexpr int kSamples = 24;
+    Vec3 previous{};
+    if (!evalPoint(face, a, &previous)) return false;
+    for (int i = 1; i <= kSamples; ++i) {
+        Vec3 p{};
+        if (!evalPoint(face, {a[0] + r[0] * i / kSamples, a[1] + r[1] * i / kSamples}, &p)) {
+            return false;
+        }
+        *length += distance(p, previous);
+        Vec3 u = sub(previous, centre), w = sub(p, centre);
+        double nu = norm(u), nw = norm(w);
+        if (nu > 0.0 && nw > 0.0) {
+            *turn += std::acos(std::clamp(dot(u, w) / (nu * nw), -1.0, 1.0));
+        }
+        previous = p;
+    }
+    return true;
+}
+
 // Around a pole (a boundary chain that is one point in space), a ring of vertices at the
 // distance of the pole's neighbours on the boundary, joined by constraints: the strip
 // between the pole line and the ring then triangulates into a regular fan in space.
@@ -183,30 +206,20 @@ void Refiner::addPoleRing(const BoundaryChain& pole) {
         !ringNeighbour(pole.uv.back(), pole.nodes.front(), &b, &nb)) {
         return;
     }
-    // The ring must run parallel to the pole line in the parameter space.
-    Vec2 d{pole.uv.back()[0] - pole.uv.front()[0], pole.uv.back()[1] - pole.uv.front()[1]};
+    // The ring runs straight from a to b in the parameter space, parallel to the pole line
+    // or not (the neighbours may lie at different distances from the pole).
     Vec2 r{b[0] - a[0], b[1] - a[1]};
-    if (std::fabs(d[0] * r[1] - d[1] * r[0]) >
-        1e-9 * (std::fabs(d[0]) + std::fabs(d[1])) * (std::fabs(r[0]) + std::fabs(r[1]))) {
-        return;
-    }
-    const Vec3& pa = (*in_.nodes)[static_cast<size_t>(na)].xyz;
-    double length = 0.0;
-    Vec3 previous = pa;
-    constexpr int kSamples = 24;
-    for (int i = 1; i <= kSamples; ++i) {
-        Vec3 p{};
-        if (!evalPoint(in_.face, {a[0] + r[0] * i / kSamples, a[1] + r[1] * i / kSamples}, &p)) {
-            return;
-        }
-        length += distance(p, previous);
-        previous = p;
-    }
+    const Vec3& centre = (*in_.nodes)[static_cast<size_t>(pole.nodes.front())].xyz;
+    double length = 0.0, turn = 0.0;
+    if (!measureRing(in_.face, a, r, centre, &length, &turn)) return;
     Vec2 mid{0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1])};
     Vec3 pm{};
     if (!evalPoint(in_.face, mid, &pm)) return;
     double h = in_.sizes->onFace(in_.face, mid, pm);
-    int count = std::max(na == nb ? 3 : 1, static_cast<int>(std::lround(length / h)));
+    // Segments that turn too far around the pole would fold their fan triangles over it.
+    constexpr double kMaxTurn = M_PI / 3;
+    int count = std::max({na == nb ? 3 : 1, static_cast<int>(std::ceil(turn / kMaxTurn - 1e-9)),
+                          static_cast<int>(std::lround(length / h))});
     std::vector<VertexHandle> ring;
     VertexHandle first = boundaryVertex(a, na);
     VertexHandle last = boundaryVertex(b, nb);
