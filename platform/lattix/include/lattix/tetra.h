@@ -103,7 +103,10 @@ int lattix_tetra_compute_mesh(lattix_tetra_session_t* session);
  *  subdomains; else, when the input has triangle tags, the tag of the lowest-numbered input
  *  triangle whose back (the side opposite its normal) faces the region (any side when none
  *  does); else the region's number from 1. The same mesh is lent on each call until given
- *  back as often as it was lent. -1 before a step has succeeded. */
+ *  back as often as it was lent. -1 before a step has succeeded. The volume steps only record
+ *  what they ask: the volume is meshed once, with every asked step together, when the result
+ *  is first needed (here or in compute), so a failure of that run is reported here (-1 or -5,
+ *  with its error message), the previous result kept. */
 int lattix_tetra_get_mesh(lattix_tetra_session_t* session, lattix_mesh_t** mesh);
 int lattix_tetra_regain_mesh(lattix_tetra_session_t* session, lattix_mesh_t* mesh);
 /** This mesher lends no size map: a null map is accepted (0), any other refused (-1). */
