@@ -204,33 +204,51 @@ int finerOnOneEdge(int id, double, double* size, void* fineId) {
     return 0;
 }
 
-TEST_F(FacetorMesh, PolesWhoseNeighboursLieAtDifferentDistancesDoNotFold) {
-    // A half ball: the spherical face is bounded by two meridians that meet at the poles.
-    // A finer meridian (edge 2) brings its first vertex nearer each pole than the other's.
-    const TopoDS_Shape halfBall = BRepPrimAPI_MakeSphere(8.0, kPi).Shape();
-    int fine = 2;
-    OccCad cad(context_, halfBall);
-    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
-    lattix_facetor_data_set_cad(session, cad.cad());
-    lattix_facetor_set_param(session, "global_physical_size", "1.0");
-    lattix_facetor_set_param(session, "physical_size_mode", "local");
-    lattix_facetor_data_set_sizemap_iso_cad_edge(session, finerOnOneEdge, &fine);
-    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
-    lattix_mesh_t* mesh = nullptr;
-    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
-    TriangleMesh m = TriangleMesh::read(mesh);
-    lattix_facetor_data_regain_mesh(session, mesh);
-    lattix_facetor_session_delete(session);
-    EXPECT_EQ(m.closedProblem(), "");
-    // Convex: every triangle faces away from a point inside.
-    int inward = 0;
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
-        auto n = m.normal(t);
-        const auto& p = m.points[m.triangles[t][0]];
-        if (n[0] * p[0] + n[1] * (p[1] - 3.0) + n[2] * p[2] <= 0.0) ++inward;
+struct PoleCase {
+    const char* name;
+    std::function<TopoDS_Shape()> make;
+    std::array<double, 3> inside;  // a point inside the (convex) solid
+};
+
+class FacetorPoles : public FacetorMesh, public ::testing::WithParamInterface<PoleCase> {};
+
+TEST_P(FacetorPoles, NeighboursAtDifferentDistancesFromThePoleDoNotFoldIt) {
+    // Half solids of revolution: the curved face is bounded by two meridians (edges 2 and 4)
+    // that meet at its poles. A finer meridian brings its first vertex nearer each pole than
+    // the other's.
+    const PoleCase& c = GetParam();
+    const TopoDS_Shape shape = c.make();
+    for (int fine : {2, 4}) {
+        OccCad cad(context_, shape);
+        lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+        lattix_facetor_data_set_cad(session, cad.cad());
+        lattix_facetor_set_param(session, "global_physical_size", "1.0");
+        lattix_facetor_set_param(session, "physical_size_mode", "local");
+        lattix_facetor_data_set_sizemap_iso_cad_edge(session, finerOnOneEdge, &fine);
+        ASSERT_EQ(lattix_facetor_compute_mesh(session), 0) << c.name << " edge " << fine;
+        lattix_mesh_t* mesh = nullptr;
+        ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+        TriangleMesh m = TriangleMesh::read(mesh);
+        lattix_facetor_data_regain_mesh(session, mesh);
+        lattix_facetor_session_delete(session);
+        EXPECT_EQ(m.closedProblem(), "") << c.name << " edge " << fine;
+        int inward = 0;
+        for (size_t t = 0; t < m.triangles.size(); ++t) {
+            auto n = m.normal(t);
+            const auto& p = m.points[m.triangles[t][0]];
+            double out = 0.0;
+            for (int k = 0; k < 3; ++k) out += n[k] * (p[k] - c.inside[k]);
+            if (out <= 0.0) ++inward;
+        }
+        EXPECT_EQ(inward, 0) << c.name << " edge " << fine;
     }
-    EXPECT_EQ(inward, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HalfSolids, FacetorPoles,
+    ::testing::Values(PoleCase{
+        "half_ball", [] { return BRepPrimAPI_MakeSphere(8.0, kPi).Shape(); }, {0, 3, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FacetorMesh, TrimmedBSplineFaceMeshesToAnOpenSurfaceBoundedByItsEdges) {
     TriangleMesh m;

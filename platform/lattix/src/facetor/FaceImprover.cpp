@@ -179,13 +179,20 @@ bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int
 int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
+    // Own vertices on fixed edges (rings around poles) stay: collapsing one would undo the
+    // ring and let triangles fold over the pole.
+    std::vector<bool> pinned(m.uv.size(), false);
+    for (std::uint64_t key : m.fixedEdges) {
+        pinned[static_cast<size_t>(key >> 32)] = true;
+        pinned[static_cast<size_t>(key & 0xffffffffu)] = true;
+    }
     int collapses = 0;
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         if (removed[t]) continue;
         for (int i = 0; i < 3; ++i) {
             int a = m.triangles[t][i], b = m.triangles[t][(i + 1) % 3];
             if (m.node[b] >= 0) std::swap(a, b);
-            if (m.node[b] >= 0 || touched[a] || touched[b] || m.fixedEdges.count(edgeKey(a, b))) {
+            if (m.node[b] >= 0 || pinned[b] || touched[a] || touched[b]) {
                 continue;
             }
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
