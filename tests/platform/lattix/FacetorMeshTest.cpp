@@ -5,6 +5,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -246,8 +247,11 @@ TEST_P(FacetorPoles, NeighboursAtDifferentDistancesFromThePoleDoNotFoldIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     HalfSolids, FacetorPoles,
-    ::testing::Values(PoleCase{
-        "half_ball", [] { return BRepPrimAPI_MakeSphere(8.0, kPi).Shape(); }, {0, 3, 0}}),
+    ::testing::Values(
+        PoleCase{"half_ball", [] { return BRepPrimAPI_MakeSphere(8.0, kPi).Shape(); }, {0, 3, 0}},
+        PoleCase{"half_cone",
+                 [] { return BRepPrimAPI_MakeCone(5.0, 0.0, 10.0, kPi).Shape(); },
+                 {0, 1.5, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FacetorMesh, TrimmedBSplineFaceMeshesToAnOpenSurfaceBoundedByItsEdges) {

@@ -105,14 +105,26 @@ int flipPass(LocalMesh& m) {
     return flips;
 }
 
+// The vertices on fixed edges. Own ones (rings around poles) neither move nor go: moving or
+// collapsing one would undo the ring and let triangles fold over the pole.
+std::vector<bool> pinnedVertices(const LocalMesh& m) {
+    std::vector<bool> pinned(m.uv.size(), false);
+    for (std::uint64_t key : m.fixedEdges) {
+        pinned[static_cast<size_t>(key >> 32)] = true;
+        pinned[static_cast<size_t>(key & 0xffffffffu)] = true;
+    }
+    return pinned;
+}
+
 // One pass of smoothing of the face's own vertices towards the mean of their neighbours.
 void smoothPass(const lattix_cad_face_t* face, LocalMesh& m) {
+    std::vector<bool> pinned = pinnedVertices(m);
     std::vector<std::vector<int>> incident(m.uv.size());
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         for (int v : m.triangles[t]) incident[v].push_back(static_cast<int>(t));
     }
     for (size_t v = 0; v < m.uv.size(); ++v) {
-        if (m.node[v] >= 0 || incident[v].empty()) continue;
+        if (m.node[v] >= 0 || pinned[v] || incident[v].empty()) continue;
         Vec2 mean{0.0, 0.0};
         int count = 0;
         double before = M_PI;
@@ -179,13 +191,7 @@ bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int
 int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
-    // Own vertices on fixed edges (rings around poles) stay: collapsing one would undo the
-    // ring and let triangles fold over the pole.
-    std::vector<bool> pinned(m.uv.size(), false);
-    for (std::uint64_t key : m.fixedEdges) {
-        pinned[static_cast<size_t>(key >> 32)] = true;
-        pinned[static_cast<size_t>(key & 0xffffffffu)] = true;
-    }
+    std::vector<bool> pinned = pinnedVertices(m);
     int collapses = 0;
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         if (removed[t]) continue;
