@@ -17,7 +17,8 @@ struct LocalMesh {
     std::vector<Vec3> xyz;
     std::vector<int> node;  // shared vertex (>= 0) or the face's own vertex -1 - k
     std::vector<std::array<int, 3>> triangles;  // counter-clockwise in (u, v)
-    std::set<std::uint64_t> fixedEdges;         // boundary segments, never flipped
+    // Boundary segments and rings around poles: never flipped; their own vertices never move.
+    std::set<std::uint64_t> fixedEdges;
 };
 
 /// Key of the undirected edge (a, b).
