@@ -19,23 +19,28 @@ double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
 }
 
-// Smallest angle (radians) of a triangle in space; 0 when it is degenerate.
-double minAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
+// Cosine of the smallest angle of a triangle in space (the largest of its corners' cosines);
+// 1 when it is degenerate. Comparing cosines spares an arc cosine per corner.
+double smallestAngleCos(const Vec3& a, const Vec3& b, const Vec3& c) {
     const Vec3* p[3] = {&a, &b, &c};
-    double smallest = M_PI;
+    double largest = -1.0;
     for (int i = 0; i < 3; ++i) {
         Vec3 u = sub(*p[(i + 1) % 3], *p[i]);
         Vec3 v = sub(*p[(i + 2) % 3], *p[i]);
-        double nu = norm(u), nv = norm(v);
-        if (nu <= 0.0 || nv <= 0.0) return 0.0;
-        double c0 = std::clamp(dot(u, v) / (nu * nv), -1.0, 1.0);
-        smallest = std::min(smallest, std::acos(c0));
+        double nu2 = dot(u, u), nv2 = dot(v, v);
+        if (nu2 <= 0.0 || nv2 <= 0.0) return 1.0;
+        largest = std::max(largest, dot(u, v) / std::sqrt(nu2 * nv2));
     }
-    return smallest;
+    return std::clamp(largest, -1.0, 1.0);
 }
 
+double triangleCos(const LocalMesh& m, const std::array<int, 3>& t) {
+    return smallestAngleCos(m.xyz[t[0]], m.xyz[t[1]], m.xyz[t[2]]);
+}
+
+// Smallest angle (radians) of a triangle in space; 0 when it is degenerate.
 double triangleAngle(const LocalMesh& m, const std::array<int, 3>& t) {
-    return minAngle(m.xyz[t[0]], m.xyz[t[1]], m.xyz[t[2]]);
+    return std::acos(triangleCos(m, t));
 }
 
 bool counterClockwise(const LocalMesh& m, const std::array<int, 3>& t) {
@@ -84,9 +89,10 @@ int flipPass(LocalMesh& m) {
         }
         std::array<int, 3> n1{a, d, c}, n2{b, c, d};
         if (!counterClockwise(m, n1) || !counterClockwise(m, n2)) continue;
-        double before = std::min(triangleAngle(m, t1), triangleAngle(m, t2));
-        double after = std::min(triangleAngle(m, n1), triangleAngle(m, n2));
-        if (after <= before * 1.02) continue;
+        // Cosines first: most candidates do not raise the smallest angle at all.
+        double cosBefore = std::max(triangleCos(m, t1), triangleCos(m, t2));
+        double cosAfter = std::max(triangleCos(m, n1), triangleCos(m, n2));
+        if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
         // The edge a-b disappears and c-d appears: keep the map usable for this pass.
         int i1 = tris[0], i2 = tris[1];
         t1 = n1;
