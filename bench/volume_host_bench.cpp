@@ -1,5 +1,5 @@
 // `molvex volume` end to end on the sample part (tools/sample_part) with its long triangle
-// sides split down to 2.5 mm, about 120k surface triangles: the total time of a run and the
+// sides split down to 2.8 mm, about 116k surface triangles: the total time of a run and the
 // share spent outside CLattixTools::TransformTriangleToTetra (reading, merging, the
 // closedness check, writing the NASTRAN and GMF files, the quality summary). The conversion of
 // the mesher's result inside TransformTriangleToTetra is measured by tetra_bench.
@@ -24,7 +24,7 @@ const fs::path& SampleFolder() {
         std::string pattern = (fs::temp_directory_path() / "volume-bench-XXXXXX").string();
         const fs::path made = mkdtemp(pattern.data());
         const std::string command = std::string("'") + MAKE_SAMPLE_PART + "' '" +
-                                    (made / "part").string() + "' 2.5";
+                                    (made / "part").string() + "' 2.8";
         if (std::system(command.c_str()) != 0) return fs::path();
         return made;
     }();
