@@ -192,9 +192,11 @@ public:
     /// 711. The file is written under a temporary name and replaces `path` only when
     /// complete. False, with nothing written, when a cell names a node outside its solid, a
     /// coordinate is not finite, or the file cannot be written.
-    /// Free-field cards: "GRID,id,0,x,y,z,,,", "CHEXA*,eid,pid,g1..g6" with "g7,g8," on a
-    /// continuation line, "CPENTA,...", "CPYRAM,...", "CTETRA,..." ending with ",";
-    /// reals "%.8le".
+    /// Free-field cards (comma separated): "CHEXA,eid,pid,g1..g6" with ",g7,g8," on a
+    /// continuation line, "CPENTA,...", "CPYRAM,...", "CTETRA,..." ending with ","; a card with
+    /// a field wider than 8 characters takes the large-field form, "*" after the name and four
+    /// fields per line, continuation lines starting with "*": every GRID card, whose reals are
+    /// "%.8le", as "GRID*,id,0,x,y" and "*,z,,,".
     bool WriteNastranFile(CString path, CArray<CSolidDataNew*>& solids);
     /// Large-field cards: 16-column fields after an 8-column name ("GRID*", "CHEXA*"...),
     /// four per line, continuation lines marked "*"; GRID x and y left-aligned, z
