@@ -172,6 +172,88 @@ std::vector<std::vector<int>> vertexTriangles(const LocalMesh& m) {
     return around;
 }
 
+// Smallest angle among the triangles tris with v at uv (xyz on the surface); -1 when one of
+// them turns over in (u, v).
+double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv,
+                 const Vec3& xyz) {
+    Vec2 oldUv = m.uv[v];
+    Vec3 oldXyz = m.xyz[v];
+    m.uv[v] = uv;
+    m.xyz[v] = xyz;
+    double smallest = M_PI;
+    for (int t : tris) {
+        if (!counterClockwise(m, m.triangles[t])) {
+            smallest = -1.0;
+            break;
+        }
+        smallest = std::min(smallest, triangleAngle(m, m.triangles[t]));
+    }
+    m.uv[v] = oldUv;
+    m.xyz[v] = oldXyz;
+    return smallest;
+}
+
+// Moves own vertex v to the best of a few nearby places (its neighbours' mean, and small
+// steps around where it is) when that raises the smallest angle of its triangles.
+void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris,
+                   int v) {
+    for (int round = 0; round < 4; ++round) {
+        Vec2 mean{0.0, 0.0};
+        double reach = 0.0;
+        int count = 0;
+        for (int t : tris) {
+            for (int w : m.triangles[t]) {
+                if (w == v) continue;
+                mean[0] += m.uv[w][0];
+                mean[1] += m.uv[w][1];
+                reach += std::hypot(m.uv[w][0] - m.uv[v][0], m.uv[w][1] - m.uv[v][1]);
+                ++count;
+            }
+        }
+        mean = {mean[0] / count, mean[1] / count};
+        reach /= count;
+        std::vector<Vec2> places{mean, {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
+        for (double step : {0.1 * reach, 0.03 * reach}) {
+            for (int k = 0; k < 8; ++k) {
+                double a = k * M_PI / 4;
+                places.push_back({m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
+            }
+        }
+        double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
+        Vec2 bestUv = m.uv[v];
+        Vec3 bestXyz = m.xyz[v];
+        for (const Vec2& uv : places) {
+            Vec3 xyz{};
+            if (!evalPoint(face, uv, &xyz)) continue;
+            double angle = ringAngle(m, tris, v, uv, xyz);
+            if (angle > best) {
+                best = angle;
+                bestUv = uv;
+                bestXyz = xyz;
+            }
+        }
+        if (bestUv == m.uv[v]) return;
+        m.uv[v] = bestUv;
+        m.xyz[v] = bestXyz;
+    }
+}
+
+// Moves the face's own free vertices of triangles whose smallest angle is below 35 degrees
+// to raise it: the general smoothing towards the mean leaves a few of these.
+void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m) {
+    constexpr double kTarget = 35.0 * M_PI / 180.0;
+    const double cosTarget = std::cos(kTarget);
+    std::vector<bool> pinned = pinnedVertices(m);
+    auto around = vertexTriangles(m);
+    for (const auto& tri : m.triangles) {
+        if (triangleCos(m, tri) <= cosTarget) continue;
+        for (int v : tri) {
+            if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
+            sharpenVertex(face, m, around[v], v);
+        }
+    }
+}
+
 // Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
 // triangle of b not also of a stays counter-clockwise in (u, v), no side grows past the
 // wanted length h, and the smallest angle does not fall below both 20 degrees and what it was.
@@ -254,6 +336,10 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
         if (flips == 0 && collapses == 0 && pass > 0) break;
     }
     flipPass(mesh);
+    for (int pass = 0; pass < 2; ++pass) {
+        sharpenPass(face, mesh);
+        if (flipPass(mesh) == 0) break;
+    }
 }
 
 FaceMesh toFaceMesh(const lattix_cad_face_t* face, const LocalMesh& m) {
