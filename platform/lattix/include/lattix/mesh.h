@@ -35,9 +35,9 @@ typedef int (*lattix_mesh_get_count_t)(int* count, void* user_data);
 typedef int (*lattix_mesh_get_coordinates_t)(int id, double* xyz, void* user_data);
 typedef int (*lattix_mesh_get_vertices_t)(int id, int* vertices, void* user_data);
 typedef int (*lattix_mesh_get_value_t)(int id, int* value, void* user_data);
-/** Subdomain id: its tag, the seed type (2000: a triangle seeds it), that triangle's
- *  number, and the side of that triangle the subdomain lies on (1: the side its normal
- *  points to, -1: the other side). */
+/** Subdomain id: its tag, the kind of element that marks where it lies (2000: a triangle),
+ *  that triangle's number, and the side of that triangle the subdomain lies on (1: the side
+ *  its normal points to, -1: the other side). */
 typedef int (*lattix_mesh_get_subdomain_t)(int id, int* tag, int* seed_type, int* seed_id,
                                            int* seed_orientation, void* user_data);
 
