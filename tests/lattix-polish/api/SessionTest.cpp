@@ -21,9 +21,9 @@ TEST(PolishVersion, Numbers) {
     EXPECT_STREQ(lattix_polish_get_version_string(), "LX-Polish 2025 1.0.0");
 }
 
-using Session = SessionTest;
+using PolishSessionCalls = SessionTest;
 
-TEST_F(Session, OneLiveSessionPerProcess) {
+TEST_F(PolishSessionCalls, OneLiveSessionPerProcess) {
     lattix_context_t* other = lattix_context_new();
     lattix_context_set_message_callback(other, MessageLog::callback, &log);
     lattix_context_set_banner(other, 0);
@@ -42,7 +42,7 @@ TEST_F(Session, OneLiveSessionPerProcess) {
     lattix_context_delete(other);
 }
 
-TEST_F(Session, DeletingTheContextTearsTheSessionDownOnce) {
+TEST_F(PolishSessionCalls, DeletingTheContextTearsTheSessionDownOnce) {
     polish::WorkMesh* mesh = polish::current_session->params->work_mesh;
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(polish::pointer_count, 1);  // the working mesh record
@@ -65,7 +65,7 @@ TEST_F(Session, DeletingTheContextTearsTheSessionDownOnce) {
     EXPECT_EQ(polish::live_session_count, 0);
 }
 
-TEST_F(Session, FailedEngineStartLeavesNothingBehind) {
+TEST_F(PolishSessionCalls, FailedEngineStartLeavesNothingBehind) {
     lattix_polish_session_delete(session);
     session = nullptr;
     // Fill the pointer table so that the working mesh cannot be allocated.
@@ -86,7 +86,7 @@ TEST_F(Session, FailedEngineStartLeavesNothingBehind) {
     EXPECT_NE(session, nullptr);
 }
 
-TEST_F(Session, BannerCalls) {
+TEST_F(PolishSessionCalls, BannerCalls) {
     int mode = -1;
     EXPECT_EQ(lattix_polish_session_set_banner(session, 3), -1);
     EXPECT_EQ(lattix_polish_session_set_banner(session, -1), -1);
@@ -101,7 +101,7 @@ TEST_F(Session, BannerCalls) {
 int other_callback(lattix_message_t*, void*) { return 0; }
 int interrupt(int*, void*) { return 0; }
 
-TEST_F(Session, NullCallbackRestoresTheContexts) {
+TEST_F(PolishSessionCalls, NullCallbackRestoresTheContexts) {
     int data = 0;
     EXPECT_EQ(lattix_polish_set_message_callback(session, other_callback, &data), 0);
     EXPECT_EQ(polish::current_session->message_callback, other_callback);
@@ -115,7 +115,7 @@ TEST_F(Session, NullCallbackRestoresTheContexts) {
     EXPECT_EQ(lattix_polish_set_message_callback(nullptr, other_callback, &data), -1);
 }
 
-TEST_F(Session, EachInputIsAcceptedOnceBeforeCompute) {
+TEST_F(PolishSessionCalls, EachInputIsAcceptedOnceBeforeCompute) {
     lattix_mesh_t* mesh = lattix_mesh_new_in_memory(context);
     lattix_sizemap_t* map = lattix_sizemap_new_in_memory(mesh, LATTIX_SIZEMAP_ISO_MESH_VERTEX);
     ASSERT_NE(map, nullptr);
@@ -130,7 +130,7 @@ TEST_F(Session, EachInputIsAcceptedOnceBeforeCompute) {
     EXPECT_EQ(lattix_polish_set_sizemap(nullptr, map), -1);
 }
 
-TEST_F(Session, OutputsAreRefusedBeforeTheOptimisationPhase) {
+TEST_F(PolishSessionCalls, OutputsAreRefusedBeforeTheOptimisationPhase) {
     lattix_mesh_t* out = nullptr;
     lattix_sizemap_t* map = nullptr;
     EXPECT_EQ(polish::phase, 0);
@@ -148,7 +148,7 @@ TEST_F(Session, OutputsAreRefusedBeforeTheOptimisationPhase) {
     EXPECT_EQ(lattix_polish_regain_sizemap(session, nullptr), -1);
 }
 
-TEST_F(Session, HeldOutputsAreCountedAndDeletedOnTheLastRegain) {
+TEST_F(PolishSessionCalls, HeldOutputsAreCountedAndDeletedOnTheLastRegain) {
     // Stand in for a finished compute: the optimisation phase done and the mesh built.
     PolishParams* p = polish::current_session->params;
     p->output_mesh = lattix_mesh_new_in_memory(context);
@@ -177,7 +177,7 @@ TEST_F(Session, HeldOutputsAreCountedAndDeletedOnTheLastRegain) {
     polish::phase = 0;
 }
 
-TEST_F(Session, DeletionSendsTheReportsAndTheSummary) {
+TEST_F(PolishSessionCalls, DeletionSendsTheReportsAndTheSummary) {
     polish::prierr(polish::KIND_WARNING, 17, -1);
     log.clear();
     lattix_polish_session_delete(session);
@@ -187,7 +187,7 @@ TEST_F(Session, DeletionSendsTheReportsAndTheSummary) {
     EXPECT_EQ(log.messages[1].text, "\n -- CAUTION : 1 MESSAGE WAS ISSUED (1 warning)\n");
 }
 
-TEST_F(Session, DebugDeletionAddsTheMemoryReport) {
+TEST_F(PolishSessionCalls, DebugDeletionAddsTheMemoryReport) {
     polish::engine_options.verbosity = -3;
     polish::current_session->params->work_mesh->vertex_capacity = 10;
     log.clear();

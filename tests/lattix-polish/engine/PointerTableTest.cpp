@@ -14,13 +14,13 @@ namespace polish_test {
 namespace {
 
 // Each test starts and ends without a table.
-class PointerTable : public ::testing::Test {
+class PolishPointerTable : public ::testing::Test {
 protected:
     void SetUp() override { polish::memory_table_release(); }
     void TearDown() override { polish::memory_table_release(); }
 };
 
-TEST_F(PointerTable, FormatByteSize) {
+TEST_F(PolishPointerTable, FormatByteSize) {
     struct Case {
         std::uint64_t bytes;
         int width;
@@ -42,7 +42,7 @@ TEST_F(PointerTable, FormatByteSize) {
     }
 }
 
-TEST_F(PointerTable, TheTableHoldsThreeHundredBlocks) {
+TEST_F(PolishPointerTable, TheTableHoldsThreeHundredBlocks) {
     std::vector<void*> blocks;
     for (int i = 0; i < polish::POINTER_TABLE_SLOTS; ++i) {
         void* block = polish::M_malloc(16, "zaldy1");
@@ -70,7 +70,7 @@ TEST_F(PointerTable, TheTableHoldsThreeHundredBlocks) {
     EXPECT_EQ(polish::pointer_table[slot].size, 16u);
 }
 
-TEST_F(PointerTable, FailuresChangeNothing) {
+TEST_F(PolishPointerTable, FailuresChangeNothing) {
     void* block = polish::M_malloc(8, "a-label-of-twenty-five-ch");
     ASSERT_NE(block, nullptr);
     EXPECT_STREQ(polish::pointer_table[1].label, "a-label-of-twenty-f");  // 19 characters
@@ -91,7 +91,7 @@ TEST_F(PointerTable, FailuresChangeNothing) {
     EXPECT_EQ(polish::pointer_count, 1);
 }
 
-TEST_F(PointerTable, ReallocationKeepsContentsAndRelabels) {
+TEST_F(PolishPointerTable, ReallocationKeepsContentsAndRelabels) {
     auto* block = static_cast<int*>(polish::M_realloc(nullptr, 4 * sizeof(int), "zaldy1"));
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < 4; ++i) block[i] = i + 1;
@@ -103,9 +103,9 @@ TEST_F(PointerTable, ReallocationKeepsContentsAndRelabels) {
     EXPECT_EQ(polish::pointer_count, 1);
 }
 
-class MemoryReports : public SessionTest {};
+class PolishMemoryReports : public SessionTest {};
 
-TEST_F(MemoryReports, RequirementsAndDump) {
+TEST_F(PolishMemoryReports, RequirementsAndDump) {
     // The session's working mesh record is block 1; with it the blocks make 3 MiB.
     ASSERT_EQ(polish::pointer_count, 1);
     log.clear();

@@ -13,7 +13,7 @@ namespace {
 using polish::FrameResult;
 using polish::run_in_recovery_frame;
 
-TEST(Recovery, ThrowLandsInTheNearestFrame) {
+TEST(PolishRecovery, ThrowLandsInTheNearestFrame) {
     const int outer_depth = polish::recovery_depth();
     FrameResult outer = run_in_recovery_frame(__FILE__, __LINE__, [&] {
         FrameResult inner = run_in_recovery_frame(__FILE__, __LINE__, [&]() -> int {
@@ -30,7 +30,7 @@ TEST(Recovery, ThrowLandsInTheNearestFrame) {
     EXPECT_EQ(polish::recovery_depth(), outer_depth);
 }
 
-TEST(Recovery, UnwoundRoutinesKeepTheirNamesOnTheStack) {
+TEST(PolishRecovery, UnwoundRoutinesKeepTheirNamesOnTheStack) {
     const int depth = polish::routine_depth;
     FrameResult result = run_in_recovery_frame(__FILE__, __LINE__, []() -> int {
         polish::routine_stack_push("grist3");
@@ -51,7 +51,7 @@ int nest(int levels, std::string& out) {
     return r.thrown || r.value < 0 ? r.value : r.value + 1;
 }
 
-TEST(Recovery, HundredFramesWorkTheNextOneFails) {
+TEST(PolishRecovery, HundredFramesWorkTheNextOneFails) {
     std::string out;
     ASSERT_EQ(polish::recovery_depth(), -1);
     EXPECT_EQ(nest(100, out), 100);
@@ -63,13 +63,13 @@ TEST(Recovery, HundredFramesWorkTheNextOneFails) {
     EXPECT_EQ(polish::recovery_depth(), -1);
 }
 
-TEST(Recovery, ThrowWithoutFrameDoesNotEndTheProcess) {
+TEST(PolishRecovery, ThrowWithoutFrameDoesNotEndTheProcess) {
     testing::internal::CaptureStdout();
     EXPECT_THROW(polish::jmp_throw(-25, "compute.cpp", 99), polish::EngineUnwind);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "compute.cpp:99: JMP_THROW: underflow\n");
 }
 
-TEST(Recovery, OtherExceptionsPassThroughAndCloseTheFrame) {
+TEST(PolishRecovery, OtherExceptionsPassThroughAndCloseTheFrame) {
     EXPECT_THROW(run_in_recovery_frame(__FILE__, __LINE__, []() -> int { throw std::bad_alloc(); }),
                  std::bad_alloc);
     EXPECT_EQ(polish::recovery_depth(), -1);

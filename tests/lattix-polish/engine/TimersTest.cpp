@@ -73,7 +73,7 @@ TEST_F(Pritim, DebugTableRowsAndRemainders) {
     EXPECT_EQ(report(5, 100, 100, nullptr, 1).find("CPU REQUIREMENTS"), std::string::npos);
 }
 
-TEST(PhaseTimers, StartStopAccumulate) {
+TEST(PolishPhaseTimers, StartStopAccumulate) {
     polish::timer_reset();
     polish::timer_stop(3);  // stopped: nothing
     EXPECT_EQ(polish::phase_timers[3].elapsed, 0.0);

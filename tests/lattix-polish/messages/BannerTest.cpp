@@ -21,7 +21,7 @@ std::tm fixed_clock() {
     return when;
 }
 
-TEST(Banner, StartBannerGoldenText) {
+TEST(PolishBanner, StartBannerGoldenText) {
     auto banner = polish::banner_new("LX-Polish", "Lattix 2025 1.0.0 (November, 2024)",
                                      "Dec  3 2026 08:00:00", "rights");
     ASSERT_NE(banner, nullptr);
@@ -47,7 +47,7 @@ TEST(Banner, StartBannerGoldenText) {
     EXPECT_EQ(polish::banner_start_text(nullptr), nullptr);
 }
 
-TEST(Banner, EndBannerCentresItsLines) {
+TEST(PolishBanner, EndBannerCentresItsLines) {
     auto banner = polish::banner_new("LX-Polish", "Lattix 2025 1.0.0 (November, 2024)",
                                      "Dec  3 2026 08:00:00", nullptr);
     ASSERT_NE(banner, nullptr);
@@ -71,7 +71,7 @@ TEST(Banner, EndBannerCentresItsLines) {
     EXPECT_NE(wide_text.find("\n" + std::string(79, 'w') + " -- v2\n"), std::string::npos);
 }
 
-TEST(Banner, LongTextsAreCut) {
+TEST(PolishBanner, LongTextsAreCut) {
     const std::string huge(3000, 'h');
     auto banner = polish::banner_new(huge.c_str(), "v", nullptr, nullptr);
     ASSERT_NE(banner, nullptr);
@@ -80,18 +80,18 @@ TEST(Banner, LongTextsAreCut) {
     EXPECT_EQ(std::string(polish::banner_end_text(banner.get())).size(), 1023u);
 }
 
-TEST(Banner, RunningOnDescribesThisSystem) {
+TEST(PolishBanner, RunningOnDescribesThisSystem) {
     const std::string os = polish::os_description();
     EXPECT_EQ(os.rfind("Linux ", 0), 0u) << os;
     EXPECT_NE(os.find("-bit"), std::string::npos);
 }
 
-class SessionBanner : public SessionTest {
+class PolishSessionBanner : public SessionTest {
 protected:
     void SetUp() override {}
 };
 
-TEST_F(SessionBanner, ModeZeroSendsNothingModesOneAndTwoSendBoth) {
+TEST_F(PolishSessionBanner, ModeZeroSendsNothingModesOneAndTwoSendBoth) {
     open(0);
     lattix_polish_session_delete(session);
     EXPECT_EQ(log.texts(0).find("Running LX-Polish"), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(SessionBanner, ModeZeroSendsNothingModesOneAndTwoSendBoth) {
     }
 }
 
-TEST_F(SessionBanner, ModeSetOnTheSessionDecidesTheEndBanner) {
+TEST_F(PolishSessionBanner, ModeSetOnTheSessionDecidesTheEndBanner) {
     open(2);
     EXPECT_EQ(lattix_polish_session_set_banner(session, 3), -1);
     EXPECT_EQ(lattix_polish_session_set_banner(session, 0), 0);
