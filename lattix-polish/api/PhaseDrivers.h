@@ -1,0 +1,32 @@
+// The pipeline state of compute and the phase drivers that start, advance and end the
+// engine's work. Every driver returns 0 on success and -1 on failure.
+#pragma once
+
+#include <cstdint>
+
+namespace polish {
+
+/// Phase counter: 0 after the engine reset, 1 after topology preparation, 2 after
+/// preprocessing, 3 after remeshing, 4 after optimisation, 5 after quad recombination. The
+/// output calls need 4 or more.
+extern std::int16_t phase;
+
+/// Result of the last engine step (non-zero = success).
+extern int step_result;
+
+/// Quality below which an element counts as bad; -1.0 when off.
+extern double bad_quality_threshold;
+
+/// Stage of the extra-data writer: -1 before compute, 0 during, 1 after post-processing.
+extern int extra_data_stage;
+
+/// Resets the engine at session creation: timers, options, message counts and the phase,
+/// then allocates the working mesh (label "grist") into the live session. On failure it
+/// raises "NOT ENOUGH MEMORY." (catalogue error 2).
+int polish_internal_init();
+
+/// Frees the live session's working mesh with its arrays, the edge hash, and the pointer
+/// table with any block still recorded (listed first as leaks in debug mode). Always 0.
+int release_work_memory();
+
+}  // namespace polish

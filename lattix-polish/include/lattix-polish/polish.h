@@ -1,0 +1,101 @@
+/* The surface mesh optimiser of the meshing family (library lattix-polish).
+ *
+ * A caller makes one optimiser session on a lattix context, hands it a triangulated surface
+ * mesh (and optionally a size map), sets parameters by name, computes once, takes back the
+ * optimised mesh and the size maps built on it, gives each back and deletes the session.
+ * The engine keeps its state in process-wide variables, so at most one session lives in a
+ * process at a time; a second lattix_polish_session_new returns null until the first is
+ * deleted (directly, or by deleting its context).
+ *
+ * Order of calls: lattix_polish_session_new; optionally the callback and banner calls;
+ * lattix_polish_set_surface_mesh (required), lattix_polish_set_sizemap (optional),
+ * lattix_polish_set_param as often as needed; lattix_polish_compute once;
+ * lattix_polish_get_mesh, then, while the mesh is held, the size-map getters; every output
+ * given back with its regain call; lattix_polish_session_delete.
+ *
+ * Statuses: 0 success, -1 refused or failed; creators return null on failure. Nothing is
+ * thrown across this interface and the process is never ended.
+ *
+ * Messages reach the session's message callback (copied from the context, or set with
+ * lattix_polish_set_message_callback) only when the context, the callback and its user data
+ * are all non-null; otherwise they are written to standard error after the line head
+ * "LX-Polish: [no message callback yet] ". Numbers: -(6000000 + code) for an error,
+ * 6000000 + code for a warning, 0 for information lines, reports and banners, 9001 for
+ * progress. The interrupt callback is kept but never asked: a computation cannot be
+ * cancelled. */
+#ifndef LATTIX_POLISH_H
+#define LATTIX_POLISH_H
+
+#include "lattix/core.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct PolishSession lattix_polish_session_t;
+
+/** \name Version and status */
+/** 2025, 1 and 0. */
+int lattix_polish_get_version_major(void);
+int lattix_polish_get_version_minor(void);
+int lattix_polish_get_version_patch(void);
+/** "LX-Polish 2025 1.0.0"; static, never null. */
+const char* lattix_polish_get_version_string(void);
+/** Status category of the last numbered message of the process: its four-digit code / 100
+ *  for an error, that plus 100 for a warning, 0 before any message (40 after an unknown
+ *  parameter, 42 after a bad parameter value, 143 after the gradation range warning). */
+int lattix_polish_get_EXE_status(void);
+
+/** \name Session */
+/** A new session on context, or null: for a null context, while another session lives, or
+ *  when memory is short (then nothing stays attached or counted). The start banner is sent
+ *  when the context's banner mode is 1 or 2. */
+lattix_polish_session_t* lattix_polish_session_new(lattix_context_t* context);
+/** Sends the reports, the message summary and the end banner, then frees the session and
+ *  its working memory. Outputs still held stay valid until the context is deleted. Null,
+ *  or a pointer that is not the live session, does nothing. */
+void lattix_polish_session_delete(lattix_polish_session_t* session);
+
+/** \name Banner */
+/** mode 0 (no banners), 1 or 2 (start and end banners); -1 for another mode or a null or
+ *  stale session. */
+int lattix_polish_session_set_banner(lattix_polish_session_t* session, int mode);
+/** Writes the banner mode to *mode; -1 for a null or stale session or a null mode. */
+int lattix_polish_session_get_banner(lattix_polish_session_t* session, int* mode);
+
+/** \name Callbacks */
+/** Installs the message callback; a null callback restores the context's callback and user
+ *  data. -1 for a null or stale session. */
+int lattix_polish_set_message_callback(lattix_polish_session_t* session,
+                                       lattix_message_callback_t callback, void* user_data);
+/** The same for the interrupt callback (kept for the interface; never called). */
+int lattix_polish_set_interrupt_callback(lattix_polish_session_t* session,
+                                         lattix_interrupt_callback_t callback, void* user_data);
+
+/** \name Inputs
+ *  Each input is accepted once per session and only before compute has read the inputs
+ *  and while no output is held; -1 otherwise or for a null argument. The input is not
+ *  owned and is read at compute: it must live until then. */
+int lattix_polish_set_surface_mesh(lattix_polish_session_t* session, lattix_mesh_t* mesh);
+int lattix_polish_set_sizemap(lattix_polish_session_t* session, lattix_sizemap_t* sizemap);
+
+/** \name Outputs
+ *  A getter writes the output to *out and counts one reference; -1 (nothing counted) for a
+ *  null argument, before the optimisation phase of compute has completed, without a held
+ *  output mesh (size maps), or when the output cannot be built. Each reference is given
+ *  back with the regain call; the last regain deletes the output (a later getter builds a
+ *  new one). A regain of an object the session did not hand out, or of one given back
+ *  already, gives -1. */
+int lattix_polish_get_mesh(lattix_polish_session_t* session, lattix_mesh_t** out);
+int lattix_polish_regain_mesh(lattix_polish_session_t* session, lattix_mesh_t* mesh);
+int lattix_polish_get_sizemap(lattix_polish_session_t* session, lattix_sizemap_t** out);
+int lattix_polish_get_proximity_sizemap(lattix_polish_session_t* session, lattix_sizemap_t** out);
+int lattix_polish_get_proximity_sizemap_aniso(lattix_polish_session_t* session,
+                                              lattix_sizemap_t** out);
+int lattix_polish_regain_sizemap(lattix_polish_session_t* session, lattix_sizemap_t* sizemap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,64 @@
+// A message recorder and a session on a context for the optimiser's tests.
+#include "lattix-polish/PolishFixtures.h"
+
+#include "api/Session.h"
+
+namespace polish_test {
+
+int MessageLog::callback(lattix_message_t* message, void* user_data) {
+    auto* log = static_cast<MessageLog*>(user_data);
+    RecordedMessage recorded;
+    const char* text = nullptr;
+    lattix_message_get_number(message, &recorded.number);
+    lattix_message_get_description(message, &text);
+    recorded.text = text != nullptr ? text : "";
+    int count = 0;
+    lattix_message_get_integer_data_count(message, &count);
+    if (count > 0) {
+        recorded.ints.resize(count);
+        lattix_message_get_integer_data(message, 1, count, recorded.ints.data());
+    }
+    lattix_message_get_real_data_count(message, &count);
+    if (count > 0) {
+        recorded.reals.resize(count);
+        lattix_message_get_real_data(message, 1, count, recorded.reals.data());
+    }
+    log->messages.push_back(recorded);
+    return 0;
+}
+
+std::string MessageLog::texts(int number) const {
+    std::string all;
+    for (const RecordedMessage& m : messages) {
+        if (m.number == number) all += m.text;
+    }
+    return all;
+}
+
+std::vector<RecordedMessage> MessageLog::with_number(int number) const {
+    std::vector<RecordedMessage> found;
+    for (const RecordedMessage& m : messages) {
+        if (m.number == number) found.push_back(m);
+    }
+    return found;
+}
+
+void SessionTest::open(int banner_mode) {
+    context = lattix_context_new();
+    ASSERT_NE(context, nullptr);
+    lattix_context_set_message_callback(context, MessageLog::callback, &log);
+    lattix_context_set_banner(context, banner_mode);
+    session = lattix_polish_session_new(context);
+    ASSERT_NE(session, nullptr);
+}
+
+void SessionTest::close() {
+    if (session != nullptr && polish::current_session == session) {
+        lattix_polish_session_delete(session);
+    }
+    session = nullptr;
+    lattix_context_delete(context);
+    context = nullptr;
+}
+
+}  // namespace polish_test
