@@ -163,7 +163,7 @@ bool COCCGeometry::ReadPropertyVolumeLinesandCompare(CString path) {
     if (lines.Next(current) && current.find("[Number of Lines]") != std::string::npos) {
         std::string value;
         const double n = lines.Next(value) ? NumberOf(value) : 0.0;
-        count = std::isfinite(n) && n > 0 && n < 2e9 ? static_cast<long>(n) : 0;
+        count = std::isfinite(n) && n > 0 && n < 2147483648.0 ? static_cast<long>(n) : 0;
         if (!lines.Next(current)) current.clear();
     }
     // 1. Every block onto the property line it names; a count beyond the blocks the file
