@@ -43,8 +43,6 @@ void IGES_GUI::GetHeatCoilVolumeLineParameter(int i, bool& fits, int& kind,
     dims = line.HeatDims;
 }
 
-int IGES_GUI::GetVolumnLineTotalRoutes() { return VolumeLineRouteCount; }
-
 void IGES_GUI::SetUpdateForVirtualVolumeLines(int on) {
     if (on) {
         VirtualVolumeLineEdgeMap.Clear();

@@ -525,10 +525,9 @@ public:
     /// Line i's heating-element fits flag, heating kind and list; nothing for an i above the
     /// last line; a negative i raises CInvalidArgException.
     void GetHeatCoilVolumeLineParameter(int i, bool& fits, int& kind, std::vector<double>& dims);
-    int GetVolumnLineTotalRoutes();
     /// Non-zero switches to the virtual pair, emptied first; zero back to the current one.
-    void SetUpdateForVirtualVolumeLines(int on);
-    int GetUpdateForVirtualVolumeLines();
+    static void SetUpdateForVirtualVolumeLines(int on);
+    static int GetUpdateForVirtualVolumeLines();
     /// Builders. Section: dimensions 1-3 at the start, then at the end. Tail: divide value,
     /// cooler flag, profile type, degree, fixed-divide flag, kind (3 heater), baffle-bubbler
     /// values, bubbler inlet direction, design number, host reference.
