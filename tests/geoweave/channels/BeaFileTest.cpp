@@ -201,6 +201,44 @@ TEST_F(BeaFileTest, MalformedBlocksLeaveAnEmptyMapWithoutCrashing) {
     EXPECT_EQ(VolumeLineTable.GetSize(), 1);
 }
 
+TEST_F(BeaFileTest, AFileWithoutAHeaterSectionHasRecordsWithoutTheKind) {
+    Straight(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5.0, 2.0);
+    std::string bytes = Save();
+    const std::string heater = "[HEATER_LINES]\n0  0\n";
+    bytes.erase(bytes.find(heater), heater.size());
+    const size_t tail = bytes.find("\n[HEATCOIL_LINE_PARAMETER]");
+    bytes.erase(tail - 24085 + 1029, 2);  // the int16 kind after the cooler flag
+    Write(bytes);
+    Load();
+    ASSERT_EQ(VolumeLineTable.GetSize(), 1);
+    EXPECT_EQ(VolumeLineTable[0].DivideNum, 5);
+    EXPECT_FALSE(VolumeLineTable[0].Cooler);
+    EXPECT_EQ(VolumeLineTable[0].NeighbourEnds[1][99], -1);
+    EXPECT_EQ(VolumeLineTable[0].EndPoint, Vec3f(100, 0, 0));
+}
+
+TEST_F(BeaFileTest, HeatingLinesApplyOnlyWithinTheEndTolerance) {
+    Straight(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5.0, 2.0);
+    std::vector<double> tube = {1.0, 2.0};
+    gui.SetHeatCoilParameterToVolumeLines(0, 1, tube);
+    const std::string good = Save();
+    const std::string ends = "0.000000 0.000000 0.000000 100.000000 0.000000 0.000000\n";
+    ASSERT_NE(good.find("[HEATCOIL_VOLUMELINE_PARAMETER]\n1\n" + ends), std::string::npos);
+    struct Case {
+        const char* replacement;
+        int kind;
+    };
+    for (const Case& c : {Case{"100.000000 0.000000 0.000000 0.000005 0.000000 0.000000\n", 1},
+                          Case{"0.000020 0.000000 0.000000 100.000000 0.000000 0.000000\n", 0}}) {
+        std::string bytes = good;
+        bytes.replace(bytes.find(ends), ends.size(), c.replacement);
+        Write(bytes);
+        Load();
+        ASSERT_EQ(VolumeLineTable.GetSize(), 1);
+        EXPECT_EQ(VolumeLineTable[0].HeatingKind, c.kind) << c.replacement;
+    }
+}
+
 TEST_F(BeaFileTest, AnUnwritableFileLeavesTheOldOne) {
     Write("old");
     Straight(Vec3f(0, 0, 0), Vec3f(100, 0, 0));
