@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LinesCommand.h"
 #include "VolumeCommand.h"
 
 namespace {
@@ -27,6 +28,7 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
         return RunVolumeCommand(argc - 2, argv + 2);
     }

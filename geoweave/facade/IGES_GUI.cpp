@@ -91,6 +91,7 @@ IGES_GUI::IGES_GUI()
 
 IGES_GUI::~IGES_GUI() {
     DeleteLines();
+    ClearVolumeLinesData(false);
     DeleteAssignTriangleArray();
     for (CArray<CComPtr<IForgeBody>>& bodies : ForgecadBodyTable) {
         if (!bodies.IsEmpty()) bodies.RemoveAll();

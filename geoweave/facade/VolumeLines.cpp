@@ -23,3 +23,15 @@ void COCCGeometry::ClearVolumeLinesData(bool save) {
     VirtualVolumeLineTable.RemoveAll();
     VirtualVolumeLineEdgeMap.Clear();
 }
+
+void COCCGeometry::ClearVolumeLinesData_SaveBack() {
+    VirtualVolumeLineTable.RemoveAll();
+    VirtualVolumeLineEdgeMap.Clear();
+    VolumeLineTable.RemoveAll();
+    VolumeLineEdgeMap.Clear();
+    VolumeLineTable.Append(SavedVolumeLineTable);
+    for (int k = 1; k <= SavedVolumeLineEdgeMap.Extent(); ++k)
+        VolumeLineEdgeMap.Add(SavedVolumeLineEdgeMap(k));
+    SavedVolumeLineTable.RemoveAll();
+    SavedVolumeLineEdgeMap.Clear();
+}

@@ -13,8 +13,10 @@
 #include <glib.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "corvane/Vec3f.h"
+#include "geoweave/ChannelDraftPara.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "forge/ForgeFwd.h"
 #include "mfc/Array.h"
@@ -181,6 +183,109 @@ public:
     /// With `save`, the saved table and its edges become a copy of the current ones first;
     /// then the current and the virtual tables are emptied with their edge maps.
     void ClearVolumeLinesData(bool save);
+    /// Empties the virtual and the current pair, makes the saved lines and edges the current
+    /// ones (in their order), then empties the saved pair.
+    void ClearVolumeLinesData_SaveBack();
+
+    /// \name Curve builders (channels/OCCGeometry_LineBuilders.cpp,
+    /// channels/OCCGeometry_SplineBuilders.cpp). Each builds the line's edge in millimetres,
+    /// fills a VolumeLines record and stores it through AddOrUpdateVolumeLine (BuildArc and
+    /// BuildApproximateHelix_and_BSpline also keep PropertyVolumeLineTable in step). A section
+    /// is six values: dimensions 1-3 at the start, then at the end. Nothing is returned; Open
+    /// CASCADE construction errors propagate and store nothing.
+    void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                           double s1, double s2, double s3, double e1, double e2, double e3,
+                           double divide, bool cooler, int profile, double degree,
+                           bool fixedDivide, short kind, double baffle1, double baffle2,
+                           Vec3f inlet, int designNumber, CString hostReference,
+                           ChannelDraftPara draft);
+    void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                           double s1, double s2, double s3, double e1, double e2, double e3,
+                           double divide, bool cooler, int profile, double degree,
+                           int mirrorNumber, bool secondMirror);
+    void BuildStraightLine_HeatCoil(double x1, double y1, double z1, double x2, double y2,
+                                    double z2, double s1, double s2, double s3, double e1,
+                                    double e2, double e3, double divide, bool cooler,
+                                    int profile, double degree, bool flag, int heatKind,
+                                    std::vector<double>& heatList, bool fixedDivide);
+    void BuildArc(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
+                  double y3, double z3, double s1, double s2, double s3, double e1, double e2,
+                  double e3, int divide, bool cooler, int profile, double degree);
+    void BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                double az, double radius, double x1, double y1, double z1,
+                                double x2, double y2, double z2, double s1, double s2,
+                                double s3, double e1, double e2, double e3, double divide,
+                                bool cooler, int profile, double degree, double* thirdPoint,
+                                bool fixedDivide, short kind, double baffle1, double baffle2,
+                                Vec3f inlet, int designNumber, CString hostReference);
+    void BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                      double nx, double ny, double nz, double x1, double y1, double z1,
+                      double x2, double y2, double z2, long arcChoice, double s1, double s2,
+                      double s3, double e1, double e2, double e3, double divide, bool cooler,
+                      int profile, double degree, bool fixedDivide, short kind, double baffle1,
+                      double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                       double x1, double y1, double z1, double x2, double y2, double z2,
+                       double s1, double s2, double s3, double e1, double e2, double e3,
+                       double divide, bool cooler, int profile, double degree, bool fixedDivide,
+                       short kind, double baffle1, double baffle2, Vec3f inlet,
+                       int designNumber, CString hostReference);
+    void BuildFreeEdge(int index, double s1, double s2, double s3, double e1, double e2,
+                       double e3, double divide, bool cooler, int profile, double degree);
+    void BuildBSpline(double* poles, double* knots, int poleCount, int knotLength, int degree,
+                      int unused, int periodic, double s1, double s2, double s3, double e1,
+                      double e2, double e3, double divide, bool cooler, int profile,
+                      double sectionDegree, bool fixedDivide, short kind, double baffle1,
+                      double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildBSpline_ProE(double* poles, double* knots, double* weights, int poleCount,
+                           int knotLength, int degree, int unused, int periodic, double s1,
+                           double s2, double s3, double e1, double e2, double e3, double divide,
+                           bool cooler, int profile, double sectionDegree);
+    void BuildSpline_ProE(double* points, int count, double* tangents, double* parameters,
+                          double s1, double s2, double s3, double e1, double e2, double e3,
+                          double divide, bool cooler, int profile, double degree);
+    void BuildApproximateHelix_and_BSpline(CArray<double, double&>& x,
+                                           CArray<double, double&>& y,
+                                           CArray<double, double&>& z, double s1, double s2,
+                                           double s3, double e1, double e2, double e3,
+                                           int divide, bool cooler, int profile, double degree);
+    /// Samples the B-spline fitted through the points at n + 1 equal arc-length steps into
+    /// the out arrays. n below 1 leaves them untouched.
+    static void ApproximateBSpline(CArray<double, double&>& x, CArray<double, double&>& y,
+                                   CArray<double, double&>& z, int n,
+                                   CArray<double, double&>& outX, CArray<double, double&>& outY,
+                                   CArray<double, double&>& outZ);
+
+    /// \name Heating elements on volume lines (channels/OCCGeometry_HeatCoil.cpp). Lists too
+    /// short for the entries the kind uses (3 for the direction, 8 for a coil, 9 for a coil
+    /// with brass sleeve) are refused whole.
+    void SetHeatCoilParameterToVolumeLines(int start, int kind, std::vector<double>& list);
+    void ModifyHeatCoilParameterToVolumeLines(std::vector<int>& indices, int kind,
+                                              std::vector<double>& list);
+    /// Every line of VolumeLineTable: HeatFit true, kind 0, empty list.
+    void DelAllHeatCoilParameterFormVolumeLinesToSurface();
+
+    /// \name BEA volume-line file (channels/OCCGeometry_BEA.cpp). Both work on the main pair.
+    /// Writes the file whole or not at all; false when it cannot be written.
+    bool SaveBEA_ForVolumeLines(CString path);
+    /// Appends the file's lines to the (normally empty) main pair; false, with the edge map
+    /// emptied and no record read, for a malformed binary block; false, changing nothing, for
+    /// a missing or unreadable file.
+    bool ReadBEA_ForVolumeLines(CString path);
+
+    /// \name Channel-data property file (channels/OCCGeometry_ChannelData.cpp)
+    /// Writes PropertyVolumeLineTable beside `path` (its extension replaced by ".cdata");
+    /// false when the table is empty or the file cannot be written.
+    bool SavePropertyVolumeLines(CString path);
+    /// Applies the file's properties to the matching property lines and puts them and their
+    /// edges into the file's order; false, changing nothing, when it cannot be opened.
+    bool ReadPropertyVolumeLinesandCompare(CString path);
+    /// Matches one stored line (points in centimetres) against PropertyVolumeLineTable and
+    /// copies its properties onto the first match; matches[position] gets its index or -1.
+    void ApplyVolumeLineProperty(const double start[3], const double middle[3],
+                                 const double end[3], const double dims[6], int cooler,
+                                 int profile, int lineType, double degree, int divideNum,
+                                 std::vector<int>& matches, int position);
 
     /// \name Volume-runner STEP export (OCCGeometry_VolumeRunnerExport.cpp)
     /// Writes the centre-line edges of the volume lines, in order, as geometric curve sets

@@ -27,6 +27,7 @@
 #include "forge/ForgeFwd.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "geoweave/CADCurve3d.h"
+#include "geoweave/ChannelDraftPara.h"
 #include "geoweave/MeshingParameterBlock.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
@@ -41,8 +42,9 @@ public:
     /// Every member at its initial value, DomainSettings pointed at this object's four domain
     /// groups; hides the mould box (MoldDisplayFlag false). Touches no other global.
     IGES_GUI();
-    /// Empties, for every facade object of the process, the free edges and the local size
-    /// assignments, and releases the host bodies of both body arrays.
+    /// Empties, for every facade object of the process, the free edges, the volume lines
+    /// (current and virtual) and the local size assignments, and releases the host bodies of
+    /// both body arrays.
     ~IGES_GUI();
     /// Copies every member; the parameter block's vectors are copied deeply and its
     /// DomainSettings point at the copy's own domain groups.
@@ -506,6 +508,115 @@ public:
     /// The volume lines' centre lines as a STEP file for the host
     /// (COCCGeometry::SaveSTEP_ForVolumeRunner): `path` receives the file's path.
     bool SaveSTEP_ForVolumeRunner(CString& path);
+
+    /// \name Volume lines (channels/IGES_GUI_VolumeLines.cpp). The lines are process-wide
+    /// (see VolumeLines records): the current pair, a saved pair, a virtual pair that stands in
+    /// while SetUpdateForVirtualVolumeLines is on, and the channel-data property table. Points
+    /// and sizes in millimetres. The builders return nothing; an Open CASCADE error while
+    /// building (a negative radius, a bad knot sequence, a failing fit) stores nothing and is
+    /// reported as one line to the host's log.
+    /// With `save`, the saved pair becomes a copy of the current one first; then the current
+    /// and the virtual pair are emptied. The property table is not touched.
+    void ClearVolumeLinesData(bool save);
+    /// Makes the saved lines current again (the current and virtual pairs emptied first) and
+    /// empties the saved pair.
+    void ClearVolumeLinesData_SaveBack();
+    int GetVolumeLinesCount();
+    /// Line i's heating-element fits flag, heating kind and list; nothing for an i above the
+    /// last line; a negative i raises CInvalidArgException.
+    void GetHeatCoilVolumeLineParameter(int i, bool& fits, int& kind, std::vector<double>& dims);
+    /// Non-zero switches to the virtual pair, emptied first; zero back to the current one.
+    static void SetUpdateForVirtualVolumeLines(int on);
+    static int GetUpdateForVirtualVolumeLines();
+    /// Builders. Section: dimensions 1-3 at the start, then at the end. Tail: divide value,
+    /// cooler flag, profile type, degree, fixed-divide flag, kind (3 heater), baffle-bubbler
+    /// values, bubbler inlet direction, design number, host reference.
+    void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                           double s1, double s2, double s3, double e1, double e2, double e3,
+                           double divide, bool cooler, int profile, double degree,
+                           bool fixedDivide, short kind, double baffle1, double baffle2,
+                           Vec3f inlet, int designNumber, CString hostReference,
+                           ChannelDraftPara draft);
+    void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                           double s1, double s2, double s3, double e1, double e2, double e3,
+                           double divide, bool cooler, int profile, double degree,
+                           int mirrorNumber, bool secondMirror);
+    /// `flag`, `heatKind` and `heatList` play no part (see SetHeatCoilParameterToVolumeLines).
+    void BuildStraightLine_HeatCoil(double x1, double y1, double z1, double x2, double y2,
+                                    double z2, double s1, double s2, double s3, double e1,
+                                    double e2, double e3, double divide, bool cooler,
+                                    int profile, double degree, bool flag, int heatKind,
+                                    std::vector<double>& heatList, bool fixedDivide);
+    /// A B-spline through the three points; also kept in the property table.
+    void BuildArc(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
+                  double y3, double z3, double s1, double s2, double s3, double e1, double e2,
+                  double e3, int divide, bool cooler, int profile, double degree);
+    /// Equal start and end points are refused: message 1357 with host text 1377 to the bound
+    /// view, or a message box (nothing while the virtual lines are on).
+    void BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                double az, double radius, double x1, double y1, double z1,
+                                double x2, double y2, double z2, double s1, double s2,
+                                double s3, double e1, double e2, double e3, double divide,
+                                bool cooler, int profile, double degree, double* thirdPoint,
+                                bool fixedDivide, short kind, double baffle1, double baffle2,
+                                Vec3f inlet, int designNumber, CString hostReference);
+    /// Arc choice -1 takes the other of the two arcs between the points.
+    void BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                      double nx, double ny, double nz, double x1, double y1, double z1,
+                      double x2, double y2, double z2, long arcChoice, double s1, double s2,
+                      double s3, double e1, double e2, double e3, double divide, bool cooler,
+                      int profile, double degree, bool fixedDivide, short kind, double baffle1,
+                      double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                       double x1, double y1, double z1, double x2, double y2, double z2,
+                       double s1, double s2, double s3, double e1, double e2, double e3,
+                       double divide, bool cooler, int profile, double degree, bool fixedDivide,
+                       short kind, double baffle1, double baffle2, Vec3f inlet,
+                       int designNumber, CString hostReference);
+    /// Free edge `index` (from 0); nothing beyond the free edges.
+    void BuildFreeEdge(int index, double s1, double s2, double s3, double e1, double e2,
+                       double e3, double divide, bool cooler, int profile, double degree);
+    void BuildBSpline(double* poles, double* knots, int poleCount, int knotLength, int degree,
+                      int unused, int periodic, double s1, double s2, double s3, double e1,
+                      double e2, double e3, double divide, bool cooler, int profile,
+                      double sectionDegree, bool fixedDivide, short kind, double baffle1,
+                      double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildBSpline_ProE(double* poles, double* knots, double* weights, int poleCount,
+                           int knotLength, int degree, int unused, int periodic, double s1,
+                           double s2, double s3, double e1, double e2, double e3, double divide,
+                           bool cooler, int profile, double sectionDegree);
+    void BuildSpline_ProE(double* points, int count, double* tangents, double* parameters,
+                          double s1, double s2, double s3, double e1, double e2, double e3,
+                          double divide, bool cooler, int profile, double degree);
+    /// Returns at once for an empty array or three different counts; also kept in the
+    /// property table.
+    void BuildApproximateHelix_and_BSpline(CArray<double, double&>& x,
+                                           CArray<double, double&>& y,
+                                           CArray<double, double&>& z, double s1, double s2,
+                                           double s3, double e1, double e2, double e3,
+                                           int divide, bool cooler, int profile, double degree);
+    /// n + 1 points at equal arc lengths of the B-spline fitted through the points; n below 1
+    /// leaves the out arrays untouched.
+    static void ApproximateBSpline(CArray<double, double&>& x, CArray<double, double&>& y,
+                                   CArray<double, double&>& z, int n,
+                                   CArray<double, double&>& outX, CArray<double, double&>& outY,
+                                   CArray<double, double&>& outZ);
+    /// Heating elements on VolumeLineTable. Set: the lines from `start` on (-1: the last line,
+    /// its divide number set to 1); kind 0 does nothing. Modify: the listed lines. Lists
+    /// shorter than the kind needs (3, or 8 for kind 2, 9 for kind 3) change nothing.
+    void SetHeatCoilParameterToVolumeLines(int start, int kind, std::vector<double>& list);
+    void ModifyHeatCoilParameterToVolumeLines(std::vector<int>& indices, int kind,
+                                              std::vector<double>& list);
+    void DelAllHeatCoilParameterFormVolumeLinesToSurface();
+    /// The BEA file of the current lines (written whole or not at all), and its reader, which
+    /// appends to the current pair (empty it first with ClearVolumeLinesData).
+    void SaveBEA_ForVolumeLines(CString path);
+    void ReadBEA_ForVolumeLines(CString path);
+    /// The channel-data file: `path` with its extension replaced by ".cdata" (nothing written
+    /// for an empty property table); the reader takes the file's own path and answers false,
+    /// changing nothing, when it cannot be opened.
+    void SavePropertyVolumeLines(CString path);
+    bool ReadPropertyVolumeLinesandCompare(CString path);
 
     // Capability sections are added above this line, one per source file.
 

@@ -29,8 +29,8 @@ struct TwoVolumeLines : ::testing::Test {
         VolumeLines runner;
         runner.LinkNumber = 4;
         VolumeLines heater;
-        heater.HeatingElement = true;
-        heater.HeatingElementDimensions = {2.5, 3.0};
+        heater.HeatFit = false;
+        heater.HeatDims = {2.5, 3.0};
         VolumeLineTable.Add(runner);
         VolumeLineTable.Add(heater);
         VolumeLineEdgeMap.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(30, 0, 0)).Edge());
@@ -108,7 +108,7 @@ TEST_F(TwoVolumeLines, ClearingWithSaveKeepsADeepCopy) {
     ASSERT_EQ(SavedVolumeLineTable.GetSize(), 2);
     ASSERT_EQ(SavedVolumeLineEdgeMap.Extent(), 2);
     EXPECT_EQ(SavedVolumeLineTable[0].LinkNumber, 4);
-    EXPECT_EQ(SavedVolumeLineTable[1].HeatingElementDimensions, (std::vector<double>{2.5, 3.0}));
+    EXPECT_EQ(SavedVolumeLineTable[1].HeatDims, (std::vector<double>{2.5, 3.0}));
     // Clearing without save leaves the saved copy alone.
     COCCGeometry().ClearVolumeLinesData(false);
     EXPECT_EQ(SavedVolumeLineTable.GetSize(), 2);
