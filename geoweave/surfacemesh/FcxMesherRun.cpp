@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -424,7 +425,11 @@ int FcxInterruptCallback(int* interrupt, void* /*userData*/) {
 FILE* OpenFcxMesherLog() {
     const CString path = CLattixTools::GetLattixLogPath();
     if (path.IsEmpty()) return nullptr;
-    return std::fopen(win::NativePath(path.GetString()).c_str(), "w");
+    // The product folder may not exist yet on a fresh machine.
+    const std::filesystem::path file = win::NativePath(path.GetString());
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    return std::fopen(file.c_str(), "w");
 }
 
 void CloseFcxMesherLog(FILE* log) {

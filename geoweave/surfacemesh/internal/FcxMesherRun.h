@@ -81,8 +81,8 @@ int RunFcxBodyMesherParallel(CSurfaceData** result, lattix_context_t* context, l
 int FcxMesherMessageCallback(lattix_message_t* message, void* log);
 /// Never interrupts: writes 0. Returns 0.
 int FcxInterruptCallback(int* interrupt, void* userData);
-/// Opens the mesher log (CLattixTools::GetLattixLogPath) emptied ("w"); null when it cannot be
-/// opened. The caller closes it with CloseFcxMesherLog.
+/// Opens the mesher log (CLattixTools::GetLattixLogPath) emptied ("w"), making its folder
+/// when missing; null when it cannot be opened. The caller closes it with CloseFcxMesherLog.
 FILE* OpenFcxMesherLog();
 void CloseFcxMesherLog(FILE* log);
 /// Hooks the two callbacks on the context, with `log` as the message callback's user data.
