@@ -40,7 +40,8 @@ void COCCGeometry::RemoveForgecadBodyData() {
 
 void COCCGeometry::SetFacetorInit(CView* view) { FacetorProgressView = view; }
 
-void COCCGeometry::SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces) {
+void COCCGeometry::SetCoincidentGroupInformation(CArray<GHashTable*>& groups,
+                                                 GHashTable* faces) {
     CoincidentGroupTable.Copy(groups);
     CoincidentFaceTable = faces;
 }

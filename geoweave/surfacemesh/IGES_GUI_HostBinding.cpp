@@ -17,8 +17,8 @@ void IGES_GUI::SetFacetorInit(CView* view) {
 }
 
 void IGES_GUI::SetForgecadBodyData(CArray<CComPtr<IForgeBody>>& bodies,
-                                   CArray<CComPtr<IForgeBody>>& numberedBodies, GHashTable* table,
-                                   bool closedQuery) {
+                                   CArray<CComPtr<IForgeBody>>& numberedBodies,
+                                   GHashTable* table, bool closedQuery) {
     COCCGeometry worker;
     worker.SetForgecadBodyData(bodies, numberedBodies, table, closedQuery);
 }

@@ -1,13 +1,13 @@
 // Binding the host's bodies, groups and view through the facade, and the required-point
 // record.
+#include <BRep_Builder.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TopoDS_Compound.hxx>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <BRep_Builder.hxx>
-#include <STEPControl_Writer.hxx>
-#include <TopoDS_Compound.hxx>
 #include <string>
 
 #include "facade/internal/ModelState.h"
@@ -194,10 +194,11 @@ TEST(FacetorRestrictPt, DefaultRecordAndCopiesInBothDirections) {
     a.Flag2 = 12;
     a.Size = 13;
     const auto same = [](const FacetorRestrictPt& p, const FacetorRestrictPt& q) {
-        return p.x == q.x && p.y == q.y && p.z == q.z && p.t == q.t && p.u == q.u && p.v == q.v &&
-               p.EdgeNumber == q.EdgeNumber && p.FaceNumber == q.FaceNumber &&
+        return p.x == q.x && p.y == q.y && p.z == q.z && p.t == q.t && p.u == q.u &&
+               p.v == q.v && p.EdgeNumber == q.EdgeNumber && p.FaceNumber == q.FaceNumber &&
                p.ObjectIndex == q.ObjectIndex && p.Kind == q.Kind && p.Flag == q.Flag &&
-               p.Value == q.Value && p.Radius == q.Radius && p.Flag2 == q.Flag2 && p.Size == q.Size;
+               p.Value == q.Value && p.Radius == q.Radius && p.Flag2 == q.Flag2 &&
+               p.Size == q.Size;
     };
     const FacetorRestrictPt original = a;
     FacetorRestrictPt b;
