@@ -165,11 +165,15 @@ int SurfaceTriangleVerticesCallback(int id, int* vertices, void* userData) {
 
 int IgnoreLattixMessageCallback(lattix_message_t*, void*) { return 0; }
 
+CString CLattixTools::GetLattixLogPath() {
+    const CString folder = SHGetFolderPathEx_V(kCommonAppData);
+    return folder.IsEmpty() ? CString() : folder + kLogName;
+}
+
 bool CLattixTools::SetLattixMessageCallback(lattix_context_t* context, bool truncate) {
     if (context == nullptr) return false;
     std::lock_guard<std::mutex> lock(g_LattixLogPathMutex);
-    const CString folder = SHGetFolderPathEx_V(kCommonAppData);
-    g_LattixLogPath = folder.IsEmpty() ? CString() : folder + kLogName;
+    g_LattixLogPath = GetLattixLogPath();
     if (truncate && !g_LattixLogPath.IsEmpty()) {
         CFile log;
         if (log.Open(g_LattixLogPath, CFile::modeCreate | CFile::modeWrite)) log.Abort();

@@ -19,12 +19,14 @@
 #include "geoweave/ChannelDraftPara.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "forge/ForgeFwd.h"
+#include "forge/Unknown.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
 
 class CSurfaceData;
 class CView;
+typedef struct lattix_mesh_t lattix_mesh_t;
 struct MeshingParameterBlock;
 
 class COCCGeometry {
@@ -294,6 +296,30 @@ public:
     /// with `path` and the model unchanged, without volume lines, when an edge does not
     /// transfer, no folder can be made or the file cannot be written.
     bool SaveSTEP_ForVolumeRunner(CString& path);
+
+    /// \name CAD surface meshing (surfacemesh/FcxMesherRun.cpp, FcxBodyMeshing.cpp,
+    /// BodyEntityTables.cpp)
+    /// Fills the existing surface `*result` with the mesher mesh: one node per mesh vertex
+    /// (attach word: the vertex tag), one triangle per mesh triangle with the unit normal of
+    /// (A - B) x (B - C) (zero for a degenerate one), the triangle's tag as CAD face tag and,
+    /// when the surface has a host body index, that index + 1 as body index; face set rebuilt.
+    void ConvertFacetorResultToSurfaceData(CSurfaceData** result, lattix_mesh_t* mesh);
+    /// Meshes one host body into `object` with the host's local size requests: the sizing
+    /// analysis, the CAD description and one mesher run; on success the object's mesh is
+    /// replaced (relations built, millimetres). Memory short: "Not Enough Memory" and the
+    /// object's out-of-memory flag set. Returns 0 on success, else the failing status (-1 for
+    /// a missing object or body, -5 for memory short, the builder's or the mesher's status, or
+    /// -1 when the mesher gave no triangle); the mesh is then unchanged. Releases the body.
+    int DoFacetor_ForHalyardAPI_SingleBody(CSurfaceData* object, CComPtr<IDispatch> body,
+                                           std::vector<AssignTriangleSizeEx>& sizes,
+                                           bool nonManifold);
+    /// Numbers the faces, edges and vertices of every coincident group's bodies on the host
+    /// (GroupEntityRanges) and records which of them coincide with the group's listed faces
+    /// (BodyEntityTables); see surfacemesh/internal/BodyEntityTables.h.
+    void BuildBodyEntityTables(CArray<CSurfaceData*>& objects, CArray<GHashTable*>* groups,
+                               GHashTable* listedFaces);
+    /// Frees both structures; the table pointer becomes null and the ranges empty.
+    void FreeBodyEntityTables(GHashTable** tables, CArray<CArray<int>>& ranges);
 
     // Capability sections are added above this line, one per source file.
 

@@ -25,6 +25,7 @@
 
 #include "corvane/Vec3f.h"
 #include "forge/ForgeFwd.h"
+#include "forge/Unknown.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "geoweave/CADCurve3d.h"
 #include "geoweave/ChannelDraftPara.h"
@@ -382,6 +383,18 @@ public:
     void SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces);
     /// Keeps a copy of the ids of the groups to mesh.
     void SetSelectGroupIds(CArray<int>& ids);
+
+    /// \name Surface meshing of one host body (surfacemesh/IGES_GUI_SingleBody.cpp)
+    /// Meshes the host body (an IForgeBody behind the dispatch reference) into `object` with
+    /// the host's local size requests (sizes in millimetres, constraints in metres): the
+    /// object's mesh is replaced by the CAD-surface mesher's, in millimetres, with relations
+    /// built. Returns 0 on success; otherwise the mesh is unchanged and the result is -1 for a
+    /// missing object or body (or a run without triangles), -5 when memory is short (after
+    /// the message "Not Enough Memory"; the object's out-of-memory flag tells the same), or
+    /// the failing status of the CAD description or of the mesher.
+    int DoFacetor_ForHalyardAPI_SingleBody(CSurfaceData* object, CComPtr<IDispatch> body,
+                                           std::vector<AssignTriangleSizeEx>& sizes,
+                                           bool nonManifold);
 
     /// \name CAD loading (CadLoad.cpp). Each load reads one CAD file into `objects` (new CAD
     /// objects not yet meshed, owned by the caller) through the exchange folder; the six values

@@ -47,6 +47,10 @@ public:
     /// touched when the path is empty), and installs IgnoreLattixMessageCallback with the log
     /// path as user data. False for a null context or when the installation fails.
     static bool SetLattixMessageCallback(lattix_context_t* context, bool truncate);
+    /// The mesher log path: the common application-data folder followed by
+    /// "\Molvex\SurfaceMeshInfo.txt"; empty when that folder is unknown. Every road that
+    /// logs mesher messages takes it from here.
+    static CString GetLattixLogPath();
     /// A new solid (InitialSolidDataNew(1)) holding the family mesh's volume: node vector and
     /// the four cell vectors sized to exactly the mesh's counts, node numbers 0-based, each
     /// cell's mesher tag in its attribute word; neighbours as constructed. The family's

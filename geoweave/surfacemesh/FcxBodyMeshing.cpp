@@ -1,0 +1,301 @@
+// Meshing host bodies: one body into a given object, and the bodies of a table in parallel.
+#include "surfacemesh/internal/FcxBodyMeshing.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+#include <unordered_set>
+
+#include "corvane/SurfaceData.h"
+#include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
+#include "forge/ForgeCoEdge.h"
+#include "forge/ForgeEnum.h"
+#include "forge/ForgeLoop.h"
+#include "forge/ForgeVertex.h"
+#include "geoweave/HostCadCalls.h"
+#include "mfc/AfxHost.h"
+#include "surfacemesh/internal/FcxBodyCad.h"
+#include "surfacemesh/internal/FcxMesherRun.h"
+#include "surfacemesh/internal/FcxSizeMaps.h"
+#include "trellis/ToolObjects.h"
+
+namespace {
+
+// What one run makes and frees: the context with its log hooked, the CAD objects. They go in
+// the order CAD object, context, discrete CAD.
+struct RunObjects {
+    lattix_context_t* context = nullptr;
+    lattix_cad_t* cad = nullptr;
+    DiscreteCad* dcad = nullptr;
+
+    explicit RunObjects(FILE* log) : context(lattix_context_new()) {
+        if (context != nullptr) HookFcxMesherCallbacks(context, log);
+    }
+    ~RunObjects() {
+        lattix_cad_delete(cad);
+        lattix_context_delete(context);
+        lattix_dcad_delete(dcad);
+    }
+    RunObjects(const RunObjects&) = delete;
+    RunObjects& operator=(const RunObjects&) = delete;
+};
+
+// Closes the mesher log on every way out.
+struct LogFile {
+    FILE* file = OpenFcxMesherLog();
+    ~LogFile() { CloseFcxMesherLog(file); }
+};
+
+// Squared distance of two nodes.
+double Distance2(const CVertexData* a, const CVertexData* b) {
+    const Vec3f d = a->m_Position - b->m_Position;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// A triangle that repeats a node or has two nodes closer than 1e-6.
+bool IsCollapsed(const CTriangleData* face) {
+    for (int k = 0; k < 3; ++k) {
+        const CVertexData* a = face->m_Vertex[k];
+        const CVertexData* b = face->m_Vertex[(k + 1) % 3];
+        if (a == b || Distance2(a, b) < 1e-12) return true;
+    }
+    return false;
+}
+
+// The required points of one body: its faces' records of both tables, in table order.
+struct BodyPoints {
+    CArray<FacetorRestrictPt> face, edge;
+    int vertexCount = 0;
+};
+void CollectBodyPoints(IForgeBody* body, const CArray<FacetorRestrictPt>* facePoints,
+                       const CArray<FacetorRestrictPt>* edgePoints, BodyPoints& out) {
+    LONG n = 0;
+    body->GetFaceCount(&n);
+    std::vector<IForgeFace*> faces(static_cast<size_t>(std::max<LONG>(n, 0)), nullptr);
+    if (n > 0) body->GetFaces(n, faces.data());
+    std::unordered_set<IForgeVertex*> vertices;
+    std::vector<CComPtr<IForgeVertex>> held;  // keeps the set's vertices alive
+    const auto entityId = [](auto* entity) {
+        LONG id = 0;
+        entity->GetEntityId(static_cast<LONG>(ForgeEntityKey), FORGE_ID_STORED, &id, nullptr);
+        return id;
+    };
+    for (IForgeFace* face : faces) {
+        if (face == nullptr) continue;
+        const LONG f = entityId(face);
+        CComPtr<IForgeEnumLoops> loops;
+        face->EnumLoops(&loops);
+        IForgeLoop* loop = nullptr;
+        LONG fetched = 0;
+        while (loops && loops->Next(1, &loop, &fetched) == S_OK && fetched == 1) {
+            CComPtr<IForgeEnumCoEdges> coedges;
+            loop->EnumCoEdges(&coedges);
+            IForgeCoEdge* coedge = nullptr;
+            while (coedges && coedges->Next(1, &coedge, &fetched) == S_OK && fetched == 1) {
+                CComPtr<IForgeEdge> edge;
+                coedge->GetEdge(&edge);
+                coedge->Release();
+                if (!edge) continue;
+                for (bool start : {true, false}) {
+                    CComPtr<IForgeVertex> vertex;
+                    if (start)
+                        edge->GetStartVertex(&vertex);
+                    else
+                        edge->GetEndVertex(&vertex);
+                    if (vertex && vertices.insert(vertex.p()).second) held.push_back(vertex);
+                }
+                const LONG e = entityId(edge.p());
+                for (int i = 0; edgePoints != nullptr && i < edgePoints->GetSize(); ++i)
+                    if ((*edgePoints)[i].EdgeNumber == e && (*edgePoints)[i].FaceNumber == f)
+                        out.edge.Add((*edgePoints)[i]);
+            }
+            loop->Release();
+        }
+        for (int i = 0; facePoints != nullptr && i < facePoints->GetSize(); ++i)
+            if ((*facePoints)[i].FaceNumber == f) out.face.Add((*facePoints)[i]);
+        face->Release();
+    }
+    out.vertexCount = static_cast<int>(vertices.size());
+}
+
+// One iteration of the parallel loop: the result of body `body`, or null.
+CSurfaceData* MeshOneBody(IForgeBody* body, CArray<FacetorRestrictPt>* facePoints,
+                          CArray<FacetorRestrictPt>* edgePoints,
+                          const std::vector<double>& faceSizes,
+                          const std::vector<double>& edgeSizes, const FcxParallelRunValues& v,
+                          FILE* log) {
+    CComPtr<IForgeBody> held(body);
+    int faceCount = 0, edgeUses = 0;
+    CountFcxBodyFacesAndEdges(held, faceCount, edgeUses);
+    BodyPoints points;
+    CollectBodyPoints(body, facePoints, edgePoints, points);
+
+    RunObjects run(log);
+    if (run.context == nullptr) return nullptr;
+    std::vector<double> vertexSizes;
+    const int built = BuildFcxBodyCadParallel(
+        body, points.face, points.edge, faceSizes, edgeSizes, vertexSizes, v.PhysicalSizeMode,
+        v.GeometricSizeMode, v.SizeModeFlag, faceCount, edgeUses, points.vertexCount, run.context,
+        &run.cad, &run.dcad, false);
+    // A body without a description is not meshed at all.
+    if (built != 0) return nullptr;
+    CSurfaceData* result = nullptr;
+    RunFcxBodyMesherParallel(&result, run.context, run.cad, run.dcad, MakeFcxSizeTable(faceSizes),
+                             MakeFcxSizeTable(edgeSizes), MakeFcxSizeTable(vertexSizes),
+                             v.PhysicalSizeMode, v.GeometricSizeMode, v.GlobalSize, v.Gradation,
+                             v.BodySize, v.SmallestLocalSize, v.MinSizeRatio, v.SizeModeFlag);
+    if (result != nullptr && !CleanFcxBodyResult(result)) {
+        delete result;
+        result = nullptr;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool CleanFcxBodyResult(CSurfaceData* result) {
+    if (result->m_FaceArray.empty() || result->m_VertexArray.empty()) return false;
+    for (const CTriangleData* face : result->m_FaceArray)
+        if (face == nullptr || std::any_of(face->m_Vertex, face->m_Vertex + 3,
+                                           [](const CVertexData* v) { return v == nullptr; }))
+            return false;
+    for (const CVertexData* node : result->m_VertexArray)
+        if (node == nullptr) return false;
+
+    // Collapsed triangles go first, then the nodes no remaining triangle uses.
+    std::vector<CTriangleData*> kept;
+    for (CTriangleData* face : result->m_FaceArray) {
+        if (IsCollapsed(face)) {
+            delete face;
+        } else {
+            kept.push_back(face);
+        }
+    }
+    result->m_FaceArray = kept;
+    std::unordered_set<const CVertexData*> used;
+    for (const CTriangleData* face : kept) used.insert(face->m_Vertex, face->m_Vertex + 3);
+    std::vector<CVertexData*> nodes;
+    for (CVertexData* node : result->m_VertexArray) {
+        if (used.count(node) != 0) {
+            nodes.push_back(node);
+        } else {
+            delete node;
+        }
+    }
+    result->m_VertexArray = nodes;
+    result->UpdateHashTable(nullptr);
+    result->HastableUpdataVector(nullptr);
+    return true;
+}
+
+void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
+                             CArray<FacetorRestrictPt>* facePoints,
+                             CArray<FacetorRestrictPt>* edgePoints,
+                             const std::vector<double>& faceSizes,
+                             const std::vector<double>& edgeSizes,
+                             const FcxParallelRunValues& values) {
+    if (combined == nullptr || bodies == nullptr) return;
+    // 1. The bodies in table order, one result slot each.
+    std::vector<IForgeBody*> list;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, bodies);
+    while (g_hash_table_iter_next(&it, &key, &value))
+        if (value != nullptr) list.push_back(static_cast<IForgeBody*>(value));
+    std::vector<CSurfaceData*> results(list.size(), nullptr);
+
+    // 2. One run per body. Every run writes the one log, emptied once, under the message
+    // callback's lock.
+    LogFile log;
+    const int n = static_cast<int>(list.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        try {
+            results[static_cast<size_t>(i)] =
+                MeshOneBody(list[static_cast<size_t>(i)], facePoints, edgePoints, faceSizes,
+                            edgeSizes, values, log.file);
+        } catch (...) {
+            // A host or memory failure leaves this body out; nothing may leave the loop.
+            results[static_cast<size_t>(i)] = nullptr;
+        }
+    }
+
+    // 3.-4. The results that remain, combined in body order.
+    CArray<CSurfaceData*, CSurfaceData*> kept;
+    for (CSurfaceData* result : results)
+        if (result != nullptr) kept.Add(result);
+    if (kept.IsEmpty()) return;
+    CSurfaceData* all = m_DataSurfaceTool.CombineAllTo_One(kept, true);
+    if (all != nullptr) *combined = all;
+}
+
+int COCCGeometry::DoFacetor_ForHalyardAPI_SingleBody(CSurfaceData* object,
+                                                     CComPtr<IDispatch> dispatch,
+                                                     std::vector<AssignTriangleSizeEx>& sizes,
+                                                     bool nonManifold) {
+    // 1. The host body behind the reference.
+    CComPtr<IForgeBody> body;
+    if (object == nullptr || !dispatch || ForgeQuery(dispatch.p(), &body) != S_OK || !body)
+        return -1;
+
+    // 2.-3. Sizes and the memory test.
+    const double s = GetFcxUnitConversion() ? object->m_MeshSize : object->m_MeshSize * 0.001;
+    int physicalMode = 0, geometricMode = 0;
+    bool sizeModeFlag = false;
+    object->GetLocalRefinementParameters(physicalMode, geometricMode, sizeModeFlag);
+    const bool memoryShort = CheckFcxBodyMemory(body, s, geometricMode == 1);
+    object->m_bOutOfMemory = memoryShort ? 1 : 0;
+    if (memoryShort) {
+        AfxMessageBox(L"Not Enough Memory");
+        return LATTIX_STATUS_NO_MEMORY;
+    }
+
+    // 4. The host's size requests.
+    std::vector<double> faceSizes, edgeSizes, vertexSizes, faceFactorSizes;
+    CArray<FacetorRestrictPt> facePoints, edgePoints;
+    SizeConstraintSet constraints;
+    const double hs = AnalyseFcxSizeAssignments(body, s, sizes, facePoints, faceSizes, edgeSizes,
+                                                vertexSizes, faceFactorSizes, constraints);
+
+    // 5.-6. The context with its log, and the description.
+    LogFile log;
+    RunObjects run(log.file);
+    if (run.context == nullptr) return LATTIX_STATUS_NO_MEMORY;
+    const int built =
+        BuildFcxBodyCad(body, run.context, &run.cad, &run.dcad, nullptr, facePoints, edgePoints,
+                        faceSizes, edgeSizes, vertexSizes, s, std::min(s, hs), false);
+    if (built != 0) return built;
+
+    // 7.-8. One mesher run.
+    FcxMesherRunParameters record;
+    record.PhysicalSizeMode = physicalMode;
+    record.GeometricSizeMode = geometricMode;
+    record.SizeModeFlag = sizeModeFlag;
+    record.GlobalSize = s;
+    record.Gradation = object->m_Gradation;
+    record.MinSize = s;
+    record.SmallestLocalSize = hs;
+    record.MinSizeRatio = object->m_MinSizeRatio;
+    record.NonManifold = nonManifold;
+    record.Constraints = constraints;
+    CSurfaceData* result = nullptr;
+    const int status =
+        RunFcxBodyMesher(object, &result, HostBodyClosedQuery, run.context, run.cad, run.dcad,
+                         faceSizes, edgeSizes, vertexSizes, faceFactorSizes, record);
+    if (result == nullptr) return status != 0 ? status : LATTIX_STATUS_ERROR;
+
+    // 9. The object takes over the result's mesh.
+    m_DataSurfaceTool.DeleteMeshData(object);
+    object->m_VertexArray = result->m_VertexArray;
+    object->m_FaceArray = result->m_FaceArray;
+    object->UpdateHashTable(nullptr);
+    m_DataSurfaceTool.BuildRelationship(true, object, false);
+    result->m_VertexArray.clear();
+    result->m_FaceArray.clear();
+    if (result->m_FaceTable != nullptr) g_hash_table_remove_all(result->m_FaceTable);
+    delete result;
+    return 0;
+}

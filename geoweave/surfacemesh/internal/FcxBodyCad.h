@@ -1,0 +1,118 @@
+// The CAD description of one host body for the CAD-surface mesher: faces evaluated through
+// the host's surface, one mesher edge per use of a host edge by a face (its p-curve and its
+// curve in space), vertices at the edge ends, required points inside faces, tags, and a
+// discrete CAD object that fixes the discretisation of some edges. Every length and parameter
+// handed to the mesher is in millimetres: the builders and the callbacks reach the host
+// through the host-call wrappers (HostCadCalls.h), whose conversion is always on.
+//
+// Numbering: a mesher face, edge or vertex takes the host entity's id (under ForgeEntityKey);
+// an entity without one is numbered by the build, from one above the largest id its kind
+// already has on the body. The two uses of one host edge get the same id and tag. Required
+// point k (1, 2, ... over the whole build) gets the number V + k (V: the body's vertex count)
+// and the tag k. Size tables: face sizes by face id - 1, edge sizes by edge id - 1, vertex
+// sizes by mesher vertex number - 1; an id outside a table finds no size.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "forge/ForgeBody.h"
+#include "forge/ForgeCurve.h"
+#include "forge/ForgeEdge.h"
+#include "forge/ForgeFace.h"
+#include "forge/ForgeSurface.h"
+#include "geoweave/FacetorRestrictPt.h"
+#include "lattix/cad.h"
+#include "mfc/Array.h"
+#include "mfc/ComPtr.h"
+
+class CSurfaceData;
+using DiscreteCad = lattix_dcad_t;
+
+/// \name Evaluation records hung on the mesher context
+/// One per face: the face's surface; the user data of the face's surface callback.
+struct FcxSurfaceSlot {
+    CComPtr<IForgeSurface> Surface;
+};
+/// One per edge use; the user data of both callbacks of its mesher edge.
+struct FcxEdgeEvalRecord {
+    CComPtr<IForgeFace> Face;
+    CComPtr<IForgeEdge> Edge;
+    CComPtr<IForgeCurve> Curve;  ///< the edge's curve
+    /// The face's surface kind is refused by the five-value point query, so the p-curve goes
+    /// straight to its fallback.
+    uint8_t FaceKindFlag = 0;
+    /// The edge runs against its curve: the mesher parameter t stands for the curve's -t.
+    bool Reversed = false;
+};
+/// The arrays as the context holds them (element count kept with the array).
+struct FcxSurfaceSlotArray {
+    std::vector<FcxSurfaceSlot> Slots;
+};
+struct FcxEdgeEvalRecordArray {
+    std::vector<FcxEdgeEvalRecord> Records;
+};
+/// The context's destructors: release every reference and free the array; null does nothing.
+void DestroyFcxSurfaceSlotArray(void* array);
+void DestroyFcxEdgeEvalRecordArray(void* array);
+
+/// \name Evaluation callbacks (0, or -1 when the host evaluation fails)
+/// Point and derivatives of the slot's surface at uv (order 2 when a second derivative is
+/// asked for, 1 when a first one is); only non-null outputs are written.
+int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], double dv[3],
+                           double duu[3], double duv[3], double dvv[3], void* slot);
+/// (u, v) on the record's face of the record's edge point at t: the five-value projection,
+/// else the face's parameters of the point. Null uv: nothing, 0.
+int FcxPCurveEvalCallback(double t, double uv[2], double dt[2], double dtt[2], void* record);
+/// The record's edge point at t. Null xyz: nothing, 0.
+int FcxCurve3dEvalCallback(double t, double xyz[3], void* record);
+
+/// \name Counting and building
+/// Faces and edge uses (an edge once per loop of a face it bounds) of the body, through its
+/// enumerators. Always 0. Releases the body.
+int CountFcxBodyFacesAndEdges(CComPtr<IForgeBody> body, int& faceCount, int& edgeUseCount);
+
+/// Builds the description on `context`. Sizes are millimetres: edges are discretised at
+/// min(edge size, `defaultSize`) between given edge points (segments shorter than
+/// `minLength` stay whole); required points take their record's size (lowered to the face
+/// size) or, with a reference surface, the longest edge at the nearest reference node. The
+/// vertex-size vector is enlarged to V + face points when shorter and gets each numbered
+/// vertex's largest adjacent face size. On success `*cad` and `*dcad` receive the objects
+/// (the caller deletes them: CAD object, context, then discrete CAD) and 0 is returned.
+/// Otherwise they stay unset and the result is -5 (no memory, or the library made no CAD
+/// object, discrete CAD, face or edge) or the failing library call's status; what was made
+/// stays with the context. `unused` is not read. Releases the body.
+int BuildFcxBodyCad(CComPtr<IForgeBody> body, lattix_context_t* context, lattix_cad_t** cad,
+                    DiscreteCad** dcad, CSurfaceData* reference,
+                    CArray<FacetorRestrictPt>& facePoints, CArray<FacetorRestrictPt>& edgePoints,
+                    std::vector<double>& faceSizes, std::vector<double>& edgeSizes,
+                    std::vector<double>& vertexSizes, double defaultSize, double minLength,
+                    bool unused);
+/// The variant of a parallel body worker: counts given, no reference surface, edges
+/// discretised at their edge size at every edge use (the parallel rule), and `vertexSizes`
+/// (when empty and there are face points) made V + points long, the points' entries at their
+/// face's size. Same results.
+int BuildFcxBodyCadParallel(IForgeBody* body, CArray<FacetorRestrictPt>& facePoints,
+                            CArray<FacetorRestrictPt>& edgePoints,
+                            const std::vector<double>& faceSizes,
+                            const std::vector<double>& edgeSizes, std::vector<double>& vertexSizes,
+                            int physicalMode, int geometricMode, bool sizeModeFlag, int faceCount,
+                            int edgeUseCount, int vertexCount, lattix_context_t* context,
+                            lattix_cad_t** cad, DiscreteCad** dcad, bool unused);
+
+/// \name Edge discretisation rules (parameter lists; empty: no fixed discretisation)
+/// Length of the edge's curve between two parameters.
+using FcxCurveLength = std::function<double(double a, double b)>;
+/// The serial rule over the sorted edge-point parameters: which of the cases 0 to 7 applies
+/// (written to `*rule` when not null) and the parameters of the discretisation. Only the
+/// end segments are subdivided, into ceil(L / h) pieces, and only when L >= minLength.
+std::vector<double> FcxSerialEdgeParameters(std::vector<double> points, double tmin, double tmax,
+                                            const FcxCurveLength& length, double h,
+                                            double minLength, int* rule = nullptr);
+/// The parallel rule: points (table order) and both ends, near repeats (1e-6) dropped,
+/// snapped to the ends; every segment subdivided into ceil(L / h) pieces unless the list has
+/// only its two ends and the run is not a plain local-size run. Never empty.
+std::vector<double> FcxParallelEdgeParameters(const std::vector<double>& points, double tmin,
+                                              double tmax, const FcxCurveLength& length, double h,
+                                              bool plainLocalRun);

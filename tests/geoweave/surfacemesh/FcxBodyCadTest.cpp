@@ -1,0 +1,205 @@
+// The CAD description of a host body as the mesher receives it, and the edge discretisation
+// rules.
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "SurfaceMeshFixture.h"
+#include "facetor/CadData.h"
+#include "geoweave/HostCadCalls.h"
+#include "lattix/context.h"
+#include "surfacemesh/internal/FcxBodyCad.h"
+
+using namespace surfacemesh_test;
+
+namespace {
+
+// One description built over the first body of a shape, with what the build handed out.
+struct Described {
+    CComPtr<CForgeDocument> doc;
+    CComPtr<IForgeBody> body;
+    lattix_context_t* context = lattix_context_new();
+    lattix_cad_t* cad = nullptr;
+    DiscreteCad* dcad = nullptr;
+    CArray<FacetorRestrictPt> facePoints, edgePoints;
+    std::vector<double> faces, edges, vertices;
+    int status = -99;
+
+    explicit Described(const TopoDS_Shape& shape) : doc(OpenDocument(shape)) {
+        body = Bodies(doc)[0];
+    }
+    void Build(double size = 4.0, double minLength = 0.0) {
+        status = BuildFcxBodyCad(body, context, &cad, &dcad, nullptr, facePoints, edgePoints, faces,
+                                 edges, vertices, size, minLength, false);
+    }
+    ~Described() {
+        lattix_cad_delete(cad);
+        lattix_context_delete(context);
+        lattix_dcad_delete(dcad);
+    }
+};
+
+}  // namespace
+
+TEST(FcxBodyCad, SharedEdgesAppearOncePerFaceWithOneIdAndTag) {
+    HostScope host;
+    Described d(Box(10, 20, 30));
+    d.Build();
+    ASSERT_EQ(d.status, 0);
+    ASSERT_NE(d.cad, nullptr);
+    ASSERT_EQ(d.cad->faces.size(), 6u);
+
+    std::map<int, int> uses;  // edge id -> uses
+    std::map<int, std::set<std::pair<int, int>>> ends;
+    std::set<int> faceIds;
+    for (const auto& face : d.cad->faces) {
+        EXPECT_EQ(face->tag, face->id);
+        faceIds.insert(face->id);
+        for (const auto& edge : face->edges) {
+            EXPECT_EQ(edge->tag, edge->id);
+            ++uses[edge->id];
+            ASSERT_TRUE(edge->hasExtremities);
+            EXPECT_EQ(edge->extremityTags, edge->extremities);
+            ends[edge->id].insert({edge->extremities[0], edge->extremities[1]});
+            // The extremities follow the curve's sense: the vertex at tmin is the start.
+            double at[3];
+            ASSERT_EQ(edge->curve3d(edge->tmin, at, edge->curve3dData), 0);
+            auto* record = static_cast<FcxEdgeEvalRecord*>(edge->curve3dData);
+            CComPtr<IForgeVertex> start;
+            record->Edge->GetStartVertex(&start);
+            EXPECT_EQ(IdOf(start.p()), edge->extremities[0]);
+            double p[3];
+            start->GetPoint(p);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(at[k], p[k] * 1000.0, 1e-9);
+        }
+    }
+    EXPECT_EQ(faceIds, (std::set<int>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(uses.size(), 12u);
+    for (const auto& [id, count] : uses) {
+        EXPECT_EQ(count, 2) << "edge " << id;
+        EXPECT_EQ(ends[id].size(), 1u) << "edge " << id;  // same ends from both faces
+    }
+    // The ids were written to the host and a second build finds them again.
+    Described again(Box(10, 20, 30));
+    again.body = d.body;
+    again.Build();
+    ASSERT_EQ(again.status, 0);
+    for (size_t f = 0; f < 6; ++f) EXPECT_EQ(again.cad->faces[f]->id, d.cad->faces[f]->id);
+}
+
+TEST(FcxBodyCad, CylinderFacesArePeriodicInUWithTheirRange) {
+    HostScope host;
+    Described d(MakeCylinder());
+    d.Build();
+    ASSERT_EQ(d.status, 0);
+    int periodic = 0;
+    for (const auto& face : d.cad->faces) {
+        if (!face->periodic[0]) continue;
+        ++periodic;
+        EXPECT_DOUBLE_EQ(face->period[0], face->uRange[1] - face->uRange[0]);
+        EXPECT_GT(face->period[0], 0.0);
+        EXPECT_FALSE(face->periodic[1]);
+    }
+    EXPECT_GE(periodic, 1);  // the side (split in two by the host)
+    // The surface callback answers in millimetres: side points lie 10 mm from the axis.
+    for (const auto& face : d.cad->faces) {
+        if (!face->periodic[0]) continue;
+        const double uv[2] = {0.5 * (face->uRange[0] + face->uRange[1]), 0.0};
+        double xyz[3];
+        ASSERT_EQ(
+            face->surface(uv, xyz, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData),
+            0);
+        EXPECT_NEAR(std::hypot(xyz[0] - 1.0, xyz[1] - 2.0), 10.0, 1e-9);
+    }
+}
+
+TEST(FcxBodyCad, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {
+    HostScope host;
+    Described d(Box(10, 20, 30));
+    d.Build();  // numbers the body
+    ASSERT_EQ(d.status, 0);
+    const lattix_cad_face_t* first = d.cad->faces[0].get();
+    double bounds[4];
+    CComPtr<IForgeFace> face = static_cast<FcxEdgeEvalRecord*>(first->edges[0]->pcurveData)->Face;
+    ASSERT_EQ(GetFcxFaceUVBounds(face, bounds), 0);
+    const double uc = 0.5 * (bounds[0] + bounds[1]), vc = 0.5 * (bounds[2] + bounds[3]);
+    FacetorRestrictPt inside, outside, later;
+    inside.FaceNumber = outside.FaceNumber = later.FaceNumber = first->id;
+    inside.u = later.u = uc;
+    inside.v = vc;
+    later.v = 0.5 * (vc + bounds[3]);
+    inside.Size = later.Size = 1.0;
+    outside.u = bounds[1] + 100.0;  // and its point far off the face
+    outside.x = outside.y = outside.z = 1000.0;
+    Described again(Box(10, 20, 30));
+    again.body = d.body;
+    again.facePoints.Add(inside);
+    again.facePoints.Add(outside);
+    again.facePoints.Add(later);
+    again.faces.assign(6, 2.0);
+    again.Build();
+    ASSERT_EQ(again.status, 0);
+    const auto& points = again.cad->faces[0]->points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0]->id, 8 + 1);
+    EXPECT_EQ(points[1]->id, 8 + 2);
+    EXPECT_EQ(points[1]->tag, 2);
+    // Vertex sizes: 8 vertices and 3 points; each kept point's own 1 mm, under the face's 2.
+    ASSERT_EQ(again.vertices.size(), 11u);
+    EXPECT_DOUBLE_EQ(again.vertices[8], 1.0);
+    EXPECT_DOUBLE_EQ(again.vertices[9], 1.0);
+}
+
+TEST(FcxEdgeDiscretization, SerialCases) {
+    const FcxCurveLength length = [](double a, double b) { return std::abs(b - a); };
+    struct Case {
+        int rule;
+        std::vector<double> points;
+        std::vector<double> expected;
+    };
+    // Edge [0, 1], size 0.25 (end segments cut into ceil(L / 0.25) pieces).
+    const std::vector<Case> cases = {
+        {0, {}, {}},
+        {1, {1e-7}, {}},
+        {2, {1.0}, {}},
+        {3, {0.0, 1.0}, {0, 0.25, 0.5, 0.75, 1}},
+        {4, {0.0, 0.3, 0.6, 1.0}, {0, 0.3, 0.6, 1}},
+        {5, {0.0, 0.5}, {0, 0.5, 0.75, 1}},
+        {6, {0.5, 1.0}, {0, 0.25, 0.5, 1}},
+        {7, {0.5}, {0, 0.25, 0.5, 0.75, 1}},
+        {7, {0.3, 0.6}, {0, 0.15, 0.3, 0.6, 0.8, 1}},
+        {0, {-0.5, 0.5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.points));
+        int rule = -1;
+        const std::vector<double> got =
+            FcxSerialEdgeParameters(c.points, 0.0, 1.0, length, 0.25, 0.0, &rule);
+        EXPECT_EQ(rule, c.rule);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-12);
+    }
+    // Below the minimum length, or one piece: just the ends.
+    EXPECT_EQ(FcxSerialEdgeParameters({0.0, 1.0}, 0.0, 1.0, length, 0.25, 2.0),
+              (std::vector<double>{0, 1}));
+    EXPECT_EQ(FcxSerialEdgeParameters({0.0, 1.0}, 0.0, 1.0, length, 5.0, 0.0),
+              (std::vector<double>{0, 1}));
+}
+
+TEST(FcxEdgeDiscretization, ParallelRule) {
+    const FcxCurveLength length = [](double a, double b) { return std::abs(b - a); };
+    // No edge point outside a plain local run: only the ends.
+    EXPECT_EQ(FcxParallelEdgeParameters({}, 0.0, 1.0, length, 0.25, false),
+              (std::vector<double>{0, 1}));
+    // In a plain local run every segment is cut.
+    EXPECT_EQ(FcxParallelEdgeParameters({}, 0.0, 1.0, length, 0.5, true),
+              (std::vector<double>{0, 0.5, 1}));
+    // Near repeats go, points near the ends are snapped onto them.
+    const std::vector<double> got =
+        FcxParallelEdgeParameters({0.5, 0.5 + 1e-8, 1e-7}, 0.0, 1.0, length, 0.3, false);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got.front(), 0.0);
+    EXPECT_NEAR(got[1], 0.25, 1e-12);
+    EXPECT_NEAR(got[2], 0.5, 1e-12);
+    EXPECT_EQ(got.back(), 1.0);
+}
