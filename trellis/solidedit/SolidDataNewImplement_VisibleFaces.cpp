@@ -14,6 +14,9 @@
 
 namespace {
 
+// Loops shorter than this run on the calling thread: waking the team costs more.
+constexpr int64_t kParallelFrom = 1024;
+
 // How a cell is chosen.
 enum class CellRule {
     kAllNodesIn,    // every node in the box
@@ -81,7 +84,7 @@ int64_t CellPass(std::vector<Cell>* cells, int64_t first, const Selection& sel, 
         g_hash_table_insert(marks.cellIndex, static_cast<CSolidBasicCell*>(&(*cells)[i]),
                             GSIZE_TO_POINTER(first + i + 1));
     constexpr int corners = solid_internal::kCorners<Cell>;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count >= kParallelFrom)
     for (int64_t i = 0; i < count; ++i) {
         const Cell& c = (*cells)[i];
         marks.cell[first + i] = CellShown(c, c.GetNodeIndices(), corners, first + i, sel, marks);
@@ -98,7 +101,7 @@ int64_t FacePass(CSolidDataNewImplement& tool, std::vector<Cell>* cells, int64_t
     if (!cells) return first;
     const int64_t count = static_cast<int64_t>(cells->size());
     int tri = 0, quad = 0;
-#pragma omp parallel for schedule(static) reduction(+ : tri, quad)
+#pragma omp parallel for schedule(static) reduction(+ : tri, quad) if (count >= kParallelFrom)
     for (int64_t i = 0; i < count; ++i) {
         Cell& c = (*cells)[i];
         uint32_t mask = 0;
@@ -147,7 +150,7 @@ void MarkVisible(CSolidDataNewImplement& tool, CSolidDataNew* solid, const Selec
     marks.mask = faceMasks.GetData();
     // 2. Nodes.
     const Vec3f* points = marks.nodeCount ? solid->m_VertexDataVector->data() : nullptr;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (marks.nodeCount >= kParallelFrom)
     for (int64_t i = 0; i < marks.nodeCount; ++i) {
         const double p[3] = {points[i].x, points[i].y, points[i].z};
         bool in = true;
