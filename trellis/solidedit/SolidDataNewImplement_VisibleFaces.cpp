@@ -52,14 +52,13 @@ double FromPercent(int p, double lower, double upper) {
 }
 
 // Whether the cell is shown: its nodes against the node marks, and the rule.
-bool CellShown(const CSolidBasicCell& cell, const int32_t* corners, int cornerCount,
-               int64_t globalIndex, const Selection& sel, const Marks& marks) {
+bool CellShown(const int32_t* corners, int cornerCount, int64_t globalIndex, const Selection& sel,
+               const Marks& marks) {
     int in = 0;
     for (int k = 0; k < cornerCount; ++k) {
         if (corners[k] < 0 || corners[k] >= marks.nodeCount) return false;
         in += marks.node[corners[k]] ? 1 : 0;
     }
-    (void)cell;
     switch (sel.rule) {
         case CellRule::kAllNodesIn:
             return in == cornerCount;
@@ -87,7 +86,7 @@ int64_t CellPass(std::vector<Cell>* cells, int64_t first, const Selection& sel, 
 #pragma omp parallel for schedule(static) if (count >= kParallelFrom)
     for (int64_t i = 0; i < count; ++i) {
         const Cell& c = (*cells)[i];
-        marks.cell[first + i] = CellShown(c, c.GetNodeIndices(), corners, first + i, sel, marks);
+        marks.cell[first + i] = CellShown(c.GetNodeIndices(), corners, first + i, sel, marks);
     }
     return first + count;
 }
