@@ -10,7 +10,6 @@
 
 #include "corvane/DataModelGlobals.h"
 #include "io/internal/ReplacingFile.h"
-#include "solid/internal/BoundaryFaces.h"
 #include "solid/internal/FileText.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/Progress.h"

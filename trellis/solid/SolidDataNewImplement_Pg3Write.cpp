@@ -13,7 +13,6 @@
 #include "lumivex/ANNTtool.h"
 #include "lumivex/BEALineData.h"
 #include "lumivex/PipeData.h"
-#include "solid/internal/BoundaryFaces.h"
 #include "solid/internal/FileText.h"
 #include "solid/internal/Pg3Sections.h"
 #include "solid/internal/SolidCells.h"
@@ -142,6 +141,46 @@ int NumberNodes(std::vector<Pg3Entry>& entries, double squaredRadius) {
     return n;
 }
 
+// The boundary faces of a solid over the whole box: one mask per cell, tetrahedra first, and
+// its triangle and quadrangle counts.
+std::vector<uint32_t> BoundaryFaces(CSolidDataNewImplement& tool, CSolidDataNew* solid,
+                                    int& triangles, int& quads) {
+    GHashTable* cellIndex = nullptr;
+    CArray<uint8_t> nodeMarks, cellMarks;
+    CArray<uint32_t> masks;
+    tool.Pre_ExtractDisplayMesh(solid, 100, 0, 100, 0, 100, 0, cellIndex, nodeMarks, cellMarks,
+                                masks, triangles, quads);
+    if (cellIndex) g_hash_table_destroy(cellIndex);
+    return std::vector<uint32_t>(masks.GetData(), masks.GetData() + masks.GetSize());
+}
+
+// The mould clean-up with the file's node numbers as node groups: nodes written once are
+// one node for the mould too.
+void ClearMouldFacesInside(CSolidDataNewImplement& tool, Pg3Plan& plan) {
+    CArray<CSolidDataNew*> ordered;
+    CArray<CArray<uint32_t>> masks;
+    CArray<int> counts;
+    GHashTable* groups = g_hash_table_new(nullptr, nullptr);
+    for (Pg3Entry& e : plan.entries) {
+        ordered.Add(e.solid);
+        CArray<uint32_t> m;
+        m.SetSize(static_cast<int>(e.masks.size()));
+        std::copy(e.masks.begin(), e.masks.end(), m.GetData());
+        masks.Add(m);
+        std::vector<Vec3f>& points = *e.solid->m_VertexDataVector;
+        for (size_t k = 0; k < points.size(); ++k)
+            g_hash_table_insert(groups, &points[k], GINT_TO_POINTER(e.numbers[k]));
+    }
+    for (int c : plan.faceCounts) counts.Add(c);
+    tool.RemoveMoldInsideSurface(ordered, counts, masks, groups);
+    g_hash_table_destroy(groups);
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        CArray<uint32_t>& m = masks[static_cast<int>(i)];
+        plan.entries[i].masks.assign(m.GetData(), m.GetData() + m.GetSize());
+    }
+    for (int i = 0; i < counts.GetSize(); ++i) plan.faceCounts[i] = counts[i];
+}
+
 // Builds everything the file needs before it is opened: order, masks, counts, node numbers.
 Pg3Plan MakePlan(CSolidDataNewImplement& tool, CArray<CSolidDataNew*>& solids, bool sort) {
     Pg3Plan plan;
@@ -150,7 +189,7 @@ Pg3Plan MakePlan(CSolidDataNewImplement& tool, CArray<CSolidDataNew*>& solids, b
     int progressTotal = 0;
     for (Pg3Entry& e : plan.entries) {
         int triangles = 0, quads = 0;
-        e.masks = solid_internal::BoundaryFaceMasks(*e.solid, triangles, quads);
+        e.masks = BoundaryFaces(tool, e.solid, triangles, quads);
         plan.faceCounts.push_back(triangles);
         plan.faceCounts.push_back(quads);
         if (e.kind < 0) continue;
@@ -162,17 +201,7 @@ Pg3Plan MakePlan(CSolidDataNewImplement& tool, CArray<CSolidDataNew*>& solids, b
     title.LoadString(kWritingTitle);
     SetProgessBar(CString(L"PG3 ") + title, 3 * progressTotal, nullptr);
     plan.nodeCount = NumberNodes(plan.entries, plan.squaredRadius);
-    std::vector<CSolidDataNew*> ordered;
-    std::vector<std::vector<uint32_t>> masks;
-    std::vector<std::vector<int>> numbers;
-    for (Pg3Entry& e : plan.entries) {
-        ordered.push_back(e.solid);
-        masks.push_back(std::move(e.masks));
-        numbers.push_back(e.numbers);
-    }
-    solid_internal::ClearMouldFacesInsideOthers(ordered, numbers, plan.nodeCount, masks,
-                                                plan.faceCounts);
-    for (size_t i = 0; i < plan.entries.size(); ++i) plan.entries[i].masks = std::move(masks[i]);
+    ClearMouldFacesInside(tool, plan);
     return plan;
 }
 

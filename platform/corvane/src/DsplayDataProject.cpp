@@ -1,6 +1,7 @@
 #include "corvane/DsplayDataProject.h"
 
 #include "corvane/DataModelGlobals.h"
+#include "corvane/SolidDataNew.h"
 #include "corvane/SurfaceData.h"
 
 namespace {
@@ -22,4 +23,8 @@ void CDsplayDataProject::SetDomainDisplay(int kind, bool shown) {
 
 bool CDsplayDataProject::IsMeshDataDisplay(const CSurfaceData* surface) {
     return surface && IsDomainDisplay(GetDomainCorrespondIndex(surface->m_DomainCode));
+}
+
+bool CDsplayDataProject::IsMeshDataDisplay(const CSolidDataNew* solid) {
+    return solid && IsDomainDisplay(GetDomainCorrespondIndex(solid->m_DomainCode));
 }

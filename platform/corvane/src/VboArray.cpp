@@ -7,6 +7,7 @@
 #include "corvane/DataModelGlobals.h"
 
 unsigned char (*lpfnGLIsBufferARB)(unsigned int) = nullptr;
+void (*lpfnGLBindBufferARB)(unsigned int, unsigned int) = nullptr;
 
 bool IsGLContextCurrent() {
     // Every OpenGL implementation answers null here while no context is current.
@@ -14,8 +15,10 @@ bool IsGLContextCurrent() {
 }
 
 bool LoadVboEntryPoints() {
-    lpfnGLIsBufferARB = IsGLContextCurrent() ? &glIsBuffer : nullptr;
-    return lpfnGLIsBufferARB != nullptr;
+    const bool current = IsGLContextCurrent();
+    lpfnGLIsBufferARB = current ? &glIsBuffer : nullptr;
+    lpfnGLBindBufferARB = current ? &glBindBuffer : nullptr;
+    return current;
 }
 
 unsigned int GenVboArray(unsigned int target, std::ptrdiff_t byteSize, const void* data,

@@ -27,6 +27,17 @@ double BBox3f::Diagonal_Length_Square() const {
 double BBox3f::Diagonal_Length() const { return IsEmpty() ? 0.0 : (m_Max - m_Min).length(); }
 
 bool BBox3f::Contains(const Vec3f& p) const {
-    return p.x >= m_Min.x && p.x <= m_Max.x && p.y >= m_Min.y && p.y <= m_Max.y &&
-           p.z >= m_Min.z && p.z <= m_Max.z;
+    return p.x >= m_Min.x && p.x <= m_Max.x && p.y >= m_Min.y && p.y <= m_Max.y && p.z >= m_Min.z &&
+           p.z <= m_Max.z;
+}
+
+int BBox3f::box_is_inside_box(const BBox3f& other) const {
+    if (IsEmpty() || other.IsEmpty()) return -1;
+    return Contains(other.m_Min) && Contains(other.m_Max) ? 1 : 0;
+}
+
+bool BBox3f::boxareoverlappingthis(const BBox3f& other) const {
+    if (IsEmpty() || other.IsEmpty()) return false;
+    return other.m_Min.x <= m_Max.x && m_Min.x <= other.m_Max.x && other.m_Min.y <= m_Max.y &&
+           m_Min.y <= other.m_Max.y && other.m_Min.z <= m_Max.z && m_Min.z <= other.m_Max.z;
 }

@@ -20,7 +20,9 @@
 
 #include <glib.h>
 
+#include <cstdint>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 #include "corvane/DataModel.h"
@@ -28,6 +30,7 @@
 #include "mfc/Array.h"
 
 struct ANNTree;
+class CView;
 class CBEALineData;
 class CPipeData;
 
@@ -316,8 +319,8 @@ public:
     /// extension replaced by ".CG3") into `pipes`; the solid of a domain with a cell in the
     /// CG3 file's correspondence list gets its correspondence flag. Without a readable CG3
     /// file `pipes` ends empty. On failure `pipes` is unchanged.
-    bool ReadPG3File_WithCG3(CString path, CArray<CSolidDataNew*>& solids,
-                             CArray<int>& groupIndex, CPipeData& pipes);
+    bool ReadPG3File_WithCG3(CString path, CArray<CSolidDataNew*>& solids, CArray<int>& groupIndex,
+                             CPipeData& pipes);
     /// Empties a cell table that ReadPG3File filled and frees its record block. Null: nothing.
     void ReleasePG3CellRecords(GHashTable* cellTable);
 
@@ -401,9 +404,9 @@ public:
     /// masks, else 1; 0, with both maps null, nothing recorded and no file, for an empty array,
     /// a null solid, a cell or beam element naming a node that does not exist, or a file that
     /// cannot be written. The progress bar is left running (the caller ends it).
-    char WritePG3FileBasic(CString path, CArray<CSolidDataNew*>& solids,
-                           CArray<int>& elementIndex, GHashTable*& nodeMap,
-                           GHashTable*& elementMap, bool sort, CBEALineData* beam);
+    char WritePG3FileBasic(CString path, CArray<CSolidDataNew*>& solids, CArray<int>& elementIndex,
+                           GHashTable*& nodeMap, GHashTable*& elementMap, bool sort,
+                           CBEALineData* beam);
     /// Merges the solids of equal runner flag and domain code (Combine_Solid; a solid alone in
     /// its group is written as it is), writes them with WritePG3FileBasic without beam data,
     /// ends the progress bar and frees the merged solids and both maps. True when the file
@@ -445,10 +448,207 @@ public:
     /// solid's code, attribute and temperature, the mirror-face masks, mirror number, marked
     /// cooling cells and display skins carried over, and the face relation built; with
     /// `adaptivePoints` also the second-order relation (adaptive neighbour points are not
-    /// added). One solid: a copy of it, nothing fused. Null for an empty array, a null entry, or a cell naming a node its
-    /// solid does not have. The caller frees the result with DeleteSolidDataNew. The inputs are
-    /// not changed.
+    /// added). One solid: a copy of it, nothing fused. Null for an empty array, a null entry, or a
+    /// cell naming a node its solid does not have. The caller frees the result with
+    /// DeleteSolidDataNew. The inputs are not changed.
     CSolidDataNew* Combine_Solid(CArray<CSolidDataNew*>& solids, bool adaptivePoints);
+
+    /// \name Face visibility and mirror faces (SolidDataNewImplement_FaceVisibility.cpp)
+    /// "Shown" below is the mark `shown[v - 1]` of a cell whose value in `cellIndex` (cell
+    /// address -> global cell index + 1) is v; a cell absent from the table, or whose index
+    /// lies past `shown`, counts as not shown.
+    ///
+    /// Whether face `face` of the cell, whose slot holds a neighbour, is still to be drawn.
+    /// Tetrahedron: false when the neighbour is of no known kind, else not shown(neighbour).
+    /// A triangle face of a pyramid or prism, and a quadrangle the neighbour covers whole
+    /// (CheckNeighborFace_Sub): not shown(neighbour). A quadrangle covered by triangles: the
+    /// cells among the neighbour and the extra neighbours with a triangle face on it are
+    /// counted (each once): one gives true, two give true unless both are shown, none or
+    /// more than two give false. False for a null cell, a face out of range, an empty slot or
+    /// a cell of no known kind.
+    bool CheckNeighborFace(CSolidBasicCell* cell, int face, GHashTable* cellIndex,
+                           CArray<uint8_t>& shown);
+    /// True when the neighbour covers quadrangle `face` of the cell whole: it is a
+    /// hexahedron, a pyramid whose base nodes all lie on the face, or a prism one of whose
+    /// quadrangles does. False for a triangle face, a null argument or other kinds.
+    bool CheckNeighborFace_Sub(CSolidBasicCell* cell, int face, CSolidBasicCell* neighbour);
+    /// A new set of the nodes of face `face` of the cell, keyed (and valued) node + 1; the
+    /// caller destroys it. Null for a null cell, a face out of range or an unknown kind.
+    GHashTable* CheckNeighborFace_Sub_InputCellFaceindex_Return_GHASTABLE(CSolidBasicCell* cell,
+                                                                          int face);
+    /// The number of distinct cells of the list having a triangle face (tetrahedra: any face,
+    /// pyramids 1-4, prisms 0-1; hexahedra never) whose three nodes are all in `nodes` (keys
+    /// node + 1); `first` is the first such cell, `second` the last further one, both null
+    /// when there is none. The first argument is not used. 0 for a null set.
+    int CheckNeighborFace_Sub1(CSolidBasicCell* unused, GHashTable* nodes, GSList* cells,
+                               CSolidBasicCell*& first, CSolidBasicCell*& second);
+    /// True when some face of the neighbour has all its nodes among the nodes of face `face`
+    /// of the cell. False for null arguments or a face out of range.
+    bool CheckInputCellHaveTheSameFaceWithNeighborData(CSolidBasicCell* cell, int face,
+                                                       CSolidBasicCell* neighbour);
+    /// Marks the faces lying on the mirror planes (point, normal; the first two are used,
+    /// one plane stands for both). Node bytes (m_pVertexFlag): 1 on plane A, 2 on plane B,
+    /// 3 on both, 0 on none, within (0.01 x the shortest boundary edge) of the plane. Mirror
+    /// masks (m_MirrorFaceMask, one word per cell, hexahedra, prisms, pyramids, tetrahedra):
+    /// bit f for a face whose nodes all lie on a plane (not some on A only and some on B
+    /// only), then spread through the face relation to the free faces of neighbouring cells
+    /// whose normal is within 5 degrees of (anti)parallel to the nearer plane's normal. The
+    /// view is not used. Nothing for null, no planes, or a cell naming a node the solid does
+    /// not have.
+    void GetCellMirrorFace(CSolidDataNew* solid, std::vector<std::pair<Vec3f, Vec3f>> planes,
+                           CView* view);
+    /// One spreading step: the free faces of `cell` not yet marked whose normal makes at most
+    /// 5 (or at least 175) degrees with the normal of the plane nearer to their centroid get
+    /// their mirror bit, and the cell enters `next`. A null cell, or one absent from
+    /// `cellIndex` (address -> mirror number + 1), is ignored. The view is not used.
+    void CheckNeiCellFaceIsMirrorFace(CSolidDataNew* solid, std::pair<Vec3f, Vec3f> planeA,
+                                      std::pair<Vec3f, Vec3f> planeB, CSolidBasicCell* cell,
+                                      Vec3f& normalA, Vec3f& normalB, GHashTable* cellIndex,
+                                      GHashTable* next, CView* view);
+    /// Reverses every cell: hexahedra swap nodes 0-2 and 4-6, prisms 0-2 and 3-5, pyramids and
+    /// tetrahedra 0-2. Relations are not touched; applied twice it restores every cell.
+    void AdjustOri_Mirror(CSolidDataNew* solid);
+
+    /// \name Visible cells and faces (SolidDataNewImplement_VisibleFaces.cpp)
+    /// Which cells are shown and which faces of shown cells are visible. Global cell index:
+    /// tetrahedra, pyramids, prisms, hexahedra, each kind in vector order (full lengths; an
+    /// absent vector counts as empty). Range values per axis upper bound first: x upper, x
+    /// lower, y upper, y lower, z upper, z lower; a node is marked when lower <= coordinate
+    /// <= upper on every axis. Outputs: `cellIndex` a new table (direct keys: cell address ->
+    /// global cell index + 1) the caller destroys; `nodeMarks` one per node, `cellMarks` and
+    /// `faceMasks` one per cell (bit f: face f of PG3Data's tables visible; 0 for a cell not
+    /// shown); `triangles` and `quads` the set bits by the face's corner count. Every element
+    /// is written. A cell naming a node the solid does not have is never shown; a neighbour
+    /// absent from the table counts as not shown. OpenMP loops over nodes and cells: the
+    /// results do not depend on the thread count. A null solid gives a null table, empty
+    /// arrays and counts 0.
+    ///
+    /// Percentages of the node box (FindMaxMin): 100 the maximum, 0 the minimum, p otherwise
+    /// (max - min) / 100 x p + min, unclamped. A cell is shown when all its nodes are marked;
+    /// a face is visible without neighbour or when CheckNeighborFace says so.
+    void Pre_ExtractDisplayMesh(CSolidDataNew* solid, int xUpper, int xLower, int yUpper,
+                                int yLower, int zUpper, int zLower, GHashTable*& cellIndex,
+                                CArray<uint8_t>& nodeMarks, CArray<uint8_t>& cellMarks,
+                                CArray<uint32_t>& faceMasks, int& triangles, int& quads);
+    /// The same with coordinates; then the display skin, when the solid has one, is
+    /// restricted to the box (CSurfaceImplement::ExtractWithInputRangeDisplayMesh).
+    void Pre_ExtractWithInputRangeDisplayMesh(
+        CSolidDataNew* solid, double xUpper, double xLower, double yUpper, double yLower,
+        double zUpper, double zLower, GHashTable*& cellIndex, CArray<uint8_t>& nodeMarks,
+        CArray<uint8_t>& cellMarks, CArray<uint32_t>& faceMasks, int& triangles, int& quads);
+    /// With coordinates and a quality band: a cell is shown when all its nodes are marked and
+    /// qualityLower <= quality[global index] <= qualityUpper (NaN never; a null `quality`
+    /// shows nothing). Every face follows only its neighbour slot: visible without
+    /// neighbour or when the neighbour is not shown. Missing cell vectors are created empty.
+    void Pre_ExtractWithInputRangeDisplayMesh_For_Quality(
+        CSolidDataNew* solid, double xUpper, double xLower, double yUpper, double yLower,
+        double zUpper, double zLower, GHashTable*& cellIndex, CArray<uint8_t>& nodeMarks,
+        CArray<uint8_t>& cellMarks, CArray<uint32_t>& faceMasks, float* quality, float qualityUpper,
+        float qualityLower, int& triangles, int& quads);
+    /// Section: a cell is shown when some of its nodes are marked and some are not (the box
+    /// boundary cuts it). The skin, when present, gets the section box: upper corner U + e,
+    /// lower L - e, e = |U - L| / 200 per axis.
+    void Pre_ExtractWithInputRangeDisplayMesh_Section(
+        CSolidDataNew* solid, double xUpper, double xLower, double yUpper, double yLower,
+        double zUpper, double zLower, GHashTable*& cellIndex, CArray<uint8_t>& nodeMarks,
+        CArray<uint8_t>& cellMarks, CArray<uint32_t>& faceMasks, int& triangles, int& quads);
+
+    /// \name Surface extraction (SolidDataNewImplement_SurfaceExtraction.cpp)
+    /// One new surface per solid from its boundary faces (Pre_ExtractDisplayMesh over the
+    /// whole box), with its own nodes (copies of the solid's), triangles with unit normals,
+    /// the solid's domain code and relations built. Face rows are taken in table order and
+    /// never turned, so positively oriented cells give outward normals. A quadrangle is split
+    /// along q1-q3 when an earlier solid's surface has that edge, else along q0-q2, so a face
+    /// shared by two solids is split alike in both. A hexahedron with hanging nodes splits
+    /// its faces by the fixed patterns of its mid-edge and centre nodes. With
+    /// `removeMouldInside`, mould faces lying on the solids the mould encloses are dropped
+    /// first (RemoveMoldInsideSurface over node groups: nodes of all solids within 1e-4 of
+    /// each other). Entry i of `surfaces` is solid i's surface; surfaces without faces are
+    /// then deleted and their entries removed. Progress host texts 879 " " 704. False, with
+    /// `surfaces` untouched and nothing created, for a null solid, a cell naming a node the
+    /// solid does not have, or a hanging-node face with its centre node but not all four
+    /// mid-edge nodes. The caller frees the surfaces (DeleteCsurfaceData).
+    bool ExtractSurface(CArray<CSolidDataNew*>& solids, CArray<CSurfaceData*>& surfaces,
+                        bool removeMouldInside);
+    /// Only the triangle faces of tetrahedra, pyramids and prisms (hexahedra are not visited),
+    /// the mould clean-up always on, cells in `skip` (keyed by address; may be null) left out.
+    /// Entry i is always solid i's surface, possibly empty. No progress bar of its own; one
+    /// Stepit per node and per cell. False as ExtractSurface.
+    bool ExtractSurface_OnlyTriangle(CArray<CSolidDataNew*>& solids,
+                                     CArray<CSurfaceData*>& surfaces, GHashTable* skip);
+    /// The mould clean-up on face masks (one mask array per solid, as Pre_ExtractDisplayMesh
+    /// gives them) and face counts (two per solid: triangles, quadrangles). For each mould
+    /// solid i (domain kind 3) whose node box encloses the node boxes of other solids: a
+    /// marked face of i all of whose corners are in node groups met on marked faces of those
+    /// solids is unmarked, and counts 2i and 2i + 1 become its kept triangles and
+    /// quadrangles. `groups` maps the address of a point in a solid's node vector to its
+    /// group number (>= 1); a node without group matches nothing. One Stepit per hexahedron
+    /// visited. Nothing, with no mask changed, for a null `groups`, a null solid, fewer than
+    /// two counts per solid, or masks that are not one per cell of each solid.
+    void RemoveMoldInsideSurface(CArray<CSolidDataNew*>& solids, CArray<int>& faceCounts,
+                                 CArray<CArray<uint32_t>>& faceMasks, GHashTable* groups);
+    /// Does nothing.
+    void RemoveMoldInsideSurface_Sub(CArray<CSolidDataNew*>& solids, CArray<int>& faceCounts,
+                                     CArray<CArray<uint32_t>>& faceMasks, GHashTable* groups);
+    /// For each solid (the table's values) with a marked-cell set: relations removed, display
+    /// arrays freed, the marked cells removed from the cell vectors (the others keep their
+    /// order), the relation rebuilt (BuildRelation_New), unused nodes dropped, and the set
+    /// emptied (its addresses now name other cells). The corners and keys are not used.
+    void RemoveOutSideMoldCell(Vec3f& upper, Vec3f& lower, GHashTable* solids);
+    /// Splits a solid of prisms by a closed surface (a prism is inside when its centroid is,
+    /// GTS inside test): when some prism is inside, the solid keeps the inside prisms (nodes
+    /// renumbered in order of first use) and a new solid of domain code -100 gets the outside
+    /// ones; both are appended to `result` (the solid first) and the relations of every solid
+    /// of `result` are rebuilt. False, with nothing changed, when no prism is inside, the
+    /// solid holds cells other than prisms, a prism names a node the solid does not have, or
+    /// an argument is null. The caller frees the new solid.
+    bool Solid_Surface(CSolidDataNew* solid, CArray<CSolidDataNew*>& result, CSurfaceData* surface);
+    /// Hexahedra whose nodes 4, 5, 6 and 7 are one node become pyramids (base 0 1 2 3, apex
+    /// 4) at the end of the pyramid vector; the other hexahedra keep their order. A solid that
+    /// changed loses its face relation (cells moved) and gets used counts equal to its vector
+    /// lengths. Null entries are skipped.
+    void FilterPyramindCell(CArray<CSolidDataNew*>& solids);
+
+    /// \name Display arrays of volume meshes (SolidDataNewImplement_DisplayExtraction.cpp)
+    /// Replaces the solid's display data (ClearArrayData first) by the visible faces of
+    /// Pre_ExtractDisplayMesh with the six percentages: T triangles and Q quadrangles, face
+    /// rows in table order (positions times m_AddInDisplayScale as floats; the face's unit
+    /// normal, CalculteTriangleNormal or CalculteQuadNormal of the unscaled points, at each
+    /// vertex; the cell's domain colour R, G, B at each vertex, except for mould solids,
+    /// which get no colour arrays). Cold runner colour unless the solid is a hot runner or
+    /// the cell is a hot-runner cell. With m_is_vbo_use the arrays become buffer objects
+    /// (ids in m_VboId) and the client arrays are freed. Null: nothing.
+    void ExtractDisplayMesh(CSolidDataNew* solid, int xUpper, int xLower, int yUpper, int yLower,
+                            int zUpper, int zLower);
+    /// The same on every solid of the array, in order.
+    void ExtractDisplayMesh(CArray<CSolidDataNew*>& solids, int xUpper, int xLower, int yUpper,
+                            int yLower, int zUpper, int zLower);
+    /// The same with a box in coordinates: the section selection when the solid has a display
+    /// skin, else the plain one. A solid whose domain kind is hidden
+    /// (CDsplayDataProject::IsMeshDataDisplay) keeps its arrays.
+    void ExtractInputRangeDisplayMesh(CSolidDataNew* solid, double xUpper, double xLower,
+                                      double yUpper, double yLower, double zUpper, double zLower);
+    /// The same on every solid of the array whose show flag is set.
+    void ExtractInputRangeDisplayMesh(CArray<CSolidDataNew*>& solids, double xUpper, double xLower,
+                                      double yUpper, double yLower, double zUpper, double zLower);
+
+    /// \name Drawing of volume meshes (SolidDataNewImplement_Drawing.cpp)
+    /// Draws the display arrays (extracting the whole solid first when it has none): all
+    /// triangles, then all quadrangles, flat shaded. Wireframe: line width 1.5, GL_LINE, no
+    /// normals or colours (the host's current colour). Lighting mode: wireframe -1 and 0 off,
+    /// 1 on; filled -1 off, 0 and 1 on; any other value leaves lighting alone. Lighting is
+    /// put back as it was. With m_is_vbo_use: DrawEachSolid_VBO. Needs a current context.
+    void DrawEachSolid(CSolidDataNew* solid, bool wireframe, char lightingMode);
+    /// The same from the buffer objects (extracting when neither normal buffer is live);
+    /// filled drawing leaves GL_AUTO_NORMAL, GL_NORMALIZE and GL_COLOR_MATERIAL on; lighting
+    /// and line smoothing are put back.
+    void DrawEachSolid_VBO(CSolidDataNew* solid, bool wireframe, char lightingMode);
+    /// See-through drawing with the blend factors: blending on and the depth buffer read-only
+    /// while drawing (client arrays without colours, so the host's colour and alpha apply;
+    /// buffer objects with their colours); afterwards blending and polygon offset fill are
+    /// off and the depth buffer writable.
+    void DrawTransparent(CSolidDataNew* solid, bool wireframe, unsigned int sourceFactor,
+                         unsigned int destinationFactor);
 
     // Capability sections are added above this line, one per source file.
 };

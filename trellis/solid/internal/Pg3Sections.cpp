@@ -4,7 +4,6 @@
 #include <string>
 
 #include "lumivex/BEALineData.h"
-#include "solid/internal/BoundaryFaces.h"
 #include "solid/internal/FileText.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/Progress.h"

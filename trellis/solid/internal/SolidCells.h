@@ -55,6 +55,23 @@ void ForEachCell(CSolidDataNew& solid, KindOrder order, Fn&& fn) {
     });
 }
 
+/// Calls fn(cell, corners, type, maskIndex) for every cell in the order of face masks and
+/// global cell indices (tetrahedra, pyramids, prisms, hexahedra, each in vector order),
+/// `type` the kind's code 5 to 8.
+template <class Fn>
+void ForEachCellInMaskOrder(CSolidDataNew& solid, Fn&& fn) {
+    size_t index = 0;
+    auto walk = [&](auto* cells, int type) {
+        if (!cells) return;
+        for (auto& c : *cells)
+            fn(static_cast<CSolidBasicCell&>(c), c.GetNodeIndices(), type, index++);
+    };
+    walk(solid.m_TetrahedralDataVector, 5);
+    walk(solid.m_PyramidDataVector, 6);
+    walk(solid.m_PrismDataVector, 7);
+    walk(solid.m_HexahedralDataVector, 8);
+}
+
 /// Kind codes: 0 tetrahedra, 1 pyramids, 2 prisms, 3 hexahedra. The length of a kind's vector
 /// (0 when absent), and its cell `index` (which must exist).
 int CountOfKind(const CSolidDataNew& solid, int kind);

@@ -3,6 +3,9 @@
 // kind is shown until the host hides it.
 #pragma once
 
+#include <cstddef>
+
+class CSolidDataNew;
 class CSurfaceData;
 
 class CDsplayDataProject {
@@ -11,6 +14,10 @@ public:
     /// Whether the mesh of the object is to be displayed: the display switch of its domain
     /// kind (GetDomainCorrespondIndex); an object of no kind is always shown. False for null.
     static bool IsMeshDataDisplay(const CSurfaceData* surface);
+    /// The same for a volume mesh.
+    static bool IsMeshDataDisplay(const CSolidDataNew* solid);
+    /// Null is no object: false.
+    static bool IsMeshDataDisplay(std::nullptr_t) { return false; }
     /// Whether objects of the domain kind (0 part cavity, 1 insert, 2 cooling, 3 mould block,
     /// 4 heater) are shown; any other kind number is always shown.
     static bool IsDomainDisplay(int kind);

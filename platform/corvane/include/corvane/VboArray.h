@@ -8,9 +8,12 @@
 /// The buffer-object test of the current context (glIsBuffer: 1 when the id names a buffer);
 /// null until LoadVboEntryPoints finds a current context. Callers check it before calling.
 extern unsigned char (*lpfnGLIsBufferARB)(unsigned int id);
+/// The buffer-object binding of the current context (glBindBuffer: target, id; id 0 unbinds);
+/// null until LoadVboEntryPoints finds a current context. Callers check it before calling.
+extern void (*lpfnGLBindBufferARB)(unsigned int target, unsigned int id);
 
-/// Looks up the buffer-object entry points; the host calls it once its view's context is
-/// current. False, with the entry points null, when no context is current.
+/// Looks up the buffer-object entry points (both of them); the host calls it once its view's
+/// context is current. False, with the entry points null, when no context is current.
 bool LoadVboEntryPoints();
 
 /// A new buffer object bound to `target` (GL_ARRAY_BUFFER, 34962) holding `byteSize` bytes of

@@ -30,6 +30,12 @@ public:
     }
     Vec3f Center() const { return (m_Min + m_Max) * 0.5; }
     bool Contains(const Vec3f& p) const;
+    /// 1 when `other` lies inside this closed box (equal boxes included, touching sides
+    /// too), 0 when it does not, -1 when either box is empty.
+    int box_is_inside_box(const BBox3f& other) const;
+    /// True when the two closed boxes share a point (touching counts); false when either is
+    /// empty.
+    bool boxareoverlappingthis(const BBox3f& other) const;
     /// Non-zero when the segment p-q meets the closed box (touching and lying inside count),
     /// with an allowance of 1e-9 times the larger of the box diagonal and the segment length
     /// for rounding; 0 for an empty box.
