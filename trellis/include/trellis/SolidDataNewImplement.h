@@ -187,7 +187,8 @@ public:
     /// one GRID card. Coordinates as stored (mesh units), in the basic coordinate system.
     /// Element ids 1, 2, ... over all solids; per solid (array order) its hexahedra (CHEXA),
     /// prisms (CPENTA), pyramids (CPYRAM) and tetrahedra (CTETRA), each in vector order, the
-    /// nodes in the cell's own node order (lumivex/PG3Data.h); property id = the solid's
+    /// nodes numbered right-handed as the format expects (the cell's own order turned by
+    /// trellis/RightHandedCells.h); property id = the solid's
     /// position in the array + 1. Null entries write nothing. Progress "NASTRAN " + host text
     /// 711. The file is written under a temporary name and replaces `path` only when
     /// complete. False, with nothing written, when a cell names a node outside its solid, a
@@ -316,8 +317,8 @@ public:
     /// extension replaced by ".CG3") into `pipes`; the solid of a domain with a cell in the
     /// CG3 file's correspondence list gets its correspondence flag. Without a readable CG3
     /// file `pipes` ends empty. On failure `pipes` is unchanged.
-    bool ReadPG3File_WithCG3(CString path, CArray<CSolidDataNew*>& solids,
-                             CArray<int>& groupIndex, CPipeData& pipes);
+    bool ReadPG3File_WithCG3(CString path, CArray<CSolidDataNew*>& solids, CArray<int>& groupIndex,
+                             CPipeData& pipes);
     /// Empties a cell table that ReadPG3File filled and frees its record block. Null: nothing.
     void ReleasePG3CellRecords(GHashTable* cellTable);
 
@@ -401,9 +402,9 @@ public:
     /// masks, else 1; 0, with both maps null, nothing recorded and no file, for an empty array,
     /// a null solid, a cell or beam element naming a node that does not exist, or a file that
     /// cannot be written. The progress bar is left running (the caller ends it).
-    char WritePG3FileBasic(CString path, CArray<CSolidDataNew*>& solids,
-                           CArray<int>& elementIndex, GHashTable*& nodeMap,
-                           GHashTable*& elementMap, bool sort, CBEALineData* beam);
+    char WritePG3FileBasic(CString path, CArray<CSolidDataNew*>& solids, CArray<int>& elementIndex,
+                           GHashTable*& nodeMap, GHashTable*& elementMap, bool sort,
+                           CBEALineData* beam);
     /// Merges the solids of equal runner flag and domain code (Combine_Solid; a solid alone in
     /// its group is written as it is), writes them with WritePG3FileBasic without beam data,
     /// ends the progress bar and frees the merged solids and both maps. True when the file
@@ -445,9 +446,9 @@ public:
     /// solid's code, attribute and temperature, the mirror-face masks, mirror number, marked
     /// cooling cells and display skins carried over, and the face relation built; with
     /// `adaptivePoints` also the second-order relation (adaptive neighbour points are not
-    /// added). One solid: a copy of it, nothing fused. Null for an empty array, a null entry, or a cell naming a node its
-    /// solid does not have. The caller frees the result with DeleteSolidDataNew. The inputs are
-    /// not changed.
+    /// added). One solid: a copy of it, nothing fused. Null for an empty array, a null entry, or a
+    /// cell naming a node its solid does not have. The caller frees the result with
+    /// DeleteSolidDataNew. The inputs are not changed.
     CSolidDataNew* Combine_Solid(CArray<CSolidDataNew*>& solids, bool adaptivePoints);
 
     // Capability sections are added above this line, one per source file.
