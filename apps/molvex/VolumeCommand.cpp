@@ -16,6 +16,7 @@
 #include "trellis/DataFileImplement.h"
 #include "trellis/GmfVolumeFile.h"
 #include "trellis/LattixTools.h"
+#include "trellis/ReadFailure.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
@@ -106,6 +107,15 @@ SurfacePtr ReadSurface(const std::string& path) {
     std::fclose(probe);
     const CString file = CString::FromUtf8(path);
     const std::string ext = LowerExtension(path);
+    const std::string given = fs::path(path).extension().string();
+    if ((ext == ".mesh" || ext == ".meshb") && given != ext) {
+        // GMF files are told text or binary by their name, in lower case only.
+        throw CommandError{"cannot read " + path +
+                           ": GMF files are recognised by the lower-case "
+                           "extension " +
+                           ext + " only; rename the file"};
+    }
+    trellis::ClearReadFailure();
     CSurfaceData* surface = nullptr;
     if (ext == ".stl")
         surface = m_DataFileTool.ReadStlFile(file);
@@ -121,7 +131,11 @@ SurfacePtr ReadSurface(const std::string& path) {
         throw CommandError{"unknown surface file kind '" + ext +
                            "' (stl, obj, off, mesh, "
                            "meshb or pg2)"};
-    if (!surface) throw CommandError{"cannot read the surface mesh in " + path};
+    if (!surface) {
+        const std::string why = trellis::LastReadFailure();
+        throw CommandError{"cannot read the surface mesh in " + path +
+                           (why.empty() ? std::string() : ": " + why)};
+    }
     SurfacePtr owned(surface);
     if (surface->m_FaceArray.empty()) throw CommandError{path + " holds no triangle"};
     return owned;
@@ -185,7 +199,10 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     view.Install();
     PhaseClock clock(timings);
 
+    // The reader's messages and plain progress lines wait: a refused file ends with one line.
+    view.Hold();
     SurfacePtr surface = ReadSurface(options.surface);
+    view.Release(true);
     clock.Lap(&VolumeTimings::read);
     CleanSurface(surface.get());
     const size_t unmatched = CountUnmatchedSides(surface.get());
