@@ -195,6 +195,11 @@ TEST(VolumeCommand, RefusedFilesSayWhyInOneLine) {
         {"short.stl", std::string(80, '\0') + std::string("\x05\0\0\0", 4) + std::string(10, 'x'),
          "truncated at byte 94: a count of 5 facets needs 334 bytes"},
         {"upper.MESHB", "x", "lower-case extension .meshb"},
+        {"version.mesh", "MeshVersionFormatted 7\nDimension 3\nEnd\n", "not a GMF mesh"},
+        {"corner.mesh",
+         "MeshVersionFormatted 2\nDimension 3\nVertices\n3\n0 0 0 0\n1 0 0 0\n0 1 0 0\n"
+         "Triangles\n1\n1 2 4 0\nEnd\n",
+         "element 1 names vertex 4, outside 1..3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -247,6 +247,12 @@ CSurfaceData* CDataFileImplement::ReadStlFile(CString path) {
         trellis::SetReadFailure(std::move(reason));
         return nullptr;
     }
+    // Corners are numbered in 32 bits.
+    if (corners.size() / 3 >= UINT32_MAX) {
+        trellis::SetReadFailure("more facets than this reader numbers (" +
+                                std::to_string(corners.size() / 9) + ")");
+        return nullptr;
+    }
     CSurfaceData* surface = SurfaceOfFacets(corners);
     std::vector<float>().swap(corners);
     m_DataSurfaceTool.BuildRelationship(false, surface, true);
