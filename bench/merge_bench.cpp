@@ -106,8 +106,8 @@ void BM_RemoveRepeat(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * faces);
     state.counters["faces"] = static_cast<double>(faces);
-    state.counters["ns_per_face"] = benchmark::Counter(
-        static_cast<double>(faces) * 1e-9,
+    state.counters["per_face"] = benchmark::Counter(
+        static_cast<double>(faces),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(faces);
 }
