@@ -1,11 +1,13 @@
 // A surface of 2,000,000 triangles written and read through the mesh file tool: GMF text
 // (WriteMeshFile, ReadMeshFile), GMF binary (written through BinaryMeshIO, read by
-// ReadMeshFile_b) and binary STL (WriteSTLFile, ReadStlFile). Reports bytes of file and
+// ReadMeshFile_b), binary STL (WriteSTLFile, ReadStlFile) and ASCII STL (written here, read by
+// ReadStlFile). Reports bytes of file and
 // triangles per second; the readers' times include building the surface (and for the text and
 // STL readers its relations), not freeing it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -86,6 +88,23 @@ bool WriteBinaryGmf(const std::string& path) {
     return BinaryMeshIO::GmfCloseMesh(out) == 1 && ok;
 }
 
+// The grid as an ASCII STL file, coordinates as CAD systems print them ("%e").
+bool WriteAsciiStl(const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return false;
+    bool ok = std::fputs("solid grid\n", out) >= 0;
+    for (const CTriangleData* f : Grid()->m_FaceArray) {
+        ok = ok && std::fputs("  facet normal 0 0 1\n    outer loop\n", out) >= 0;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& p = f->m_Vertex[k]->m_Position;
+            ok = ok && std::fprintf(out, "      vertex %e %e %e\n", p.x, p.y, p.z) > 0;
+        }
+        ok = ok && std::fputs("    endloop\n  endfacet\n", out) >= 0;
+    }
+    ok = ok && std::fputs("endsolid grid\n", out) >= 0;
+    return std::fclose(out) == 0 && ok;
+}
+
 void Report(benchmark::State& state, const std::string& path) {
     const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(path));
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -144,6 +163,13 @@ void BM_StlRead(benchmark::State& state) {
         [](const std::string& p) { return CDataFileImplement().ReadStlFile(Wide(p)); }, WriteStl);
 }
 
+void BM_AsciiStlRead(benchmark::State& state) {
+    RunReader(
+        state, "grid_ascii.stl",
+        [](const std::string& p) { return CDataFileImplement().ReadStlFile(Wide(p)); },
+        WriteAsciiStl);
+}
+
 BENCHMARK(BM_TextGmfWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TextGmfRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BinaryGmfWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -152,3 +178,4 @@ BENCHMARK(BM_StlWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StlRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+BENCHMARK(BM_AsciiStlRead)->Unit(benchmark::kMillisecond)->Iterations(3);

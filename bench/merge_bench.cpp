@@ -3,10 +3,14 @@
 // triangle soup, every triangle carrying its own three nodes, as mesher patches deliver them
 // before merging. Reports triangles per second; the complexity fit over 250k, 500k and 1M
 // triangles shows how the merge scales.
+// Repeated-face removal (CSurfaceImplement::Remove_Repeat) on a grid whose every triangle is
+// there twice (half of the faces repeats; 250k, 500k and 1M faces), with relations built:
+// reports the time per face, and the fit shows it stays linear.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "trellis/ToolObjects.h"
 
@@ -58,6 +62,56 @@ void BM_MergeTooCloseNode(benchmark::State& state) {
     state.SetComplexityN(triangles);
 }
 
+// A wavy grid of m x m squares, two triangles each, on shared nodes, every triangle listed
+// twice (the copy right after it), relations built.
+std::unique_ptr<CSurfaceData> DoubledGrid(int m) {
+    auto s = std::make_unique<CSurfaceData>();
+    std::vector<CVertexData*> nodes;
+    for (int j = 0; j <= m; ++j)
+        for (int i = 0; i <= m; ++i)
+            nodes.push_back(new CVertexData(i, j, 0.25 * std::sin(0.1 * i) * std::cos(0.13 * j)));
+    s->m_VertexArray = nodes;
+    auto add = [&](int a, int b, int c) {
+        for (int copy = 0; copy < 2; ++copy) {
+            auto* f = new CTriangleData;
+            f->m_Vertex[0] = nodes[a], f->m_Vertex[1] = nodes[b], f->m_Vertex[2] = nodes[c];
+            s->m_FaceArray.push_back(f);
+        }
+    };
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < m; ++i) {
+            const int a = j * (m + 1) + i, b = a + 1, c = a + m + 1, d = c + 1;
+            add(a, b, d);
+            add(a, d, c);
+        }
+    s->UpdateHashTable(nullptr);
+    m_DataSurfaceTool.BuildRelationship(false, s.get(), false);
+    return s;
+}
+
+void BM_RemoveRepeat(benchmark::State& state) {
+    const int m = static_cast<int>(state.range(0));
+    const int64_t faces = int64_t{4} * m * m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CSurfaceData> s = DoubledGrid(m);
+        state.ResumeTiming();
+        m_DataSurfaceTool.Remove_Repeat(s.get(), false);
+        benchmark::DoNotOptimize(s->m_FaceArray.data());
+        state.PauseTiming();
+        if (s->m_FaceArray.size() != static_cast<size_t>(faces / 2))
+            state.SkipWithError("removal left the wrong face count");
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * faces);
+    state.counters["faces"] = static_cast<double>(faces);
+    state.counters["per_face"] = benchmark::Counter(
+        static_cast<double>(faces),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(faces);
+}
+
 }  // namespace
 
 // 354, 500 and 708 squares a side: about 250k, 500k and 1M triangles.
@@ -67,3 +121,11 @@ BENCHMARK(BM_MergeTooCloseNode)
     ->Arg(708)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+
+// 250, 354 and 500 squares a side: 250k, 500k and 1M faces, half of them repeats.
+BENCHMARK(BM_RemoveRepeat)
+    ->Arg(250)
+    ->Arg(354)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

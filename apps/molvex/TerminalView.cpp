@@ -73,7 +73,7 @@ int CTerminalView::OnProgressStep(LPARAM percent, int reached) {
             std::fflush(m_stream);
         }
     } else if (m_lastShown < 0 || shown / kPlainStep > m_lastShown / kPlainStep) {
-        std::fprintf(m_stream, "%s: %d%%\n", m_title.c_str(), shown / kPlainStep * kPlainStep);
+        Put(m_title + ": " + std::to_string(shown / kPlainStep * kPlainStep) + "%\n");
     }
     m_lastShown = shown;
     return reached;
@@ -82,8 +82,10 @@ int CTerminalView::OnProgressStep(LPARAM percent, int reached) {
 void CTerminalView::OnProgressEnd() {
     if (!m_barOpen) return;
     if (m_lastShown < 100) {
-        if (m_isTerminal) OnProgressStep(100, 0);
-        else std::fprintf(m_stream, "%s: done\n", m_title.c_str());
+        if (m_isTerminal)
+            OnProgressStep(100, 0);
+        else
+            Put(m_title + ": done\n");
     }
     FinishBar();
 }
@@ -95,10 +97,13 @@ void CTerminalView::FinishBar() {
 
 int CTerminalView::Answer(UINT styles) const {
     switch (styles & MB_TYPEMASK) {
-        case MB_OK: return IDOK;
+        case MB_OK:
+            return IDOK;
         case MB_YESNO:
-        case MB_YESNOCANCEL: return m_answerYes ? IDYES : IDNO;
-        default: return m_answerYes ? IDOK : IDCANCEL;
+        case MB_YESNOCANCEL:
+            return m_answerYes ? IDYES : IDNO;
+        default:
+            return m_answerYes ? IDOK : IDCANCEL;
     }
 }
 
@@ -110,7 +115,22 @@ int CTerminalView::OnQuestion(UINT textId, UINT styles) {
 
 void CTerminalView::OnLogLine(const CString& line) {
     FinishBar();
-    std::fprintf(m_stream, "%s\n", line.ToUtf8().c_str());
+    Put(line.ToUtf8() + "\n");
+}
+
+void CTerminalView::Put(const std::string& text) {
+    if (m_holding)
+        m_held += text;
+    else
+        std::fputs(text.c_str(), m_stream);
+}
+
+void CTerminalView::Hold() { m_holding = true; }
+
+void CTerminalView::Release(bool show) {
+    m_holding = false;
+    if (show) std::fputs(m_held.c_str(), m_stream);
+    m_held.clear();
 }
 
 int CTerminalView::HostMessageBox(const CString& text, UINT type) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "hostview/HostView.h"
 
@@ -25,9 +26,19 @@ public:
     /// Makes this view the engine's main view and message-box host until it is destroyed.
     void Install();
 
+    /// \name Holding output
+    /// While held, log lines and message boxes, and the progress lines of a stream that is no
+    /// terminal, are kept back (a bar on a terminal is still drawn), so that a step that fails
+    /// ends with its own one-line error and not with the step's chatter.
+    void Hold();
+    /// Ends holding: the kept lines are written when `show`, else dropped.
+    void Release(bool show);
+
 private:
     void FinishBar();
     int Answer(UINT styles) const;
+    /// Writes `text` to the stream, or keeps it while output is held.
+    void Put(const std::string& text);
 
     std::FILE* m_stream;
     bool m_answerYes;
@@ -38,4 +49,6 @@ private:
     bool m_barOpen = false;
     std::string m_title;
     int m_lastShown = -1;
+    bool m_holding = false;
+    std::string m_held;
 };

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "TerminalView.h"
-#include "gmf/BinaryMeshIO.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/GmfVolumeFile.h"
 #include "trellis/LattixTools.h"
+#include "trellis/ReadFailure.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
@@ -106,15 +107,35 @@ SurfacePtr ReadSurface(const std::string& path) {
     std::fclose(probe);
     const CString file = CString::FromUtf8(path);
     const std::string ext = LowerExtension(path);
+    const std::string given = fs::path(path).extension().string();
+    if ((ext == ".mesh" || ext == ".meshb") && given != ext) {
+        // GMF files are told text or binary by their name, in lower case only.
+        throw CommandError{"cannot read " + path +
+                           ": GMF files are recognised by the lower-case "
+                           "extension " +
+                           ext + " only; rename the file"};
+    }
+    trellis::ClearReadFailure();
     CSurfaceData* surface = nullptr;
-    if (ext == ".stl") surface = m_DataFileTool.ReadStlFile(file);
-    else if (ext == ".obj") surface = m_DataFileTool.ReadObjFile(file);
-    else if (ext == ".off") surface = m_DataFileTool.ReadOFFFile(file);
-    else if (ext == ".mesh" || ext == ".meshb") surface = m_DataFileTool.ReadMeshFile_b(file);
-    else if (ext == ".pg2") surface = m_DataFileTool.ReadPg2File(file);
-    else throw CommandError{"unknown surface file kind '" + ext + "' (stl, obj, off, mesh, "
-                            "meshb or pg2)"};
-    if (!surface) throw CommandError{"cannot read the surface mesh in " + path};
+    if (ext == ".stl")
+        surface = m_DataFileTool.ReadStlFile(file);
+    else if (ext == ".obj")
+        surface = m_DataFileTool.ReadObjFile(file);
+    else if (ext == ".off")
+        surface = m_DataFileTool.ReadOFFFile(file);
+    else if (ext == ".mesh" || ext == ".meshb")
+        surface = m_DataFileTool.ReadMeshFile_b(file);
+    else if (ext == ".pg2")
+        surface = m_DataFileTool.ReadPg2File(file);
+    else
+        throw CommandError{"unknown surface file kind '" + ext +
+                           "' (stl, obj, off, mesh, "
+                           "meshb or pg2)"};
+    if (!surface) {
+        const std::string why = trellis::LastReadFailure();
+        throw CommandError{"cannot read the surface mesh in " + path +
+                           (why.empty() ? std::string() : ": " + why)};
+    }
     SurfacePtr owned(surface);
     if (surface->m_FaceArray.empty()) throw CommandError{path + " holds no triangle"};
     return owned;
@@ -141,30 +162,6 @@ size_t CountUnmatchedSides(const CSurfaceData* surface) {
         if (count != 1 || back == sides.end() || back->second != 1) ++unmatched;
     }
     return unmatched;
-}
-
-// Writes the solid's nodes and cells as a GMF volume mesh (version 2, double precision).
-bool WriteGmfVolume(const CSolidDataNew* solid, const std::string& path) {
-    const int file = BinaryMeshIO::GmfOpenMesh(path.c_str(), GmfWrite, 2, 3);
-    if (!file) return false;
-    bool ok = true;
-    const std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
-    ok = ok && BinaryMeshIO::GmfSetKwd(file, GmfVertices, static_cast<int>(nodes.size()));
-    for (size_t i = 0; ok && i < nodes.size(); ++i) {
-        ok = BinaryMeshIO::GmfSetLin(file, GmfVertices, static_cast<double>(nodes[i].x),
-                                     static_cast<double>(nodes[i].y),
-                                     static_cast<double>(nodes[i].z), 0);
-    }
-    const auto& tets = *solid->m_TetrahedralDataVector;
-    if (ok && !tets.empty()) {
-        ok = BinaryMeshIO::GmfSetKwd(file, GmfTetrahedra, static_cast<int>(tets.size()));
-        for (size_t i = 0; ok && i < tets.size(); ++i) {
-            const auto& n = tets[i].m_NodeIndex;
-            ok = BinaryMeshIO::GmfSetLin(file, GmfTetrahedra, n[0] + 1, n[1] + 1, n[2] + 1,
-                                         n[3] + 1, static_cast<int>(tets[i].m_Attribute));
-        }
-    }
-    return BinaryMeshIO::GmfCloseMesh(file) == 1 && ok;
 }
 
 // Minimum, median, worst decile and worst of the tetrahedra's ratios (larger is worse).
@@ -202,7 +199,10 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     view.Install();
     PhaseClock clock(timings);
 
+    // The reader's messages and plain progress lines wait: a refused file ends with one line.
+    view.Hold();
     SurfacePtr surface = ReadSurface(options.surface);
+    view.Release(true);
     clock.Lap(&VolumeTimings::read);
     CleanSurface(surface.get());
     const size_t unmatched = CountUnmatchedSides(surface.get());
@@ -239,7 +239,8 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     if (!tool.WriteNastranFile(CString::FromUtf8(bdf), solids)) {
         throw CommandError{"cannot write " + bdf};
     }
-    if (!WriteGmfVolume(solid.get(), mesh)) throw CommandError{"cannot write " + mesh};
+    if (!trellis::WriteGmfVolume(*solid, CString::FromUtf8(mesh)))
+        throw CommandError{"cannot write " + mesh};
     clock.Lap(&VolumeTimings::write);
 
     std::printf("%s: %zu nodes, %zu tetrahedra\n", options.surface.c_str(),

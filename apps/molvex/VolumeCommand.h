@@ -3,11 +3,11 @@
 
 /// Seconds spent in each phase of one run (for measuring the host's own share).
 struct VolumeTimings {
-    double read = 0;   ///< reading the surface file
-    double clean = 0;  ///< merging repeated nodes, dropping repeated faces, the closedness check
-    double mesh = 0;   ///< CLattixTools::TransformTriangleToTetra (mesher and conversion)
-    double write = 0;  ///< the NASTRAN and GMF files
-    double report = 0; ///< counts and the quality summary
+    double read = 0;    ///< reading the surface file
+    double clean = 0;   ///< merging repeated nodes, dropping repeated faces, the closedness check
+    double mesh = 0;    ///< CLattixTools::TransformTriangleToTetra (mesher and conversion)
+    double write = 0;   ///< the NASTRAN and GMF files
+    double report = 0;  ///< counts and the quality summary
 };
 
 /// Runs the command with the arguments after "volume". Returns the process exit status: 0 on

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -72,8 +73,8 @@ std::string Slurp(const fs::path& path) {
 // Runs the host with `args` (shell words, quoted by the caller), capturing both streams.
 Result RunHost(const fs::path& folder, const std::string& args) {
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    const std::string command = std::string("'") + MOLVEX_EXE + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = std::string("'") + MOLVEX_EXE + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -174,4 +175,42 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
         const fs::path p = folder.path / out;
         EXPECT_TRUE(!fs::exists(p) || fs::is_empty(p)) << out;
     }
+}
+
+TEST(VolumeCommand, RefusedFilesSayWhyInOneLine) {
+    Folder folder;
+    const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n";
+    const struct {
+        const char* file;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"corner.obj", v + "f 1 2 3\nf 1 2 9\n", "a corner number out of range at line 6"},
+        {"infinite.obj", "v 0 0 0\nv 1e400 0 0\n", "not a finite number at line 2"},
+        {"points.obj", v, "holds no triangle"},
+        {"points.off", "OFF\n3 0\n0 0 0\n1 0 0\n0 1 0\n", "holds no triangle"},
+        {"short.off", "OFF\n4 2\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n",
+         "truncated after line 7: 1 of 2 faces"},
+        {"garbage.stl", "solid x\n facet normal nonsense\n", "a number expected at line 2"},
+        {"short.stl", std::string(80, '\0') + std::string("\x05\0\0\0", 4) + std::string(10, 'x'),
+         "truncated at byte 94: a count of 5 facets needs 334 bytes"},
+        {"upper.MESHB", "x", "lower-case extension .meshb"},
+        {"version.mesh", "MeshVersionFormatted 7\nDimension 3\nEnd\n", "not a GMF mesh"},
+        {"corner.mesh",
+         "MeshVersionFormatted 2\nDimension 3\nVertices\n3\n0 0 0 0\n1 0 0 0\n0 1 0 0\n"
+         "Triangles\n1\n1 2 4 0\nEnd\n",
+         "element 1 names vertex 4, outside 1..3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(folder.path / c.file, std::ios::binary) << c.text;
+        const Result r = RunHost(folder.path, "volume '" + (folder.path / c.file).string() +
+                                                  "' -o '" + (folder.path / "out").string() + "'");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // Nothing before the error: no reader progress, no message box.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("molvex volume: ", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(folder.path / "out"));
 }

@@ -1,19 +1,22 @@
-// GMF volume meshes of the volume meshers read into new solids.
+// GMF volume meshes (right-handed cells) read into new solids.
 #include "io/internal/GmfBlocks.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/RightHandedCells.h"
 
 using trellis_internal::GmfReadResult;
 using trellis_internal::GmfSolidBlocks;
 
 namespace {
 
-// A new cell vector of the kind, one cell per file line, node indices 0-based.
+// A new cell vector of the kind, one cell per file line, node indices 0-based and renumbered
+// from the file's right-handed order into the tables' order.
 template <class Cell, size_t N>
 std::vector<Cell>* NewCells(const std::vector<std::array<int32_t, N>>& lines) {
     auto* cells = new std::vector<Cell>(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         int32_t* nodes = (*cells)[i].GetNodeIndices();
-        for (size_t k = 0; k < N; ++k) nodes[k] = lines[i][k] - 1;
+        trellis::RenumberRightHanded(lines[i].data(), nodes, static_cast<int>(N));
+        for (size_t k = 0; k < N; ++k) --nodes[k];
     }
     return cells;
 }

@@ -16,6 +16,7 @@
 #include "mfc/AfxHost.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/Progress.h"
+#include "trellis/ReadFailure.h"
 #include "trellis/ToolObjects.h"
 
 using trellis_internal::TextScanner;
@@ -38,11 +39,24 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-// A whole word as a finite real.
-bool ParseReal(std::string_view word, double& value) {
+// What a word gives as a real.
+enum class Real { kFinite, kNotFinite, kNotANumber };
+
+// A whole word as a real: a finite one, one beyond double precision or spelt "inf" or "nan"
+// (not finite), or no number at all.
+Real ReadReal(std::string_view word, double& value) {
     if (!word.empty() && word[0] == '+') word.remove_prefix(1);
     const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-    return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(value);
+    if (r.ptr != word.data() + word.size() || word.empty()) return Real::kNotANumber;
+    if (r.ec == std::errc::result_out_of_range) return Real::kNotFinite;
+    if (r.ec != std::errc()) return Real::kNotANumber;
+    return std::isfinite(value) ? Real::kFinite : Real::kNotFinite;
+}
+
+// Records why a file is refused, with the line it happened on; false.
+bool Refuse(const std::string& what, int64_t line) {
+    trellis::SetReadFailure(what + " at line " + std::to_string(line));
+    return false;
 }
 
 // A whole word as a 32-bit integer.
@@ -93,12 +107,17 @@ struct ObjLists {
     }
 };
 
-// A "v" line: a node from the first three reals; false when fewer than three are given.
-bool ObjVertex(const std::vector<std::string_view>& words, ObjLists& lists) {
+// A "v" line: a node from the first three reals; a line with fewer than three is passed
+// over. False for a coordinate that is not a finite number (a node dropped there would shift
+// every later corner number).
+bool ObjVertex(const std::vector<std::string_view>& words, ObjLists& lists, int64_t line) {
     double xyz[3];
-    if (words.size() < 4) return false;
-    for (int i = 0; i < 3; ++i)
-        if (!ParseReal(words[1 + i], xyz[i])) return false;
+    if (words.size() < 4) return true;
+    for (int i = 0; i < 3; ++i) {
+        const Real r = ReadReal(words[1 + i], xyz[i]);
+        if (r == Real::kNotFinite) return Refuse("a coordinate that is not a finite number", line);
+        if (r == Real::kNotANumber) return true;
+    }
     lists.nodes.push_back(new CVertexData(xyz[0], xyz[1], xyz[2]));
     return true;
 }
@@ -118,87 +137,115 @@ void ObjTriangle(ObjLists& lists, int32_t a, int32_t b, int32_t c) {
 }
 
 // An "f" line of three or four indices, each naming a node read before it (1-based, or
-// relative when negative); other lines are passed over. A quadrangle gives (a, b, c) and
-// (c, d, a).
-void ObjFace(const std::vector<std::string_view>& words, ObjLists& lists) {
+// relative when negative); lines of other lengths are passed over. A quadrangle gives
+// (a, b, c) and (c, d, a). False for a corner number that is no number or names no node
+// read so far (0, mixed signs, a node of a later line): dropping the face would open the
+// surface without a word.
+bool ObjFace(const std::vector<std::string_view>& words, ObjLists& lists, int64_t line) {
     const size_t count = words.size() - 1;
     const auto n = static_cast<int64_t>(lists.nodes.size());
-    if (count != 3 && count != 4) return;
+    if (count != 3 && count != 4) return true;
     int32_t raw[4];
     for (size_t i = 0; i < count; ++i)
-        if (!ObjIndex(words[1 + i], raw[i])) return;
+        if (!ObjIndex(words[1 + i], raw[i]))
+            return Refuse("a corner number that is not a number", line);
     const bool relative = raw[0] < 0 && raw[1] < 0 && raw[2] < 0;
     int32_t index[4];
     for (size_t i = 0; i < count; ++i) {
         const int64_t k = relative ? raw[i] + n : int64_t(raw[i]) - 1;
-        if (k < 0 || k >= n) return;  // an index 0, mixed signs, or a node not read yet
+        if (k < 0 || k >= n) return Refuse("a corner number out of range", line);
         index[i] = static_cast<int32_t>(k);
     }
     ObjTriangle(lists, index[0], index[1], index[2]);
     if (count == 4) ObjTriangle(lists, index[2], index[3], index[0]);
+    return true;
 }
 
-// Reads every line of the OBJ file into the lists.
-void ReadObjLines(TextScanner& in, ObjLists& lists) {
+// Reads every line of the OBJ file into the lists; false, with the reason recorded, for a
+// line that cannot be taken.
+bool ReadObjLines(TextScanner& in, ObjLists& lists) {
     ObjProgress progress(in.FileSize());
     std::string line;
+    int64_t number = 0;
     while (in.ReadLine(line)) {
+        ++number;
         progress.Consumed(in.Consumed());
         const std::vector<std::string_view> words = Words(line);
         if (words.empty()) continue;
         std::string keyword(words[0]);
         for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (keyword == "v")
-            ObjVertex(words, lists);
-        else if (keyword == "f")
-            ObjFace(words, lists);
+        if (keyword == "v" && !ObjVertex(words, lists, number)) return false;
+        if (keyword == "f" && !ObjFace(words, lists, number)) return false;
     }
+    return true;
 }
 
-// The next line that holds a word; false at the end of the file.
-bool NextWords(TextScanner& in, std::vector<std::string_view>& words, std::string& line) {
+// The next line that holds a word, counting lines; false at the end of the file.
+bool NextWords(TextScanner& in, std::vector<std::string_view>& words, std::string& line,
+               int64_t& number) {
     while (in.ReadLine(line)) {
+        ++number;
         words = Words(line);
         if (!words.empty()) return true;
     }
     return false;
 }
 
-// The OFF body after its keyword line into the surface; false when malformed.
+// The OFF body after its keyword line into the surface; false, with the reason recorded,
+// when malformed.
 bool ReadOffBody(TextScanner& in, CSurfaceData* surface) {
     std::string line;
     std::vector<std::string_view> w;
     int32_t nodeCount, faceCount;
-    if (!NextWords(in, w, line) || w.size() < 2 || !ParseInt(w[0], nodeCount) ||
+    int64_t number = 1;  // the keyword line
+    if (!NextWords(in, w, line, number) || w.size() < 2 || !ParseInt(w[0], nodeCount) ||
         !ParseInt(w[1], faceCount) || nodeCount < 0 || faceCount < 0)
+        return Refuse("no vertex and face counts", number);
+    // Every vertex and face line takes more than two bytes: counts beyond that are no file's.
+    if (in.FileSize() > 0 && 2 * (int64_t(nodeCount) + faceCount) > in.FileSize()) {
+        trellis::SetReadFailure("a count of " + std::to_string(nodeCount) + " vertices and " +
+                                std::to_string(faceCount) + " faces is more than the file's " +
+                                std::to_string(in.FileSize()) + " bytes can hold");
         return false;
+    }
     CString title;
     title.LoadString(kReadingTitle);
     const int64_t steps = int64_t(nodeCount) + faceCount;
     SetProgessBar(title, static_cast<int>(std::min<int64_t>(steps, INT32_MAX)), nullptr);
     auto& nodes = surface->m_VertexArray;
+    auto truncated = [&](const char* what, int32_t read, int32_t count) {
+        trellis::SetReadFailure("truncated after line " + std::to_string(number) + ": " +
+                                std::to_string(read) + " of " + std::to_string(count) + " " + what);
+        return false;
+    };
     for (int32_t i = 0; i < nodeCount; ++i) {
         Stepit(nullptr);
         double xyz[3];
-        if (!NextWords(in, w, line) || w.size() < 3 || !ParseReal(w[0], xyz[0]) ||
-            !ParseReal(w[1], xyz[1]) || !ParseReal(w[2], xyz[2]))
-            return false;
+        if (!NextWords(in, w, line, number)) return truncated("vertices", i, nodeCount);
+        if (w.size() < 3) return Refuse("a vertex with fewer than three coordinates", number);
+        for (int k = 0; k < 3; ++k) {
+            const Real r = ReadReal(w[k], xyz[k]);
+            if (r == Real::kNotFinite)
+                return Refuse("a coordinate that is not a finite number", number);
+            if (r == Real::kNotANumber) return Refuse("a coordinate that is not a number", number);
+        }
         nodes.push_back(new CVertexData(xyz[0], xyz[1], xyz[2]));
     }
     for (int32_t j = 0; j < faceCount; ++j) {
         Stepit(nullptr);
         int32_t v[4];
-        if (!NextWords(in, w, line) || w.size() < 4) return false;
+        if (!NextWords(in, w, line, number)) return truncated("faces", j, faceCount);
+        if (w.size() < 4) return Refuse("a face with fewer than three corners", number);
         for (int k = 0; k < 4; ++k)
-            if (!ParseInt(w[k], v[k])) return false;
-        if (v[0] < 3) return false;
+            if (!ParseInt(w[k], v[k])) return Refuse("a face number that is not a number", number);
+        if (v[0] < 3) return Refuse("a face with fewer than three corners", number);
         // A polygon keeps its first three corners.
+        for (int k = 0; k < 3; ++k)
+            if (v[1 + k] < 0 || v[1 + k] >= nodeCount)
+                return Refuse("a corner number out of range", number);
         auto* face = new CTriangleData;
         surface->m_FaceArray.push_back(face);
-        for (int k = 0; k < 3; ++k) {
-            if (v[1 + k] < 0 || v[1 + k] >= nodeCount) return false;
-            face->m_Vertex[k] = nodes[static_cast<size_t>(v[1 + k])];
-        }
+        for (int k = 0; k < 3; ++k) face->m_Vertex[k] = nodes[static_cast<size_t>(v[1 + k])];
     }
     return true;
 }
@@ -258,7 +305,7 @@ CSurfaceData* CDataFileImplement::ReadObjFile(CString path) {
     }
     try {
         ObjLists lists;
-        ReadObjLines(in, lists);
+        if (!ReadObjLines(in, lists)) return nullptr;
         auto* surface = new CSurfaceData;
         try {
             return AfterReadFile_Process(lists.nodes, lists.faces, surface);
@@ -284,12 +331,15 @@ CSurfaceData* CDataFileImplement::ReadOFFFile(CString path) {
         in.SkipLine();  // the keyword line
         ok = ReadOffBody(in, surface);
     } catch (const std::exception&) {
-        ok = false;
+        StepEnd(nullptr);
+        delete surface;
+        AfxMessageBox(kReadFailed);
+        return nullptr;
     }
     StepEnd(nullptr);
     if (!ok) {
+        // A malformed file says why through the read failure, without a message box.
         delete surface;
-        AfxMessageBox(kReadFailed);
         return nullptr;
     }
     surface->UpdateHashTable(nullptr);

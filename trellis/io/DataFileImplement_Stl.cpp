@@ -1,19 +1,21 @@
 // Binary STL files: surfaces written facet by facet, and STL files of any form read back
-// through the view library's reader.
-#include <gts.h>
-
+// into a surface with merged corners and relations.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "io/internal/ReplacingFile.h"
-#include "lumivex/GtsBasicTools.h"
 #include "lumivex/ReadFileMesh.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/FaceNormals.h"
-#include "trellis/GtsDataTool.h"
 #include "trellis/Progress.h"
+#include "trellis/ReadFailure.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -86,6 +88,140 @@ bool WriteFacets(const std::vector<CSurfaceData*>& surfaces, const CString& path
     return ok;
 }
 
+// The bits of a coordinate, -0 taken as 0 so that both meet in one node.
+uint32_t CoordinateKey(float value) {
+    if (value == 0.0f) value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Corners with equal single-precision coordinates merged into points, by an open-addressing
+// table: `points` lists each point's first corner, `pointOf` gives every corner its point.
+class CornerMerger {
+public:
+    explicit CornerMerger(const std::vector<float>& corners) : m_corners(corners) {
+        const size_t count = corners.size() / 3;
+        m_pointOf.resize(count);
+        Resize(std::max<size_t>(64, count / 2));
+        for (size_t c = 0; c < count; ++c) m_pointOf[c] = Find(c);
+    }
+    const std::vector<uint32_t>& Points() const { return m_points; }
+    const std::vector<uint32_t>& PointOf() const { return m_pointOf; }
+
+private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    size_t Hash(size_t corner) const {
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (int k = 0; k < 3; ++k)
+            h = (h ^ CoordinateKey(m_corners[3 * corner + k])) * 0xff51afd7ed558ccdull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+    bool Same(size_t a, size_t b) const {
+        for (int k = 0; k < 3; ++k)
+            if (CoordinateKey(m_corners[3 * a + k]) != CoordinateKey(m_corners[3 * b + k]))
+                return false;
+        return true;
+    }
+    // The point of the corner, made when new.
+    uint32_t Find(size_t corner) {
+        if (2 * (m_points.size() + 1) > m_slots.size()) Resize(2 * m_slots.size());
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Hash(corner) & mask;; i = (i + 1) & mask) {
+            const uint32_t p = m_slots[i];
+            if (p == kEmpty) {
+                m_slots[i] = static_cast<uint32_t>(m_points.size());
+                m_points.push_back(static_cast<uint32_t>(corner));
+                return m_slots[i];
+            }
+            if (Same(m_points[p], corner)) return p;
+        }
+    }
+    void Resize(size_t atLeast) {
+        size_t n = 64;
+        while (n < atLeast) n *= 2;
+        m_slots.assign(n, kEmpty);
+        const size_t mask = n - 1;
+        for (uint32_t p = 0; p < m_points.size(); ++p) {
+            size_t i = Hash(m_points[p]) & mask;
+            while (m_slots[i] != kEmpty) i = (i + 1) & mask;
+            m_slots[i] = p;
+        }
+    }
+
+    const std::vector<float>& m_corners;
+    std::vector<uint32_t> m_points;
+    std::vector<uint32_t> m_pointOf;
+    std::vector<uint32_t> m_slots;
+};
+
+// The facets in the order of their corners' coordinates (first corner x, y, z, then the
+// second's, then the third's), equal facets in file order: the order does not depend on
+// where anything lies in memory. Points are ranked by their coordinates, so comparing ranks
+// compares coordinates.
+std::vector<uint32_t> FacetOrder(const std::vector<float>& corners, const CornerMerger& merged) {
+    const std::vector<uint32_t>& points = merged.Points();
+    const std::vector<uint32_t>& pointOf = merged.PointOf();
+    std::vector<uint32_t> byPlace(points.size());
+    std::iota(byPlace.begin(), byPlace.end(), 0u);
+    std::sort(byPlace.begin(), byPlace.end(), [&](uint32_t a, uint32_t b) {
+        const float* p = &corners[3 * size_t(points[a])];
+        const float* q = &corners[3 * size_t(points[b])];
+        return std::lexicographical_compare(p, p + 3, q, q + 3);
+    });
+    std::vector<uint32_t> rank(points.size());
+    for (uint32_t r = 0; r < byPlace.size(); ++r) rank[byPlace[r]] = r;
+
+    // Counting sort on the first corner's rank, then each run on the other two and the
+    // file position.
+    const size_t facets = pointOf.size() / 3;
+    std::vector<uint32_t> start(points.size() + 1, 0);
+    for (size_t f = 0; f < facets; ++f) ++start[rank[pointOf[3 * f]] + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<uint32_t> order(facets);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t f = 0; f < facets; ++f) order[fill[rank[pointOf[3 * f]]]++] = uint32_t(f);
+    auto key = [&](uint32_t f) {
+        return std::make_tuple(rank[pointOf[3 * size_t(f) + 1]], rank[pointOf[3 * size_t(f) + 2]],
+                               f);
+    };
+    for (size_t r = 0; r < points.size(); ++r)
+        if (start[r + 1] - start[r] > 1)
+            std::sort(order.begin() + start[r], order.begin() + start[r + 1],
+                      [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    return order;
+}
+
+// A new surface of the facets, faces in FacetOrder, nodes in the order the faces first use
+// them, normals computed; no relations yet.
+CSurfaceData* SurfaceOfFacets(const std::vector<float>& corners) {
+    const CornerMerger merged(corners);
+    const std::vector<uint32_t> order = FacetOrder(corners, merged);
+    const std::vector<uint32_t>& pointOf = merged.PointOf();
+    auto* surface = new CSurfaceData;
+    std::vector<CVertexData*> nodeOf(merged.Points().size(), nullptr);
+    surface->m_VertexArray.reserve(nodeOf.size());
+    surface->m_FaceArray.reserve(order.size());
+    for (uint32_t f : order) {
+        auto* face = new CTriangleData;
+        for (int i = 0; i < 3; ++i) {
+            const size_t corner = 3 * size_t(f) + i;
+            CVertexData*& node = nodeOf[pointOf[corner]];
+            if (!node) {
+                const float* p = &corners[3 * size_t(merged.Points()[pointOf[corner]])];
+                node = new CVertexData(p[0], p[1], p[2]);
+                surface->m_VertexArray.push_back(node);
+            }
+            face->m_Vertex[i] = node;
+        }
+        m_DataTriangleTool.CalCulate_Face_Normal(face);
+        surface->m_FaceArray.push_back(face);
+    }
+    surface->UpdateHashTable(nullptr);
+    return surface;
+}
+
 }  // namespace
 
 bool CDataFileImplement::WriteSTLFile(CSurfaceData* surface, CString path) {
@@ -103,13 +239,24 @@ bool CDataFileImplement::WriteSTLFile(CArray<CSurfaceData*, CSurfaceData*>& surf
 }
 
 CSurfaceData* CDataFileImplement::ReadStlFile(CString path) {
-    int facets = 0;
-    GtsSurface* gts = ReadFileMesh().ReadStl(path, &facets, 0);
-    if (!gts) return nullptr;
-    CSurfaceData* surface = CGtsDataTool().ConverteGtsToQmesh(gts);
-    GtsBasicTools().DestroyGTSobj(gts);
-    if (!surface) return nullptr;
-    surface->HastableUpdataVector(surface);
+    // The facets go straight into the surface: the view library's GTS surface would only be
+    // converted again.
+    std::vector<float> corners;
+    std::string reason;
+    if (!ReadFileMesh().ReadStlFacets(path, corners, &reason)) {
+        trellis::SetReadFailure(std::move(reason));
+        return nullptr;
+    }
+    // Corners are numbered in 32 bits.
+    if (corners.size() / 3 >= UINT32_MAX) {
+        trellis::SetReadFailure("more facets than this reader numbers (" +
+                                std::to_string(corners.size() / 9) + ")");
+        return nullptr;
+    }
+    CSurfaceData* surface = SurfaceOfFacets(corners);
+    std::vector<float>().swap(corners);
+    m_DataSurfaceTool.BuildRelationship(false, surface, true);
+    // The vectors are already those the face set gives; the removal rebuilds them again.
     m_DataSurfaceTool.Remove_Repeat(surface, false);
     return surface;
 }

@@ -1,6 +1,7 @@
 // NASTRAN bulk-data decks of volume meshes: one GRID card per distinct node (coincident nodes
 // of different solids share it), then CHEXA, CPENTA, CPYRAM and CTETRA cards for the cells,
-// in free-field or large-field form.
+// in free-field or large-field form. Cards number their corners right-handed, as every reader
+// of the format expects.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "lumivex/ANNTtool.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/Progress.h"
+#include "trellis/RightHandedCells.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
@@ -165,9 +167,12 @@ bool WriteCells(CArray<CSolidDataNew*>& solids, const NodeTable& nodes, CardForm
                     [&](CSolidBasicCell&, const int32_t* corners, int count) {
                         if (!ok) return;
                         Stepit(nullptr);
+                        // Cards number their corners right-handed.
+                        int32_t ordered[8];
+                        trellis::RenumberRightHanded(corners, ordered, count);
                         int64_t grid[8];
                         for (int k = 0; k < count; ++k)
-                            grid[k] = nodes.ids[first + static_cast<size_t>(corners[k])];
+                            grid[k] = nodes.ids[first + static_cast<size_t>(ordered[k])];
                         CellCard(line, form, ++element, i + 1, grid, count);
                         ok = !line.Overflowed() && line.Write(out);
                     });

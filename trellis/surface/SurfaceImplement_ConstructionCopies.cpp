@@ -48,8 +48,8 @@ private:
 };
 
 // Frees the faces of the set with their distinct edges (node pointers cleared first, only
-// those that still list faces) and distinct nodes.
-void FreeFacesOfSet(GHashTable* faceSet) {
+// those that still list faces) and distinct nodes, and the nodes of `nodeVector` besides.
+void FreeFacesOfSet(GHashTable* faceSet, const std::vector<CVertexData*>& nodeVector) {
     std::unordered_set<CEdgeData*> edges;
     std::unordered_set<CVertexData*> nodes;
     std::vector<CTriangleData*> faces;
@@ -68,6 +68,10 @@ void FreeFacesOfSet(GHashTable* faceSet) {
         e->m_Vertex[0] = e->m_Vertex[1] = nullptr;
         delete e;
     }
+    // The surface owns the nodes of its vector that no face uses as well (a file's vertices
+    // without faces); they are freed once each.
+    for (CVertexData* v : nodeVector)
+        if (v) nodes.insert(v);
     for (CVertexData* v : nodes) delete v;
     for (CTriangleData* f : faces) delete f;
 }
@@ -227,7 +231,7 @@ void CSurfaceImplement::CopyTriangularMeshOnly_Fcx(int32_t number, GHashTable* t
         GHashTable* old = g_hash_table_new(g_direct_hash, g_direct_equal);
         for (CTriangleData* f : target->m_FaceArray)
             if (f) g_hash_table_insert(old, f, f);
-        FreeFacesOfSet(old);
+        FreeFacesOfSet(old, {});
         g_hash_table_destroy(old);
         target->m_FaceArray.clear();
         target->m_VertexArray.clear();
@@ -289,7 +293,7 @@ CSurfaceData* CSurfaceImplement::Copy_Without_Relationship(CSurfaceData* surface
 CSurfaceData* CSurfaceImplement::DeleteMeshData(CSurfaceData* surface) {
     if (!surface) return nullptr;
     if (surface->m_FaceTable) {
-        FreeFacesOfSet(surface->m_FaceTable);
+        FreeFacesOfSet(surface->m_FaceTable, surface->m_VertexArray);
         g_hash_table_destroy(surface->m_FaceTable);
         surface->m_FaceTable = nullptr;
         DeleteDisplayListFunction(surface);

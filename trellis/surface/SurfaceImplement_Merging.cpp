@@ -1,5 +1,7 @@
 // Node merging and mesh cleaning: the clean-up every surface mesh object gets after meshing.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -121,6 +123,145 @@ std::vector<CTriangleData*> MoveFacesToStarters(CSurfaceData* surface,
     return kept;
 }
 
+// True for a triangle on three distinct nodes whose edge slots join its nodes in order. Two
+// such faces sharing an edge share two nodes, so on surfaces of them alone a neighbour is a
+// repeat exactly when it stands on the same three nodes.
+bool PlainTriangle(const CTriangleData* f) {
+    if (!f || !f->m_bTriangle) return false;
+    for (int i = 0; i < 3; ++i) {
+        const CVertexData* a = f->m_Vertex[i];
+        const CVertexData* b = f->m_Vertex[(i + 1) % 3];
+        const CEdgeData* e = f->m_Edge[i];
+        if (!a || !e || a == b) return false;
+        if (!((e->m_Vertex[0] == a && e->m_Vertex[1] == b) ||
+              (e->m_Vertex[0] == b && e->m_Vertex[1] == a)))
+            return false;
+    }
+    return true;
+}
+
+// True when the faces hold one edge in common.
+bool ShareEdge(const CTriangleData* f, const CTriangleData* g) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (f->m_Edge[i] == g->m_Edge[j]) return true;
+    return false;
+}
+
+// The three nodes of a plain triangle in address order: equal for faces on the same nodes.
+std::array<uintptr_t, 3> NodeSet(const CTriangleData* f) {
+    std::array<uintptr_t, 3> k = {reinterpret_cast<uintptr_t>(f->m_Vertex[0]),
+                                  reinterpret_cast<uintptr_t>(f->m_Vertex[1]),
+                                  reinterpret_cast<uintptr_t>(f->m_Vertex[2])};
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+size_t HashOf(const std::array<uintptr_t, 3>& k) {
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (uintptr_t p : k) h = (h ^ (p >> 4)) * 0xff51afd7ed558ccdull;
+    return static_cast<size_t>(h ^ (h >> 31));
+}
+
+// Repeats among plain triangles, marked (mark 1) and listed: the faces on one node set are
+// chained in face order through a hash table, and each face that is not itself a repeat marks
+// the later faces of its chain that share an edge with it. The same marks as the neighbour
+// search, in time linear in the face count.
+std::vector<CTriangleData*> RepeatsByNodeSet(const std::vector<CTriangleData*>& faces) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    const size_t n = faces.size();
+    std::vector<uint32_t> next(n, kNone);
+    std::vector<uint32_t> tail(n, kNone);  // by the chain's first face
+    size_t room = 16;
+    while (room < 2 * n) room *= 2;
+    std::vector<uint32_t> slots(room, kNone);
+    std::vector<std::array<uintptr_t, 3>> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = NodeSet(faces[i]);
+        size_t s = HashOf(keys[i]) & (room - 1);
+        while (slots[s] != kNone && keys[slots[s]] != keys[i]) s = (s + 1) & (room - 1);
+        if (slots[s] == kNone) {
+            slots[s] = tail[i] = static_cast<uint32_t>(i);
+        } else {
+            const uint32_t head = slots[s];
+            next[tail[head]] = static_cast<uint32_t>(i);
+            tail[head] = static_cast<uint32_t>(i);
+        }
+    }
+    std::vector<CTriangleData*> marked;
+    for (size_t i = 0; i < n; ++i) {
+        CTriangleData* f = faces[i];
+        if (f->m_Flag) continue;
+        for (uint32_t j = next[i]; j != kNone; j = next[j]) {
+            CTriangleData* g = faces[j];
+            if (g == f || g->m_Flag || !ShareEdge(f, g)) continue;
+            g->m_Flag = 1;
+            marked.push_back(g);
+        }
+    }
+    return marked;
+}
+
+// Repeats of any faces (quadrangles, collapsed faces), marked (mark 1) and listed: a face
+// that is not itself a repeat marks each neighbour on all of its corners, and each neighbour
+// met across two of its edges (it folds onto it).
+std::vector<CTriangleData*> RepeatsByNeighbours(const std::vector<CTriangleData*>& faces) {
+    std::vector<CTriangleData*> marked;
+    std::unordered_set<CTriangleData*> met;
+    for (CTriangleData* f : faces) {
+        if (!f || f->m_Flag) continue;
+        GSList* neighbours = m_DataTriangleTool.FindFaceNeighborFace(f);
+        met.clear();
+        for (GSList* it = neighbours; it; it = it->next) {
+            auto* g = static_cast<CTriangleData*>(it->data);
+            if (g == f) continue;
+            const bool again = !met.insert(g).second;
+            if (g->m_Flag) continue;
+            if (again || m_DataTriangleTool.IsTheSame(f, g)) {
+                g->m_Flag = 1;
+                marked.push_back(g);
+            }
+        }
+        g_slist_free(neighbours);
+    }
+    return marked;
+}
+
+// Removes the marked faces (mark 1, listed in `doomed`) as the face removal does, one face at
+// a time, would (edges left without faces freed, nodes left without edges freed), but filters
+// each edge's face list once, so that many repeats on one edge cost no more than their number.
+void RemoveFaces(CSurfaceData* surface, const std::vector<CTriangleData*>& doomed) {
+    if (doomed.empty()) return;
+    std::vector<CEdgeData*> edges;
+    for (CTriangleData* f : doomed)
+        for (int i = 0; i < f->GetNodeCount(); ++i)
+            if (f->m_Edge[i]) edges.push_back(f->m_Edge[i]);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::unordered_set<CVertexData*> freedNodes;
+    for (CEdgeData* e : edges) {
+        auto& list = e->m_FaceArray;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const CTriangleData* f) { return f->m_Flag == 1; }),
+                   list.end());
+        if (!list.empty()) continue;
+        for (CVertexData* v : e->m_Vertex) {
+            if (!v || freedNodes.count(v)) continue;
+            v->m_EdgeArray.erase(std::remove(v->m_EdgeArray.begin(), v->m_EdgeArray.end(), e),
+                                 v->m_EdgeArray.end());
+            if (v->m_EdgeArray.empty()) {
+                freedNodes.insert(v);
+                delete v;
+            }
+        }
+        delete e;
+    }
+    for (CTriangleData* f : doomed) {
+        if (surface->m_FaceTable) g_hash_table_remove(surface->m_FaceTable, f);
+        delete f;
+    }
+}
+
 }  // namespace
 
 CSurfaceData* CSurfaceImplement::MergeTooCloseNode(CSurfaceData* surface) {
@@ -197,28 +338,11 @@ void CSurfaceImplement::Remove_Repeat(CSurfaceData* surface, bool skip) {
     if (!surface || skip || surface->m_State == CSurfaceData::kCadNotMeshed) return;
     for (CTriangleData* f : surface->m_FaceArray)
         if (f) f->m_Flag = 0;
-
-    // A neighbour on all of f's corners repeats f; one met across two edges folds onto it.
-    std::vector<CTriangleData*> marked;
-    std::vector<CTriangleData*> met;
-    for (CTriangleData* f : surface->m_FaceArray) {
-        if (!f || f->m_Flag) continue;
-        GSList* neighbours = m_DataTriangleTool.FindFaceNeighborFace(f);
-        met.clear();
-        for (GSList* it = neighbours; it; it = it->next) {
-            auto* g = static_cast<CTriangleData*>(it->data);
-            if (g == f) continue;
-            const bool again = std::find(met.begin(), met.end(), g) != met.end();
-            met.push_back(g);
-            if (g->m_Flag) continue;
-            if (again || m_DataTriangleTool.IsTheSame(f, g)) {
-                g->m_Flag = 1;
-                marked.push_back(g);
-            }
-        }
-        g_slist_free(neighbours);
-    }
-    for (CTriangleData* g : marked) RemoveFace(g, surface);
+    const std::vector<CTriangleData*> marked =
+        std::all_of(surface->m_FaceArray.begin(), surface->m_FaceArray.end(), PlainTriangle)
+            ? RepeatsByNodeSet(surface->m_FaceArray)
+            : RepeatsByNeighbours(surface->m_FaceArray);
+    RemoveFaces(surface, marked);
     surface->HastableUpdataVector(nullptr);
 }
 

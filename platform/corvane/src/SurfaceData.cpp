@@ -1,9 +1,63 @@
 #include "corvane/SurfaceData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "corvane/EdgeData.h"
+
+namespace {
+
+// A set of pointers in one open-addressing array: no allocation per entry, so rebuilding the
+// vectors of a surface of millions of faces costs little more than reading them.
+class PointerSet {
+public:
+    explicit PointerSet(size_t expected) {
+        size_t n = 16;
+        while (n < 2 * expected + 2) n *= 2;
+        m_slots.assign(n, nullptr);
+    }
+    /// True when `p` (not null) was not in the set yet.
+    bool Insert(const void* p) {
+        if (2 * (m_size + 1) > m_slots.size()) Grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Hash(p) & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == p) return false;
+            if (!m_slots[i]) {
+                m_slots[i] = p;
+                ++m_size;
+                return true;
+            }
+        }
+    }
+    bool Contains(const void* p) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Hash(p) & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == p) return true;
+            if (!m_slots[i]) return false;
+        }
+    }
+
+private:
+    static size_t Hash(const void* p) {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9e3779b97f4a7c15ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    void Grow() {
+        std::vector<const void*> old;
+        old.swap(m_slots);
+        m_slots.assign(2 * old.size(), nullptr);
+        m_size = 0;
+        for (const void* p : old)
+            if (p) Insert(p);
+    }
+
+    std::vector<const void*> m_slots;
+    size_t m_size = 0;
+};
+
+}  // namespace
 
 CSurfaceData::CSurfaceData() : m_FaceTable(g_hash_table_new(g_direct_hash, g_direct_equal)) {}
 
@@ -42,8 +96,10 @@ CSurfaceData::~CSurfaceData() {
 }
 
 void CSurfaceData::UpdateHashTable(CSurfaceData*) {
-    if (m_FaceTable) g_hash_table_remove_all(m_FaceTable);
-    else m_FaceTable = g_hash_table_new(g_direct_hash, g_direct_equal);
+    if (m_FaceTable)
+        g_hash_table_remove_all(m_FaceTable);
+    else
+        m_FaceTable = g_hash_table_new(g_direct_hash, g_direct_equal);
     for (CTriangleData* f : m_FaceArray)
         if (f) g_hash_table_insert(m_FaceTable, f, f);
 }
@@ -57,32 +113,31 @@ void CSurfaceData::HastableUpdataVector(CSurfaceData*) {
     // 1. Faces still in the set keep their order; each is taken once.
     std::vector<CTriangleData*> faces;
     faces.reserve(g_hash_table_size(m_FaceTable));
-    std::unordered_set<CTriangleData*> taken;
-    taken.reserve(g_hash_table_size(m_FaceTable));
+    PointerSet taken(g_hash_table_size(m_FaceTable));
     for (CTriangleData* f : m_FaceArray)
-        if (f && g_hash_table_contains(m_FaceTable, f) && taken.insert(f).second) faces.push_back(f);
+        if (f && g_hash_table_contains(m_FaceTable, f) && taken.Insert(f)) faces.push_back(f);
 
     // 2. Faces new to the set follow in creation order, never in hash (address) order.
     const size_t kept = faces.size();
     GHashTableIter it;
     gpointer key;
     g_hash_table_iter_init(&it, m_FaceTable);
-    while (g_hash_table_iter_next(&it, &key, nullptr)) {
+    while (kept < g_hash_table_size(m_FaceTable) && g_hash_table_iter_next(&it, &key, nullptr)) {
         auto* f = static_cast<CTriangleData*>(key);
-        if (!taken.count(f)) faces.push_back(f);
+        if (!taken.Contains(f)) faces.push_back(f);
     }
-    std::sort(faces.begin() + static_cast<std::ptrdiff_t>(kept), faces.end(),
-              [](const CTriangleData* a, const CTriangleData* b) { return a->m_Serial < b->m_Serial; });
+    std::sort(
+        faces.begin() + static_cast<std::ptrdiff_t>(kept), faces.end(),
+        [](const CTriangleData* a, const CTriangleData* b) { return a->m_Serial < b->m_Serial; });
     m_FaceArray.swap(faces);
 
     // 3. Nodes in the order the faces first use them.
     std::vector<CVertexData*> nodes;
     nodes.reserve(m_FaceArray.size() / 2 + 3);
-    std::unordered_set<CVertexData*> seen;
-    seen.reserve(m_FaceArray.size() / 2 + 3);
+    PointerSet seen(m_FaceArray.size() / 2 + 3);
     for (CTriangleData* f : m_FaceArray)
         for (int i = 0; i < f->GetNodeCount(); ++i)
-            if (CVertexData* v = f->m_Vertex[i]; v && seen.insert(v).second) nodes.push_back(v);
+            if (CVertexData* v = f->m_Vertex[i]; v && seen.Insert(v)) nodes.push_back(v);
     m_VertexArray.swap(nodes);
 }
 

@@ -59,18 +59,14 @@ public:
         DropIsolatedVertices();
         gts_object_destroy(GTS_OBJECT(m_surface));
     }
-    // Adds the facet of the corners p[0..8]; false for a coordinate that is not finite.
-    bool AddFacet(const float* p) {
-        for (int i = 0; i < 9; ++i)
-            if (!std::isfinite(p[i])) return false;
+    // Adds the facet of the corners p[0..8], three distinct finite points.
+    void AddFacet(const float* p) {
         GtsVertex* v[3] = {Vertex(p), Vertex(p + 3), Vertex(p + 6)};
-        if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) return true;  // no triangle
         GtsEdge* e0 = Edge(v[0], v[1]);
         GtsEdge* e1 = Edge(v[1], v[2]);
         GtsEdge* e2 = Edge(v[2], v[0]);
         gts_surface_add_face(m_surface, gts_face_new(m_surface->face_class, e0, e1, e2));
         ++m_faces;
-        return true;
     }
     int FaceCount() const { return m_faces; }
     // Room for the vertices of `facets` facets of a closed or grid-like mesh.
@@ -83,7 +79,7 @@ public:
     }
 
 private:
-    // Vertices of dropped facets belong to no edge, so no surface frees them.
+    // Vertices of a surface left unfinished belong to no edge, so no surface frees them.
     void DropIsolatedVertices() {
         for (auto& entry : m_vertices)
             if (!entry.second->segments) gts_object_destroy(GTS_OBJECT(entry.second));
@@ -117,37 +113,69 @@ float LittleEndianFloat(const unsigned char* b) {
     return value;
 }
 
+// Where reading stopped and why.
+struct Refusal {
+    std::string* reason;
+    bool Say(const std::string& text) {
+        if (reason) *reason = text;
+        return false;
+    }
+};
+
+// Appends the facet's nine corner values unless two corners coincide (no triangle); false
+// for a value that is not finite.
+bool KeepFacet(const float* p, std::vector<float>& corners) {
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(p[i])) return false;
+    auto same = [&](int a, int b) {
+        return p[a] == p[b] && p[a + 1] == p[b + 1] && p[a + 2] == p[b + 2];
+    };
+    if (same(0, 3) || same(3, 6) || same(6, 0)) return true;
+    corners.insert(corners.end(), p, p + 9);
+    return true;
+}
+
 // The facets of a binary file after its 84 bytes of header and count.
-bool ReadBinaryFacets(std::FILE* file, uint32_t count, SurfaceBuilder& builder) {
+bool ReadBinaryFacets(std::FILE* file, uint32_t count, std::vector<float>& corners,
+                      Refusal refusal) {
     constexpr uint32_t kChunk = 4096;
-    builder.Expect(count);
+    corners.reserve(size_t(count) * 9);
     std::vector<unsigned char> records(size_t(kChunk) * kFacetSize);
-    float corners[9];
+    float p[9];
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = count - done < kChunk ? count - done : kChunk;
-        if (std::fread(records.data(), kFacetSize, n, file) != n) return false;
+        if (std::fread(records.data(), kFacetSize, n, file) != n)
+            return refusal.Say("cannot read the facets");
         for (uint32_t k = 0; k < n; ++k) {
             const unsigned char* r = records.data() + size_t(k) * kFacetSize + 12;
-            for (int i = 0; i < 9; ++i) corners[i] = LittleEndianFloat(r + 4 * i);
-            if (!builder.AddFacet(corners)) return false;
+            for (int i = 0; i < 9; ++i) p[i] = LittleEndianFloat(r + 4 * i);
+            if (!KeepFacet(p, corners))
+                return refusal.Say("a coordinate that is not a finite number in facet " +
+                                   std::to_string(done + k + 1));
         }
         done += n;
     }
     return true;
 }
 
-// Words of an ASCII file, taken one at a time.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Words of an ASCII file, taken one at a time, with the number of the line each is on.
 class Words {
 public:
     explicit Words(const std::string& text) : m_text(text) {}
     bool Next(std::string_view& word) {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+        const size_t size = m_text.size();
+        while (m_pos < size && IsBlank(m_text[m_pos])) {
+            if (m_text[m_pos] == '\n') ++m_line;
             ++m_pos;
-        if (m_pos >= m_text.size()) return false;
+        }
+        if (m_pos >= size) return false;
         const size_t start = m_pos;
-        while (m_pos < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[m_pos])))
-            ++m_pos;
-        word = std::string_view(m_text).substr(start, m_pos - start);
+        while (m_pos < size && !IsBlank(m_text[m_pos])) ++m_pos;
+        word = std::string_view(m_text.data() + start, m_pos - start);
         return true;
     }
     bool Expect(const char* keyword) {
@@ -164,6 +192,7 @@ public:
     void SkipLine() {
         while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r') ++m_pos;
     }
+    size_t Line() const { return m_line; }
     static bool Is(std::string_view word, const char* keyword) {
         const size_t n = std::strlen(keyword);
         if (word.size() != n) return false;
@@ -175,43 +204,55 @@ public:
 private:
     const std::string& m_text;
     size_t m_pos = 0;
+    size_t m_line = 1;
 };
 
-// One facet after its "facet" word.
-bool ReadAsciiFacet(Words& words, SurfaceBuilder& builder) {
+// One facet after its "facet" word; false with the reason when it is malformed.
+bool ReadAsciiFacet(Words& words, std::vector<float>& corners, Refusal refusal) {
+    auto at = [&](const std::string& what) {
+        return refusal.Say(what + " at line " + std::to_string(words.Line()));
+    };
     double value;
-    if (!words.Expect("normal")) return false;
+    if (!words.Expect("normal")) return at("\"normal\" expected");
     for (int i = 0; i < 3; ++i)
-        if (!words.Number(value)) return false;
-    if (!words.Expect("outer") || !words.Expect("loop")) return false;
-    float corners[9];
+        if (!words.Number(value)) return at("a number expected");
+    if (!words.Expect("outer") || !words.Expect("loop")) return at("\"outer loop\" expected");
+    float p[9];
     for (int i = 0; i < 3; ++i) {
-        if (!words.Expect("vertex")) return false;
+        if (!words.Expect("vertex")) return at("\"vertex\" expected");
         for (int j = 0; j < 3; ++j) {
-            if (!words.Number(value)) return false;
-            corners[3 * i + j] = static_cast<float>(value);
+            if (!words.Number(value)) return at("a number expected");
+            p[3 * i + j] = static_cast<float>(value);
         }
     }
-    return words.Expect("endloop") && words.Expect("endfacet") && builder.AddFacet(corners);
+    if (!KeepFacet(p, corners)) return at("a coordinate that is not a finite number");
+    if (!words.Expect("endloop")) return at("\"endloop\" expected");
+    if (!words.Expect("endfacet")) return at("\"endfacet\" expected");
+    return true;
 }
 
 // Every solid block of an ASCII file.
-bool ReadAsciiSolids(const std::string& text, SurfaceBuilder& builder) {
+bool ReadAsciiSolids(const std::string& text, std::vector<float>& corners, Refusal refusal) {
     Words words(text);
     std::string_view word;
     int solids = 0;
     while (words.Next(word)) {
-        if (!Words::Is(word, "solid")) return false;
+        if (!Words::Is(word, "solid"))
+            return refusal.Say("\"solid\" expected at line " + std::to_string(words.Line()));
         words.SkipLine();  // the solid's name
         for (;;) {
-            if (!words.Next(word)) return false;  // no "endsolid"
+            if (!words.Next(word))
+                return refusal.Say("truncated at line " + std::to_string(words.Line()) +
+                                   ": no \"endsolid\"");
             if (Words::Is(word, "endsolid")) break;
-            if (!Words::Is(word, "facet") || !ReadAsciiFacet(words, builder)) return false;
+            if (!Words::Is(word, "facet"))
+                return refusal.Say("\"facet\" expected at line " + std::to_string(words.Line()));
+            if (!ReadAsciiFacet(words, corners, refusal)) return false;
         }
         words.SkipLine();
         ++solids;
     }
-    return solids > 0;
+    return solids > 0 || refusal.Say("no \"solid\"");
 }
 
 // True when the bytes begin, after white space, with the word "solid".
@@ -226,12 +267,14 @@ bool LooksAscii(const unsigned char* bytes, size_t size) {
 
 }  // namespace
 
-GtsSurface* ReadFileMesh::ReadStl(CString path, int* facetCount, int) {
-    if (facetCount) *facetCount = 0;
+bool ReadFileMesh::ReadStlFacets(CString path, std::vector<float>& corners, std::string* reason) {
+    corners.clear();
+    Refusal refusal{reason};
     FileCloser f{std::fopen(win::NativePath(path.str()).c_str(), "rb")};
-    if (!f.file || std::fseek(f.file, 0, SEEK_END) != 0) return nullptr;
+    if (!f.file) return refusal.Say("cannot open the file");
+    if (std::fseek(f.file, 0, SEEK_END) != 0) return refusal.Say("cannot read the file");
     const long end = std::ftell(f.file);
-    if (end < 0 || std::fseek(f.file, 0, SEEK_SET) != 0) return nullptr;
+    if (end < 0 || std::fseek(f.file, 0, SEEK_SET) != 0) return refusal.Say("cannot read the file");
     const uint64_t size = static_cast<uint64_t>(end);
 
     unsigned char head[kHeaderSize + 4] = {};
@@ -241,16 +284,33 @@ GtsSurface* ReadFileMesh::ReadStl(CString path, int* facetCount, int) {
     const uint64_t binarySize = sizeof head + uint64_t(count) * kFacetSize;
     const bool ascii = LooksAscii(head, headSize) && !(hasCount && size == binarySize);
 
-    SurfaceBuilder builder;
+    bool ok;
     if (ascii) {
         std::string text(size, '\0');
-        if (std::fseek(f.file, 0, SEEK_SET) != 0 ||
-            std::fread(text.data(), 1, text.size(), f.file) != text.size() ||
-            !ReadAsciiSolids(text, builder))
-            return nullptr;
-    } else if (!hasCount || size < binarySize || !ReadBinaryFacets(f.file, count, builder)) {
-        return nullptr;
+        ok = std::fseek(f.file, 0, SEEK_SET) == 0 &&
+             std::fread(text.data(), 1, text.size(), f.file) == text.size();
+        ok = ok ? ReadAsciiSolids(text, corners, refusal) : refusal.Say("cannot read the file");
+    } else if (!hasCount) {
+        ok = refusal.Say("truncated at byte " + std::to_string(size) +
+                         ": shorter than the 84-byte header of a binary file");
+    } else if (size < binarySize) {
+        ok = refusal.Say("truncated at byte " + std::to_string(size) + ": a count of " +
+                         std::to_string(count) + " facets needs " + std::to_string(binarySize) +
+                         " bytes");
+    } else {
+        ok = ReadBinaryFacets(f.file, count, corners, refusal);
     }
+    if (!ok) std::vector<float>().swap(corners);
+    return ok;
+}
+
+GtsSurface* ReadFileMesh::ReadStl(CString path, int* facetCount, int) {
+    if (facetCount) *facetCount = 0;
+    std::vector<float> corners;
+    if (!ReadStlFacets(path, corners, nullptr)) return nullptr;
+    SurfaceBuilder builder;
+    builder.Expect(static_cast<uint32_t>(corners.size() / 9));
+    for (size_t i = 0; i < corners.size(); i += 9) builder.AddFacet(&corners[i]);
     if (facetCount) *facetCount = builder.FaceCount();
     return builder.Release();
 }

@@ -7,6 +7,7 @@
 #include "IoTestSupport.h"
 #include "gmf/BinaryMeshIO.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/RightHandedCells.h"
 
 namespace {
 
@@ -60,12 +61,14 @@ void WriteBinarySolid(const std::string& path) {
     ASSERT_EQ(BinaryMeshIO::GmfCloseMesh(out), 1);
 }
 
+// The file's right-handed cell comes out in the tables' order.
 template <class Cell>
 void ExpectOneCell(const std::vector<Cell>* cells, const std::vector<int>& numbers) {
     ASSERT_NE(cells, nullptr);
     ASSERT_EQ(cells->size(), 1u);
     const int32_t* nodes = (*cells)[0].GetNodeIndices();
-    for (size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(nodes[k], numbers[k] - 1);
+    const int* order = trellis::RightHandedOrder(static_cast<int>(numbers.size()));
+    for (size_t k = 0; k < numbers.size(); ++k) EXPECT_EQ(nodes[k], numbers[order[k]] - 1);
 }
 
 void ExpectSolid(const CSolidDataNew* s) {

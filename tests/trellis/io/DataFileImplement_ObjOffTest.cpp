@@ -10,6 +10,7 @@
 #include "common/HostViewScope.h"
 #include "common/RelationChecker.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/ReadFailure.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ std::string ObjFile() {
     s += "f 1/3 2/3/2 3//2\n";  // (0, 1, 2)
     s += "f -3 -2 -1\n";        // (7, 8, 9)
     s += "f\t-4 -3 -2 -1\n";    // (6, 7, 8) and (8, 9, 6)
-    s += "f 1 2 11\n";          // node 11 comes later: passed over
     s += "f 1 2 3 4 5\n";       // five corners: passed over
-    s += "f 0 1 2\n";           // index 0: passed over
-    s += "f -1 2 3\n";          // forms mixed: passed over
     s += "s off\n";
     // A line longer than 256 characters is one line.
     s += "v 10." + std::string(300, '0') + "1 0 0\n";
@@ -97,45 +95,74 @@ TEST(ObjOff, OffFilesWithAndWithoutTheEdgeCount) {
     }
 }
 
-TEST(ObjOff, UnreadableFilesAreReportedAndGiveNull) {
+TEST(ObjOff, MalformedFilesAreRefusedWithTheReason) {
+    // An OBJ corner naming no node read so far, or a coordinate that is no finite number,
+    // would lose a face or shift every later corner: refused with the line, as OFF files are.
+    const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     struct Case {
-        const char* name;
         const char* file;
         std::string text;
+        const char* reason;
     };
     const Case cases[] = {
-        {"OFF index out of range", "a.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"},
-        {"OFF negative index", "a.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n"},
-        {"OFF fewer vertex lines than counted", "a.off", "OFF\n4 1\n0 0 0\n1 0 0\n0 1 0\n"},
-        {"OFF fewer face lines than counted", "a.off", "OFF\n3 2\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
-        {"OFF huge counts", "a.off", "OFF\n2000000000 2000000000\n0 0 0\n"},
-        {"OFF negative count", "a.off", "OFF\n-3 1\n"},
-        {"OFF counts not numbers", "a.off", "OFF\nfour two\n"},
-        {"OFF vertex not a number", "a.off", "OFF\n3 1\n0 0 0\n1 x 0\n0 1 0\n3 0 1 2\n"},
-        {"OFF face of two corners", "a.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n"},
-        {"OFF empty", "a.off", ""},
-        {"missing OFF", "none.off", ""},
-        {"missing OBJ", "none.obj", ""},
+        {"a.obj", v + "f 1 2 4\n", "a corner number out of range at line 4"},
+        {"a.obj", "# first\nf 1 2 3\n" + v, "a corner number out of range at line 2"},
+        {"a.obj", v + "f 0 1 2\n", "a corner number out of range at line 4"},
+        {"a.obj", v + "f -1 2 3\n", "a corner number out of range at line 4"},
+        {"a.obj", v + "f 1 x 3\n", "a corner number that is not a number at line 4"},
+        {"a.obj", "v 0 0 0\nv 1 inf 0\n", "not a finite number at line 2"},
+        {"a.obj", "v 0 0 0\r\nv 1 0 1e999\r\n", "not a finite number at line 2"},
+        {"a.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n",
+         "a corner number out of range at line 6"},
+        {"a.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n",
+         "a corner number out of range at line 6"},
+        {"a.off", "OFF\n4 1\n0 0 0\n1 0 0\n0 1 0\n", "truncated after line 5: 3 of 4 vertices"},
+        {"a.off", "OFF\n3 2\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "truncated after line 6: 1 of 2 faces"},
+        {"a.off", "OFF\n2000000000 2000000000\n0 0 0\n",
+         "a count of 2000000000 vertices and 2000000000 faces is more than the file's"},
+        {"a.off", "OFF\n-3 1\n", "no vertex and face counts at line 2"},
+        {"a.off", "OFF\nfour two\n", "no vertex and face counts at line 2"},
+        {"a.off", "OFF\n3 1\n0 0 0\n1 x 0\n0 1 0\n3 0 1 2\n",
+         "a coordinate that is not a number at line 4"},
+        {"a.off", "OFF\n3 1\n0 0 0\n1 nan 0\n0 1 0\n3 0 1 2\n",
+         "a coordinate that is not a finite number at line 4"},
+        {"a.off", "OFF\n3 1\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n",
+         "a face with fewer than three corners at line 6"},
+        {"a.off", "", "no vertex and face counts"},
     };
     TempDir dir;
     CDataFileImplement tool;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (std::string(c.file).rfind("none", 0) != 0) iotest::WriteBytes(dir.Path(c.file), c.text);
+        SCOPED_TRACE(c.text);
+        iotest::WriteBytes(dir.Path(c.file), c.text);
         HostViewScope host;
-        const std::string file = c.file;
-        SurfacePtr s(file.find(".obj") != std::string::npos ? tool.ReadObjFile(dir.Wide(file))
-                                                            : tool.ReadOFFFile(dir.Wide(file)));
+        trellis::ClearReadFailure();
+        SurfacePtr s(std::string(c.file) == "a.obj" ? tool.ReadObjFile(dir.Wide(c.file))
+                                                    : tool.ReadOFFFile(dir.Wide(c.file)));
+        EXPECT_EQ(s, nullptr);
+        EXPECT_NE(trellis::LastReadFailure().find(c.reason), std::string::npos)
+            << trellis::LastReadFailure();
+        EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);  // the reason says it
+    }
+}
+
+TEST(ObjOff, FilesThatCannotBeOpenedAreReportedAndGiveNull) {
+    TempDir dir;
+    CDataFileImplement tool;
+    for (const char* file : {"none.off", "none.obj"}) {
+        SCOPED_TRACE(file);
+        HostViewScope host;
+        SurfacePtr s(std::string(file) == "none.obj" ? tool.ReadObjFile(dir.Wide(file))
+                                                     : tool.ReadOFFFile(dir.Wide(file)));
         EXPECT_EQ(s, nullptr);
         ASSERT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);
         EXPECT_EQ(host.view.Messages().back().text, CString(L"Fail to read file"));
-        std::remove(dir.Path("a.off").c_str());
     }
 }
 
 TEST(ObjOff, ObjFilesOfNothingButOtherLinesGiveAnEmptySurface) {
     TempDir dir;
-    iotest::WriteBytes(dir.Path("a.obj"), "# nothing\n\n\nf 1 2 3\nv 1 2\n");
+    iotest::WriteBytes(dir.Path("a.obj"), "# nothing\n\n\nf 1 2 3 4 5\nv 1 2\n");
     SurfacePtr s(CDataFileImplement().ReadObjFile(dir.Wide("a.obj")));
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->m_FaceArray.empty());

@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "IoTestSupport.h"
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
+#include "lumivex/GtsBasicTools.h"
+#include "lumivex/ReadFileMesh.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/GtsDataTool.h"
+#include "trellis/ReadFailure.h"
+#include "trellis/ToolObjects.h"
 
 namespace {
 
@@ -44,6 +54,140 @@ std::string AsciiStl(const CSurfaceData* s) {
         text += "    endloop\r\n  endfacet\r\n";
     }
     return text + "endsolid cube exported\r\n";
+}
+
+// A binary STL file of the facets (nine floats each), in the given order.
+std::string BinaryStl(const std::vector<std::array<float, 9>>& facets) {
+    std::string bytes(80, '\0');
+    const auto count = static_cast<uint32_t>(facets.size());
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& f : facets) {
+        const float normal[3] = {0, 0, 1};
+        bytes.append(reinterpret_cast<const char*>(normal), 12);
+        bytes.append(reinterpret_cast<const char*>(f.data()), 36);
+        bytes.append("  ");
+    }
+    return bytes;
+}
+
+// What a surface read from a file shows: node coordinates in node order, faces as node
+// positions in face order, corner by corner.
+struct Shown {
+    std::vector<iotest::Point> nodes;
+    std::vector<std::vector<size_t>> faces;
+    bool operator==(const Shown& o) const { return nodes == o.nodes && faces == o.faces; }
+};
+Shown ShownOf(const CSurfaceData* s) {
+    Shown shown;
+    std::map<const CVertexData*, size_t> at;
+    for (const CVertexData* v : s->m_VertexArray) {
+        at[v] = shown.nodes.size();
+        shown.nodes.push_back({v->m_Position.x, v->m_Position.y, v->m_Position.z});
+    }
+    for (const CTriangleData* f : s->m_FaceArray) {
+        shown.faces.emplace_back();
+        for (int i = 0; i < f->GetNodeCount(); ++i)
+            shown.faces.back().push_back(at.at(f->m_Vertex[i]));
+    }
+    return shown;
+}
+
+// The reading of the view library's road: facets into a GTS surface, converted, vectors
+// rebuilt, repeats removed.
+SurfacePtr ReadThroughGts(const CString& path) {
+    int facets = 0;
+    GtsSurface* gts = ReadFileMesh().ReadStl(path, &facets, 0);
+    if (!gts) return nullptr;
+    SurfacePtr s(CGtsDataTool().ConverteGtsToQmesh(gts));
+    GtsBasicTools().DestroyGTSobj(gts);
+    s->HastableUpdataVector(s.get());
+    m_DataSurfaceTool.Remove_Repeat(s.get(), false);
+    return s;
+}
+
+TEST(Stl, ReadingGivesWhatTheGtsRoadGives) {
+    // A cube's facets shuffled, one repeated, one repeated with turned corners, one reversed,
+    // one collapsed (two equal corners), corners at -0 and 0 that meet in one node.
+    fixtures::SurfacePtr cube = fixtures::Cube();
+    std::vector<std::array<float, 9>> facets;
+    for (const CTriangleData* f : cube->m_FaceArray) {
+        std::array<float, 9> c;
+        for (int i = 0; i < 9; ++i) {
+            const double x = f->m_Vertex[i / 3]->m_Position[i % 3];
+            c[static_cast<size_t>(i)] = x == 0 ? (i % 2 ? -0.0f : 0.0f) : static_cast<float>(x);
+        }
+        facets.push_back(c);
+    }
+    std::mt19937 random(7);
+    std::shuffle(facets.begin(), facets.end(), random);
+    auto turned = facets[3];
+    std::rotate(turned.begin(), turned.begin() + 3, turned.end());
+    auto reversed = facets[5];
+    std::swap_ranges(reversed.begin() + 3, reversed.begin() + 6, reversed.begin() + 6);
+    auto collapsed = facets[1];
+    std::copy(collapsed.begin(), collapsed.begin() + 3, collapsed.begin() + 3);
+    facets.insert(facets.begin() + 2, facets[8]);
+    facets.push_back(turned);
+    facets.insert(facets.begin() + 4, reversed);
+    facets.push_back(collapsed);
+
+    TempDir dir;
+    iotest::WriteBytes(dir.Path("cube.stl"), BinaryStl(facets));
+    fixtures::SurfacePtr grid =
+        fixtures::MakeSurface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                              {{0, 1, 3}, {0, 3, 2}, {1, 4, 5}, {1, 5, 3}, {0, 1, 3}});
+    iotest::WriteBytes(dir.Path("grid.stl"), AsciiStl(grid.get()) + AsciiStl(cube.get()));
+    CDataFileImplement tool;
+    for (const char* name : {"cube.stl", "grid.stl"}) {
+        SCOPED_TRACE(name);
+        SurfacePtr read(tool.ReadStlFile(dir.Wide(name)));
+        SurfacePtr oracle = ReadThroughGts(dir.Wide(name));
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(oracle, nullptr);
+        EXPECT_EQ(fixtures::CheckRelations(read.get()), "");
+        EXPECT_TRUE(ShownOf(read.get()) == ShownOf(oracle.get()));
+        for (size_t i = 0; i < read->m_FaceArray.size(); ++i)
+            EXPECT_EQ(read->m_FaceArray[i]->m_Normal, oracle->m_FaceArray[i]->m_Normal);
+    }
+    SurfacePtr cubeRead(tool.ReadStlFile(dir.Wide("cube.stl")));
+    EXPECT_EQ(cubeRead->m_VertexArray.size(), 8u);
+    EXPECT_EQ(cubeRead->m_FaceArray.size(), 12u);  // copies, turned or reversed, are repeats
+}
+
+TEST(Stl, RefusalsSayWhatIsWrong) {
+    const std::string good =
+        "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+        "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid a\n";
+    std::string nan = BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, 1, 0}});
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&nan[84 + 50 + 12 + 16], &notANumber, 4);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"binary cut short", BinaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}).substr(0, 120),
+         "truncated at byte 120: a count of 1 facets needs 134 bytes"},
+        {"shorter than a header", std::string(40, 'x'), "truncated at byte 40"},
+        {"not a finite coordinate", nan, "not a finite number in facet 2"},
+        {"keyword missing", std::string(good).replace(good.find("outer"), 5, "outre"),
+         "\"outer loop\" expected at line 3"},
+        {"number missing", std::string(good).replace(good.find("1 0 0"), 1, "x"),
+         "a number expected at line 5"},
+        {"no endsolid", good.substr(0, good.find("endsolid")), "no \"endsolid\""},
+        {"ASCII coordinate beyond single precision",
+         std::string(good).replace(good.find("1 0 0"), 1, "1e39"), "not a finite number at line"},
+    };
+    TempDir dir;
+    CDataFileImplement tool;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        iotest::WriteBytes(dir.Path("bad.stl"), c.bytes);
+        trellis::ClearReadFailure();
+        EXPECT_EQ(tool.ReadStlFile(dir.Wide("bad.stl")), nullptr);
+        EXPECT_NE(trellis::LastReadFailure().find(c.reason), std::string::npos)
+            << trellis::LastReadFailure();
+    }
 }
 
 TEST(Stl, FileSizesHeaderAndRecords) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/ToolObjects.h"
 
@@ -208,6 +210,41 @@ TEST(MeshCleaning, RemoveRepeatDropsAFaceFoldedOverTwoEdges) {
     EXPECT_EQ(s->m_FaceArray, (std::vector<CTriangleData*>{quad}));
     EXPECT_EQ(m_DataSurfaceTool.Number_Edge(s.get()), 4);
     ExpectVectorsInStep(s.get());
+}
+
+TEST(MeshCleaning, RemoveRepeatOnTrianglesMatchesTheNeighbourSearch) {
+    // Many copies of one face, turned and reversed copies, a fan of distinct faces on one
+    // edge, a face whose repeat comes first: the triangles-only road must mark what the
+    // neighbour search marks (forced here by a quadrangle far away) and keep the same order.
+    const std::vector<Vec3f> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1},
+                                       {1, 0, 1}, {0, 1, 2}, {0, 2, 1}, {2, 0, 0}};
+    const std::vector<Vec3f> far = {{9, 9, 9}, {10, 9, 9}, {10, 10, 9}, {9, 10, 9}};
+    std::vector<FaceNodes> faces = {{0, 1, 2}, {1, 3, 2}, {2, 1, 0}, {0, 1, 4}, {0, 1, 5},
+                                    {1, 2, 0}, {0, 1, 6}, {0, 1, 7}, {3, 1, 2}, {1, 8, 3}};
+    for (int k = 0; k < 40; ++k) faces.push_back(k % 2 ? FaceNodes{0, 4, 1} : FaceNodes{1, 0, 4});
+    faces.push_back({8, 3, 1});
+    auto survivors = [&](bool withQuad) {
+        std::vector<FaceNodes> all = faces;
+        std::vector<Vec3f> nodes = points;
+        if (withQuad) {
+            all.push_back({9, 10, 11, 12});
+            nodes.insert(nodes.end(), far.begin(), far.end());
+        }
+        SurfacePtr s = MakeSurface(nodes, all);
+        std::map<const CTriangleData*, size_t> position;
+        for (size_t i = 0; i < s->m_FaceArray.size(); ++i) position[s->m_FaceArray[i]] = i;
+        m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+        m_DataSurfaceTool.Remove_Repeat(s.get(), false);
+        ExpectVectorsInStep(s.get());
+        EXPECT_EQ(fixtures::CheckRelations(s.get()), "");
+        std::vector<size_t> kept;
+        for (const CTriangleData* f : s->m_FaceArray)
+            if (f->m_bTriangle) kept.push_back(position.at(f));
+        return kept;
+    };
+    const std::vector<size_t> byNodeSet = survivors(false);
+    EXPECT_EQ(byNodeSet, survivors(true));
+    EXPECT_EQ(byNodeSet, (std::vector<size_t>{0, 1, 3, 4, 6, 7, 9}));
 }
 
 TEST(MeshCleaning, RemoveRepeatSkipsWhenAskedOrWaitingForMeshing) {

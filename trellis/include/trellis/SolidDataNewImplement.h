@@ -190,7 +190,8 @@ public:
     /// one GRID card. Coordinates as stored (mesh units), in the basic coordinate system.
     /// Element ids 1, 2, ... over all solids; per solid (array order) its hexahedra (CHEXA),
     /// prisms (CPENTA), pyramids (CPYRAM) and tetrahedra (CTETRA), each in vector order, the
-    /// nodes in the cell's own node order (lumivex/PG3Data.h); property id = the solid's
+    /// nodes numbered right-handed as the format expects (the cell's own order turned by
+    /// trellis/RightHandedCells.h); property id = the solid's
     /// position in the array + 1. Null entries write nothing. Progress "NASTRAN " + host text
     /// 711. The file is written under a temporary name and replaces `path` only when
     /// complete. False, with nothing written, when a cell names a node outside its solid, a

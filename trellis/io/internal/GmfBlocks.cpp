@@ -9,6 +9,7 @@
 #include "gmf/BinaryMeshIO.h"
 #include "gmf/BinaryMeshIO_Thread.h"
 #include "io/internal/TextScanner.h"
+#include "trellis/ReadFailure.h"
 
 namespace trellis_internal {
 
@@ -88,12 +89,40 @@ bool ReadTextElements(TextScanner& in, int32_t count, std::vector<std::array<int
     return true;
 }
 
+// Records why a file is refused; false.
+bool Refuse(const std::string& reason) {
+    trellis::SetReadFailure(reason);
+    return false;
+}
+
 template <size_t N>
 bool InRange(const std::vector<std::array<int32_t, N>>& items, size_t vertexCount) {
-    for (const auto& item : items)
-        for (int32_t v : item)
-            if (v < 1 || static_cast<size_t>(v) > vertexCount) return false;
+    for (size_t k = 0; k < items.size(); ++k)
+        for (int32_t v : items[k])
+            if (v < 1 || static_cast<size_t>(v) > vertexCount)
+                return Refuse("element " + std::to_string(k + 1) + " names vertex " +
+                              std::to_string(v) + ", outside 1.." + std::to_string(vertexCount));
     return true;
+}
+
+// The name of a block for messages.
+const char* BlockName(int code) {
+    switch (code) {
+        case GmfTriangles:
+            return "Triangles";
+        case GmfQuadrilaterals:
+            return "Quadrilaterals";
+        case GmfTetrahedra:
+            return "Tetrahedra";
+        case GmfPyramids:
+            return "Pyramids";
+        case GmfPrisms:
+            return "Prisms";
+        case GmfHexahedra:
+            return "Hexahedra";
+        default:
+            return "element";
+    }
 }
 
 // One library line of an element of N numbers and a reference.
@@ -110,20 +139,24 @@ bool ReadLibraryPoints(Io& io, int index, int version, std::vector<Vec3f>& point
     const int count = io.GmfStatKwd(index, GmfVertices);
     points.clear();
     if (count == 0) return true;
-    if (io.GmfGotoKwd(index, GmfVertices) != 0) return false;
+    if (io.GmfGotoKwd(index, GmfVertices) != 0) return Refuse("the Vertices block cannot be read");
     points.reserve(static_cast<size_t>(count));
     if (refs) refs->clear(), refs->reserve(points.capacity());
     for (int k = 0; k < count; ++k) {
         int32_t ref = 0;
         Vec3f p;
+        const std::string at =
+            " at vertex " + std::to_string(k + 1) + " of " + std::to_string(count);
         if (version == 1) {
             float x, y, z;
-            if (io.GmfGetLin(index, GmfVertices, &x, &y, &z, &ref) != 1) return false;
+            if (io.GmfGetLin(index, GmfVertices, &x, &y, &z, &ref) != 1)
+                return Refuse("the Vertices block cannot be read" + at);
             p.setValue(x, y, z);
         } else if (io.GmfGetLin(index, GmfVertices, &p.x, &p.y, &p.z, &ref) != 1) {
-            return false;
+            return Refuse("the Vertices block cannot be read" + at);
         }
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return Refuse("a coordinate that is not a finite number" + at);
         points.push_back(p);
         if (refs) refs->push_back(ref);
     }
@@ -137,14 +170,16 @@ bool ReadLibraryElements(Io& io, int index, int code, std::vector<std::array<int
     const int count = io.GmfStatKwd(index, code);
     items.clear();
     if (count == 0) return true;
-    if (io.GmfGotoKwd(index, code) != 0) return false;
+    if (io.GmfGotoKwd(index, code) != 0)
+        return Refuse(std::string("the ") + BlockName(code) + " block cannot be read");
     items.reserve(static_cast<size_t>(count));
     if (refs) refs->clear(), refs->reserve(items.capacity());
     std::array<int32_t, N> item;
     for (int k = 0; k < count; ++k) {
         int32_t ref;
         if (!GetElementLine(io, index, code, item, ref, std::make_index_sequence<N>()))
-            return false;
+            return Refuse(std::string("the ") + BlockName(code) + " block cannot be read at line " +
+                          std::to_string(k + 1) + " of " + std::to_string(count));
         items.push_back(item);
         if (refs) refs->push_back(ref);
     }
@@ -167,11 +202,16 @@ template <class Io>
 GmfReadResult ReadSurfaceThrough(Io& io, const CString& path, bool withQuads, GmfSurfaceBlocks& b) {
     int version = 0;
     const int index = OpenLibrary(io, path, version);
-    if (index == 0) return GmfReadResult::kCannotOpen;
+    if (index == 0) {
+        Refuse(
+            "not a GMF mesh this reader knows (binary of version 1 or 2, or text of version "
+            "1 to 3, in three dimensions)");
+        return GmfReadResult::kCannotOpen;
+    }
     bool ok = ReadLibraryPoints(io, index, version, b.points, &b.pointRefs) &&
               ReadLibraryElements(io, index, GmfTriangles, b.triangles, &b.triangleRefs) &&
               (!withQuads || ReadLibraryElements(io, index, GmfQuadrilaterals, b.quads, nullptr));
-    ok = io.GmfCloseMesh(index) == 1 && ok;
+    if (io.GmfCloseMesh(index) != 1 && ok) ok = Refuse("the file cannot be read to its end");
     ok = ok && InRange(b.triangles, b.points.size()) && InRange(b.quads, b.points.size());
     return ok ? GmfReadResult::kRead : GmfReadResult::kMalformed;
 }
@@ -187,13 +227,18 @@ GmfReadResult ReadGmfTextSurface(const CString& path, GmfSurfaceBlocks& b) {
         bool block = false;
         int32_t count;
         if (HasWord(line, "Vertices")) {
-            if (!ReadCount(in, count) || !ReadTextPoints(in, count, b.points, &b.pointRefs))
+            if (!ReadCount(in, count) || !ReadTextPoints(in, count, b.points, &b.pointRefs)) {
+                Refuse("the Vertices block is malformed or cut short");
                 return GmfReadResult::kMalformed;
+            }
             block = true;
         }
         if (HasWord(line, "Triangles")) {
-            if (!ReadCount(in, count) || !ReadTextElements(in, count, b.triangles, &b.triangleRefs))
+            if (!ReadCount(in, count) ||
+                !ReadTextElements(in, count, b.triangles, &b.triangleRefs)) {
+                Refuse("the Triangles block is malformed or cut short");
                 return GmfReadResult::kMalformed;
+            }
             block = true;
         }
         if (block && !b.points.empty() && !b.triangles.empty()) break;

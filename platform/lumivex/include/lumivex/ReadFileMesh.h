@@ -2,6 +2,9 @@
 // no state.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "mfc/String.h"
 
 typedef struct _GtsSurface GtsSurface;
@@ -27,4 +30,11 @@ public:
     /// number. `facetCount` (may be null) receives the number of faces made (0 on failure);
     /// `flags` is reserved: pass 0.
     GtsSurface* ReadStl(CString path, int* facetCount, int flags);
+
+    /// The facets of an STL file (the forms and refusals of ReadStl) without a surface:
+    /// `corners` receives nine single-precision values per kept facet (three corners x, y, z)
+    /// in file order; facets with two equal corners are left out. False, with `corners`
+    /// empty and `reason` (may be null) saying what is wrong and where in one line, when
+    /// the file cannot be read.
+    bool ReadStlFacets(CString path, std::vector<float>& corners, std::string* reason);
 };
