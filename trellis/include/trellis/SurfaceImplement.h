@@ -422,5 +422,53 @@ public:
     /// exactly one. Needs built relations. Null entries are skipped.
     bool CheckSurfaceConnect_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
 
+    /// \name Enclosed volume and orientation (SurfaceImplement_Orientation.cpp)
+    /// Orientation floods from a seed face: the seed is reversed, and every face reached across
+    /// shared edges is turned to agree with the face it was reached from (Adjust_Ori_
+    /// InputFaceData), ring by ring; a consistently oriented region therefore ends reversed as
+    /// a whole. Needs built relations and keeps them. The result is a new set (key = value =
+    /// face) of the region that the caller frees with g_hash_table_destroy. A null surface or
+    /// a null seed gives null and changes nothing. With `progress`, one Stepit per face
+    /// reached (to the main view).
+    /// Enclosed volume of the face vector (a quadrangle split along p0-p2), never below 0.0;
+    /// 0.0 for null or no face. A closed surface whose faces run counter-clockwise seen from
+    /// outside has a positive volume.
+    double CalCulMeshVolume_ForAutoReversecNormal(CSurfaceData* surface);
+    /// Signed enclosed volume of the faces that are the values of the set (negative: the faces
+    /// point inward); 0.0 for null or empty.
+    double CalCulMeshVolume_ForAutoReversecNormal(GHashTable* faces);
+    /// True when every edge with exactly two faces is run in opposite directions by them;
+    /// false for null or a CAD object not yet meshed (state 1).
+    bool CheckMeshOrientable(CSurfaceData* surface);
+    /// The flood, never crossing an edge of three or more faces.
+    GHashTable* ReversedMeshOri_WithInputFace(CTriangleData* seed, CSurfaceData* surface,
+                                              bool progress);
+    /// As above; every face of the region is also entered in `collect` (key = value).
+    GHashTable* ReversedMeshOri_WithInputFace(CTriangleData* seed, GHashTable* collect,
+                                              CSurfaceData* surface, bool progress);
+    /// The flood across every edge, non-manifold ones included, recording in `undo` (made with
+    /// code 12 when null) a sub-record of the surface whose face table holds the seed and
+    /// every face the flood reversed; an earlier entry of the surface is released and replaced.
+    GHashTable* ReversedMeshOri_WithInputFace(CTriangleData* seed, CSurfaceDataUndo*& undo,
+                                              CSurfaceData* surface, bool progress);
+    /// Orients every edge-connected region outward: flood from its lowest face, then reverse
+    /// the region when its signed volume is negative (a zero volume keeps the flood's
+    /// orientation). Progress bar (host text 585) over 2 x face count steps with `progress`.
+    /// Drops the display lists. Nothing for null, a CAD object not yet meshed or no face.
+    void ReversedMeshOri_WithInputFace_Auto(CSurfaceData* surface, bool progress);
+    /// As above, always with a progress bar, also numbering the regions: `regions` is resized
+    /// to the face count and element i receives the region of face i (1 for the region of
+    /// face 0, then 2, 3, ... in order of each region's lowest face). Every face's attach word
+    /// is 0 afterwards, face 0's 1. Nothing for null; no face empties the array.
+    void ReversedMeshOri_WithInputFace_Auto(CArray<int, int&>& regions, CSurfaceData* surface);
+    /// True when every edge has at least two faces; false for null or an empty edge slot.
+    bool Check_Surface_IsClose(CSurfaceData* surface);
+    /// True when every edge of every face i with domains[i] == domain has exactly two faces
+    /// (also when no face has that domain); false for null or an array not of the face count.
+    bool Check_Surface_IsClose_With_Input_DomainData(CArray<int, int&>& domains, int domain,
+                                                     CSurfaceData* surface);
+    /// True when no edge has more than two faces (boundary edges pass); false for null.
+    bool CheckAllEdgeIsManifold(CSurfaceData* surface);
+
     // Capability sections are added above this line, one per source file.
 };
