@@ -470,5 +470,62 @@ public:
     /// True when no edge has more than two faces (boundary edges pass); false for null.
     bool CheckAllEdgeIsManifold(CSurfaceData* surface);
 
+    /// \name Node insertion (SurfaceImplement_NodeInsertion.cpp)
+    /// A new node is put into a surface whose relations are built: the nearest corner of the
+    /// nearest face (smallest point-face distance, face-vector order, first on ties) is moved
+    /// onto the point when close enough, otherwise the point goes into that face or onto one
+    /// of its edges, splitting the faces around it into triangles that follow their
+    /// orientation. New faces take the body index and CAD face tag of the face they replace,
+    /// except in the undo variants, which also keep the replaced faces alive (detached) for
+    /// the caller's undo record. A null surface gives null and changes nothing.
+    /// The corner moved when it lies closer than L / 5 (L the shortest edge, FindMinEdge),
+    /// else the face form. Null for a surface without faces or when the face form refuses.
+    CVertexData* InsertOneNode(Vec3f point, CSurfaceData* surface);
+    /// The same with `length` in place of L.
+    CVertexData* InsertOneNode(double length, Vec3f point, CSurfaceData* surface);
+    /// The point projected into the face (CBasicMeshTool::ItWillProjectOnEdge): on or beyond a
+    /// side, a new node at the projection goes onto that edge (InsertOneNodeToEdgeTriangle);
+    /// inside, a new node at the point splits the face in three. Vectors rebuilt. The new node;
+    /// null, with nothing changed, for a null or quadrangular face or when the side has no
+    /// edge (relations not built).
+    CVertexData* InsertOneNode(CTriangleData* face, Vec3f point, CSurfaceData* surface);
+    /// The face form through the undo variants below.
+    CVertexData* InsertOneNodeForNewUndoData(CTriangleData* face, Vec3f point,
+                                             CSurfaceData* surface);
+    /// Splits the triangle (N0, N1, N2) into (N0, N1, v), (N2, N0, v), (N1, N2, v), each
+    /// following the face's orientation and prepended to `newFaces` (a list the caller frees),
+    /// and removes the face (freed). Vectors left to the caller. The surface; null for null
+    /// arguments or a quadrangle (nothing changed).
+    CSurfaceData* InsertOneNodeAndAddThreeTriangle(CTriangleData* face, CVertexData* node,
+                                                   GSList*& newFaces, CSurfaceData* surface);
+    /// As above; the new faces keep default body index and CAD face tag, and the face is
+    /// detached (RemoveFace's node-returning form), not freed.
+    CSurfaceData* InsertOneNodeAndAddThreeTriangleForUndoData(CTriangleData* face,
+                                                              CVertexData* node,
+                                                              GSList*& newFaces,
+                                                              CSurfaceData* surface);
+    /// Puts the node on the edge: every face g of the edge becomes the triangles (corner i,
+    /// corner i + 1, node) of its sides other than the edge (by its own node count), and g is
+    /// freed. Vectors rebuilt. The face argument is not used. The surface; null for a null
+    /// surface, node or edge.
+    CSurfaceData* InsertOneNodeToEdgeTriangle(CTriangleData* face, CVertexData* node,
+                                              CEdgeData* edge, CSurfaceData* surface);
+    /// As above without copying body index and CAD face tag; the old faces are detached, not
+    /// freed.
+    CSurfaceData* InsertOneNodeToEdgeTriangleWithNewUndoData(CTriangleData* face,
+                                                             CVertexData* node, CEdgeData* edge,
+                                                             CSurfaceData* surface);
+    /// `inserted` := true; the nearest corner is moved onto the point (`inserted` := false)
+    /// when it lies closer than a hundredth of the nearest face's shortest edge (of the
+    /// surface's when the face has no edges); else the face form. Null for a surface without
+    /// faces or when the face form refuses.
+    CVertexData* InsertOneNodeWithoutMoveNode(Vec3f point, CSurfaceData* surface,
+                                              bool& inserted);
+    /// As InsertOneNodeWithoutMoveNode, but when no corner is moved a point farther from the
+    /// nearest face than 3 % of the diagonal of the box of the surface's face nodes is refused:
+    /// null, nothing changed, `inserted` left true.
+    CVertexData* InsertOneNodeWithoutMoveNodeWithDistance(Vec3f point, CSurfaceData* surface,
+                                                          bool& inserted);
+
     // Capability sections are added above this line, one per source file.
 };
