@@ -284,7 +284,8 @@ bool CSurfaceImplement::Check_Surface_IsClose_With_Input_DomainData(CArray<int, 
 }
 
 bool CSurfaceImplement::CheckAllEdgeIsManifold(CSurfaceData* surface) {
-    if (!surface || !surface->m_FaceTable) return surface != nullptr;
+    if (!surface) return false;
+    if (!surface->m_FaceTable) return true;
     GHashTableIter it;
     gpointer key;
     g_hash_table_iter_init(&it, surface->m_FaceTable);
