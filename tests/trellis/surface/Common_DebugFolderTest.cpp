@@ -103,6 +103,22 @@ TEST(CMeshDebug, RefusesAFolderOthersMayWrite) {
     EXPECT_EQ(Cwd(), before);
 }
 
+TEST(CMeshDebug, NeverSwitchesInsideAParallelRegion) {
+    DataFolder data;
+    const std::string before = Cwd();
+    bool changed = true;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp single
+        {
+            CMeshDebug debug(CString::FromUtf8(data.Path("debug")), true);
+            changed = debug.IsChanged();
+        }
+    }
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(Cwd(), before);
+}
+
 TEST(CFileR, ExistenceSizeCopyDeleteAndFolders) {
     DataFolder data;
     const CString root = CString::FromUtf8(data.Path());
