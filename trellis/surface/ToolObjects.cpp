@@ -5,3 +5,4 @@ CTriangleDataImplement m_DataTriangleTool;
 CVertexDataImplement m_DataVertexTool;
 CEdgeDataImplement m_DataEdgeTool;
 CDataFileImplement m_DataFileTool;
+CSurfaceUndoImplement m_DataSurfaceUndoTool;

@@ -8,7 +8,9 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,29 @@
 #include <vector>
 
 namespace {
+
+// The injected sources of the system figures; null means the system's own.
+std::atomic<win::MemoryStatusSource> g_memoryStatusSource{nullptr};
+std::atomic<win::WorkingSetSource> g_workingSetSource{nullptr};
+std::atomic<win::ComputerNameSource> g_computerNameSource{nullptr};
+std::atomic<win::LocalTimeSource> g_localTimeSource{nullptr};
+
+// Current and peak resident size of this process from /proc/self/status (VmRSS, VmHWM, kB).
+BOOL ReadWorkingSet(PROCESS_MEMORY_COUNTERS* counters) {
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    if (!file) return FALSE;
+    char line[256];
+    int found = 0;
+    while (std::fgets(line, sizeof(line), file)) {
+        unsigned long long kb = 0;
+        if (std::sscanf(line, "VmRSS: %llu kB", &kb) == 1)
+            counters->WorkingSetSize = static_cast<size_t>(kb) << 10, ++found;
+        else if (std::sscanf(line, "VmHWM: %llu kB", &kb) == 1)
+            counters->PeakWorkingSetSize = static_cast<size_t>(kb) << 10, ++found;
+    }
+    std::fclose(file);
+    return found == 2;
+}
 
 // Copies text with its terminator into a caller's buffer of `size` characters; returns the
 // length without terminator, or the size needed with terminator when it does not fit.
@@ -197,8 +222,10 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
+    if (!status) return FALSE;
+    if (const win::MemoryStatusSource source = g_memoryStatusSource.load()) return source(status);
     struct sysinfo si {};
-    if (!status || ::sysinfo(&si) != 0) return FALSE;
+    if (::sysinfo(&si) != 0) return FALSE;
     const ULONGLONG unit = si.mem_unit ? si.mem_unit : 1;
     status->ullTotalPhys = si.totalram * unit;
     status->ullAvailPhys = (si.freeram + si.bufferram) * unit;
@@ -213,6 +240,17 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
             ? static_cast<DWORD>(100 - (100 * status->ullAvailPhys) / status->ullTotalPhys)
             : 0;
     return TRUE;
+}
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size) {
+    if (process != GetCurrentProcess() || !counters || size < sizeof(PROCESS_MEMORY_COUNTERS))
+        return FALSE;
+    std::memset(counters, 0, sizeof(*counters));
+    counters->cb = sizeof(*counters);
+    if (const win::WorkingSetSource source = g_workingSetSource.load()) return source(counters);
+    return ReadWorkingSet(counters);
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
@@ -241,9 +279,14 @@ void Sleep(DWORD milliseconds) {
 
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) {
     if (!size) return FALSE;
-    char name[256] = {};
-    if (::gethostname(name, sizeof(name) - 1) != 0) return FALSE;
-    const std::wstring wide = win::Utf8ToWide(name);
+    std::wstring wide;
+    if (const win::ComputerNameSource source = g_computerNameSource.load()) {
+        if (!source(wide)) return FALSE;
+    } else {
+        char name[256] = {};
+        if (::gethostname(name, sizeof(name) - 1) != 0) return FALSE;
+        wide = win::Utf8ToWide(name);
+    }
     if (!buffer || *size <= wide.size()) {
         *size = static_cast<DWORD>(wide.size() + 1);
         return FALSE;
@@ -255,6 +298,7 @@ BOOL GetComputerNameW(LPWSTR buffer, DWORD* size) {
 
 void GetLocalTime(SYSTEMTIME* time) {
     if (!time) return;
+    if (const win::LocalTimeSource source = g_localTimeSource.load()) return source(time);
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local {};
@@ -284,3 +328,20 @@ BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
     if (!value) return ::unsetenv(key.c_str()) == 0;
     return ::setenv(key.c_str(), win::WideToUtf8(value).c_str(), 1) == 0;
 }
+
+namespace win {
+
+MemoryStatusSource SetMemoryStatusSource(MemoryStatusSource source) {
+    return g_memoryStatusSource.exchange(source);
+}
+WorkingSetSource SetWorkingSetSource(WorkingSetSource source) {
+    return g_workingSetSource.exchange(source);
+}
+ComputerNameSource SetComputerNameSource(ComputerNameSource source) {
+    return g_computerNameSource.exchange(source);
+}
+LocalTimeSource SetLocalTimeSource(LocalTimeSource source) {
+    return g_localTimeSource.exchange(source);
+}
+
+}  // namespace win

@@ -422,5 +422,110 @@ public:
     /// exactly one. Needs built relations. Null entries are skipped.
     bool CheckSurfaceConnect_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
 
+    /// \name Enclosed volume and orientation (SurfaceImplement_Orientation.cpp)
+    /// Orientation floods from a seed face: the seed is reversed, and every face reached across
+    /// shared edges is turned to agree with the face it was reached from (Adjust_Ori_
+    /// InputFaceData), ring by ring; a consistently oriented region therefore ends reversed as
+    /// a whole. Needs built relations and keeps them. The result is a new set (key = value =
+    /// face) of the region that the caller frees with g_hash_table_destroy. A null surface or
+    /// a null seed gives null and changes nothing. With `progress`, one Stepit per face
+    /// reached (to the main view).
+    /// Enclosed volume of the face vector (a quadrangle split along p0-p2), never below 0.0;
+    /// 0.0 for null or no face. A closed surface whose faces run counter-clockwise seen from
+    /// outside has a positive volume.
+    double CalCulMeshVolume_ForAutoReversecNormal(CSurfaceData* surface);
+    /// Signed enclosed volume of the faces that are the values of the set (negative: the faces
+    /// point inward); 0.0 for null or empty.
+    double CalCulMeshVolume_ForAutoReversecNormal(GHashTable* faces);
+    /// True when every edge with exactly two faces is run in opposite directions by them;
+    /// false for null or a CAD object not yet meshed (state 1).
+    bool CheckMeshOrientable(CSurfaceData* surface);
+    /// The flood, never crossing an edge of three or more faces.
+    GHashTable* ReversedMeshOri_WithInputFace(CTriangleData* seed, CSurfaceData* surface,
+                                              bool progress);
+    /// As above; every face of the region is also entered in `collect` (key = value).
+    GHashTable* ReversedMeshOri_WithInputFace(CTriangleData* seed, GHashTable* collect,
+                                              CSurfaceData* surface, bool progress);
+    /// The flood across every edge, non-manifold ones included, recording in `undo` (made with
+    /// code 12 when null) a sub-record of the surface whose face table holds the seed and
+    /// every face the flood reversed; an earlier entry of the surface is released and replaced.
+    GHashTable* ReversedMeshOri_WithInputFace(CTriangleData* seed, CSurfaceDataUndo*& undo,
+                                              CSurfaceData* surface, bool progress);
+    /// Orients every edge-connected region outward: flood from its lowest face, then reverse
+    /// the region when its signed volume is negative (a zero volume keeps the flood's
+    /// orientation). Progress bar (host text 585) over 2 x face count steps with `progress`.
+    /// Drops the display lists. Nothing for null, a CAD object not yet meshed or no face.
+    void ReversedMeshOri_WithInputFace_Auto(CSurfaceData* surface, bool progress);
+    /// As above, always with a progress bar, also numbering the regions: `regions` is resized
+    /// to the face count and element i receives the region of face i (1 for the region of
+    /// face 0, then 2, 3, ... in order of each region's lowest face). Every face's attach word
+    /// is 0 afterwards, face 0's 1. Nothing for null; no face empties the array.
+    void ReversedMeshOri_WithInputFace_Auto(CArray<int, int&>& regions, CSurfaceData* surface);
+    /// True when every edge has at least two faces; false for null or an empty edge slot.
+    bool Check_Surface_IsClose(CSurfaceData* surface);
+    /// True when every edge of every face i with domains[i] == domain has exactly two faces
+    /// (also when no face has that domain); false for null or an array not of the face count.
+    bool Check_Surface_IsClose_With_Input_DomainData(CArray<int, int&>& domains, int domain,
+                                                     CSurfaceData* surface);
+    /// True when no edge has more than two faces (boundary edges pass); false for null.
+    bool CheckAllEdgeIsManifold(CSurfaceData* surface);
+
+    /// \name Node insertion (SurfaceImplement_NodeInsertion.cpp)
+    /// A new node is put into a surface whose relations are built: the nearest corner of the
+    /// nearest face (smallest point-face distance, face-vector order, first on ties) is moved
+    /// onto the point when close enough, otherwise the point goes into that face or onto one
+    /// of its edges, splitting the faces around it into triangles that follow their
+    /// orientation. New faces take the body index and CAD face tag of the face they replace,
+    /// except in the undo variants, which also keep the replaced faces alive (detached) for
+    /// the caller's undo record. A null surface gives null and changes nothing.
+    /// The corner moved when it lies closer than L / 5 (L the shortest edge, FindMinEdge),
+    /// else the face form. Null for a surface without faces or when the face form refuses.
+    CVertexData* InsertOneNode(Vec3f point, CSurfaceData* surface);
+    /// The same with `length` in place of L.
+    CVertexData* InsertOneNode(double length, Vec3f point, CSurfaceData* surface);
+    /// The point projected into the face (CBasicMeshTool::ItWillProjectOnEdge): on or beyond a
+    /// side, a new node at the projection goes onto that edge (InsertOneNodeToEdgeTriangle);
+    /// inside, a new node at the point splits the face in three. Vectors rebuilt. The new node;
+    /// null, with nothing changed, for a null or quadrangular face or when the side has no
+    /// edge (relations not built).
+    CVertexData* InsertOneNode(CTriangleData* face, Vec3f point, CSurfaceData* surface);
+    /// The face form through the undo variants below.
+    CVertexData* InsertOneNodeForNewUndoData(CTriangleData* face, Vec3f point,
+                                             CSurfaceData* surface);
+    /// Splits the triangle (N0, N1, N2) into (N0, N1, v), (N2, N0, v), (N1, N2, v), each
+    /// following the face's orientation and prepended to `newFaces` (a list the caller frees),
+    /// and removes the face (freed). Vectors left to the caller. The surface; null for null
+    /// arguments or a quadrangle (nothing changed).
+    CSurfaceData* InsertOneNodeAndAddThreeTriangle(CTriangleData* face, CVertexData* node,
+                                                   GSList*& newFaces, CSurfaceData* surface);
+    /// As above; the new faces keep default body index and CAD face tag, and the face is
+    /// detached (RemoveFace's node-returning form), not freed.
+    CSurfaceData* InsertOneNodeAndAddThreeTriangleForUndoData(CTriangleData* face,
+                                                              CVertexData* node,
+                                                              GSList*& newFaces,
+                                                              CSurfaceData* surface);
+    /// Puts the node on the edge: every face g of the edge becomes the triangles (corner i,
+    /// corner i + 1, node) of its sides other than the edge (by its own node count), and g is
+    /// freed. Vectors rebuilt. The face argument is not used. The surface; null for a null
+    /// surface, node or edge.
+    CSurfaceData* InsertOneNodeToEdgeTriangle(CTriangleData* face, CVertexData* node,
+                                              CEdgeData* edge, CSurfaceData* surface);
+    /// As above without copying body index and CAD face tag; the old faces are detached, not
+    /// freed.
+    CSurfaceData* InsertOneNodeToEdgeTriangleWithNewUndoData(CTriangleData* face,
+                                                             CVertexData* node, CEdgeData* edge,
+                                                             CSurfaceData* surface);
+    /// `inserted` := true; the nearest corner is moved onto the point (`inserted` := false)
+    /// when it lies closer than a hundredth of the nearest face's shortest edge (of the
+    /// surface's when the face has no edges); else the face form. Null for a surface without
+    /// faces or when the face form refuses.
+    CVertexData* InsertOneNodeWithoutMoveNode(Vec3f point, CSurfaceData* surface,
+                                              bool& inserted);
+    /// As InsertOneNodeWithoutMoveNode, but when no corner is moved a point farther from the
+    /// nearest face than 3 % of the diagonal of the box of the surface's face nodes is refused:
+    /// null, nothing changed, `inserted` left true.
+    CVertexData* InsertOneNodeWithoutMoveNodeWithDistance(Vec3f point, CSurfaceData* surface,
+                                                          bool& inserted);
+
     // Capability sections are added above this line, one per source file.
 };

@@ -5,6 +5,7 @@
 #include "trellis/DataFileImplement.h"
 #include "trellis/EdgeDataImplement.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/SurfaceUndoImplement.h"
 #include "trellis/TriangleDataImplement.h"
 #include "trellis/VertexDataImplement.h"
 
@@ -13,3 +14,4 @@ extern CTriangleDataImplement m_DataTriangleTool;
 extern CVertexDataImplement m_DataVertexTool;
 extern CEdgeDataImplement m_DataEdgeTool;
 extern CDataFileImplement m_DataFileTool;
+extern CSurfaceUndoImplement m_DataSurfaceUndoTool;

@@ -50,13 +50,17 @@ bool IsPrivateFolder(const std::string& folder) {
 
 }  // namespace
 
+bool EnsurePrivateFolder(const std::string& folder) {
+    return !folder.empty() && MakeFolders(folder) && IsPrivateFolder(folder);
+}
+
 CString WorkFolder() {
     std::string folder = win::NativePath(SHGetFolderPathEx_Zask(kCommonAppData).str());
     if (folder.empty()) folder = LibraryFolder();
     // Only an absolute folder: a relative one would follow the current directory.
     if (folder.empty() || folder[0] != '/') return CString();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (!MakeFolders(folder) || !IsPrivateFolder(folder)) return CString();
+    if (!EnsurePrivateFolder(folder)) return CString();
     return CString::FromUtf8(folder == "/" ? folder : folder + "/");
 }
 

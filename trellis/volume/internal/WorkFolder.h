@@ -2,6 +2,8 @@
 // naming rules every work-file user of the volume drivers shares.
 #pragma once
 
+#include <string>
+
 #include "mfc/String.h"
 
 namespace trellis_internal {
@@ -12,6 +14,12 @@ namespace trellis_internal {
 /// owned by this user that neither its group nor others may write, so that no one else can
 /// plant or swap files in it.
 CString WorkFolder();
+
+/// The private-folder rule of the work folder, for every folder the engine writes its own
+/// files into: makes the folder (a native path) and its missing parents, each new one mode
+/// 0700, and answers true only when it is then a folder owned by this user that neither its
+/// group nor others may write.
+bool EnsurePrivateFolder(const std::string& folder);
 
 /// Creates an empty file at `path` when no entry of that name exists, in one step (no probe
 /// before the creation, no link followed). False when the name exists or the file cannot be

@@ -11,6 +11,7 @@
 #include "corvane/SolidBasicCell.h"
 #include "corvane/SolidDataNew.h"
 #include "corvane/SurfaceData.h"
+#include "corvane/SurfaceDataUndo.h"
 #include "corvane/SurfaceGateData.h"
 #include "corvane/TetrahedralDataNew.h"
 #include "corvane/TriangleData.h"

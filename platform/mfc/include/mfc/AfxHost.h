@@ -6,6 +6,9 @@
 
 #include "mfc/String.h"
 
+class CMenuItemList;
+struct CPoint;
+
 class CAfxHost {
 public:
     virtual ~CAfxHost() = default;
@@ -13,6 +16,17 @@ public:
     virtual int HostMessageBox(const CString& text, UINT type) = 0;
     /// Fills `text` with string resource `id`; false when the host has none.
     virtual bool LoadHostString(UINT id, CString& text) = 0;
+    /// Shows the pop-up menu at the screen point and returns the chosen command id; the
+    /// default is a host without a screen, whose user can choose nothing (0).
+    virtual UINT HostTrackPopupMenu(const CMenuItemList& menu, UINT flags, const CPoint& at) {
+        (void)menu, (void)flags, (void)at;
+        return 0;
+    }
+    /// The cursor position in screen pixels; false (the default) for a host without a pointer.
+    virtual bool HostCursorPos(CPoint& point) {
+        (void)point;
+        return false;
+    }
 };
 
 /// Installs the host (null removes it); returns the previous one.

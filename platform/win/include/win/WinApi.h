@@ -50,6 +50,11 @@ DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size);
 void GetLocalTime(SYSTEMTIME* time);
+/// The calling process (a pseudo handle that needs no closing).
+HANDLE GetCurrentProcess();
+/// The working set of the calling process (only GetCurrentProcess() is known): current and
+/// peak resident size. FALSE for another process, a null record or `size` smaller than it.
+BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size);
 
 /// \name Environment
 /// Returns the length without the terminator when it fits, the needed size with the
@@ -68,6 +73,21 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR narrow, int narrowLen
                         int wideSize);
 
 namespace win {
+
+/// \name Injectable sources of the system figures
+/// Every reader of these figures (GlobalMemoryStatusEx, GetProcessMemoryInfo, GetComputerNameW,
+/// GetLocalTime, and through them the engine's memory and time services) sees one source, so a
+/// test can put in the figures it needs. Null restores the system's own. Each setter returns
+/// the source it replaced. A source answers as the function it stands in for.
+using MemoryStatusSource = BOOL (*)(MEMORYSTATUSEX* status);
+using WorkingSetSource = BOOL (*)(PROCESS_MEMORY_COUNTERS* counters);
+/// Fills `name` with the computer name; FALSE when it cannot be read.
+using ComputerNameSource = BOOL (*)(std::wstring& name);
+using LocalTimeSource = void (*)(SYSTEMTIME* time);
+MemoryStatusSource SetMemoryStatusSource(MemoryStatusSource source);
+WorkingSetSource SetWorkingSetSource(WorkingSetSource source);
+ComputerNameSource SetComputerNameSource(ComputerNameSource source);
+LocalTimeSource SetLocalTimeSource(LocalTimeSource source);
 
 /// UTF-8 <-> wide (UTF-32 here). Invalid input becomes U+FFFD, never an error.
 std::string WideToUtf8(std::wstring_view wide);

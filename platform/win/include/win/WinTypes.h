@@ -88,6 +88,14 @@ struct MEMORYSTATUSEX {
     ULONGLONG ullAvailExtendedVirtual;
 };
 
+/// The working-set figures of a process (bytes).
+struct PROCESS_MEMORY_COUNTERS {
+    DWORD cb;
+    DWORD PageFaultCount;
+    size_t PeakWorkingSetSize;
+    size_t WorkingSetSize;
+};
+
 struct SYSTEM_INFO {
     DWORD dwNumberOfProcessors;
     DWORD dwPageSize;
