@@ -1,6 +1,7 @@
 #include "curvekit/c2spline.h"
 
 #include "internal/CurveDrawing.h"
+#include "mfc/Exceptions.h"
 
 using namespace curvekit::internal;
 
@@ -21,8 +22,10 @@ void c2spline::DrawControlPt() { DrawControlPointsOf(ctrlpts.GetData(), ctrlpts.
 
 void c2spline::Draw() {
     const int n = ctrlpts.GetSize();
-    // One or two points span no quadratic piece; the control points show them.
-    if (n < 3) return;
+    if (n == 0) return;
+    // One or two points span no quadratic piece: an invalid argument, raised before any
+    // OpenGL call so that the caller's catch finds the drawing state as it was.
+    if (n < 3) throw CInvalidArgException();
     const CArray<Point_3D, Point_3D&>& c = ctrlpts;
     if (n == 3) {
         Point_3D piece[3] = {c[0], c[1], c[2]};

@@ -8,6 +8,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
 
 namespace {
 
@@ -33,6 +34,21 @@ TopTools_IndexedMapOfShape UnselectedFaces(const TopTools_IndexedMapOfShape& fac
         if (!selected) kept.Add(faces.FindKey(f));
     }
     return kept;
+}
+
+// Drops the current volume lines of link number `link`: the table and its edge map are
+// rebuilt from the other lines in order, each keeping its own edge.
+void DropVolumeLinesOf(int32_t link) {
+    CArray<VolumeLines> lines;
+    TopTools_IndexedMapOfShape edges;
+    for (int k = 0; k < VolumeLineTable.GetSize(); ++k) {
+        if (VolumeLineTable[k].LinkNumber == link) continue;
+        lines.Add(VolumeLineTable[k]);
+        if (k < VolumeLineEdgeMap.Extent()) edges.Add(VolumeLineEdgeMap(k + 1));
+    }
+    VolumeLineTable.RemoveAll();
+    VolumeLineTable.Append(lines);
+    VolumeLineEdgeMap = edges;
 }
 
 }  // namespace
@@ -86,6 +102,8 @@ void COCCGeometry::DeleteShapeData(CArray<CSurfaceData*>& objects, int i) {
     }
     DeleteAssignTriangleSize_SelectedObject(i);
     target->m_ShapeIndex = -1;
+    if (target->m_VolumeLineLink != -1 && !VolumeLineTable.IsEmpty())
+        DropVolumeLinesOf(target->m_VolumeLineLink);
 }
 
 void COCCGeometry::DeletePatches(CArray<CSurfaceData*>& objects) {

@@ -4,6 +4,7 @@
 #include "CurveOracles.h"
 #include "GlFeedback.h"
 #include "curvekit/c2spline.h"
+#include "mfc/Exceptions.h"
 
 using namespace curvetest;
 
@@ -61,15 +62,24 @@ TEST_F(C2SplineDraw, JointsAreMidpointsAndThePiecesJoinWithMatchingTangents) {
     }
 }
 
-TEST_F(C2SplineDraw, TooFewPointsDrawNothing) {
+TEST_F(C2SplineDraw, NoPointsDrawNothingAndOneOrTwoAreAnInvalidArgument) {
     for (int n : {0, 1, 2}) {
         SCOPED_TRACE(n);
         c2spline curve;
         Fill(curve.ctrlpts, ZigZag(n));
-        std::vector<Drawn> drawn;
-        ASSERT_NO_THROW(drawn = Capture([&] { curve.Draw(); }));
+        // Caught inside the capture, so that the feedback pass ends and shows what was drawn.
+        bool invalid = false;
+        const std::vector<Drawn> drawn = Capture([&] {
+            try {
+                curve.Draw();
+            } catch (const CInvalidArgException&) {
+                invalid = true;
+            }
+        });
+        EXPECT_EQ(invalid, n > 0);
         EXPECT_TRUE(drawn.empty());
         EXPECT_TRUE(StateUntouched());
+        EXPECT_EQ(curve.ctrlpts.GetSize(), n);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -326,17 +325,11 @@ void FinishSurfaces(MultContent& content) {
     for (auto& s : content.surfaces) m_DataSurfaceTool.BuildRelationship(false, s.get(), true);
 }
 
-// Hands the content to the caller: the array's old surfaces are freed, the line sets read
-// replace the caller's.
+// Hands the content to the caller: the array's slots are overwritten (the surfaces they
+// held belong to the caller, who may still hold them elsewhere), the line sets read replace
+// the caller's.
 void Deliver(MultContent& content, CArray<CSurfaceData*, CSurfaceData*>& array,
              const LineSets& lines) {
-    std::set<CSurfaceData*> old;
-    for (CSurfaceData* s : array)
-        if (s) old.insert(s);
-    for (CSurfaceData* s : old) {
-        m_DataSurfaceTool.RemoveUn_UsedNodeData(s);  // nodes without faces are freed here only
-        DeleteCsurfaceData(s, true, true);
-    }
     array.SetSize(static_cast<int>(content.surfaces.size()));
     for (size_t i = 0; i < content.surfaces.size(); ++i)
         array[static_cast<int>(i)] = content.surfaces[i].release();

@@ -96,6 +96,7 @@ void CopyAttributes(const CSurfaceData& from, CSurfaceData& to) {
     to.m_HostBodyIndex = from.m_HostBodyIndex;
     to.m_GroupNumber = from.m_GroupNumber;
     to.m_RouteNumber = from.m_RouteNumber;
+    to.m_VolumeLineLink = from.m_VolumeLineLink;
     to.m_PipeBodyMark = from.m_PipeBodyMark;
     to.m_bMoldBlockMark = from.m_bMoldBlockMark;
     to.m_bRunner = from.m_bRunner;

@@ -15,8 +15,8 @@ public:
     void CalBoundary() override;
     void DrawControlPt() override;
     /// Draws n - 2 white pieces with a green marker at each of the n - 3 joints (marker
-    /// first, then the piece it ends). Fewer than three control points have no quadratic
-    /// spline: nothing is drawn and no OpenGL call is made.
+    /// first, then the piece it ends). Without control points nothing is drawn; one or two
+    /// have no quadratic spline and throw CInvalidArgException before any OpenGL call.
     void Draw() override;
 
     /// \name Pieces

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
@@ -222,13 +223,15 @@ class ParameterFileLoadTest : public CadLoadTest {
 protected:
     static constexpr UINT kTopmost = 0x00040000;
 
-    // Loads the STEP model plainly, codes and sizes its objects, adds local sizes and saves
-    // the meshing-parameter file beside it; `bodyOfEntry1` renames what entry 1 lists.
-    std::string SaveModelSettings(int bodyOfEntry1 = 2) {
-        const std::string path = WriteModel(Format::kStep, "part.step");
-        EXPECT_FALSE(loader.Load(Format::kStep, objects, path, &host.view));
+    // Loads the STEP model (written as `name`) plainly, codes and sizes its objects, adds
+    // local sizes and saves the meshing-parameter file beside it; `bodyOfEntry1` renames what
+    // entry 1 lists, `lastCode` is the type code of the last entry.
+    std::string SaveModelSettings(int bodyOfEntry1 = 2, const std::string& name = "part.step",
+                                  int lastCode = -50) {
+        const std::string path = WriteModel(Format::kStep, name);
+        EXPECT_FALSE(loader.Load(Format::kStep, objects, path, &host.view, /*offer=*/false));
         EXPECT_EQ(objects.GetSize(), 4);
-        const int codes[] = {-1, 5, 4, -50};
+        const int codes[] = {-1, 5, 4, lastCode};
         for (int k = 0; k < 4; ++k) {
             gui.SetMultiObjectType(objects, k, codes[k]);
             objects[k]->m_MeshSize = 1.5 + k;
@@ -310,21 +313,187 @@ TEST_F(ParameterFileLoadTest, DeclinedOrNotOfferedReadsPlainly) {
         {"the user declines", Format::kStep, true, false, IDNO, 1},
         {"not offered", Format::kStep, false, false, IDYES, 0},
         {"STEP with the auto-mesh switch", Format::kStep, true, true, IDYES, 0},
+        {"IGES asks whatever the auto-mesh switch", Format::kIges, true, true, IDNO, 1},
+        {"BREP asks whatever the auto-mesh switch", Format::kBrep, true, true, IDNO, 1},
     };
+    // The IGES and BREP loads read their own copy of the model beside the same settings.
+    const std::string paths[] = {path, WriteModel(Format::kIges, "part.igs"),
+                                 WriteModel(Format::kBrep, "part.brep")};
+    const int bodies[] = {4, 2, 4};  // IGES faces are sewn into one solid and a loose face
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.view.Clear();
         host.view.messageBoxAnswer = c.answer;
         m_VANTOR_AUTO_MESH = c.autoMesh;
-        EXPECT_FALSE(loader.Load(c.format, objects, path, &host.view, c.offer));
+        const int f = static_cast<int>(c.format);
+        EXPECT_FALSE(loader.Load(c.format, objects, paths[f], &host.view, c.offer));
         m_VANTOR_AUTO_MESH = false;
         EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), c.questions);
         EXPECT_FALSE(gui.m_ParameterFileLoaded);
         EXPECT_TRUE(gui.m_CadFileRead);
-        ASSERT_EQ(objects.GetSize(), 4);
+        ASSERT_EQ(objects.GetSize(), bodies[f]);
         EXPECT_EQ(objects[1]->m_DomainCode, -1);
         EXPECT_GT(objects[1]->m_MeshSize, 0.0);  // estimated, not read
         EXPECT_EQ(AssignTriangleSizeTable.GetSize(), 0);
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        geoweave_test::ResetModel();
+    }
+}
+
+// Each load picks the reader of a listed file from its extension: the STEP load whatever the
+// case, the IGES and BREP loads only the upper- and lower-case spellings; other extensions
+// are skipped without a message.
+TEST_F(ParameterFileLoadTest, ListedExtensionsNameTheirReader) {
+    struct Case {
+        const char* listed;
+        Format load;
+        const char* loadName;
+        int objectsRead;
+    } cases[] = {
+        {"part.Stp", Format::kStep, "part.step", 4},  {"part.Stp", Format::kIges, "part.igs", 0},
+        {"part.stp", Format::kIges, "part.igs", 4},   {"part.STEP", Format::kBrep, "part.brep", 4},
+        {"part.sTeP", Format::kBrep, "part.brep", 0}, {"part.x_t", Format::kStep, "part.step", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.listed) + " through " + c.loadName);
+        SaveModelSettings(2, c.listed);
+        host.view.messageBoxAnswer = IDYES;
+        EXPECT_TRUE(loader.Load(c.load, objects, dir.Path(c.loadName), &host.view));
+        EXPECT_TRUE(gui.m_ParameterFileLoaded);
+        EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);  // the question only
+        EXPECT_EQ(objects.GetSize(), c.objectsRead);
+        EXPECT_EQ(gui.m_CadFileRead, c.objectsRead > 0);
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        geoweave_test::ResetModel();
+        fs::remove(dir.Path(c.listed));
+    }
+}
+
+// The box a listed file widens is the one of its last object's type code; the channel box
+// carries its copy along, bound for bound.
+TEST_F(ParameterFileLoadTest, TheLastObjectsTypeCodeChoosesTheBox) {
+    struct Case {
+        int lastCode;
+        bool part, channel, mould;
+    } cases[] = {
+        {-50, true, false, false}, {-250, false, false, false}, {250, false, true, false},
+        {7, false, true, false},   {4, false, false, true},
+    };
+    const double wide[6] = {1e9, -1e9, 1e9, -1e9, 1e9, -1e9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastCode);
+        const std::string path = SaveModelSettings(2, "part.step", c.lastCode);
+        for (double* box : {gui.m_BoxPart, gui.m_BoxChannel, gui.m_BoxMold})
+            facade_internal::ResetBox(box);
+        std::copy(wide, wide + 6, gui.m_BoxChannelCopy);
+        host.view.messageBoxAnswer = IDYES;
+        ASSERT_TRUE(loader.Load(Format::kStep, objects, path, &host.view));
+        EXPECT_EQ(objects[3]->m_DomainCode, c.lastCode);
+        EXPECT_EQ(!facade_internal::IsEmptyBox(gui.m_BoxPart), c.part);
+        EXPECT_EQ(!facade_internal::IsEmptyBox(gui.m_BoxChannel), c.channel);
+        EXPECT_EQ(!facade_internal::IsEmptyBox(gui.m_BoxMold), c.mould);
+        if (c.channel) {
+            EXPECT_TRUE(std::equal(gui.m_BoxChannel, gui.m_BoxChannel + 6, gui.m_BoxChannelCopy));
+        } else {
+            EXPECT_TRUE(std::equal(wide, wide + 6, gui.m_BoxChannelCopy));
+        }
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        geoweave_test::ResetModel();
+    }
+}
+
+// Entries naming one file are read together, in one read of that file, before the next file:
+// the objects of the STEP file's two entries come first although an IGES entry lies between.
+TEST_F(ParameterFileLoadTest, EntriesNamingOneFileAreReadTogether) {
+    const std::string step = WriteModel(Format::kStep, "part.step");
+    const std::string iges = WriteModel(Format::kIges, "insert.igs");
+    EXPECT_FALSE(loader.Load(Format::kStep, objects, step, &host.view));
+    EXPECT_FALSE(loader.Load(Format::kIges, objects, iges, &host.view));
+    ASSERT_EQ(objects.GetSize(), 6);
+    // Entries: STEP body 1, IGES body 1, STEP body 2.
+    CSurfaceData* listed[3] = {objects[0], objects[4], objects[1]};
+    for (int k : {2, 3, 5}) delete objects[k];
+    objects.RemoveAll();
+    const int codes[] = {-1, -2, -3};
+    for (int k = 0; k < 3; ++k) {
+        objects.Add(listed[k]);
+        gui.SetMultiObjectType(objects, k, codes[k]);
+    }
+    CString cad = CString::FromUtf8(step);
+    gui.SaveFacetorMeshingParameter(objects, cad, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0);
+    for (CSurfaceData* o : objects) delete o;
+    objects.RemoveAll();
+    geoweave_test::ResetModel();
+    host.view.Clear();
+
+    host.view.messageBoxAnswer = IDYES;
+    EXPECT_TRUE(loader.Load(Format::kStep, objects, step, &host.view));
+    ASSERT_EQ(objects.GetSize(), 3);
+    const int16_t kinds[] = {2, 2, 1};
+    const int bodies[] = {1, 2, 1};
+    const int readCodes[] = {-1, -3, -2};  // each entry's code goes to the object of its body
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(objects[k]->m_SourceKind, kinds[k]);
+        EXPECT_EQ(objects[k]->m_GroupNumber, bodies[k]);
+        EXPECT_EQ(objects[k]->m_DomainCode, readCodes[k]);
+    }
+}
+
+// Local sizes read from a parameter file that lists no object must not reach a later load.
+TEST_F(ParameterFileLoadTest, AFileWithoutObjectsLeavesNoSizesBehind) {
+    const std::string path = SaveModelSettings();
+    // Rename the section of the object entries, in the file's UTF-16 text.
+    auto utf16 = [](const std::string& ascii) {
+        std::string units;
+        for (char ch : ascii) units += std::string{ch, '\0'};
+        return units;
+    };
+    std::string text = ReadBytes(dir.Path("part.mdata"));
+    const std::string key = utf16("[Object Number]");
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, key.size(), utf16("[Object Column]"));
+    WriteBytes(dir.Path("part.mdata"), text);
+    host.view.messageBoxAnswer = IDYES;
+    EXPECT_FALSE(loader.Load(Format::kStep, objects, path, &host.view));
+    EXPECT_FALSE(gui.m_ParameterFileLoaded);
+    EXPECT_EQ(objects.GetSize(), 4);
+    EXPECT_EQ(LoadedAssignTriangleSizeTable.GetSize(), 0);
+    EXPECT_EQ(AssignTriangleSizeTable.GetSize(), 0);
+}
+
+// With free wires no parameter file is offered; the STEP load leaves the part box alone,
+// the BREP load (like the IGES load) widens it by the free edges read.
+TEST_F(ParameterFileLoadTest, FreeWireLoadsAndThePartBox) {
+    SaveModelSettings();
+    // The model with a free edge beside its bodies, in each format.
+    std::vector<TopoDS_Shape> shapes = cadtest::ModelBodies();
+    shapes.push_back(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 300), gp_Pnt(50, 0, 300)).Edge());
+    const TopoDS_Shape wired = cadtest::Compound(shapes);
+    const std::string paths[] = {dir.Path("part.step"), dir.Path("part.igs"),
+                                 dir.Path("part.brep")};
+    ASSERT_TRUE(cadtest::WriteStep(wired, paths[0]));
+    ASSERT_TRUE(cadtest::WriteBrep(wired, paths[2]));
+    const struct {
+        Format format;
+        bool widens;
+    } cases[] = {{Format::kStep, false}, {Format::kBrep, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        host.view.Clear();
+        host.view.messageBoxAnswer = IDYES;
+        facade_internal::ResetBox(gui.m_BoxPart);
+        EXPECT_FALSE(loader.Load(c.format, objects, paths[static_cast<int>(c.format)], &host.view,
+                                 true, /*freeWires=*/true));
+        EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);
+        EXPECT_TRUE(gui.m_CadFileRead);
+        EXPECT_EQ(!facade_internal::IsEmptyBox(gui.m_BoxPart), c.widens);
+        if (c.widens) EXPECT_NEAR(gui.m_BoxPart[4], 300.0, 1e-6);  // the free edge's height
         for (CSurfaceData* o : objects) delete o;
         objects.RemoveAll();
         geoweave_test::ResetModel();

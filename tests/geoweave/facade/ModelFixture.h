@@ -11,6 +11,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 
 namespace geoweave_test {
@@ -29,6 +30,9 @@ inline void ResetModel() {
     LegacyLastSlot = -1;
     facade_internal::ResetBox(MoldBox);
     FacetorBusy = MoldDisplayFlag = MendpassFlag = false;
+    COCCGeometry().ClearVolumeLinesData(false);
+    SavedVolumeLineTable.RemoveAll();
+    SavedVolumeLineEdgeMap.Clear();
 }
 
 class ModelTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // Objects made from Open CASCADE boxes: type codes, CAD face and edge selection, measures
 // and boxes, shape deletion, selected-face removal, the mould block and the legacy slots.
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -126,6 +127,50 @@ TEST_F(Objects, DeletingShapeZeroRenumbersTheRest) {
     EXPECT_EQ(objects[2]->m_ShapeIndex, -1);
     EXPECT_EQ(gui.GetAssignTriangleSizeNum(), 0);
     EXPECT_EQ(objects.GetSize(), 3);
+}
+
+// Volume lines of link numbers 5, 7, 5 and -1, each on an edge of its own along x at height k.
+void AddVolumeLines() {
+    const int links[4] = {5, 7, 5, -1};
+    for (int k = 0; k < 4; ++k) {
+        VolumeLines line;
+        line.LinkNumber = links[k];
+        line.HeatingElementKind = k;
+        VolumeLineTable.Add(line);
+        VolumeLineEdgeMap.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, k), gp_Pnt(1, 0, k)).Edge());
+    }
+}
+
+TEST_F(Objects, DeletingAShapeDropsTheVolumeLinesOfItsLinkNumber) {
+    struct Case {
+        const char* name;
+        int link;
+        bool shape;
+        std::vector<int> kept;  // kinds (= old positions) of the lines kept, in order
+    };
+    const Case cases[] = {{"link 5", 5, true, {1, 3}},
+                          {"link 7", 7, true, {0, 2, 3}},
+                          {"no link", -1, true, {0, 1, 2, 3}},
+                          {"no shape", 5, false, {0, 1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        geoweave_test::ResetModel();
+        AddBox(0, 0, 0, 1, 1, 1)->m_VolumeLineLink = c.link;
+        if (!c.shape) objects[0]->m_ShapeIndex = -1;
+        AddVolumeLines();
+        std::vector<TopoDS_Shape> edges;
+        for (int k = 1; k <= VolumeLineEdgeMap.Extent(); ++k) edges.push_back(VolumeLineEdgeMap(k));
+        gui.DeleteShapeData(objects, 0);
+        ASSERT_EQ(VolumeLineTable.GetSize(), static_cast<int>(c.kept.size()));
+        ASSERT_EQ(VolumeLineEdgeMap.Extent(), static_cast<int>(c.kept.size()));
+        for (size_t k = 0; k < c.kept.size(); ++k) {
+            const int old = c.kept[k];
+            EXPECT_EQ(VolumeLineTable[static_cast<int>(k)].HeatingElementKind, old);
+            EXPECT_TRUE(VolumeLineEdgeMap(static_cast<int>(k) + 1).IsSame(edges[old]));
+        }
+        for (CSurfaceData* object : objects) delete object;
+        objects.RemoveAll();
+    }
 }
 
 TEST_F(Objects, DeletingSelectedPatches) {

@@ -1,12 +1,19 @@
-// The shape import: bodies and their numbers, the listed-only import, and the free-edge mode.
+// The shape import: bodies and their numbers, the listed-only import, the free-edge mode, the
+// valid pieces of a defective body, face and edge numbering, and the size estimate.
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <cfloat>
+#include <cmath>
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
@@ -98,6 +105,117 @@ TEST_F(ShapeImportTest, FreeEdgeModeCollectsWireAndLooseEdges) {
     EXPECT_EQ(Import(Box(0), false, true), 0);
     EXPECT_EQ(b[0], DBL_MAX);
     EXPECT_EQ(b[1], -DBL_MAX);
+}
+
+// A solid on the shell of `box` without its last face: the checker finds the shell open.
+TopoDS_Shape OpenSolid(const TopoDS_Shape& box) {
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    int count = 0;
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next())
+        if (++count < 6) builder.Add(shell, f.Current());
+    TopoDS_Solid solid;
+    builder.MakeSolid(solid);
+    builder.Add(solid, shell);
+    return solid;
+}
+
+TEST_F(ShapeImportTest, ADefectiveBodyIsStoredAsItsValidPieces) {
+    const TopoDS_Shape sound = Box(0);
+    EXPECT_EQ(Import(sound), 1);
+    EXPECT_EQ(ShapeDefectStatus, 0);
+    EXPECT_TRUE(ObjectShapeTable[0].IsSame(sound));
+
+    const TopoDS_Shape open = OpenSolid(Box(10));
+    EXPECT_EQ(Import(open), 1);
+    EXPECT_NE(ShapeDefectStatus, 0);
+    ASSERT_EQ(objects.GetSize(), 2);
+    const TopoDS_Shape& stored = ObjectShapeTable[1];
+    EXPECT_EQ(stored.ShapeType(), TopAbs_COMPOUND);  // loose faces, not the solid
+    int faces = 0;
+    for (TopExp_Explorer f(stored, TopAbs_FACE); f.More(); f.Next()) ++faces;
+    EXPECT_EQ(faces, 5);
+    EXPECT_EQ(ObjectFaceMapTable[1].Extent(), 5);  // the numbering walks the solid itself
+}
+
+// Faces are numbered in the walk's order, and each edge takes the next number when the walk
+// first meets it: face by face, wire by wire.
+TEST_F(ShapeImportTest, FaceAndEdgeNumbersFollowTheWalk) {
+    const TopoDS_Shape box = Box(0);
+    EXPECT_EQ(Import(box), 1);
+    TopTools_IndexedMapOfShape faces, edges;
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next()) {
+        faces.Add(f.Current());
+        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+            edges.Add(e.Current());
+    }
+    const TopTools_IndexedMapOfShape& faceMap = ObjectFaceMapTable[0];
+    const TopTools_IndexedMapOfShape& edgeMap = ObjectEdgeMapTable[0];
+    ASSERT_EQ(faceMap.Extent(), 6);
+    ASSERT_EQ(edgeMap.Extent(), 12);
+    for (int f = 1; f <= 6; ++f) EXPECT_TRUE(faceMap.FindKey(f).IsSame(faces.FindKey(f))) << f;
+    for (int e = 1; e <= 12; ++e) EXPECT_TRUE(edgeMap.FindKey(e).IsSame(edges.FindKey(e))) << e;
+    EXPECT_EQ(objects[0]->m_FaceSelectedCount, 6);
+    EXPECT_EQ(objects[0]->m_EdgeSelectedCount, 12);
+}
+
+// A solid met twice, or a shell another object of the call has taken, gives an object with
+// empty maps: no face belongs to two objects.
+TEST_F(ShapeImportTest, ASharedSolidOrShellIsTakenOnce) {
+    const TopoDS_Shape box = Box(0);
+    TopoDS_Shell shell;
+    for (TopExp_Explorer s(box, TopAbs_SHELL); s.More(); s.Next())
+        shell = TopoDS::Shell(s.Current());
+    BRep_Builder builder;
+    TopoDS_Solid twin;  // another solid on the same shell
+    builder.MakeSolid(twin);
+    builder.Add(twin, shell);
+    const struct {
+        const char* name;
+        TopoDS_Shape second;
+    } cases[] = {{"the same solid", box}, {"a solid on the same shell", twin}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geoweave_test::ResetModel();
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        EXPECT_EQ(Import(cadtest::Compound({box, c.second})), 2);
+        ASSERT_EQ(objects.GetSize(), 2);
+        EXPECT_EQ(ObjectFaceMapTable[0].Extent(), 6);
+        EXPECT_EQ(ObjectFaceMapTable[1].Extent(), 0);
+        EXPECT_EQ(ObjectEdgeMapTable[1].Extent(), 0);
+    }
+}
+
+// The estimate measures a plate's thickness on the 4 x 4 grid; a body that no ray passes
+// through is tried again on 5 x 5 (each ray of it 4 progress steps instead of 5) and gets
+// the cap, a twentieth of its display-node box diagonal.
+TEST_F(ShapeImportTest, TheSizeEstimateRefinesOnceThenFallsBackToTheCap) {
+    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 100, 5)).Shape();
+    const TopoDS_Shape sheet =
+        cadtest::Compound({BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(
+                                                       gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0),
+                                                       gp_Pnt(100, 100, 0), gp_Pnt(0, 100, 0), true)
+                                                       .Wire())
+                               .Face()});
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        double size;
+        int progress;  // 20 for the node passes, then 16 rays x 5, then 25 rays x 4
+    } cases[] = {{"plate", plate, 5.0, 100},
+                 {"single sheet", sheet, 0.05 * 100 * std::sqrt(2.0), 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geoweave_test::ResetModel();
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        ASSERT_EQ(Import(c.shape), 1);
+        GeometryProgressPercent = 0;
+        EXPECT_NEAR(COCCGeometry().EstimateObjectMeshSize(objects, 0), c.size, 1e-6 * c.size);
+        EXPECT_EQ(GeometryProgressPercent, c.progress);
+    }
 }
 
 }  // namespace

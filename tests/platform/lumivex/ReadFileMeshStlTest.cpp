@@ -138,9 +138,9 @@ TEST(ReadFileMeshStl, AsciiFormsReadAsTheBinaryFile) {
     const std::string lf = "solid part\n" + AsciiFacet(kTriangles[0], "\n") +
                            AsciiFacet(kTriangles[1], "\n") + AsciiFacet(kTriangles[2], "\n") +
                            "endsolid part\n";
-    std::string crlf = "solid Part 7 (mm)\r\n";
+    std::string crlf = "solid Bracket 7 (mm)\r\n";
     for (const Triangle& t : kTriangles) crlf += AsciiFacet(t, "\r\n");
-    crlf += "endsolid Part 7 (mm)";  // no final line end
+    crlf += "endsolid Bracket 7 (mm)";  // no final line end
     const std::string twoSolids = "solid a\n" + AsciiFacet(kTriangles[0], "\n") +
                                   "endsolid a\nsolid\n" + AsciiFacet(kTriangles[1], "\n") +
                                   AsciiFacet(kTriangles[2], "\n") + "endsolid\n\n";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@ namespace {
 using iotest::TempDir;
 using SurfaceArray = CArray<CSurfaceData*, CSurfaceData*>;
 
-// An array that frees the surfaces it holds.
+// An array whose surfaces the test owns. A read replaces what the array held without freeing
+// it, so the test keeps those surfaces (Keep) before reading again; all are freed at the end.
 struct OwnedArray {
     SurfaceArray array;
+    std::set<CSurfaceData*> kept;
+    void Keep() { kept.insert(array.begin(), array.end()); }
     ~OwnedArray() {
-        for (CSurfaceData* s : array) DeleteCsurfaceData(s, true, true);
+        Keep();
+        for (CSurfaceData* s : kept) DeleteCsurfaceData(s, true, true);
     }
 };
 
@@ -129,8 +134,11 @@ TEST(Mult, QuadranglesSurviveARoundTripAsTwoTrianglesAndWaitingObjectsAreLeftOut
                            : form == 1 ? tool.SaveMultFile_2010(array, path, a, b, 5)
                                        : tool.SaveMultFile_2012(array, path, a, b, c, d, 5);
         ASSERT_TRUE(saved);
+        // The host keeps its own surface in the array it reads into: the read replaces the
+        // slot and leaves the surface whole.
+        fixtures::SurfacePtr host = fixtures::Cube();
         OwnedArray read;
-        read.array.Add(fixtures::Cube().release());  // freed by the read
+        read.array.Add(host.get());
         int tag = 0;
         const bool ok = form == 0   ? tool.ReadMultFile(read.array, path, tag)
                         : form == 1 ? tool.ReadMultFile_2010(read.array, path, a, b, tag)
@@ -153,6 +161,8 @@ TEST(Mult, QuadranglesSurviveARoundTripAsTwoTrianglesAndWaitingObjectsAreLeftOut
             }
         }
         EXPECT_NEAR(s0->m_FaceArray[0]->m_Normal.z, 1.0, 1e-12);
+        EXPECT_EQ(iotest::FacesOf(host.get()), iotest::FacesOf(fixtures::Cube().get()));
+        EXPECT_EQ(host->m_VertexArray.size(), 8u);
     }
     for (CSurfaceData* s : {strip.get(), tetra.get()})
         for (CVertexData* node : s->m_VertexArray) EXPECT_EQ(node->m_AttachData, 0);
@@ -225,6 +235,7 @@ TEST(Mult, LineSetsReadBackInTheWritersArgumentOrder) {
     // The 2010 form carries the runner and channel sets; kind 22 survives there too.
     ASSERT_TRUE(
         tool.SaveMultFile_2010(array, dir.Wide("lines2010.mult"), model.channel, model.runner, 1));
+    read.Keep();
     CBEALineData channel2010, runner2010;
     ASSERT_TRUE(tool.ReadMultFile_2010(read.array, dir.Wide("lines2010.mult"), channel2010,
                                        runner2010, tag));
@@ -265,6 +276,7 @@ TEST(Mult, OlderFormsThroughNewerReaders) {
     EXPECT_EQ(fourth.m_PointArray.GetSize(), 2);
 
     // A plain file through the 2010 reader: both sets come back empty.
+    read.Keep();
     ASSERT_TRUE(tool.ReadMultFile_2010(read.array, dir.Wide("plain.mult"), channel, runner, tag));
     EXPECT_EQ(tag, 8);
     EXPECT_EQ(read.array.GetSize(), 1);
@@ -282,12 +294,14 @@ TEST(Mult, TagsEmptyModelsAndHeaders) {
     ASSERT_TRUE(tool.SaveMultFile(array, dir.Wide("tag.mult"), -10));
     EXPECT_EQ(iotest::ReadBytes(dir.Path("tag.mult")),
               std::string("//MOLVEX MESH MULT FILE -10//\n") + std::string(4, '\0'));
+    fixtures::SurfacePtr held = fixtures::Tetrahedron();
     OwnedArray read;
-    read.array.Add(fixtures::Tetrahedron().release());
+    read.array.Add(held.get());
     int tag = 0;
     ASSERT_TRUE(tool.ReadMultFile(read.array, dir.Wide("tag.mult"), tag));
     EXPECT_EQ(tag, -10);
     EXPECT_EQ(read.array.GetSize(), 0);
+    EXPECT_EQ(held->m_FaceArray.size(), 4u);
 
     const std::string none(4, '\0');
     iotest::WriteBytes(dir.Path("bare.mult"), "//MOLVEX MESH MULT FILE//\n" + none);

@@ -7,7 +7,10 @@
 #include "IoTestSupport.h"
 #include "Pg2TestSupport.h"
 #include "common/HostViewScope.h"
+#include "hostview/HostView.h"
+#include "lumivex/MainView.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/Progress.h"
 
 namespace {
 
@@ -50,6 +53,36 @@ TEST(Pg2Write, RepeatedArraySavesKeepNothingInTheTool) {
     all.Add(s.get());
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(tool.WritePG2(all, dir.Wide("c.pg2")));
     EXPECT_EQ(tool.GetSize(), 0);  // LSan checks that the sorted copies were all freed
+}
+
+// A main view that notes at which step of the bar the host's bar became full.
+struct BarWatch : CHostView {
+    int fullAtStep = -1;
+    int OnProgressStep(LPARAM, int reached) override {
+        if (reached == 100 && fullAtStep < 0) fullAtStep = m_process_bar_step;
+        return reached;
+    }
+};
+
+TEST(Pg2Write, ArrayFormFillsTheBarAtItsLastStep) {
+    // One step to start, one per face and one per node of the written objects, repeated
+    // nodes included: 1 + 2 + 5 for the split square; the pending object counts for nothing.
+    TempDir dir;
+    CDataFileImplement tool;
+    SurfacePtr s = pg2test::SplitSquare();
+    SurfacePtr pending = fixtures::Cube();
+    pending->m_State = CSurfaceData::kCadNotMeshed;
+    SurfaceArray all;
+    all.Add(s.get());
+    all.Add(pending.get());
+    BarWatch watch;
+    CView* previous = m_mainframwindows_view;
+    m_mainframwindows_view = &watch;
+    const bool written = tool.WritePG2(all, dir.Wide("m.pg2"));
+    m_mainframwindows_view = previous;
+    ASSERT_TRUE(written);
+    EXPECT_EQ(m_process_bar_step, 8);
+    EXPECT_EQ(watch.fullAtStep, 8);
 }
 
 TEST(Pg2Write, ArrayOfPendingObjectsWritesCountsOnly) {

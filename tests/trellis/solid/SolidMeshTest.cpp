@@ -318,6 +318,26 @@ TEST(SolidMeshTest, FusingJoinsTwoHexahedraThroughTheirDuplicateNodes) {
     EXPECT_EQ(s->m_TetrahedralDataVector->at(0).m_NodeIndex[1], 12);
 }
 
+TEST(SolidMeshTest, FusingLeavesANodeWithItsFirstTaker) {
+    // Nodes 0, 1, 2 in a row 0.6 apart, fused within 1: node 0 takes node 1; node 2, too far
+    // from node 0, takes nothing that is already taken, so node 1 stays with node 0.
+    SolidPtr s;
+    for (const Vec3f& p : {Vec3f(0, 0, 0), Vec3f(0.6, 0, 0), Vec3f(1.2, 0, 0), Vec3f(0, 10, 0),
+                           Vec3f(0, 0, 10), Vec3f(10, 10, 10)})
+        AddNode(s.get(), p);
+    for (int first : {0, 1, 2}) AddTet(s.get(), {first, 3, 4, 5});
+    ASSERT_TRUE(SearchFilterSamePositionPoint(s.get(), 1.0));
+    ASSERT_EQ(s->m_VertexDataVector->size(), 5u);
+    EXPECT_EQ((*s->m_VertexDataVector)[1], Vec3f(1.2, 0, 0));
+    const int firstNodes[3] = {0, 0, 1};
+    for (int t = 0; t < 3; ++t) {
+        const CTetrahedralDataNew& tet = s->m_TetrahedralDataVector->at(t);
+        EXPECT_EQ(std::vector<int>(tet.m_NodeIndex, tet.m_NodeIndex + 4),
+                  (std::vector<int>{firstNodes[t], 2, 3, 4}))
+            << t;
+    }
+}
+
 TEST(SolidMeshTest, CellTableIndexPointsAtTheKindsNodeArray) {
     CPyramidDataNew pyramid;
     CPrismDataNew prism;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/HostViewScope.h"
+#include "mfc/Wnd.h"
 #include "trellis/Progress.h"
 #include "trellis/ProgressBar_Vexel.h"
 
@@ -88,6 +89,42 @@ TEST(Progress, LogLinesReachTheHost) {
     WriteLogToFCPFromView(L"meshed 3 bodies");
     ASSERT_EQ(host.view.Count(MSG_LOG_LINE), 1);
     EXPECT_EQ(host.view.Messages()[0].text, CString(L"meshed 3 bodies"));
+}
+
+// An application object with a queue of waiting messages; it quits at message `quitAt`.
+struct QueueApp : CWinApp {
+    int waiting = 0, pumped = 0, quitAt = -1;
+    bool HasWaitingMessage() override { return waiting > 0; }
+    bool PumpMessage() override {
+        --waiting;
+        ++pumped;
+        return pumped != quitAt;
+    }
+};
+
+TEST(Progress, PumpingHandlesWaitingMessagesUntilNoneIsLeft) {
+    struct Case {
+        const char* name;
+        int waiting, quitAt, pumped;
+    };
+    const Case cases[] = {{"three waiting", 3, -1, 3},
+                          {"none waiting", 0, -1, 0},
+                          {"the application quits at the second", 5, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueApp app;
+        app.waiting = c.waiting;
+        app.quitAt = c.quitAt;
+        CWinApp* previous = AfxSetApp(&app);
+        PeekAndPumpMessageEx();
+        AfxSetApp(previous);
+        EXPECT_EQ(app.pumped, c.pumped);
+        EXPECT_EQ(app.waiting, c.waiting - c.pumped);
+    }
+    // Without an application object it returns at once.
+    CWinApp* previous = AfxSetApp(nullptr);
+    PeekAndPumpMessageEx();
+    AfxSetApp(previous);
 }
 
 TEST(ProgressBar_Vexel, SilentWithoutViewAndGatedWithOne) {

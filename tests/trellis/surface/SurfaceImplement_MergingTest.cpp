@@ -158,6 +158,20 @@ TEST(NodeMerging, CollapsedFaceGoesOnlyWithTheToleranceMerge) {
     }
 }
 
+TEST(NodeMerging, ToleranceMergeFreesOnlyTheFacesItCollapses) {
+    // Face 0 collapses when nodes 0 and 1 merge. Face 3 named node 5 twice before the merge
+    // and touches no merged node: it is left to the other clean-ups.
+    SurfacePtr s =
+        MakeSurface({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {5, 5, 5}, {6, 5, 5}},
+                    {{0, 1, 2}, {0, 2, 3}, {2, 4, 3}, {5, 5, 6}});
+    CTriangleData* degenerate = s->m_FaceArray[3];
+    m_DataSurfaceTool.MergeToocloseNode(s.get(), 1e-3);
+    ASSERT_EQ(s->m_FaceArray.size(), 3u);
+    EXPECT_EQ(s->m_FaceArray.back(), degenerate);
+    EXPECT_EQ(s->m_VertexArray.size(), 6u);
+    ExpectVectorsInStep(s.get());
+}
+
 TEST(NodeMerging, ToleranceMergeOfArrayRebuildsRelations) {
     CArray<CSurfaceData*, CSurfaceData*> surfaces;
     SurfacePtr a = SplitSeam();

@@ -1,7 +1,7 @@
 // CDataFileImplement: the mesh file tool of the mesh library, reached through the tool object
 // m_DataFileTool. Callers may also make local instances. An object is itself an array of
-// surface pointers, empty after construction; the array writers append to it, and the
-// destructor frees the array only, never the surfaces it lists.
+// surface pointers, empty after construction; no writer appends to it (a reader may be given
+// it as its array), and the destructor frees the array only, never the surfaces it lists.
 //
 // This header holds the services the surface core calls; the file readers and writers are
 // added by later work, one capability section per source file.
@@ -55,6 +55,9 @@ public:
     /// Returns the surface; null, with the surface and the tables untouched, for a null
     /// surface, when neither file can be opened, or for a malformed file (a number missing, out
     /// of range or not finite, a block cut short, a vertex number outside 1..vertex count).
+    /// Null rather than the surface, so that a caller can report an unreadable result; since
+    /// nothing is freed then, every object in the tables is still where the caller left it and
+    /// the caller keeps (and frees) its surface through its own pointer, never the result.
     CSurfaceData* ReadMeshFile(CSurfaceData* surface, CString file, CString fallback,
                                GHashTable* faceTable, GHashTable* nodeTable);
     /// As above for a surface whose relations are kept: only `file` is read; new triangles
@@ -324,13 +327,13 @@ public:
                            CBEALineData& first, CBEALineData& second, CBEALineData& third,
                            CBEALineData& fourth, int tag);
     /// Readers take the line sets in the writers' argument order. On success the array holds
-    /// one new surface per stored surface (the caller owns them; the surfaces it held before
-    /// are freed with DeleteCsurfaceData): triangles with unit normals, state 0, relations
-    /// built, face set in step; `tag` gets the header's number, or -10 when the header has
-    /// none. A line set that the file holds replaces the set's elements and points (its loaded
-    /// flag set once an element is read); where the file ends before a group of sets (the
-    /// runner and channel sets together, then each further set) that group comes back empty
-    /// and the later ones keep what they held. False, with the array, the line sets and the
+    /// one new surface per stored surface (the caller owns them and frees them with
+    /// DeleteCsurfaceData; the surfaces it held before are replaced, never freed): triangles with
+    /// unit normals, state 0, relations built, face set in step; `tag` gets the header's number, or
+    /// -10 when the header has none. A line set that the file holds replaces the set's elements and
+    /// points (its loaded flag set once an element is read); where the file ends before a group of
+    /// sets (the runner and channel sets together, then each further set) that group comes back
+    /// empty and the later ones keep what they held. False, with the array, the line sets and the
     /// tag unchanged, when the file cannot be opened, its header lacks "MOLVEX MESH MULT FILE",
     /// or it is malformed: cut short, a count negative or beyond the file, a node or point
     /// number out of range, a face naming a node twice, a coordinate not finite, an element

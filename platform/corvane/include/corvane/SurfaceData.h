@@ -42,6 +42,7 @@ public:
     int32_t m_HostBodyIndex = -1;   ///< index of the host body, -1 for none
     int32_t m_GroupNumber = 0;      ///< body group; the body's number among its file's shapes
     int32_t m_RouteNumber = -1;     ///< channel route that made the object, -1 for none
+    int32_t m_VolumeLineLink = -1;  ///< link number of the object's volume lines, -1 for none
     uint8_t m_PipeBodyMark = 0;
     uint8_t m_bMoldBlockMark = 0;   ///< a generated mould block
     uint8_t m_bRunner = 0;
