@@ -76,4 +76,11 @@ void emit_message(PolishSession* session, int number, const char* text) {
     lattix_message_delete(message);
 }
 
+void interface_error(PolishSession* session, int code, const char* text) {
+    exit_code = code;
+    exe_status = code / 100;
+    if (session != nullptr) session->last_status = -code;
+    emit_message(session, -(CATALOGUE_BASE + code), text);
+}
+
 }  // namespace polish
