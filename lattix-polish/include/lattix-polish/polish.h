@@ -92,6 +92,14 @@ int lattix_polish_set_sizemap(lattix_polish_session_t* session, lattix_sizemap_t
  *  the key keeps its earlier value). */
 int lattix_polish_set_param(lattix_polish_session_t* session, const char* name, const char* value);
 
+/** \name Compute
+ *  Reads the inputs (once) and runs the optimisation: check, preparation, preprocessing,
+ *  remeshing, optimisation, quadrangles, reports, quadratic elements. Progress goes to the
+ *  message callback (9001) when verbose is odd. Returns 0; -1 for a null or stale session,
+ *  without an input mesh, while an output is held, on a second call (no message), or after
+ *  the message of the step that failed. */
+int lattix_polish_compute(lattix_polish_session_t* session);
+
 /** \name Outputs
  *  A getter writes the output to *out and counts one reference; -1 (nothing counted) for a
  *  null argument, before the optimisation phase of compute has completed, without a held
