@@ -161,6 +161,16 @@ TEST_F(PolishCompute, OneComputePerSessionWithProgress) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(polish::current_session->last_status, -7000);
     EXPECT_EQ(polish::phase, 4);
+    // The result is still handed out: the cube as read (the recording operators change
+    // nothing).
+    lattix_mesh_t* out = nullptr;
+    ASSERT_EQ(lattix_polish_get_mesh(session, &out), 0);
+    int vertices = 0, triangles = 0;
+    lattix_mesh_get_vertex_count(out, &vertices);
+    lattix_mesh_get_triangle_count(out, &triangles);
+    EXPECT_EQ(vertices, 8);
+    EXPECT_EQ(triangles, 12);
+    EXPECT_EQ(lattix_polish_regain_mesh(session, out), 0);
     // Even verbose: no progress at all.
     restart();
     ASSERT_EQ(lattix_polish_set_param(session, "verbose", "4"), 0);
