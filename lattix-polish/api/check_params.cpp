@@ -22,20 +22,6 @@ constexpr double E = 2.718281828459045;
 constexpr double PI = 3.141592653589793;
 constexpr int ALREADY_READ_STATUS = -7000;
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    std::va_list args;
-    va_start(args, pattern);
-    std::va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, pattern, args);
-    va_end(args);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-    va_end(again);
-    return text;
-}
-
 bool set(const PolishParams* p, ParamKey k) { return p->was_set[k] != 0; }
 bool is(const char* text, const char* word) {
     return text != nullptr && std::strcmp(text, word) == 0;
@@ -70,15 +56,15 @@ void warn_and_settle(PolishSession* session, PolishParams* p) {
     if (set(p, P_GRADATION) && (p->gradation * E < 1.0 || p->gradation > E)) {
         interface_warning(
             session, 4301,
-            format("%s: %s value '%g' may be out of range ([1/e;e] is the usual range, with "
-                   "e=%g).\n",
-                   PRODUCT_NAME, "gradation", p->gradation, E));
+            format_text("%s: %s value '%g' may be out of range ([1/e;e] is the usual range, with "
+                        "e=%g).\n",
+                        PRODUCT_NAME, "gradation", p->gradation, E));
     }
     if (p->sand_paper || p->uniform_subdivision) {
         if (set(p, P_ENRICH)) {
             interface_warning(session, 4201,
-                              format("%s yes has precedence over enrich yes or no.\n",
-                                     p->sand_paper ? "sand_paper" : "uniform_subdivision"));
+                              format_text("%s yes has precedence over enrich yes or no.\n",
+                                          p->sand_paper ? "sand_paper" : "uniform_subdivision"));
         }
         p->enrich = p->sand_paper ? 0 : 1;
     }
@@ -124,7 +110,7 @@ bool consistent(PolishSession* session, const PolishParams* p) {
         int type = 0;
         if (lattix_sizemap_get_type(p->input_sizemap, &type) == -1) {
             interface_error(session, 2570,
-                            format("%s: unable to get sizemap type\n", PRODUCT_NAME).c_str());
+                            format_text("%s: unable to get sizemap type\n", PRODUCT_NAME).c_str());
             return false;
         }
         if ((type == 4 && begins(p->metric, "aniso")) || (type == 8 && begins(p->metric, "iso"))) {
@@ -202,16 +188,17 @@ bool read_inputs(PolishSession* session, WorkMesh* mesh, int level) {
     mesh->sizemap_vertex_count = 0;
     if (p->input_sizemap != nullptr && level != 5 && inbbf(session, mesh) != 0) {
         timer_stop(T_SCANNING);
-        interface_error(session, 2570, format("%s: unable to get sizemap\n", PRODUCT_NAME).c_str());
+        interface_error(session, 2570,
+                        format_text("%s: unable to get sizemap\n", PRODUCT_NAME).c_str());
         return false;
     }
     timer_stop(T_SCANNING);
     if (engine_options.verbosity != 0) {
         const double seconds = phase_timers[T_READ_SAVE].elapsed + phase_timers[T_SCANNING].elapsed;
         emit_message(session, 0,
-                     format("     NUMBER OF GIVEN VERTICES    %8d\n     NUMBER OF GIVEN "
-                            "TRIANGLES   %8d\n  -- DATA READING COMPLETED.     %.2f sec.\n",
-                            mesh->input_vertex_count, mesh->input_triangle_count, seconds)
+                     format_text("     NUMBER OF GIVEN VERTICES    %8d\n     NUMBER OF GIVEN "
+                                 "TRIANGLES   %8d\n  -- DATA READING COMPLETED.     %.2f sec.\n",
+                                 mesh->input_vertex_count, mesh->input_triangle_count, seconds)
                          .c_str());
     }
     return true;
@@ -263,8 +250,9 @@ int check(PolishSession* session) {
                              mesh->normal_reserve, engine_options.max_memory_mb, mesh, final_level);
     timer_stop(T_INIT_MEM);
     if (!sized) {
-        interface_error(session, 3020,
-                        format("%s: unable to allocate surface memory\n", PRODUCT_NAME).c_str());
+        interface_error(
+            session, 3020,
+            format_text("%s: unable to allocate surface memory\n", PRODUCT_NAME).c_str());
         jmp_throw(session->last_status, __FILE__, __LINE__);
     }
     return 0;
@@ -273,9 +261,9 @@ int check(PolishSession* session) {
 }  // namespace
 
 std::vector<std::string> option_tokens_before_reading(const PolishParams* p, int level) {
-    std::vector<std::string> tokens = {"-Dabsolute", format("-O%d", level)};
+    std::vector<std::string> tokens = {"-Dabsolute", format_text("-O%d", level)};
     if (set(p, P_TAGS) && is(p->tags, "clear")) tokens.push_back("-noREF");
-    if (set(p, P_MAX_MEMORY)) tokens.push_back(format("-%s%d", "m", p->max_memory));
+    if (set(p, P_MAX_MEMORY)) tokens.push_back(format_text("-%s%d", "m", p->max_memory));
     return tokens;
 }
 
@@ -283,15 +271,16 @@ std::vector<std::string> option_tokens_after_reading(const PolishParams* p, doub
     std::vector<std::string> t;
     auto size = [&](ParamKey k, const char* name, double value) {
         const int mode = p->was_set[k];
-        if (mode != 0) t.push_back(format("-D%s=%g", name, mode == 2 ? value * diagonal : value));
+        if (mode != 0)
+            t.push_back(format_text("-D%s=%g", name, mode == 2 ? value * diagonal : value));
     };
     if (set(p, P_DATA_PARAMETERS) && p->data_parameters != nullptr) {
-        t.push_back(format("-D%s", p->data_parameters));
+        t.push_back(format_text("-D%s", p->data_parameters));
     }
-    if (set(p, P_MAX_MEMORY)) t.push_back(format("-%s%d", "m", p->max_memory));
+    if (set(p, P_MAX_MEMORY)) t.push_back(format_text("-%s%d", "m", p->max_memory));
     size(P_MIN_SIZE, "minsize", p->min_size);
     size(P_MAX_SIZE, "maxsize", p->max_size);
-    if (set(p, P_GRADATION)) t.push_back(format("-D%s=%g", "gradation", p->gradation));
+    if (set(p, P_GRADATION)) t.push_back(format_text("-D%s=%g", "gradation", p->gradation));
     if (set(p, P_METRIC)) {
         if (begins(p->metric, "aniso"))
             t.push_back("-Daniso");
@@ -299,36 +288,36 @@ std::vector<std::string> option_tokens_after_reading(const PolishParams* p, doub
             t.push_back("-Diso");
     }
     if (p->use_surface_proximity && set(p, P_SURFACE_PROXIMITY_LAYERS)) {
-        t.push_back(format("-D%s=%d", "near2D", p->surface_proximity_layers));
+        t.push_back(format_text("-D%s=%d", "near2D", p->surface_proximity_layers));
     }
     if (p->use_surface_proximity && set(p, P_SURFACE_PROXIMITY_GRADATION)) {
-        t.push_back(format("-D%s=%g", "near2Dgrad", p->surface_proximity_gradation));
+        t.push_back(format_text("-D%s=%g", "near2Dgrad", p->surface_proximity_gradation));
     }
     if (p->use_volume_proximity && set(p, P_VOLUME_PROXIMITY_LAYERS)) {
-        t.push_back(format("-D%s=%d", "near3D", p->volume_proximity_layers));
+        t.push_back(format_text("-D%s=%d", "near3D", p->volume_proximity_layers));
     }
     if (p->use_volume_proximity && set(p, P_VOLUME_PROXIMITY_GRADATION)) {
-        t.push_back(format("-D%s=%g", "near3Dgrad", p->volume_proximity_gradation));
+        t.push_back(format_text("-D%s=%g", "near3Dgrad", p->volume_proximity_gradation));
     }
     if (set(p, P_GEOMETRIC_SIZE_MODE) && is(p->geometric_size_mode, "none")) {
         t.push_back("-Dsize_wo_geom");
     }
     size(P_CHORDAL_ERROR, "tolerance", p->chordal_error);
     if (set(p, P_GEOMETRIC_APPROXIMATION_ANGLE)) {
-        t.push_back(format("-D%s=%g", "geomapp",
-                           1.0 - std::cos(p->geometric_approximation_angle * PI / 180.0)));
+        t.push_back(format_text("-D%s=%g", "geomapp",
+                                1.0 - std::cos(p->geometric_approximation_angle * PI / 180.0)));
     }
     if (set(p, P_RIDGE_ON_REFERENCE_LINES) && p->ridge_on_reference_lines) {
         t.push_back("-Dridge_on_ref");
     }
     if (set(p, P_SIZE_WO_GEOM) && p->size_wo_geom) t.push_back("-Dsize_wo_geom");
     if (p->uniform_subdivision && set(p, P_UNIFORM_SUBDIVIDE_LEVEL)) {
-        t.push_back(format("-D%s=%d", "subdiv", p->uniform_subdivide_level));
+        t.push_back(format_text("-D%s=%d", "subdiv", p->uniform_subdivide_level));
     }
     if (set(p, P_SAVE_CONNEX_COMPONENT)) {
-        t.push_back(format("-%s%d", "c", p->save_connex_component));
+        t.push_back(format_text("-%s%d", "c", p->save_connex_component));
     }
-    if (set(p, P_RIDGE_ANGLE)) t.push_back(format("-D%s=%g", "ridge", p->ridge_angle));
+    if (set(p, P_RIDGE_ANGLE)) t.push_back(format_text("-D%s=%g", "ridge", p->ridge_angle));
     if (set(p, P_TAGS) && is(p->tags, "clear")) t.push_back("-noREF");
     const bool remove_bad = p->remove_bad_input_surface_elements != 0;
     if (set(p, P_REMOVE_BAD_INPUT_SURFACE_ELEMENTS)) {
@@ -339,9 +328,9 @@ std::vector<std::string> option_tokens_after_reading(const PolishParams* p, doub
         }
     }
     if (set(p, P_BAD_INPUT_SURFACE_ELEMENT_ASPECT_RATIO)) {
-        t.push_back(remove_bad
-                        ? format("-D%s=%g", "Qlevel", p->bad_input_surface_element_aspect_ratio)
-                        : std::string("-DQlevel=-1"));
+        t.push_back(
+            remove_bad ? format_text("-D%s=%g", "Qlevel", p->bad_input_surface_element_aspect_ratio)
+                       : std::string("-DQlevel=-1"));
     }
     if (set(p, P_SIZEMAP_IS_NODAL) && p->sizemap_is_nodal) t.push_back("-Dsize_is_nodal");
     if (set(p, P_OPTIMISATION) && is(p->optimisation, "no")) t.push_back("-ns");
@@ -361,7 +350,8 @@ std::vector<std::string> option_tokens_after_reading(const PolishParams* p, doub
     if (set(p, P_ELEMENT_GENERATION) && is(p->element_generation, "full_quad")) t.push_back("-q");
     if (set(p, P_CREATE_NODES_ON_FLAT_EDGE) && p->create_nodes_on_flat_edge) t.push_back("-nm");
     if (set(p, P_COMPUTE_RIDGES) && !p->compute_ridges) t.push_back("-nr");
-    if (set(p, P_TARGET_VERTEX_COUNT)) t.push_back(format("-%s%d", "p", p->target_vertex_count));
+    if (set(p, P_TARGET_VERTEX_COUNT))
+        t.push_back(format_text("-%s%d", "p", p->target_vertex_count));
     if (set(p, P_PRINT_SKEWNESS) && p->print_skewness) t.push_back("-Dskewness");
     if (set(p, P_EXTENDED_MESH) && p->extended_mesh) t.push_back("-e");
     return t;
@@ -401,7 +391,7 @@ extern "C" int polish_internal_check_params(PolishSession* handle) {
         interface_text[0] = '\0';
         if (session->params->debug) {
             emit_message(session, 0,
-                         format("%s: [debug] checking parameters\n", PRODUCT_NAME).c_str());
+                         format_text("%s: [debug] checking parameters\n", PRODUCT_NAME).c_str());
         }
         const FrameResult r =
             run_in_recovery_frame(__FILE__, __LINE__, [&] { return check(session); });

@@ -120,22 +120,6 @@ const char* const SIZE_MODE_NAMES[] = {"unset", "absolute", "relative"};
 
 const char* shown(const char* text) { return text != nullptr ? text : "(null)"; }
 
-// The message text, sized to what it holds: caller texts of any length fit and nothing
-// writes past a buffer.
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    std::va_list args;
-    va_start(args, pattern);
-    std::va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, pattern, args);
-    va_end(args);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-    va_end(again);
-    return text;
-}
-
 bool in_list(const char* value, const char* const* list, bool prefix) {
     for (; *list != nullptr; ++list) {
         const std::size_t n = std::strlen(*list);
@@ -266,16 +250,17 @@ void apply_side_effects(PolishParams* p, int k) {
 std::string stored_line(const PolishParams* p, int k) {
     const Key& key = KEYS[k];
     const char* head = "%s: [%s] %s == ";
-    std::string line = format(head, PRODUCT_NAME, "debug3", key.name);
+    std::string line = format_text(head, PRODUCT_NAME, "debug3", key.name);
     switch (key.kind) {
         case Kind::Switch:
             return line + (p->*key.int_field ? "yes" : "no") + "\n";
         case Kind::Integer:
-            return line + format("%d\n", p->*key.int_field);
+            return line + format_text("%d\n", p->*key.int_field);
         case Kind::Real:
-            return line + format("%g\n", p->*key.real_field);
+            return line + format_text("%g\n", p->*key.real_field);
         case Kind::Size:
-            return line + format("%g (%s)\n", p->*key.real_field, SIZE_MODE_NAMES[p->was_set[k]]);
+            return line +
+                   format_text("%g (%s)\n", p->*key.real_field, SIZE_MODE_NAMES[p->was_set[k]]);
         case Kind::Word:
         case Kind::Text:
             return line + shown(p->*key.text_field) + "\n";
@@ -295,8 +280,8 @@ int set_param(PolishSession* session, const char* name, const char* value) {
     PolishParams* p = session->params;
     if (p->debug && p->verbose >= 3) {
         emit_message(session, 0,
-                     format("%s: [debug3] asking for parameter '%s' to be set to '%s'\n", SETTER,
-                            shown(name), shown(value))
+                     format_text("%s: [debug3] asking for parameter '%s' to be set to '%s'\n",
+                                 SETTER, shown(name), shown(value))
                          .c_str());
     }
     const int k = key_of(name);
@@ -305,14 +290,14 @@ int set_param(PolishSession* session, const char* name, const char* value) {
     errno = 0;
     if (k < 0) {
         interface_error(session, 4000,
-                        format("%s: unknown parameter '%s'\n", SETTER, shown(name)).c_str());
+                        format_text("%s: unknown parameter '%s'\n", SETTER, shown(name)).c_str());
         return -1;
     }
     if (!store(p, k, value)) {
         const int error = errno != 0 ? errno : EINVAL;
         interface_error(session, 4200,
-                        format("%s: %s invalid value '%s' (errno=%d: %s)\n", SETTER, name,
-                               shown(value), error, std::strerror(error))
+                        format_text("%s: %s invalid value '%s' (errno=%d: %s)\n", SETTER, name,
+                                    shown(value), error, std::strerror(error))
                             .c_str());
         return -1;
     }

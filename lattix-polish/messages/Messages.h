@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct PolishSession;
 
@@ -107,6 +108,9 @@ void prierr(int kind, int number, int level);
 /// (callback number 0); flag matters only for 1022 (non-zero adds its second line). An
 /// unknown number sends "  ## MESSAGE INDEX NOT FOUND <number>".
 void primsg(int number, int flag);
+
+/// printf-style text of exactly the length it needs (caller texts of any length fit).
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Sends an error of the interface layer: exit_code = code, exe_status = code / 100, the
 /// session's last_status = -code, text through emit_message with -(6000000 + code).

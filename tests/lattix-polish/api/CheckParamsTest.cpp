@@ -143,7 +143,9 @@ TEST_F(PolishCheckParams, LevelsAndWarnings) {
             if (m.number > 6000000) warnings.push_back(m);
         }
         ASSERT_EQ(warnings.size(), c.warning != 0 ? 1u : 0u);
-        if (c.warning != 0) EXPECT_EQ(warnings[0].number, c.warning);
+        if (c.warning != 0) {
+            EXPECT_EQ(warnings[0].number, c.warning);
+        }
     }
     // The last case's options: point smoothing stays at level 1.
     EXPECT_NE(params->work_mesh->option_bits & polish::OPT_POINT_SMOOTHING, 0u);

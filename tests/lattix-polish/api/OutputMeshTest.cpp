@@ -45,6 +45,7 @@ protected:
         mesh->triangles[3].edge_tag[1] = 7;
         mesh->triangles[3].adj[1] = 1;
         polish::mesh_stats.dangling_edge_count = 0;
+        while (polish::routine_depth > 0) polish::routine_stack_pop();
         log.clear();
     }
     void set_triangle(int t, std::array<int, 3> v, int tag, int component) {
