@@ -6,6 +6,7 @@
 
 #include "api/ApiGuard.h"
 #include "api/EngineSeam.h"
+#include "api/OutputMesh.h"
 #include "api/ParamCheck.h"
 #include "api/PhaseDrivers.h"
 #include "api/Session.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int WRONG_PHASE = -7000;
 constexpr const char* SKIN_DUMP = "LX-Polish-debug-skin.mesh";
+constexpr const char* RESULT_DUMP = "LX-Polish-debug-result.mesh";
 
 // The milestones the pipeline jumps to, from the step declarations.
 struct Milestones {
@@ -180,6 +182,13 @@ int pipeline(PolishSession* session, ProgressBar* bar, const Milestones& m) {
         throw_status(session->last_status);
     }
     WorkMesh* mesh = p->work_mesh;
+    if (p->debug) {
+        for (int k = 0; k < PARAM_KEY_COUNT; ++k) {
+            if (p->was_set[k] == 0) continue;
+            emit_message(session, 0,
+                         param_value_line(p, k, "debug", "(unset --> default)").c_str());
+        }
+    }
     prog_bar_next(bar, "PROGBAR -- after check params");
     prepare(mesh);
     prog_bar_next(bar, "PROGBAR -- after prepare");
@@ -227,6 +236,25 @@ bool dump_input(PolishSession* session) {
     return false;
 }
 
+// 21. The result as a debug mesh file; the mesh built for it is the one the getter hands
+// out later. False after its error.
+bool dump_result(PolishSession* session) {
+    PolishParams* p = session->params;
+    if (!p->dump) return true;
+    if (p->output_mesh == nullptr) {
+        p->output_mesh = output_mesh_build(session->context, p->work_mesh, session);
+    }
+    if (p->output_mesh == nullptr) return true;
+    if (p->debug) emit_message(session, 0, "LX-Polish: [dump] dumping resulting mesh\n");
+    if (lattix_mesh_write_mesh(p->output_mesh, RESULT_DUMP) != -1) return true;
+    exit_code = 143;
+    exe_status = 1;
+    session->last_status = -143;
+    emit_message(session, -(CATALOGUE_BASE + 143),
+                 "LX-Polish: unable to write result mesh [debug5]\n");
+    return false;
+}
+
 int compute(PolishSession* session) {
     PolishParams* p = session->params;
     // One compute per session: a second one is refused before it sends anything.
@@ -245,7 +273,8 @@ int compute(PolishSession* session) {
         run_in_recovery_frame(__FILE__, __LINE__, [&] { return pipeline(session, bar, m); });
     lattix_free(bar);
     timer_stop(T_TOTAL);
-    return r.thrown && r.value < 0 ? -1 : (r.thrown ? 0 : r.value);
+    if (r.thrown && r.value < 0) return -1;
+    return dump_result(session) ? 0 : -1;
 }
 
 }  // namespace

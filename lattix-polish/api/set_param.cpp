@@ -246,11 +246,12 @@ void apply_side_effects(PolishParams* p, int k) {
     }
 }
 
-// The debug line saying what the key now holds.
-std::string stored_line(const PolishParams* p, int k) {
+}  // namespace
+
+std::string param_value_line(const PolishParams* p, int k, const char* tag, const char* unset) {
     const Key& key = KEYS[k];
     const char* head = "%s: [%s] %s == ";
-    std::string line = format_text(head, PRODUCT_NAME, "debug3", key.name);
+    std::string line = format_text(head, PRODUCT_NAME, tag, key.name);
     switch (key.kind) {
         case Kind::Switch:
             return line + (p->*key.int_field ? "yes" : "no") + "\n";
@@ -262,11 +263,15 @@ std::string stored_line(const PolishParams* p, int k) {
             return line +
                    format_text("%g (%s)\n", p->*key.real_field, SIZE_MODE_NAMES[p->was_set[k]]);
         case Kind::Word:
-        case Kind::Text:
-            return line + shown(p->*key.text_field) + "\n";
+        case Kind::Text: {
+            const char* text = p->*key.text_field;
+            return line + (text != nullptr ? text : unset) + "\n";
+        }
     }
     return line;
 }
+
+namespace {
 
 int key_of(const char* name) {
     if (name == nullptr) return -1;
@@ -302,7 +307,8 @@ int set_param(PolishSession* session, const char* name, const char* value) {
         return -1;
     }
     apply_side_effects(p, k);
-    if (p->debug && p->verbose >= 3) emit_message(session, 0, stored_line(p, k).c_str());
+    if (p->debug && p->verbose >= 3)
+        emit_message(session, 0, param_value_line(p, k, "debug3", "(null)").c_str());
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The compute pipeline and the phase drivers, with recording operators in the seam.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,6 +224,47 @@ TEST_F(PolishCompute, DriversRefuseTheWrongPhase) {
     EXPECT_EQ(polish::grist4(), -1);
     EXPECT_EQ(polish::optimise_pipeline(), -1);
     EXPECT_TRUE(log.messages.empty());
+}
+
+}  // namespace
+}  // namespace polish_test
+
+namespace polish_test {
+namespace {
+
+TEST_F(PolishCompute, DumpsWriteTheInputAndTheResult) {
+    char folder[] = "/tmp/polish_dump_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    ASSERT_EQ(lattix_polish_set_param(session, "dump", "yes"), 0);
+    ASSERT_EQ(lattix_polish_set_param(session, "min_size", "2%"), 0);
+    ASSERT_EQ(lattix_polish_set_param(session, "debug", "yes"), 0);
+    ASSERT_EQ(lattix_polish_compute(session), 0);
+    EXPECT_NE(log.texts(0).find("LX-Polish: [debug] min_size == 0.02 (relative)\n"),
+              std::string::npos);
+    lattix_context_t* reader = lattix_context_new();
+    for (const char* name : {"LX-Polish-debug-skin.mesh", "LX-Polish-debug-result.mesh"}) {
+        lattix_mesh_t* read = lattix_mesh_new_read_mesh(reader, name);
+        ASSERT_NE(read, nullptr) << name;
+        int triangles = 0;
+        lattix_mesh_get_triangle_count(read, &triangles);
+        EXPECT_EQ(triangles, 12) << name;
+        std::remove(name);
+    }
+    lattix_context_delete(reader);
+    // The getter hands out the mesh the dump built, counted once.
+    lattix_mesh_t* built = polish::current_session->params->output_mesh;
+    lattix_mesh_t* out = nullptr;
+    ASSERT_EQ(lattix_polish_get_mesh(session, &out), 0);
+    EXPECT_EQ(out, built);
+    EXPECT_EQ(polish::current_session->params->output_mesh_refs, 1u);
+    EXPECT_EQ(lattix_polish_regain_mesh(session, out), 0);
+    close();
+    std::remove("LX-Polishdbg.txt");
+    EXPECT_EQ(chdir(previous), 0);
+    rmdir(folder);
 }
 
 }  // namespace
