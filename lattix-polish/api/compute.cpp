@@ -83,8 +83,11 @@ void prepare(WorkMesh* mesh) {
     bad_quality_threshold = engine_options.quality_level_inv > 0.0
                                 ? std::sqrt(3.0) / 6.0 * engine_options.quality_level_inv
                                 : -1.0;
-    if (!isotropic() && mesh->metrics != nullptr && engine_operators.updqua_a) {
-        engine_operators.updqua_a(mesh);
+    if (!isotropic() && mesh->metrics != nullptr &&
+        !run_operator(engine_operators.updqua_a, "updqua_a", mesh) &&
+        engine_operators.updqua_a == nullptr) {
+        timer_stop(T_INIT_MEM);
+        throw_status(current_session->last_status);
     }
     const int ok = run_operator(engine_operators.tabvo2, "tabvo2", mesh, &bad_quality_threshold);
     timer_stop(T_INIT_MEM);
