@@ -1,5 +1,6 @@
 // The output calls: the optimised mesh and the size maps built on it, counted while held.
 #include "api/ApiGuard.h"
+#include "api/OutputMesh.h"
 #include "api/PhaseDrivers.h"
 #include "api/Session.h"
 #include "lattix-polish/polish.h"
@@ -40,9 +41,16 @@ int lattix_polish_get_mesh(lattix_polish_session_t* handle, lattix_mesh_t** out)
     PolishSession* session = live_session(handle);
     if (session == nullptr || out == nullptr || polish::phase < polish::OUTPUT_PHASE) return -1;
     PolishParams* p = session->params;
-    // The output mesh is built from the working mesh once compute has reached this phase;
-    // without one there is nothing to hand out.
-    if (p->output_mesh == nullptr) return -1;
+    // Built once from the working mesh; a build that fails hands out nothing and says so
+    // (its message is sent), and the next call tries again.
+    if (p->output_mesh == nullptr) {
+        try {
+            p->output_mesh = polish::output_mesh_build(session->context, p->work_mesh, session);
+        } catch (...) {
+            p->output_mesh = nullptr;
+        }
+        if (p->output_mesh == nullptr) return -1;
+    }
     *out = p->output_mesh;
     ++p->output_mesh_refs;
     return 0;

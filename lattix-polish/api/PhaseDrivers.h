@@ -20,6 +20,26 @@ extern double bad_quality_threshold;
 /// Stage of the extra-data writer: -1 before compute, 0 during, 1 after post-processing.
 extern int extra_data_stage;
 
+/// |optim_level|, taken by compute's preparation.
+extern int absolute_level;
+
+/// Apparent volume measured in preprocessing, for compute's volume difference.
+extern double apparent_volume_before;
+
+/// Edge lengths (in the metric) above and below which the metric loop splits and collapses;
+/// doubled for quadrangle output.
+extern double metric_edge_long;
+extern double metric_edge_short;
+
+/// \name Drivers of the mesh-changing phases: 0, or -1 (a wrong phase sets last_status to
+/// -7000 without a message; an operator failure has raised its message)
+/// Adjacency, cleaning, surface identification and smoothing (phase 1 to 2).
+int preprocess_pipeline(int sand_paper);
+/// Size map, enrichment or subdivision, decimation by level (phase 2 to 3, also on failure).
+int grist4();
+/// Final optimisation and size-map update (phase 3 or 4 to 4).
+int optimise_pipeline();
+
 /// Resets the engine at session creation: timers, options, message counts and the phase,
 /// then allocates the working mesh (label "grist") into the live session. On failure it
 /// raises "NOT ENOUGH MEMORY." (catalogue error 2).

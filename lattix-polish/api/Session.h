@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "lattix/core.h"
 
@@ -161,6 +162,10 @@ extern char interface_text[INTERFACE_TEXT_SIZE];
 
 /// Sets every parameter field to its default and clears every was_set entry.
 void params_set_defaults(PolishParams* params);
+
+/// The debug line "LX-Polish: [<tag>] <key> == <value>" (a size with its mode word) of
+/// parameter k; a text key without a value shows unset.
+std::string param_value_line(const PolishParams* params, int k, const char* tag, const char* unset);
 
 /// Frees a session and everything it owns and releases the session count (also the
 /// destructor the context calls for a session still attached). Null does nothing.

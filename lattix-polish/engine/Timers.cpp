@@ -44,6 +44,8 @@ WallClock::WallClock() : origin_ns_(now_ns()) {}
 
 double WallClock::seconds() const { return static_cast<double>(now_ns() - origin_ns_) * 1e-9; }
 
+double wall_clock_seconds() { return timer_clock().seconds(); }
+
 void timer_reset() { std::fill(std::begin(phase_timers), std::end(phase_timers), PhaseTimer{}); }
 
 void timer_start(int k) {

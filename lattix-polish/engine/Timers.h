@@ -15,6 +15,9 @@ private:
     std::int64_t origin_ns_;
 };
 
+/// Wall-clock seconds of the engine (a monotonic clock; only differences are used).
+double wall_clock_seconds();
+
 struct PhaseTimer {
     double elapsed;        ///< accumulated seconds
     double start;          ///< clock reading at the last start; 0 when stopped

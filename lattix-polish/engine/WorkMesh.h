@@ -161,4 +161,36 @@ struct EdgeHash {
 
 extern EdgeHash edge_hash;
 
+/// \name Sizing and growth of the arrays (all through the pointer table)
+
+/// The four capacities zaldy1 gives the arrays.
+struct Capacities {
+    std::int32_t triangles;  ///< NEMAX
+    std::int32_t vertices;   ///< NPMAX
+    std::int32_t normals;    ///< NNMAX
+    std::int32_t tangents;   ///< NTMAX
+};
+
+/// Capacities for triangles, vertices and normals wanted, a memory budget in megabytes (below
+/// 1: none), the optimisation level, the subdivision level, quadratic elements (split_edges)
+/// and quadrangle output. False when a capacity would not fit a 32-bit slot number.
+bool plan_capacities(std::int64_t triangles, std::int64_t vertices, std::int64_t normals,
+                     int budget_mb, int level, int subdivision_level, bool split_edges,
+                     bool quad_output, Capacities& out);
+
+/// Sizes (first call) or re-sizes the triangle, vertex, normal and tangent arrays of mesh for
+/// the counts wanted and initialises the new slots; slots in use keep their contents. Returns
+/// 1, or 0 with the pending message 2 (NOT ENOUGH MEMORY) when an array cannot be had; each
+/// capacity then still describes its array.
+int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* mesh, int level);
+
+/// Creates the edge hash for n vertices, or grows it when it exists (n unused). Returns 1, or
+/// 0 after error 25 (creation) or 24 (growth); a failed growth leaves the table as it was.
+int zaldy2(int n);
+
+/// kind 1 grows the normals, kind 2 the tangents (by 3/10), kind 3 creates the metrics at the
+/// isotropic metric of max_size; other kinds do nothing. Returns 1, or 0 after error 26, 27
+/// or 2; a failed growth leaves the array and its capacity as they were.
+int zaldy3(WorkMesh* mesh, int kind);
+
 }  // namespace polish

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct PolishSession;
 
@@ -102,6 +103,18 @@ void emit_message(PolishSession* session, int number, const char* text);
 /// arguments in message_args. Sets exit_code, exe_status and the session's last_status
 /// whether or not the text is shown; the text is sent only when |verbosity| > level.
 void prierr(int kind, int number, int level);
+
+/// Sends information message number of the catalogue with the arguments in message_args
+/// (callback number 0); flag matters only for 1022 (non-zero adds its second line). An
+/// unknown number sends "  ## MESSAGE INDEX NOT FOUND <number>".
+void primsg(int number, int flag);
+
+/// printf-style text of exactly the length it needs (caller texts of any length fit).
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Sends an error of the interface layer: exit_code = code, exe_status = code / 100, the
+/// session's last_status = -code, text through emit_message with -(6000000 + code).
+void interface_error(PolishSession* session, int code, const char* text);
 
 /// Sends the count of messages issued in the session, when there were any.
 void prierr_summary();

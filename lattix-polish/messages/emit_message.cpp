@@ -1,4 +1,5 @@
 // The interface layer's emitter for texts it has composed itself, with the debug log copy.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,6 +75,26 @@ void emit_message(PolishSession* session, int number, const char* text) {
         // The host's callback must not throw through the engine; its message is dropped.
     }
     lattix_message_delete(message);
+}
+
+std::string format_text(const char* pattern, ...) {
+    std::va_list args;
+    va_start(args, pattern);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    va_end(again);
+    return text;
+}
+
+void interface_error(PolishSession* session, int code, const char* text) {
+    exit_code = code;
+    exe_status = code / 100;
+    if (session != nullptr) session->last_status = -code;
+    emit_message(session, -(CATALOGUE_BASE + code), text);
 }
 
 }  // namespace polish

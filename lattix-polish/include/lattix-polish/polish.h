@@ -79,6 +79,27 @@ int lattix_polish_set_interrupt_callback(lattix_polish_session_t* session,
 int lattix_polish_set_surface_mesh(lattix_polish_session_t* session, lattix_mesh_t* mesh);
 int lattix_polish_set_sizemap(lattix_polish_session_t* session, lattix_sizemap_t* sizemap);
 
+/** \name Parameters
+ *  Sets parameter name to the text value; the last value wins. Kinds: switches take "yes",
+ *  "1", "true" or "no", "0", "false"; integers and reals the whole text as a number (integers
+ *  also in hexadecimal after 0x and octal after a leading 0); sizes a number not below 0,
+ *  optionally followed by "r" (relative to the input's bounding-box diagonal) or "%"
+ *  (relative, in percent); words one of the key's listed words. Setting "debug" to yes also
+ *  sets "dump"; a negative "verbose" turns "debug" on and keeps its absolute value.
+ *  Returns 0 when stored; -1 for a null or stale session, after compute has read the inputs
+ *  or while an output is held (every key but "file_io_time"; no message), for an unknown
+ *  name (error 4000, EXE status 40) or a value the key refuses (error 4200, EXE status 42;
+ *  the key keeps its earlier value). */
+int lattix_polish_set_param(lattix_polish_session_t* session, const char* name, const char* value);
+
+/** \name Compute
+ *  Reads the inputs (once) and runs the optimisation: check, preparation, preprocessing,
+ *  remeshing, optimisation, quadrangles, reports, quadratic elements. Progress goes to the
+ *  message callback (9001) when verbose is odd. Returns 0; -1 for a null or stale session,
+ *  without an input mesh, while an output is held, on a second call (no message), or after
+ *  the message of the step that failed. */
+int lattix_polish_compute(lattix_polish_session_t* session);
+
 /** \name Outputs
  *  A getter writes the output to *out and counts one reference; -1 (nothing counted) for a
  *  null argument, before the optimisation phase of compute has completed, without a held

@@ -1,0 +1,253 @@
+// Sizing and growth of the working mesh's arrays and of the edge hash.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "api/Session.h"
+#include "engine/EngineOptions.h"
+#include "engine/PointerTable.h"
+#include "engine/WorkMesh.h"
+#include "lattix-polish/PolishFixtures.h"
+#include "messages/Messages.h"
+
+namespace polish_test {
+namespace {
+
+TEST(PolishCapacities, Table) {
+    struct Case {
+        const char* what;
+        long long T, P, W;
+        int budget, level, subdivision;
+        bool split, quads;
+        polish::Capacities expected;
+    };
+    const Case cases[] = {
+        {"small input, level 2", 12, 10, 36, -1, 2, 2, false, false, {100000, 50000, 75000, 10000}},
+        {"budget 100 MB", 12, 10, 36, 100, 2, 2, false, false, {447152, 223576, 335364, 44715}},
+        {"budget 100 MB, quadrangles",
+         12,
+         10,
+         36,
+         100,
+         2,
+         2,
+         false,
+         true,
+         {425384, 212692, 446653, 42538}},
+        {"budget 100 MB, split edges",
+         12,
+         10,
+         36,
+         100,
+         2,
+         2,
+         true,
+         false,
+         {293718, 440577, 220288, 29371}},
+        // Quadrangle output sends a level-0 run to the 1.5 branch, normals times 1.4.
+        {"level 0", 12, 10, 36, -1, 0, 2, false, false, {100000, 50000, 75000, 10000}},
+        {"level 0, quadrangles", 12, 10, 36, -1, 0, 2, false, true, {100000, 50000, 105000, 10000}},
+        {"level 9, large",
+         300000,
+         160000,
+         900000,
+         -1,
+         9,
+         2,
+         true,
+         false,
+         {300000, 480000, 900000, 32000}},
+        {"level 2, large",
+         300000,
+         160000,
+         900000,
+         -1,
+         2,
+         2,
+         false,
+         false,
+         {450000, 240000, 1350000, 32000}},
+        {"subdivision 3", 1000, 600, 3000, -1, 4, 3, false, false, {100010, 50010, 75010, 10010}},
+        {"subdivision 3, large",
+         10000,
+         6000,
+         30000,
+         -1,
+         4,
+         3,
+         false,
+         false,
+         {100010, 72010, 360010, 10010}},
+        // The vertex room carries the factor 3 of quadratic elements at level 4 too.
+        {"subdivision 3, split edges",
+         1000,
+         600,
+         3000,
+         -1,
+         4,
+         3,
+         true,
+         false,
+         {100010, 150010, 75010, 10010}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        polish::Capacities got{};
+        ASSERT_TRUE(polish::plan_capacities(c.T, c.P, c.W, c.budget, c.level, c.subdivision,
+                                            c.split, c.quads, got));
+        EXPECT_EQ(got.triangles, c.expected.triangles);
+        EXPECT_EQ(got.vertices, c.expected.vertices);
+        EXPECT_EQ(got.normals, c.expected.normals);
+        EXPECT_EQ(got.tangents, c.expected.tangents);
+    }
+}
+
+TEST(PolishCapacities, SizesBeyondThirtyTwoBitsAreRefused) {
+    polish::Capacities got{};
+    // L * L * T and (L + 1) * L * P overflow 32 bits with a large subdivision level.
+    EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 100000, false, false, got));
+    EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 2000, false, false, got));
+    // A budget whose vertex count does not fit.
+    EXPECT_FALSE(polish::plan_capacities(12, 10, 36, INT_MAX, 2, 2, false, false, got));
+    EXPECT_FALSE(polish::plan_capacities(12, 1000000000, 36, -1, 2, 2, true, false, got));
+    EXPECT_TRUE(polish::plan_capacities(12, 10, 36, 1000, 2, 2, false, false, got));
+}
+
+class PolishWorkArrays : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        mesh = polish::current_session->params->work_mesh;
+        ASSERT_NE(mesh, nullptr);
+        polish::message_args = polish::MessageArgs{};
+        // A failing routine leaves its name on the process-wide stack.
+        while (polish::routine_depth > 0) polish::routine_stack_pop();
+    }
+    polish::WorkMesh* mesh = nullptr;
+};
+
+TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
+    ASSERT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 1);
+    EXPECT_EQ(mesh->triangle_capacity, 100000);
+    EXPECT_EQ(mesh->vertex_capacity, 50000);
+    EXPECT_EQ(mesh->normal_capacity, 75000);
+    EXPECT_EQ(mesh->tangent_capacity, 10000);
+    EXPECT_EQ(mesh->vertices[50000].size, -1.0);
+    EXPECT_EQ(mesh->tangents[10000].t[0], 1.0);
+    mesh->vertices[5].x = 2.5;
+    mesh->vertices[5].flags = polish::FLAG_REQUIRED;
+    mesh->triangles[7].v[0] = 3;
+    mesh->normals[3].n[2] = 1.0;
+    mesh->tangents[2].t[1] = 1.0;
+
+    ASSERT_EQ(polish::zaldy1(200000, 100000, 600000, -1, mesh, 2), 1);
+    EXPECT_EQ(mesh->triangle_capacity, 300000);
+    EXPECT_EQ(mesh->vertex_capacity, 150000);
+    EXPECT_EQ(mesh->normal_capacity, 900000);
+    EXPECT_EQ(mesh->tangent_capacity, 20000);
+    EXPECT_EQ(mesh->vertices[5].x, 2.5);
+    EXPECT_EQ(mesh->vertices[5].flags, polish::FLAG_REQUIRED);
+    EXPECT_EQ(mesh->triangles[7].v[0], 3);
+    EXPECT_EQ(mesh->normals[3].n[2], 1.0);
+    EXPECT_EQ(mesh->tangents[2].t[1], 1.0);
+    EXPECT_EQ(mesh->vertices[150000].size, -1.0);
+    EXPECT_EQ(mesh->triangles[300000].v[0], 0);
+    EXPECT_EQ(mesh->tangents[20000].t[0], 1.0);
+    EXPECT_EQ(polish::routine_depth, 0);
+}
+
+TEST_F(PolishWorkArrays, FailedSizingLeavesPendingNoMemory) {
+    // A full pointer table refuses every new array.
+    std::vector<void*> fillers;
+    while (polish::pointer_count < polish::POINTER_TABLE_SLOTS) {
+        fillers.push_back(polish::M_malloc(8, "filler"));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(polish::message_args.number, 2);
+    EXPECT_EQ(polish::message_args.is_error, 1);
+    EXPECT_EQ(mesh->triangles, nullptr);
+    EXPECT_EQ(mesh->triangle_capacity, 0);
+    EXPECT_EQ(mesh->vertex_capacity, 0);
+    EXPECT_STREQ(polish::routine_stack[polish::routine_depth], "ZALDY1");
+    for (void* block : fillers) polish::M_free(block);
+}
+
+TEST_F(PolishWorkArrays, NormalsTangentsAndMetricsGrow) {
+    ASSERT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 1);
+    for (int k = 1; k <= mesh->normal_capacity; ++k) mesh->normals[k].n[0] = k;
+    ASSERT_EQ(polish::zaldy3(mesh, 1), 1);
+    EXPECT_EQ(mesh->normal_capacity, 97500);
+    EXPECT_EQ(mesh->normals[75000].n[0], 75000.0);
+    EXPECT_EQ(mesh->normals[75001].n[0], 0.0);
+    EXPECT_EQ(mesh->normals[97500].cone, 1.0);
+
+    mesh->tangents[10000].t[0] = 0.5;
+    ASSERT_EQ(polish::zaldy3(mesh, 2), 1);
+    EXPECT_EQ(mesh->tangent_capacity, 13000);
+    EXPECT_EQ(mesh->tangents[10000].t[0], 0.5);
+    EXPECT_EQ(mesh->tangents[13000].t[0], 0.0);
+
+    polish::engine_options.max_size = 2.0;
+    ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
+    ASSERT_NE(mesh->metrics, nullptr);
+    for (int s : {0, 1, mesh->vertex_capacity}) {
+        const polish::WorkMetric& m = mesh->metrics[s];
+        EXPECT_EQ(m.k1, -1.0);
+        EXPECT_EQ(m.k2, -1.0);
+        EXPECT_EQ(m.m[0], 0.25);
+        EXPECT_EQ(m.m[3], 0.25);
+        EXPECT_EQ(m.m[5], 0.25);
+        EXPECT_EQ(m.m[1] + m.m[2] + m.m[4], 0.0);
+    }
+    EXPECT_EQ(polish::zaldy3(mesh, 7), 1);
+    EXPECT_EQ(polish::routine_depth, 0);
+}
+
+TEST_F(PolishWorkArrays, GrowingABlockTheTableDoesNotKnowFails) {
+    ASSERT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 1);
+    polish::WorkNormal* recorded = mesh->normals;
+    std::vector<polish::WorkNormal> outside(mesh->normal_capacity + 1);
+    mesh->normals = outside.data();
+    log.clear();
+    EXPECT_EQ(polish::zaldy3(mesh, 1), 0);
+    EXPECT_EQ(mesh->normals, outside.data());
+    EXPECT_EQ(mesh->normal_capacity, 75000);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].number, -6003000);
+    EXPECT_EQ(log.messages[0].text, "NOT ENOUGH MEMORY (NORMALS)\n");
+    mesh->normals = recorded;
+}
+
+TEST_F(PolishWorkArrays, EdgeHashFreeListsEndAtTheLastRecord) {
+    ASSERT_EQ(polish::zaldy2(50000), 1);
+    polish::EdgeHash& h = polish::edge_hash;
+    EXPECT_EQ(h.bucket_count, 100000);
+    EXPECT_EQ(h.hash_capacity, 185500);
+    EXPECT_EQ(h.hash_free, 100000);
+    EXPECT_EQ(h.records[100000].next, 100001);
+    EXPECT_EQ(h.records[185499].next, 185500);
+    EXPECT_EQ(h.records[185500].next, 0);
+    EXPECT_EQ(h.records[0].next, 0);
+
+    h.records[7] = {5, 0, 9, 2};
+    ASSERT_EQ(polish::zaldy2(0), 1);
+    EXPECT_EQ(h.bucket_count, 100000);
+    EXPECT_EQ(h.hash_capacity, 278250);
+    EXPECT_EQ(h.hash_free, 185501);
+    EXPECT_EQ(h.records[185501].next, 185502);
+    EXPECT_EQ(h.records[278249].next, 278250);
+    EXPECT_EQ(h.records[278250].next, 0);
+    EXPECT_EQ(h.records[278250].key, 0);
+    EXPECT_EQ(h.records[7].triangle, 9);
+
+    ASSERT_EQ(polish::zaldy2(0), 1);
+    EXPECT_EQ(h.hash_capacity, 417375);
+    EXPECT_EQ(h.records[417375].next, 0);
+}
+
+}  // namespace
+}  // namespace polish_test
