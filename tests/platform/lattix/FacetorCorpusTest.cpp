@@ -110,7 +110,9 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealParts, FacetorCorpus,
-                         ::testing::Values(Model{kNetgenExamples, "screw.step"},
+                         ::testing::Values(Model{kNetgenExamples, "frame.step"},
+                                           Model{kNetgenExamples, "screw.step"},
+                                           Model{kComponentLibrary, "2225_SMD.stp"},
                                            Model{kComponentLibrary, "0805_SMD.stp"},
                                            Model{kComponentLibrary, "EPL22_6_16.stp"},
                                            Model{kComponentLibrary, "I22_2_5_16withEPL22_6_16.stp"},
@@ -118,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(RealParts, FacetorCorpus,
                                            Model{kComponentLibrary, "RLF_12545.igs"},
                                            Model{kComponentLibrary, "SMB_DO_214AA.stp"},
                                            Model{kComponentLibrary, "SOT23.igs"},
+                                           Model{kComponentLibrary, "SOT_96.stp"},
                                            Model{kComponentLibrary, "TCMT1107_4.stp"}),
                          [](const ::testing::TestParamInfo<Model>& info) {
                              std::string name = info.param.file;
