@@ -9,8 +9,8 @@
 //   deflections are chosen so that its triangle count is of the same order (its planar faces
 //   get no inner vertices, hence the slivers its angle counters show);
 // - the gmsh program on one thread ("gmsh" on the PATH; skipped when absent) on the body saved
-//   as STEP with the same size as its smallest and largest size, its rate over its own 1D + 2D meshing
-//   time as its log reports it (the whole run's time apart), its triangles and angles read
+//   as STEP with the same size as its smallest and largest size, its rate over its own 1D + 2D
+//   meshing time as its log reports it (the whole run's time apart), its triangles and angles read
 //   from the .msh file it writes.
 // gmsh runs first so that the facetor's run can report its rate and smallest angle against it.
 #include <benchmark/benchmark.h>
@@ -43,8 +43,7 @@
 #include <vector>
 
 #include "FacetorOcc.h"
-
-extern char** environ;
+#include "GmshRun.h"
 
 namespace {
 
@@ -94,11 +93,6 @@ int FaceCount(const TopoDS_Shape& shape) {
     return n;
 }
 
-// Seconds since start.
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The angle counters of a mesh: its smallest angle and the share of triangles above 20 degrees.
 void ReportAngles(benchmark::State& state, const TriangleMesh& mesh) {
     const std::vector<double> angles = mesh.minAngles();
@@ -111,115 +105,12 @@ void ReportAngles(benchmark::State& state, const TriangleMesh& mesh) {
 // What the gmsh run found, for the facetor's comparison; zero until it has run.
 double g_gmshRate = 0, g_gmshMinAngle = 0;
 
-// A private folder for the STEP file and gmsh's outputs, removed at exit.
-struct WorkFolder {
-    std::string path;
-    WorkFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "facetorbench.XXXXXX");
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-};
-
-// Runs argv (no shell) with its output and errors into log; its exit status, -1 when it could
-// not be started or did not exit.
-int Run(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&io, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&io);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-// True when gmsh can be found on the PATH.
-bool HaveGmsh() {
-    const char* path = getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/gmsh").c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-// The wall seconds of the "Done meshing 1D" and "Done meshing 2D" lines of a gmsh log, -1 when
-// either is missing.
-double GmshMeshingSeconds(const std::string& log) {
-    std::ifstream in(log);
-    std::string line;
-    double seconds = 0;
-    int found = 0;
-    for (const char* stage : {"Done meshing 1D (Wall ", "Done meshing 2D (Wall "}) {
-        in.clear();
-        in.seekg(0);
-        while (std::getline(in, line)) {
-            const size_t at = line.find(stage);
-            if (at == std::string::npos) continue;
-            seconds += std::stod(line.substr(at + std::char_traits<char>::length(stage)));
-            ++found;
-            break;
-        }
-    }
-    return found == 2 ? seconds : -1;
-}
-
-// The nodes and triangles (element type 2) of a gmsh ASCII format 2 file; false when a section
-// is missing or names an unknown node.
-bool ReadMsh2(const std::string& file, TriangleMesh* mesh) {
-    std::ifstream in(file);
-    std::string word;
-    std::unordered_map<long, int> index;
-    while (in >> word && word != "$Nodes") {
-    }
-    long count = 0;
-    if (!(in >> count)) return false;
-    for (long i = 0; i < count; ++i) {
-        long id = 0;
-        std::array<double, 3> p{};
-        if (!(in >> id >> p[0] >> p[1] >> p[2])) return false;
-        index[id] = static_cast<int>(mesh->points.size());
-        mesh->points.push_back(p);
-    }
-    while (in >> word && word != "$Elements") {
-    }
-    if (!(in >> count)) return false;
-    std::string line;
-    std::getline(in, line);
-    for (long i = 0; i < count && std::getline(in, line); ++i) {
-        std::istringstream fields(line);
-        long id = 0, type = 0, tags = 0, tag = 0;
-        fields >> id >> type >> tags;
-        for (long k = 0; k < tags; ++k) fields >> tag;
-        if (type != 2) continue;
-        std::array<int, 3> t{};
-        for (int& v : t) {
-            long node = 0;
-            fields >> node;
-            auto it = index.find(node);
-            if (it == index.end()) return false;
-            v = it->second;
-        }
-        mesh->triangles.push_back(t);
-    }
-    return !mesh->triangles.empty();
-}
-
 void BM_Gmsh(benchmark::State& state) {
-    if (!HaveGmsh()) {
+    if (!bench::haveGmsh()) {
         state.SkipWithError("gmsh is not on the PATH");
         return;
     }
-    WorkFolder folder;
+    bench::WorkFolder folder;
     const std::string step = folder.path + "/body.step", msh = folder.path + "/body.msh",
                       log = folder.path + "/gmsh.log";
     STEPControl_Writer writer;
@@ -229,17 +120,17 @@ void BM_Gmsh(benchmark::State& state) {
         return;
     }
     const std::string h = std::to_string(kSize);
-    const std::vector<std::string> args = {"gmsh", "-2", "-nt", "1", "-clmin", h, "-clmax", h,
-                                           "-format", "msh2", "-o", msh, step};
+    const std::vector<std::string> args = {"gmsh", "-2",      "-nt",  "1",  "-clmin", h,   "-clmax",
+                                           h,      "-format", "msh2", "-o", msh,      step};
     double meshing = 0, whole = 0;
     TriangleMesh mesh;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = Run(args, log);
-        const double seconds = Since(start);
-        const double stages = GmshMeshingSeconds(log);
+        const int status = bench::run(args, log);
+        const double seconds = bench::since(start);
+        const double stages = bench::gmshMeshingSeconds(log);
         mesh = TriangleMesh();
-        if (status != 0 || stages < 0 || !ReadMsh2(msh, &mesh)) {
+        if (status != 0 || stages < 0 || !bench::readMsh2(msh, &mesh)) {
             state.SkipWithError("gmsh failed or its mesh could not be read");
             return;
         }
@@ -271,7 +162,7 @@ void BM_Facetor(benchmark::State& state) {
         lattix_facetor_set_param(session, "max_number_of_threads", threads.c_str());
         const auto start = std::chrono::steady_clock::now();
         const int status = lattix_facetor_compute_mesh(session);
-        const double run = Since(start);
+        const double run = bench::since(start);
         lattix_mesh_t* result = nullptr;
         if (status != 0 || lattix_facetor_data_get_mesh(session, &result) != 0) {
             lattix_facetor_session_delete(session);
@@ -331,7 +222,7 @@ void BM_OccIncrementalMesh(benchmark::State& state) {
         BRepTools::Clean(body);
         const auto start = std::chrono::steady_clock::now();
         BRepMesh_IncrementalMesh mesher(body, parameters);
-        const double run = Since(start);
+        const double run = bench::since(start);
         if (!mesher.IsDone()) {
             state.SkipWithError("BRepMesh failed");
             return;

@@ -156,6 +156,24 @@ int VertexTable::endVertex(const lattix_cad_edge_t* use, int end, const Vec3& xy
     return node;
 }
 
+namespace {
+
+// Largest distance of the points from the chord between the first and the last.
+double sagitta(const std::vector<Vec3>& xyz) {
+    const Vec3& a = xyz.front();
+    Vec3 chord = sub(xyz.back(), a);
+    double length = norm(chord);
+    double worst = 0.0;
+    for (const Vec3& p : xyz) {
+        Vec3 d = sub(p, a);
+        double along = length > 0.0 ? dot(d, chord) / length : 0.0;
+        worst = std::max(worst, std::sqrt(std::max(0.0, dot(d, d) - along * along)));
+    }
+    return worst;
+}
+
+}  // namespace
+
 bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
                     VertexTable& vertices, EdgeDiscretization* out, bool* refused) {
     *refused = false;
@@ -205,6 +223,9 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
     }
     segments = std::max(1, static_cast<int>(std::lround(measure.back())));
     if (first == last) segments = std::max(segments, 3);
+    // A curved edge shorter than the size still gets a middle vertex: two arcs between the
+    // same two vertices (a circle in halves) would else be one segment twice, and no domain.
+    if (segments == 1 && sagitta(xyz) > 0.05 * distance(xyz.front(), xyz.back())) segments = 2;
     std::vector<double> params = evenlySpaced(t, measure, segments);
     for (size_t j = 0; j < params.size(); ++j) {
         int node = first;

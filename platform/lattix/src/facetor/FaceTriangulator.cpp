@@ -112,7 +112,7 @@ private:
     Measure measure(FaceHandle f) const;
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
     bool insertAt(FaceHandle hint, const Vec2& uv);
-    VertexHandle boundaryVertex(const Vec2& uv, int node);
+    VertexHandle boundaryVertex(const Vec2& uv, int node, double reach = 0.0);
     void addPoleRing(const BoundaryChain& pole);
     bool ringNeighbour(const Vec2& end, int pole, Vec2* uv, int* node) const;
     static std::pair<const void*, const void*> ringKey(VertexHandle a, VertexHandle b) {
@@ -130,15 +130,23 @@ private:
     int newCount_ = 0;
 };
 
-// The vertex for a boundary place: an existing vertex of the same shared node nearby (the
-// end of the previous edge use), else a new one.
-VertexHandle Refiner::boundaryVertex(const Vec2& uv, int node) {
+// The vertex for a boundary place: an existing vertex of the same shared node within reach
+// (the end of the previous edge use: the p-curves of real parts meet only within their
+// tolerance, so a chain's ends reach a fraction of their segment), else a new one.
+VertexHandle Refiner::boundaryVertex(const Vec2& uv, int node, double reach) {
     Point p = toPoint(in_.frame, uv);
-    double tol = 1e-7 * (std::fabs(p.x()) + std::fabs(p.y()) + 1.0);
+    double tol = std::max(reach, 1e-7 * (std::fabs(p.x()) + std::fabs(p.y()) + 1.0));
     auto& placed = byNode_[node];
+    VertexHandle nearest;
+    double best = tol * tol;
     for (VertexHandle v : placed) {
-        if (CGAL::squared_distance(v->point(), p) < tol * tol) return v;
+        double d = CGAL::squared_distance(v->point(), p);
+        if (d < best) {
+            best = d;
+            nearest = v;
+        }
     }
+    if (nearest != VertexHandle()) return nearest;
     VertexHandle v = cdt_.insert(p);
     v->info().node = node;
     v->info().uv = uv;
@@ -244,8 +252,15 @@ void Refiner::addPoleRing(const BoundaryChain& pole) {
 bool Refiner::insertBoundary() {
     for (const BoundaryChain& chain : in_.chains) {
         VertexHandle previous;
-        for (size_t i = 0; i < chain.uv.size(); ++i) {
-            VertexHandle v = boundaryVertex(chain.uv[i], chain.nodes[i]);
+        const size_t n = chain.uv.size();
+        for (size_t i = 0; i < n; ++i) {
+            double reach = 0.0;
+            if (n >= 2 && (i == 0 || i + 1 == n)) {
+                size_t j = i == 0 ? 1 : n - 2;
+                reach = 0.25 * std::sqrt(CGAL::squared_distance(toPoint(in_.frame, chain.uv[i]),
+                                                                toPoint(in_.frame, chain.uv[j])));
+            }
+            VertexHandle v = boundaryVertex(chain.uv[i], chain.nodes[i], reach);
             if (i > 0 && v != previous) cdt_.insert_constraint(previous, v);
             previous = v;
         }

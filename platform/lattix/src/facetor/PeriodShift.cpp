@@ -1,6 +1,10 @@
 // P-curves given in another period than their periodic face's range: each edge use is moved
-// by whole periods into the range, so that the uses of a face bound one domain there.
+// by whole periods into the range, so that the uses of a face bound one domain there. A face
+// whose domain straddles the range's end without a seam (a part of a cylinder across its
+// parameter origin) cannot lie in the range: its uses are then moved instead so that each
+// starts where its neighbour ends.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -72,6 +76,85 @@ void settleFace(lattix_cad_face_t& face) {
     }
 }
 
+// The ends of a use in its face's parameters, shift included (false when unevaluable).
+bool endsOf(const lattix_cad_edge_t& use, std::array<Vec2, 2>* ends) {
+    return evalPCurve(&use, use.tmin, &(*ends)[0]) && evalPCurve(&use, use.tmax, &(*ends)[1]);
+}
+
+// The whole periods that bring b onto a (per direction), when they do within tol.
+bool periodsBetween(const lattix_cad_face_t& face, const Vec2& a, const Vec2& b, double tol,
+                    std::array<long, 2>* k) {
+    for (int d = 0; d < 2; ++d) {
+        double delta = a[d] - b[d];
+        (*k)[d] = movable(face, d) ? std::lround(delta / face.period[d]) : 0;
+        if (std::fabs(delta - static_cast<double>((*k)[d]) * face.period[d]) > tol) return false;
+    }
+    return true;
+}
+
+// True when every end of every use meets an end of another use where they are now.
+bool endsMeet(const std::vector<std::array<Vec2, 2>>& ends, double tol) {
+    for (size_t i = 0; i < ends.size(); ++i) {
+        for (const Vec2& end : ends[i]) {
+            bool met = false;
+            for (size_t j = 0; j < ends.size() && !met; ++j) {
+                if (j == i && ends.size() > 1) continue;
+                for (const Vec2& other : ends[j]) {
+                    if (std::hypot(end[0] - other[0], end[1] - other[1]) <= tol) met = true;
+                }
+            }
+            if (!met) return false;
+        }
+    }
+    return true;
+}
+
+// Moves the uses of a face whose ends do not meet by whole periods, from the first use on,
+// so that each meets an end of a use already placed, with the fewest periods.
+void joinLoops(lattix_cad_face_t& face) {
+    const size_t n = face.edges.size();
+    std::vector<std::array<Vec2, 2>> ends(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!endsOf(*face.edges[i], &ends[i])) return;
+    }
+    double tol = 0.0;
+    for (int d = 0; d < 2; ++d) {
+        if (movable(face, d)) tol = std::max(tol, 1e-4 * face.period[d]);
+    }
+    if (n < 2 || tol == 0.0 || endsMeet(ends, tol)) return;
+    std::vector<bool> placed(n, false);
+    placed[0] = true;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (placed[i]) continue;
+            bool found = false;
+            std::array<long, 2> best{0, 0};
+            for (size_t j = 0; j < n; ++j) {
+                if (!placed[j]) continue;
+                for (const Vec2& a : ends[j]) {
+                    for (const Vec2& b : ends[i]) {
+                        std::array<long, 2> k{};
+                        if (!periodsBetween(face, a, b, tol, &k)) continue;
+                        if (!found || std::labs(k[0]) + std::labs(k[1]) <
+                                          std::labs(best[0]) + std::labs(best[1])) {
+                            best = k;
+                        }
+                        found = true;
+                    }
+                }
+            }
+            if (!found) continue;
+            for (int d = 0; d < 2; ++d) {
+                double add = static_cast<double>(best[d]) * face.period[d];
+                face.edges[i]->shift[d] += add;
+                for (Vec2& end : ends[i]) end[d] += add;
+            }
+            placed[i] = moved = true;
+        }
+    }
+}
+
 }  // namespace
 
 void settlePeriodShifts(const lattix_cad_t& cad) {
@@ -79,6 +162,7 @@ void settlePeriodShifts(const lattix_cad_t& cad) {
     for (const auto& face : cad.faces) {
         if (face->shiftsSettled) continue;
         settleFace(*face);
+        joinLoops(*face);
         face->shiftsSettled = true;
     }
 }

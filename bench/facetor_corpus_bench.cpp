@@ -1,0 +1,216 @@
+// The CAD-surface mesher lattix-facetor on real CAD parts: the STEP and IGES models Debian
+// installs with netgen-doc (its examples) and freecad-common (its component library), and any
+// STEP, IGES or BREP file named on the command line. A timed command, one line per model:
+// faces, faces failed, triangles, smallest angle, share of triangles whose smallest angle is
+// above 20 and 30 degrees and triangles per second (the compute alone, one thread), against the
+// gmsh program's 2D meshing of the same file at the same size (when gmsh is on the PATH), then
+// a summary line with the totals.
+//
+//   facetor_corpus_bench [--size-ratio R] [files...]
+// The size of a model is its box's diagonal / R (100 unless given).
+#include <BRepBndLib.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <IGESControl_Reader.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TopExp_Explorer.hxx>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FacetorOcc.h"
+#include "GmshRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lattix_test::TriangleMesh;
+
+// Where Debian puts the corpus.
+const char* const kCorpusFolders[] = {"/usr/share/doc/netgen-doc/examples",
+                                      "/usr/share/doc/netgen/examples",
+                                      "/usr/share/freecad/Mod/Idf/Idflibs"};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isCadFile(const fs::path& p) {
+    const std::string ext = lower(p.extension().string());
+    return ext == ".step" || ext == ".stp" || ext == ".iges" || ext == ".igs" || ext == ".brep";
+}
+
+// The corpus's model files, sorted.
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> files;
+    for (const char* folder : kCorpusFolders) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->is_regular_file(ec) && isCadFile(it->path())) files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The shape of a STEP, IGES or BREP file (null when it cannot be read).
+TopoDS_Shape load(const std::string& file) {
+    const std::string ext = lower(fs::path(file).extension().string());
+    TopoDS_Shape shape;
+    if (ext == ".step" || ext == ".stp") {
+        STEPControl_Reader reader;
+        if (reader.ReadFile(file.c_str()) != IFSelect_RetDone) return shape;
+        reader.TransferRoots();
+        shape = reader.OneShape();
+    } else if (ext == ".iges" || ext == ".igs") {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(file.c_str()) != IFSelect_RetDone) return shape;
+        reader.TransferRoots();
+        shape = reader.OneShape();
+    } else {
+        BRep_Builder builder;
+        BRepTools::Read(shape, file.c_str(), builder);
+    }
+    return shape;
+}
+
+struct Figures {
+    int faces = 0;
+    int failed = 0;
+    size_t triangles = 0;
+    double minAngle = 0.0;
+    double above20 = 0.0;
+    double above30 = 0.0;
+    double rate = 0.0;
+};
+
+void angles(const TriangleMesh& mesh, Figures* f) {
+    const std::vector<double> a = mesh.minAngles();
+    f->triangles = mesh.triangles.size();
+    f->minAngle = a.empty() ? 0.0 : *std::min_element(a.begin(), a.end());
+    f->above20 = lattix_test::shareWithin(a, 20.0, 180.0);
+    f->above30 = lattix_test::shareWithin(a, 30.0, 180.0);
+}
+
+// The facetor's figures on shape at size h (faces failed: faces without a triangle).
+Figures facetor(const TopoDS_Shape& shape, double h) {
+    Figures f;
+    lattix_context_t* context = lattix_context_new();
+    {
+        lattix_test::OccCad cad(context, shape);
+        f.faces = cad.faceCount();
+        TriangleMesh mesh;
+        const std::string size = std::to_string(h);
+        const auto start = std::chrono::steady_clock::now();
+        const int status = lattix_test::meshCad(context, cad.cad(),
+                                                {{"physical_size_mode", "global"},
+                                                 {"global_physical_size", size},
+                                                 {"max_number_of_threads", "1"}},
+                                                &mesh);
+        const double seconds = bench::since(start);
+        std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
+        f.failed = status == 0 || status == 1 ? f.faces - static_cast<int>(meshed.size()) : f.faces;
+        angles(mesh, &f);
+        f.rate = seconds > 0 ? static_cast<double>(f.triangles) / seconds : 0.0;
+    }
+    lattix_context_delete(context);
+    return f;
+}
+
+// gmsh's figures on file at size h (faces: the surfaces that got triangles); false when gmsh
+// failed.
+bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder, Figures* f) {
+    const std::string msh = folder.path + "/model.msh", log = folder.path + "/gmsh.log";
+    const std::string size = std::to_string(h);
+    const std::vector<std::string> args = {"gmsh", "-2",     "-nt", "1",       "-clmin",
+                                           size,   "-clmax", size,  "-format", "msh2",
+                                           "-o",   msh,      file};
+    TriangleMesh mesh;
+    if (bench::run(args, log) != 0) return false;
+    const double seconds = bench::gmshMeshingSeconds(log);
+    if (seconds < 0 || !bench::readMsh2(msh, &mesh)) return false;
+    angles(mesh, f);
+    f->faces =
+        static_cast<int>(std::set<int>(mesh.triangleTags.begin(), mesh.triangleTags.end()).size());
+    f->rate = seconds > 0 ? static_cast<double>(f->triangles) / seconds : 0.0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double ratio = 100.0;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--size-ratio" && i + 1 < argc) {
+            ratio = std::stod(argv[++i]);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) files = corpusFiles();
+    // The readers' own chatter would split the table.
+    Message::DefaultMessenger()->ChangePrinters().Clear();
+    if (files.empty()) {
+        std::fprintf(stderr, "no model: install netgen-doc and freecad-common or name files\n");
+        return 1;
+    }
+    const bool haveGmsh = bench::haveGmsh();
+    bench::WorkFolder folder;
+    std::printf("%-28s %6s %6s %9s %7s %6s %6s %10s | %9s %7s %10s\n", "model", "faces", "failed",
+                "triangles", "minang", ">20", ">30", "tri/s", "gmsh_tri", "g_min", "g_tri/s");
+    int faces = 0, failed = 0, models = 0, worseAngle = 0;
+    size_t triangles = 0, gmshTriangles = 0;
+    double seconds = 0.0, gmshSeconds = 0.0, minAngle = 180.0, gmshMinAngle = 180.0;
+    for (const std::string& file : files) {
+        const TopoDS_Shape shape = load(file);
+        const std::string name = fs::path(file).filename().string();
+        if (shape.IsNull()) {
+            std::printf("%-28s cannot be read\n", name.c_str());
+            continue;
+        }
+        Bnd_Box box;
+        BRepBndLib::Add(shape, box);
+        const double h = std::sqrt(box.SquareExtent()) / ratio;
+        const Figures f = facetor(shape, h);
+        ++models;
+        faces += f.faces;
+        failed += f.failed;
+        triangles += f.triangles;
+        if (f.rate > 0) seconds += static_cast<double>(f.triangles) / f.rate;
+        if (f.triangles > 0) minAngle = std::min(minAngle, f.minAngle);
+        std::printf("%-28s %6d %6d %9zu %7.2f %6.3f %6.3f %10.0f |", name.c_str(), f.faces,
+                    f.failed, f.triangles, f.minAngle, f.above20, f.above30, f.rate);
+        Figures g;
+        if (haveGmsh && gmsh(file, h, folder, &g)) {
+            gmshTriangles += g.triangles;
+            if (g.rate > 0) gmshSeconds += static_cast<double>(g.triangles) / g.rate;
+            gmshMinAngle = std::min(gmshMinAngle, g.minAngle);
+            if (f.minAngle < g.minAngle) ++worseAngle;
+            std::printf(" %9zu %7.2f %10.0f\n", g.triangles, g.minAngle, g.rate);
+        } else {
+            std::printf(" %9s\n", haveGmsh ? "failed" : "-");
+        }
+        std::fflush(stdout);
+    }
+    const double rate = seconds > 0 ? static_cast<double>(triangles) / seconds : 0.0;
+    const double gmshRate =
+        gmshSeconds > 0 ? static_cast<double>(gmshTriangles) / gmshSeconds : 0.0;
+    std::printf(
+        "summary: %d models, %d faces, %d failed, %zu triangles, smallest angle %.2f, %.0f tri/s; "
+        "gmsh %zu triangles, smallest angle %.2f, %.0f tri/s; rate %.2fx gmsh's; %d models with a "
+        "smaller smallest angle than gmsh's\n",
+        models, faces, failed, triangles, minAngle, rate, gmshTriangles, gmshMinAngle, gmshRate,
+        gmshRate > 0 ? rate / gmshRate : 0.0, worseAngle);
+    return 0;
+}

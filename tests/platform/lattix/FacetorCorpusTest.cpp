@@ -1,0 +1,134 @@
+// The CAD-surface mesher on real parts written by other CAD systems: the STEP and IGES models
+// Debian installs with netgen-doc (its examples) and freecad-common (its component library).
+// Each model is meshed at a coarse size (its box's diagonal / 25) so that the suite stays
+// quick: every face meshes, and a model whose shells are closed comes out closed.
+#include <gtest/gtest.h>
+
+#include <BRepBndLib.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <IGESControl_Reader.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "FacetorOcc.h"
+#include "SurfaceFixtures.h"
+
+namespace lattix_test {
+namespace {
+
+const char* const kNetgenExamples = "/usr/share/doc/netgen/examples";
+const char* const kComponentLibrary = "/usr/share/freecad/Mod/Idf/Idflibs";
+
+// Open CASCADE's data exchange keeps process-wide tables and controllers for the life of the
+// process: what it allocates while reading is not ours to report as leaks.
+struct ExchangeAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    ExchangeAllocations() { __lsan_disable(); }
+    ~ExchangeAllocations() { __lsan_enable(); }
+#endif
+};
+
+TopoDS_Shape loadModel(const std::string& file) {
+    ExchangeAllocations ignored;
+    Message::DefaultMessenger()->ChangePrinters().Clear();
+    TopoDS_Shape shape;
+    const std::string ext = std::filesystem::path(file).extension().string();
+    if (ext == ".igs") {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(file.c_str()) != IFSelect_RetDone) return shape;
+        reader.TransferRoots();
+        return reader.OneShape();
+    }
+    STEPControl_Reader reader;
+    if (reader.ReadFile(file.c_str()) != IFSelect_RetDone) return shape;
+    reader.TransferRoots();
+    return reader.OneShape();
+}
+
+// True when every edge of shape that is not degenerate bounds two face sides (a seam counts
+// twice on its face): its shells are closed.
+bool closedShells(const TopoDS_Shape& shape) {
+    TopTools_IndexedDataMapOfShapeListOfShape faces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        if (BRep_Tool::Degenerated(TopoDS::Edge(faces.FindKey(i)))) continue;
+        if (faces(i).Extent() != 2) return false;
+    }
+    return true;
+}
+
+struct Model {
+    const char* folder;
+    const char* file;
+};
+
+class FacetorCorpus : public ::testing::TestWithParam<Model> {
+protected:
+    void SetUp() override {
+        context_ = lattix_context_new();
+        lattix_context_set_message_callback(context_, MessageLog::callback, &log_);
+    }
+    void TearDown() override { lattix_context_delete(context_); }
+
+    lattix_context_t* context_ = nullptr;
+    MessageLog log_;
+};
+
+TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
+    const std::string file = std::string(GetParam().folder) + "/" + GetParam().file;
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << file << " is missing: install Debian's netgen-doc and freecad-common";
+    }
+    const TopoDS_Shape shape = loadModel(file);
+    ASSERT_FALSE(shape.IsNull()) << file;
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / 25.0;
+    OccCad cad(context_, shape);
+    TriangleMesh mesh;
+    const int status = meshCad(
+        context_, cad.cad(),
+        {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}}, &mesh);
+    EXPECT_EQ(status, 0) << log_.withNumber(3008001).size() << " faces cannot be meshed";
+    const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
+    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount());
+    if (closedShells(shape)) EXPECT_EQ(mesh.closedProblem(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(RealParts, FacetorCorpus,
+                         ::testing::Values(Model{kNetgenExamples, "frame.step"},
+                                           Model{kNetgenExamples, "screw.step"},
+                                           Model{kComponentLibrary, "2225_SMD.stp"},
+                                           Model{kComponentLibrary, "0805_SMD.stp"},
+                                           Model{kComponentLibrary, "EPL22_6_16.stp"},
+                                           Model{kComponentLibrary, "I22_2_5_16withEPL22_6_16.stp"},
+                                           Model{kComponentLibrary, "MSOP_10.stp"},
+                                           Model{kComponentLibrary, "RLF_12545.igs"},
+                                           Model{kComponentLibrary, "SMB_DO_214AA.stp"},
+                                           Model{kComponentLibrary, "SOT23.igs"},
+                                           Model{kComponentLibrary, "SOT_96.stp"},
+                                           Model{kComponentLibrary, "TCMT1107_4.stp"}),
+                         [](const ::testing::TestParamInfo<Model>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace lattix_test
