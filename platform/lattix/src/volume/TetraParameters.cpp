@@ -145,6 +145,14 @@ const std::map<std::string, Setter>& setters() {
         {"use_deprecated_errors", yesNo(&TetraParameters::useDeprecatedErrors)},
         {"max_error_count",
          integerAtLeast(1, "an integer of 1 or more", &TetraParameters::maxErrorCount)},
+        {"time_limit",
+         {"a real of 0 or more (seconds; 0 for none)",
+          [](TetraParameters& p, const std::string& text) {
+              double value = 0;
+              if (!parseReal(text, &value) || value < 0.0) return false;
+              p.timeLimit = value;
+              return true;
+          }}},
     };
     return table;
 }

@@ -1,0 +1,34 @@
+// Runs the TetGen helper program (Kilnbox/lattix-tetgen) for one request: request and
+// answer go through memory files, the program is started with posix_spawn and an argument
+// vector, and whatever ends it (a signal, an exit without an answer, a time limit) comes
+// back as a failure with a reason instead of ending the caller.
+#pragma once
+
+#include <string>
+
+#include "volume/TetgenExchange.h"
+
+namespace lattix::volume {
+
+/// How a helper run ended.
+enum class HelperOutcome {
+    Answered,    // the answer was read (its own code may still say TetGen failed)
+    NotStarted,  // the program could not be started
+    Signalled,   // ended by a signal (TetGen's assertions abort)
+    TimeLimit,   // still running when the time limit passed; it was killed
+    NoAnswer,    // exited without a well-formed answer
+};
+
+struct HelperResult {
+    HelperOutcome outcome = HelperOutcome::NoAnswer;
+    std::string reason;  // for every outcome but Answered: what happened, in words
+};
+
+/// The helper program's path: $MOLVEX_KILNBOX/lattix-tetgen when that variable is set, else
+/// Kilnbox/lattix-tetgen in the parent of the folder of the library holding this code.
+std::string helperProgramPath();
+
+/// Runs the helper on the request and reads its answer. timeLimit in seconds, 0 for none.
+HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer);
+
+}  // namespace lattix::volume
