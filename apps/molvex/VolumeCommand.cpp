@@ -29,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The tetrahedral mesher's message for a run that failed (as opposed to a refused surface).
+constexpr int kMesherFailed = -1001500;
+
 struct VolumeOptions {
     std::string surface;
     std::string folder = ".";
@@ -107,13 +110,20 @@ SurfacePtr ReadSurface(const std::string& path) {
     const CString file = CString::FromUtf8(path);
     const std::string ext = LowerExtension(path);
     CSurfaceData* surface = nullptr;
-    if (ext == ".stl") surface = m_DataFileTool.ReadStlFile(file);
-    else if (ext == ".obj") surface = m_DataFileTool.ReadObjFile(file);
-    else if (ext == ".off") surface = m_DataFileTool.ReadOFFFile(file);
-    else if (ext == ".mesh" || ext == ".meshb") surface = m_DataFileTool.ReadMeshFile_b(file);
-    else if (ext == ".pg2") surface = m_DataFileTool.ReadPg2File(file);
-    else throw CommandError{"unknown surface file kind '" + ext + "' (stl, obj, off, mesh, "
-                            "meshb or pg2)"};
+    if (ext == ".stl")
+        surface = m_DataFileTool.ReadStlFile(file);
+    else if (ext == ".obj")
+        surface = m_DataFileTool.ReadObjFile(file);
+    else if (ext == ".off")
+        surface = m_DataFileTool.ReadOFFFile(file);
+    else if (ext == ".mesh" || ext == ".meshb")
+        surface = m_DataFileTool.ReadMeshFile_b(file);
+    else if (ext == ".pg2")
+        surface = m_DataFileTool.ReadPg2File(file);
+    else
+        throw CommandError{"unknown surface file kind '" + ext +
+                           "' (stl, obj, off, mesh, "
+                           "meshb or pg2)"};
     if (!surface) throw CommandError{"cannot read the surface mesh in " + path};
     SurfacePtr owned(surface);
     if (surface->m_FaceArray.empty()) throw CommandError{path + " holds no triangle"};
@@ -224,6 +234,12 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     parameter.optimisationLevel = options.optimisationLevel;
     SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface.get(), parameter));
     if (!solid) {
+        // A mesher that failed (crashed, timed out) says so; a refused surface keeps the
+        // general explanation.
+        std::string reason;
+        if (CLattixTools::GetLastLattixError(&reason) == kMesherFailed) {
+            throw CommandError{options.surface + ": " + reason};
+        }
         throw CommandError{options.surface +
                            ": the tetrahedral mesher refused the surface (it cuts itself, is "
                            "flat somewhere or encloses no volume)"};

@@ -72,8 +72,8 @@ std::string Slurp(const fs::path& path) {
 // Runs the host with `args` (shell words, quoted by the caller), capturing both streams.
 Result RunHost(const fs::path& folder, const std::string& args) {
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    const std::string command = std::string("'") + MOLVEX_EXE + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = std::string("'") + MOLVEX_EXE + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -98,8 +98,6 @@ size_t CountLinesStartingWith(const std::string& text, const std::string& word) 
         if (line.rfind(word, 0) == 0) ++n;
     return n;
 }
-
-}  // namespace
 
 TEST(VolumeCommand, MeshesAClosedSurfaceAndWritesFilesThatReadBack) {
     Folder folder;
@@ -175,3 +173,43 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
         EXPECT_TRUE(!fs::exists(p) || fs::is_empty(p)) << out;
     }
 }
+
+// A helper program in place of TetGen's, found through MOLVEX_KILNBOX while it lives.
+class FakeHelper {
+public:
+    FakeHelper(const fs::path& folder, const std::string& script) : m_folder(folder / "kilnbox") {
+        fs::create_directories(m_folder);
+        const fs::path program = m_folder / "lattix-tetgen";
+        std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        setenv("MOLVEX_KILNBOX", m_folder.c_str(), 1);
+    }
+    ~FakeHelper() { unsetenv("MOLVEX_KILNBOX"); }
+    FakeHelper(const FakeHelper&) = delete;
+    FakeHelper& operator=(const FakeHelper&) = delete;
+
+private:
+    fs::path m_folder;
+};
+
+TEST(VolumeCommand, AMesherThatAbortsEndsWithOneLineAndWritesNothing) {
+    Folder folder;
+    WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
+    const std::string args = "volume '" + (folder.path / "box.stl").string() + "' -o '" +
+                             (folder.path / "out").string() + "'";
+    {
+        FakeHelper aborting(folder.path, "kill -ABRT $$");
+        const Result r = RunHost(folder.path, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(CountLinesStartingWith(r.err, "molvex volume:"), 1u) << r.err;
+        EXPECT_NE(r.err.find("the tetrahedral mesher failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("signal 6"), std::string::npos) << r.err;
+        const fs::path out = folder.path / "out";
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    }
+    const Result again = RunHost(folder.path, args);  // the real helper
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(fs::exists(folder.path / "out" / "box.mesh"));
+}
+
+}  // namespace
