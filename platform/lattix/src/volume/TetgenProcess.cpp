@@ -71,7 +71,8 @@ std::string withOutput(std::string reason, int logFd) {
 
 // Waits for the child; with a time limit, kills it once the limit has passed. Returns the
 // wait status, and sets *expired when the child was killed for the limit.
-int waitForChild(pid_t pid, double timeLimit, bool* expired) {
+int waitForChild(pid_t pid, std::chrono::steady_clock::time_point started, double timeLimit,
+                 bool* expired) {
     *expired = false;
     int status = 0;
     if (timeLimit <= 0) {
@@ -79,8 +80,8 @@ int waitForChild(pid_t pid, double timeLimit, bool* expired) {
         }
         return status;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimit);
+    const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(timeLimit));
     long pauseNs = 1000000;  // 1 ms, growing to 50 ms: quick runs answer quickly
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -139,27 +140,43 @@ std::string helperProgramPath() {
     return libraryFolder + "../Kilnbox/" + kProgramName;
 }
 
-HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer) {
-    HelperResult result;
+HelperProcess::HelperProcess(const TetgenRequest& request)
+    : started_(std::chrono::steady_clock::now()) {
     Descriptor requestFd(::memfd_create("lattix-tetgen-request", MFD_CLOEXEC));
-    Descriptor answerFd(::memfd_create("lattix-tetgen-answer", MFD_CLOEXEC));
-    Descriptor logFd(::memfd_create("lattix-tetgen-log", MFD_CLOEXEC));
-    if (requestFd.get() < 0 || answerFd.get() < 0 || logFd.get() < 0 ||
+    answerFd_ = ::memfd_create("lattix-tetgen-answer", MFD_CLOEXEC);
+    logFd_ = ::memfd_create("lattix-tetgen-log", MFD_CLOEXEC);
+    if (requestFd.get() < 0 || answerFd_ < 0 || logFd_ < 0 ||
         !writeRequest(requestFd.get(), request) || ::lseek(requestFd.get(), 0, SEEK_SET) != 0) {
-        result.outcome = HelperOutcome::NotStarted;
-        result.reason = std::string("no memory file for the helper: ") + std::strerror(errno);
-        return result;
+        failure_.outcome = HelperOutcome::NotStarted;
+        failure_.reason = std::string("no memory file for the helper: ") + std::strerror(errno);
+        return;
     }
     const std::string program = helperProgramPath();
-    pid_t pid = 0;
-    int error = spawnHelper(program, requestFd.get(), logFd.get(), answerFd.get(), &pid);
+    int error = spawnHelper(program, requestFd.get(), logFd_, answerFd_, &pid_);
     if (error != 0) {
-        result.outcome = HelperOutcome::NotStarted;
-        result.reason = "cannot start " + program + ": " + std::strerror(error);
-        return result;
+        pid_ = -1;
+        failure_.outcome = HelperOutcome::NotStarted;
+        failure_.reason = "cannot start " + program + ": " + std::strerror(error);
     }
+}
+
+HelperProcess::~HelperProcess() {
+    if (pid_ > 0) {  // given up while it runs
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (answerFd_ >= 0) ::close(answerFd_);
+    if (logFd_ >= 0) ::close(logFd_);
+}
+
+HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
+    if (pid_ <= 0) return failure_;
+    HelperResult result;
     bool expired = false;
-    const int status = waitForChild(pid, timeLimit, &expired);
+    const int status = waitForChild(pid_, started_, timeLimit, &expired);
+    pid_ = -1;
     if (expired) {
         result.outcome = HelperOutcome::TimeLimit;
         char limit[32];
@@ -173,23 +190,27 @@ HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAns
         result.outcome = HelperOutcome::Signalled;
         result.reason = withOutput("ended by signal " + std::to_string(signal) + " (" +
                                        (name != nullptr ? name : "unknown") + ")",
-                                   logFd.get());
+                                   logFd_);
         return result;
     }
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (exitCode != 0 || ::lseek(answerFd.get(), 0, SEEK_SET) != 0 ||
-        !readAnswer(answerFd.get(), answer)) {
+    if (exitCode != 0 || ::lseek(answerFd_, 0, SEEK_SET) != 0 || !readAnswer(answerFd_, answer)) {
         *answer = TetgenAnswer{};
         result.outcome = HelperOutcome::NoAnswer;
         result.reason = withOutput(
             exitCode == 0
                 ? "its answer is malformed"
                 : "it exited with status " + std::to_string(exitCode) + " without an answer",
-            logFd.get());
+            logFd_);
         return result;
     }
     result.outcome = HelperOutcome::Answered;
     return result;
+}
+
+HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer) {
+    HelperProcess process(request);
+    return process.finish(timeLimit, answer);
 }
 
 }  // namespace lattix::volume

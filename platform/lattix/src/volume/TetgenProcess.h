@@ -4,6 +4,9 @@
 // back as a failure with a reason instead of ending the caller.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 
 #include "volume/TetgenExchange.h"
@@ -27,6 +30,27 @@ struct HelperResult {
 /// The helper program's path: $MOLVEX_KILNBOX/lattix-tetgen when that variable is set, else
 /// Kilnbox/lattix-tetgen in the parent of the folder of the library holding this code.
 std::string helperProgramPath();
+
+/// One run of the helper: started when made, waited for by finish. Destroying a run that
+/// was not finished ends the helper (a step given up while TetGen works).
+class HelperProcess {
+public:
+    explicit HelperProcess(const TetgenRequest& request);
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    /// Waits for the helper and reads its answer; timeLimit in seconds from the start, 0 for
+    /// none. Once only.
+    HelperResult finish(double timeLimit, TetgenAnswer* answer);
+
+private:
+    pid_t pid_ = -1;  // running and not yet waited for
+    int answerFd_ = -1;
+    int logFd_ = -1;
+    std::chrono::steady_clock::time_point started_;
+    HelperResult failure_;  // why it could not be started
+};
 
 /// Runs the helper on the request and reads its answer. timeLimit in seconds, 0 for none.
 HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer);

@@ -153,24 +153,30 @@ int helperCode(HelperOutcome outcome) {
     return kHelperNoAnswer;
 }
 
-// Runs the request in the helper and copies a successful answer into mesh; the answer
-// itself is left in *answer.
-int run(const SurfaceInput& surface, const std::vector<int>& vertices, TetgenRequest& request,
-        const TetgenOptions& options, TetgenMesh* mesh, TetgenAnswer* answer) {
+// Copies a successful answer of the helper into mesh.
+int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
+               const HelperResult& helper, const TetgenAnswer& answer, TetgenMesh* mesh) {
     *mesh = TetgenMesh{};
-    request.fault = options.fault;
-    HelperResult helper = runHelper(request, options.timeLimit, answer);
     if (helper.outcome != HelperOutcome::Answered) {
         mesh->failure = helper.reason;
         return helperCode(helper.outcome);
     }
-    if (answer->code != kTetgenOk) return answer->code;
+    if (answer.code != kTetgenOk) return answer.code;
     useExactPredicates();
-    if (!copyPoints(surface, vertices, *answer, mesh)) return kTetgenInputMoved;
+    if (!copyPoints(surface, vertices, answer, mesh)) return kTetgenInputMoved;
     const PointNumbers number(vertices, surface.vertexCount());
-    int code = copyTetrahedra(*answer, number, mesh);
-    if (code == kTetgenOk) copyFaces(*answer, number, mesh);
+    int code = copyTetrahedra(answer, number, mesh);
+    if (code == kTetgenOk) copyFaces(answer, number, mesh);
     return code;
+}
+
+// Runs the request in the helper and copies a successful answer into mesh; the answer
+// itself is left in *answer.
+int run(const SurfaceInput& surface, const std::vector<int>& vertices, TetgenRequest& request,
+        const TetgenOptions& options, TetgenMesh* mesh, TetgenAnswer* answer) {
+    request.fault = options.fault;
+    HelperResult helper = runHelper(request, options.timeLimit, answer);
+    return takeAnswer(surface, vertices, helper, *answer, mesh);
 }
 
 // Sets the optimisation settings of the plan.
@@ -189,21 +195,34 @@ void useExactPredicates() {
     std::call_once(once, [] { exactinit(0, 0, 1, 1.0, 1.0, 1.0); });
 }
 
-int runTetgen(const SurfaceInput& surface, const std::vector<int>& triangles,
-              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options,
-              TetgenMesh* mesh, TetgenStart* start) {
-    std::vector<int> vertices = usedVertices(surface, triangles);
+TetgenJob::TetgenJob(const SurfaceInput& surface, const std::vector<int>& triangles,
+                     const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options)
+    : surface_(surface), vertices_(usedVertices(surface, triangles)), options_(options) {
     TetgenRequest request;
     request.switches = switchesFor(plan, keepBoundary, false);
     setOptimisation(plan, &request);
-    fillSurface(surface, triangles, vertices, &request);
+    fillSurface(surface, triangles, vertices_, &request);
+    request.fault = options.fault;
+    process_ = std::make_unique<HelperProcess>(request);
+}
+
+TetgenJob::~TetgenJob() = default;
+
+int TetgenJob::finish(TetgenMesh* mesh, TetgenStart* start) {
     TetgenAnswer answer;
-    int code = run(surface, vertices, request, options, mesh, &answer);
+    HelperResult helper = process_->finish(options_.timeLimit, &answer);
+    int code = takeAnswer(surface_, vertices_, helper, answer, mesh);
     if (code == kTetgenOk && start != nullptr) {
-        start->vertices = std::move(vertices);
+        start->vertices = std::move(vertices_);
         start->mesh = std::move(answer);
     }
     return code;
+}
+
+int runTetgen(const SurfaceInput& surface, const std::vector<int>& triangles,
+              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options,
+              TetgenMesh* mesh, TetgenStart* start) {
+    return TetgenJob(surface, triangles, plan, keepBoundary, options).finish(mesh, start);
 }
 
 int refineTetgen(const SurfaceInput& surface, const TetgenStart& start, const TetgenPlan& plan,

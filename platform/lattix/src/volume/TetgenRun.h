@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,27 @@ enum TetgenCode : int {
     kHelperTimeLimit = 14,    // the time limit passed; the helper was ended
     kHelperNoAnswer = 15,     // the helper ended without a well-formed answer
     kHelperNotStarted = 16,   // the helper program could not be started
+};
+
+class HelperProcess;
+
+/// A run of runTetgen started in the helper and finished later, so that the caller can work
+/// meanwhile; destroying it unfinished ends the helper. The surface must outlive it.
+class TetgenJob {
+public:
+    TetgenJob(const SurfaceInput& surface, const std::vector<int>& triangles,
+              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options);
+    ~TetgenJob();
+    TetgenJob(const TetgenJob&) = delete;
+    TetgenJob& operator=(const TetgenJob&) = delete;
+    /// Waits for the run; as runTetgen. Once only.
+    int finish(TetgenMesh* mesh, TetgenStart* start = nullptr);
+
+private:
+    const SurfaceInput& surface_;
+    std::vector<int> vertices_;
+    TetgenOptions options_;
+    std::unique_ptr<HelperProcess> process_;
 };
 
 /// Meshes the volume bounded by the given triangles (indices into surface.triangles) as

@@ -44,36 +44,41 @@ int readInput(lattix_tetra_session_t* session, TetraState& state) {
     return 0;
 }
 
-// Checks that the surface is closed, has no flat triangle and does not cut itself, and
-// chooses the triangles to mesh. 0, -1 after the diagnostics, or -200.
-int checkInput(lattix_tetra_session_t* session, TetraState& state) {
-    const SurfaceInput& surface = state.surface;
-    TopologyReport topology = checkTopology(surface);
+// Checks that the surface is closed and has no flat triangle, and chooses the triangles to
+// mesh. 0, or -1 after the diagnostics.
+int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
+    TopologyReport topology = checkTopology(state.surface);
     for (const Triangle& t : topology.duplicates) {
         sendMessage(session, kDuplicateFace,
                     "triangle (" + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
                         std::to_string(t[2]) + ") is repeated; the repeat is ignored\n",
                     {t[0], t[1], t[2]});
     }
-    std::vector<Diagnostic> errors = findFlatTriangles(surface, topology.meshed);
+    std::vector<Diagnostic> errors = findFlatTriangles(state.surface, topology.meshed);
     errors.insert(errors.begin(), topology.errors.begin(), topology.errors.end());
-    if (errors.empty()) {
-        if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-        bool stopped = false;
-        auto interrupted = [session] { return core::interrupted(session->context); };
-        errors = findSelfIntersections(surface, topology.meshed,
-                                       static_cast<size_t>(session->parameters.maxErrorCount),
-                                       interrupted, &stopped);
-        if (stopped) {
-            sendMessage(session, kInterrupted, "computation interrupted\n");
-            return LATTIX_TETRA_STATUS_INTERRUPTED;
-        }
-    }
     if (!errors.empty()) {
         reportDiagnostics(session, errors);
         return -1;
     }
     state.meshed = std::move(topology.meshed);
+    return 0;
+}
+
+// Checks that the surface does not cut itself. 0, -1 after the diagnostics, or -200.
+int checkIntersections(lattix_tetra_session_t* session, const TetraState& state) {
+    bool stopped = false;
+    auto interrupted = [session] { return core::interrupted(session->context); };
+    std::vector<Diagnostic> errors = findSelfIntersections(
+        state.surface, state.meshed, static_cast<size_t>(session->parameters.maxErrorCount),
+        interrupted, &stopped);
+    if (stopped) {
+        sendMessage(session, kInterrupted, "computation interrupted\n");
+        return LATTIX_TETRA_STATUS_INTERRUPTED;
+    }
+    if (!errors.empty()) {
+        reportDiagnostics(session, errors);
+        return -1;
+    }
     return 0;
 }
 
@@ -152,14 +157,13 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
 }
 
 // The boundary step's TetGen run: the surface kept, or split when it cannot be kept; the mesh
-// is kept for the volume run. Returns as keepResult, or -1 / -5 after a message.
-int runBoundary(lattix_tetra_session_t* session, TetraState& state) {
-    const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
-                                          meanEdgeLength(state.surface, state.meshed));
+// is kept for the volume run. The run that keeps the surface was started as job. Returns as
+// keepResult, or -1 / -5 after a message.
+int runBoundary(lattix_tetra_session_t* session, TetraState& state, TetgenJob& job,
+                const TetgenPlan& plan) {
     const TetgenOptions options = optionsOf(session);
     TetgenMesh raw;
-    ++session->tetgenRuns;
-    int code = runTetgen(state.surface, state.meshed, plan, true, options, &raw, &state.boundary);
+    int code = job.finish(&raw, &state.boundary);
     // A second run may split the surface; not after the time limit (it would only take as
     // long again) or when the helper cannot be run at all.
     if (code != kTetgenOk && code != kHelperTimeLimit && code != kHelperNotStarted) {
@@ -183,10 +187,18 @@ int meshBoundary(lattix_tetra_session_t* session) {
     tell(session, kPhaseInfo,
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
-    status = checkInput(session, state);
+    status = checkTopology(session, state);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    status = runBoundary(session, state);
+    // TetGen starts while the surface is searched for self-intersections (the longest check):
+    // a surface that cuts itself ends the run unheard.
+    const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
+                                          meanEdgeLength(state.surface, state.meshed));
+    ++session->tetgenRuns;
+    TetgenJob job(state.surface, state.meshed, plan, true, optionsOf(session));
+    status = checkIntersections(session, state);
+    if (status != 0) return status;
+    status = runBoundary(session, state, job, plan);
     if (status < 0) return status;
     state.boundaryMeshed = true;
     state.changeReported = status == LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
