@@ -156,6 +156,7 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
         {"unknown kind", "volume '" + dir + "/plain-file' -o '" + dir + "/o5'", 1, "unknown"},
         {"bad gradation", "volume '" + dir + "/box.stl' --gradation 0.5", 2, "gradation"},
         {"bad level", "volume '" + dir + "/box.stl' --optimisation wild", 2, "optimisation"},
+        {"bad time limit", "volume '" + dir + "/box.stl' --time-limit -3", 2, "time limit"},
         {"no surface", "volume -o '" + dir + "'", 2, "usage"},
     };
     for (const auto& c : cases) {
@@ -192,7 +193,7 @@ private:
     fs::path m_folder;
 };
 
-TEST(VolumeCommand, AMesherThatAbortsEndsWithOneLineAndWritesNothing) {
+TEST(VolumeCommand, AMesherThatAbortsOrHangsEndsWithOneLineAndWritesNothing) {
     Folder folder;
     WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
     const std::string args = "volume '" + (folder.path / "box.stl").string() + "' -o '" +
@@ -204,6 +205,16 @@ TEST(VolumeCommand, AMesherThatAbortsEndsWithOneLineAndWritesNothing) {
         EXPECT_EQ(CountLinesStartingWith(r.err, "molvex volume:"), 1u) << r.err;
         EXPECT_NE(r.err.find("the tetrahedral mesher failed"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("signal 6"), std::string::npos) << r.err;
+        const fs::path out = folder.path / "out";
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    }
+    {
+        // A mesher that never answers is ended at the time limit.
+        FakeHelper hanging(folder.path, "exec sleep 600");
+        const Result r = RunHost(folder.path, args + " --time-limit 1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(CountLinesStartingWith(r.err, "molvex volume:"), 1u) << r.err;
+        EXPECT_NE(r.err.find("time limit"), std::string::npos) << r.err;
         const fs::path out = folder.path / "out";
         EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
     }

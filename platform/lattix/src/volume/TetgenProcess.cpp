@@ -181,7 +181,7 @@ HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
         result.outcome = HelperOutcome::TimeLimit;
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", timeLimit);
-        result.reason = std::string("the time limit of ") + limit + " s was reached";
+        result.reason = std::string(limit) + " s";
         return result;
     }
     if (WIFSIGNALED(status)) {
