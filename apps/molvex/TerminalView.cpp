@@ -82,10 +82,8 @@ int CTerminalView::OnProgressStep(LPARAM percent, int reached) {
 void CTerminalView::OnProgressEnd() {
     if (!m_barOpen) return;
     if (m_lastShown < 100) {
-        if (m_isTerminal)
-            OnProgressStep(100, 0);
-        else
-            std::fprintf(m_stream, "%s: done\n", m_title.c_str());
+        if (m_isTerminal) OnProgressStep(100, 0);
+        else std::fprintf(m_stream, "%s: done\n", m_title.c_str());
     }
     FinishBar();
 }
@@ -97,13 +95,10 @@ void CTerminalView::FinishBar() {
 
 int CTerminalView::Answer(UINT styles) const {
     switch (styles & MB_TYPEMASK) {
-        case MB_OK:
-            return IDOK;
+        case MB_OK: return IDOK;
         case MB_YESNO:
-        case MB_YESNOCANCEL:
-            return m_answerYes ? IDYES : IDNO;
-        default:
-            return m_answerYes ? IDOK : IDCANCEL;
+        case MB_YESNOCANCEL: return m_answerYes ? IDYES : IDNO;
+        default: return m_answerYes ? IDOK : IDCANCEL;
     }
 }
 
