@@ -126,20 +126,13 @@ SurfacePtr ReadSurface(const std::string& path) {
     const CString file = CString::FromUtf8(path);
     const std::string ext = LowerExtension(path);
     CSurfaceData* surface = nullptr;
-    if (ext == ".stl")
-        surface = m_DataFileTool.ReadStlFile(file);
-    else if (ext == ".obj")
-        surface = m_DataFileTool.ReadObjFile(file);
-    else if (ext == ".off")
-        surface = m_DataFileTool.ReadOFFFile(file);
-    else if (ext == ".mesh" || ext == ".meshb")
-        surface = m_DataFileTool.ReadMeshFile_b(file);
-    else if (ext == ".pg2")
-        surface = m_DataFileTool.ReadPg2File(file);
-    else
-        throw CommandError{"unknown surface file kind '" + ext +
-                           "' (stl, obj, off, mesh, "
-                           "meshb or pg2)"};
+    if (ext == ".stl") surface = m_DataFileTool.ReadStlFile(file);
+    else if (ext == ".obj") surface = m_DataFileTool.ReadObjFile(file);
+    else if (ext == ".off") surface = m_DataFileTool.ReadOFFFile(file);
+    else if (ext == ".mesh" || ext == ".meshb") surface = m_DataFileTool.ReadMeshFile_b(file);
+    else if (ext == ".pg2") surface = m_DataFileTool.ReadPg2File(file);
+    else throw CommandError{"unknown surface file kind '" + ext + "' (stl, obj, off, mesh, "
+                            "meshb or pg2)"};
     if (!surface) throw CommandError{"cannot read the surface mesh in " + path};
     SurfacePtr owned(surface);
     if (surface->m_FaceArray.empty()) throw CommandError{path + " holds no triangle"};
