@@ -4,8 +4,10 @@
 #include "volume/TetgenExchange.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -54,14 +56,24 @@ private:
 class Reader {
 public:
     explicit Reader(int fd) {
-        char chunk[1 << 16];
+        // Read straight into the buffer, sized from the file when it tells its size.
+        struct stat status {};
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        size_t size = 0;
+        if (::fstat(fd, &status) == 0 && here >= 0 && status.st_size > here) {
+            size = static_cast<size_t>(status.st_size - here);
+        }
+        buffer_.resize(std::max<size_t>(size, 1 << 16));
+        size_t filled = 0;
         for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (filled == buffer_.size()) buffer_.resize(2 * buffer_.size());
+            ssize_t n = ::read(fd, buffer_.data() + filled, buffer_.size() - filled);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) ok_ = false;
             if (n <= 0) break;
-            buffer_.insert(buffer_.end(), chunk, chunk + n);
+            filled += static_cast<size_t>(n);
         }
+        buffer_.resize(filled);
     }
     template <class T>
     bool value(T* v) {
