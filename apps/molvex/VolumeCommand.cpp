@@ -245,15 +245,20 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
         options.timeLimit >= 0 ? options.timeLimit : DefaultTimeLimit(surface->m_FaceArray.size());
     SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface.get(), parameter));
     if (!solid) {
-        // A mesher that failed (crashed, timed out) says so; a refused surface keeps the
-        // general explanation.
+        // A mesher that failed (crashed, timed out) says so; a refused surface names its
+        // first fault; without an error the boundary step could only keep the volume by
+        // splitting the surface, which the job does not accept.
         std::string reason;
-        if (CLattixTools::GetLastLattixError(&reason) == kMesherFailed) {
-            throw CommandError{options.surface + ": " + reason};
+        const int number = CLattixTools::GetLastLattixError(&reason);
+        if (number == kMesherFailed) throw CommandError{options.surface + ": " + reason};
+        if (number == 0) {
+            throw CommandError{options.surface +
+                               ": the tetrahedral mesher could not keep the surface as given "
+                               "(it would have to split some of its triangles)"};
         }
         throw CommandError{options.surface +
                            ": the tetrahedral mesher refused the surface (it cuts itself, is "
-                           "flat somewhere or encloses no volume)"};
+                           "flat somewhere or encloses no volume): " + reason};
     }
     clock.Lap(&VolumeTimings::mesh);
 

@@ -194,7 +194,9 @@ HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
         return result;
     }
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (exitCode != 0 || ::lseek(answerFd_, 0, SEEK_SET) != 0 || !readAnswer(answerFd_, answer)) {
+    // A whole, well-formed answer counts whatever the exit status (a leak checker in a
+    // sanitised build may change it after the answer was written); a cut one never does.
+    if (::lseek(answerFd_, 0, SEEK_SET) != 0 || !readAnswer(answerFd_, answer)) {
         *answer = TetgenAnswer{};
         result.outcome = HelperOutcome::NoAnswer;
         result.reason = withOutput(
