@@ -258,7 +258,8 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
         }
         throw CommandError{options.surface +
                            ": the tetrahedral mesher refused the surface (it cuts itself, is "
-                           "flat somewhere or encloses no volume): " + reason};
+                           "flat somewhere or encloses no volume): " +
+                           reason};
     }
     clock.Lap(&VolumeTimings::mesh);
 
