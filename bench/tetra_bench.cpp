@@ -1,6 +1,7 @@
 // Tetrahedral meshing of a thin plate of 206,100 triangles (a moulded part's wall: much
 // surface, little volume): CLattixTools::TransformTriangleToTetra with its default parameters
-// against TetGen run as its own program ("tetgen" on the PATH; skipped when absent) with the
+// (TetGen in its helper program, the transfer through memory files included) against TetGen
+// run as its own program ("tetgen" on the PATH; skipped when absent) with the
 // switches of the mesher's last step, in tetrahedra per second, the program first so that the
 // in-process run can report its rate as a fraction of the program's. The driver's own share is
 // measured apart: the mesher's steps alone, the get-callbacks through which the mesher reads
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +100,22 @@ DataFolder g_data;
 // Tetrahedra per second of the tetgen program's run, 0 until it has run.
 double g_tetgenRate = 0;
 
+// Processor seconds of this process and of its waited-for children (the helper, the
+// program) so far: a measure the other jobs of a loaded machine disturb less than the clock.
+double ProcessorSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+    return total;
+}
+
+// Processor seconds per tetrahedron of the tetgen program's run, 0 until it has run.
+double g_tetgenCpuPerTet = 0;
+
 // Seconds since `start`.
 double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -105,11 +123,13 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 void BM_TransformTriangleToTetra(benchmark::State& state) {
     CSurfaceData* plate = ThePlate();
-    double tetrahedra = 0, seconds = 0;
+    double tetrahedra = 0, seconds = 0, processor = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessorSeconds();
         CSolidDataNew* solid = CLattixTools::TransformTriangleToTetra(plate, CLXTetraParameter());
         seconds += Since(start);
+        processor += ProcessorSeconds() - cpuStart;
         state.PauseTiming();
         if (solid == nullptr) {
             state.SkipWithError("the mesher failed");
@@ -125,6 +145,10 @@ void BM_TransformTriangleToTetra(benchmark::State& state) {
     // In-process rate over the program's: above 1 means faster than the program.
     if (g_tetgenRate > 0 && seconds > 0)
         state.counters["ratio_to_tetgen"] = tetrahedra / seconds / g_tetgenRate;
+    // The same ratio in processor time (this process with its helper against the program).
+    if (g_tetgenCpuPerTet > 0 && processor > 0)
+        state.counters["cpu_ratio_to_tetgen"] = g_tetgenCpuPerTet / (processor / tetrahedra);
+    state.counters["cpu_s"] = processor / static_cast<double>(state.iterations());
 }
 
 // The driver's run over the plate step by step, as TransformTriangleToTetra makes it, timing
@@ -272,11 +296,13 @@ void BM_TetgenProgram(benchmark::State& state) {
     char volume[64];
     std::snprintf(volume, sizeof volume, "%.6e", edge * edge * edge / (6.0 * std::sqrt(2.0)));
     const std::string switches = std::string("-pYMJq1.4a") + volume + "O5/7NEF";
-    double tetrahedra = 0, seconds = 0;
+    double tetrahedra = 0, seconds = 0, processor = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessorSeconds();
         const int status = RunProgram({"tetgen", switches, input}, output);
         seconds += Since(start);
+        processor += ProcessorSeconds() - cpuStart;
         state.PauseTiming();
         const double count = ReportedTetrahedra(output);
         if (status != 0 || count <= 0) {
@@ -290,7 +316,10 @@ void BM_TetgenProgram(benchmark::State& state) {
     state.counters["tets"] =
         tetrahedra / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["tets_per_s"] = benchmark::Counter(tetrahedra, benchmark::Counter::kIsRate);
+    state.counters["cpu_s"] =
+        processor / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     if (seconds > 0) g_tetgenRate = tetrahedra / seconds;
+    if (tetrahedra > 0) g_tetgenCpuPerTet = processor / tetrahedra;
 }
 
 }  // namespace

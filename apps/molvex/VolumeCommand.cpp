@@ -24,19 +24,28 @@
 
 const char kVolumeUsage[] =
     "usage: molvex volume SURFACE [-o DIR] [--gradation G] "
-    "[--optimisation light|medium|standard|strong] [--yes|--no]\n";
+    "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--yes|--no]\n";
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The tetrahedral mesher's message for a run that failed (as opposed to a refused surface).
+constexpr int kMesherFailed = -1001500;
 
 struct VolumeOptions {
     std::string surface;
     std::string folder = ".";
     double gradation = 1.05;
     int optimisationLevel = 3;
+    double timeLimit = -1;  // seconds; 0 none; below 0: derived from the surface's size
     bool answerYes = false;
 };
+
+// The time limit of a run when none is given: ten minutes, and 10 ms more per triangle
+// (the sample part of 116k triangles meshes in under a minute), so that only a mesher that
+// hangs reaches it.
+double DefaultTimeLimit(size_t triangles) { return 600.0 + 0.01 * static_cast<double>(triangles); }
 
 // A failure that ends the command with its one-line message.
 struct CommandError {
@@ -77,6 +86,16 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
                 return false;
             }
             options.optimisationLevel = static_cast<int>(found - std::begin(kLevels));
+        } else if (arg == "--time-limit" && hasValue) {
+            char* end = nullptr;
+            options.timeLimit = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.timeLimit >= 0.0) ||
+                options.timeLimit > 1e9) {
+                std::fprintf(stderr,
+                             "molvex volume: the time limit must be a number of seconds "
+                             ">= 0 (0 for none)\n");
+                return false;
+            }
         } else if (arg == "--yes" || arg == "--no") {
             options.answerYes = arg == "--yes";
         } else if (!arg.empty() && arg[0] != '-' && options.surface.empty()) {
@@ -222,11 +241,25 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     CLXTetraParameter parameter;
     parameter.gradation = options.gradation;
     parameter.optimisationLevel = options.optimisationLevel;
+    parameter.timeLimit =
+        options.timeLimit >= 0 ? options.timeLimit : DefaultTimeLimit(surface->m_FaceArray.size());
     SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface.get(), parameter));
     if (!solid) {
+        // A mesher that failed (crashed, timed out) says so; a refused surface names its
+        // first fault; without an error the boundary step could only keep the volume by
+        // splitting the surface, which the job does not accept.
+        std::string reason;
+        const int number = CLattixTools::GetLastLattixError(&reason);
+        if (number == kMesherFailed) throw CommandError{options.surface + ": " + reason};
+        if (number == 0) {
+            throw CommandError{options.surface +
+                               ": the tetrahedral mesher could not keep the surface as given "
+                               "(it would have to split some of its triangles)"};
+        }
         throw CommandError{options.surface +
                            ": the tetrahedral mesher refused the surface (it cuts itself, is "
-                           "flat somewhere or encloses no volume)"};
+                           "flat somewhere or encloses no volume): " +
+                           reason};
     }
     clock.Lap(&VolumeTimings::mesh);
 

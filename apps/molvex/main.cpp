@@ -22,6 +22,8 @@ void PrintHelp() {
         "                           created when missing (default: the current folder)\n"
         "  --gradation G            the largest size ratio between neighbouring cells (>= 1)\n"
         "  --optimisation LEVEL     how hard the mesher improves the cells (default strong)\n"
+        "  --time-limit SECONDS     end the mesher when one of its runs takes longer; 0 for no\n"
+        "                           limit (default: 600 s plus 10 ms per surface triangle)\n"
         "  --yes, --no              the answer to every question the engine asks (default no)\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage);
 }

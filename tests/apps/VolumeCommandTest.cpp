@@ -100,8 +100,6 @@ size_t CountLinesStartingWith(const std::string& text, const std::string& word) 
     return n;
 }
 
-}  // namespace
-
 TEST(VolumeCommand, MeshesAClosedSurfaceAndWritesFilesThatReadBack) {
     Folder folder;
     WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
@@ -159,6 +157,7 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
         {"unknown kind", "volume '" + dir + "/plain-file' -o '" + dir + "/o5'", 1, "unknown"},
         {"bad gradation", "volume '" + dir + "/box.stl' --gradation 0.5", 2, "gradation"},
         {"bad level", "volume '" + dir + "/box.stl' --optimisation wild", 2, "optimisation"},
+        {"bad time limit", "volume '" + dir + "/box.stl' --time-limit -3", 2, "time limit"},
         {"no surface", "volume -o '" + dir + "'", 2, "usage"},
     };
     for (const auto& c : cases) {
@@ -214,3 +213,53 @@ TEST(VolumeCommand, RefusedFilesSayWhyInOneLine) {
     }
     EXPECT_FALSE(fs::exists(folder.path / "out"));
 }
+
+// A helper program in place of TetGen's, found through MOLVEX_KILNBOX while it lives.
+class FakeHelper {
+public:
+    FakeHelper(const fs::path& folder, const std::string& script) : m_folder(folder / "kilnbox") {
+        fs::create_directories(m_folder);
+        const fs::path program = m_folder / "lattix-tetgen";
+        std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        setenv("MOLVEX_KILNBOX", m_folder.c_str(), 1);
+    }
+    ~FakeHelper() { unsetenv("MOLVEX_KILNBOX"); }
+    FakeHelper(const FakeHelper&) = delete;
+    FakeHelper& operator=(const FakeHelper&) = delete;
+
+private:
+    fs::path m_folder;
+};
+
+TEST(VolumeCommand, AMesherThatAbortsOrHangsEndsWithOneLineAndWritesNothing) {
+    Folder folder;
+    WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
+    const std::string args = "volume '" + (folder.path / "box.stl").string() + "' -o '" +
+                             (folder.path / "out").string() + "'";
+    {
+        FakeHelper aborting(folder.path, "kill -ABRT $$");
+        const Result r = RunHost(folder.path, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(CountLinesStartingWith(r.err, "molvex volume:"), 1u) << r.err;
+        EXPECT_NE(r.err.find("the tetrahedral mesher failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("signal 6"), std::string::npos) << r.err;
+        const fs::path out = folder.path / "out";
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    }
+    {
+        // A mesher that never answers is ended at the time limit.
+        FakeHelper hanging(folder.path, "exec sleep 600");
+        const Result r = RunHost(folder.path, args + " --time-limit 1");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(CountLinesStartingWith(r.err, "molvex volume:"), 1u) << r.err;
+        EXPECT_NE(r.err.find("time limit"), std::string::npos) << r.err;
+        const fs::path out = folder.path / "out";
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    }
+    const Result again = RunHost(folder.path, args);  // the real helper
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(fs::exists(folder.path / "out" / "box.mesh"));
+}
+
+}  // namespace

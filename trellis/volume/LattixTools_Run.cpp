@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "corvane/DataModelGlobals.h"
 #include "mfc/File.h"
@@ -24,6 +26,9 @@ constexpr const wchar_t* kLogName = L"\\Molvex\\SurfaceMeshInfo.txt";
 // it as user data. Runs that install the callback must not overlap; the lock only keeps the
 // string itself sound.
 CString g_LattixLogPath;
+
+// The last error message the mesher sent to IgnoreLattixMessageCallback on this thread.
+thread_local std::pair<int, std::string> t_LastLattixError;
 std::mutex g_LattixLogPathMutex;
 
 // The vector of pointers a count callback reads (a surface stands for its face vector, its
@@ -163,7 +168,17 @@ int SurfaceTriangleVerticesCallback(int id, int* vertices, void* userData) {
     return 0;
 }
 
-int IgnoreLattixMessageCallback(lattix_message_t*, void*) { return 0; }
+int IgnoreLattixMessageCallback(lattix_message_t* message, void*) {
+    int number = 0;
+    const char* description = nullptr;
+    if (lattix_message_get_number(message, &number) == 0 && number < 0 &&
+        lattix_message_get_description(message, &description) == 0 && description != nullptr) {
+        std::string text = description;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        t_LastLattixError = {number, text};
+    }
+    return 0;
+}
 
 CString CLattixTools::GetLattixLogPath() {
     const CString folder = SHGetFolderPathEx_V(kCommonAppData);
@@ -172,6 +187,7 @@ CString CLattixTools::GetLattixLogPath() {
 
 bool CLattixTools::SetLattixMessageCallback(lattix_context_t* context, bool truncate) {
     if (context == nullptr) return false;
+    t_LastLattixError = {};
     std::lock_guard<std::mutex> lock(g_LattixLogPathMutex);
     g_LattixLogPath = GetLattixLogPath();
     if (truncate && !g_LattixLogPath.IsEmpty()) {
@@ -180,6 +196,11 @@ bool CLattixTools::SetLattixMessageCallback(lattix_context_t* context, bool trun
     }
     return lattix_context_set_message_callback(context, IgnoreLattixMessageCallback,
                                                &g_LattixLogPath) == 0;
+}
+
+int CLattixTools::GetLastLattixError(std::string* text) {
+    if (text != nullptr) *text = t_LastLattixError.second;
+    return t_LastLattixError.first;
 }
 
 CSolidDataNew* CLattixTools::TransformLattixMeshToSolidData(lattix_mesh_t* mesh) {

@@ -201,6 +201,8 @@ int CLattixTools::SetTetraParameter(lattix_tetra_session_t* session, CLXTetraPar
                            number_to_string(parameter.volumeProximityLayers));
     }
     texts.emplace_back("boundary_regeneration", parameter.boundaryRegeneration);
+    if (parameter.timeLimit > 0)
+        texts.emplace_back("time_limit", number_to_string(parameter.timeLimit));
     for (const auto& [name, value] : texts) {
         const int status = lattix_tetra_set_param(session, name, value.c_str());
         if (status != 0) return status;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 namespace lattix_test {
 namespace {
 
+namespace volume = lattix::volume;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
 // One run: a context whose messages are logged, the surface as a get-callback mesh, and a
@@ -289,7 +291,9 @@ TEST(TetraParameters, EveryValueTheEngineSendsIsAccepted) {
                                       {"volume_proximity_layers", "2"},
                                       {"boundary_regeneration", "safe"},
                                       {"use_deprecated_errors", "yes"},
-                                      {"max_error_count", "200"}};
+                                      {"max_error_count", "200"},
+                                      {"time_limit", "0"},
+                                      {"time_limit", "3600"}};
     TetraRun run(box({0, 0, 0}, {1, 1, 1}));
     for (const ParameterCase& p : accepted) {
         EXPECT_EQ(lattix_tetra_set_param(run.session, p.name, p.value), 0)
@@ -320,7 +324,9 @@ TEST(TetraParameters, UnknownNamesAndBadValuesFailWithAMessage) {
                            {"max_number_of_threads", "0", -1001011},
                            {"max_number_of_threads", "", -1001011},
                            {"boundary_regeneration", "fast", -1001011},
-                           {"max_error_count", "0", -1001011}};
+                           {"max_error_count", "0", -1001011},
+                           {"time_limit", "-1", -1001011},
+                           {"time_limit", "nan", -1001011}};
     for (const Bad& b : refused) {
         TetraRun run(box({0, 0, 0}, {1, 1, 1}));
         EXPECT_EQ(lattix_tetra_set_param(run.session, b.name, b.value), -1) << b.name;
@@ -472,19 +478,105 @@ TEST(TetraRegions, TwoDomainsSharingAFaceKeepTheirOwnTags) {
     EXPECT_GT(std::count(r.tags.begin(), r.tags.end(), 2), 0);
 }
 
-TEST(TetraSession, ConcurrentSessionsOnTheirOwnContexts) {
-    std::vector<VolumeReport> reports(4);
+// Sessions on several threads mesh at once, each in its own helper, and give exactly the
+// meshes they give one after the other.
+TEST(TetraSession, ConcurrentSessionsGiveTheirSerialResults) {
+    auto surface = [](size_t i) {
+        return i % 2 == 0 ? box({0, 0, 0}, {1.0 + static_cast<double>(i), 1, 1}, 3)
+                          : sphere(2.0 + static_cast<double>(i), 3);
+    };
+    auto mesh = [&](size_t i) {
+        TetraRun run(surface(i));
+        return lattix_tetra_compute_mesh(run.session) == 0 ? run.result()
+                                                           : VolumeReport{"failed", 0, 0, 0, {}};
+    };
+    std::vector<VolumeReport> serial(4), concurrent(4);
+    for (size_t i = 0; i < serial.size(); ++i) serial[i] = mesh(i);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < reports.size(); ++i) {
-        threads.emplace_back([&reports, i] {
-            TetraRun run(box({0, 0, 0}, {1.0 + static_cast<double>(i), 1, 1}, 3));
-            if (lattix_tetra_compute_mesh(run.session) == 0) reports[i] = run.result();
-        });
+    for (size_t i = 0; i < concurrent.size(); ++i) {
+        threads.emplace_back([&, i] { concurrent[i] = mesh(i); });
     }
     for (auto& t : threads) t.join();
-    for (size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].problem, "");
-        EXPECT_NEAR(reports[i].volume, 1.0 + static_cast<double>(i), 1e-9 * (1.0 + i));
+    for (size_t i = 0; i < serial.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectValid(concurrent[i], surface(i));
+        EXPECT_EQ(concurrent[i].vertices, serial[i].vertices);
+        EXPECT_EQ(concurrent[i].tetrahedra, serial[i].tetrahedra);
+        EXPECT_EQ(concurrent[i].volume, serial[i].volume);
+    }
+}
+
+struct HelperFailure {
+    const char* name;
+    volume::HelperFault fault;
+    int code;  // the integer datum of message -1001500
+};
+
+// TetGen aborts the process on some internal assertions: it runs in a helper program, and
+// whatever ends the helper becomes an error of the step, with the session as it was before
+// and the next surface meshed as usual.
+TEST(TetraSession, AHelperThatDiesOrHangsFailsTheStepAndChangesNothing) {
+    const HelperFailure failures[] = {
+        {"abort", volume::HelperFault::Abort, 13},
+        {"crash", volume::HelperFault::Crash, 13},
+        {"malformed answer", volume::HelperFault::Garbage, 15},
+        {"hang past the time limit", volume::HelperFault::Hang, 14},
+    };
+    for (const HelperFailure& f : failures) {
+        SCOPED_TRACE(f.name);
+        TetraRun run(box({0, 0, 0}, {1, 1, 1}, 2));
+        ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
+        const VolumeReport boundary = run.result();
+        expectValid(boundary, run.surface());
+
+        // The boundary step fails and keeps the earlier mesh. (Only the hang has a time limit,
+        // so that a slow machine cannot turn another fault into a time-out.)
+        ASSERT_EQ(run.set({{"time_limit", f.fault == volume::HelperFault::Hang ? "1" : "0"}}), 0);
+        run.session->helperFault = f.fault;
+        EXPECT_EQ(lattix_tetra_mesh_boundary(run.session), -1);
+        std::vector<Received> failed = run.log.withNumber(-1001500);
+        ASSERT_FALSE(failed.empty());
+        EXPECT_EQ(failed.back().integers, std::vector<int>{f.code});
+        EXPECT_NE(failed.back().description.find("the tetrahedral mesher failed"),
+                  std::string::npos);
+        EXPECT_EQ(run.result().tetrahedra, boundary.tetrahedra);
+
+        // So does the volume run, when the result is asked for.
+        ASSERT_EQ(lattix_tetra_insert_volume_vertices(run.session), 0);
+        lattix_mesh_t* out = nullptr;
+        EXPECT_EQ(lattix_tetra_get_mesh(run.session, &out), -1);
+        EXPECT_EQ(run.log.withNumber(-1001500).size(), failed.size() + 1);
+        EXPECT_EQ(run.result().vertices, boundary.vertices);
+
+        // And a compute call leaves the boundary mesh too.
+        EXPECT_EQ(lattix_tetra_compute_mesh(run.session), -1);
+        EXPECT_EQ(run.result().vertices, boundary.vertices);
+
+        // The host goes on: the session meshes again, and so does the next surface.
+        run.session->helperFault = volume::HelperFault::None;
+        ASSERT_EQ(run.set({{"time_limit", "0"}}), 0);
+        ASSERT_EQ(lattix_tetra_compute_mesh(run.session), 0);
+        expectValid(run.result(), run.surface());
+        TetraRun next(sphere(5.0, 3));
+        ASSERT_EQ(lattix_tetra_compute_mesh(next.session), 0);
+        expectValid(next.result(), next.surface());
+    }
+}
+
+TEST(TetraSession, AMissingHelperProgramIsReportedByName) {
+    const char* saved = std::getenv("MOLVEX_KILNBOX");
+    const std::string kept = saved != nullptr ? saved : "";
+    setenv("MOLVEX_KILNBOX", "/nonexistent-kilnbox", 1);
+    TetraRun run(box({0, 0, 0}, {1, 1, 1}));
+    EXPECT_EQ(lattix_tetra_mesh_boundary(run.session), -1);
+    std::vector<Received> failed = run.log.withNumber(-1001500);
+    ASSERT_EQ(failed.size(), 1u);  // not tried a second time
+    EXPECT_EQ(failed[0].integers, std::vector<int>{16});
+    EXPECT_NE(failed[0].description.find("/nonexistent-kilnbox/lattix-tetgen"), std::string::npos);
+    if (saved != nullptr) {
+        setenv("MOLVEX_KILNBOX", kept.c_str(), 1);
+    } else {
+        unsetenv("MOLVEX_KILNBOX");
     }
 }
 

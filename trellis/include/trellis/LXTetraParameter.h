@@ -43,6 +43,8 @@ public:
     bool acceptBoundaryStatusOne = false;
     /// "boundary_regeneration", unchanged.
     std::string boundaryRegeneration = "safe";
+    /// Seconds one TetGen run may take ("time_limit", sent only when above 0); 0: no limit.
+    double timeLimit = 0;
 
     /// The defaults above, with maxThreads the processor count.
     CLXTetraParameter();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "corvane/DataModel.h"
@@ -35,7 +36,8 @@ int PtrVectorCountCallback(int* count, void* userData);
 /// quadrangle, and for a node whose number does not lead back to it through the node vector
 /// (a node missing from the vector), so that a face is never read with another node's number.
 int SurfaceTriangleVerticesCallback(int id, int* vertices, void* userData);
-/// Message callback that drops every message; returns 0.
+/// Message callback that drops every message (keeping only the last error of the calling
+/// thread for CLattixTools::GetLastLattixError); returns 0.
 int IgnoreLattixMessageCallback(lattix_message_t* message, void* userData);
 
 class CLattixTools {
@@ -51,6 +53,11 @@ public:
     /// "\Molvex\SurfaceMeshInfo.txt"; empty when that folder is unknown. Every road that
     /// logs mesher messages takes it from here.
     static CString GetLattixLogPath();
+    /// The number of the last error message (negative) that IgnoreLattixMessageCallback
+    /// received on the calling thread since SetLattixMessageCallback last ran there, and its
+    /// text without the line end in *text; 0 and an empty text when there is none. Lets a host
+    /// say why a run failed.
+    static int GetLastLattixError(std::string* text);
     /// A new solid (InitialSolidDataNew(1)) holding the family mesh's volume: node vector and
     /// the four cell vectors sized to exactly the mesh's counts, node numbers 0-based, each
     /// cell's mesher tag in its attribute word; neighbours as constructed. The family's

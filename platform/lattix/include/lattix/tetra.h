@@ -1,5 +1,11 @@
 /* The tetrahedral mesher of the meshing family (library lattix-volume).
  *
+ * TetGen runs in the helper program lattix-tetgen (in Kilnbox/ beside the library folder, or
+ * in $MOLVEX_KILNBOX), one process per run: whatever ends it (an assertion of TetGen, a
+ * crash, the time limit) fails the step with message -1001500 and leaves the session as it
+ * was before the step. Sessions are independent and may mesh at the same time on different
+ * threads.
+ *
  * A session meshes the volume bounded by a closed triangle surface, keeping the surface
  * exactly: every input vertex keeps its coordinates and is vertex 1..n of the result in
  * input order, and every input triangle is a boundary face of the result (unless the
@@ -40,6 +46,8 @@
  *   "use_deprecated_errors"   "yes" or "no": input diagnostics use the numbers -1003103 ..
  *                             -1003107 with vertex numbers only      (default "no")
  *   "max_error_count"         integer >= 1: diagnostics sent per step (default 100)
+ *   "time_limit"              real >= 0: seconds one TetGen run may take before it is
+ *                             ended and the step fails; 0 for none   (default 0)
  *
  * Diagnostics of the input (errors unless said otherwise; integer data are numbers from 1):
  *   -1005150  a vertex lies on a triangle:     vertex, triangle's 3 vertices
@@ -53,7 +61,11 @@
  * -1003106 and -1003107 in this order and carry vertex numbers only.
  * Other errors: -1001020 a call out of order or a bad argument; -1001030 an unreadable
  * input mesh (counts, vertex numbers, coordinates); -1001200 interrupted; -1001500 the
- * mesher failed (integer datum: its code). */
+ * mesher failed (integer datum: its code: TetGen's own, 1 memory short, 2 internal error,
+ * 3 self-intersection, 4 small feature, 5 close faces, 10 bad input; 11 an input vertex
+ * moved, 12 a flat element; 13 TetGen ended by a signal (an assertion aborts it), 14 the time
+ * limit passed, 15 no well-formed answer, 16 the helper program cannot be run; the text says
+ * what happened, with the helper's first line of output when there is one). */
 #ifndef LATTIX_TETRA_H
 #define LATTIX_TETRA_H
 

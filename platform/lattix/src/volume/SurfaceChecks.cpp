@@ -8,7 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "volume/TetgenLock.h"
+#include "volume/TetgenRun.h"
 
 namespace lattix::volume {
 
@@ -49,25 +49,6 @@ int projectionAxis(const double* a, const double* b, const double* c) {
     }
     return -1;
 }
-
-// Holds the TetGen lock and sets the predicates up for exact answers without TetGen's
-// static filter, whose bounds would not hold for the lifted points of orient2.
-class ExactPredicates {
-public:
-    explicit ExactPredicates(const SurfaceInput& surface) : lock_(tetgenMutex()) {
-        double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (int v = 0; v < surface.vertexCount(); ++v) {
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], surface.point(v)[k]);
-                high[k] = std::max(high[k], surface.point(v)[k]);
-            }
-        }
-        exactinit(0, 0, 1, high[0] - low[0], high[1] - low[1], high[2] - low[2]);
-    }
-
-private:
-    std::lock_guard<std::mutex> lock_;
-};
 
 enum class Contact { None, EndpointOn, Crossing, CrossesEdge, ThroughVertex };
 
@@ -271,7 +252,7 @@ private:
 
 std::vector<Diagnostic> findFlatTriangles(const SurfaceInput& surface,
                                           const std::vector<int>& triangles) {
-    ExactPredicates exact(surface);
+    useExactPredicates();
     std::vector<Diagnostic> flat;
     for (int t : triangles) {
         const Triangle& tri = surface.triangles[static_cast<size_t>(t)];
@@ -302,7 +283,7 @@ std::vector<Diagnostic> findSelfIntersections(const SurfaceInput& surface,
                                               const std::function<bool()>& interrupted,
                                               bool* stopped) {
     *stopped = false;
-    ExactPredicates exact(surface);
+    useExactPredicates();
     std::vector<Box> boxes(triangles.size());
     std::vector<int> axes(triangles.size());
     for (size_t i = 0; i < triangles.size(); ++i) {

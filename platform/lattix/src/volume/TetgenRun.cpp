@@ -1,22 +1,18 @@
-// The adapter to TetGen 1.5: builds its input from the surface, runs it in library mode
-// (where it throws its exit code instead of ending the process) and copies its result out.
+// The adapter to TetGen 1.5: builds the helper's request from the surface, runs the helper
+// (TetGen ends its process on some internal assertions, so it never runs in this one) and
+// checks and copies the answer into the result's numbering.
 #include "volume/TetgenRun.h"
 
 #include <tetgen.h>
 
 #include <algorithm>
 #include <charconv>
-#include <new>
+#include <mutex>
 #include <string>
 
-#include "volume/TetgenLock.h"
+#include "volume/TetgenProcess.h"
 
 namespace lattix::volume {
-
-std::mutex& tetgenMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 namespace {
 
@@ -27,10 +23,12 @@ void appendNumber(std::string& switches, double value, std::chars_format format)
     if (ec == std::errc()) switches.append(buffer, end);
 }
 
-// The switch text of a run: p surface given, Y keep it, M merge nothing, J keep every input
-// vertex (so vertex numbers stay valid), Q quiet; q and a for refinement.
-std::string switchesFor(const TetgenPlan& plan, bool keepBoundary) {
-    std::string switches = keepBoundary ? "pYMJQ" : "pMJQ";
+// The switch text of a run: p surface given (r: an earlier mesh given instead), Y keep the
+// surface, M merge nothing, J keep every input vertex (so vertex numbers stay valid), Q
+// quiet; q and a for refinement.
+std::string switchesFor(const TetgenPlan& plan, bool keepBoundary, bool refine) {
+    std::string switches = refine ? "r" : "p";
+    switches += keepBoundary ? "YMJQ" : "MJQ";
     if (!plan.boundaryOnly) {
         switches += 'q';
         appendNumber(switches, plan.radiusEdgeRatio, std::chars_format::fixed);
@@ -60,34 +58,23 @@ std::vector<int> usedVertices(const SurfaceInput& surface, const std::vector<int
     return list;
 }
 
-// Fills TetGen's input: the used vertices, and each triangle as a facet marked with its
-// number from 1.
-void fillInput(const SurfaceInput& surface, const std::vector<int>& triangles,
-               const std::vector<int>& vertices, tetgenio* in) {
+// The request's points (the used vertices) and triangles, each marked with its number from 1.
+void fillSurface(const SurfaceInput& surface, const std::vector<int>& triangles,
+                 const std::vector<int>& vertices, TetgenRequest* request) {
     std::vector<int> position(static_cast<size_t>(surface.vertexCount()), -1);
-    in->firstnumber = 0;
-    in->numberofpoints = static_cast<int>(vertices.size());
-    in->pointlist = new REAL[3 * vertices.size()];
+    request->points.resize(3 * vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
         position[static_cast<size_t>(vertices[i])] = static_cast<int>(i);
-        std::copy_n(surface.point(vertices[i]), 3, in->pointlist + 3 * i);
+        std::copy_n(surface.point(vertices[i]), 3, &request->points[3 * i]);
     }
-    in->numberoffacets = static_cast<int>(triangles.size());
-    in->facetlist = new tetgenio::facet[triangles.size()];
-    in->facetmarkerlist = new int[triangles.size()];
+    request->triangles.resize(3 * triangles.size());
+    request->markers.resize(triangles.size());
     for (size_t f = 0; f < triangles.size(); ++f) {
-        tetgenio::facet& facet = in->facetlist[f];
-        tetgenio::init(&facet);
-        facet.numberofpolygons = 1;
-        facet.polygonlist = new tetgenio::polygon[1];
-        tetgenio::init(&facet.polygonlist[0]);
-        facet.polygonlist[0].numberofvertices = 3;
-        facet.polygonlist[0].vertexlist = new int[3];
         const Triangle& tri = surface.triangles[static_cast<size_t>(triangles[f])];
         for (int k = 0; k < 3; ++k) {
-            facet.polygonlist[0].vertexlist[k] = position[static_cast<size_t>(tri[k])];
+            request->triangles[3 * f + k] = position[static_cast<size_t>(tri[k])];
         }
-        in->facetmarkerlist[f] = triangles[f] + 1;
+        request->markers[f] = triangles[f] + 1;
     }
 }
 
@@ -107,47 +94,28 @@ private:
     int inputCount_;
 };
 
-// Runs TetGen, turning what it throws into a failure code.
-int tetrahedralizeSafely(tetgenbehavior* behavior, tetgenio* in, tetgenio* out) {
-    try {
-        tetrahedralize(behavior, in, out);
-        return kTetgenOk;
-    } catch (int code) {
-        return code > 0 ? code : kTetgenInternal;
-    } catch (const std::bad_alloc&) {
-        return kTetgenNoMemory;
-    } catch (...) {
-        return kTetgenInternal;
-    }
-}
-
 // Copies TetGen's points after the input vertices, unless a used vertex came back moved.
-bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices, const tetgenio& out,
-                TetgenMesh* mesh) {
+bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
+                const TetgenAnswer& out, TetgenMesh* mesh) {
     const size_t used = vertices.size();
-    if (out.numberofpoints < static_cast<int>(used)) return false;
+    if (out.points.size() < 3 * used) return false;
     for (size_t i = 0; i < used; ++i) {
-        if (!std::equal(out.pointlist + 3 * i, out.pointlist + 3 * i + 3,
-                        surface.point(vertices[i]))) {
+        if (!std::equal(&out.points[3 * i], &out.points[3 * i] + 3, surface.point(vertices[i]))) {
             return false;
         }
     }
     mesh->points = surface.xyz;
-    mesh->points.insert(mesh->points.end(), out.pointlist + 3 * used,
-                        out.pointlist + 3 * static_cast<size_t>(out.numberofpoints));
+    mesh->points.insert(mesh->points.end(), out.points.begin() + 3 * used, out.points.end());
     return true;
 }
 
 // Copies the tetrahedra, turning each to positive volume with the exact orientation
-// predicate (TetGen's predicates were set up for these points by the run itself).
-int copyTetrahedra(const tetgenio& out, const PointNumbers& number, TetgenMesh* mesh) {
-    const int base = out.firstnumber;
-    mesh->tetrahedra.resize(static_cast<size_t>(std::max(out.numberoftetrahedra, 0)));
+// predicate.
+int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
+    mesh->tetrahedra.resize(out.tetrahedra.size() / 4);
     for (size_t t = 0; t < mesh->tetrahedra.size(); ++t) {
         Tetrahedron& tet = mesh->tetrahedra[t];
-        for (int k = 0; k < 4; ++k) {
-            tet[k] = number(out.tetrahedronlist[t * out.numberofcorners + k] - base);
-        }
+        for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra[4 * t + k]);
         double* p[4];
         for (int k = 0; k < 4; ++k) p[k] = &mesh->points[3 * static_cast<size_t>(tet[k])];
         double o = orient3d(p[0], p[1], p[2], p[3]);
@@ -158,56 +126,129 @@ int copyTetrahedra(const tetgenio& out, const PointNumbers& number, TetgenMesh* 
 }
 
 // Copies the boundary faces with the input triangle each lies on.
-void copyFaces(const tetgenio& out, const PointNumbers& number, TetgenMesh* mesh) {
-    const int base = out.firstnumber;
-    const size_t count = static_cast<size_t>(std::max(out.numberoftrifaces, 0));
+void copyFaces(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
+    const size_t count = out.faces.size() / 3;
     mesh->faces.resize(count);
     mesh->faceTriangles.assign(count, -1);
     for (size_t f = 0; f < count; ++f) {
-        for (int k = 0; k < 3; ++k) mesh->faces[f][k] = number(out.trifacelist[3 * f + k] - base);
-        if (out.trifacemarkerlist != nullptr) mesh->faceTriangles[f] = out.trifacemarkerlist[f] - 1;
+        for (int k = 0; k < 3; ++k) mesh->faces[f][k] = number(out.faces[3 * f + k]);
+        if (!out.faceMarkers.empty()) mesh->faceTriangles[f] = out.faceMarkers[f] - 1;
     }
 }
 
-// Runs TetGen with the given switches and settings over the vertices of `vertices` and the
-// facets of `facets` (triangle indices), and copies the result.
-template <class Configure>
-int run(const SurfaceInput& surface, const std::vector<int>& vertices,
-        const std::vector<int>& facets, std::string switches, Configure configure,
-        TetgenMesh* mesh) {
-    std::lock_guard<std::mutex> lock(tetgenMutex());
-    tetgenio in, out;
-    tetgenbehavior behavior;
-    fillInput(surface, facets, vertices, &in);
-    if (!behavior.parse_commandline(switches.data())) return kTetgenInternal;
-    configure(behavior);
-    int code = tetrahedralizeSafely(&behavior, &in, &out);
-    if (code != kTetgenOk) return code;
-    if (!copyPoints(surface, vertices, out, mesh)) return kTetgenInputMoved;
+// The failure code of a helper run that did not answer.
+int helperCode(HelperOutcome outcome) {
+    switch (outcome) {
+        case HelperOutcome::Answered:
+            return kTetgenOk;
+        case HelperOutcome::NotStarted:
+            return kHelperNotStarted;
+        case HelperOutcome::Signalled:
+            return kHelperSignal;
+        case HelperOutcome::TimeLimit:
+            return kHelperTimeLimit;
+        case HelperOutcome::NoAnswer:
+            break;
+    }
+    return kHelperNoAnswer;
+}
+
+// Copies a successful answer of the helper into mesh.
+int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
+               const HelperResult& helper, const TetgenAnswer& answer, TetgenMesh* mesh) {
+    *mesh = TetgenMesh{};
+    if (helper.outcome != HelperOutcome::Answered) {
+        mesh->failure = helper.reason;
+        return helperCode(helper.outcome);
+    }
+    if (answer.code != kTetgenOk) return answer.code;
+    useExactPredicates();
+    if (!copyPoints(surface, vertices, answer, mesh)) return kTetgenInputMoved;
     const PointNumbers number(vertices, surface.vertexCount());
-    code = copyTetrahedra(out, number, mesh);
-    if (code == kTetgenOk) copyFaces(out, number, mesh);
+    int code = copyTetrahedra(answer, number, mesh);
+    if (code == kTetgenOk) copyFaces(answer, number, mesh);
     return code;
+}
+
+// Runs the request in the helper and copies a successful answer into mesh; the answer
+// itself is left in *answer.
+int run(const SurfaceInput& surface, const std::vector<int>& vertices, TetgenRequest& request,
+        const TetgenOptions& options, TetgenMesh* mesh, TetgenAnswer* answer) {
+    request.fault = options.fault;
+    HelperResult helper = runHelper(request, options.timeLimit, answer);
+    return takeAnswer(surface, vertices, helper, *answer, mesh);
+}
+
+// Sets the optimisation settings of the plan.
+void setOptimisation(const TetgenPlan& plan, TetgenRequest* request) {
+    request->optimisationLevel = plan.optimisationLevel;
+    request->optimisationScheme = plan.optimisationScheme;
+    request->optMaxDihedral = plan.optMaxDihedral;
 }
 
 }  // namespace
 
-int runTetgen(const SurfaceInput& surface, const std::vector<int>& triangles,
-              const TetgenPlan& plan, bool keepBoundary, TetgenMesh* mesh) {
-    *mesh = TetgenMesh{};
-    auto configure = [&plan](tetgenbehavior& b) {
-        b.optlevel = plan.optimisationLevel;
-        if (plan.optimisationScheme > 0) b.optscheme = plan.optimisationScheme;
-        if (plan.optMaxDihedral > 0) b.optmaxdihedral = plan.optMaxDihedral;
-    };
-    return run(surface, usedVertices(surface, triangles), triangles,
-               switchesFor(plan, keepBoundary), configure, mesh);
+void useExactPredicates() {
+    // Without TetGen's static filter the predicate's bounds are fixed constants, so one
+    // set-up serves every surface; exact answers for any coordinates.
+    static std::once_flag once;
+    std::call_once(once, [] { exactinit(0, 0, 1, 1.0, 1.0, 1.0); });
 }
 
-int runDelaunay(const SurfaceInput& surface, const std::vector<int>& triangles, TetgenMesh* mesh) {
-    *mesh = TetgenMesh{};
-    return run(
-        surface, usedVertices(surface, triangles), {}, "JQ", [](tetgenbehavior&) {}, mesh);
+TetgenJob::TetgenJob(const SurfaceInput& surface, const std::vector<int>& triangles,
+                     const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options)
+    : surface_(surface), vertices_(usedVertices(surface, triangles)), options_(options) {
+    TetgenRequest request;
+    request.switches = switchesFor(plan, keepBoundary, false);
+    setOptimisation(plan, &request);
+    fillSurface(surface, triangles, vertices_, &request);
+    request.fault = options.fault;
+    process_ = std::make_unique<HelperProcess>(request);
+}
+
+TetgenJob::~TetgenJob() = default;
+
+int TetgenJob::finish(TetgenMesh* mesh, TetgenStart* start) {
+    TetgenAnswer answer;
+    HelperResult helper = process_->finish(options_.timeLimit, &answer);
+    int code = takeAnswer(surface_, vertices_, helper, answer, mesh);
+    if (code == kTetgenOk && start != nullptr) {
+        start->vertices = std::move(vertices_);
+        start->mesh = std::move(answer);
+    }
+    return code;
+}
+
+int runTetgen(const SurfaceInput& surface, const std::vector<int>& triangles,
+              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options,
+              TetgenMesh* mesh, TetgenStart* start) {
+    return TetgenJob(surface, triangles, plan, keepBoundary, options).finish(mesh, start);
+}
+
+int refineTetgen(const SurfaceInput& surface, const TetgenStart& start, const TetgenPlan& plan,
+                 bool keepBoundary, const TetgenOptions& options, TetgenMesh* mesh) {
+    TetgenRequest request;
+    request.switches = switchesFor(plan, keepBoundary, true);
+    setOptimisation(plan, &request);
+    request.points = start.mesh.points;
+    request.tetrahedra = start.mesh.tetrahedra;
+    request.triangles = start.mesh.faces;
+    request.markers = start.mesh.faceMarkers;
+    request.edges = start.mesh.edges;
+    TetgenAnswer answer;
+    return run(surface, start.vertices, request, options, mesh, &answer);
+}
+
+int runDelaunay(const SurfaceInput& surface, const std::vector<int>& triangles,
+                const TetgenOptions& options, TetgenMesh* mesh) {
+    std::vector<int> vertices = usedVertices(surface, triangles);
+    TetgenRequest request;
+    request.switches = "JQ";
+    fillSurface(surface, triangles, vertices, &request);
+    request.triangles.clear();  // the points alone
+    request.markers.clear();
+    TetgenAnswer answer;
+    return run(surface, vertices, request, options, mesh, &answer);
 }
 
 }  // namespace lattix::volume

@@ -1,10 +1,14 @@
-// One run of TetGen over the input surface, and the raw mesh it gives back.
+// One run of TetGen (in the helper program) over the input surface, or refining the mesh of
+// an earlier run, and the raw mesh it gives back.
 #pragma once
 
 #include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "volume/SurfaceInput.h"
+#include "volume/TetgenExchange.h"
 #include "volume/TetraParameters.h"
 
 namespace lattix::volume {
@@ -17,25 +21,76 @@ struct TetgenMesh {
     std::vector<Tetrahedron> tetrahedra;  // each of positive volume
     std::vector<Triangle> faces;          // boundary faces, as TetGen orders them
     std::vector<int> faceTriangles;       // the input triangle (index) each face lies on
+    std::string failure;                  // after a failed run: what happened, when known
 };
 
-/// TetGen's failure codes, and ours for what we check after a run.
+/// A run's mesh as TetGen numbers it, and the input vertices it was given (TetGen's first
+/// points): what a later run refines without recovering the boundary again.
+struct TetgenStart {
+    std::vector<int> vertices;
+    TetgenAnswer mesh;
+};
+
+/// How runs are made: a time limit in seconds (0: none), and a fault for tests to make.
+struct TetgenOptions {
+    double timeLimit = 0;
+    HelperFault fault = HelperFault::None;
+};
+
+/// TetGen's failure codes, and ours for what happens around a run.
 enum TetgenCode : int {
     kTetgenOk = 0,
     kTetgenNoMemory = 1,
     kTetgenInternal = 2,
     kTetgenInputMoved = 11,   // an input vertex did not come back unchanged
     kTetgenFlatElement = 12,  // an element without volume came back
+    kHelperSignal = 13,       // the helper was ended by a signal (TetGen aborted or crashed)
+    kHelperTimeLimit = 14,    // the time limit passed; the helper was ended
+    kHelperNoAnswer = 15,     // the helper ended without a well-formed answer
+    kHelperNotStarted = 16,   // the helper program could not be started
+};
+
+class HelperProcess;
+
+/// A run of runTetgen started in the helper and finished later, so that the caller can work
+/// meanwhile; destroying it unfinished ends the helper. The surface must outlive it.
+class TetgenJob {
+public:
+    TetgenJob(const SurfaceInput& surface, const std::vector<int>& triangles,
+              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options);
+    ~TetgenJob();
+    TetgenJob(const TetgenJob&) = delete;
+    TetgenJob& operator=(const TetgenJob&) = delete;
+    /// Waits for the run; as runTetgen. Once only.
+    int finish(TetgenMesh* mesh, TetgenStart* start = nullptr);
+
+private:
+    const SurfaceInput& surface_;
+    std::vector<int> vertices_;
+    TetgenOptions options_;
+    std::unique_ptr<HelperProcess> process_;
 };
 
 /// Meshes the volume bounded by the given triangles (indices into surface.triangles) as
 /// plan says; keepBoundary forbids TetGen to split the surface. Returns kTetgenOk or a
 /// failure code (TetGen's own: 1 memory, 2 internal error, 3 self-intersection, 4 small
-/// feature, 5 close facets, 10 bad input; or ours above).
+/// feature, 5 close facets, 10 bad input; or ours above). When start is given, a successful
+/// run leaves there what refineTetgen needs.
 int runTetgen(const SurfaceInput& surface, const std::vector<int>& triangles,
-              const TetgenPlan& plan, bool keepBoundary, TetgenMesh* mesh);
+              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options,
+              TetgenMesh* mesh, TetgenStart* start = nullptr);
+
+/// Refines and optimises the mesh of an earlier run as plan says, its boundary kept as that
+/// run recovered it. Codes as runTetgen.
+int refineTetgen(const SurfaceInput& surface, const TetgenStart& start, const TetgenPlan& plan,
+                 bool keepBoundary, const TetgenOptions& options, TetgenMesh* mesh);
 
 /// The Delaunay tetrahedra of the vertices of the given triangles alone (their convex hull).
-int runDelaunay(const SurfaceInput& surface, const std::vector<int>& triangles, TetgenMesh* mesh);
+int runDelaunay(const SurfaceInput& surface, const std::vector<int>& triangles,
+                const TetgenOptions& options, TetgenMesh* mesh);
+
+/// Sets up TetGen's exact orientation predicate for use in this process (once; the setting
+/// does not depend on the points, so concurrent sessions share it).
+void useExactPredicates();
 
 }  // namespace lattix::volume

@@ -1,10 +1,11 @@
 // Parameters by name, and their translation into a TetGen run.
 //
 // The boundary step runs TetGen once (twice when the surface must be split) and the volume
-// steps together once more, always from the input surface, with the switches p
-// (surface given), Y (keep the surface), M (merge no facets or close vertices, so every
-// input triangle and vertex stays itself), J (keep unused vertices, so input vertex numbers
-// stay valid) and Q (quiet):
+// steps together once more, refining the boundary step's mesh (TetGen's -r) so that the
+// boundary is recovered only once. Every run has the switches M (merge no facets or close
+// vertices, so every input triangle and vertex stays itself), J (keep unused vertices, so
+// input vertex numbers stay valid), Q (quiet) and, unless the surface had to be split, Y
+// (keep the surface); the boundary step's also p (surface given):
 // - the boundary step runs at once (after its checks) without refinement or optimisation:
 //   cheap, and it alone can tell that the surface must be split (status 1, with the missing
 //   faces and edges listed) or why the boundary cannot be meshed;
@@ -145,6 +146,14 @@ const std::map<std::string, Setter>& setters() {
         {"use_deprecated_errors", yesNo(&TetraParameters::useDeprecatedErrors)},
         {"max_error_count",
          integerAtLeast(1, "an integer of 1 or more", &TetraParameters::maxErrorCount)},
+        {"time_limit",
+         {"a real of 0 or more (seconds; 0 for none)",
+          [](TetraParameters& p, const std::string& text) {
+              double value = 0;
+              if (!parseReal(text, &value) || value < 0.0) return false;
+              p.timeLimit = value;
+              return true;
+          }}},
     };
     return table;
 }

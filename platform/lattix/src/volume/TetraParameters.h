@@ -20,6 +20,7 @@ struct TetraParameters {
     int volumeProximityLayers = 0;
     bool useDeprecatedErrors = false;
     int maxErrorCount = 100;
+    double timeLimit = 0;  // seconds a TetGen run may take; 0: no limit
 };
 
 /// Sets the parameter called name from its text. On failure returns false and explains

@@ -130,17 +130,24 @@ int lattix_tetra_optimise_volume_sliver(lattix_tetra_session_t* handle) {
 
 int lattix_tetra_compute_mesh(lattix_tetra_session_t* handle) {
     return step(handle, [](lattix_tetra_session_t* session) {
+        // A failure anywhere leaves the session as it was before the call.
+        volume::TetraState before = std::move(session->state);
+        session->state = volume::TetraState{};
         int status = volume::meshBoundary(session);
-        if (status < 0) return status;
-        int volumeStatus = volume::runVolumeSteps(session, {true, true, false, false});
+        int volumeStatus =
+            status < 0 ? status : volume::runVolumeSteps(session, {true, true, false, false});
         if (volumeStatus == 0) volumeStatus = volume::completeResult(session);
-        return volumeStatus < 0 ? volumeStatus : status;
+        if (volumeStatus < 0) {
+            session->state = std::move(before);
+            return volumeStatus;
+        }
+        return status;
     });
 }
 
 int lattix_tetra_get_mesh(lattix_tetra_session_t* handle, lattix_mesh_t** mesh) {
     return withSession(handle, [&](lattix_tetra_session_t* session) {
-        if (mesh == nullptr || session->result == nullptr) {
+        if (mesh == nullptr || session->state.result == nullptr) {
             volume::sendMessage(session, volume::kRefusedCall, "there is no result mesh yet\n");
             return -1;
         }

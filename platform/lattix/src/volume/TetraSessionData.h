@@ -9,8 +9,29 @@
 #include "core/MeshData.h"
 #include "lattix/tetra.h"
 #include "volume/SurfaceInput.h"
+#include "volume/TetgenRun.h"
 #include "volume/TetraParameters.h"
 #include "volume/VolumeResult.h"
+
+namespace lattix::volume {
+
+/// What the boundary step sets and the volume steps read.
+struct TetraState {
+    SurfaceInput surface;
+    std::vector<int> meshed;  // input triangles handed to TetGen
+    bool boundaryMeshed = false;
+    bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
+    bool changeReported = false;  // the boundary step answered 1 and listed the changes
+    TetgenStart boundary;         // the boundary step's mesh, which the volume run refines
+    VolumeSteps steps;
+    // The steps the result was made with; pending: steps asked since, run when the result is
+    // next needed.
+    VolumeSteps meshedSteps;
+    bool pending = false;
+    std::unique_ptr<VolumeMesh> result;
+};
+
+}  // namespace lattix::volume
 
 struct lattix_tetra_session_t {
     static constexpr lattix::core::ObjectKind kKind = lattix::core::ObjectKind::TetraSession;
@@ -20,20 +41,10 @@ struct lattix_tetra_session_t {
     lattix_mesh_t* input = nullptr;
     lattix::volume::TetraParameters parameters;
 
-    // Set by the boundary step, read by the volume steps.
-    lattix::volume::SurfaceInput surface;
-    std::vector<int> meshed;  // input triangles handed to TetGen
-    bool boundaryMeshed = false;
-    bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
-    bool changeReported = false;  // the boundary step answered 1 and listed the changes
-    lattix::volume::VolumeSteps steps;
-    // The steps the result was made with; pending: steps asked since, run when the result is
-    // next needed.
-    lattix::volume::VolumeSteps meshedSteps;
-    bool pending = false;
+    lattix::volume::HelperFault helperFault = lattix::volume::HelperFault::None;  // tests only
     int tetgenRuns = 0;  // TetGen runs of the boundary and volume steps, read by tests
-
-    std::unique_ptr<lattix::volume::VolumeMesh> result;
+    // What the steps make; a failed step leaves it as it was.
+    lattix::volume::TetraState state;
     lattix_mesh_t* lentMesh = nullptr;  // built from result on the first get
     int lentCount = 0;
 };

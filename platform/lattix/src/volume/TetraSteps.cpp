@@ -28,14 +28,14 @@ bool sameSteps(const VolumeSteps& a, const VolumeSteps& b) {
            a.optimiseSliver == b.optimiseSliver;
 }
 
-// Reads the surface into the session. 0, or -1 after a message.
-int readInput(lattix_tetra_session_t* session) {
+// Reads the surface into the step's new state. 0, or -1 after a message.
+int readInput(lattix_tetra_session_t* session, TetraState& state) {
     if (session->input == nullptr) {
         sendMessage(session, kRefusedCall, "no surface mesh was given to the session\n");
         return -1;
     }
     std::string error;
-    int status = readSurface(session->input, &session->surface, &error);
+    int status = readSurface(session->input, &state.surface, &error);
     if (status == -5) return -5;
     if (status != 0) {
         sendMessage(session, kBadInputMesh, "unable to read the surface mesh: " + error + "\n");
@@ -44,36 +44,41 @@ int readInput(lattix_tetra_session_t* session) {
     return 0;
 }
 
-// Checks that the surface is closed, has no flat triangle and does not cut itself, and
-// chooses the triangles to mesh. 0, -1 after the diagnostics, or -200.
-int checkInput(lattix_tetra_session_t* session) {
-    const SurfaceInput& surface = session->surface;
-    TopologyReport topology = checkTopology(surface);
+// Checks that the surface is closed and has no flat triangle, and chooses the triangles to
+// mesh. 0, or -1 after the diagnostics.
+int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
+    TopologyReport topology = checkTopology(state.surface);
     for (const Triangle& t : topology.duplicates) {
         sendMessage(session, kDuplicateFace,
                     "triangle (" + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
                         std::to_string(t[2]) + ") is repeated; the repeat is ignored\n",
                     {t[0], t[1], t[2]});
     }
-    std::vector<Diagnostic> errors = findFlatTriangles(surface, topology.meshed);
+    std::vector<Diagnostic> errors = findFlatTriangles(state.surface, topology.meshed);
     errors.insert(errors.begin(), topology.errors.begin(), topology.errors.end());
-    if (errors.empty()) {
-        if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-        bool stopped = false;
-        auto interrupted = [session] { return core::interrupted(session->context); };
-        errors = findSelfIntersections(surface, topology.meshed,
-                                       static_cast<size_t>(session->parameters.maxErrorCount),
-                                       interrupted, &stopped);
-        if (stopped) {
-            sendMessage(session, kInterrupted, "computation interrupted\n");
-            return LATTIX_TETRA_STATUS_INTERRUPTED;
-        }
+    if (!errors.empty()) {
+        reportDiagnostics(session, errors);
+        return -1;
+    }
+    state.meshed = std::move(topology.meshed);
+    return 0;
+}
+
+// Checks that the surface does not cut itself. 0, -1 after the diagnostics, or -200.
+int checkIntersections(lattix_tetra_session_t* session, const TetraState& state) {
+    bool stopped = false;
+    auto interrupted = [session] { return core::interrupted(session->context); };
+    std::vector<Diagnostic> errors = findSelfIntersections(
+        state.surface, state.meshed, static_cast<size_t>(session->parameters.maxErrorCount),
+        interrupted, &stopped);
+    if (stopped) {
+        sendMessage(session, kInterrupted, "computation interrupted\n");
+        return LATTIX_TETRA_STATUS_INTERRUPTED;
     }
     if (!errors.empty()) {
         reportDiagnostics(session, errors);
         return -1;
     }
-    session->meshed = std::move(topology.meshed);
     return 0;
 }
 
@@ -92,34 +97,38 @@ std::string tetgenFailure(int code) {
             return "an input vertex was moved";
         case kTetgenFlatElement:
             return "an element without volume was made";
+        case kHelperSignal:
+            return "TetGen ended abnormally";
+        case kHelperTimeLimit:
+            return "the run took longer than its time limit";
+        case kHelperNoAnswer:
+            return "TetGen's helper program gave no usable answer";
+        case kHelperNotStarted:
+            return "TetGen's helper program could not be run";
         default:
             return "internal error " + std::to_string(code);
     }
 }
 
-// Runs TetGen for the steps asked so far and keeps its result. When allowSplit is set and
-// TetGen cannot keep the surface, it is run again allowed to split it. Returns 0; 1 when the
-// result lacks input faces or edges and reportChange is set (they are then listed); -1 or -5.
-int runMesher(lattix_tetra_session_t* session, bool allowSplit, bool reportChange) {
-    const TetraParameters& parameters = session->parameters;
-    TetgenPlan plan = planTetgenRun(parameters, session->steps,
-                                    meanEdgeLength(session->surface, session->meshed));
-    TetgenMesh raw;
-    bool keep = !session->boundarySplit;
-    ++session->tetgenRuns;
-    int code = runTetgen(session->surface, session->meshed, plan, keep, &raw);
-    if (code != kTetgenOk && keep && allowSplit) {
-        ++session->tetgenRuns;
-        code = runTetgen(session->surface, session->meshed, plan, false, &raw);
-        if (code == kTetgenOk) session->boundarySplit = true;
-    }
-    if (code != kTetgenOk) {
-        sendMessage(session, kMesherFailed,
-                    "the tetrahedral mesher failed: " + tetgenFailure(code) + "\n", {code});
-        return code == kTetgenNoMemory ? -5 : -1;
-    }
+// Reports a failed run: message -1001500 with the code; -5 when memory was short, else -1.
+int reportFailure(lattix_tetra_session_t* session, int code, const TetgenMesh& raw) {
+    std::string text = "the tetrahedral mesher failed: " + tetgenFailure(code);
+    if (!raw.failure.empty()) text += " (" + raw.failure + ")";
+    sendMessage(session, kMesherFailed, text + "\n", {code});
+    return code == kTetgenNoMemory ? -5 : -1;
+}
+
+// How the session's runs are made.
+TetgenOptions optionsOf(const lattix_tetra_session_t* session) {
+    return {session->parameters.timeLimit, session->helperFault};
+}
+
+// Keeps the result of a run in the state. Returns 0; 1 when the result lacks input faces or
+// edges and reportChange is set (they are then listed); -1 when it holds no volume.
+int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenMesh& raw,
+               bool reportChange) {
     auto result = std::make_unique<VolumeMesh>(
-        buildVolumeMesh(session->surface, session->meshed, raw, parameters.components));
+        buildVolumeMesh(state.surface, state.meshed, raw, session->parameters.components));
     if (result->tetrahedra.empty()) {
         sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
         return -1;
@@ -128,11 +137,10 @@ int runMesher(lattix_tetra_session_t* session, bool allowSplit, bool reportChang
          "volume mesh: " + std::to_string(result->points.size() / 3) + " vertices, " +
              std::to_string(result->tetrahedra.size()) + " tetrahedra, " +
              std::to_string(result->boundary.size()) + " boundary triangles\n");
-    session->result = std::move(result);
-    session->meshedSteps = session->steps;
-    const VolumeMesh& mesh = *session->result;
-    if (!mesh.boundaryChanged()) return 0;
-    if (!reportChange) return 0;
+    state.result = std::move(result);
+    state.meshedSteps = state.steps;
+    const VolumeMesh& mesh = *state.result;
+    if (!mesh.boundaryChanged() || !reportChange) return 0;
     for (const Triangle& t : mesh.missingFaces) {
         sendMessage(session, kMissingFace,
                     "input face (" + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
@@ -148,59 +156,80 @@ int runMesher(lattix_tetra_session_t* session, bool allowSplit, bool reportChang
     return LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
 }
 
-}  // namespace
-
-void resetResult(lattix_tetra_session_t* session) {
-    session->result.reset();
-    session->boundaryMeshed = false;
-    session->boundarySplit = false;
-    session->changeReported = false;
-    session->steps = VolumeSteps{};
-    session->meshedSteps = VolumeSteps{};
-    session->pending = false;
+// The boundary step's TetGen run: the surface kept, or split when it cannot be kept; the mesh
+// is kept for the volume run. The run that keeps the surface was started as job. Returns as
+// keepResult, or -1 / -5 after a message.
+int runBoundary(lattix_tetra_session_t* session, TetraState& state, TetgenJob& job,
+                const TetgenPlan& plan) {
+    const TetgenOptions options = optionsOf(session);
+    TetgenMesh raw;
+    int code = job.finish(&raw, &state.boundary);
+    // A second run may split the surface; not after the time limit (it would only take as
+    // long again) or when the helper cannot be run at all.
+    if (code != kTetgenOk && code != kHelperTimeLimit && code != kHelperNotStarted) {
+        ++session->tetgenRuns;
+        code = runTetgen(state.surface, state.meshed, plan, false, options, &raw, &state.boundary);
+        if (code == kTetgenOk) state.boundarySplit = true;
+    }
+    if (code != kTetgenOk) return reportFailure(session, code, raw);
+    return keepResult(session, state, raw, true);
 }
 
+}  // namespace
+
+void resetResult(lattix_tetra_session_t* session) { session->state = TetraState{}; }
+
 int meshBoundary(lattix_tetra_session_t* session) {
-    resetResult(session);
-    int status = readInput(session);
+    // The new state is made apart and replaces the session's only when the step succeeds.
+    TetraState state;
+    int status = readInput(session, state);
     if (status != 0) return status;
     tell(session, kPhaseInfo,
-         "boundary meshing: " + std::to_string(session->surface.vertexCount()) + " vertices, " +
-             std::to_string(session->surface.triangles.size()) + " triangles\n");
-    status = checkInput(session);
+         "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
+             std::to_string(state.surface.triangles.size()) + " triangles\n");
+    status = checkTopology(session, state);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    status = runMesher(session, true, true);
-    session->boundaryMeshed = status >= 0;
-    session->changeReported = status == LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
+    // TetGen starts while the surface is searched for self-intersections (the longest check):
+    // a surface that cuts itself ends the run unheard.
+    const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
+                                          meanEdgeLength(state.surface, state.meshed));
+    ++session->tetgenRuns;
+    TetgenJob job(state.surface, state.meshed, plan, true, optionsOf(session));
+    status = checkIntersections(session, state);
+    if (status != 0) return status;
+    status = runBoundary(session, state, job, plan);
+    if (status < 0) return status;
+    state.boundaryMeshed = true;
+    state.changeReported = status == LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
+    session->state = std::move(state);
     return status;
 }
 
 int meshBeforeBoundaryIntegrity(lattix_tetra_session_t* session) {
-    resetResult(session);
-    int status = readInput(session);
+    TetraState state;
+    int status = readInput(session, state);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    std::vector<int> all(session->surface.triangles.size());
+    std::vector<int> all(state.surface.triangles.size());
     for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
     TetgenMesh raw;
-    int code = runDelaunay(session->surface, all, &raw);
-    if (code != kTetgenOk || raw.tetrahedra.empty()) {
-        sendMessage(session, kMesherFailed,
-                    "the tetrahedral mesher failed: " + tetgenFailure(code) + "\n", {code});
-        return code == kTetgenNoMemory ? -5 : -1;
-    }
-    session->result = std::make_unique<VolumeMesh>(delaunayVolumeMesh(raw));
+    int code = runDelaunay(state.surface, all, optionsOf(session), &raw);
+    if (code == kTetgenOk && raw.tetrahedra.empty()) code = kTetgenInternal;
+    if (code != kTetgenOk) return reportFailure(session, code, raw);
+    state.result = std::make_unique<VolumeMesh>(delaunayVolumeMesh(raw));
+    session->state = std::move(state);
     return 0;
 }
 
 int runVolumeSteps(lattix_tetra_session_t* session, const VolumeSteps& added) {
-    if (!session->boundaryMeshed) {
+    TetraState& state = session->state;
+    if (!state.boundaryMeshed) {
         sendMessage(session, kRefusedCall, "the boundary must be meshed first\n");
         return -1;
     }
-    const VolumeSteps before = session->steps;
-    VolumeSteps& steps = session->steps;
+    const VolumeSteps before = state.steps;
+    VolumeSteps& steps = state.steps;
     steps.insertVertices |= added.insertVertices;
     steps.optimiseRegular |= added.optimiseRegular;
     steps.optimiseOverconstrained |= added.optimiseOverconstrained;
@@ -214,26 +243,33 @@ int runVolumeSteps(lattix_tetra_session_t* session, const VolumeSteps& added) {
         steps = before;
         return LATTIX_TETRA_STATUS_INTERRUPTED;
     }
-    session->pending = !sameSteps(steps, session->meshedSteps);
+    state.pending = !sameSteps(steps, state.meshedSteps);
     return 0;
 }
 
 int completeResult(lattix_tetra_session_t* session) {
-    if (!session->pending || !session->boundaryMeshed) return 0;
-    session->pending = false;
-    int status = 0;
-    try {
-        status = runMesher(session, false, !session->changeReported);
-    } catch (...) {
-        session->steps = session->meshedSteps;
-        throw;
-    }
+    TetraState& state = session->state;
+    if (!state.pending || !state.boundaryMeshed) return 0;
+    // Whatever happens, the steps asked are either meshed or given up for the earlier ones.
+    state.pending = false;
+    const VolumeSteps asked = state.steps;
+    state.steps = state.meshedSteps;
+    const TetgenPlan plan =
+        planTetgenRun(session->parameters, asked, meanEdgeLength(state.surface, state.meshed));
+    TetgenMesh raw;
+    ++session->tetgenRuns;
+    // The volume run refines the boundary step's mesh: the boundary is recovered once.
+    int code = refineTetgen(state.surface, state.boundary, plan, !state.boundarySplit,
+                            optionsOf(session), &raw);
+    if (code != kTetgenOk) return reportFailure(session, code, raw);
+    state.steps = asked;
+    const int status = keepResult(session, state, raw, !state.changeReported);
     if (status < 0) {
-        session->steps = session->meshedSteps;
+        state.steps = state.meshedSteps;
         return status;
     }
-    // A boundary the combined run had to change was listed above; the mesh is still made.
-    session->changeReported = session->changeReported || status > 0;
+    // A boundary the volume run had to change was listed above; the mesh is still made.
+    state.changeReported = state.changeReported || status > 0;
     return 0;
 }
 

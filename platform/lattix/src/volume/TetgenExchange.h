@@ -1,0 +1,49 @@
+// What the tetrahedral mesher hands to its TetGen helper program and what comes back: the
+// arrays of one TetGen run in TetGen's own numbering (points from 0), written as one binary
+// record through a memory file. The host and the helper share this code; the host checks
+// every answer before it uses it (the helper may have died half-way through writing).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lattix::volume {
+
+/// A fault the helper makes on purpose instead of running TetGen, so that tests can reach
+/// the host's handling of a helper that dies, hangs or answers nonsense.
+enum class HelperFault : int32_t { None = 0, Abort = 1, Crash = 2, Hang = 3, Garbage = 4 };
+
+struct TetgenRequest {
+    std::string switches;            // TetGen's command-line switches, without '-'
+    int32_t optimisationLevel = 0;   // -O level, kept apart from the switch text so that the
+    int32_t optimisationScheme = 0;  // scheme bits and the target angle can be set as well
+    double optMaxDihedral = 0;       // 0: TetGen's own
+    HelperFault fault = HelperFault::None;
+    std::vector<double> points;       // 3 per point
+    std::vector<int32_t> triangles;   // 3 per facet (one triangle each)
+    std::vector<int32_t> markers;     // one per facet, or empty
+    std::vector<int32_t> tetrahedra;  // 4 per tetrahedron: an earlier mesh to refine (-r)
+    std::vector<int32_t> edges;       // 2 per segment of that mesh
+};
+
+struct TetgenAnswer {
+    int32_t code = 0;  // 0, or what TetGen threw (1 memory, 2 internal, 3.. input faults)
+    std::vector<double> points;
+    std::vector<int32_t> tetrahedra;   // 4 per tetrahedron
+    std::vector<int32_t> faces;        // 3 per boundary face
+    std::vector<int32_t> faceMarkers;  // one per face, or empty
+    std::vector<int32_t> edges;        // 2 per boundary segment
+};
+
+/// Writes the whole record to the descriptor; false when a write fails.
+bool writeRequest(int fd, const TetgenRequest& request);
+bool writeAnswer(int fd, const TetgenAnswer& answer);
+
+/// Reads a whole record from the descriptor's current position. False when it is short,
+/// malformed or inconsistent (array sizes not multiples of their width, markers not one per
+/// face, a point number outside the points); the target is then unspecified.
+bool readRequest(int fd, TetgenRequest* request);
+bool readAnswer(int fd, TetgenAnswer* answer);
+
+}  // namespace lattix::volume

@@ -1,0 +1,58 @@
+// Runs the TetGen helper program (Kilnbox/lattix-tetgen) for one request: request and
+// answer go through memory files, the program is started with posix_spawn and an argument
+// vector, and whatever ends it (a signal, an exit without an answer, a time limit) comes
+// back as a failure with a reason instead of ending the caller.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "volume/TetgenExchange.h"
+
+namespace lattix::volume {
+
+/// How a helper run ended.
+enum class HelperOutcome {
+    Answered,    // the answer was read (its own code may still say TetGen failed)
+    NotStarted,  // the program could not be started
+    Signalled,   // ended by a signal (TetGen's assertions abort)
+    TimeLimit,   // still running when the time limit passed; it was killed
+    NoAnswer,    // exited without a well-formed answer
+};
+
+struct HelperResult {
+    HelperOutcome outcome = HelperOutcome::NoAnswer;
+    std::string reason;  // for every outcome but Answered: what happened, in words
+};
+
+/// The helper program's path: $MOLVEX_KILNBOX/lattix-tetgen when that variable is set, else
+/// Kilnbox/lattix-tetgen in the parent of the folder of the library holding this code.
+std::string helperProgramPath();
+
+/// One run of the helper: started when made, waited for by finish. Destroying a run that
+/// was not finished ends the helper (a step given up while TetGen works).
+class HelperProcess {
+public:
+    explicit HelperProcess(const TetgenRequest& request);
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    /// Waits for the helper and reads its answer; timeLimit in seconds from the start, 0 for
+    /// none. Once only.
+    HelperResult finish(double timeLimit, TetgenAnswer* answer);
+
+private:
+    pid_t pid_ = -1;  // running and not yet waited for
+    int answerFd_ = -1;
+    int logFd_ = -1;
+    std::chrono::steady_clock::time_point started_;
+    HelperResult failure_;  // why it could not be started
+};
+
+/// Runs the helper on the request and reads its answer. timeLimit in seconds, 0 for none.
+HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer);
+
+}  // namespace lattix::volume

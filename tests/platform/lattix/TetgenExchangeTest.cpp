@@ -1,0 +1,93 @@
+// The record the mesher and its TetGen helper exchange: what is written reads back the same,
+// and an answer cut short or naming points that are not there is refused (a helper can die
+// while it writes).
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "volume/TetgenExchange.h"
+
+namespace lattix_test {
+namespace {
+
+using lattix::volume::TetgenAnswer;
+
+// A memory file holding what `write` put in it, rewound for reading.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(memfd_create("exchange-test", MFD_CLOEXEC)) {}
+    ~MemoryFile() { close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    int fd() const { return fd_; }
+    void rewind() const { lseek(fd_, 0, SEEK_SET); }
+    std::string bytes() const {
+        std::string all(static_cast<size_t>(lseek(fd_, 0, SEEK_END)), '\0');
+        pread(fd_, all.data(), all.size(), 0);
+        return all;
+    }
+
+private:
+    int fd_;
+};
+
+TetgenAnswer tetrahedronAnswer() {
+    TetgenAnswer a;
+    a.points = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    a.tetrahedra = {0, 1, 2, 3};
+    a.faces = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
+    a.faceMarkers = {1, 2, 3, 4};
+    a.edges = {0, 1, 1, 2};
+    return a;
+}
+
+TEST(TetgenExchange, AnAnswerReadsBackAsWritten) {
+    MemoryFile file;
+    const TetgenAnswer written = tetrahedronAnswer();
+    ASSERT_TRUE(lattix::volume::writeAnswer(file.fd(), written));
+    file.rewind();
+    TetgenAnswer read;
+    ASSERT_TRUE(lattix::volume::readAnswer(file.fd(), &read));
+    EXPECT_EQ(read.points, written.points);
+    EXPECT_EQ(read.tetrahedra, written.tetrahedra);
+    EXPECT_EQ(read.faces, written.faces);
+    EXPECT_EQ(read.faceMarkers, written.faceMarkers);
+    EXPECT_EQ(read.edges, written.edges);
+}
+
+TEST(TetgenExchange, MalformedAnswersAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(TetgenAnswer&)> spoil;  // made before writing
+        size_t cut;                                // bytes cut off the end after writing
+    };
+    const Case cases[] = {
+        {"cut in the last array", [](TetgenAnswer&) {}, 3},
+        {"cut to the tag", [](TetgenAnswer&) {}, 1000},
+        {"point beyond the points", [](TetgenAnswer& a) { a.tetrahedra[3] = 4; }, 0},
+        {"negative point", [](TetgenAnswer& a) { a.faces[0] = -1; }, 0},
+        {"markers not one per face", [](TetgenAnswer& a) { a.faceMarkers.pop_back(); }, 0},
+        {"half a tetrahedron", [](TetgenAnswer& a) { a.tetrahedra.resize(2); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TetgenAnswer answer = tetrahedronAnswer();
+        c.spoil(answer);
+        MemoryFile written;
+        ASSERT_TRUE(lattix::volume::writeAnswer(written.fd(), answer));
+        std::string bytes = written.bytes();
+        bytes.resize(bytes.size() > c.cut ? bytes.size() - c.cut : 0);
+        MemoryFile file;
+        ASSERT_EQ(write(file.fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        file.rewind();
+        TetgenAnswer read;
+        EXPECT_FALSE(lattix::volume::readAnswer(file.fd(), &read));
+    }
+}
+
+}  // namespace
+}  // namespace lattix_test
