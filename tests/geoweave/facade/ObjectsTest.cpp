@@ -135,7 +135,7 @@ void AddVolumeLines() {
     for (int k = 0; k < 4; ++k) {
         VolumeLines line;
         line.LinkNumber = links[k];
-        line.HeatingElementKind = k;
+        line.HeatingKind = k;
         VolumeLineTable.Add(line);
         VolumeLineEdgeMap.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, k), gp_Pnt(1, 0, k)).Edge());
     }
@@ -165,7 +165,7 @@ TEST_F(Objects, DeletingAShapeDropsTheVolumeLinesOfItsLinkNumber) {
         ASSERT_EQ(VolumeLineEdgeMap.Extent(), static_cast<int>(c.kept.size()));
         for (size_t k = 0; k < c.kept.size(); ++k) {
             const int old = c.kept[k];
-            EXPECT_EQ(VolumeLineTable[static_cast<int>(k)].HeatingElementKind, old);
+            EXPECT_EQ(VolumeLineTable[static_cast<int>(k)].HeatingKind, old);
             EXPECT_TRUE(VolumeLineEdgeMap(static_cast<int>(k) + 1).IsSame(edges[old]));
         }
         for (CSurfaceData* object : objects) delete object;
