@@ -37,14 +37,15 @@ protected:
         occ.BuildStraightLine(a.x, a.y, a.z, b.x, b.y, b.z, s, s, s, e, e, e, 1.0, cooler, profile,
                               0.0, false, 0, 0.0, 0.0, Vec3f(), 0, CString(), ChannelDraftPara());
     }
-    /// The arc of centre c and radius r (z = 0 plane) turning counter-clockwise from angle
-    /// `from` to angle `to` (degrees), section radius s.
+    /// The arc of centre c and radius r (z = 0 plane) between the angles `from` and `to`
+    /// (degrees, from < to, less than a half turn apart), section radius s. Its curve runs
+    /// clockwise, from `to` to `from`.
     void Arc(Vec3f c, double r, double from, double to, double s = 10.0) {
         const Vec3f a = OnCircle(c, r, from), b = OnCircle(c, r, to);
-        // Against the sense of a circle about -Z: counter-clockwise seen from +Z.
-        occ.BuildArcToTrimmedCurve(c.x, c.y, c.z, 0, 0, -1, r, a.x, a.y, a.z, b.x, b.y, b.z, s, s,
-                                   s, s, s, s, 1.0, true, 0, 0.0, nullptr, false, 0, 0.0, 0.0,
-                                   Vec3f(), 0, CString());
+        // The builder takes the arc against the circle's sense: about +Z, the short way here.
+        occ.BuildArcToTrimmedCurve(c.x, c.y, c.z, 0, 0, 1, r, a.x, a.y, a.z, b.x, b.y, b.z, s, s, s,
+                                   s, s, s, 1.0, true, 0, 0.0, nullptr, false, 0, 0.0, 0.0, Vec3f(),
+                                   0, CString());
     }
     /// The working table from the volume lines, as the channel requests fill it.
     void Work() {
