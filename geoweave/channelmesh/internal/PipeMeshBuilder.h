@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <gp_Pln.hxx>
+#include <gp_Vec.hxx>
 #include <vector>
 
 #include "pipes/internal/PipeGeometryTool.h"
@@ -47,6 +48,70 @@ public:
     /// calculate section radius error !!" when the interpolation fails.
     bool ComputeSectionRadiusSteps();
 
+    /// \name Channel node graph and route labels (geoweave/network/ChannelGraph.cpp)
+    /// Line ends are coded line index * 2 + side (0 start, 1 end); the set-back calls that take
+    /// an end number use 1 for the start and 2 for the end. All work on WorkingVolumeLineTable,
+    /// VolumeLineEdgeMap (edge i + 1 is line i) and ChannelNodeTable.
+    ///
+    /// Rebuilds ChannelNodeTable: ends within 1e-5 of a node's opening end join it (each end
+    /// joins one node; a node holds at most 100 ends, further coincident ends open further
+    /// nodes), then neighbour rows, node indices and set-backs. seedTrimPoints copies the end
+    /// points to TrimPoints first; includeKind2Lines lets ends of kind-2 lines join. False,
+    /// after the message "The number of neighbor is over 100", when a node would hold more than
+    /// 100 ends: the nodes are then built but every neighbour row is empty and no set-back is
+    /// computed (callers must treat the graph as unusable).
+    bool BuildChannelNodes(bool seedTrimPoints, bool includeKind2Lines);
+    void ComputeNodeEndSetbacks(const int& nodeIndex);
+    void ComputeMirrorNodeSetbacks(const int& nodeIndex);
+    void ComputeTwoLineJointSetbacks(int line, int endNumber);
+    /// Always true.
+    bool ComputeJunctionEndSetback(int line, int endNumber);
+    void SearchCurvedEndSetback(const int& line, const double& size, const int& side,
+                                const gp_Vec& reference);
+    /// Route numbers from 1 by lowest line index; the count goes to VolumeLineRouteCount.
+    void LabelLineRoutes();
+    /// Gives `route` to every line connected to `line` that has none yet (iterative).
+    void PropagateRouteId(int line, int route);
+
+    /// \name Line refit to nodes (geoweave/network/LineRefit.cpp)
+    /// Rebuilds every line between its nodes' positions and drops the flagged lines (kind-2
+    /// lines are kept unchanged). A flag vector of the wrong length or a failed interpolation
+    /// changes nothing; false then.
+    bool RefitAllLinesToNodes(const std::vector<bool>& dropLines);
+    /// Refits line encodedEnd / 2 in place; false (nothing changed) when it cannot.
+    bool RefitLineToNodes(const int& encodedEnd);
+
+    /// \name Straightening and collinear merging (geoweave/network/LineCleanup.cpp)
+    void StraightenAlignedCurvedLines();
+    void MergeCollinearStraightLines();
+    /// True when the section changes at the same rate through the node of ends endA and endB
+    /// (angles in radians within `tolerance`).
+    bool TaperSlopesMatch(int endA, int endB, double tolerance);
+
+    /// \name Curvature check and curved-pair joining (geoweave/network/CurvedLines.cpp)
+    /// True after the message "The Curvature of curved pipe is to large\n maxCurvature = %f"
+    /// for the first curved line that bends tighter than its section; false when all pass.
+    bool CheckCurvedPipeCurvature();
+    void MergeCurvedLinePairs();
+    /// Joins the two curved lines of a two-end node into the first; true when joined.
+    bool JoinCurvedLinePair(int nodeIndex, std::vector<bool>& removed);
+    void RemoveMarkedLines(const std::vector<bool>& removed);
+
+    /// \name Short-line collapse (geoweave/network/ShortLineCollapse.cpp)
+    /// True when the pass ran to the end; false when it stopped early, with every table as it
+    /// was before the call.
+    bool CollapseShortLines(bool bendOnly);
+    /// 0 done; 1 two lines join the same two nodes or a node would exceed 100 ends; 2 a short
+    /// line lies against the part or a merged node's lines meet at 15 degrees or less. On a
+    /// non-zero result every table is as it was before the call.
+    int CollapseShortLines_Runner(bool bendOnly);
+    bool IsLineLongEnough(int line);
+    void ComputeCollapseJointSetbacks(int line, int endNumber);
+
+    /// \name Route section circles (geoweave/network/SectionCircles.cpp)
+    /// Section circles, two-arc wires and 360-point rings at both ends of every line of `route`.
+    void BuildRouteSectionWires(int route);
+
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
     double SizeRatio = 1.0;     ///< element length along a line / the line's mean radius
@@ -64,3 +129,8 @@ public:
     gp_Pln MirrorPlane1;
     gp_Pln MirrorPlane2;
 };
+
+/// The smallest angle in degrees between the lines at node `nodeIndex` (each line's direction
+/// from its end at the node to its other end point); 180.0 for an index out of range or a node
+/// without ends.
+double MinAngleAtNode(int nodeIndex);
