@@ -102,6 +102,24 @@ public:
     /// ten-digit 1.570796327 the files were made with).
     void CulResetToZAxis(Vec3f& direction, double& tilt, double& turn);
 
+    /// \name LG3 line mesh (WireSweepImplement_Lg3.cpp)
+    /// Writes the swept wires as an LG3 line mesh ("\n" line ends; written whole or not at
+    /// all): the outside segments (pairs of `outside`, those shorter than the merge tolerance
+    /// dropped and the array shortened to the kept ones), then one element per section pair of
+    /// each wire in each cell with the cell's number (`cellNumbers`, 0 when absent) and the
+    /// size, radial distance from the wire's reference point, height above its box and box
+    /// width and height, in centimetres. Points closer than the tolerance share a node. The
+    /// tolerance is a fifth of the shortest distance between sections of one wire in one cell;
+    /// where that is 0 or there is no such pair, a hundredth of the squared diagonal of the
+    /// section points' box (0 without sections: only identical points merge). `solid`,
+    /// `transforms` and `wires` are not read. False when the file cannot be written; a section
+    /// naming a wire without reference point or an odd `outside` throws the class library's
+    /// invalid-argument exception, and no file is left.
+    bool WritePG3File_LG3(CSolidDataNew* solid, CString fileName, CArray<Vec3f>& outside,
+                          GHashTable* passages, GHashTable* cellNumbers,
+                          CArray<Vec3f>& referencePoints, std::vector<Xform<double>>& transforms,
+                          std::vector<Wire_M_H>& wires);
+
     /// \name Passages (WireSweepImplement_Passages.cpp)
     /// A new passage map: for each wire pass, each cell of `cells` in the cell set and not yet
     /// covered in that pass gets at most one section pair; cells sharing the node, edge or face
