@@ -430,7 +430,7 @@ public:
     void MergeBeamRunnerNodesFromPG3Vectex(CBEALineData& beam, std::vector<Vec3f>& points,
                                            std::vector<int>& matches, double squaredRadius);
 
-    /// \name Pyramid clean-up and offset solids (solidedit/SolidDataNewImplement_PyramidsOffset.cpp)
+    /// \name Pyramid clean-up and offset solids (SolidDataNewImplement_PyramidsOffset.cpp)
     /// Fuses pyramid apexes that lie within a fifth of the shortest base-centre-to-apex
     /// distance: searching from each apex in pyramid order that no earlier search reached, the
     /// pyramids found take the searching pyramid's apex (a later search may reassign them). When

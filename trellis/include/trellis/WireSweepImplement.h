@@ -120,6 +120,23 @@ public:
                           CArray<Vec3f>& referencePoints, std::vector<Xform<double>>& transforms,
                           std::vector<Wire_M_H>& wires);
 
+    /// \name Beam-to-cell correspondence (WireSweepImplement_Correspondence.cpp)
+    /// `ends` holds two points per wire on entry; on return `starts` holds each wire's end
+    /// nearer the faces of `startMesh` (the first of the pair on a tie or without faces) and
+    /// `ends` the other ends, both in pair order.
+    void FindBeamStartNode(CSolidDataNew* startMesh, CArray<Vec3f>& ends, CArray<Vec3f>& starts);
+    /// Writes the LG3 correspondence file of the beams ("\n" line ends; whole or not at all):
+    /// the counts, one line per element with its nodes, the number (`cellNumbers`, 0 when
+    /// absent) of the cell of `cellMesh` it runs through, the fixed 0.0025, its distance along
+    /// its wire from the far end (0 at either end), its distance off the wire's line, the
+    /// wire's length and height, then one line per beam node (centimetres). Orients the
+    /// elements as GetGroupOfBeam. Writes nothing when the cell mesh has no cell, when an
+    /// element lies on no wire (a loop, a stretch between junctions) or a wire has fewer than
+    /// two free ends, or when the file cannot be written.
+    void FindBeamCenterNodeCorrespond(CSolidDataNew* cellMesh, CSolidDataNew* startMesh,
+                                      CBEALineData& beams, CString fileName,
+                                      GHashTable* cellNumbers);
+
     /// \name Passages (WireSweepImplement_Passages.cpp)
     /// A new passage map: for each wire pass, each cell of `cells` in the cell set and not yet
     /// covered in that pass gets at most one section pair; cells sharing the node, edge or face
