@@ -375,17 +375,12 @@ void CSolidDataNewImplement::MergeBeamRunnerNodesFromPG3Vectex(CBEALineData& bea
     if (points.empty() || beamPoints == 0) return;
     ANNTree* tree = ANNTtool::MakeAnnTool(points);
     if (!tree) return;
-    // How many element ends name each beam point: a free end is named once.
-    std::vector<int> uses(static_cast<size_t>(beamPoints), 0);
-    for (int j = 0; j < beam.m_ElementArray.GetSize(); ++j) {
-        const BEASUBDATA& e = beam.m_ElementArray[j];
-        for (int end : {e.m_StartIndex, e.m_EndIndex})
-            if (end >= 0 && end < beamPoints) ++uses[end];
-    }
+    // A free end is named by exactly one element.
+    const std::vector<std::vector<int>> uses = beam.BuildEveryNodeNeiElemData();
     for (int i = 0; i < beamPoints; ++i) {
         const bool flagged =
             i < beam.m_SurfaceFlagArray.GetSize() && beam.m_SurfaceFlagArray[i] != 0;
-        if (uses[i] != 1 || !flagged) continue;
+        if (uses[static_cast<size_t>(i)].size() != 1 || !flagged) continue;
         int nearest = -1;  // the search lists the nearest first
         if (ANNTtool::AnnSearchClosePt(tree, beam.m_PointArray[i], squaredRadius, 1, &nearest,
                                        nullptr) < 1 ||

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lumivex/BEALineData.h"
 #include "lumivex/PipeData.h"
@@ -31,6 +32,28 @@ TEST(BEALineData, SizeArraysAreOwnedAndCopiedDeep) {
     EXPECT_EQ(BEASUBDATA::RunnerSizeCount(5), 2);
     lines.clearall();
     EXPECT_EQ(lines.m_ElementArray.GetSize(), 0);
+}
+
+// Two runner groups (a Y of three elements and a single element), an unused point and an
+// element whose end lies outside the point array.
+TEST(BEALineData, NodeElementListsAndRunnerGroups) {
+    CBEALineData lines;
+    lines.m_PointArray.SetSize(8);
+    const int ends[5][2] = {{0, 1}, {1, 2}, {3, 1}, {5, 6}, {6, 9}};
+    for (const auto& e : ends) {
+        BEASUBDATA element;
+        element.m_StartIndex = e[0];
+        element.m_EndIndex = e[1];
+        lines.m_ElementArray.Add(element);
+    }
+    const std::vector<std::vector<int>> uses = lines.BuildEveryNodeNeiElemData();
+    ASSERT_EQ(uses.size(), 8u);
+    EXPECT_EQ(uses[1], (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(uses[0], (std::vector<int>{0}));
+    EXPECT_EQ(uses[6], (std::vector<int>{3, 4}));  // the end past the array still counts here
+    EXPECT_TRUE(uses[4].empty());
+    // Element 4 leaves the point array: it joins nothing, so node 6 groups with 5 only.
+    EXPECT_EQ(lines.GroupEveryNode(), (std::vector<int>{1, 1, 1, 1, 0, 2, 2, 0}));
 }
 
 TEST(PipeData, UsageCountsAndDimensions) {

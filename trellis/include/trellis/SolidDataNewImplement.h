@@ -431,6 +431,42 @@ public:
     void MergeBeamRunnerNodesFromPG3Vectex(CBEALineData& beam, std::vector<Vec3f>& points,
                                            std::vector<int>& matches, double squaredRadius);
 
+    /// \name Pyramid clean-up and offset solids (SolidDataNewImplement_PyramidsOffset.cpp)
+    /// Fuses pyramid apexes that lie within a fifth of the shortest base-centre-to-apex
+    /// distance: searching from each apex in pyramid order that no earlier search reached, the
+    /// pyramids found take the searching pyramid's apex (a later search may reassign them). When
+    /// an apex changed, the unused nodes are dropped (Remove_UnusedNode) and the result is true.
+    /// False, with nothing changed, for null, no pyramid, or a pyramid naming a missing node.
+    bool MergePyramidTooCloseNode(CSolidDataNew* solid);
+    /// Fuses the apexes of neighbouring pyramids whose side faces over a shared base edge are
+    /// nearly coplanar (angle below `faceAngle` degrees or above 180 - `faceAngle`), whose
+    /// apexes lie closer than `vertexDistance`, and where a triangle through both apexes and an
+    /// end of the edge has a circumradius-to-inradius ratio above `shapeRatio`. Each base edge
+    /// is judged once, from the first pyramid that has it; the later apex goes to the earlier.
+    /// Needs the edge relation (BuildAllRelation). When anything merged, the merged apexes leave
+    /// the node vector (the others keep their order), every cell of every kind is renumbered
+    /// through the merges followed to their end, and the edge relation is removed (it names
+    /// nodes by address). Nothing for a negative threshold, null, a solid without the relation
+    /// or a pyramid naming a missing node.
+    void MergePyramidVertexWithFaceAngleAndVertexDis(CSolidDataNew* solid, double faceAngle,
+                                                     double vertexDistance, double shapeRatio);
+    /// A new solid of prism layers grown from the triangle surface along its node normals
+    /// (CalPtNormal: the mean of the face normals, not renormalised); the surface's relations
+    /// must be built. For N nodes and F faces, node l*N + k is surface node k moved to layer l
+    /// (layer 0 the surface itself, layer l at the sum of the first l thicknesses), and prism
+    /// l*F + f stands on face f with nodes (u, v, w, u + N, v + N, w + N) shifted by l*N, u v w
+    /// the face's first three nodes (a quadrangle contributes those only). The next layer lies
+    /// along +normal, which for an outward surface (right-hand normals pointing out) is
+    /// outside: such a prism is negatively oriented in the cell tables' convention (the mirror
+    /// image of a positive cell; lumivex/PG3Data.h); one grown inwards is positive. The surface
+    /// nodes' attach words are the same afterwards. Null for a null surface, no thickness, or a
+    /// face whose node is not in the node vector. The caller frees the solid
+    /// (DeleteSolidDataNew).
+    CSolidDataNew* MakeOffsetSolid(CSurfaceData* surface, CArray<double>& thicknesses);
+    /// The same with `layerCount` equal layers of `totalThickness` in all; null when
+    /// `layerCount` is below 1.
+    CSolidDataNew* MakeOffsetSolid(CSurfaceData* surface, int layerCount, double totalThickness);
+
     /// \name BCM3 mould-wall symmetry file (SolidDataNewImplement_Bcm3.cpp)
     /// Text file `path` cut at its last "." + ".BCM3": the mirror faces of `cellFlags` (cell
     /// address -> non-zero face bits 0-5) as (element number, analysis face number) pairs,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "corvane/Vec3f.h"
 #include "mfc/Array.h"
@@ -52,4 +53,13 @@ public:
     /// Empties the element, point and surface flag arrays (the element size arrays are freed);
     /// the loaded flag is left as it is.
     void clearall();
+
+    /// For every point, the indices of the elements that name it, ascending; an element whose
+    /// two ends are the same point is listed there twice (it uses the point twice). Element ends
+    /// outside the point array are ignored.
+    std::vector<std::vector<int>> BuildEveryNodeNeiElemData() const;
+    /// For every point, the 1-based number of its runner group (the points joined through
+    /// elements), groups numbered in the order of their lowest point; 0 for a point that no
+    /// element names. The group count is the largest entry.
+    std::vector<int> GroupEveryNode() const;
 };
