@@ -208,16 +208,30 @@ CQEDGE* CQEDGE::SwapEdge(void* surface, CQEDGE* edge) {
     CQEDGE* ab = AddEdge(a, b);
     CQFACE* F1 = s->AddFace_T(ab, AddEdge(a, E0), AddEdge(b, E0), s);
     CQFACE* F2 = s->AddFace_T(ab, AddEdge(a, E1), AddEdge(b, E1), s);
+    f0->CalCulate_Face_Normal();
+    const Vec3f oldNormal = f0->m_Normal;
     s->RemoveFace(f0, s);
     s->RemoveFace(f1, s);
-    // 5. Orientation from a neighbour that stays.
-    GSList* neighbours = F1->FindFaceNeighborFace();
-    for (GSList* l = neighbours; l; l = l->next)
-        if (l->data != F2) {
-            F1->Adjust_Ori_InputFaceData(F1, static_cast<CQFACE*>(l->data));
-            break;
-        }
-    g_slist_free(neighbours);
+    // 5. Orientation from a neighbour that stays: F1's, else F2's, else (the two faces stand
+    // alone) the old faces' normal. The old faces themselves overlap the new ones and cannot
+    // serve, so a face without another neighbour would otherwise keep a wrong turn.
+    auto otherNeighbour = [](CQFACE* f, CQFACE* besides) {
+        GSList* neighbours = f->FindFaceNeighborFace();
+        CQFACE* found = nullptr;
+        for (GSList* l = neighbours; l && !found; l = l->next)
+            if (l->data != besides) found = static_cast<CQFACE*>(l->data);
+        g_slist_free(neighbours);
+        return found;
+    };
+    if (CQFACE* n1 = otherNeighbour(F1, F2)) {
+        F1->Adjust_Ori_InputFaceData(F1, n1);
+    } else if (CQFACE* n2 = otherNeighbour(F2, F1)) {
+        F2->Adjust_Ori_InputFaceData(F2, n2);
+        F1->Adjust_Ori_InputFaceData(F1, F2);
+    } else {
+        F1->CalCulate_Face_Normal();
+        if (F1->m_Normal.dot(oldNormal) < 0.0) F1->Reversed_Element();
+    }
     F1->CalCulate_Face_Normal();
     F2->Adjust_Ori_InputFaceData(F2, F1);
     F2->CalCulate_Face_Normal();
