@@ -14,6 +14,8 @@
 #include "corvane/Vec3f.h"
 
 typedef struct _GtsSurface GtsSurface;
+typedef struct _GSList GSList;
+class Mesh;
 
 class GtsBasicTools {
 public:
@@ -59,6 +61,15 @@ public:
     /// Destroys a GTS surface with the faces, edges and vertices that no other surface uses;
     /// null is harmless.
     void DestroyGTSobj(GtsSurface* surface);
+
+    /// \name Triangle meshes and lists (GtsBasicTools_Mesh.cpp)
+    /// Completes a mesh for display: every triangle's unit normal and every vertex's normal
+    /// (the mean of its triangles' normals, zero for an unused vertex). `mode` is accepted
+    /// for the callers' sake. Returns the mesh; null for null.
+    Mesh* MeshDataComplete(Mesh* mesh, int mode);
+    /// Sets to null the data of every entry from `entry` to the end of the list that equals
+    /// `data`.
+    static void SetListDataToNULL_WithInputData(GSList* entry, void* data);
 
     // Capability sections are added above this line, one per source file.
 };
