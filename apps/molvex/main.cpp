@@ -7,14 +7,16 @@
 
 namespace {
 
-const char kUsage[] = "usage: molvex [--help | --version | volume ...]\n";
+const char kUsage[] = "usage: molvex [--help | --version | volume ... | lines ...]\n";
 
 void PrintHelp() {
     std::printf(
         "molvex %s: the meshing engine's command-line host.\n\n%s\n"
         "  --help      show this text\n"
         "  --version   show the version\n"
-        "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n\n%s"
+        "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n"
+        "  lines       list the volume lines (runners, cooling channels, heaters) of a BEA file\n"
+        "\n%s"
         "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
         "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
         "                           the analysis files' unit, turned into millimetres)\n"
@@ -24,8 +26,9 @@ void PrintHelp() {
         "  --optimisation LEVEL     how hard the mesher improves the cells (default strong)\n"
         "  --time-limit SECONDS     end the mesher when one of its runs takes longer; 0 for no\n"
         "                           limit (default: 600 s plus 10 ms per surface triangle)\n"
-        "  --yes, --no              the answer to every question the engine asks (default no)\n",
-        MOLVEX_VERSION, kUsage, kVolumeUsage);
+        "  --yes, --no              the answer to every question the engine asks (default no)\n"
+        "\n%s",
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kLinesUsage);
 }
 
 }  // namespace
