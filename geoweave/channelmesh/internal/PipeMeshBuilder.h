@@ -9,11 +9,20 @@
 // SectionRadiusSteps holds LayerCount fractions.
 #pragma once
 
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Shape.hxx>
 #include <cstdint>
 #include <gp_Pln.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 #include <vector>
 
+#include "connectors/internal/ConnectorRestrictPoint.h"
+#include "mfc/Array.h"
 #include "pipes/internal/PipeGeometryTool.h"
+
+class ANNKdTree_Vexel_Base;
 
 /// The ring-layer radius fractions of the last successful ComputeSectionRadiusSteps, followed
 /// by 0.0 (the centre): LayerCount + 1 entries. The heating-element stage copies it.
@@ -46,6 +55,53 @@ public:
     /// both vectors unchanged, after the message box "when make prism solid data, the step to
     /// calculate section radius error !!" when the interpolation fails.
     bool ComputeSectionRadiusSteps();
+
+    /// \name Connector sections and point filters (connectors/ConnectorSections.cpp)
+    /// The section of `shape` with the plane through `point` that bisects the angle between
+    /// `d1` and `d2` (its normal is unit(d2) - unit(d1)): where two pipes of one radius meet,
+    /// the curve along which their cylinders meet. A null shape when the section fails, and
+    /// for input that defines no plane: parallel or anti-parallel directions, a zero direction,
+    /// a null or zero radius (`*radius` is only tested, the plane does not depend on it).
+    TopoDS_Shape CutShapeWithEndPlane(gp_Pnt point, gp_Vec d1, gp_Vec d2, double* radius,
+                                      TopoDS_Shape shape);
+    /// Keeps, in input order, the indices whose point lies within `tolerance` of `shape`
+    /// (a point whose distance cannot be computed is dropped). Indices must be valid positions
+    /// in `points`.
+    void KeepPointIndicesNearShape(std::vector<int>& indices, const std::vector<gp_Pnt>& points,
+                                   const TopoDS_Shape& shape, double tolerance);
+    /// As KeepPointIndicesNearShape on records, kept whole.
+    void KeepPointRecordsNearShape(std::vector<ConnectorRestrictPoint>& records,
+                                   const TopoDS_Shape& shape, double tolerance);
+
+    /// \name Trimmed section edges of a pipe end (connectors/SectionEdgeTrim.cpp)
+    /// The section circle of the end is given by `samples` (7,200 points in order around it;
+    /// `sampleTree` is the caller's kd-tree over exactly these points), `centre`, `radius` and
+    /// the axis from `axisSamples[0]` to `samples[0]`. Each edge is split where it meets an
+    /// edge of another group (within `tolerance`); pieces of length at most `tolerance` are
+    /// dropped, and of two pieces overlapping along `view` the one farther from the circle;
+    /// the stretch of the circle no piece covers is closed by a three-point arc (`arcAdded`
+    /// set true; never set false). Returns the compound of the kept pieces and the arc; a null
+    /// shape, nothing touched, with no edge, or with fewer groups than edges or fewer than
+    /// 7,200 samples. Where the uncovered stretch defines no arc (a single covered sample),
+    /// no arc is made. Open CASCADE's construction errors (zero axis or view, negative radius)
+    /// reach the caller.
+    TopoDS_Compound TrimAndJoinSectionEdges(const CArray<TopoDS_Edge>& edges,
+                                            const CArray<int>& groups,
+                                            ANNKdTree_Vexel_Base& sampleTree,
+                                            const CArray<gp_Pnt>& samples,
+                                            const CArray<gp_Pnt>& axisSamples, double tolerance,
+                                            bool& arcAdded, gp_Pnt centre, double radius,
+                                            gp_Vec view);
+    /// As TrimAndJoinSectionEdges, with the stricter grouped tests (pieces dropped at 0.01 of
+    /// the tolerance, two samples per piece, vertex contacts ignored), the arc's ends snapped
+    /// to the nearest piece end points (no arc when both snap to one), and `grouped` replaced
+    /// by `endCount` + 1 lists: the kept pieces by group, the arc in list `endCount`. Group
+    /// numbers lie in 0..endCount-1. With no piece left the arc runs through the samples.
+    TopoDS_Compound TrimAndJoinSectionEdgesByGroup(
+        const CArray<TopoDS_Edge>& edges, const CArray<int>& groups,
+        ANNKdTree_Vexel_Base& sampleTree, const CArray<gp_Pnt>& samples,
+        const CArray<gp_Pnt>& axisSamples, double tolerance, bool& arcAdded, gp_Pnt centre,
+        double radius, gp_Vec view, std::vector<std::vector<TopoDS_Edge>>& grouped, int endCount);
 
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
