@@ -78,7 +78,8 @@ public:
     /// `sampleTree` is the caller's kd-tree over exactly these points), `centre`, `radius` and
     /// the axis from `axisSamples[0]` to `samples[0]`. Each edge is split where it meets an
     /// edge of another group (within `tolerance`); pieces of length at most `tolerance` are
-    /// dropped, and of two pieces overlapping along `view` the one farther from the circle;
+    /// dropped, and of two pieces overlapping along `view` the one nearer the circle (the one
+    /// tested on equal distance);
     /// the stretch of the circle no piece covers is closed by a three-point arc (`arcAdded`
     /// set true; never set false). Returns the compound of the kept pieces and the arc; a null
     /// shape, nothing touched, with no edge, or with fewer groups than edges or fewer than
