@@ -44,16 +44,12 @@ struct SectionCircle {
     double Distance(const gp_Pnt& p) const { return std::sqrt(circle.SquareDistance(p)); }
     int Nearest(const gp_Pnt& p) const {
         int index = 0;
-        tree.SearchANNNearPoint_FindKNearstPoint(
-            Vec3f(static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())),
-            index);
+        tree.SearchANNNearPoint_FindKNearstPoint(Vec3f(p.X(), p.Y(), p.Z()), index);
         return index;
     }
 };
 
-Vec3f ToVec3f(const gp_Pnt& p) {
-    return Vec3f(static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z()));
-}
+Vec3f ToVec3f(const gp_Pnt& p) { return Vec3f(p.X(), p.Y(), p.Z()); }
 
 // Parameters of edge i where it meets edges of other groups, with its own ends.
 std::set<double> SplitParameters(const CArray<TopoDS_Edge>& edges, const CArray<int>& groups, int i,

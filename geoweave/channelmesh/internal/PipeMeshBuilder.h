@@ -73,6 +73,40 @@ public:
     void KeepPointRecordsNearShape(std::vector<ConnectorRestrictPoint>& records,
                                    const TopoDS_Shape& shape, double tolerance);
 
+    /// \name Filled and revolved connector faces (connectors/ConnectorFaces.cpp)
+    /// One B-spline face over the hole bounded by `count` (3 or 4) edges, in order. Each
+    /// boundary is the edge's whole underlying curve, not only the edge's range. A null shape
+    /// after a message box for another count or a null edge; Open CASCADE's errors (no curve,
+    /// boundaries that do not join) reach the caller.
+    TopoDS_Shape FillHoleByConstrainedFilling(const TopoDS_Edge* edges, int count);
+    /// Revolves the wire of edges 0 and 1 (pair A, meeting within 0.001 at a corner) about the
+    /// axis through the middle M of its free ends normal to the corners of both pairs, by the
+    /// angle that carries A's corner onto the direction of B's (edges 2 and 3) from M. A null
+    /// shape when edges 0 and 1 make no wire or the revolution fails; a zero axis raises.
+    TopoDS_Shape MakeRevolvedBendSurface(const TopoDS_Edge edges[4]);
+    /// Revolves the first edge of `a` so that its middle point moves onto the direction of the
+    /// middle point of the first edge of `b`, about the middle of its chord. A null shape for
+    /// an empty list, a closed first edge of `a` (no chord) or a failed revolution.
+    TopoDS_Shape MakeRevolvedEdgeSurface(const std::vector<TopoDS_Edge>& a,
+                                         const std::vector<TopoDS_Edge>& b);
+    /// Revolves `shape` by pi/2 minus the angle between `d1` and `d2` about the axis through
+    /// node `*nodeIndex` of ChannelNodeTable along d1 x d2, and appends to `records` a new
+    /// record at each record's rotated point (the vector doubles). A null shape when the
+    /// revolution fails (a zero angle); parallel directions and a node index outside the
+    /// table raise.
+    TopoDS_Shape RevolveShapeAboutNodeAxis(int* nodeIndex, gp_Vec d1, gp_Vec d2,
+                                           const TopoDS_Shape& shape,
+                                           std::vector<ConnectorRestrictPoint>& records);
+
+    /// \name Hole filling by split (connectors/HoleSplitFill.cpp)
+    /// Closes the hole bounded by `*count` rim edges (any order and orientation, one closed
+    /// loop) with the smaller of the two pieces of the sphere about `centre` of `*radius` that
+    /// the rim, projected from the centre, divides it into: a compound of faces. A null shape
+    /// for fewer than two edges (after a message box), for a rim that makes no wire, and for
+    /// any failure of the geometry (after the message box "split hole face error!!").
+    TopoDS_Shape FillHoleBySplit(const TopoDS_Shape* edges, int* count, const double* centre,
+                                 const double* radius);
+
     /// \name Trimmed section edges of a pipe end (connectors/SectionEdgeTrim.cpp)
     /// The section circle of the end is given by `samples` (7,200 points in order around it;
     /// `sampleTree` is the caller's kd-tree over exactly these points), `centre`, `radius` and
