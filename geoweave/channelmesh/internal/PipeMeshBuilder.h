@@ -20,6 +20,7 @@
 
 #include "connectors/internal/ConnectorRestrictPoint.h"
 #include "mfc/Array.h"
+#include "network/internal/StepRings.h"
 #include "pipes/internal/PipeGeometryTool.h"
 
 class ANNKdTree_Vexel_Base;
@@ -55,6 +56,28 @@ public:
     /// both vectors unchanged, after the message box "when make prism solid data, the step to
     /// calculate section radius error !!" when the interpolation fails.
     bool ComputeSectionRadiusSteps();
+
+    /// \name Step rings (network/StepRings.cpp)
+    /// The annulus between the circles of `outerRadius` and `innerRadius` about `centre` in
+    /// the plane normal to `normal`, cut from a disc along the inner circle, with the inner
+    /// circle's edges as its wire. Throws Open CASCADE's error for a zero normal or a
+    /// non-positive radius.
+    StepRing BuildStepRingBySplit(gp_Pnt centre, gp_Vec normal, double outerRadius,
+                                  double innerRadius);
+    /// The planar ring between the circles of radius `R` and `r` about `point` normal to
+    /// `direction`, sewn from two half-ring faces that share two radial edges. A null shape
+    /// when the outer circle does not split into two edges.
+    TopoDS_Shape BuildSectionStepAnnulus(gp_Pnt point, gp_Vec direction, double& R, double& r);
+    /// At the joint of end `end` (1 or 2) of working line `line` with end `neighbourEnd` of
+    /// line `neighbour`, where `line` is the thinner: a step ring at `line`'s end (its trim
+    /// point when trimmed), sewn into that end's surface; its inner wire becomes the end's trim
+    /// section wire, the end is marked built, triangulated and copied into its node's
+    /// connector shape. Throws the class library's error for an index outside the tables.
+    void SewStepRingAtOwnEnd(int line, int end, int neighbour, int neighbourEnd);
+    /// As SewStepRingAtOwnEnd where `neighbour` is the thinner: the ring lies at the
+    /// neighbour's end and its inner wire becomes the neighbour end's trim section wire; the
+    /// ring is still sewn into the surface of `line`'s end, which is not marked built.
+    void SewStepRingAtNeighbourEnd(int line, int end, int neighbour, int neighbourEnd);
 
     /// \name Connector sections and point filters (connectors/ConnectorSections.cpp)
     /// The section of `shape` with the plane through `point` that bisects the angle between
