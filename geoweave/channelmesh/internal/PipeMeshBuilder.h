@@ -9,12 +9,21 @@
 // SectionRadiusSteps holds LayerCount fractions.
 #pragma once
 
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Shape.hxx>
 #include <cstdint>
 #include <gp_Pln.hxx>
+#include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <vector>
 
+#include "connectors/internal/ConnectorRestrictPoint.h"
+#include "mfc/Array.h"
+#include "network/internal/StepRings.h"
 #include "pipes/internal/PipeGeometryTool.h"
+
+class ANNKdTree_Vexel_Base;
 
 /// The ring-layer radius fractions of the last successful ComputeSectionRadiusSteps, followed
 /// by 0.0 (the centre): LayerCount + 1 entries. The heating-element stage copies it.
@@ -111,6 +120,110 @@ public:
     /// \name Route section circles (geoweave/network/SectionCircles.cpp)
     /// Section circles, two-arc wires and 360-point rings at both ends of every line of `route`.
     void BuildRouteSectionWires(int route);
+
+    /// \name Step rings (network/StepRings.cpp)
+    /// The annulus between the circles of `outerRadius` and `innerRadius` about `centre` in
+    /// the plane normal to `normal`, cut from a disc along the inner circle, with the inner
+    /// circle's edges as its wire. Throws Open CASCADE's error for a zero normal or a
+    /// non-positive radius.
+    StepRing BuildStepRingBySplit(gp_Pnt centre, gp_Vec normal, double outerRadius,
+                                  double innerRadius);
+    /// The planar ring between the circles of radius `R` and `r` about `point` normal to
+    /// `direction`, sewn from two half-ring faces that share two radial edges. A null shape
+    /// when the outer circle does not split into two edges.
+    TopoDS_Shape BuildSectionStepAnnulus(gp_Pnt point, gp_Vec direction, double& R, double& r);
+    /// At the joint of end `end` (1 or 2) of working line `line` with end `neighbourEnd` of
+    /// line `neighbour`, where `line` is the thinner: a step ring at `line`'s end (its trim
+    /// point when trimmed), sewn into that end's surface; its inner wire becomes the end's trim
+    /// section wire, the end is marked built, triangulated and copied into its node's
+    /// connector shape. Throws the class library's error for an index outside the tables.
+    void SewStepRingAtOwnEnd(int line, int end, int neighbour, int neighbourEnd);
+    /// As SewStepRingAtOwnEnd where `neighbour` is the thinner: the ring lies at the
+    /// neighbour's end and its inner wire becomes the neighbour end's trim section wire; the
+    /// ring is still sewn into the surface of `line`'s end, which is not marked built.
+    void SewStepRingAtNeighbourEnd(int line, int end, int neighbour, int neighbourEnd);
+
+    /// \name Connector sections and point filters (connectors/ConnectorSections.cpp)
+    /// The section of `shape` with the plane through `point` that bisects the angle between
+    /// `d1` and `d2` (its normal is unit(d2) - unit(d1)): where two pipes of one radius meet,
+    /// the curve along which their cylinders meet. A null shape when the section fails, and
+    /// for input that defines no plane: parallel or anti-parallel directions, a zero direction,
+    /// a null or zero radius (`*radius` is only tested, the plane does not depend on it).
+    TopoDS_Shape CutShapeWithEndPlane(gp_Pnt point, gp_Vec d1, gp_Vec d2, double* radius,
+                                      TopoDS_Shape shape);
+    /// Keeps, in input order, the indices whose point lies within `tolerance` of `shape`
+    /// (a point whose distance cannot be computed is dropped). Indices must be valid positions
+    /// in `points`.
+    void KeepPointIndicesNearShape(std::vector<int>& indices, const std::vector<gp_Pnt>& points,
+                                   const TopoDS_Shape& shape, double tolerance);
+    /// As KeepPointIndicesNearShape on records, kept whole.
+    void KeepPointRecordsNearShape(std::vector<ConnectorRestrictPoint>& records,
+                                   const TopoDS_Shape& shape, double tolerance);
+
+    /// \name Filled and revolved connector faces (connectors/ConnectorFaces.cpp)
+    /// One B-spline face over the hole bounded by `count` (3 or 4) edges, in order. Each
+    /// boundary is the edge's whole underlying curve, not only the edge's range. A null shape
+    /// after a message box for another count or a null edge; Open CASCADE's errors (no curve,
+    /// boundaries that do not join) reach the caller.
+    TopoDS_Shape FillHoleByConstrainedFilling(const TopoDS_Edge* edges, int count);
+    /// Revolves the wire of edges 0 and 1 (pair A, meeting within 0.001 at a corner) about the
+    /// axis through the middle M of its free ends normal to the corners of both pairs, by the
+    /// angle that carries A's corner onto the direction of B's (edges 2 and 3) from M. A null
+    /// shape when edges 0 and 1 make no wire or the revolution fails; a zero axis raises.
+    TopoDS_Shape MakeRevolvedBendSurface(const TopoDS_Edge edges[4]);
+    /// Revolves the first edge of `a` so that its middle point moves onto the direction of the
+    /// middle point of the first edge of `b`, about the middle of its chord. A null shape for
+    /// an empty list, a closed first edge of `a` (no chord) or a failed revolution.
+    TopoDS_Shape MakeRevolvedEdgeSurface(const std::vector<TopoDS_Edge>& a,
+                                         const std::vector<TopoDS_Edge>& b);
+    /// Revolves `shape` by pi/2 minus the angle between `d1` and `d2` about the axis through
+    /// node `*nodeIndex` of ChannelNodeTable along d1 x d2, and appends to `records` a new
+    /// record at each record's rotated point (the vector doubles). A null shape when the
+    /// revolution fails (a zero angle); parallel directions and a node index outside the
+    /// table raise.
+    TopoDS_Shape RevolveShapeAboutNodeAxis(int* nodeIndex, gp_Vec d1, gp_Vec d2,
+                                           const TopoDS_Shape& shape,
+                                           std::vector<ConnectorRestrictPoint>& records);
+
+    /// \name Hole filling by split (connectors/HoleSplitFill.cpp)
+    /// Closes the hole bounded by `*count` rim edges (any order and orientation, one closed
+    /// loop) with the smaller of the two pieces of the sphere about `centre` of `*radius` that
+    /// the rim, projected from the centre, divides it into: a compound of faces. A null shape
+    /// for fewer than two edges (after a message box), for a rim that makes no wire, and for
+    /// any failure of the geometry (after the message box "split hole face error!!").
+    TopoDS_Shape FillHoleBySplit(const TopoDS_Shape* edges, int* count, const double* centre,
+                                 const double* radius);
+
+    /// \name Trimmed section edges of a pipe end (connectors/SectionEdgeTrim.cpp)
+    /// The section circle of the end is given by `samples` (7,200 points in order around it;
+    /// `sampleTree` is the caller's kd-tree over exactly these points), `centre`, `radius` and
+    /// the axis from `axisSamples[0]` to `samples[0]`. Each edge is split where it meets an
+    /// edge of another group (within `tolerance`); pieces of length at most `tolerance` are
+    /// dropped, and of two pieces overlapping along `view` the one nearer the circle (the one
+    /// tested on equal distance);
+    /// the stretch of the circle no piece covers is closed by a three-point arc (`arcAdded`
+    /// set true; never set false). Returns the compound of the kept pieces and the arc; a null
+    /// shape, nothing touched, with no edge, or with fewer groups than edges or fewer than
+    /// 7,200 samples. Where the uncovered stretch defines no arc (a single covered sample),
+    /// no arc is made. Open CASCADE's construction errors (zero axis or view, negative radius)
+    /// reach the caller.
+    TopoDS_Compound TrimAndJoinSectionEdges(const CArray<TopoDS_Edge>& edges,
+                                            const CArray<int>& groups,
+                                            ANNKdTree_Vexel_Base& sampleTree,
+                                            const CArray<gp_Pnt>& samples,
+                                            const CArray<gp_Pnt>& axisSamples, double tolerance,
+                                            bool& arcAdded, gp_Pnt centre, double radius,
+                                            gp_Vec view);
+    /// As TrimAndJoinSectionEdges, with the stricter grouped tests (pieces dropped at 0.01 of
+    /// the tolerance, two samples per piece, vertex contacts ignored), the arc's ends snapped
+    /// to the nearest piece end points (no arc when both snap to one), and `grouped` replaced
+    /// by `endCount` + 1 lists: the kept pieces by group, the arc in list `endCount`. Group
+    /// numbers lie in 0..endCount-1. With no piece left the arc runs through the samples.
+    TopoDS_Compound TrimAndJoinSectionEdgesByGroup(
+        const CArray<TopoDS_Edge>& edges, const CArray<int>& groups,
+        ANNKdTree_Vexel_Base& sampleTree, const CArray<gp_Pnt>& samples,
+        const CArray<gp_Pnt>& axisSamples, double tolerance, bool& arcAdded, gp_Pnt centre,
+        double radius, gp_Vec view, std::vector<std::vector<TopoDS_Edge>>& grouped, int endCount);
 
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages

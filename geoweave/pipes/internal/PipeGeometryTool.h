@@ -3,6 +3,9 @@
 // builder derives from it.
 #pragma once
 
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Shape.hxx>
+
 #include "channels/internal/VolumeLineRecords.h"
 #include "corvane/Vec3f.h"
 #include "mfc/Array.h"
@@ -16,4 +19,18 @@ public:
     /// word of each entry is left as it was (zero for new entries).
     void MakeCirclePoints360(const Vec3f& centre, const Vec3f& normal, double radius,
                              CArray<VolumnLinesPt3d>& points) const;
+
+    /// \name Junction transitions (pipes/PipeGeometryTool_Transition.cpp)
+    /// Lofts each section curve of `edges` onto the arc through the points of the pipe's
+    /// section wire nearest to the curve's start, middle and end, and returns the strips in one
+    /// compound (empty when none is made). `mode` 1 targets `startWire`, 2 `endWire`; any
+    /// other mode returns a null shape. An edge is skipped when neighbouring projections are
+    /// not more than `minimumSpan` apart, when a point has no projection on the wire, and when
+    /// the three projections make no arc or the loft fails. The strip of the last edge goes to
+    /// `lastStrip`, and with `lastTwoFromOneEdge` that of the next-to-last edge to
+    /// `nextToLastStrip`; a skipped edge writes neither.
+    TopoDS_Shape BuildTransitionLoft(CArray<TopoDS_Edge, TopoDS_Edge&>& edges, int mode,
+                                     TopoDS_Shape endWire, TopoDS_Shape startWire,
+                                     double minimumSpan, bool lastTwoFromOneEdge,
+                                     TopoDS_Shape& lastStrip, TopoDS_Shape& nextToLastStrip);
 };
