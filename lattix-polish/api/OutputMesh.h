@@ -30,5 +30,8 @@ lattix_mesh_t* output_mesh_build(lattix_context_t* context, WorkMesh* mesh, Poli
 
 /// Fills out from mesh (triangle results). 0, or -1 after the error message.
 int outmsh(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session);
+/// Fills out from mesh's quadrangles (quadrangle results; no triangle is written). 0, or -1
+/// after the error message.
+int outmsh_q(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session);
 
 }  // namespace polish
