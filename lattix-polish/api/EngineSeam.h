@@ -31,6 +31,8 @@ struct EngineOperators {
     int (*optfem)(WorkMesh* mesh, int isotropic);
     int (*gristq)(WorkMesh* mesh, int isotropic);
     int (*tria3to6)(WorkMesh* mesh);  ///< vertices created, below 1 when out of room
+    /// Proximity records and the sizes they lower (the proximity size maps of the result).
+    int (*apply_surface_proximity)(WorkMesh* mesh);
     /// \name Reports
     void (*quality_report)(WorkMesh* mesh, int phase);  ///< the report for the current phase
     void (*counts_report)(WorkMesh* mesh);              ///< priout

@@ -30,5 +30,24 @@ lattix_mesh_t* output_mesh_build(lattix_context_t* context, WorkMesh* mesh, Poli
 
 /// Fills out from mesh (triangle results). 0, or -1 after the error message.
 int outmsh(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session);
+/// Fills out from mesh's quadrangles (quadrangle results; no triangle is written). 0, or -1
+/// after the error message.
+int outmsh_q(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session);
+
+/// \name Size maps on the output mesh
+/// One value per output vertex (the working vertices without the skip bit left by the last
+/// output_mesh_build, in order). Each returns the new in-memory size map, or null: at once and
+/// silently when an argument, the session's parameters or their input mesh is missing; after
+/// error 7500 when the map cannot be created; silently when a value cannot be set.
+
+/// The compute's sizes (isotropic mode) or metrics.
+lattix_sizemap_t* output_sizemap_build(lattix_mesh_t* out, WorkMesh* mesh, PolishSession* session);
+/// The sizes after the surface proximity (computed now when the compute did not).
+lattix_sizemap_t* output_prox_sizemap_build(lattix_mesh_t* out, WorkMesh* mesh,
+                                            PolishSession* session);
+/// Metrics of the proximity size along the proximity direction and the bounding-box diagonal
+/// across it.
+lattix_sizemap_t* output_prox_sizemap_aniso_build(lattix_mesh_t* out, WorkMesh* mesh,
+                                                  PolishSession* session);
 
 }  // namespace polish

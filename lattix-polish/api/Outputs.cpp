@@ -11,10 +11,22 @@ namespace {
 // The optimisation phase of compute must have completed before anything is handed out.
 constexpr int OUTPUT_PHASE = 4;
 
-// Hands out a size map on the held output mesh: counts a reference. A map that could not
-// be built is refused rather than handed out as null.
-int hand_out(lattix_sizemap_t* map, unsigned& refs, lattix_sizemap_t** out) {
-    if (map == nullptr) return -1;
+using SizemapBuilder = lattix_sizemap_t* (*)(lattix_mesh_t*, WorkMesh*, PolishSession*);
+
+// Hands out a size map on the held output mesh, built by build on the first call: counts a
+// reference. A map that could not be built is refused rather than handed out as null, and
+// the next call tries again.
+int hand_out(PolishSession* session, SizemapBuilder build, lattix_sizemap_t*& map, unsigned& refs,
+             lattix_sizemap_t** out) {
+    PolishParams* p = session->params;
+    if (map == nullptr) {
+        try {
+            map = build(p->output_mesh, p->work_mesh, session);
+        } catch (...) {
+            map = nullptr;
+        }
+        if (map == nullptr) return -1;
+    }
     *out = map;
     ++refs;
     return 0;
@@ -72,14 +84,16 @@ int lattix_polish_get_sizemap(lattix_polish_session_t* handle, lattix_sizemap_t*
     PolishSession* session = live_session(handle);
     if (session == nullptr || out == nullptr || session->params->output_mesh == nullptr) return -1;
     PolishParams* p = session->params;
-    return polish::hand_out(p->output_sizemap, p->output_sizemap_refs, out);
+    return polish::hand_out(session, polish::output_sizemap_build, p->output_sizemap,
+                            p->output_sizemap_refs, out);
 }
 
 int lattix_polish_get_proximity_sizemap(lattix_polish_session_t* handle, lattix_sizemap_t** out) {
     PolishSession* session = live_session(handle);
     if (session == nullptr || out == nullptr || session->params->output_mesh == nullptr) return -1;
     PolishParams* p = session->params;
-    return polish::hand_out(p->proximity_sizemap, p->proximity_sizemap_refs, out);
+    return polish::hand_out(session, polish::output_prox_sizemap_build, p->proximity_sizemap,
+                            p->proximity_sizemap_refs, out);
 }
 
 int lattix_polish_get_proximity_sizemap_aniso(lattix_polish_session_t* handle,
@@ -87,7 +101,8 @@ int lattix_polish_get_proximity_sizemap_aniso(lattix_polish_session_t* handle,
     PolishSession* session = live_session(handle);
     if (session == nullptr || out == nullptr || session->params->output_mesh == nullptr) return -1;
     PolishParams* p = session->params;
-    return polish::hand_out(p->proximity_sizemap_aniso, p->proximity_sizemap_aniso_refs, out);
+    return polish::hand_out(session, polish::output_prox_sizemap_aniso_build,
+                            p->proximity_sizemap_aniso, p->proximity_sizemap_aniso_refs, out);
 }
 
 int lattix_polish_regain_sizemap(lattix_polish_session_t* handle, lattix_sizemap_t* sizemap) {

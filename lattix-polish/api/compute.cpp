@@ -24,6 +24,7 @@ namespace {
 constexpr int WRONG_PHASE = -7000;
 constexpr const char* SKIN_DUMP = "LX-Polish-debug-skin.mesh";
 constexpr const char* RESULT_DUMP = "LX-Polish-debug-result.mesh";
+constexpr const char* RESULT_SIZEMAP_DUMP = "LX-Polish-debug-result.sol";
 
 // The milestones the pipeline jumps to, from the step declarations.
 struct Milestones {
@@ -239,8 +240,18 @@ bool dump_input(PolishSession* session) {
     return false;
 }
 
-// 21. The result as a debug mesh file; the mesh built for it is the one the getter hands
-// out later. False after its error.
+// A result dump that could not be written; false.
+bool dump_failed(PolishSession* session, int code) {
+    exit_code = code;
+    exe_status = 1;
+    session->last_status = -code;
+    emit_message(session, -(CATALOGUE_BASE + code),
+                 "LX-Polish: unable to write result mesh [debug5]\n");
+    return false;
+}
+
+// 21. The result as debug mesh and solution files; the mesh built for it is the one the getter
+// hands out later. False after its error.
 bool dump_result(PolishSession* session) {
     PolishParams* p = session->params;
     if (!p->dump) return true;
@@ -249,13 +260,16 @@ bool dump_result(PolishSession* session) {
     }
     if (p->output_mesh == nullptr) return true;
     if (p->debug) emit_message(session, 0, "LX-Polish: [dump] dumping resulting mesh\n");
-    if (lattix_mesh_write_mesh(p->output_mesh, RESULT_DUMP) != -1) return true;
-    exit_code = 143;
-    exe_status = 1;
-    session->last_status = -143;
-    emit_message(session, -(CATALOGUE_BASE + 143),
-                 "LX-Polish: unable to write result mesh [debug5]\n");
-    return false;
+    if (lattix_mesh_write_mesh(p->output_mesh, RESULT_DUMP) == -1) return dump_failed(session, 143);
+    if (p->output_sizemap == nullptr) {
+        p->output_sizemap = output_sizemap_build(p->output_mesh, p->work_mesh, session);
+    }
+    if (p->output_sizemap == nullptr) return true;
+    if (p->debug) emit_message(session, 0, "LX-Polish: [dump] dumping resulting sizemap\n");
+    if (lattix_sizemap_write_sol(p->output_sizemap, RESULT_SIZEMAP_DUMP) == -1) {
+        return dump_failed(session, 152);
+    }
+    return true;
 }
 
 int compute(PolishSession* session) {

@@ -64,7 +64,7 @@ int mid_vertex(int t, int side, int a, int b) {
 }
 
 struct Counts {
-    int triangles = 0;
+    int triangles = 0;  ///< output elements: triangles, or quadrangles
     int dangling = 0;
     int vertices = 0;
     int regular = 0;
@@ -73,6 +73,33 @@ struct Counts {
     int normal_marks = 0;
     int tangent_marks = 0;
 };
+
+// The live dangling edges are written too: counted, and their vertices kept.
+void mark_dangling(WorkMesh* mesh, Counts& c) {
+    if (mesh->dimension != 3 || mesh_stats.dangling_edge_count <= 0 || mesh->edges == nullptr) {
+        return;
+    }
+    for (int e = 1; e <= mesh->edge_count; ++e) {
+        const WorkEdge& edge = mesh->edges[e];
+        if (!live_dangling(edge)) continue;
+        ++c.dangling;
+        mesh->vertices[edge.v[0]].flags &= ~SKIP;
+        mesh->vertices[edge.v[1]].flags &= ~SKIP;
+    }
+}
+
+// An element corner: counts a singular vertex, and marks its normal and its vertex's
+// tangent for output the first time they are met.
+void mark_corner(WorkMesh* mesh, const WorkVertex& vertex, int normal, Counts& c) {
+    if (vertex.flags & SINGULAR) ++c.singular_corners;
+    if (normal > 0 && mesh->normals[normal].output_mark == 0) {
+        mesh->normals[normal].output_mark = ++c.normal_marks;
+    }
+    if (vertex.tangent >= 1 && vertex.tangent <= mesh->tangent_capacity &&
+        mesh->tangents[vertex.tangent].output_mark == 0) {
+        mesh->tangents[vertex.tangent].output_mark = ++c.tangent_marks;
+    }
+}
 
 // 1. to 4. Scratch reset, used vertices and their numbers.
 bool number_vertices(WorkMesh* mesh, Counts& c) {
@@ -91,15 +118,7 @@ bool number_vertices(WorkMesh* mesh, Counts& c) {
         ++c.triangles;
         for (int k = 0; k < 3; ++k) mesh->vertices[tri.v[k]].flags &= ~SKIP;
     }
-    if (mesh->dimension == 3 && mesh_stats.dangling_edge_count > 0 && mesh->edges != nullptr) {
-        for (int e = 1; e <= mesh->edge_count; ++e) {
-            const WorkEdge& edge = mesh->edges[e];
-            if (!live_dangling(edge)) continue;
-            ++c.dangling;
-            mesh->vertices[edge.v[0]].flags &= ~SKIP;
-            mesh->vertices[edge.v[1]].flags &= ~SKIP;
-        }
-    }
+    mark_dangling(mesh, c);
     auto give_number = [&](WorkVertex& v) {
         v.ball_triangle = ++c.vertices;
         if (!(v.flags & SINGULAR)) ++c.regular;
@@ -171,14 +190,7 @@ bool write_triangles(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, Count
             return set_failed(s, "unable to set surface triangle tag");
         }
         for (int j = 0; j < 3; ++j) {
-            const WorkVertex& vertex = mesh->vertices[tri.v[j]];
-            if (vertex.flags & SINGULAR) ++c.singular_corners;
-            WorkNormal& n = mesh->normals[tri.corner_normal[j]];
-            if (tri.corner_normal[j] > 0 && n.output_mark == 0) n.output_mark = ++c.normal_marks;
-            if (vertex.tangent >= 1 && vertex.tangent <= mesh->tangent_capacity &&
-                mesh->tangents[vertex.tangent].output_mark == 0) {
-                mesh->tangents[vertex.tangent].output_mark = ++c.tangent_marks;
-            }
+            mark_corner(mesh, mesh->vertices[tri.v[j]], tri.corner_normal[j], c);
             if (writes_side(tri, t, j)) ++c.edges;
         }
         if (engine_options.split_edges == 1) {
@@ -219,35 +231,61 @@ bool write_edge(lattix_mesh_t* out, PolishSession* s, int e, const int v[2], int
     return true;
 }
 
-// 9. Edges: dangling ones, then the tagged or flagged sides.
-bool write_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
+// The edge count, zero tangents with extended output, then the live dangling edges as
+// edges 1..; e is left at the last number given. True when nothing is to be written.
+bool write_edge_header(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c,
+                       int& e) {
     const int total = c.dangling + c.edges;
     if (total == 0) return true;
     if (lattix_mesh_set_edge_count(out, total) == -1) {
         return set_failed(s, "unable to set output mesh edge count");
     }
-    const bool extended = (mesh->option_bits & OPT_EXTENDED_FILE) && mesh->dimension == 3;
-    if (extended) {
+    if ((mesh->option_bits & OPT_EXTENDED_FILE) && mesh->dimension == 3) {
         const double zero[3] = {0, 0, 0};
-        for (int e = 1; e <= total; ++e) {
+        for (int k = 1; k <= total; ++k) {
             for (int j = 1; j <= 2; ++j) {
-                if (lattix_mesh_set_edge_vertex_tangent_coordinates(out, e, j, zero) == -1) {
+                if (lattix_mesh_set_edge_vertex_tangent_coordinates(out, k, j, zero) == -1) {
                     return set_failed(s,
                                       "unable to set output mesh edge vertex tangent coordinates");
                 }
             }
         }
     }
-    int e = 0;
-    if (c.dangling > 0) {
-        for (int k = 1; k <= mesh->edge_count; ++k) {
-            const WorkEdge& edge = mesh->edges[k];
-            if (!live_dangling(edge)) continue;
-            const int v[2] = {mesh->vertices[edge.v[0]].ball_triangle,
-                              mesh->vertices[edge.v[1]].ball_triangle};
-            if (!write_edge(out, s, ++e, v, edge.tag, edge.flags, true)) return false;
+    if (c.dangling == 0) return true;
+    for (int k = 1; k <= mesh->edge_count; ++k) {
+        const WorkEdge& edge = mesh->edges[k];
+        if (!live_dangling(edge)) continue;
+        const int v[2] = {mesh->vertices[edge.v[0]].ball_triangle,
+                          mesh->vertices[edge.v[1]].ball_triangle};
+        if (!write_edge(out, s, ++e, v, edge.tag, edge.flags, true)) return false;
+    }
+    return true;
+}
+
+// The tangents at the ends of edge e that lie on a line (singular but not corners).
+bool write_end_tangents(const WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, int e,
+                        const int ends[2]) {
+    for (int j = 0; j < 2; ++j) {
+        const WorkVertex& end = mesh->vertices[ends[j]];
+        const bool singular_line = (end.flags & SINGULAR) && !(end.flags & VERTEX_CORNER);
+        if (!singular_line || end.tangent < 1 || end.tangent > mesh->tangent_capacity ||
+            mesh->tangents[end.tangent].output_mark == 0) {
+            continue;
+        }
+        if (lattix_mesh_set_edge_vertex_tangent_coordinates(out, e, j + 1,
+                                                            mesh->tangents[end.tangent].t) == -1) {
+            return set_failed(s, "unable to set output mesh edge vertex tangent coordinates");
         }
     }
+    return true;
+}
+
+// 9. Edges: dangling ones, then the tagged or flagged sides.
+bool write_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
+    int e = 0;
+    if (!write_edge_header(mesh, out, s, c, e)) return false;
+    if (c.dangling + c.edges == 0) return true;
+    const bool extended = (mesh->option_bits & OPT_EXTENDED_FILE) && mesh->dimension == 3;
     for (int t = 1; t <= mesh->triangle_count; ++t) {
         const WorkTriangle& tri = mesh->triangles[t];
         if (!passes(mesh, tri)) continue;
@@ -258,21 +296,8 @@ bool write_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Cou
                               mesh->vertices[ends[1]].ball_triangle};
             if (!write_edge(out, s, ++e, v, tri.edge_tag[i], tri.edge_flags[i], false))
                 return false;
-            if (extended && c.tangent_marks > 0) {
-                for (int j = 0; j < 2; ++j) {
-                    const WorkVertex& end = mesh->vertices[ends[j]];
-                    const bool singular_line =
-                        (end.flags & SINGULAR) && !(end.flags & VERTEX_CORNER);
-                    if (!singular_line || end.tangent < 1 || end.tangent > mesh->tangent_capacity ||
-                        mesh->tangents[end.tangent].output_mark == 0) {
-                        continue;
-                    }
-                    if (lattix_mesh_set_edge_vertex_tangent_coordinates(
-                            out, e, j + 1, mesh->tangents[end.tangent].t) == -1) {
-                        return set_failed(
-                            s, "unable to set output mesh edge vertex tangent coordinates");
-                    }
-                }
+            if (extended && c.tangent_marks > 0 && !write_end_tangents(mesh, out, s, e, ends)) {
+                return false;
             }
             if (engine_options.split_edges == 1) {
                 const int m = mid_vertex(t, i, ends[0], ends[1]);
@@ -333,6 +358,140 @@ bool write_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const C
     return true;
 }
 
+// Quadrangle results: a quadrangle passes like a triangle, except that a negative
+// save_component (component numbers as tags) lets none pass.
+bool passes_quad(const WorkMesh* mesh, const WorkQuad& q) {
+    return q.v[0] > 0 && q.quality >= engine_constants.quality_floor &&
+           (mesh->save_component == 0 || q.component == mesh->save_component);
+}
+
+// Side i of a quadrangle joins corners i and i + 1; written once, from the lower-numbered
+// quadrangle.
+bool writes_quad_side(const WorkQuad& q, int n, int i) {
+    return (q.edge_tag[i] != 0 || q.edge_flags[i] != 0) && (q.adj[i] == 0 || q.adj[i] >= n);
+}
+
+// 1. to 3. of the quadrangle output: scratch reset, used vertices and their numbers.
+void number_quad_vertices(WorkMesh* mesh, Counts& c) {
+    for (int s = 0; s <= mesh->vertex_capacity; ++s) {
+        WorkVertex& v = mesh->vertices[s];
+        v.flags |= SKIP;
+        v.ball_triangle = 0;
+        v.written = 0;
+        v.mark = 0;
+    }
+    for (int s = 0; s <= mesh->tangent_capacity; ++s) mesh->tangents[s].output_mark = 0;
+    for (int s = 0; s <= mesh->normal_capacity; ++s) mesh->normals[s].output_mark = 0;
+    for (int n = 1; n <= mesh->quad_count; ++n) {
+        const WorkQuad& q = mesh->quads[n];
+        if (!passes_quad(mesh, q)) continue;
+        ++c.triangles;
+        for (int k = 0; k < 4; ++k) mesh->vertices[q.v[k]].flags &= ~SKIP;
+    }
+    mark_dangling(mesh, c);
+    for (int s = 1; s <= mesh->vertex_count; ++s) {
+        WorkVertex& v = mesh->vertices[s];
+        if (v.flags & SKIP) continue;
+        v.ball_triangle = ++c.vertices;
+        if (!(v.flags & SINGULAR)) ++c.regular;
+    }
+}
+
+// 6. and 7. Quadrangles, and the counts the edges and normals need.
+bool write_quads(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, Counts& c) {
+    if (lattix_mesh_set_quadrangle_count(out, c.triangles) == -1) {
+        return set_failed(s, "unable to set output mesh quadrangle count");
+    }
+    int number = 0;
+    for (int n = 1; n <= mesh->quad_count; ++n) {
+        const WorkQuad& q = mesh->quads[n];
+        if (!passes_quad(mesh, q)) continue;
+        ++number;
+        int v[4];
+        for (int k = 0; k < 4; ++k) v[k] = mesh->vertices[q.v[k]].ball_triangle;
+        if (lattix_mesh_set_quadrangle_vertices(out, number, v) == -1) {
+            return set_failed(s, "unable to set surface quadrangle vertices");
+        }
+        if (lattix_mesh_set_quadrangle_tag(out, number, &q.tag) == -1) {
+            return set_failed(s, "unable to set surface quadrangle tag");
+        }
+        for (int j = 0; j < 4; ++j) {
+            mark_corner(mesh, mesh->vertices[q.v[j]], q.corner_normal[j], c);
+            if (writes_quad_side(q, n, j)) ++c.edges;
+        }
+    }
+    return true;
+}
+
+// 8. Edges of a quadrangle result: dangling ones, then the tagged or flagged sides.
+bool write_quad_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
+    int e = 0;
+    if (!write_edge_header(mesh, out, s, c, e)) return false;
+    if (c.dangling + c.edges == 0) return true;
+    const bool extended = (mesh->option_bits & OPT_EXTENDED_FILE) && mesh->dimension == 3;
+    for (int n = 1; n <= mesh->quad_count; ++n) {
+        const WorkQuad& q = mesh->quads[n];
+        if (!passes_quad(mesh, q)) continue;
+        for (int i = 0; i < 4; ++i) {
+            if (!writes_quad_side(q, n, i)) continue;
+            const int ends[2] = {q.v[i], q.v[(i + 1) % 4]};
+            const int v[2] = {mesh->vertices[ends[0]].ball_triangle,
+                              mesh->vertices[ends[1]].ball_triangle};
+            if (!write_edge(out, s, ++e, v, q.edge_tag[i], q.edge_flags[i], false)) return false;
+            if (extended && c.tangent_marks > 0 && !write_end_tangents(mesh, out, s, e, ends)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// 9. Normals of the extended output: one per regular vertex, one per singular corner.
+bool write_quad_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
+    if (!(mesh->option_bits & OPT_EXTENDED_FILE) || mesh->dimension == 2 || c.normal_marks == 0) {
+        return true;
+    }
+    const double zero[3] = {0, 0, 0};
+    for (int i = 1; i <= c.vertices; ++i) {
+        if (lattix_mesh_set_vertex_normal_coordinates(out, i, zero) == -1) {
+            return set_failed(s, "unable to init output mesh vertex normal coordinates");
+        }
+    }
+    for (int q = 1; q <= c.triangles; ++q) {
+        for (int j = 1; j <= 4; ++j) {
+            if (lattix_mesh_set_quadrangle_vertex_normal_coordinates(out, q, j, zero) == -1) {
+                return set_failed(
+                    s, "unable to init output mesh quadrangle vertex normal coordinates");
+            }
+        }
+    }
+    int number = 0;
+    for (int n = 1; n <= mesh->quad_count; ++n) {
+        const WorkQuad& q = mesh->quads[n];
+        if (!passes_quad(mesh, q)) continue;
+        ++number;
+        for (int j = 0; j < 4; ++j) {
+            WorkVertex& v = mesh->vertices[q.v[j]];
+            const int k = q.corner_normal[j];
+            if (k <= 0 || mesh->normals[k].output_mark == 0) continue;
+            if (!(v.flags & SINGULAR)) {
+                if (c.regular == 0 || v.written) continue;
+                if (lattix_mesh_set_vertex_normal_coordinates(out, v.ball_triangle,
+                                                              mesh->normals[k].n) == -1) {
+                    return set_failed(s, "unable to set output mesh vertex normal coordinates");
+                }
+                v.written = 1;
+            } else if (c.singular_corners > 0 &&
+                       lattix_mesh_set_quadrangle_vertex_normal_coordinates(
+                           out, number, j + 1, mesh->normals[k].n) == -1) {
+                return set_failed(s,
+                                  "unable to set output mesh quadrangle vertex normal coordinates");
+            }
+        }
+    }
+    return true;
+}
+
 // Copies the input's tag system onto out; failures only warn.
 void copy_tag_system(PolishSession* session, lattix_mesh_t* out) {
     lattix_tag_system_t* tags = nullptr;
@@ -364,6 +523,18 @@ int outmsh(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session) {
     return 0;
 }
 
+int outmsh_q(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session) {
+    routine_stack_push("outmsh_q");
+    Counts c;
+    number_quad_vertices(mesh, c);
+    if (!write_vertices(mesh, out, session, c) || !write_quads(mesh, out, session, c) ||
+        !write_quad_edges(mesh, out, session, c) || !write_quad_normals(mesh, out, session, c)) {
+        return -1;
+    }
+    routine_stack_pop();
+    return 0;
+}
+
 lattix_mesh_t* output_mesh_build(lattix_context_t* context, WorkMesh* mesh,
                                  PolishSession* session) {
     if (context == nullptr || mesh == nullptr || session == nullptr || session->params == nullptr ||
@@ -378,13 +549,9 @@ lattix_mesh_t* output_mesh_build(lattix_context_t* context, WorkMesh* mesh,
         return nullptr;
     }
     copy_tag_system(session, out);
-    // Quadrangle results have their own filler; until it is linked in they are not built.
     const bool quads = (mesh->option_bits & OPT_QUAD_OUTPUT) != 0;
-    if (quads) {
-        message_args.text1 = "outmsh_q";
-        prierr(KIND_ERROR, 505, -1);
-    }
-    if (quads || outmsh(mesh, out, session) != 0) {
+    const int filled = quads ? outmsh_q(mesh, out, session) : outmsh(mesh, out, session);
+    if (filled != 0) {
         lattix_mesh_delete(out);
         timer_stop(T_SCANNING);
         return nullptr;

@@ -31,6 +31,9 @@ int edge_hash_remove(int a, int b);
 /// side). Returns 1; 0 for a key out of range, a failed growth, or a triangle that repeats
 /// one already on the edge (same opposite vertex).
 int edge_hash_insert_adjacent(WorkMesh* mesh, int a, int b, int t, int i);
+/// The same for side i = (a, b) of quadrangle q (side i joins corners i and i + 1), without
+/// the repeated-element check: 1, or 0 for a key out of range or a failed growth.
+int edge_hash_insert_adjacent_quad(WorkMesh* mesh, int a, int b, int q, int i);
 
 /// \name Vertex ball
 constexpr int BALL_MAX = 512;

@@ -104,6 +104,7 @@ struct WorkQuad {
     std::int32_t edge_tag[4];
     std::int32_t corner_normal[4];
     std::int16_t component;
+    std::uint8_t adj_edge[4];  ///< side of the neighbour across side i
     std::uint8_t edge_flags[4];
 };
 

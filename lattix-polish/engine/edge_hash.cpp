@@ -91,6 +91,43 @@ int walk(const WorkMesh* mesh, int t, int side, bool forward, VertexBall* ball) 
     }
 }
 
+// Records element t on its side i = (a, b). 0 when the edge was new to it (or held no element
+// yet), -1 for a key out of range or a failed growth, 1 when another element t1 (side i1) is
+// already recorded there and the caller pairs them.
+int record_element(int a, int b, int t, int i, int* t1, int* i1) {
+    const std::int64_t bucket = bucket_of(a, b);
+    if (bucket < 0) {
+        set_pending_unhashed();
+        return -1;
+    }
+    const int key = std::min(a, b);
+    EdgeHashRecord* r = edge_hash.records;
+    std::int32_t at = static_cast<std::int32_t>(bucket);
+    if (r[at].key == 0) {
+        r[at] = EdgeHashRecord{key, r[at].next, t, i};
+        return 0;
+    }
+    bool found = false;
+    at = walk_chain(bucket, key, &found);
+    if (!found) {
+        const std::int32_t f = append_record(at, key);
+        if (f == 0) return -1;
+        edge_hash.records[f].triangle = t;
+        edge_hash.records[f].local_edge = i;
+        return 0;
+    }
+    EdgeHashRecord& entry = r[at];
+    if (entry.triangle == 0) {
+        // An edge entered without an element: this one is its first.
+        entry.triangle = t;
+        entry.local_edge = i;
+        return 0;
+    }
+    *t1 = entry.triangle;
+    *i1 = entry.local_edge;
+    return 1;
+}
+
 }  // namespace
 
 int edge_hash_reset(int n) {
@@ -165,36 +202,10 @@ int edge_hash_remove(int a, int b) {
 }
 
 int edge_hash_insert_adjacent(WorkMesh* mesh, int a, int b, int t, int i) {
-    const std::int64_t bucket = bucket_of(a, b);
-    if (bucket < 0) {
-        set_pending_unhashed();
-        return 0;
-    }
-    const int key = std::min(a, b);
-    EdgeHashRecord* r = edge_hash.records;
-    std::int32_t at = static_cast<std::int32_t>(bucket);
-    if (r[at].key == 0) {
-        r[at] = EdgeHashRecord{key, r[at].next, t, i};
-        return 1;
-    }
-    bool found = false;
-    at = walk_chain(bucket, key, &found);
-    if (!found) {
-        const std::int32_t f = append_record(at, key);
-        if (f == 0) return 0;
-        edge_hash.records[f].triangle = t;
-        edge_hash.records[f].local_edge = i;
-        return 1;
-    }
-    EdgeHashRecord& entry = r[at];
-    if (entry.triangle == 0) {
-        // An edge entered without a triangle: this one is its first.
-        entry.triangle = t;
-        entry.local_edge = i;
-        return 1;
-    }
+    int t1 = 0, i1 = 0;
+    const int found = record_element(a, b, t, i, &t1, &i1);
+    if (found <= 0) return found == 0 ? 1 : 0;
     WorkTriangle* tri = mesh->triangles;
-    const int t1 = entry.triangle, i1 = entry.local_edge;
     const int o = tri[t].v[i];
     if (tri[t1].v[i1] == o) return 0;
     if (tri[t1].adj[i1] == 0) {
@@ -213,6 +224,30 @@ int edge_hash_insert_adjacent(WorkMesh* mesh, int a, int b, int t, int i) {
     tri[t1].adj_edge[i1] = static_cast<std::uint8_t>(i);
     tri[t].adj[i] = u;
     tri[t].adj_edge[i] = static_cast<std::uint8_t>(j);
+    return 1;
+}
+
+int edge_hash_insert_adjacent_quad(WorkMesh* mesh, int a, int b, int q, int i) {
+    int q1 = 0, i1 = 0;
+    const int found = record_element(a, b, q, i, &q1, &i1);
+    if (found <= 0) return found == 0 ? 1 : 0;
+    WorkQuad* quad = mesh->quads;
+    if (quad[q1].adj[i1] == 0) {
+        quad[q].adj[i] = q1;
+        quad[q].adj_edge[i] = static_cast<std::uint8_t>(i1);
+        quad[q1].adj[i1] = q;
+        quad[q1].adj_edge[i1] = static_cast<std::uint8_t>(i);
+        return 1;
+    }
+    // A third quadrangle on the edge: it joins the cycle of the non-manifold edge.
+    const int u = quad[q1].adj[i1], j = quad[q1].adj_edge[i1];
+    quad[u].edge_flags[j] |= FLAG_NON_MANIFOLD;
+    quad[q1].edge_flags[i1] |= FLAG_NON_MANIFOLD;
+    quad[q].edge_flags[i] |= FLAG_NON_MANIFOLD;
+    quad[q1].adj[i1] = q;
+    quad[q1].adj_edge[i1] = static_cast<std::uint8_t>(i);
+    quad[q].adj[i] = u;
+    quad[q].adj_edge[i] = static_cast<std::uint8_t>(j);
     return 1;
 }
 

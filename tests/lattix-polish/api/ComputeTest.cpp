@@ -254,7 +254,20 @@ TEST_F(PolishCompute, DumpsWriteTheInputAndTheResult) {
         std::remove(name);
     }
     lattix_context_delete(reader);
-    // The getter hands out the mesh the dump built, counted once.
+    FILE* sol = std::fopen("LX-Polish-debug-result.sol", "r");
+    EXPECT_NE(sol, nullptr);
+    if (sol != nullptr) std::fclose(sol);
+    std::remove("LX-Polish-debug-result.sol");
+    EXPECT_NE(log.texts(0).find("LX-Polish: [dump] dumping resulting sizemap\n"),
+              std::string::npos);
+    // The getters hand out the mesh and the size map the dump built, counted once.
+    lattix_sizemap_t* dumped = polish::current_session->params->output_sizemap;
+    ASSERT_NE(dumped, nullptr);
+    EXPECT_EQ(polish::current_session->params->output_sizemap_refs, 0u);
+    lattix_sizemap_t* map = nullptr;
+    ASSERT_EQ(lattix_polish_get_sizemap(session, &map), 0);
+    EXPECT_EQ(map, dumped);
+    EXPECT_EQ(lattix_polish_regain_sizemap(session, map), 0);
     lattix_mesh_t* built = polish::current_session->params->output_mesh;
     lattix_mesh_t* out = nullptr;
     ASSERT_EQ(lattix_polish_get_mesh(session, &out), 0);

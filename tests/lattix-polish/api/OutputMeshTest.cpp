@@ -177,11 +177,5 @@ TEST_F(PolishOutputMesh, ViewCallbacks) {
     lattix_mesh_delete(view);
 }
 
-TEST_F(PolishOutputMesh, QuadrangleResultsAreRefusedByName) {
-    mesh->option_bits |= polish::OPT_QUAD_OUTPUT;
-    EXPECT_EQ(build(), nullptr);
-    EXPECT_EQ(log.texts(-6007000), "ABNORMAL EXIT (outmsh_q).\n");
-}
-
 }  // namespace
 }  // namespace polish_test
