@@ -11,7 +11,7 @@
 #include "lattix/message.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
-#include "trellis/LattixTools.h"
+#include "trellis/SystemInfo.h"
 
 using namespace surfacemesh_test;
 
@@ -71,7 +71,7 @@ struct RecordedRun {
 };
 
 std::string Threads() {
-    return "max_number_of_threads=" + std::to_string(CLattixTools::GetLattixMaxThreadNum());
+    return "max_number_of_threads=" + std::to_string(GetNumberOfProcessors());
 }
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
