@@ -312,52 +312,6 @@ bool write_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Cou
     return true;
 }
 
-// 10. Normals of the extended output: one per regular vertex, one per singular corner.
-bool write_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
-    if (!(mesh->option_bits & OPT_EXTENDED_FILE) || mesh->dimension == 2 || c.normal_marks == 0) {
-        return true;
-    }
-    const double zero[3] = {0, 0, 0};
-    for (int i = 1; i <= c.vertices; ++i) {
-        if (lattix_mesh_set_vertex_normal_coordinates(out, i, zero) == -1) {
-            return set_failed(s, "unable to init output mesh vertex normal coordinates");
-        }
-    }
-    for (int t = 1; t <= c.triangles; ++t) {
-        for (int j = 1; j <= 3; ++j) {
-            if (lattix_mesh_set_triangle_vertex_normal_coordinates(out, t, j, zero) == -1) {
-                return set_failed(s,
-                                  "unable to init output mesh triangle vertex normal coordinates");
-            }
-        }
-    }
-    int number = 0;
-    for (int t = 1; t <= mesh->triangle_count; ++t) {
-        const WorkTriangle& tri = mesh->triangles[t];
-        if (!passes(mesh, tri)) continue;
-        ++number;
-        for (int j = 0; j < 3; ++j) {
-            WorkVertex& v = mesh->vertices[tri.v[j]];
-            const int k = tri.corner_normal[j];
-            if (k <= 0 || mesh->normals[k].output_mark == 0) continue;
-            if (!(v.flags & SINGULAR)) {
-                if (c.regular == 0 || v.written) continue;
-                if (lattix_mesh_set_vertex_normal_coordinates(out, v.ball_triangle,
-                                                              mesh->normals[k].n) == -1) {
-                    return set_failed(s, "unable to set output mesh vertex normal coordinates");
-                }
-                v.written = 1;
-            } else if (c.singular_corners > 0 &&
-                       lattix_mesh_set_triangle_vertex_normal_coordinates(
-                           out, number, j + 1, mesh->normals[k].n) == -1) {
-                return set_failed(s,
-                                  "unable to set output mesh triangle vertex normal coordinates");
-            }
-        }
-    }
-    return true;
-}
-
 // Quadrangle results: a quadrangle passes like a triangle, except that a negative
 // save_component (component numbers as tags) lets none pass.
 bool passes_quad(const WorkMesh* mesh, const WorkQuad& q) {
@@ -446,8 +400,40 @@ bool write_quad_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, cons
     return true;
 }
 
-// 9. Normals of the extended output: one per regular vertex, one per singular corner.
-bool write_quad_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
+// The element kinds the normals pass walks: their count, records, filter and corner setter.
+struct TriangleKind {
+    using Element = WorkTriangle;
+    static constexpr int corners = 3;
+    static constexpr const char* init_text =
+        "unable to init output mesh triangle vertex normal coordinates";
+    static constexpr const char* set_text =
+        "unable to set output mesh triangle vertex normal coordinates";
+    static int count(const WorkMesh* mesh) { return mesh->triangle_count; }
+    static const Element& at(const WorkMesh* mesh, int i) { return mesh->triangles[i]; }
+    static bool pass(const WorkMesh* mesh, const Element& e) { return passes(mesh, e); }
+    static int set_corner(lattix_mesh_t* out, int e, int corner, const double n[3]) {
+        return lattix_mesh_set_triangle_vertex_normal_coordinates(out, e, corner, n);
+    }
+};
+struct QuadKind {
+    using Element = WorkQuad;
+    static constexpr int corners = 4;
+    static constexpr const char* init_text =
+        "unable to init output mesh quadrangle vertex normal coordinates";
+    static constexpr const char* set_text =
+        "unable to set output mesh quadrangle vertex normal coordinates";
+    static int count(const WorkMesh* mesh) { return mesh->quad_count; }
+    static const Element& at(const WorkMesh* mesh, int i) { return mesh->quads[i]; }
+    static bool pass(const WorkMesh* mesh, const Element& e) { return passes_quad(mesh, e); }
+    static int set_corner(lattix_mesh_t* out, int e, int corner, const double n[3]) {
+        return lattix_mesh_set_quadrangle_vertex_normal_coordinates(out, e, corner, n);
+    }
+};
+
+// Last step of both outputs. Normals of the extended output: one per regular vertex, one per
+// singular corner; c.triangles counts the elements written, whatever their kind.
+template <class Kind>
+bool write_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Counts& c) {
     if (!(mesh->option_bits & OPT_EXTENDED_FILE) || mesh->dimension == 2 || c.normal_marks == 0) {
         return true;
     }
@@ -457,22 +443,19 @@ bool write_quad_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, co
             return set_failed(s, "unable to init output mesh vertex normal coordinates");
         }
     }
-    for (int q = 1; q <= c.triangles; ++q) {
-        for (int j = 1; j <= 4; ++j) {
-            if (lattix_mesh_set_quadrangle_vertex_normal_coordinates(out, q, j, zero) == -1) {
-                return set_failed(
-                    s, "unable to init output mesh quadrangle vertex normal coordinates");
-            }
+    for (int e = 1; e <= c.triangles; ++e) {
+        for (int j = 1; j <= Kind::corners; ++j) {
+            if (Kind::set_corner(out, e, j, zero) == -1) return set_failed(s, Kind::init_text);
         }
     }
     int number = 0;
-    for (int n = 1; n <= mesh->quad_count; ++n) {
-        const WorkQuad& q = mesh->quads[n];
-        if (!passes_quad(mesh, q)) continue;
+    for (int n = 1; n <= Kind::count(mesh); ++n) {
+        const typename Kind::Element& element = Kind::at(mesh, n);
+        if (!Kind::pass(mesh, element)) continue;
         ++number;
-        for (int j = 0; j < 4; ++j) {
-            WorkVertex& v = mesh->vertices[q.v[j]];
-            const int k = q.corner_normal[j];
+        for (int j = 0; j < Kind::corners; ++j) {
+            WorkVertex& v = mesh->vertices[element.v[j]];
+            const int k = element.corner_normal[j];
             if (k <= 0 || mesh->normals[k].output_mark == 0) continue;
             if (!(v.flags & SINGULAR)) {
                 if (c.regular == 0 || v.written) continue;
@@ -482,10 +465,8 @@ bool write_quad_normals(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, co
                 }
                 v.written = 1;
             } else if (c.singular_corners > 0 &&
-                       lattix_mesh_set_quadrangle_vertex_normal_coordinates(
-                           out, number, j + 1, mesh->normals[k].n) == -1) {
-                return set_failed(s,
-                                  "unable to set output mesh quadrangle vertex normal coordinates");
+                       Kind::set_corner(out, number, j + 1, mesh->normals[k].n) == -1) {
+                return set_failed(s, Kind::set_text);
             }
         }
     }
@@ -516,7 +497,7 @@ int outmsh(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session) {
     Counts c;
     if (!number_vertices(mesh, c) || !write_vertices(mesh, out, session, c) ||
         !write_triangles(mesh, out, session, c) || !write_edges(mesh, out, session, c) ||
-        !write_normals(mesh, out, session, c)) {
+        !write_normals<TriangleKind>(mesh, out, session, c)) {
         return -1;
     }
     routine_stack_pop();
@@ -528,7 +509,8 @@ int outmsh_q(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* session) {
     Counts c;
     number_quad_vertices(mesh, c);
     if (!write_vertices(mesh, out, session, c) || !write_quads(mesh, out, session, c) ||
-        !write_quad_edges(mesh, out, session, c) || !write_quad_normals(mesh, out, session, c)) {
+        !write_quad_edges(mesh, out, session, c) ||
+        !write_normals<QuadKind>(mesh, out, session, c)) {
         return -1;
     }
     routine_stack_pop();

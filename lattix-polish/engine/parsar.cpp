@@ -450,9 +450,9 @@ void parsar(WorkMesh* mesh) {
     }
     // Letters without argument may be grouped ("-eq"); a letter with one takes the rest.
     for (const char* p = t + 1; *p != '\0'; ++p) {
-        const char* spec = std::strchr(OPTION_LETTERS, *p);
-        if (spec == nullptr || *p == ':') unrecognized(t);
-        if (spec[1] == ':') {
+        const char* entry = std::strchr(OPTION_LETTERS, *p);
+        if (entry == nullptr || *p == ':') unrecognized(t);
+        if (entry[1] == ':') {
             if (p[1] == '\0') unrecognized(t);
             parse_with_argument(*p, p + 1, t, mesh);
             break;
