@@ -1,26 +1,15 @@
-// The helper is an ordinary child: posix_spawn (no fork of the caller, which may hold locks
-// in other threads), memory files closed on exec in the caller so that helpers of other
-// sessions started at the same time never inherit them, and default signal handling in the
-// child.
+// The helper is an ordinary child (win::ChildProcess); its memory files are closed on exec
+// in the caller so that helpers of other sessions started at the same time never inherit
+// them.
 #include "volume/TetgenProcess.h"
 
-#include <dlfcn.h>
 #include <errno.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern char** environ;
 
 namespace lattix::volume {
 
@@ -69,79 +58,11 @@ std::string withOutput(std::string reason, int logFd) {
     return reason;
 }
 
-// Waits for the child; with a time limit, kills it once the limit has passed. Returns the
-// wait status, and sets *expired when the child was killed for the limit.
-int waitForChild(pid_t pid, std::chrono::steady_clock::time_point started, double timeLimit,
-                 bool* expired) {
-    *expired = false;
-    int status = 0;
-    if (timeLimit <= 0) {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return status;
-    }
-    const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        std::chrono::duration<double>(timeLimit));
-    long pauseNs = 1000000;  // 1 ms, growing to 50 ms: quick runs answer quickly
-    for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
-        if (done < 0 && errno != EINTR) return status;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            *expired = true;
-            return status;
-        }
-        timespec pause{0, pauseNs};
-        ::nanosleep(&pause, nullptr);
-        pauseNs = std::min(pauseNs * 2, 50000000L);
-    }
-}
-
-// Starts the helper with the request on standard input, its printing into logFd and the
-// answer descriptor on 3. Returns 0 or an errno value.
-int spawnHelper(const std::string& program, int requestFd, int logFd, int answerFd, pid_t* pid) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, requestFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, answerFd, 3);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
-    int error = ::posix_spawn(pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error;
-}
-
 }  // namespace
 
-std::string helperProgramPath() {
-    const char* folder = std::getenv("MOLVEX_KILNBOX");
-    if (folder != nullptr && *folder != '\0') return std::string(folder) + "/" + kProgramName;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&helperProgramPath), &info) == 0 ||
-        info.dli_fname == nullptr) {
-        return kProgramName;
-    }
-    std::string library = info.dli_fname;
-    std::string libraryFolder = library.substr(0, library.find_last_of('/') + 1);
-    return libraryFolder + "../Kilnbox/" + kProgramName;
-}
+std::string helperProgramPath() { return win::KilnboxProgram(kProgramName); }
 
-HelperProcess::HelperProcess(const TetgenRequest& request)
-    : started_(std::chrono::steady_clock::now()) {
+HelperProcess::HelperProcess(const TetgenRequest& request) {
     Descriptor requestFd(::memfd_create("lattix-tetgen-request", MFD_CLOEXEC));
     answerFd_ = ::memfd_create("lattix-tetgen-answer", MFD_CLOEXEC);
     logFd_ = ::memfd_create("lattix-tetgen-log", MFD_CLOEXEC);
@@ -151,58 +72,54 @@ HelperProcess::HelperProcess(const TetgenRequest& request)
         failure_.reason = std::string("no memory file for the helper: ") + std::strerror(errno);
         return;
     }
-    const std::string program = helperProgramPath();
-    int error = spawnHelper(program, requestFd.get(), logFd_, answerFd_, &pid_);
-    if (error != 0) {
-        pid_ = -1;
-        failure_.outcome = HelperOutcome::NotStarted;
-        failure_.reason = "cannot start " + program + ": " + std::strerror(error);
-    }
+    // Request on standard input, printing into the log, the answer on descriptor 3.
+    win::ChildRequest start;
+    start.program = helperProgramPath();
+    start.descriptors = {{STDIN_FILENO, requestFd.get()},
+                         {STDOUT_FILENO, logFd_},
+                         {STDERR_FILENO, logFd_},
+                         {3, answerFd_}};
+    child_ = std::make_unique<win::ChildProcess>(start);
 }
 
 HelperProcess::~HelperProcess() {
-    if (pid_ > 0) {  // given up while it runs
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    child_.reset();  // ends a helper given up while it runs
     if (answerFd_ >= 0) ::close(answerFd_);
     if (logFd_ >= 0) ::close(logFd_);
 }
 
 HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
-    if (pid_ <= 0) return failure_;
+    if (child_ == nullptr) return failure_;
+    const win::ChildOutcome ended = child_->finish(timeLimit);
     HelperResult result;
-    bool expired = false;
-    const int status = waitForChild(pid_, started_, timeLimit, &expired);
-    pid_ = -1;
-    if (expired) {
-        result.outcome = HelperOutcome::TimeLimit;
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", timeLimit);
-        result.reason = std::string(limit) + " s";
-        return result;
+    switch (ended.end) {
+        case win::ChildEnd::NotStarted:
+            result.outcome = HelperOutcome::NotStarted;
+            result.reason = ended.reason;
+            return result;
+        case win::ChildEnd::TimeLimit: {
+            result.outcome = HelperOutcome::TimeLimit;
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", timeLimit);
+            result.reason = std::string(limit) + " s";
+            return result;
+        }
+        case win::ChildEnd::Signalled:
+            result.outcome = HelperOutcome::Signalled;
+            result.reason = withOutput(ended.reason, logFd_);
+            return result;
+        case win::ChildEnd::Exited:
+            break;
     }
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        const char* name = ::sigdescr_np(signal);
-        result.outcome = HelperOutcome::Signalled;
-        result.reason = withOutput("ended by signal " + std::to_string(signal) + " (" +
-                                       (name != nullptr ? name : "unknown") + ")",
-                                   logFd_);
-        return result;
-    }
-    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     // A whole, well-formed answer counts whatever the exit status (a leak checker in a
     // sanitised build may change it after the answer was written); a cut one never does.
     if (::lseek(answerFd_, 0, SEEK_SET) != 0 || !readAnswer(answerFd_, answer)) {
         *answer = TetgenAnswer{};
         result.outcome = HelperOutcome::NoAnswer;
         result.reason = withOutput(
-            exitCode == 0
+            ended.exitCode == 0
                 ? "its answer is malformed"
-                : "it exited with status " + std::to_string(exitCode) + " without an answer",
+                : "it exited with status " + std::to_string(ended.exitCode) + " without an answer",
             logFd_);
         return result;
     }

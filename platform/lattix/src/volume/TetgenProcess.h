@@ -4,12 +4,11 @@
 // back as a failure with a reason instead of ending the caller.
 #pragma once
 
-#include <sys/types.h>
-
-#include <chrono>
+#include <memory>
 #include <string>
 
 #include "volume/TetgenExchange.h"
+#include "win/ChildProcess.h"
 
 namespace lattix::volume {
 
@@ -45,10 +44,9 @@ public:
     HelperResult finish(double timeLimit, TetgenAnswer* answer);
 
 private:
-    pid_t pid_ = -1;  // running and not yet waited for
+    std::unique_ptr<win::ChildProcess> child_;  // null when there was no memory file
     int answerFd_ = -1;
     int logFd_ = -1;
-    std::chrono::steady_clock::time_point started_;
     HelperResult failure_;  // why it could not be started
 };
 
