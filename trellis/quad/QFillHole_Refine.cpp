@@ -150,7 +150,10 @@ bool CQFillHole::Step2PatchingMesh(CQUSurface* surface, GSList*& patch, GSList*&
             if (!v->m_AttachData) GiveSize(v, v->CalculateVertexSurroundAverageLength(), sized);
         const double sizeG = (*SizeOf(p[0]) + *SizeOf(p[1]) + *SizeOf(p[2])) / 3.0;
         const Vec3f g = (p[0]->m_Position + p[1]->m_Position + p[2]->m_Position) / 3.0;
-        // 3. A centroid too far from a corner for both sizes is inserted.
+        // 3. A centroid too far from a corner for both sizes is inserted. Sizes of zero come
+        // only from coincident border vertices and ask for nothing: splitting to them would
+        // never end.
+        if (!(sizeG > 0.0)) continue;
         bool tooFar = false;
         for (CQVertex* v : p) {
             const double d = g.distance(v->m_Position);

@@ -40,6 +40,7 @@ TEST(QuadPatchRefinement, CentroidSplitsOnlyWhenFartherThanBothSizes) {
         {{1.5, 1.5, 1.9}, true},
         {{2.5, 2.5, 1.0}, false},  // third corner exactly at the mean size (2)
         {{2.4, 2.5, 1.0}, true},
+        {{0.0, 0.0, 0.0}, false},  // no size at all asks for nothing (else: splits for ever)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sizes[2]);
