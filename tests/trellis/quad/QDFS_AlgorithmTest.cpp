@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "HoleFixtures.h"
 #include "trellis/QDFS_Algorithm.h"
@@ -91,10 +92,16 @@ TEST(QuadHoleSearch, HolesTouchingAtAVertexEachGiveTheirOwnLoop) {
     // Cells (1,1) and (2,2) of a 4 by 4 sheet are missing: the holes share the vertex (2,2).
     // As triangles, the diagonals run through that vertex, so each side of it has a fan of
     // two faces.
+    // The quadrangles come with each of the four first corners: the fan walk must cross a
+    // quadrangle whichever corner its slots start at.
     const Cells holes = {{1, 1}, {2, 2}};
-    for (bool triangles : {false, true}) {
-        SCOPED_TRACE(triangles ? "triangles" : "quadrangles");
-        auto s = Build({Sheet(4, 4, holes, triangles)});
+    for (int variant = 0; variant < 5; ++variant) {
+        const bool triangles = variant == 4;
+        SCOPED_TRACE(triangles ? "triangles"
+                               : "quadrangles from corner " + std::to_string(variant));
+        Domain sheet = Sheet(4, 4, holes, triangles);
+        for (auto& q : sheet.quadrangles) std::rotate(q.begin(), q.begin() + variant, q.end());
+        auto s = Build({sheet});
         ASSERT_TRUE(Valid(*s));
         for (auto cell : holes) {
             const double x = cell.first, y = cell.second;
