@@ -71,5 +71,15 @@ public:
     /// `data`.
     static void SetListDataToNULL_WithInputData(GSList* entry, void* data);
 
+    /// \name Segments and planes (GtsBasicTools_Segments.cpp)
+    /// Meets the segment s0-s1 with the plane through `planePoint` with normal `planeNormal`:
+    /// 1 for exactly one meeting point, written to `meet` (when not null); 2 when the segment
+    /// lies in the plane; 0 otherwise (parallel off the plane, the plane missed, or a zero
+    /// normal). `meet` is left alone unless the answer is 1.
+    int intersect3D_SegmentPlane(const Vec3f& s0, const Vec3f& s1, const Vec3f& planePoint,
+                                 const Vec3f& planeNormal, Vec3f* meet);
+    /// The distance from p to the segment s0-s1 (to s0 for a segment of zero length).
+    double dist_Point_to_Segment(const Vec3f& p, const Vec3f& s0, const Vec3f& s1);
+
     // Capability sections are added above this line, one per source file.
 };
