@@ -179,6 +179,14 @@ void TakePoolPoints(CSolidDataNew& s, ANNTree* tree, const std::vector<Vec3f>& p
     points.shrink_to_fit();
 }
 
+// Keeps the solid's second-order flag true to its cells: set while a hexahedron has extra
+// points.
+void NoteSecondOrder(CSolidDataNew& s) {
+    if (std::any_of(s.m_HexahedralDataVector->begin(), s.m_HexahedralDataVector->end(),
+                    [](const CHexahedralDataNew& h) { return h.m_pExtraNode != nullptr; }))
+        s.m_bSecondOrder = 1;
+}
+
 }  // namespace
 
 void CSolidDataNewImplement::AddAdaptiveNeighborPoint(CSolidDataNew* solid, CView*) {
@@ -204,6 +212,7 @@ void CSolidDataNewImplement::AddAdaptiveNeighborPoint(CSolidDataNew* solid, CVie
             if (n >= 0) h.AllocateExtraNodes()[PG3Data::m_HexSecondCenterEdgeNode[e]] = n;
         }
     }
+    NoteSecondOrder(*solid);
 }
 
 void CSolidDataNewImplement::AddAdaptiveNeighborPointFromOtherData(CArray<CSolidDataNew*>& solids,
@@ -233,6 +242,7 @@ void CSolidDataNewImplement::AddAdaptiveNeighborPointFromOtherData(CArray<CSolid
         TakePoolPoints(*s, tree, pool, tolerance);
         CheckAdaptiveHexExtraPointComplete(s, true);
         SearchFilterSamePositionPoint(s, kSamePosition);
+        NoteSecondOrder(*s);
     }
     ANNTtool::DestroyANNkdtree(tree);
 }

@@ -73,6 +73,7 @@ TEST(AddAdaptiveNeighborPoint, CombinedCoarseCellGetsOneCompleteFace) {
     ASSERT_EQ(hex.size(), 5u);
     ExpectOneCompleteSharedFace(combined.get(), hex[0]);
     for (size_t i = 1; i < hex.size(); ++i) EXPECT_EQ(hex[i].m_pExtraNode, nullptr) << i;
+    EXPECT_EQ(combined->m_bSecondOrder, 1);
     // The second-order relation now joins the coarse face to the fine cells.
     EXPECT_EQ(CheckFaceRelation(combined.get()), "");
     EXPECT_NE(hex[0].m_Neighbor[kSharedFace], nullptr);
