@@ -115,12 +115,12 @@ std::vector<uint32_t> KindMasks(const CSolidDataNew& s, int kind) {
 }
 
 // Appends the smaller solid's cells of one kind to the larger's, corners mapped through
-// `node`; a marked source cell marks its copy in `marked`. The larger's vector is created
-// when absent.
+// `node`; the places of the copies of marked source cells go to `markedAt`. The larger's
+// vector is created when absent.
 template <class Cell>
 void AppendKind(std::vector<Cell>*& target, const std::vector<Cell>* source,
                 const std::vector<int>& node, GHashTable* sourceMarks,
-                std::vector<std::pair<size_t, bool>>& markedAt) {
+                std::vector<size_t>& markedAt) {
     if (!source || source->empty()) return;
     if (!target) target = new std::vector<Cell>;
     for (const Cell& from : *source) {
@@ -129,7 +129,7 @@ void AppendKind(std::vector<Cell>*& target, const std::vector<Cell>* source,
         for (int k = 0; k < solid_internal::kCorners<Cell>; ++k)
             to.GetNodeIndices()[k] = node[static_cast<size_t>(corners[k])];
         const bool marked = sourceMarks && g_hash_table_contains(sourceMarks, &from);
-        if (marked) markedAt.emplace_back(target->size(), true);
+        if (marked) markedAt.push_back(target->size());
         target->push_back(std::move(to));
     }
 }
@@ -189,7 +189,7 @@ CSolidDataNew* CSolidDataNewImplement::Combine_Solid(CSolidDataNew* a, CSolidDat
     RemoveAllRelation(large);
     RemoveBuildRelation(large);
     solid_internal::CellAddressRepair repair(*large);
-    std::vector<std::pair<size_t, bool>> marked[4];
+    std::vector<size_t> marked[4];
     GHashTable* sm = small->m_pMarkedCellTable;
     AppendKind(large->m_TetrahedralDataVector, small->m_TetrahedralDataVector, node, sm, marked[0]);
     AppendKind(large->m_PyramidDataVector, small->m_PyramidDataVector, node, sm, marked[1]);
@@ -199,9 +199,9 @@ CSolidDataNew* CSolidDataNewImplement::Combine_Solid(CSolidDataNew* a, CSolidDat
     if (!large->m_pMarkedCellTable && sm)
         large->m_pMarkedCellTable = g_hash_table_new(g_direct_hash, g_direct_equal);
     for (int kind = 0; kind < 4; ++kind)
-        for (const auto& m : marked[kind])
+        for (size_t at : marked[kind])
             g_hash_table_add(large->m_pMarkedCellTable,
-                             solid_internal::CellOfKind(*large, kind, m.first));
+                             solid_internal::CellOfKind(*large, kind, at));
     if (masks) large->m_MirrorFaceMask = std::move(mergedMasks);
 
     // 4. The smaller solid is gone; the relation covers the merged cells.
