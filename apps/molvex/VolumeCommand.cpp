@@ -274,12 +274,17 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     }
     if (!trellis::WriteGmfVolume(*solid, CString::FromUtf8(mesh)))
         throw CommandError{"cannot write " + mesh};
+    // The analyses' own file; its BCM3 companion comes only for cells with mirror faces.
+    const std::string pg3 = (fs::path(options.folder) / (name + ".pg3")).string();
+    CArray<int> noSourceIndices;
+    if (!tool.WritePG3File(CString::FromUtf8(pg3), solids, noSourceIndices, true))
+        throw CommandError{"cannot write " + pg3};
     clock.Lap(&VolumeTimings::write);
 
     std::printf("%s: %zu nodes, %zu tetrahedra\n", options.surface.c_str(),
                 solid->m_VertexDataVector->size(), solid->m_TetrahedralDataVector->size());
     PrintQuality(solid.get());
-    std::printf("wrote %s and %s\n", bdf.c_str(), mesh.c_str());
+    std::printf("wrote %s, %s and %s\n", bdf.c_str(), mesh.c_str(), pg3.c_str());
     clock.Lap(&VolumeTimings::report);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "trellis/DataFileImplement.h"
+#include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
 
 namespace {
@@ -125,6 +126,20 @@ TEST(VolumeCommand, MeshesAClosedSurfaceAndWritesFilesThatReadBack) {
     const std::string bdf = Slurp(folder.path / "out" / "box.bdf");
     EXPECT_EQ(CountLinesStartingWith(bdf, "GRID"), nodes);
     EXPECT_EQ(CountLinesStartingWith(bdf, "CTETRA"), tets);
+
+    // The analyses' file reads back to the same mesh; no mirror faces, no BCM3 beside it.
+    CSolidDataNewImplement tool;
+    CArray<CSolidDataNew*> read;
+    CArray<int> groups;
+    ASSERT_TRUE(tool.ReadPG3File(CString::FromUtf8((folder.path / "out" / "box.pg3").string()),
+                                 read, groups));
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_EQ(read[0]->m_VertexDataVector->size(), nodes);
+    EXPECT_EQ(read[0]->m_TetrahedralDataVector->size(), tets);
+    EXPECT_EQ(read[0]->m_DomainCode, -1);
+    DeleteSolidDataNew(read[0], true);
+    EXPECT_FALSE(fs::exists(folder.path / "out" / "box.BCM3"));
+    EXPECT_NE(r.out.find("box.pg3"), std::string::npos) << r.out;
 }
 
 TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {

@@ -19,12 +19,6 @@ namespace {
 
 constexpr uint32_t kMirrorBits = 0x3F;
 
-// The companion's path: `path` cut at its last "." (none: the whole path) + ".BCM3".
-CString CompanionPath(const CString& path) {
-    const int dot = path.ReverseFind(L'.');
-    return (dot < 0 ? path : path.Left(dot)) + L".BCM3";
-}
-
 // True when every solid exists and has one mask per cell.
 bool MasksMatch(CArray<CSolidDataNew*>& solids, CArray<CArray<uint32_t>>& masks) {
     if (masks.GetSize() != solids.GetSize()) return false;
@@ -89,7 +83,7 @@ bool CSolidDataNewImplement::WriteBC3File(CString path, CArray<CSolidDataNew*>& 
         mirrorNumber = std::max(mirrorNumber, static_cast<int>(solids[i]->m_MirrorNumber));
 
     trellis_internal::ReplacingFile out;
-    if (!out.Open(CompanionPath(path))) return false;
+    if (!out.Open(solid_internal::CompanionPath(path, L".BCM3"))) return false;
     std::FILE* f = out.Stream();
     solid_internal::WriteFormatted(f, "[Mold_Wall_Info_Sym]\n%d\n", {total});
     for (const auto& [element, cell] : cells)

@@ -13,6 +13,7 @@
 #include "lumivex/BBox3f.h"
 #include "lumivex/BasicMeshTool.h"
 #include "lumivex/PipeData.h"
+#include "solid/internal/FileText.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/GtsDataTool.h"
 #include "trellis/SolidDataNewImplement.h"
@@ -30,13 +31,6 @@ constexpr int kCoolingKind = 2;
 constexpr double kToCentimetres = 0.1;
 constexpr int kRealWidth = 15;
 constexpr int kRealDecimals = 6;
-
-// `path` cut at its last "." + ".CG3"; a "." inside a folder name does not count.
-CString Cg3Path(const CString& path) {
-    const int dot = path.ReverseFind(L'.');
-    const int folder = std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
-    return (dot > folder ? path.Left(dot) : path) + L".CG3";
-}
 
 bool IsCooling(const CSolidDataNew* solid) {
     return solid && m_DataSurfaceTool.GetDomainCorrespondIndex(solid->m_DomainCode) == kCoolingKind;
@@ -177,7 +171,7 @@ bool CellsValid(CArray<CSolidDataNew*>& solids, Pick&& pick) {
 template <class Cells>
 bool WriteFile(const CString& path, CPipeData& pipes, Cells&& cells) {
     trellis_internal::ReplacingFile file;
-    if (!file.Open(Cg3Path(path))) return false;
+    if (!file.Open(solid_internal::CompanionPath(path, L".CG3"))) return false;
     if (!WriteNetwork(pipes, file.Stream())) return false;
     const NearestPipe nearest(pipes);
     return cells(nearest, file.Stream()) && file.Commit();

@@ -1,5 +1,6 @@
 // Combining solids into one: the nodes of all inputs pooled and fused within a fiftieth of the
-// smallest cell extent, the cells copied kind by kind with what they carry.
+// smallest cell extent, the cells copied kind by kind with what they carry; a pair merged in
+// place; the solids of each domain combined.
 #include <glib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "lumivex/ANNTtool.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/SolidDataNewImplement.h"
+#include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 
 namespace {
@@ -93,7 +95,141 @@ void CopyKind(CellCopy& c, const std::vector<Cell>* cells, std::vector<Cell>* ta
     }
 }
 
+// True when the solid's cells name its own nodes and its mirror masks are none or one per cell.
+bool Mergeable(CSolidDataNew& s) {
+    return solid_internal::NodeIndicesInRange(s, solid_internal::NodeCount(s), true) &&
+           (s.m_MirrorFaceMask.empty() ||
+            static_cast<int64_t>(s.m_MirrorFaceMask.size()) == solid_internal::CellCount(s));
+}
+
+// The mirror masks of one kind (0 hexahedra ... 3 tetrahedra) of a solid, zeros without masks.
+std::vector<uint32_t> KindMasks(const CSolidDataNew& s, int kind) {
+    size_t first = 0;
+    for (int k = 0; k < kind; ++k)
+        first += static_cast<size_t>(solid_internal::CountOfKind(s, 3 - k));
+    const size_t count = static_cast<size_t>(solid_internal::CountOfKind(s, 3 - kind));
+    if (s.m_MirrorFaceMask.empty()) return std::vector<uint32_t>(count, 0);
+    return std::vector<uint32_t>(
+        s.m_MirrorFaceMask.begin() + static_cast<std::ptrdiff_t>(first),
+        s.m_MirrorFaceMask.begin() + static_cast<std::ptrdiff_t>(first + count));
+}
+
+// Appends the smaller solid's cells of one kind to the larger's, corners mapped through
+// `node`; the places of the copies of marked source cells go to `markedAt`. The larger's
+// vector is created when absent.
+template <class Cell>
+void AppendKind(std::vector<Cell>*& target, const std::vector<Cell>* source,
+                const std::vector<int>& node, GHashTable* sourceMarks,
+                std::vector<size_t>& markedAt) {
+    if (!source || source->empty()) return;
+    if (!target) target = new std::vector<Cell>;
+    for (const Cell& from : *source) {
+        Cell to;
+        const int32_t* corners = from.GetNodeIndices();
+        for (int k = 0; k < solid_internal::kCorners<Cell>; ++k)
+            to.GetNodeIndices()[k] = node[static_cast<size_t>(corners[k])];
+        const bool marked = sourceMarks && g_hash_table_contains(sourceMarks, &from);
+        if (marked) markedAt.push_back(target->size());
+        target->push_back(std::move(to));
+    }
+}
+
 }  // namespace
+
+CSolidDataNew* CSolidDataNewImplement::Combine_Solid(CSolidDataNew* a, CSolidDataNew* b) {
+    if (!a) return b;
+    if (!b || a == b) return a;
+    if (!Mergeable(*a) || !Mergeable(*b)) return nullptr;
+    // 1. The larger solid takes the smaller one in.
+    CSolidDataNew* large = solid_internal::NodeCount(*a) > solid_internal::NodeCount(*b) ? a : b;
+    CSolidDataNew* small = large == a ? b : a;
+    large->m_MirrorNumber = std::max(large->m_MirrorNumber, small->m_MirrorNumber);
+    const bool masks = !large->m_MirrorFaceMask.empty() || !small->m_MirrorFaceMask.empty();
+    std::vector<uint32_t> mergedMasks;
+    if (masks)
+        for (int kind = 0; kind < 4; ++kind)
+            for (const CSolidDataNew* s : {large, small}) {
+                const std::vector<uint32_t> m = KindMasks(*s, kind);
+                mergedMasks.insert(mergedMasks.end(), m.begin(), m.end());
+            }
+
+    // 2. Each node of the smaller solid within e / 50 of a node of the larger becomes that
+    //    node (a later node of the larger wins); the radius is handed over squared.
+    const double e = std::min(MinDialogLength(large), MinDialogLength(small));
+    const double radius = e < DBL_MAX ? e / 50.0 : 0.0;
+    std::vector<Vec3f> none;
+    std::vector<Vec3f>& bigPoints = large->m_VertexDataVector ? *large->m_VertexDataVector : none;
+    const std::vector<Vec3f>& smallPoints =
+        small->m_VertexDataVector ? *small->m_VertexDataVector : none;
+    std::vector<int> node(smallPoints.size(), -1);
+    ANNTree* tree = ANNTtool::MakeAnnTool(smallPoints);
+    std::vector<int> found(1);
+    for (size_t j = 0; j < bigPoints.size() && tree; ++j) {
+        int k = static_cast<int>(found.size());
+        int hits = ANNTtool::AnnSearchClosePt(tree, bigPoints[j], radius * radius, 1, found.data(),
+                                              nullptr);
+        if (hits > 1) {
+            if (static_cast<int>(found.size()) < hits) found.resize(static_cast<size_t>(hits));
+            k = hits;
+            hits = ANNTtool::AnnSearchClosePt(tree, bigPoints[j], radius * radius, k, found.data(),
+                                              nullptr);
+        }
+        for (int h = 0; h < std::min(hits, k); ++h)
+            if (found[h] >= 0) node[static_cast<size_t>(found[h])] = static_cast<int>(j);
+    }
+    ANNTtool::DestroyANNkdtree(tree);
+    if (!large->m_VertexDataVector) large->m_VertexDataVector = new std::vector<Vec3f>;
+    for (size_t j = 0; j < smallPoints.size(); ++j)
+        if (node[j] == -1) {
+            node[j] = static_cast<int>(large->m_VertexDataVector->size());
+            large->m_VertexDataVector->push_back(smallPoints[j]);
+        }
+
+    // 3. The cells, kind by kind; the larger's marked cells follow their moves.
+    RemoveAllRelation(large);
+    RemoveBuildRelation(large);
+    solid_internal::CellAddressRepair repair(*large);
+    std::vector<size_t> marked[4];
+    GHashTable* sm = small->m_pMarkedCellTable;
+    AppendKind(large->m_TetrahedralDataVector, small->m_TetrahedralDataVector, node, sm, marked[0]);
+    AppendKind(large->m_PyramidDataVector, small->m_PyramidDataVector, node, sm, marked[1]);
+    AppendKind(large->m_PrismDataVector, small->m_PrismDataVector, node, sm, marked[2]);
+    AppendKind(large->m_HexahedralDataVector, small->m_HexahedralDataVector, node, sm, marked[3]);
+    repair.Repair();
+    if (!large->m_pMarkedCellTable && sm)
+        large->m_pMarkedCellTable = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (int kind = 0; kind < 4; ++kind)
+        for (size_t at : marked[kind])
+            g_hash_table_add(large->m_pMarkedCellTable,
+                             solid_internal::CellOfKind(*large, kind, at));
+    if (masks) large->m_MirrorFaceMask = std::move(mergedMasks);
+
+    // 4. The smaller solid is gone; the relation covers the merged cells.
+    DeleteSolidDataNew(small, true);
+    BuildRelation(large);
+    return large;
+}
+
+void CSolidDataNewImplement::Combine_SameDomainSolid(CArray<CSolidDataNew*>& solids,
+                                                     CArray<CSolidDataNew*>& out) {
+    out.RemoveAll();
+    const int n = solids.GetSize();
+    std::vector<char> leader(static_cast<size_t>(n), 1);
+    for (int i = 0; i < n; ++i) {
+        if (!solids[i] || !leader[static_cast<size_t>(i)]) continue;
+        CArray<CSolidDataNew*> group;
+        group.Add(solids[i]);
+        for (int j = i + 1; j < n; ++j)
+            if (solids[j] && solids[j]->m_DomainCode == solids[i]->m_DomainCode) {
+                leader[static_cast<size_t>(j)] = 0;
+                group.Add(solids[j]);
+            }
+        CSolidDataNew* combined = Combine_Solid(group, true);
+        if (!combined) continue;
+        FindMaxMin(combined, combined->m_MaxPoint, combined->m_MinPoint);
+        out.Add(combined);
+    }
+}
 
 CSolidDataNew* CSolidDataNewImplement::Combine_Solid(CArray<CSolidDataNew*>& solids,
                                                      bool adaptivePoints) {
@@ -159,7 +295,11 @@ CSolidDataNew* CSolidDataNewImplement::Combine_Solid(CArray<CSolidDataNew*>& sol
     }
     // 5. Relations, and one skin of all.
     BuildRelation_New(result, true);
-    if (adaptivePoints) BuildSecondOrderRelation(nullptr, result, 0);
+    if (adaptivePoints) {
+        // Hanging nodes between the inputs only exist once their nodes are fused.
+        if (solids.GetSize() > 1) AddAdaptiveNeighborPoint(result, nullptr);
+        BuildSecondOrderRelation(nullptr, result, 0);
+    }
     if (!skins.IsEmpty()) result->m_pSkinSurface = surfaces.CombineAllTo_One(skins, true);
     return result;
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "corvane/DataModelGlobals.h"
@@ -13,11 +15,13 @@
 #include "lumivex/ANNTtool.h"
 #include "lumivex/BEALineData.h"
 #include "lumivex/PipeData.h"
+#include "mfc/Exceptions.h"
 #include "solid/internal/FileText.h"
 #include "solid/internal/Pg3Sections.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/Progress.h"
 #include "trellis/SolidDataNewImplement.h"
+#include "trellis/WireSweepImplement.h"
 
 using solid_internal::Pg3Entry;
 using solid_internal::Pg3Plan;
@@ -25,6 +29,8 @@ using solid_internal::Pg3Plan;
 namespace {
 
 constexpr UINT kWritingTitle = 711;
+constexpr int kPartCavityKind = 0;
+constexpr int kCoolingKind = 2;
 
 // Missing cell vectors are created empty: the file and the companions read all four.
 void CreateMissingCellVectors(CSolidDataNew& s) {
@@ -264,6 +270,23 @@ struct WrapperWrite {
         if (elementMap) g_hash_table_destroy(elementMap);
     }
 
+    // The CG3 companion, when the pipes have elements and every cooling solid of the input
+    // is meshed as a solid: one flag per cell of the grouped solids.
+    void WriteCoolingCorrespondence(CSolidDataNewImplement& tool, const CString& path,
+                                    CArray<CSolidDataNew*>& solids, CPipeData& pipes) {
+        for (int i = 0; i < solids.GetSize(); ++i)
+            if (solids[i] && GetDomainCorrespondIndex(solids[i]->m_DomainCode) == kCoolingKind &&
+                !solids[i]->m_bSolidCooling)
+                return;
+        if (pipes.m_PipeArray.GetSize() == 0) return;
+        std::vector<bool> cellFlags;
+        for (int i = 0; i < grouped.GetSize(); ++i)
+            cellFlags.insert(cellFlags.end(),
+                             static_cast<size_t>(tool.Solid_AllElement_Count(grouped[i])),
+                             grouped[i]->m_bSolidCooling != 0);
+        tool.WriteCG3File(path, grouped, pipes, elementMap, cellFlags);
+    }
+
     // Groups the solids and writes them; the basic writer's result, 0 when grouping fails.
     char Write(CSolidDataNewImplement& tool, const CString& path, CArray<CSolidDataNew*>& solids,
                CArray<int>& elementIndex, bool sort, CBEALineData* beam) {
@@ -338,21 +361,50 @@ char CSolidDataNewImplement::WritePG3File(CString path, CArray<CSolidDataNew*>& 
                                           CBEALineData* beam) {
     WrapperWrite w;
     const char result = w.Write(*this, path, solids, elementIndex, sort, beam);
-    bool everyCoolingSolid = true;
-    for (int i = 0; i < solids.GetSize(); ++i)
-        if (solids[i] && GetDomainCorrespondIndex(solids[i]->m_DomainCode) == 2 &&
-            !solids[i]->m_bSolidCooling)
-            everyCoolingSolid = false;
-    if (result != 0 && pipes.m_PipeArray.GetSize() > 0 && everyCoolingSolid) {
-        std::vector<bool> cellFlags;
-        for (int i = 0; i < w.grouped.GetSize(); ++i)
-            cellFlags.insert(cellFlags.end(),
-                             static_cast<size_t>(Solid_AllElement_Count(w.grouped[i])),
-                             w.grouped[i]->m_bSolidCooling != 0);
-        WriteCG3File(path, w.grouped, pipes, w.elementMap, cellFlags);
-    }
+    if (result != 0) w.WriteCoolingCorrespondence(*this, path, solids, pipes);
     StepEnd(nullptr);
     return result;
+}
+
+bool CSolidDataNewImplement::WritePG3File(CString path, CArray<CSolidDataNew*>& solids,
+                                          CPipeData& pipes, CArray<int>& elementIndex,
+                                          CBEALineData& beam, bool sort) {
+    try {
+        WrapperWrite w;
+        const char result = w.Write(*this, path, solids, elementIndex, sort, nullptr);
+        if (result == 0) {
+            StepEnd(nullptr);
+            return false;
+        }
+        w.WriteCoolingCorrespondence(*this, path, solids, pipes);
+        StepEnd(nullptr);
+        // The beam correspondence belongs to the one part cavity; the first other solid is
+        // where the wires start (none: each wire starts at its first end).
+        CSolidDataNew* part = nullptr;
+        CSolidDataNew* start = nullptr;
+        int parts = 0;
+        for (int i = 0; i < w.grouped.GetSize(); ++i) {
+            if (GetDomainCorrespondIndex(w.grouped[i]->m_DomainCode) == kPartCavityKind) {
+                part = w.grouped[i];
+                ++parts;
+            } else if (!start) {
+                start = w.grouped[i];
+            }
+        }
+        if (parts == 1) {
+            const CString lg3 = solid_internal::CompanionPath(path, L".LG3");
+            // An old file must not pass for this write's should the correspondence fail.
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::u8path(lg3.ToUtf8()), ignored);
+            CWireSweepImplement().FindBeamCenterNodeCorrespond(part, start, beam, lg3,
+                                                               w.elementMap);
+            StepEnd(nullptr);
+        }
+        return true;
+    } catch (const CException&) {
+        StepEnd(nullptr);
+        return false;
+    }
 }
 
 int CSolidDataNewImplement::GetHotRunnerCellCount(CSolidDataNew* solid) {

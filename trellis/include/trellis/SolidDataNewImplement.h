@@ -420,6 +420,15 @@ public:
     /// result.
     char WritePG3File(CString path, CArray<CSolidDataNew*>& solids, CPipeData& pipes,
                       CArray<int>& elementIndex, bool sort, CBEALineData* beam);
+    /// The same without beam data for the basic writer, the CG3 companion as above; then, when
+    /// the grouped solids hold exactly one part-cavity solid, the LG3 correspondence of `beam`
+    /// (path cut at its last "." + ".LG3"; an old file of that name is removed first) through
+    /// CWireSweepImplement::FindBeamCenterNodeCorrespond with the part solid, the first other
+    /// solid as start mesh (none: each wire starts at its first end) and the element numbers
+    /// of the PG3 file. True when the PG3 file was written; false when it was not or the class
+    /// library's exception was raised on the way.
+    bool WritePG3File(CString path, CArray<CSolidDataNew*>& solids, CPipeData& pipes,
+                      CArray<int>& elementIndex, CBEALineData& beam, bool sort);
     /// Cells of the solid that belong to a hot runner: all of them when the solid is a runner
     /// whose temperature is set (above -274.0), else those whose own temperature is set. 0
     /// for null.
@@ -489,6 +498,126 @@ public:
     /// cell naming a node its solid does not have. The caller frees the result with
     /// DeleteSolidDataNew. The inputs are not changed.
     CSolidDataNew* Combine_Solid(CArray<CSolidDataNew*>& solids, bool adaptivePoints);
+    /// Merges the solid with fewer node entries into the other (b on a tie) in place and frees
+    /// it: each node of the smaller solid within e / 50 of a node of the larger (e the smaller
+    /// MinDialogLength of the two) becomes that node (the last such node of the larger in node
+    /// order), the others are appended in order; its cells are appended after the larger's of
+    /// the same kind (corners only, default cells otherwise). The mirror number is the larger
+    /// of the two; mirror-face masks, when either solid has them, become hexahedra, prisms,
+    /// pyramids, tetrahedra, each kind the larger's then the smaller's (zeros for a solid
+    /// without); marked cooling cells of both stay marked. The face relation is rebuilt; used
+    /// counts and box are not updated. Returns the merged solid; the other argument when one
+    /// is null, `a` when both are the same solid. Null, with nothing changed or freed, when a
+    /// cell names a node its solid does not have or a mask vector is not one per cell.
+    CSolidDataNew* Combine_Solid(CSolidDataNew* a, CSolidDataNew* b);
+    /// Empties `out` (its solids are not freed) and appends one solid per domain code of
+    /// `solids`, in order of first appearance: Combine_Solid of the solids of that code (array
+    /// order, adaptive points added), with its box set from its nodes. A group the combination
+    /// refuses gives no solid. The caller frees the new solids.
+    void Combine_SameDomainSolid(CArray<CSolidDataNew*>& solids, CArray<CSolidDataNew*>& out);
+
+    /// \name Attaching and pairwise merging (SolidDataNewImplement_Attach.cpp)
+    /// The free AttachSolidDataNew (trellis/SolidMesh.h): the source's nodes and cells
+    /// appended to the target, nothing fused; nothing for a refused pair.
+    void AttachSolidDataNew(CSolidDataNew* target, CSolidDataNew* source);
+    /// Merges the source into the target: a source node within 0.01 of a target node becomes
+    /// the nearest such node, the others are appended in order, and the source's cells are
+    /// appended after the target's of the same kind (corners only). Missing vectors of the
+    /// target are created. A null target becomes a new solid holding the source as it is (the
+    /// caller frees it with DeleteSolidDataNew); a target without a node vector takes the
+    /// source by AttachSolidDataNew. Afterwards the target's used counts equal its vector
+    /// lengths; its face relation and marked cells follow the cells that moved, and its edge
+    /// relation is removed. The source is not changed. Nothing for a null source, a source
+    /// that is the target, or a cell of either naming a node its solid does not have.
+    void CombineTwoSolid(CSolidDataNew*& target, CSolidDataNew*& source);
+
+    /// \name Extra points of adaptive hexahedra (SolidDataNewImplement_AdaptivePoints.cpp)
+    /// Extra-point slots (18, lumivex/PG3Data.h) of hexahedra bordering finer cells: on each
+    /// free face (empty neighbour slot; build the face relation first), the node nearest the
+    /// face within the tolerance (1 % of FindMinEdge) among those inside the face's
+    /// circumsphere that are neither its corners nor the middle node of any hexahedron edge
+    /// goes to the face slot; then each edge of such a face takes the node nearest the edge
+    /// within the tolerance among those within half the edge of its middle. Slots found
+    /// replace the old content; faces may stay incomplete. Nothing for null, a solid with
+    /// cells other than hexahedra, or a cell naming a node the solid does not have. The view
+    /// is not used.
+    void AddAdaptiveNeighborPoint(CSolidDataNew* solid, CView* view);
+    /// Between the solids of the array that have hexahedra (fewer than two: nothing): points
+    /// of free hexahedron faces of all of them are pooled; each free face (and then each edge
+    /// of a face that found one) takes the pool point nearest its centre (middle) within the
+    /// tolerance (1 % of the least FindMinEdge). Points taken become nodes of the solid (nodes
+    /// within 1e-6 of its own are fused back), incomplete faces are emptied
+    /// (CheckAdaptiveHexExtraPointComplete) and unused nodes removed. Solids with a cell
+    /// naming a node they do not have are left out. The view is not used.
+    void AddAdaptiveNeighborPointFromOtherData(CArray<CSolidDataNew*>& solids, CView* view);
+    /// Keeps of the cell's extra points only complete faces (face slot and its four edge
+    /// slots filled); with `apply` the cell gets the result, and loses its array when nothing
+    /// is left; without, nothing changes. Nothing for null or a cell without extra points.
+    static void CheckAdaptiveHexExtraPointComplete_Hex(CHexahedralDataNew* cell, bool apply);
+    /// The same for every hexahedron of the solid; nothing for null or no hexahedron vector.
+    static void CheckAdaptiveHexExtraPointComplete(CSolidDataNew* solid, bool apply);
+    /// True at the first solid that is not of a mould domain, has a hexahedron vector (empty
+    /// counts) and no hexahedron with extra points; false otherwise (also for an empty array).
+    /// Null entries are skipped.
+    bool CanDoAdaptSkinHex(CArray<CSolidDataNew*>& solids);
+
+    /// \name Connected cell groups and dividing (SolidDataNewImplement_Divide.cpp)
+    /// Groups are face-connected sets of cells, followed through the neighbour slots as they
+    /// stand (not the extra lists), numbered from 1 in the order their first cell is met:
+    /// tetrahedra, pyramids, prisms, hexahedra, each in vector order. Visited tables map a
+    /// cell address to its group number.
+    ///
+    /// Enters each neighbour of the cell not yet in `visited` with `group` and prepends it to
+    /// `list`; returns the list.
+    GSList* DevideSolid_Sub(GSList* list, CSolidBasicCell* cell, GHashTable*& visited, int& group);
+    /// Gives `group` to every cell reachable from the seed (entered by the caller),
+    /// breadth-first.
+    void DevideSolid_Sub_1(CSolidBasicCell* seed, GHashTable*& visited, int& group);
+    /// The number of groups; 0 for null or no cells.
+    int CheckSolidGroup(CSolidDataNew* solid);
+    /// Frees the solids of `pieces`, then fills it with one solid per group: cells copied
+    /// (corners and extra nodes) with only the nodes they use, numbered by first use; domain
+    /// code 1 and the divided flag; no relations, counts or box. A solid of one group gives a
+    /// copy (CopyWithoutRelationship) with the divided flag set. The input is not changed and
+    /// stays the caller's; the pieces are the caller's. Nothing more for null, no cells, or a
+    /// cell naming a node the solid does not have.
+    void DevideSolid(CSolidDataNew* solid, CArray<CSolidDataNew*>& pieces);
+    /// The same, but each piece keeps the input's domain code, divided, show, solid-cooling
+    /// and second-order flags and mirror number, gets used counts and box, and (one group:
+    /// a copy with box) all pieces get their face and second-order relations.
+    void DivideSolid_fix(CSolidDataNew* solid, CArray<CSolidDataNew*>& pieces);
+    /// Frees the solids of `pieces`, then appends the pieces of each input solid in order.
+    /// `solids` and `pieces` must be different arrays.
+    void DivideSolid_fix(CArray<CSolidDataNew*>& solids, CArray<CSolidDataNew*>& pieces);
+
+    /// \name Domain and mould analysis (SolidDataNewImplement_DomainAnalysis.cpp)
+    /// The number of face-connected groups (as CheckSolidGroup).
+    int How_Many_Group_Solid(CSolidDataNew* solid);
+    /// True at the first non-null solid with cells whose domain code has domain kind `kind`.
+    bool IsThisDomainExist(CArray<CSolidDataNew*>& solids, int kind);
+    /// True when a cooling solid (kind 2) exists that is not divided while `undivided` is set,
+    /// or divided while `divided` is set. Null entries are skipped.
+    bool IsHaveCoolDomain(CArray<CSolidDataNew*>& solids, bool undivided, bool divided);
+    /// Whether all cooling and heater cells are joined into one body through the combined mesh
+    /// of all solids (paths may cross cells of any kind; face and extra neighbours). True
+    /// without cooling solid; false with cooling but no mould, or when the combination fails.
+    bool IsCoolMoldAllContact(CArray<CSolidDataNew*>& solids);
+    /// Marks in `oneLayer` (one byte per tetrahedron, 1 marked) the boundary tetrahedra with no
+    /// interior tetrahedron (no boundary face, no boundary node) among their face neighbours or
+    /// within two node rings; returns how many. The boundary is the solid's free faces over
+    /// its node box (the display skin, when present, is restricted to that box); the solid's
+    /// display arrays are released and its display triangle count set to the boundary
+    /// triangle count. 0, with `oneLayer` and the solid untouched, for null, no tetrahedra,
+    /// another cell kind, or a cell naming a node the solid does not have.
+    int SearchOnlyOneLayerCell(CSolidDataNew* solid, CArray<uint8_t>& oneLayer);
+    /// Orders the surfaces by parent levels: the deepest level first, the top level (no
+    /// parent) last, each level in array order. Surfaces whose parent chain reaches no
+    /// top-level surface of the array (a cycle, a parent outside) come first, in array order.
+    void SortMoldArray(CArray<CSurfaceData*>& surfaces);
+    /// Orders the solids: part cavities and inserts by |code| (-1 ... -99, then -100 ...),
+    /// mould blocks by code, cooling by code, heaters by code, then the others (no domain
+    /// kind, null entries) in array order. Nothing is dropped.
+    void Sort_PRMCN(CArray<CSolidDataNew*>& solids);
 
     /// \name Face visibility and mirror faces (SolidDataNewImplement_FaceVisibility.cpp)
     /// "Shown" below is the mark `shown[v - 1]` of a cell whose value in `cellIndex` (cell

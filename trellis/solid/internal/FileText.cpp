@@ -1,6 +1,7 @@
 // Locale-independent text of the volume-mesh files (see FileText.h).
 #include "solid/internal/FileText.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstdlib>
@@ -73,6 +74,12 @@ void WriteFormatted(std::FILE* stream, const char* pattern, std::initializer_lis
     std::string line;
     AppendFormatted(line, pattern, args);
     std::fwrite(line.data(), 1, line.size(), stream);
+}
+
+CString CompanionPath(const CString& path, const wchar_t* extension) {
+    const int dot = path.ReverseFind(L'.');
+    const int folder = std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
+    return (dot > folder ? path.Left(dot) : path) + extension;
 }
 
 }  // namespace solid_internal

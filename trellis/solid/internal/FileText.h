@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "mfc/String.h"
+
 namespace solid_internal {
 
 /// One argument of AppendFormatted: an integer or a real.
@@ -29,5 +31,9 @@ void AppendFormatted(std::string& out, const char* pattern, std::initializer_lis
 
 /// Writes AppendFormatted's text of one pattern to the stream.
 void WriteFormatted(std::FILE* stream, const char* pattern, std::initializer_list<FormatArg> args);
+
+/// A companion file's path: `path` cut at its last "." (a "." inside a folder name does not
+/// count; none: the whole path) + `extension` (with its dot).
+CString CompanionPath(const CString& path, const wchar_t* extension);
 
 }  // namespace solid_internal
