@@ -1,6 +1,7 @@
 // Small working meshes for the engine's tests.
 #include "lattix-polish/engine/EngineMeshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "api/Session.h"
@@ -107,7 +108,19 @@ void EngineMeshTest::build(const std::vector<Point>& points,
                            const std::vector<Triangle>& triangles) {
     const int nv = static_cast<int>(points.size()), nt = static_cast<int>(triangles.size());
     ASSERT_EQ(polish::zaldy1(nt + 8, nv + 8, 3 * nt + 8, -1, mesh, 2), 1);
-    ASSERT_EQ(polish::zaldy2(mesh->vertex_capacity), 1);
+    // A second build in one test starts from empty arrays and an empty edge hash.
+    std::fill(mesh->vertices, mesh->vertices + mesh->vertex_capacity + 1, polish::WorkVertex{});
+    std::fill(mesh->triangles, mesh->triangles + mesh->triangle_capacity + 1,
+              polish::WorkTriangle{});
+    mesh->normal_count = 0;
+    mesh->tangent_count = 0;
+    if (polish::edge_hash.records == nullptr) {
+        ASSERT_EQ(polish::zaldy2(mesh->vertex_capacity), 1);
+    }
+    for (int grow = 0; polish::edge_hash_reset(mesh->vertex_capacity) == 0; ++grow) {
+        ASSERT_LT(grow, 10);
+        ASSERT_EQ(polish::zaldy2(0), 1);
+    }
     mesh->vertex_count = nv;
     mesh->triangle_count = nt;
     for (int k = 1; k <= nv; ++k) {
