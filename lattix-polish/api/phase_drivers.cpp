@@ -12,7 +12,6 @@
 
 namespace polish {
 
-EngineOperators engine_operators{};
 double apparent_volume_before = 0.0;
 int absolute_level = 0;
 double metric_edge_long = 1.4143;
