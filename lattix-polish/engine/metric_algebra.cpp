@@ -316,7 +316,7 @@ double aniso_edge_length(const double p0[3], const double p1[3], const double m0
 double iso_edge_length(const WorkVertex& a, const WorkVertex& b) {
     const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return length * (1.0 / a.size + 1.0 / b.size + 8.0 / (a.size + b.size)) / 6.0;
+    return length * ((1.0 / a.size + 1.0 / b.size + 8.0 / (a.size + b.size)) / 6.0);
 }
 
 double segment_distance(const double p[3], const double a[3], const double b[3], double w[3]) {
