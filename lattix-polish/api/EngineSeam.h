@@ -41,6 +41,7 @@ struct EngineOperators {
     void (*quality_report)(WorkMesh* mesh, int phase);  ///< the report for the current phase
     void (*counts_report)(WorkMesh* mesh);              ///< priout
     void (*balance_reports)(WorkMesh* mesh);            ///< bilan and prigap
+    void (*gap_report)(WorkMesh* mesh);                 ///< prigap
     void (*length_report)(WorkMesh* mesh, int isotropic);
     double (*apparent_volume)(WorkMesh* mesh, const char* label);
 };

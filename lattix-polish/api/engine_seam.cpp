@@ -24,6 +24,7 @@ EngineOperators linked_operators() {
     ops.quality_report = quality_report_for_phase;
     ops.counts_report = priout;
     ops.balance_reports = balance_reports;
+    ops.gap_report = [](WorkMesh* mesh) { prigap(mesh); };
     ops.length_report = [](WorkMesh* mesh, int isotropic) {
         prilen(mesh, isotropic || mesh->metrics == nullptr);
     };

@@ -95,7 +95,7 @@ void enrich(WorkMesh* mesh, int level) {
     } else {
         ran = false;
     }
-    if (ran && debug() && engine_operators.balance_reports) engine_operators.balance_reports(mesh);
+    if (ran && debug() && engine_operators.gap_report) engine_operators.gap_report(mesh);
     timer_stop(T_ENRICH);
     if (step_result == 0) throw_status();
 }
