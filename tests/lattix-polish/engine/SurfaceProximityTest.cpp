@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "engine/EngineOptions.h"
 #include "engine/SurfaceProximity.h"
@@ -13,13 +14,16 @@ namespace {
 class PolishProximity : public EngineMeshTest {
 protected:
     // A strip of nx x ny unit squares whose long sides y = 0 and y = ny are the facing lines;
-    // the four corners of the strip are corners, so each side is its own chain.
-    void strip(int nx, int ny) {
+    // the four corners of the strip are corners, so each side is its own chain. A U-shaped
+    // strip has corners at its left end only: its two long sides and its right end make one
+    // chain whose legs face each other.
+    void strip(int nx, int ny, bool u_shaped = false) {
         std::vector<Point> points;
         std::vector<Triangle> triangles;
         grid_surface(nx, ny, 1.0, points, triangles);
         build(points, triangles);
         for (int p : {1, nx + 1, ny * (nx + 1) + 1, (ny + 1) * (nx + 1)}) {
+            if (u_shaped && p % (nx + 1) == 0) continue;
             mesh->vertices[p].flags |= polish::VERTEX_CORNER;
         }
         polish::mesh_stats.bbox_diagonal = 100.0;
@@ -61,9 +65,11 @@ TEST_F(PolishProximity, DivisorFromLayersAndGradation) {
 }
 
 TEST_F(PolishProximity, FacingLinesRecordTheirGap) {
-    for (int height : {1, 2, 3}) {
+    for (const auto& [height, u_shaped] :
+         {std::pair{1, false}, std::pair{2, false}, std::pair{3, false}, std::pair{2, true}}) {
         SCOPED_TRACE(height);
-        strip(8, height);
+        SCOPED_TRACE(u_shaped ? "one U-shaped chain" : "two straight chains");
+        strip(8, height, u_shaped);
         ASSERT_EQ(polish::proximite(mesh), 0);
         const int row = 9;
         for (int p = 1; p <= mesh->vertex_count; ++p) {
