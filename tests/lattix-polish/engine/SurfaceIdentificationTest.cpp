@@ -219,5 +219,39 @@ TEST_F(PolishIdentification, FoldedFanIsCorrectedIntoACorner) {
     EXPECT_TRUE(log.messages.empty());
 }
 
+TEST_F(PolishIdentification, ArraysThatCannotGrowStopTheRoutines) {
+    std::vector<Point> points;
+    std::vector<Triangle> triangles;
+    cube_surface(2, 2.0, points, triangles);
+    build(points, triangles);
+    ASSERT_EQ(polish::sident(mesh, polish::SIDENT_ALL_EDGES), 1);
+    // Arrays the pointer table does not hold cannot be grown: the normals are full.
+    polish::WorkNormal* normals = mesh->normals;
+    std::vector<polish::WorkNormal> outside_normals(mesh->normal_capacity + 1);
+    mesh->normals = outside_normals.data();
+    mesh->normal_count = mesh->normal_capacity - 1;
+    log.clear();
+    EXPECT_EQ(polish::norpoi(mesh, 0, 1), 0);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].text, "NOT ENOUGH MEMORY (NORMALS)\n");
+    mesh->normals = normals;
+    mesh->normal_count = 0;
+    for (int t = 1; t <= mesh->triangle_count; ++t) {
+        for (int& c : mesh->triangles[t].corner_normal) c = 0;
+    }
+    ASSERT_EQ(polish::norpoi(mesh, 0, 1), 1);
+    // The same for the tangents.
+    polish::WorkTangent* tangents = mesh->tangents;
+    std::vector<polish::WorkTangent> outside_tangents(mesh->tangent_capacity + 1);
+    mesh->tangents = outside_tangents.data();
+    mesh->tangent_count = mesh->tangent_capacity - 2;
+    log.clear();
+    EXPECT_EQ(polish::tgepoi(mesh, 0, 1), 0);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_LT(log.messages[0].number, 0);
+    mesh->tangents = tangents;
+    mesh->tangent_count = 0;
+}
+
 }  // namespace
 }  // namespace polish_test
