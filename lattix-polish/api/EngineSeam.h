@@ -33,10 +33,15 @@ struct EngineOperators {
     int (*tria3to6)(WorkMesh* mesh);  ///< vertices created, below 1 when out of room
     /// Proximity records and the sizes they lower (the proximity size maps of the result).
     int (*apply_surface_proximity)(WorkMesh* mesh);
+    /// Quality in (1e-6, 1] of the quadrangle p0 p1 p2 p3 and its mean unit normal; non-zero
+    /// when the quadrangle is valid (the quadrangle quality report measures with it).
+    int (*quad_quality)(const double p0[3], const double p1[3], const double p2[3],
+                        const double p3[3], double* quality, double normal[3]);
     /// \name Reports
     void (*quality_report)(WorkMesh* mesh, int phase);  ///< the report for the current phase
     void (*counts_report)(WorkMesh* mesh);              ///< priout
     void (*balance_reports)(WorkMesh* mesh);            ///< bilan and prigap
+    void (*gap_report)(WorkMesh* mesh);                 ///< prigap
     void (*length_report)(WorkMesh* mesh, int isotropic);
     double (*apparent_volume)(WorkMesh* mesh, const char* label);
 };

@@ -12,7 +12,6 @@
 
 namespace polish {
 
-EngineOperators engine_operators{};
 double apparent_volume_before = 0.0;
 int absolute_level = 0;
 double metric_edge_long = 1.4143;
@@ -96,7 +95,7 @@ void enrich(WorkMesh* mesh, int level) {
     } else {
         ran = false;
     }
-    if (ran && debug() && engine_operators.balance_reports) engine_operators.balance_reports(mesh);
+    if (ran && debug() && engine_operators.gap_report) engine_operators.gap_report(mesh);
     timer_stop(T_ENRICH);
     if (step_result == 0) throw_status();
 }

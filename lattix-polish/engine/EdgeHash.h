@@ -24,6 +24,8 @@ int edge_hash_reset(int n);
 int edge_hash_insert(int a, int b);
 /// 1 when the edge is present.
 int edge_hash_find(int a, int b);
+/// The record that holds the edge, or null when it is absent or out of range.
+EdgeHashRecord* edge_hash_record(int a, int b);
 /// 1 when the edge was present and is removed.
 int edge_hash_remove(int a, int b);
 /// Records side i = (a, b) of triangle t and pairs t with the triangle recorded before on

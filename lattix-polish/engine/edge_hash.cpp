@@ -168,6 +168,18 @@ int edge_hash_find(int a, int b) {
     return found ? 1 : 0;
 }
 
+EdgeHashRecord* edge_hash_record(int a, int b) {
+    const std::int64_t bucket = bucket_of(a, b);
+    if (bucket < 0) {
+        set_pending_unhashed();
+        return nullptr;
+    }
+    if (edge_hash.records[bucket].key == 0) return nullptr;
+    bool found = false;
+    const std::int32_t at = walk_chain(bucket, std::min(a, b), &found);
+    return found ? &edge_hash.records[at] : nullptr;
+}
+
 int edge_hash_remove(int a, int b) {
     const std::int64_t bucket = bucket_of(a, b);
     if (bucket < 0) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -136,6 +137,59 @@ TEST_F(PolishCompute, LevelsChooseTheOperators) {
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(polish::phase, 4);
         EXPECT_EQ(polish::routine_depth, 0);
+    }
+}
+
+TEST_F(PolishCompute, ReportsAtTheirPhasesAndVerbosities) {
+    // Each text opens one report; they must come in this order.
+    const std::string quality = "  -- SURFACE MESH QUALITY   12\n";
+    const std::string volume = "     APPARENT VOLUME     ";
+    const std::string information = "  -- SURFACE MESH INFORMATION\n";
+    const std::string gap = "  -- GEOMETRIC APPROXIMATION";
+    const std::string lengths = "  -- RESULTING EDGE LENGTHS";
+    const std::string result = "  -- RESULTING SURFACE MESH QUALITY   12\n";
+    const std::string new_volume = "     NEW APPARENT VOLUME ";
+    const std::string counts = "     TOTAL NUMBER OF VERTICES           8\n";
+    struct Case {
+        Params set;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {{}, {quality, volume, result, new_volume, counts}},
+        {{{"verbose", "5"}, {"debug", "yes"}},
+         {quality, volume, information, gap, lengths, gap, quality, lengths, lengths, result,
+          new_volume, counts}},
+        {{{"verbose", "0"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.empty() ? "defaults" : c.set.front().second);
+        restart();
+        for (const auto& kv : c.set)
+            ASSERT_EQ(lattix_polish_set_param(session, kv.first, kv.second), 0);
+        polish::engine_operators.quality_report = saved.quality_report;
+        polish::engine_operators.counts_report = saved.counts_report;
+        polish::engine_operators.balance_reports = saved.balance_reports;
+        polish::engine_operators.length_report = saved.length_report;
+        polish::engine_operators.gap_report = saved.gap_report;
+        polish::engine_operators.apparent_volume = saved.apparent_volume;
+        ASSERT_EQ(lattix_polish_compute(session), 0);
+        std::vector<std::string> seen;
+        const std::string all_reports[] = {quality, volume, information, gap,
+                                           lengths, result, new_volume,  counts};
+        for (const RecordedMessage& m : log.with_number(0)) {
+            for (const std::string& r : all_reports) {
+                if (m.text.find(r) != std::string::npos) seen.push_back(r);
+            }
+        }
+        EXPECT_EQ(seen, c.reports);
+        // The resulting quality stays in every triangle: the cube's halves of squares.
+        if (!c.reports.empty()) {
+            const polish::WorkMesh* mesh = polish::current_session->params->work_mesh;
+            for (int t = 1; t <= mesh->triangle_count; ++t) {
+                EXPECT_NEAR(mesh->triangles[t].quality, (1 + std::sqrt(2.0)) / std::sqrt(3.0),
+                            1e-12);
+            }
+        }
     }
 }
 

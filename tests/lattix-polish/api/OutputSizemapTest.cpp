@@ -133,6 +133,7 @@ TEST_F(PolishOutputSizemap, TheComputesSizesOrMetricsInOutputOrder) {
 
 TEST_F(PolishOutputSizemap, ProximityIsComputedOnceFromUnsetSizes) {
     // Without the surface proximity the maps are refused by name and the sizes kept.
+    polish::engine_operators.apply_surface_proximity = nullptr;
     EXPECT_EQ(polish::output_prox_sizemap_build(out, mesh, polish::current_session), nullptr);
     EXPECT_EQ(log.texts(-6007000), "ABNORMAL EXIT (apply_surface_proximity).\n");
     EXPECT_EQ(mesh->vertices[2].size, 0.2);
@@ -202,6 +203,7 @@ TEST_F(PolishOutputSizemap, GettersBuildOnceAndCountReferences) {
     EXPECT_EQ(p->output_sizemap_refs, 2u);
     EXPECT_EQ(sizes_of(map).size(), 3u);
     // A proximity map that cannot be built is refused, and asked again later.
+    polish::engine_operators.apply_surface_proximity = nullptr;
     EXPECT_EQ(lattix_polish_get_proximity_sizemap(session, &again), -1);
     EXPECT_EQ(p->proximity_sizemap, nullptr);
     polish::engine_operators.apply_surface_proximity = fake_proximity;

@@ -1,0 +1,39 @@
+// The entries of the engine seam that this build links in.
+#include "api/EngineSeam.h"
+#include "engine/SurfaceIdentification.h"
+#include "engine/SurfaceProximity.h"
+#include "engine/TriangleKernels.h"
+#include "messages/Reports.h"
+
+namespace polish {
+namespace {
+
+// bilan, then prigap: the surface information of the preprocessing's debug output.
+void balance_reports(WorkMesh* mesh) {
+    bilan(mesh);
+    prigap(mesh);
+}
+
+EngineOperators linked_operators() {
+    EngineOperators ops{};
+    ops.sident = sident;
+    ops.norpoi = norpoi;
+    ops.tgepoi = tgepoi;
+    ops.updqua_a = updqua_a;
+    ops.apply_surface_proximity = apply_surface_proximity;
+    ops.quality_report = quality_report_for_phase;
+    ops.counts_report = priout;
+    ops.balance_reports = balance_reports;
+    ops.gap_report = [](WorkMesh* mesh) { prigap(mesh); };
+    ops.length_report = [](WorkMesh* mesh, int isotropic) {
+        prilen(mesh, isotropic || mesh->metrics == nullptr);
+    };
+    ops.apparent_volume = privol;
+    return ops;
+}
+
+}  // namespace
+
+EngineOperators engine_operators = linked_operators();
+
+}  // namespace polish
