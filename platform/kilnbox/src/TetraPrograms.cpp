@@ -27,6 +27,9 @@ using lattix::volume::TetgenRequest;
 constexpr const char* kBoundaryOnly = "pYMJQ";
 constexpr const char* kWithInternalPoints = "pq1.5YMJQ";
 
+// TetGen's mesh optimisation level (flips and smoothing of bad tetrahedra).
+constexpr int kOptimisationLevel = 3;
+
 // Tetrahedra and points per full record of a noboite file.
 constexpr int64_t kCellsPerRecord = 4096;
 constexpr int64_t kPointsPerRecord = 4096;
@@ -297,6 +300,7 @@ int RunTetraProgram(int argc, char** argv, TetraMesher mesher) {
     if (!unreadable.empty()) return refuse(unreadable);
     if (request.triangles.empty()) return refuse("the surface holds no triangle");
     request.switches = line.internalPoints ? kWithInternalPoints : kBoundaryOnly;
+    request.optimisationLevel = kOptimisationLevel;
     const TetgenAnswer mesh = mesher(request);
     if (mesh.code != 0 || mesh.tetrahedra.empty()) {
         std::fprintf(stderr, "tetrahedral program: meshing failed (code %d)\n", mesh.code);
