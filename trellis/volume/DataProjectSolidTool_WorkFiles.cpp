@@ -56,6 +56,8 @@ CString CDataProjectSolidTool::GetExecuteName() {
 void CDataProjectSolidTool::DeleteusedFile(const CString& base) {
     const CString native = CString::FromUtf8(win::NativePath(base.str()));
     const int slash = native.ReverseFind(L'/');
+    // A base without its folder would follow the current directory.
+    if (slash < 0) return;
     const CString folder = native.Left(slash + 1);
     const CString name = native.Mid(slash + 1);
     trellis_internal::DeleteFilesOfBase(folder, name, false);

@@ -34,8 +34,8 @@ public:
     static CString GetExecuteName();
     /// Deletes the work files of the base: the bare base (its claim), base + ".*", base + "Q"
     /// and base + "Q.*", in the base's folder; solidmesh3 spares solidmesh31.*. A file that
-    /// cannot be deleted is skipped. A base whose name part is empty or holds a wildcard
-    /// deletes nothing.
+    /// cannot be deleted is skipped. A base without a folder, or whose name part is empty or
+    /// holds a wildcard, deletes nothing.
     static void DeleteusedFile(const CString& base);
     /// Removes what earlier runs left in the work folder: the files of the bases "solidmesh",
     /// "mesh", "solidmesh%d" and "mesh%d" (0 to 98), except bases whose claim names a process
