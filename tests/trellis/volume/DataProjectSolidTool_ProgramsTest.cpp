@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "VolumeFixtures.h"
+#include "common/HostViewScope.h"
+#include "hostview/HostMessages.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/SolidMesh.h"
 #include "win/ChildProcess.h"
@@ -158,6 +160,32 @@ TEST(ExecuteVolumex, FailuresGiveNothingAndLeaveNoWorkFiles) {
         for (const auto& e : fs::directory_iterator(data.Path()))
             left += e.path().filename() != "kilnbox";
         EXPECT_EQ(left, 0u) << c.name;
+    }
+}
+
+TEST(ExecuteVolumex, OneProgressStepBeforeTheStartAndOneAfter) {
+    DataFolder data;
+    const std::string fixture = data.Path("fixture.noboiteb8");
+    WriteOneTetrahedron(fixture);
+    struct Case {
+        const char* name;
+        std::string action;
+        int boxes;  // the message after a result that cannot be read
+    };
+    const Case cases[] = {
+        {"read", "cp '" + fixture + "' \"$4.noboiteb8\"; : > \"$4.bb\"", 0},
+        {"unreadable", ": > \"$4.noboiteb8\"; : > \"$4.bb\"", 1},
+        {"no result", "exit 1", 0},
+    };
+    for (const Case& c : cases) {
+        FakeKilnbox fake(data.Path("kilnbox"), c.action);
+        ScopedVariable kilnbox("MOLVEX_KILNBOX", data.Path("kilnbox"));
+        HostViewScope host;
+        SolidPtr solid(
+            CDataProjectSolidTool::ExecuteVolumex(CDataProjectSolidTool::GetExecuteName(), 1.0));
+        EXPECT_EQ(solid != nullptr, c.boxes == 0 && std::string(c.name) == "read") << c.name;
+        EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_STEP), 2) << c.name;
+        EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), c.boxes) << c.name;
     }
 }
 
