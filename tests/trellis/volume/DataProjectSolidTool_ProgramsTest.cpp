@@ -246,6 +246,34 @@ TEST(TetrahedralPrograms, EachFillsACubeKeepingItsPointsFirst) {
     }
 }
 
+TEST(TetrahedralPrograms, RefuseMalformedInputs) {
+    DataFolder data;
+    auto cube = volume_fixtures::Box(Vec3f(0, 0, 0), Vec3f(1, 1, 1));
+    struct Case {
+        const char* name;
+        const char* file;  // the input file spoilt
+        long keep;         // bytes kept of it
+    };
+    const Case cases[] = {{"points cut short", ".pointsb", 20},
+                          {"faces cut short", ".facesb", 40},
+                          {"a node number out of range", ".facesb", -1}};
+    for (const Case& c : cases) {
+        const CString base = CDataProjectSolidTool::GetExecuteName();
+        ASSERT_GE(CDataProjectSolidTool::SavePointbAndFaceBFile(cube.get(), base), 0);
+        const std::string path = base.ToUtf8() + c.file;
+        if (c.keep >= 0) {
+            fs::resize_file(path, uintmax_t(c.keep));
+        } else {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(8 + 4);
+            const int32_t outside = 99;
+            f.write(reinterpret_cast<const char*>(&outside), sizeof outside);
+        }
+        EXPECT_EQ(CDataProjectSolidTool::ExecuteVolumex(base, 1.0), nullptr) << c.name;
+        EXPECT_TRUE(fs::is_empty(data.Path())) << c.name;
+    }
+}
+
 TEST(ExecuteVolumex_2012, BoundaryOnlyRunAddsNoPoint) {
     DataFolder data;
     auto cube = volume_fixtures::Box(Vec3f(0, 0, 0), Vec3f(1, 1, 3));
