@@ -14,6 +14,7 @@
 
 #include "TerminalView.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/DataProjectSolidTool.h"
 #include "trellis/GmfVolumeFile.h"
 #include "trellis/LattixTools.h"
 #include "trellis/ReadFailure.h"
@@ -24,7 +25,8 @@
 
 const char kVolumeUsage[] =
     "usage: molvex volume SURFACE [-o DIR] [--gradation G] "
-    "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--yes|--no]\n";
+    "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--program] "
+    "[--yes|--no]\n";
 
 namespace {
 
@@ -40,6 +42,7 @@ struct VolumeOptions {
     int optimisationLevel = 3;
     double timeLimit = -1;  // seconds; 0 none; below 0: derived from the surface's size
     bool answerYes = false;
+    bool program = false;  // through the tetrahedral program over exchange files
 };
 
 // The time limit of a run when none is given: ten minutes, and 10 ms more per triangle
@@ -96,6 +99,8 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
                              ">= 0 (0 for none)\n");
                 return false;
             }
+        } else if (arg == "--program") {
+            options.program = true;
         } else if (arg == "--yes" || arg == "--no") {
             options.answerYes = arg == "--yes";
         } else if (!arg.empty() && arg[0] != '-' && options.surface.empty()) {
@@ -213,6 +218,55 @@ private:
     std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
 };
 
+// The in-process road: the tetrahedral mesher through its function interface.
+SolidPtr MeshInProcess(CSurfaceData* surface, const VolumeOptions& options, double timeLimit) {
+    CLXTetraParameter parameter;
+    parameter.gradation = options.gradation;
+    parameter.optimisationLevel = options.optimisationLevel;
+    parameter.timeLimit = timeLimit;
+    SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface, parameter));
+    if (!solid) {
+        // A mesher that failed (crashed, timed out) says so; a refused surface names its
+        // first fault; without an error the boundary step could only keep the volume by
+        // splitting the surface, which the job does not accept.
+        std::string reason;
+        const int number = CLattixTools::GetLastLattixError(&reason);
+        if (number == kMesherFailed) throw CommandError{options.surface + ": " + reason};
+        if (number == 0) {
+            throw CommandError{options.surface +
+                               ": the tetrahedral mesher could not keep the surface as given "
+                               "(it would have to split some of its triangles)"};
+        }
+        throw CommandError{options.surface +
+                           ": the tetrahedral mesher refused the surface (it cuts itself, is "
+                           "flat somewhere or encloses no volume): " +
+                           reason};
+    }
+    return solid;
+}
+
+// The program road: the surface handed to the tetrahedral program as a GMF file under a
+// claimed work name, the result read back; the work files go in every case.
+SolidPtr MeshThroughProgram(CSurfaceData* surface, const VolumeOptions& options, double timeLimit) {
+    CDataProjectSolidTool::WhenProgramStart();
+    const CString base = CDataProjectSolidTool::GetExecuteName();
+    if (base.IsEmpty()) throw CommandError{"no work file name is free in the work folder"};
+    if (CDataProjectSolidTool::SaveMeshBFile(surface, base) != 1) {
+        CDataProjectSolidTool::DeleteusedFile(base);
+        throw CommandError{"cannot write the tetrahedral program's input " + base.ToUtf8() +
+                           ".meshb"};
+    }
+    const double previous = CDataProjectSolidTool::SetProgramTimeLimit(timeLimit);
+    SolidPtr solid(CDataProjectSolidTool::ExecuteVolumex_2012(base, 1.0, 1, false));
+    CDataProjectSolidTool::SetProgramTimeLimit(previous);
+    if (!solid) {
+        throw CommandError{options.surface +
+                           ": the tetrahedral program gave no volume mesh (it failed, was "
+                           "stopped at the time limit, or refused the surface)"};
+    }
+    return solid;
+}
+
 int Run(const VolumeOptions& options, VolumeTimings* timings) {
     CTerminalView view(stderr, options.answerYes);
     view.Install();
@@ -238,29 +292,10 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
         throw CommandError{"cannot create the output folder " + options.folder};
     }
 
-    CLXTetraParameter parameter;
-    parameter.gradation = options.gradation;
-    parameter.optimisationLevel = options.optimisationLevel;
-    parameter.timeLimit =
+    const double timeLimit =
         options.timeLimit >= 0 ? options.timeLimit : DefaultTimeLimit(surface->m_FaceArray.size());
-    SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface.get(), parameter));
-    if (!solid) {
-        // A mesher that failed (crashed, timed out) says so; a refused surface names its
-        // first fault; without an error the boundary step could only keep the volume by
-        // splitting the surface, which the job does not accept.
-        std::string reason;
-        const int number = CLattixTools::GetLastLattixError(&reason);
-        if (number == kMesherFailed) throw CommandError{options.surface + ": " + reason};
-        if (number == 0) {
-            throw CommandError{options.surface +
-                               ": the tetrahedral mesher could not keep the surface as given "
-                               "(it would have to split some of its triangles)"};
-        }
-        throw CommandError{options.surface +
-                           ": the tetrahedral mesher refused the surface (it cuts itself, is "
-                           "flat somewhere or encloses no volume): " +
-                           reason};
-    }
+    SolidPtr solid = options.program ? MeshThroughProgram(surface.get(), options, timeLimit)
+                                     : MeshInProcess(surface.get(), options, timeLimit);
     clock.Lap(&VolumeTimings::mesh);
 
     const std::string name = fs::path(options.surface).stem().string();

@@ -72,10 +72,12 @@ std::string Slurp(const fs::path& path) {
 }
 
 // Runs the host with `args` (shell words, quoted by the caller), capturing both streams.
-Result RunHost(const fs::path& folder, const std::string& args) {
+// `environment` (NAME='value' words) goes before the command.
+Result RunHost(const fs::path& folder, const std::string& args,
+               const std::string& environment = std::string()) {
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    const std::string command = std::string("'") + MOLVEX_EXE + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+    const std::string command = environment + "'" + MOLVEX_EXE + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -275,6 +277,43 @@ TEST(VolumeCommand, AMesherThatAbortsOrHangsEndsWithOneLineAndWritesNothing) {
     const Result again = RunHost(folder.path, args);  // the real helper
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(fs::exists(folder.path / "out" / "box.mesh"));
+}
+
+TEST(VolumeCommand, TheProgramRoadMeshesTheSamplePartAndLeavesNoWorkFile) {
+    Folder folder;
+    const fs::path data = folder.path / "data";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms::owner_all);
+    const std::string part = std::string(MOLVEX_SOURCE_DIR) + "/examples/ribbed_plate.stl";
+    const Result r = RunHost(
+        folder.path, "volume '" + part + "' -o '" + (folder.path / "out").string() + "' --program",
+        "MOLVEX_DATA='" + data.string() + "' ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    CDataFileImplement files;
+    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> solid(
+        files.ReadMeshFile_Solid(
+            CString::FromUtf8((folder.path / "out" / "ribbed_plate.mesh").string())),
+        [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    ASSERT_TRUE(solid);
+    ASSERT_FALSE(solid->m_TetrahedralDataVector->empty());
+    // Positive cells in the tables' orientation: ((p1 - p0) x (p2 - p0)) . (p3 - p0) < 0.
+    const std::vector<Vec3f>& p = *solid->m_VertexDataVector;
+    size_t nonPositive = 0;
+    for (const CTetrahedralDataNew& t : *solid->m_TetrahedralDataVector) {
+        const int32_t* n = t.m_NodeIndex;
+        const Vec3f a = p[n[0]];
+        if (!((p[n[1]] - a).cross(p[n[2]] - a).dot(p[n[3]] - a) < 0)) ++nonPositive;
+    }
+    EXPECT_EQ(nonPositive, 0u);
+    EXPECT_TRUE(fs::is_empty(data)) << "work files left in " << data;
+    // A program that cannot be found ends with one line.
+    const Result missing = RunHost(
+        folder.path, "volume '" + part + "' -o '" + (folder.path / "o2").string() + "' --program",
+        "MOLVEX_DATA='" + data.string() + "' MOLVEX_KILNBOX='" + (folder.path / "none").string() +
+            "' ");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(CountLinesStartingWith(missing.err, "molvex volume:"), 1u) << missing.err;
+    EXPECT_TRUE(fs::is_empty(data));
 }
 
 }  // namespace

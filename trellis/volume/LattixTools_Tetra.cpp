@@ -209,3 +209,27 @@ int CLattixTools::SetTetraParameter(lattix_tetra_session_t* session, CLXTetraPar
     }
     return 0;
 }
+
+CSolidDataNew* CLattixTools::TransformMeshFileToTetra(CString file, int32_t domainCode,
+                                                      CLXTetraParameter parameter) {
+    try {
+        TetraRun run;
+        run.context = lattix_context_new();
+        if (run.context == nullptr || !SetLattixMessageCallback(run.context, true)) return nullptr;
+        const std::string narrow = win::NativePath(file.str());
+        run.input = lattix_mesh_new_read_mesh(run.context, narrow.c_str());
+        if (run.input == nullptr) return nullptr;
+        run.session = lattix_tetra_session_new(run.context);
+        if (run.session == nullptr || lattix_tetra_set_surface_mesh(run.session, run.input) != 0 ||
+            SetTetraParameter(run.session, parameter) != 0 || !MeshVolume(run.session, parameter))
+            return nullptr;
+        lattix_mesh_t* result = nullptr;
+        if (lattix_tetra_get_mesh(run.session, &result) != 0) return nullptr;
+        run.result = result;
+        CSolidDataNew* solid = TransformLattixMeshToSolidData(result);
+        if (solid != nullptr) solid->m_DomainCode = domainCode;
+        return solid;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

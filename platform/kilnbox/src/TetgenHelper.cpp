@@ -3,7 +3,8 @@
 // printing goes to standard output and error, which the caller keeps apart. Exit status 0
 // once the answer is written (TetGen's failure codes travel inside it), 2 for an unreadable
 // request, 3 when the answer cannot be written. When TetGen ends the process on an assertion
-// the caller sees the signal and reports it.
+// the caller sees the signal and reports it. Started with a command line (under the
+// tetrahedral programs' names) it is their front end instead (TetraPrograms.h).
 #include <signal.h>
 #include <tetgen.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "TetraPrograms.h"
 #include "volume/TetgenExchange.h"
 
 namespace {
@@ -139,7 +141,8 @@ void makeFault(HelperFault fault) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) return kilnbox::RunTetraProgram(argc, argv, run);
     TetgenRequest request;
     if (!lattix::volume::readRequest(STDIN_FILENO, &request)) return 2;
     makeFault(request.fault);

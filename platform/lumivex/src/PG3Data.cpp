@@ -27,3 +27,8 @@ const int PG3Data::m_HexSecondCenterEdgeFaceNode[6][4] = {
 const int PG3Data::m_HexFaceExtraIndex[6][5] = {{4, 5, 6, 7, 8},   {12, 11, 10, 9, 13},
                                                 {0, 9, 1, 4, 14},  {1, 10, 2, 5, 15},
                                                 {2, 11, 3, 6, 16}, {3, 12, 0, 7, 17}};
+
+void PG3Data::clear() {
+    m_CellArray.RemoveAll();
+    m_PointArray.RemoveAll();
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,10 +31,12 @@ std::vector<std::string> Entries(const std::string& folder) {
 TEST(GetSaveFileNameW, ClaimsTheFirstFreeBaseInTheWorkFolder) {
     DataFolder data;
     const CString folder = CString::FromUtf8(data.Path() + "/");
-    // Free folder: the bare base, claimed by an empty file of its name.
+    // Free folder: the bare base, claimed by a file of its name holding this process's id.
     EXPECT_EQ(CDataProjectGristTool::GetSaveFileNameW(), folder + L"mesh");
     EXPECT_TRUE(fs::is_regular_file(data.Path("mesh")));
-    EXPECT_EQ(fs::file_size(data.Path("mesh")), 0u);
+    std::string claim;
+    std::getline(std::ifstream(data.Path("mesh")), claim);
+    EXPECT_EQ(claim, std::to_string(getpid()));
     // Claimed names are not handed out again.
     EXPECT_EQ(CDataProjectGristTool::GetSaveFileNameW(), folder + L"mesh0");
     // A file of a probed extension makes a name taken.

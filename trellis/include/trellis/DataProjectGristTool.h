@@ -8,6 +8,8 @@
 // missing); when it is not, or cannot be made, no base name is handed out.
 #pragma once
 
+#include "corvane/DataModel.h"
+#include "mfc/Array.h"
 #include "mfc/String.h"
 
 class CDataProjectGristTool {
@@ -30,6 +32,37 @@ public:
     /// `name` must be a plain base name without folder: one with a folder separator, drive
     /// colon, wildcard, "..", control character, or "." alone deletes nothing.
     static void DeleteUseFile(const CString& name);
+
+    /// The same for a base that carries its folder: deletes base + ".*" in the base's folder
+    /// but keeps the bare base, the caller's claim (DeleteUseFile removes it).
+    static void DeleteFileWithFullName(const CString& base);
+    /// DeleteUseFile of "mesh" and of "mesh%d" for every number from 0 to 99.
+    static void DeleteFileALL();
+
+    /// \name Surface files for the remesher (DataProjectGristTool_SurfaceFiles.cpp)
+    /// Writes the visible, meshed surfaces of the array (each replaced in it by
+    /// CSurfaceImplement::SortData's result) as a GMF mesh under a new claimed base name:
+    /// base + ".mesh" (text, version 1 header) or base + ".meshb" (binary, version 2). Nodes
+    /// are numbered from 1 in writing order and keep the number in their attach words;
+    /// vertices carry their surface index, or -1 when in `required`; triangles their first
+    /// three nodes and the surface index; then RequiredVertices when there are any. The ridge
+    /// forms add, over the distinct edges of the written faces (relations built), every edge
+    /// of two faces at least `minimumRidge` long whose faces meet at more than 30 degrees, as
+    /// Edges and Ridges. The counts receive the nodes and faces written. Returns the base;
+    /// empty, with nothing written and no claim kept, when no name is free or the file cannot
+    /// be written.
+    static CString SavePtAndFaceFile(CArray<CSurfaceData*>& surfaces,
+                                     CArray<CVertexData*>& required, int& nodeCount,
+                                     int& faceCount);
+    static CString SavePtAndFaceFile(CArray<CSurfaceData*>& surfaces,
+                                     CArray<CVertexData*>& required, int& nodeCount, int& faceCount,
+                                     double minimumRidge);
+    static CString SavePtAndFaceFileB(CArray<CSurfaceData*>& surfaces,
+                                      CArray<CVertexData*>& required, int& nodeCount,
+                                      int& faceCount);
+    static CString SavePtAndFaceFileB(CArray<CSurfaceData*>& surfaces,
+                                      CArray<CVertexData*>& required, int& nodeCount,
+                                      int& faceCount, double minimumRidge);
 
     // Capability sections are added above this line, one per source file.
 };

@@ -109,5 +109,21 @@ public:
     /// Returns the first non-zero status at once, else 0.
     static int SetTetraParameter(lattix_tetra_session_t* session, CLXTetraParameter& parameter);
 
+    /// The tetrahedral mesh of the closed surface in a GMF mesh file (".mesh" or ".meshb";
+    /// the name converted to the system's narrow encoding, UTF-8), through exactly the steps
+    /// of the surface form; the solid gets `domainCode`. Null for a file the family cannot
+    /// read and for every failure of the surface form.
+    static CSolidDataNew* TransformMeshFileToTetra(CString file, int32_t domainCode,
+                                                   CLXTetraParameter parameter);
+
+    /// \name Orientation check (LattixTools_NormalCheck.cpp)
+    /// Turns every face of the closed triangle surface whose normal disagrees (by more than 90
+    /// degrees) with the skin of a boundary-only tetrahedral mesh of it: a copy is meshed,
+    /// the mesh's skin is extracted and paired with the copy's faces through the overlap
+    /// relation, and the input's faces are reversed where their partners point the other
+    /// way. A face without a partner keeps its orientation; when meshing fails nothing
+    /// changes. Null is ignored.
+    static void CheckTriMeshNormalByTetra(CSurfaceData* surface);
+
     // Capability sections are added above this line, one per source file.
 };

@@ -2,13 +2,18 @@
 // is not, and the one-step creation that claims a work-file name.
 #include "volume/internal/WorkFolder.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "corvane/DataModelGlobals.h"
 #include "win/WinApi.h"
@@ -67,11 +72,69 @@ CString WorkFolder() {
 bool CreateFileExclusive(const CString& path) {
     const std::string native = win::NativePath(path.str());
     if (native.empty()) return false;
+    // The claim is written whole under a hidden name first and then linked to its name, which
+    // fails when the name exists: no one ever sees a claim without its process id.
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = native.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    const std::string pid = std::to_string(::getpid());
+    const std::string hidden = folder + ".claim-" + pid + "-" + std::to_string(counter++);
     const int fd =
-        ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
     ::close(fd);
-    return true;
+    const bool linked = written && ::link(hidden.c_str(), native.c_str()) == 0;
+    ::unlink(hidden.c_str());
+    return linked;
+}
+
+bool IsClaimOfRunningProcess(const CString& path) {
+    const int fd = ::open(win::NativePath(path.str()).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    if (end != text + n || pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// The entries of `folder` named `name` followed by "." and anything (and the bare `name`
+// when `withBare`), as full native paths.
+std::vector<std::string> FilesOfBase(const CString& folder, const CString& name, bool withBare) {
+    std::vector<std::string> found;
+    if (!IsPlainFileName(name)) return found;
+    const std::string where = win::NativePath(folder.str());
+    const std::string bare = win::NativePath(name.str());
+    DIR* dir = ::opendir(where.empty() ? "." : where.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string file = entry->d_name;
+        const bool withSuffix = file.size() > bare.size() &&
+                                file.compare(0, bare.size(), bare) == 0 && file[bare.size()] == '.';
+        if ((withBare && file == bare) || withSuffix) found.push_back(where + file);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+bool AnyFileWithSuffix(const CString& folder, const CString& name) {
+    return !FilesOfBase(folder, name, false).empty();
+}
+
+void DeleteFilesOfBase(const CString& folder, const CString& name, bool keepBare) {
+    for (const std::string& file : FilesOfBase(folder, name, !keepBare)) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(file.c_str());
+    }
 }
 
 bool PathExists(const CString& path) {

@@ -21,10 +21,22 @@ CString WorkFolder();
 /// group nor others may write.
 bool EnsurePrivateFolder(const std::string& folder);
 
-/// Creates an empty file at `path` when no entry of that name exists, in one step (no probe
-/// before the creation, no link followed). False when the name exists or the file cannot be
-/// made.
+/// Creates a file at `path` when no entry of that name exists, in one step (no probe before
+/// the creation, no link followed), holding the decimal id of this process: a claim. False
+/// when the name exists or the file cannot be made.
 bool CreateFileExclusive(const CString& path);
+
+/// True when `folder` (with its trailing separator) holds an entry named `name` followed by
+/// "." and anything.
+bool AnyFileWithSuffix(const CString& folder, const CString& name);
+
+/// True when `path` is a claim whose process still runs (this process included).
+bool IsClaimOfRunningProcess(const CString& path);
+
+/// Deletes, in `folder` (with its trailing separator), every file named `name` followed by
+/// "." and anything, and also the bare `name` unless `keepBare`; folders are left and a file
+/// that cannot be deleted is skipped. Nothing for a `name` that is not a plain file name.
+void DeleteFilesOfBase(const CString& folder, const CString& name, bool keepBare);
 
 /// True when an entry (file, folder or link) of that name exists.
 bool PathExists(const CString& path);

@@ -34,9 +34,19 @@
 #include <vector>
 
 #include "corvane/Vec3f.h"
+#include "lumivex/PG3Cell_new.h"
+#include "mfc/Array.h"
 
 class PG3Data {
 public:
+    /// \name A volume mesh in the cell-array form
+    /// Cells whose node numbers index the point array (0-based), as the older tetrahedral
+    /// mesher's readers and the cell-set merging fill them.
+    CArray<PG3Cell_new> m_CellArray;
+    CArray<Vec3f> m_PointArray;
+    /// Empties both arrays and frees their storage.
+    void clear();
+
     /// \name Face tables
     /// The four triangles of a tetrahedron. Face f lies opposite node 3, 2, 0, 1 (f = 0..3).
     static const int m_TETFaceIndex[4][3];
@@ -125,6 +135,6 @@ public:
                                  const std::vector<Vec3f>& points) const;
     double CheckPrisrnFaceTwist(const int32_t* nodes, Vec3f* scratch,
                                 const std::vector<Vec3f>& points) const;
-    double ChechHEXFaceTwist(const int32_t* nodes, Vec3f* scratch,
-                             const std::vector<Vec3f>& points, bool& degenerate) const;
+    double ChechHEXFaceTwist(const int32_t* nodes, Vec3f* scratch, const std::vector<Vec3f>& points,
+                             bool& degenerate) const;
 };

@@ -1,0 +1,139 @@
+// CDataProjectSolidTool: runs the meshing family's volume mesher programs out of process. The
+// caller writes exchange files under a work base name (a full path without extension in the
+// private work folder, see GetExecuteName), a launcher starts the program from the Kilnbox
+// folder, waits, decides success by the result files, reads them back and deletes the work
+// files. The class holds no state; its functions are static.
+//
+// Cell orientation: the programs' results (".tet.meshb", ".noboiteb8", ".noboiteb") hold
+// right-handed tetrahedra; every reader here renumbers them into the orientation of the cell
+// tables (lumivex/PG3Data.h) by the order 0 2 1 3.
+#pragma once
+
+#include <vector>
+
+#include "corvane/DataModel.h"
+#include "lumivex/PG3Cell_new.h"
+#include "lumivex/PG3Data.h"
+#include "mfc/Array.h"
+#include "mfc/String.h"
+
+class CDataProjectSolidTool {
+public:
+    /// \name Work-file names (DataProjectSolidTool_WorkFiles.cpp)
+    /// The folder of the engine's libraries, without a trailing separator.
+    static CString GetProgramName();
+    /// True when nothing exists under the bare candidate (a claim), candidate + ".*",
+    /// candidate + "Q" or candidate + "Q.*"; false when something does.
+    static bool GetSaveFileName_Sub(const CString& candidate);
+    /// A free base name for a mesher run, claimed: the work folder with "solidmesh", else with
+    /// "solidmesh%d" for the first number from 0 to 98 that passes GetSaveFileName_Sub and can
+    /// be claimed. The claim is an empty-looking file named exactly the base, created in one
+    /// step that fails when the name exists, holding the claiming process's id; it keeps the
+    /// base from every other caller (thread or process) until DeleteusedFile of the base.
+    /// Empty when no name is free or the work folder is not usable.
+    static CString GetExecuteName();
+    /// Deletes the work files of the base: the bare base (its claim), base + ".*", base + "Q"
+    /// and base + "Q.*", in the base's folder; solidmesh3 spares solidmesh31.*. A file that
+    /// cannot be deleted is skipped. A base without a folder, or whose name part is empty or
+    /// holds a wildcard, deletes nothing.
+    static void DeleteusedFile(const CString& base);
+    /// Removes what earlier runs left in the work folder: the files of the bases "solidmesh",
+    /// "mesh", "solidmesh%d" and "mesh%d" (0 to 98), except bases whose claim names a process
+    /// that still runs. Nothing outside the work folder is touched.
+    static void WhenProgramStart();
+
+    /// \name Input files of the tetrahedral programs (DataProjectSolidTool_Inputs.cpp)
+    /// Nodes are numbered from 1 in writing order (surface after surface, node-vector order)
+    /// and keep their number in their attach word afterwards; faces are written with their
+    /// first three nodes; coordinates are rounded to single precision. Results: 1 (or, for
+    /// SavePointbAndFaceBFile, 0) when written, -1 when a file cannot be written (nothing of
+    /// that call is left behind).
+    ///
+    /// base + ".meshb", binary GMF version 2: Vertices and Triangles, references surface
+    /// index + 1 (one surface and raw arrays: -1). Raw arrays: x, y, z per point and three
+    /// 1-based point numbers per triangle, written unchanged.
+    static int SaveMeshBFile(CArray<CSurfaceData*>& surfaces, CString base);
+    static int SaveMeshBFile(CSurfaceData* surface, CString base);
+    static int SaveMeshBFile(const double* points, int pointCount, const int* triangles,
+                             int triangleCount, CString base);
+    /// base + ".mesh", the same as GMF text (one surface: references 0); no "End" line.
+    static int SaveMeshFile(CArray<CSurfaceData*>& surfaces, CString base);
+    static int SaveMeshFile(CSurfaceData* surface, CString base);
+    /// base + ".pointsb" (int32 count, then per point float x, y, z and int32 0) and
+    /// base + ".facesb" (int32 count, int32 0, then per face int32 3, n1, n2, n3, 5, 0, 0, 0).
+    /// The one-surface form first removes the base's earlier work files (its claim stays)
+    /// and writes the surface as CSurfaceImplement::SortData orders it.
+    static int SavePointbAndFaceBFile(CArray<CTriangleData*>& faces, CArray<CVertexData*>& nodes,
+                                      CString base);
+    static int SavePointbAndFaceBFile(CSurfaceData* surface, CString base);
+
+    /// \name Noboite results of the older program (DataProjectSolidTool_Noboite.cpp)
+    /// Binary noboite: records framed by a 4-byte mark before and after holding the record's
+    /// length in bytes; a header of 17 integer fields (1 tetrahedra, 2 points, 6 full element
+    /// records, 7 their length in integers, 9 the last element record's length, 10 full point
+    /// records, 11 their length in reals, 13 the last point record's length); then the
+    /// element records (4 node numbers from 1 per tetrahedron) and the point records (x, y,
+    /// z). ".noboiteb8" has 8-byte fields (node numbers taken as their low 32 bits),
+    /// ".noboiteb" 4-byte ones. False, with no solid and the arrays empty, when the file
+    /// cannot be opened or is malformed: a mark that is not its record's length, record
+    /// lengths that are no multiple of 4 (3 for points) or that do not add up to the counts,
+    /// a node number outside the points, a file cut short. Cells are renumbered 0 2 1 3 (see
+    /// above); array cells have type 5 and the domain 0.
+    static bool ReadNoBoB8File(CString file, CSolidDataNew*& solid);
+    static bool ReadNoBoB8File(CString file, CArray<PG3Cell_new>& cells, CArray<Vec3f>& points);
+    static bool ReadNoBoBFile(CString file, CSolidDataNew*& solid);
+    static bool ReadNoBoBFile(CString file, CArray<PG3Cell_new>& cells, CArray<Vec3f>& points);
+    /// The text form, through the parser of CSolidDataNewImplement::ReadNoBoFileASCII, cells
+    /// renumbered as above. False with the arrays untouched when the file cannot be opened,
+    /// emptied when it is malformed.
+    static bool ReadNoBoFile(CString file, CArray<PG3Cell_new>& cells, CArray<Vec3f>& points);
+
+    /// \name Program runs (DataProjectSolidTool_Programs.cpp)
+    /// 1 when base + ".tet.meshb" exists, or base + ".bb" and one of base + ".noboiteb",
+    /// ".noboite", ".noboiteb8"; else 0.
+    static int CheckFileOK(CString base);
+    /// The older program ("Kilnbox/volumexV4.2.exe", or 4.0) on base + ".pointsb" and
+    /// ".facesb": arguments -M 0 -f BASE -v 2 -c 1 -E -t -b -IPb -Dcpropa=%lf, the library
+    /// folder as working folder, "Volumex_MESSAGES" and "Volumex_SRAC" blank for the program.
+    /// Stale results of the base are removed first; success is decided by CheckFileOK alone
+    /// (the exit status is not judged); the result is read from ".noboiteb8", else
+    /// ".noboiteb". Every path ends with DeleteusedFile of the base. A new solid (the caller
+    /// frees it with DeleteSolidDataNew), or null.
+    static CSolidDataNew* ExecuteVolumex(CString base, double cpropa);
+    enum class VolumexVersion { V40, V42 };
+    /// The same into the arrays; false with both arrays empty on failure.
+    static bool ExecuteVolumex(CArray<PG3Cell_new>& cells, CArray<Vec3f>& points, CString base,
+                               double cpropa, VolumexVersion version = VolumexVersion::V42);
+    /// The current program ("Kilnbox/Win7/lattix-volume.exe") on base + ".meshb", result
+    /// base + ".tet.meshb": -M 0 --in "IN" --out "OUT" -v 2 -c 1 -Dcpropa=%lf
+    /// --pthreads_mode safe [--no_internal_points --no_initial_central_point]
+    /// --max_number_of_threads N(processors) [--volume_proximity_layers K when K > 1].
+    /// Otherwise as ExecuteVolumex.
+    static CSolidDataNew* ExecuteVolumex_2012(CString base, double cpropa, int proximityLayers,
+                                              bool noInternalPoints);
+    /// Seconds a program may run before it is killed and the run fails; 0 (the default) for
+    /// no limit. Returns the limit it replaces.
+    static double SetProgramTimeLimit(double seconds);
+
+    /// \name Cell sets (DataProjectSolidTool_CellSets.cpp)
+    /// Appends the added cells and points to cells and points. The first `checkCount` added
+    /// points (-1: all) that lie within 1e-8 of an existing point are merged into it; the
+    /// others become new points. Into two empty arrays the added ones are copied and left as
+    /// they are; otherwise the added arrays are emptied. Returns the number merged.
+    static int CombineSolidDataForMix(CArray<PG3Cell_new>& cells, CArray<Vec3f>& points,
+                                      CArray<PG3Cell_new>& addedCells, CArray<Vec3f>& addedPoints,
+                                      int checkCount);
+    /// Fills each visible, meshed surface with tetrahedra through the older program and
+    /// gathers them in `result` (cells carry the surface's domain code; boundary points shared
+    /// with earlier surfaces merged). False, with `result` emptied, at the first surface that
+    /// cannot be written or meshed; every claimed base name is released on every path.
+    static bool ConvertOnlyCavityToSolid(CArray<CSurfaceData*>& surfaces, PG3Data& result,
+                                         double cpropa);
+    /// One new solid per distinct tag (ascending), holding the cells of that tag with their
+    /// points renumbered from 0 in first use; the caller owns the solids.
+    static std::vector<CSolidDataNew*> SubdvisionSolidWithInputSolidData(
+        std::vector<Vec3f>& points, std::vector<int>& tetrahedra, std::vector<int>& pyramids,
+        std::vector<int>& prisms, std::vector<int>& hexahedra, std::vector<int>& tetrahedronTags,
+        std::vector<int>& pyramidTags, std::vector<int>& prismTags,
+        std::vector<int>& hexahedronTags);
+};
