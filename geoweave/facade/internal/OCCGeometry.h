@@ -129,6 +129,12 @@ public:
     void SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces);
     /// Replaces SelectedGroupIds with a copy of `ids`.
     void SetSelectGroupIds(CArray<int>& ids);
+    /// Binds ForgeHostApplication (taking a reference, releasing the one held before) and
+    /// ForgeEntityKey.
+    void SetHalyard(IForgeApp* app, long key);
+    /// Empties CoincidentGroupTable and frees CoincidentGroupIdLists; CoincidentFaceTable
+    /// stays.
+    void RemoveCoincidentGroupInformation();
 
     /// \name Shape import (OCCGeometry_ShapeImport.cpp). Lengths in model millimetres; the
     /// six bounds of the import are (xmin, xmax, ymin, ymax, zmin, zmax).

@@ -24,12 +24,14 @@
 #include <vector>
 
 #include "corvane/Vec3f.h"
+#include "forge/ForgeApp.h"
 #include "forge/ForgeFwd.h"
 #include "forge/Unknown.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "geoweave/CADCurve3d.h"
 #include "geoweave/ChannelDraftPara.h"
 #include "geoweave/MeshingParameterBlock.h"
+#include "geoweave/WarnMsgInfo.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
@@ -364,8 +366,9 @@ public:
 
     /// \name Host binding (IGES_GUI_HostBinding.cpp). Process-wide, shared by every facade
     /// object; called on the host's thread before and after a surface-meshing request.
-    /// Stores the host application (not owned) and the key under which the host keeps the
-    /// system's entity numbers, here and for the whole process.
+    /// Stores the host application and the key under which the host keeps the system's entity
+    /// numbers, here and for the whole process. Both this object and the process hold their own
+    /// reference to the application; the one they held before is released (null unbinds).
     void SetHalyard(IForgeApp* app, long key);
     /// Stores the view that receives progress and markers (not owned).
     void SetFacetorInit(CView* view);
@@ -383,6 +386,9 @@ public:
     void SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces);
     /// Keeps a copy of the ids of the groups to mesh.
     void SetSelectGroupIds(CArray<int>& ids);
+    /// Forgets the coincident groups and frees the id lists the surface meshing made of them;
+    /// the host's tables and its face table are not touched.
+    void RemoveCoincidentGroupInformation();
 
     /// \name Surface meshing of one host body (surfacemesh/IGES_GUI_SingleBody.cpp)
     /// Meshes the host body (an IForgeBody behind the dispatch reference) into `object` with
@@ -671,8 +677,11 @@ public:
     bool m_CadFileRead;        ///< result of the last STEP, IGES or BREP read
     bool m_MendpassByKind[3];  ///< CAD clean-up pre-pass per meshing kind 0, 1, 2
     bool m_SpareFlag;
-    IForgeApp* m_ForgeApp;     ///< the host CAD application (not owned)
+    CComPtr<IForgeApp> m_ForgeApp;  ///< the host CAD application bound by SetHalyard
     int32_t m_ForgeCookie;
+    /// Warning for the host after a volume-line call (status 1: a draft could not be applied);
+    /// set by the calls, reset only by the host.
+    IGESMember::WarnMsgInfo m_WarnMsgInfo;
 
 private:
     // Points the parameter block's DomainSettings at this object's domain groups.
