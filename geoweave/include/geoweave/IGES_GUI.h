@@ -119,8 +119,8 @@ public:
     double CalculateSurfaceVolumn(CArray<CSurfaceData*>& objects, int kind);
     /// Box of the stored boxes of the objects of `kind`, visible or not; six zeros when none
     /// has the kind; the outputs stay untouched for a kind other than 0, 1, 2.
-    void GetFacetorBBox(CArray<CSurfaceData*>& objects, double& xmin, double& xmax, double& ymin,
-                        double& ymax, double& zmin, double& zmax, int kind);
+    void GetFacetorBBox(CArray<CSurfaceData*>& objects, double& xmin, double& xmax,
+                        double& ymin, double& ymax, double& zmin, double& zmax, int kind);
     /// Empties both vectors, then appends the corners of the Open CASCADE box of the shape of
     /// each visible object of domain kind `domainKind` (0 part, 1 insert, 2 cooling, 3 mould,
     /// 4 heater) whose CAD shape index lies within the tables.
@@ -141,7 +141,8 @@ public:
     /// Labels the objects with group numbers by contact in one pass and returns the number of
     /// group numbers given out; `groups` is resized to the array's size, entries added are -1
     /// and entries other than -1 are kept as labels.
-    int CheckShapeGroup(CArray<CSurfaceData*>& objects, std::vector<int>& groups, double tolerance);
+    int CheckShapeGroup(CArray<CSurfaceData*>& objects, std::vector<int>& groups,
+                        double tolerance);
 
     /// \name Mould box and shape deletion (IGES_GUI_Shapes.cpp)
     /// `which` 1 to 6 sets MoldBox component xmax, xmin, ymax, ymin, zmax or zmin and widens
@@ -193,12 +194,13 @@ public:
     /// Returns the number of points written; 0 for a k outside the free edges or a
     /// degenerated edge.
     int GetFreeEdgeCurveInsideNodeNumber(int k, CArray<double, double&>& x,
-                                         CArray<double, double&>& y, CArray<double, double&>& z);
+                                         CArray<double, double&>& y,
+                                         CArray<double, double&>& z);
     /// Samples the curved free edge at 0-based position k into n equal arc-length parts
     /// (n + 1 points). A straight or degenerated edge, a position outside the free edges or
     /// n below 1 leaves the arrays untouched.
-    static void SplitFreeEdge(int k, int n, CArray<double, double&>& x, CArray<double, double&>& y,
-                              CArray<double, double&>& z);
+    static void SplitFreeEdge(int k, int n, CArray<double, double&>& x,
+                              CArray<double, double&>& y, CArray<double, double&>& z);
     /// Sets the flag of the free edge at 0-based position k; another k is ignored.
     void SetFreeEdgeProperty(int k, bool on);
     /// Keeps only the unflagged free edges, in order, all unflagged.
@@ -227,48 +229,52 @@ public:
     /// written as blanks, so that every name stays one line.
     /// Version 1.8: CAD objects (state 1 or 2, with a CAD shape, no mould block) listed with
     /// their CAD file name and shape number; the volume-mesher sections.
-    void SaveFacetorMeshingParameter(CArray<CSurfaceData*>& objects, CString& cadPath, int cavLocal,
-                                     int cavGeometry, int cavPhysical, double cavDefine1,
-                                     double cavDefine2, double cavGradation, int coolLocal,
-                                     int coolGeometry, int coolPhysical, double coolDefine1,
-                                     double coolDefine2, double coolGradation, int moldLocal,
-                                     int moldGeometry, int moldPhysical, double moldDefine1,
-                                     double moldDefine2, double moldGradation, int heatLocal,
-                                     int heatGeometry, int heatPhysical, double heatDefine1,
-                                     double heatDefine2, double heatGradation);
+    void SaveFacetorMeshingParameter(CArray<CSurfaceData*>& objects, CString& cadPath,
+                                     int cavLocal, int cavGeometry, int cavPhysical,
+                                     double cavDefine1, double cavDefine2, double cavGradation,
+                                     int coolLocal, int coolGeometry, int coolPhysical,
+                                     double coolDefine1, double coolDefine2, double coolGradation,
+                                     int moldLocal, int moldGeometry, int moldPhysical,
+                                     double moldDefine1, double moldDefine2, double moldGradation,
+                                     int heatLocal, int heatGeometry, int heatPhysical,
+                                     double heatDefine1, double heatDefine2,
+                                     double heatGradation);
     /// Version 1.6: objects with a CAD shape, domain code and mesh size only; no Heater group.
     void SaveFacetorMeshingParameter_Brindle(
         CArray<CSurfaceData*>& objects, CString& cadPath, int cavLocal, int cavGeometry,
-        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation, int coolLocal,
-        int coolGeometry, int coolPhysical, double coolDefine1, double coolDefine2,
-        double coolGradation, int moldLocal, int moldGeometry, int moldPhysical, double moldDefine1,
-        double moldDefine2, double moldGradation);
+        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation,
+        int coolLocal, int coolGeometry, int coolPhysical, double coolDefine1,
+        double coolDefine2, double coolGradation, int moldLocal, int moldGeometry,
+        int moldPhysical, double moldDefine1, double moldDefine2, double moldGradation);
     /// Version 1.6: as the Brindle layout with the Heater group.
     void SaveFacetorMeshingParameter_Tarn(
         CArray<CSurfaceData*>& objects, CString& cadPath, int cavLocal, int cavGeometry,
-        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation, int coolLocal,
-        int coolGeometry, int coolPhysical, double coolDefine1, double coolDefine2,
-        double coolGradation, int moldLocal, int moldGeometry, int moldPhysical, double moldDefine1,
-        double moldDefine2, double moldGradation, int heatLocal, int heatGeometry, int heatPhysical,
-        double heatDefine1, double heatDefine2, double heatGradation);
+        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation,
+        int coolLocal, int coolGeometry, int coolPhysical, double coolDefine1,
+        double coolDefine2, double coolGradation, int moldLocal, int moldGeometry,
+        int moldPhysical, double moldDefine1, double moldDefine2, double moldGradation,
+        int heatLocal, int heatGeometry, int heatPhysical, double heatDefine1,
+        double heatDefine2, double heatGradation);
     /// Version `version` (one decimal): CAD objects (state 1 or 2, no mould block) with domain
     /// code, runner flag and mesh size; the volume-mesher sections; the host persistent
     /// references of every object that has one.
     void SaveFacetorMeshingParameter_Halyard(
         CArray<CSurfaceData*>& objects, CString& cadPath, int cavLocal, int cavGeometry,
-        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation, int coolLocal,
-        int coolGeometry, int coolPhysical, double coolDefine1, double coolDefine2,
-        double coolGradation, int moldLocal, int moldGeometry, int moldPhysical, double moldDefine1,
-        double moldDefine2, double moldGradation, int heatLocal, int heatGeometry, int heatPhysical,
-        double heatDefine1, double heatDefine2, double heatGradation, double version);
+        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation,
+        int coolLocal, int coolGeometry, int coolPhysical, double coolDefine1,
+        double coolDefine2, double coolGradation, int moldLocal, int moldGeometry,
+        int moldPhysical, double moldDefine1, double moldDefine2, double moldGradation,
+        int heatLocal, int heatGeometry, int heatPhysical, double heatDefine1,
+        double heatDefine2, double heatGradation, double version);
     /// The Halyard layout under version 1.6, without persistent references.
     void SaveFacetorMeshingParameter_Halyard_2013NEW(
         CArray<CSurfaceData*>& objects, CString& cadPath, int cavLocal, int cavGeometry,
-        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation, int coolLocal,
-        int coolGeometry, int coolPhysical, double coolDefine1, double coolDefine2,
-        double coolGradation, int moldLocal, int moldGeometry, int moldPhysical, double moldDefine1,
-        double moldDefine2, double moldGradation, int heatLocal, int heatGeometry, int heatPhysical,
-        double heatDefine1, double heatDefine2, double heatGradation);
+        int cavPhysical, double cavDefine1, double cavDefine2, double cavGradation,
+        int coolLocal, int coolGeometry, int coolPhysical, double coolDefine1,
+        double coolDefine2, double coolGradation, int moldLocal, int moldGeometry,
+        int moldPhysical, double moldDefine1, double moldDefine2, double moldGradation,
+        int heatLocal, int heatGeometry, int heatPhysical, double heatDefine1,
+        double heatDefine2, double heatGradation);
 
     /// \name Meshing-parameter file: readers (ParameterFile_Read.cpp). Each reads the sections
     /// of its layout wherever they stand, storing every domain-group value both in the
@@ -281,17 +287,15 @@ public:
     /// objects here.
     /// General layout: CAD paths are `folder` + "\" + the listed file name (a listed name is
     /// taken without any folder part). True when at least one object entry was read.
-    bool LoadFacetorMeshingParameter(CString& path, CString& folder, int& cavLocal,
-                                     int& cavGeometry, int& cavPhysical, double& cavDefine1,
-                                     double& cavDefine2, double& cavGradation, int& coolLocal,
-                                     int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                                     double& coolDefine2, double& coolGradation, int& moldLocal,
-                                     int& moldGeometry, int& moldPhysical, double& moldDefine1,
-                                     double& moldDefine2, double& moldGradation, int& heatLocal,
-                                     int& heatGeometry, int& heatPhysical, double& heatDefine1,
-                                     double& heatDefine2, double& heatGradation,
-                                     CArray<CString>& cadPaths, CArray<int>& domainCodes,
-                                     CArray<int>& shapeNumbers, CArray<double>& meshSizes);
+    bool LoadFacetorMeshingParameter(
+        CString& path, CString& folder, int& cavLocal, int& cavGeometry, int& cavPhysical,
+        double& cavDefine1, double& cavDefine2, double& cavGradation, int& coolLocal,
+        int& coolGeometry, int& coolPhysical, double& coolDefine1, double& coolDefine2,
+        double& coolGradation, int& moldLocal, int& moldGeometry, int& moldPhysical,
+        double& moldDefine1, double& moldDefine2, double& moldGradation, int& heatLocal,
+        int& heatGeometry, int& heatPhysical, double& heatDefine1, double& heatDefine2,
+        double& heatGradation, CArray<CString>& cadPaths, CArray<int>& domainCodes,
+        CArray<int>& shapeNumbers, CArray<double>& meshSizes);
     /// Brindle layout (no Heater group). True when the file was opened.
     bool LoadFacetorMeshingParameter_Brindle(
         CString& path, int& cavLocal, int& cavGeometry, int& cavPhysical, double& cavDefine1,
@@ -325,16 +329,16 @@ public:
     /// m_ParameterFileLoaded tells whether the file was applied; so does the result. `second`,
     /// the six doubles and the two bools are not used.
     bool LoadFacetorMeshingParameter_Fcx(
-        CArray<CSurfaceData*>& objects, CString path, CString second, double& xmin, double& xmax,
-        double& ymin, double& ymax, double& zmin, double& zmax, int& cavLocal, int& cavGeometry,
-        int& cavPhysical, double& cavDefine1, double& cavDefine2, double& cavGradation,
-        int& coolLocal, int& coolGeometry, int& coolPhysical, double& coolDefine1,
-        double& coolDefine2, double& coolGradation, int& moldLocal, int& moldGeometry,
-        int& moldPhysical, double& moldDefine1, double& moldDefine2, double& moldGradation,
-        int& heatLocal, int& heatGeometry, int& heatPhysical, double& heatDefine1,
-        double& heatDefine2, double& heatGradation, CArray<int>& domainCodes,
-        CArray<double>& meshSizes, bool flag1, bool flag2, double* maxVersion,
-        double* versionFound);
+        CArray<CSurfaceData*>& objects, CString path, CString second, double& xmin,
+        double& xmax, double& ymin, double& ymax, double& zmin, double& zmax, int& cavLocal,
+        int& cavGeometry, int& cavPhysical, double& cavDefine1, double& cavDefine2,
+        double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+        double& coolDefine1, double& coolDefine2, double& coolGradation, int& moldLocal,
+        int& moldGeometry, int& moldPhysical, double& moldDefine1, double& moldDefine2,
+        double& moldGradation, int& heatLocal, int& heatGeometry, int& heatPhysical,
+        double& heatDefine1, double& heatDefine2, double& heatGradation,
+        CArray<int>& domainCodes, CArray<double>& meshSizes, bool flag1, bool flag2,
+        double* maxVersion, double* versionFound);
 
     /// \name Meshing-parameter file: checks (ParameterFile_Check.cpp). A file of a version
     /// the check does not accept is left as it is and answered false, as is a file that
@@ -419,36 +423,39 @@ public:
     bool LoadSTEP(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
                   double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
                   bool withFreeWires, bool offerParameterFile, int& cavLocal, int& cavGeometry,
-                  int& cavPhysical, double& cavDefine1, double& cavDefine2, double& cavGradation,
-                  int& coolLocal, int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                  double& coolDefine2, double& coolGradation, int& moldLocal, int& moldGeometry,
-                  int& moldPhysical, double& moldDefine1, double& moldDefine2,
-                  double& moldGradation, int& heatLocal, int& heatGeometry, int& heatPhysical,
-                  double& heatDefine1, double& heatDefine2, double& heatGradation);
+                  int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                  double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                  double& coolDefine1, double& coolDefine2, double& coolGradation,
+                  int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                  double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+                  int& heatPhysical, double& heatDefine1, double& heatDefine2,
+                  double& heatGradation);
     bool LoadIGES(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
                   double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
                   bool withFreeWires, bool offerParameterFile, int& cavLocal, int& cavGeometry,
-                  int& cavPhysical, double& cavDefine1, double& cavDefine2, double& cavGradation,
-                  int& coolLocal, int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                  double& coolDefine2, double& coolGradation, int& moldLocal, int& moldGeometry,
-                  int& moldPhysical, double& moldDefine1, double& moldDefine2,
-                  double& moldGradation, int& heatLocal, int& heatGeometry, int& heatPhysical,
-                  double& heatDefine1, double& heatDefine2, double& heatGradation, double& spare1,
-                  double& spare2, double& spare3, double& spare4, double& spare5, double& spare6,
-                  int& spare7, double& spare8, double& spare9, double& spare10, double& spare11,
-                  double& spare12, int& spare13);
+                  int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                  double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                  double& coolDefine1, double& coolDefine2, double& coolGradation,
+                  int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                  double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+                  int& heatPhysical, double& heatDefine1, double& heatDefine2,
+                  double& heatGradation, double& spare1, double& spare2, double& spare3,
+                  double& spare4, double& spare5, double& spare6, int& spare7, double& spare8,
+                  double& spare9, double& spare10, double& spare11, double& spare12,
+                  int& spare13);
     bool LoadBREP(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
                   double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
                   bool withFreeWires, bool offerParameterFile, int& cavLocal, int& cavGeometry,
-                  int& cavPhysical, double& cavDefine1, double& cavDefine2, double& cavGradation,
-                  int& coolLocal, int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                  double& coolDefine2, double& coolGradation, int& moldLocal, int& moldGeometry,
-                  int& moldPhysical, double& moldDefine1, double& moldDefine2,
-                  double& moldGradation, int& heatLocal, int& heatGeometry, int& heatPhysical,
-                  double& heatDefine1, double& heatDefine2, double& heatGradation, double& spare1,
-                  double& spare2, double& spare3, double& spare4, double& spare5, double& spare6,
-                  int& spare7, double& spare8, double& spare9, double& spare10, double& spare11,
-                  double& spare12, int& spare13);
+                  int& cavPhysical, double& cavDefine1, double& cavDefine2,
+                  double& cavGradation, int& coolLocal, int& coolGeometry, int& coolPhysical,
+                  double& coolDefine1, double& coolDefine2, double& coolGradation,
+                  int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                  double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+                  int& heatPhysical, double& heatDefine1, double& heatDefine2,
+                  double& heatGradation, double& spare1, double& spare2, double& spare3,
+                  double& spare4, double& spare5, double& spare6, int& spare7, double& spare8,
+                  double& spare9, double& spare10, double& spare11, double& spare12,
+                  int& spare13);
 
     /// \name Edition STEP loads (CadLoad_Editions.cpp). Each reads one STEP file into
     /// `objects` without blanking its header and applies the edition's meshing-parameter file
@@ -462,50 +469,49 @@ public:
     /// Brindle: without an exchange copy, the message box "Data Exchange Error \n" + path +
     /// line feed + copy path and false.
     bool LoadSTEP_ForBrindle(CArray<CSurfaceData*>& objects, CString path, double& xMin,
-                             double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
-                             CView* view, int& cavLocal, int& cavGeometry, int& cavPhysical,
-                             double& cavDefine1, double& cavDefine2, double& cavGradation,
-                             int& coolLocal, int& coolGeometry, int& coolPhysical,
-                             double& coolDefine1, double& coolDefine2, double& coolGradation,
-                             int& moldLocal, int& moldGeometry, int& moldPhysical,
-                             double& moldDefine1, double& moldDefine2, double& moldGradation);
-    bool LoadSTEP_ForTarn(CArray<CSurfaceData*>& objects, CString path, double& xMin, double& xMax,
-                          double& yMin, double& yMax, double& zMin, double& zMax, CView* view,
-                          int& cavLocal, int& cavGeometry, int& cavPhysical, double& cavDefine1,
-                          double& cavDefine2, double& cavGradation, int& coolLocal,
-                          int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                          double& coolDefine2, double& coolGradation, int& moldLocal,
-                          int& moldGeometry, int& moldPhysical, double& moldDefine1,
-                          double& moldDefine2, double& moldGradation, int& heatLocal,
-                          int& heatGeometry, int& heatPhysical, double& heatDefine1,
-                          double& heatDefine2, double& heatGradation);
-    /// `parameterPath` names the meshing-parameter file; `unused` is not read. Runner flags of
-    /// the file go to the new objects (ObjectRunnerFlags emptied afterwards).
-    bool LoadSTEP_ForHalyard(CArray<CSurfaceData*>& objects, char* path, CString parameterPath,
-                             CString unused, double& xMin, double& xMax, double& yMin, double& yMax,
-                             double& zMin, double& zMax, int& cavLocal, int& cavGeometry,
+                             double& xMax, double& yMin, double& yMax, double& zMin,
+                             double& zMax, CView* view, int& cavLocal, int& cavGeometry,
                              int& cavPhysical, double& cavDefine1, double& cavDefine2,
                              double& cavGradation, int& coolLocal, int& coolGeometry,
                              int& coolPhysical, double& coolDefine1, double& coolDefine2,
                              double& coolGradation, int& moldLocal, int& moldGeometry,
                              int& moldPhysical, double& moldDefine1, double& moldDefine2,
-                             double& moldGradation, int& heatLocal, int& heatGeometry,
-                             int& heatPhysical, double& heatDefine1, double& heatDefine2,
-                             double& heatGradation);
+                             double& moldGradation);
+    bool LoadSTEP_ForTarn(CArray<CSurfaceData*>& objects, CString path, double& xMin,
+                          double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
+                          CView* view, int& cavLocal, int& cavGeometry, int& cavPhysical,
+                          double& cavDefine1, double& cavDefine2, double& cavGradation,
+                          int& coolLocal, int& coolGeometry, int& coolPhysical,
+                          double& coolDefine1, double& coolDefine2, double& coolGradation,
+                          int& moldLocal, int& moldGeometry, int& moldPhysical,
+                          double& moldDefine1, double& moldDefine2, double& moldGradation,
+                          int& heatLocal, int& heatGeometry, int& heatPhysical,
+                          double& heatDefine1, double& heatDefine2, double& heatGradation);
+    /// `parameterPath` names the meshing-parameter file; `unused` is not read. Runner flags of
+    /// the file go to the new objects (ObjectRunnerFlags emptied afterwards).
+    bool LoadSTEP_ForHalyard(CArray<CSurfaceData*>& objects, char* path, CString parameterPath,
+                             CString unused, double& xMin, double& xMax, double& yMin,
+                             double& yMax, double& zMin, double& zMax, int& cavLocal,
+                             int& cavGeometry, int& cavPhysical, double& cavDefine1,
+                             double& cavDefine2, double& cavGradation, int& coolLocal,
+                             int& coolGeometry, int& coolPhysical, double& coolDefine1,
+                             double& coolDefine2, double& coolGradation, int& moldLocal,
+                             int& moldGeometry, int& moldPhysical, double& moldDefine1,
+                             double& moldDefine2, double& moldGradation, int& heatLocal,
+                             int& heatGeometry, int& heatPhysical, double& heatDefine1,
+                             double& heatDefine2, double& heatGradation);
     /// Reads first, then decides: without `askUser` the answer is `defaultYes`. The loaded
     /// local sizes are kept only when the file lists as many objects as the read made.
-    bool LoadSTEP_ForHalyard_Zask(CArray<CSurfaceData*>& objects, char* path, CString parameterPath,
-                                  CString unused, double& xMin, double& xMax, double& yMin,
-                                  double& yMax, double& zMin, double& zMax, int& cavLocal,
-                                  int& cavGeometry, int& cavPhysical, double& cavDefine1,
-                                  double& cavDefine2, double& cavGradation, int& coolLocal,
-                                  int& coolGeometry, int& coolPhysical, double& coolDefine1,
-                                  double& coolDefine2, double& coolGradation, int& moldLocal,
-                                  int& moldGeometry, int& moldPhysical, double& moldDefine1,
-                                  double& moldDefine2, double& moldGradation, int& heatLocal,
-                                  int& heatGeometry, int& heatPhysical, double& heatDefine1,
-                                  double& heatDefine2, double& heatGradation, bool askUser,
-                                  bool defaultYes);
+    bool LoadSTEP_ForHalyard_Zask(
+        CArray<CSurfaceData*>& objects, char* path, CString parameterPath, CString unused,
+        double& xMin, double& xMax, double& yMin, double& yMax, double& zMin, double& zMax,
+        int& cavLocal, int& cavGeometry, int& cavPhysical, double& cavDefine1,
+        double& cavDefine2, double& cavGradation, int& coolLocal, int& coolGeometry,
+        int& coolPhysical, double& coolDefine1, double& coolDefine2, double& coolGradation,
+        int& moldLocal, int& moldGeometry, int& moldPhysical, double& moldDefine1,
+        double& moldDefine2, double& moldGradation, int& heatLocal, int& heatGeometry,
+        int& heatPhysical, double& heatDefine1, double& heatDefine2, double& heatGradation,
+        bool askUser, bool defaultYes);
 
     /// \name CAD export (IGES_GUI_Export.cpp)
     /// Writes the legacy object slots as PG2 files (COCCGeometry::SavePG2).
@@ -547,18 +553,19 @@ public:
     /// values, bubbler inlet direction, design number, host reference.
     void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
                            double s1, double s2, double s3, double e1, double e2, double e3,
-                           double divide, bool cooler, int profile, double degree, bool fixedDivide,
-                           short kind, double baffle1, double baffle2, Vec3f inlet,
-                           int designNumber, CString hostReference, ChannelDraftPara draft);
+                           double divide, bool cooler, int profile, double degree,
+                           bool fixedDivide, short kind, double baffle1, double baffle2,
+                           Vec3f inlet, int designNumber, CString hostReference,
+                           ChannelDraftPara draft);
     void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
                            double s1, double s2, double s3, double e1, double e2, double e3,
-                           double divide, bool cooler, int profile, double degree, int mirrorNumber,
-                           bool secondMirror);
+                           double divide, bool cooler, int profile, double degree,
+                           int mirrorNumber, bool secondMirror);
     /// `flag`, `heatKind` and `heatList` play no part (see SetHeatCoilParameterToVolumeLines).
     void BuildStraightLine_HeatCoil(double x1, double y1, double z1, double x2, double y2,
                                     double z2, double s1, double s2, double s3, double e1,
-                                    double e2, double e3, double divide, bool cooler, int profile,
-                                    double degree, bool flag, int heatKind,
+                                    double e2, double e3, double divide, bool cooler,
+                                    int profile, double degree, bool flag, int heatKind,
                                     std::vector<double>& heatList, bool fixedDivide);
     /// A B-spline through the three points; also kept in the property table.
     void BuildArc(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
@@ -566,28 +573,29 @@ public:
                   double e3, int divide, bool cooler, int profile, double degree);
     /// Equal start and end points are refused: message 1357 with host text 1377 to the bound
     /// view, or a message box (nothing while the virtual lines are on).
-    void BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay, double az,
-                                double radius, double x1, double y1, double z1, double x2,
-                                double y2, double z2, double s1, double s2, double s3, double e1,
-                                double e2, double e3, double divide, bool cooler, int profile,
-                                double degree, double* thirdPoint, bool fixedDivide, short kind,
-                                double baffle1, double baffle2, Vec3f inlet, int designNumber,
-                                CString hostReference);
+    void BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                double az, double radius, double x1, double y1, double z1,
+                                double x2, double y2, double z2, double s1, double s2,
+                                double s3, double e1, double e2, double e3, double divide,
+                                bool cooler, int profile, double degree, double* thirdPoint,
+                                bool fixedDivide, short kind, double baffle1, double baffle2,
+                                Vec3f inlet, int designNumber, CString hostReference);
     /// Arc choice -1 takes the other of the two arcs between the points.
-    void BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz, double nx,
-                      double ny, double nz, double x1, double y1, double z1, double x2, double y2,
-                      double z2, long arcChoice, double s1, double s2, double s3, double e1,
-                      double e2, double e3, double divide, bool cooler, int profile, double degree,
-                      bool fixedDivide, short kind, double baffle1, double baffle2, Vec3f inlet,
-                      int designNumber, CString hostReference);
-    void BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz, double x1,
-                       double y1, double z1, double x2, double y2, double z2, double s1, double s2,
-                       double s3, double e1, double e2, double e3, double divide, bool cooler,
-                       int profile, double degree, bool fixedDivide, short kind, double baffle1,
-                       double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                      double nx, double ny, double nz, double x1, double y1, double z1,
+                      double x2, double y2, double z2, long arcChoice, double s1, double s2,
+                      double s3, double e1, double e2, double e3, double divide, bool cooler,
+                      int profile, double degree, bool fixedDivide, short kind, double baffle1,
+                      double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                       double x1, double y1, double z1, double x2, double y2, double z2,
+                       double s1, double s2, double s3, double e1, double e2, double e3,
+                       double divide, bool cooler, int profile, double degree, bool fixedDivide,
+                       short kind, double baffle1, double baffle2, Vec3f inlet,
+                       int designNumber, CString hostReference);
     /// Free edge `index` (from 0); nothing beyond the free edges.
-    void BuildFreeEdge(int index, double s1, double s2, double s3, double e1, double e2, double e3,
-                       double divide, bool cooler, int profile, double degree);
+    void BuildFreeEdge(int index, double s1, double s2, double s3, double e1, double e2,
+                       double e3, double divide, bool cooler, int profile, double degree);
     void BuildBSpline(double* poles, double* knots, int poleCount, int knotLength, int degree,
                       int unused, int periodic, double s1, double s2, double s3, double e1,
                       double e2, double e3, double divide, bool cooler, int profile,
@@ -602,15 +610,17 @@ public:
                           double divide, bool cooler, int profile, double degree);
     /// Returns at once for an empty array or three different counts; also kept in the
     /// property table.
-    void BuildApproximateHelix_and_BSpline(CArray<double, double&>& x, CArray<double, double&>& y,
+    void BuildApproximateHelix_and_BSpline(CArray<double, double&>& x,
+                                           CArray<double, double&>& y,
                                            CArray<double, double&>& z, double s1, double s2,
-                                           double s3, double e1, double e2, double e3, int divide,
-                                           bool cooler, int profile, double degree);
+                                           double s3, double e1, double e2, double e3,
+                                           int divide, bool cooler, int profile, double degree);
     /// n + 1 points at equal arc lengths of the B-spline fitted through the points; n below 1
     /// leaves the out arrays untouched.
     static void ApproximateBSpline(CArray<double, double&>& x, CArray<double, double&>& y,
-                                   CArray<double, double&>& z, int n, CArray<double, double&>& outX,
-                                   CArray<double, double&>& outY, CArray<double, double&>& outZ);
+                                   CArray<double, double&>& z, int n,
+                                   CArray<double, double&>& outX, CArray<double, double&>& outY,
+                                   CArray<double, double&>& outZ);
     /// Heating elements on VolumeLineTable. Set: the lines from `start` on (-1: the last line,
     /// its divide number set to 1); kind 0 does nothing. Modify: the listed lines. Lists
     /// shorter than the kind needs (3, or 8 for kind 2, 9 for kind 3) change nothing.
@@ -648,8 +658,9 @@ public:
     std::vector<unsigned char> TransferStringToFcxCADPersistReference(CString text);
     /// The two ends of a straight sketch segment in model millimetres, placed by the block
     /// instance that holds it. The outputs stay untouched when the host leaves something out.
-    void GetSketchLineStartEndPts(IForgeApp* host, CComPtr<IForgeSketchSegment> segment, double& x1,
-                                  double& y1, double& z1, double& x2, double& y2, double& z2);
+    void GetSketchLineStartEndPts(IForgeApp* host, CComPtr<IForgeSketchSegment> segment,
+                                  double& x1, double& y1, double& z1, double& x2, double& y2,
+                                  double& z2);
     /// Fills `table` (emptied first; made on first use) with entity -> 1-based line index for
     /// every line of the active table that has a host reference; a later line of the same
     /// entity wins. Each non-null key holds one reference, which the caller releases.
@@ -662,7 +673,7 @@ public:
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
-    int32_t m_PickMode;  ///< 0 CAD faces, 1 CAD edges, 2 a projection point
+    int32_t m_PickMode;      ///< 0 CAD faces, 1 CAD edges, 2 a projection point
     /// [0] no reader; [1] objects drawn; [2] edges drawn; [3] add-to-selection for the
     /// pickers; [4] mark the mould box's maximum corner
     bool m_ViewFlags[5];
