@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "forge/ForgeFwd.h"
+#include "forge/ForgeMathTransform.h"
+#include "forge/ForgeMathUtility.h"
 #include "forge/Unknown.h"
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"

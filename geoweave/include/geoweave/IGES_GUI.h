@@ -670,6 +670,43 @@ public:
     void UnSelectedSketchExist(std::vector<fcpChannelDesignInfo>& records,
                                std::vector<bool>& flags);
 
+    /// \name Volume lines from selected sketches (channels/IGES_GUI_SketchLines.cpp). Each
+    /// walks the selection of `host`'s active document: a selected sketch gives every
+    /// segment, a selected segment itself; straight lines, arcs, ellipse and parabola arcs and
+    /// splines (every spline of the sketch's data whose end poles are the segment's ends,
+    /// within 1e-7) become lines through the builders, points in millimetres; other kinds and
+    /// host answers that do not come are skipped silently. Nothing happens without an active
+    /// document or a selection list.
+    /// With neutral attributes (zero sections and divide value, cooling line, profile 0, no
+    /// reference, no draft); the selection is emptied.
+    void PreReadVolumeLines(IForgeApp* host);
+    /// With the given section and attributes and each segment's persistent reference; arcs
+    /// take the axis of the sketch's reference plane. Straight lines take the draft: when it
+    /// applies and cannot (CalNewDimByDraftAngle), that segment makes no line and
+    /// m_WarnMsgInfo gets status 1. A zero-length segment of a selected sketch and a selected
+    /// segment of a suppressed sketch make no line. The selection is emptied unless the
+    /// virtual lines are on. True when VolumeLineTable holds a line afterwards.
+    bool SetVolumeLines(IForgeApp* host, double s1, double s2, double s3, double e1, double e2,
+                        double e3, double divide, bool cooler, int profile, double degree,
+                        bool fixedDivide, short kind, double baffle1, double baffle2,
+                        Vec3f inlet, int designNumber, ChannelDraftPara draft);
+    /// Heating-element lines: straight segments through BuildStraightLine_HeatCoil, no
+    /// references, no draft; the selection is always emptied. Result as SetVolumeLines.
+    bool SetVolumeLines_HeatCoil(IForgeApp* host, double s1, double s2, double s3, double e1,
+                                 double e2, double e3, double divide, bool cooler, int profile,
+                                 double degree, bool flag, int heatKind,
+                                 std::vector<double>& heatList, bool fixedDivide);
+    /// Adds tan(angle) * length to each of the `count` dimensions in order. False (and the
+    /// dimensions up to the failing one changed) when a positive angle leaves a dimension at
+    /// or below 1e-4, or a negative angle brings a dimension from above 1e-4 to there; false,
+    /// nothing changed, for a count below 1 or a null array.
+    bool CalNewDimByDraftAngle(double length, double angle, int count, double* dims);
+    /// The draft between points a and b: false (nothing copied) unless its first flag is set;
+    /// otherwise the given end's dimensions (start, or end with the second flag) are copied
+    /// to the other end and tapered there; the result is the rule's.
+    bool CalNewDimByDraftAngle(ChannelDraftPara draft, Vec3f a, Vec3f b, int count,
+                               double* start, double* end);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
