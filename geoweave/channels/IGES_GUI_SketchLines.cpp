@@ -1,12 +1,14 @@
 // IGES_GUI: volume lines from the host's selected sketches and sketch segments: read with
 // neutral attributes, with the caller's attributes, references and draft, or as heating
 // elements; and the draft rule that tapers straight lines.
+#include <Standard_Failure.hxx>
 #include <cmath>
 
 #include "channels/internal/SketchWalk.h"
 #include "facade/internal/VolumeLines.h"
 #include "forge/ForgeSketchSegment.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/Progress.h"
 
 using namespace channels_internal;
 
@@ -77,6 +79,21 @@ double Distance(const double* a, const double* b) {
 }
 
 }  // namespace
+
+namespace channels_internal {
+
+void RunOnSegment(const wchar_t* caller, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Standard_Failure& failure) {
+        const char* text = failure.GetMessageString();
+        WriteLogToFCPFromView(
+            CString(caller) + L": a segment was skipped (" +
+            CString::FromUtf8(text && *text ? text : failure.DynamicType()->Name()) + L")");
+    }
+}
+
+}  // namespace channels_internal
 
 void IGES_GUI::PreReadVolumeLines(IForgeApp* host) {
     const CurveAttributes neutral;
@@ -194,4 +211,46 @@ bool IGES_GUI::CalNewDimByDraftAngle(ChannelDraftPara draft, Vec3f a, Vec3f b, i
     double* to = draft.m_SecondFlag ? start : end;
     std::copy(from, from + count, to);
     return CalNewDimByDraftAngle(length, draft.m_DraftAngle, count, to);
+}
+
+void IGES_GUI::SetVolumeLinesDegree(IForgeApp* host, double degree) {
+    SketchWalkRules rules;
+    rules.deselect = SketchWalkRules::Deselect::Never;
+    SketchVisitor visitor;
+    visitor.segment = [&](const SketchSegment& s) {
+        RunOnSegment(L"SetVolumeLinesDegree", [&] {
+            switch (s.kind) {
+                case FORGE_SEG_LINE:
+                    SetStraightLineDegree(s.start[0], s.start[1], s.start[2], s.end[0], s.end[1],
+                                          s.end[2], degree);
+                    break;
+                case FORGE_SEG_ARC:
+                    SetArcToTrimmedCurveDegree(s.centre[0], s.centre[1], s.centre[2], s.axis[0],
+                                               s.axis[1], s.axis[2], s.radius, s.start[0],
+                                               s.start[1], s.start[2], s.end[0], s.end[1], s.end[2],
+                                               degree);
+                    break;
+                case FORGE_SEG_ELLIPSE:
+                    SetEllipseDegree(s.centre[0], s.centre[1], s.centre[2], s.major[0], s.major[1],
+                                     s.major[2], s.minor[0], s.minor[1], s.minor[2], s.start[0],
+                                     s.start[1], s.start[2], s.end[0], s.end[1], s.end[2],
+                                     s.orientation, degree);
+                    break;
+                case FORGE_SEG_PARABOLA:
+                    SetParabolaDegree(s.apex[0], s.apex[1], s.apex[2], s.focus[0], s.focus[1],
+                                      s.focus[2], s.start[0], s.start[1], s.start[2], s.end[0],
+                                      s.end[1], s.end[2], degree);
+                    break;
+                case FORGE_SEG_SPLINE:
+                    for (SketchSpline spline : s.splines)
+                        SetBSplineDegree(spline.poles.data(), spline.knots.data(), spline.poleCount,
+                                         spline.knotCount, spline.degree, spline.order,
+                                         spline.periodic, degree);
+                    break;
+                default:
+                    break;
+            }
+        });
+    };
+    WalkSelectedSketches(host, rules, visitor);
 }

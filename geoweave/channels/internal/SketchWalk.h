@@ -69,6 +69,10 @@ struct SketchVisitor {
 void WalkSelectedSketches(IForgeApp* app, const SketchWalkRules& rules,
                           const SketchVisitor& visitor);
 
+/// Runs `work` for one segment; a geometry-kernel error skips that segment with one line to
+/// the host's log (named by `caller`) instead of ending the walk.
+void RunOnSegment(const wchar_t* caller, const std::function<void()>& work);
+
 /// Tolerance (per coordinate, inclusive) under which a spline's end poles are the segment's
 /// ends.
 constexpr double kSplineEndTolerance = 1e-7;

@@ -264,6 +264,37 @@ public:
                                    CArray<double, double&>& outX, CArray<double, double&>& outY,
                                    CArray<double, double&>& outZ);
 
+    /// \name Finding lines again (channels/OCCGeometry_LineLookup.cpp), as the facade methods
+    /// of the same names describe
+    void Remove_BuildStraightLine(double x1, double y1, double z1, double x2, double y2,
+                                  double z2, int& index, bool unused);
+    void Remove_BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                       double az, double radius, double x1, double y1, double z1,
+                                       double x2, double y2, double z2, int& index, bool unused);
+    void Remove_BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                             double nx, double ny, double nz, double x1, double y1, double z1,
+                             double x2, double y2, double z2, long direction, int& index,
+                             bool unused);
+    void Remove_BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                              double x1, double y1, double z1, double x2, double y2, double z2,
+                              int& index, bool unused);
+    void Remove_BuildBSpline(double* poles, double* knots, int poleCount, int knotCount,
+                             int degree, int endMultiplicity, int periodic, int& index,
+                             bool unused);
+    void SetStraightLineDegree(double x1, double y1, double z1, double x2, double y2, double z2,
+                               double degree);
+    void SetArcToTrimmedCurveDegree(double cx, double cy, double cz, double ax, double ay,
+                                    double az, double radius, double x1, double y1, double z1,
+                                    double x2, double y2, double z2, double degree);
+    void SetEllipseDegree(double cx, double cy, double cz, double mx, double my, double mz,
+                          double nx, double ny, double nz, double x1, double y1, double z1,
+                          double x2, double y2, double z2, long direction, double degree);
+    void SetParabolaDegree(double vx, double vy, double vz, double fx, double fy, double fz,
+                           double x1, double y1, double z1, double x2, double y2, double z2,
+                           double degree);
+    void SetBSplineDegree(double* poles, double* knots, int poleCount, int knotCount, int degree,
+                          int endMultiplicity, int periodic, double newDegree);
+
     /// \name Heating elements on volume lines (channels/OCCGeometry_HeatCoil.cpp). Lists too
     /// short for the entries the kind uses (3 for the direction, 8 for a coil, 9 for a coil
     /// with brass sleeve) are refused whole.

@@ -707,6 +707,54 @@ public:
     bool CalNewDimByDraftAngle(ChannelDraftPara draft, Vec3f a, Vec3f b, int count,
                                double* start, double* end);
 
+    /// \name Finding lines again (channels/IGES_GUI_LineLookup.cpp). The entity's curve is
+    /// rebuilt from the parameters its builder took, and the first line of the active table
+    /// with the same line type (0 straight, 2 every other entity) whose start, middle and end
+    /// points coincide within 1e-7, forwards or reversed, is the line found. Nothing else of
+    /// a table changes. Open CASCADE construction errors propagate, except in
+    /// Remove_BuildBSpline.
+    /// The Remove_Build* lookups set `index` to the line's index in the active table, or -1;
+    /// an entity refused before its curve is built (equal arc ends, a parabola without focus
+    /// distance or with both ends at its apex, B-spline data the kernel rejects) leaves
+    /// `index` as it was. `unused` plays no part.
+    void Remove_BuildStraightLine(double x1, double y1, double z1, double x2, double y2,
+                                  double z2, int& index, bool unused);
+    void Remove_BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                       double az, double radius, double x1, double y1, double z1,
+                                       double x2, double y2, double z2, int& index, bool unused);
+    void Remove_BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                             double nx, double ny, double nz, double x1, double y1, double z1,
+                             double x2, double y2, double z2, long direction, int& index,
+                             bool unused);
+    void Remove_BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                              double x1, double y1, double z1, double x2, double y2, double z2,
+                              int& index, bool unused);
+    /// Knots: each run of equal values of the flat vector is one knot of the run's
+    /// multiplicity; `endMultiplicity` is not used.
+    void Remove_BuildBSpline(double* poles, double* knots, int poleCount, int knotCount,
+                             int degree, int endMultiplicity, int periodic, int& index,
+                             bool unused);
+    /// The Set*Degree setters write `degree` into the line found; nothing when none is.
+    void SetStraightLineDegree(double x1, double y1, double z1, double x2, double y2, double z2,
+                               double degree);
+    void SetArcToTrimmedCurveDegree(double cx, double cy, double cz, double ax, double ay,
+                                    double az, double radius, double x1, double y1, double z1,
+                                    double x2, double y2, double z2, double degree);
+    void SetEllipseDegree(double cx, double cy, double cz, double mx, double my, double mz,
+                          double nx, double ny, double nz, double x1, double y1, double z1,
+                          double x2, double y2, double z2, long direction, double degree);
+    void SetParabolaDegree(double vx, double vy, double vz, double fx, double fy, double fz,
+                           double x1, double y1, double z1, double x2, double y2, double z2,
+                           double degree);
+    /// Knots: the flat vector's values at positions `degree` to knotCount - degree - 1, the
+    /// first and last with `endMultiplicity`, the others simple.
+    void SetBSplineDegree(double* poles, double* knots, int poleCount, int knotCount, int degree,
+                          int endMultiplicity, int periodic, double newDegree);
+    /// Gives `degree` to the lines of the selected sketches and segments of `host`'s active
+    /// document (read as PreReadVolumeLines reads them; a segment whose line is not found, or
+    /// whose curve the kernel refuses, changes nothing). The selection stays.
+    void SetVolumeLinesDegree(IForgeApp* host, double degree);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
