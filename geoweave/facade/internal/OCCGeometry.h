@@ -24,6 +24,7 @@
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
 
+class CBEALineData;
 class CSurfaceData;
 class CView;
 typedef struct lattix_mesh_t lattix_mesh_t;
@@ -294,6 +295,22 @@ public:
                            double degree);
     void SetBSplineDegree(double* poles, double* knots, int poleCount, int knotCount, int degree,
                           int endMultiplicity, int periodic, double newDegree);
+
+    /// \name Removing lines by index (channels/OCCGeometry_Beams.cpp). Kept lines keep their
+    /// order and their edges (record i belongs to edge i + 1). A listed index outside the
+    /// table raises CInvalidArgException before anything changes.
+    /// On the active pair: removes the listed lines (with `keepListed`, removes none); beam
+    /// elements of a removed line, or with `keepListed` of every line not listed, become free
+    /// (-1), the others follow their lines. A kept line whose old index + 1 is a key of
+    /// `references` (values: CString*) takes that text as its host reference.
+    void DeleteSurfaceBeam(CArray<int, int&>& indices, CBEALineData& beams, bool keepListed,
+                           GHashTable* references);
+    /// On the main pair: removes each line that a listed element lies on exactly (its two
+    /// points the line's ends, either way round, within 1e-7), one line per element, and
+    /// renumbers the elements as DeleteSurfaceBeam does.
+    void DeleteNoUseSurfaceBeam(CArray<int, int&>& elements, CBEALineData& beams);
+    /// On the main pair: removes the listed lines (an index listed twice counts once).
+    void DeleteVolumeLinesByIndex(CArray<int, int&>& indices);
 
     /// \name Heating elements on volume lines (channels/OCCGeometry_HeatCoil.cpp). Lists too
     /// short for the entries the kind uses (3 for the direction, 8 for a coil, 9 for a coil

@@ -36,6 +36,7 @@
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
 
+class CBEALineData;
 class CSurfaceData;
 class CView;
 struct fcpChannelDesignInfo;
@@ -754,6 +755,24 @@ public:
     /// document (read as PreReadVolumeLines reads them; a segment whose line is not found, or
     /// whose curve the kernel refuses, changes nothing). The selection stays.
     void SetVolumeLinesDegree(IForgeApp* host, double degree);
+
+    /// \name Beam lines (channels/IGES_GUI_Beams.cpp). The beam container is the host's.
+    /// Elements carry full widths and diameters in millimetres (a trapezoid's height as it
+    /// is) and the index of the volume line they were made from (-1: none).
+    /// Rebuilds the elements of every line of the active pair (a degenerate edge gives none):
+    /// cooling channels (profile 6) and runner lines (profiles 0 to 5) a chain of divide-
+    /// number elements from the start point, sizes spread linearly; baffles and bubblers one
+    /// element from the end point to the start point; other profiles none. The elements made
+    /// from no line are kept, after the new ones. The loaded flag becomes 1 when a line gave
+    /// elements.
+    void GetBeanBack(CBEALineData& beams);
+    /// Removes the listed lines of the active pair; their elements become free, the others
+    /// follow their lines' new indices. An index outside the table raises
+    /// CInvalidArgException before anything changes.
+    void DeleteSurfaceBeam(CArray<int, int&>& indices, CBEALineData& beams);
+    /// Removes the lines of the main pair that the listed elements lie on (their points the
+    /// line's ends within 1e-7, either way round), renumbering the elements as above.
+    void DeleteNoUseSurfaceBeam(CArray<int, int&>& elements, CBEALineData& beams);
 
     // Capability sections are added above this line, one per source file.
 
