@@ -326,13 +326,13 @@ void DeselectAll(IForgeSelectionManager* selection, LONG count) {
 
 }  // namespace
 
-void WalkSelectedSketches(IForgeApp* app, const SketchWalkRules& rules,
+bool WalkSelectedSketches(IForgeApp* app, const SketchWalkRules& rules,
                           const SketchVisitor& visitor) {
     CComPtr<IForgeDoc> doc;
     CComPtr<IForgeSelectionManager> selection;
     if (!app || FAILED(app->GetActiveDocument(&doc)) || !doc ||
         FAILED(doc->GetSelectionManager(&selection)) || !selection)
-        return;
+        return false;
     LONG count = 0;
     if (FAILED(selection->GetSelectedObjectCount(-1, &count))) count = 0;
     for (LONG i = 1; i <= count; ++i) {
@@ -352,6 +352,7 @@ void WalkSelectedSketches(IForgeApp* app, const SketchWalkRules& rules,
         (rules.deselect == SketchWalkRules::Deselect::UnlessVirtual && !VirtualVolumeLinesActive);
     if (deselect) DeselectAll(selection, count);
     if (rules.updateGraphics) doc->UpdateGraphics();
+    return true;
 }
 
 }  // namespace channels_internal

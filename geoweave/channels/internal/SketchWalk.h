@@ -65,8 +65,8 @@ struct SketchVisitor {
 };
 
 /// Walks the selection of the application's active document (any mark). Without an active
-/// document or a selection list nothing is read or changed.
-void WalkSelectedSketches(IForgeApp* app, const SketchWalkRules& rules,
+/// document or a selection list nothing is read or changed and the answer is false.
+bool WalkSelectedSketches(IForgeApp* app, const SketchWalkRules& rules,
                           const SketchVisitor& visitor);
 
 /// Runs `work` for one segment; a geometry-kernel error skips that segment with one line to

@@ -774,6 +774,18 @@ public:
     /// line's ends within 1e-7, either way round), renumbering the elements as above.
     void DeleteNoUseSurfaceBeam(CArray<int, int&>& elements, CBEALineData& beams);
 
+    /// \name Clearing by selection (channels/IGES_GUI_SketchClearing.cpp)
+    /// Finds the line of every selected sketch segment of `host`'s active document (read as
+    /// PreReadVolumeLines reads them, found as the Remove_Build* lookups find them) and hands
+    /// them to the beam removal of the active pair: the lines found are removed and their
+    /// elements freed; with `keepSelected` no line is removed, the elements of every other
+    /// line are freed and the lines found take the persistent reference of the selected
+    /// object they were found in (when it has one). A segment whose line is not found, or
+    /// whose curve the kernel refuses, adds nothing. The selection is emptied. Without an
+    /// active document or a selection list nothing changes.
+    void ClearVolumeLinesData_SelectElement(IForgeApp* host, CBEALineData& beams,
+                                            bool keepSelected);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
