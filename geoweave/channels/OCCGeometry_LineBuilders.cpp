@@ -16,6 +16,7 @@
 #include <gp_Elips.hxx>
 #include <gp_Parab.hxx>
 
+#include "channels/internal/EntityCurves.h"
 #include "channels/internal/LineBuilding.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
@@ -38,17 +39,7 @@ gp_Pnt Point(double x, double y, double z) { return gp_Pnt(x, y, z); }
 
 // The degree-1 B-spline edge from a to b.
 TopoDS_Edge StraightEdge(const gp_Pnt& a, const gp_Pnt& b) {
-    TColgp_Array1OfPnt poles(1, 2);
-    poles(1) = a;
-    poles(2) = b;
-    TColStd_Array1OfReal knots(1, 2);
-    knots(1) = 0.0;
-    knots(2) = 1.0;
-    TColStd_Array1OfInteger mults(1, 2);
-    mults(1) = 2;
-    mults(2) = 2;
-    Handle(Geom_BSplineCurve) curve = new Geom_BSplineCurve(poles, knots, mults, 1, false);
-    return BRepBuilderAPI_MakeEdge(curve).Edge();
+    return BRepBuilderAPI_MakeEdge(StraightCurve(a, b)).Edge();
 }
 
 // A new record with the edge's points and the section.
@@ -182,8 +173,7 @@ void COCCGeometry::BuildArcToTrimmedCurve(double cx, double cy, double cz, doubl
         return;
     }
     const gp_Pnt start = Point(x1, y1, z1), end = Point(x2, y2, z2);
-    const gp_Circ circle(gp_Ax2(Point(cx, cy, cz), gp_Dir(ax, ay, az)), radius);
-    Handle(Geom_TrimmedCurve) arc = GC_MakeArcOfCircle(circle, start, end, false).Value();
+    Handle(Geom_TrimmedCurve) arc = CircleArc(Point(cx, cy, cz), ax, ay, az, radius, start, end);
     if (thirdPoint)
         arc = GC_MakeArcOfCircle(start, end, Point(thirdPoint[0], thirdPoint[1], thirdPoint[2]))
                   .Value();
@@ -204,14 +194,9 @@ void COCCGeometry::BuildEllipse(double cx, double cy, double cz, double mx, doub
         ReportClosedStyle(L"Don't Accept the Ellipse Style");
         return;
     }
-    const gp_Pnt centre = Point(cx, cy, cz);
-    const gp_Vec major(centre, Point(mx, my, mz)), minor(centre, Point(nx, ny, nz));
-    const gp_Elips ellipse(gp_Ax2(centre, gp_Dir(major.Crossed(minor)), gp_Dir(major)),
-                           major.Magnitude(), minor.Magnitude());
     const gp_Pnt start = Point(x1, y1, z1), end = Point(x2, y2, z2);
-    Handle(Geom_TrimmedCurve) arc = arcChoice == -1
-                                        ? GC_MakeArcOfEllipse(ellipse, end, start, false).Value()
-                                        : GC_MakeArcOfEllipse(ellipse, start, end, false).Value();
+    Handle(Geom_TrimmedCurve) arc =
+        EllipseArc(Point(cx, cy, cz), Point(mx, my, mz), Point(nx, ny, nz), start, end, arcChoice);
     const double section[6] = {s1, s2, s3, e1, e2, e3};
     StoreArc(arc, start, section,
              MakeTail(divide, cooler, profile, degree, fixedDivide, kind, baffle1, baffle2, inlet,
@@ -224,20 +209,9 @@ void COCCGeometry::BuildParabola(double vx, double vy, double vz, double fx, dou
                                  double divide, bool cooler, int profile, double degree,
                                  bool fixedDivide, short kind, double baffle1, double baffle2,
                                  Vec3f inlet, int designNumber, CString hostReference) {
-    const gp_Pnt apex = Point(vx, vy, vz), focus = Point(fx, fy, fz);
     const gp_Pnt start = Point(x1, y1, z1), end = Point(x2, y2, z2);
-    const gp_Vec d(focus, apex);
-    if (d.X() == 0.0 && d.Y() == 0.0 && d.Z() == 0.0) return;
-    auto isApex = [&apex](const gp_Pnt& p) {
-        return p.X() == apex.X() && p.Y() == apex.Y() && p.Z() == apex.Z();
-    };
-    if (isApex(start) && isApex(end)) return;
-    // The plane vector from the start, unless the start shares a coordinate with the apex.
-    const bool startShares = x1 == vx || y1 == vy || z1 == vz;
-    const gp_Vec u = startShares ? gp_Vec(focus, end) : gp_Vec(focus, start);
-    const gp_Parab parabola(gp_Ax2(apex, gp_Dir(d.Crossed(u)), gp_Dir(gp_Vec(apex, focus))),
-                            d.Magnitude());
-    Handle(Geom_TrimmedCurve) arc = GC_MakeArcOfParabola(parabola, start, end, true).Value();
+    Handle(Geom_TrimmedCurve) arc = ParabolaArc(Point(vx, vy, vz), Point(fx, fy, fz), start, end);
+    if (arc.IsNull()) return;
     const double section[6] = {s1, s2, s3, e1, e2, e3};
     StoreArc(arc, start, section,
              MakeTail(divide, cooler, profile, degree, fixedDivide, kind, baffle1, baffle2, inlet,

@@ -14,41 +14,13 @@
 #include <TColgp_HArray1OfPnt.hxx>
 #include <vector>
 
+#include "channels/internal/EntityCurves.h"
 #include "channels/internal/LineBuilding.h"
 #include "facade/internal/OCCGeometry.h"
 
 using namespace channels_internal;
 
 namespace {
-
-// The non-rational B-spline of `poleCount` poles (x, y, z each) over a knot sequence with
-// repeats: each run of equal knots becomes one knot whose multiplicity is the run's length.
-Handle(Geom_BSplineCurve)
-    CurveFromKnotSequence(const double* poles, const double* knots, int poleCount, int knotLength,
-                          int degree, int periodic) {
-    if (!poles || !knots || poleCount < 2 || knotLength < 2) return nullptr;
-    std::vector<double> values;
-    std::vector<int> runs;
-    for (int i = 0; i < knotLength; ++i) {
-        if (i > 0 && knots[i] == knots[i - 1]) {
-            ++runs.back();
-        } else {
-            values.push_back(knots[i]);
-            runs.push_back(1);
-        }
-    }
-    const int distinct = static_cast<int>(values.size());
-    TColgp_Array1OfPnt points(1, poleCount);
-    for (int i = 0; i < poleCount; ++i)
-        points(i + 1) = gp_Pnt(poles[3 * i], poles[3 * i + 1], poles[3 * i + 2]);
-    TColStd_Array1OfReal knotArray(1, distinct);
-    TColStd_Array1OfInteger mults(1, distinct);
-    for (int i = 0; i < distinct; ++i) {
-        knotArray(i + 1) = values[i];
-        mults(i + 1) = runs[i];
-    }
-    return new Geom_BSplineCurve(points, knotArray, mults, degree, periodic == 1);
-}
 
 // The line record of a whole-curve edge, with the simple tail of the short signatures.
 VolumeLines LineOfCurve(const TopoDS_Edge& edge, const double section[6], int lineType, bool cooler,
@@ -83,7 +55,7 @@ void COCCGeometry::BuildBSpline(double* poles, double* knots, int poleCount, int
                                 double baffle1, double baffle2, Vec3f inlet, int designNumber,
                                 CString hostReference) {
     Handle(Geom_BSplineCurve) curve =
-        CurveFromKnotSequence(poles, knots, poleCount, knotLength, degree, periodic);
+        BSplineFromKnotSequence(poles, knots, poleCount, knotLength, degree, periodic);
     if (curve.IsNull()) return;
     const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(curve).Edge();
     const double section[6] = {s1, s2, s3, e1, e2, e3};
@@ -109,7 +81,7 @@ void COCCGeometry::BuildBSpline_ProE(double* poles, double* knots, double*, int 
                                      double sectionDegree) {
     // The weights play no part: the curve is non-rational.
     Handle(Geom_BSplineCurve) curve =
-        CurveFromKnotSequence(poles, knots, poleCount, knotLength, degree, periodic);
+        BSplineFromKnotSequence(poles, knots, poleCount, knotLength, degree, periodic);
     if (curve.IsNull()) return;
     const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(curve).Edge();
     const double section[6] = {s1, s2, s3, e1, e2, e3};

@@ -79,7 +79,6 @@ IGES_GUI::IGES_GUI()
       m_CadFileRead(false),
       m_MendpassByKind{false, false, false},
       m_SpareFlag(false),
-      m_ForgeApp(nullptr),
       m_ForgeCookie(0) {
     ResetBox(m_BoxPart);
     ResetBox(m_BoxChannel);
@@ -126,6 +125,7 @@ IGES_GUI& IGES_GUI::operator=(const IGES_GUI& other) {
     m_SpareFlag = other.m_SpareFlag;
     m_ForgeApp = other.m_ForgeApp;
     m_ForgeCookie = other.m_ForgeCookie;
+    m_WarnMsgInfo = other.m_WarnMsgInfo;
     // The copied pointers would refer to the source's groups, which may die first.
     BindDomainSettings();
     return *this;

@@ -3,6 +3,8 @@
 
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
+#include "forge/ForgeApp.h"
 #include "mfc/Exceptions.h"
 
 GHashTable* HostBodyEntityTable = nullptr;
@@ -40,10 +42,26 @@ void COCCGeometry::RemoveForgecadBodyData() {
 
 void COCCGeometry::SetFacetorInit(CView* view) { FacetorProgressView = view; }
 
-void COCCGeometry::SetCoincidentGroupInformation(CArray<GHashTable*>& groups,
-                                                 GHashTable* faces) {
+void COCCGeometry::SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces) {
     CoincidentGroupTable.Copy(groups);
     CoincidentFaceTable = faces;
+}
+
+void COCCGeometry::SetHalyard(IForgeApp* app, long key) {
+    // The process-wide pointer holds its own reference, so that the application outlives
+    // every facade object that bound it until it is replaced.
+    if (app) app->AddRef();
+    IForgeApp* old = ForgeHostApplication;
+    ForgeHostApplication = app;
+    ForgeEntityKey = key;
+    if (old) old->Release();
+}
+
+void COCCGeometry::RemoveCoincidentGroupInformation() {
+    CoincidentGroupTable.RemoveAll();
+    for (int i = 0; i < CoincidentGroupIdLists.GetSize(); ++i)
+        CoincidentGroupIdLists[i].RemoveAll();
+    CoincidentGroupIdLists.RemoveAll();
 }
 
 void COCCGeometry::SetSelectGroupIds(CArray<int>& ids) { SelectedGroupIds.Copy(ids); }

@@ -7,8 +7,8 @@
 void IGES_GUI::SetHalyard(IForgeApp* app, long key) {
     m_ForgeApp = app;
     m_ForgeCookie = static_cast<int32_t>(key);
-    ForgeHostApplication = app;
-    ForgeEntityKey = key;
+    COCCGeometry worker;
+    worker.SetHalyard(app, key);
 }
 
 void IGES_GUI::SetFacetorInit(CView* view) {
@@ -17,8 +17,8 @@ void IGES_GUI::SetFacetorInit(CView* view) {
 }
 
 void IGES_GUI::SetForgecadBodyData(CArray<CComPtr<IForgeBody>>& bodies,
-                                   CArray<CComPtr<IForgeBody>>& numberedBodies,
-                                   GHashTable* table, bool closedQuery) {
+                                   CArray<CComPtr<IForgeBody>>& numberedBodies, GHashTable* table,
+                                   bool closedQuery) {
     COCCGeometry worker;
     worker.SetForgecadBodyData(bodies, numberedBodies, table, closedQuery);
 }
@@ -36,4 +36,9 @@ void IGES_GUI::SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashT
 void IGES_GUI::SetSelectGroupIds(CArray<int>& ids) {
     COCCGeometry worker;
     worker.SetSelectGroupIds(ids);
+}
+
+void IGES_GUI::RemoveCoincidentGroupInformation() {
+    COCCGeometry worker;
+    worker.RemoveCoincidentGroupInformation();
 }

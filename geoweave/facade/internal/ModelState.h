@@ -60,7 +60,8 @@ class CView;
 extern GHashTable* HostBodyEntityTable;
 extern bool HostBodyClosedQuery;        ///< the closed-body query flag; false unbound
 extern CView* FacetorProgressView;      ///< progress and marker window (not owned)
-extern IForgeApp* ForgeHostApplication;  ///< set by SetHalyard (not owned); null before
+/// Set by SetHalyard, which holds one reference for the process; null before.
+extern IForgeApp* ForgeHostApplication;
 extern long ForgeEntityKey;             ///< key of the system's entity numbers on the host
 /// One table of IForgeBody per coincident group (tables shared with the host, not owned).
 extern CArray<GHashTable*> CoincidentGroupTable;

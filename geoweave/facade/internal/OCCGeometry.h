@@ -24,6 +24,7 @@
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
 
+class CBEALineData;
 class CSurfaceData;
 class CView;
 typedef struct lattix_mesh_t lattix_mesh_t;
@@ -129,6 +130,12 @@ public:
     void SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces);
     /// Replaces SelectedGroupIds with a copy of `ids`.
     void SetSelectGroupIds(CArray<int>& ids);
+    /// Binds ForgeHostApplication (taking a reference, releasing the one held before) and
+    /// ForgeEntityKey.
+    void SetHalyard(IForgeApp* app, long key);
+    /// Empties CoincidentGroupTable and frees CoincidentGroupIdLists; CoincidentFaceTable
+    /// stays.
+    void RemoveCoincidentGroupInformation();
 
     /// \name Shape import (OCCGeometry_ShapeImport.cpp). Lengths in model millimetres; the
     /// six bounds of the import are (xmin, xmax, ymin, ymax, zmin, zmax).
@@ -257,6 +264,53 @@ public:
                                    CArray<double, double&>& z, int n,
                                    CArray<double, double&>& outX, CArray<double, double&>& outY,
                                    CArray<double, double&>& outZ);
+
+    /// \name Finding lines again (channels/OCCGeometry_LineLookup.cpp), as the facade methods
+    /// of the same names describe
+    void Remove_BuildStraightLine(double x1, double y1, double z1, double x2, double y2,
+                                  double z2, int& index, bool unused);
+    void Remove_BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                       double az, double radius, double x1, double y1, double z1,
+                                       double x2, double y2, double z2, int& index, bool unused);
+    void Remove_BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                             double nx, double ny, double nz, double x1, double y1, double z1,
+                             double x2, double y2, double z2, long direction, int& index,
+                             bool unused);
+    void Remove_BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                              double x1, double y1, double z1, double x2, double y2, double z2,
+                              int& index, bool unused);
+    void Remove_BuildBSpline(double* poles, double* knots, int poleCount, int knotCount,
+                             int degree, int endMultiplicity, int periodic, int& index,
+                             bool unused);
+    void SetStraightLineDegree(double x1, double y1, double z1, double x2, double y2, double z2,
+                               double degree);
+    void SetArcToTrimmedCurveDegree(double cx, double cy, double cz, double ax, double ay,
+                                    double az, double radius, double x1, double y1, double z1,
+                                    double x2, double y2, double z2, double degree);
+    void SetEllipseDegree(double cx, double cy, double cz, double mx, double my, double mz,
+                          double nx, double ny, double nz, double x1, double y1, double z1,
+                          double x2, double y2, double z2, long direction, double degree);
+    void SetParabolaDegree(double vx, double vy, double vz, double fx, double fy, double fz,
+                           double x1, double y1, double z1, double x2, double y2, double z2,
+                           double degree);
+    void SetBSplineDegree(double* poles, double* knots, int poleCount, int knotCount, int degree,
+                          int endMultiplicity, int periodic, double newDegree);
+
+    /// \name Removing lines by index (channels/OCCGeometry_Beams.cpp). Kept lines keep their
+    /// order and their edges (record i belongs to edge i + 1). A listed index outside the
+    /// table raises CInvalidArgException before anything changes.
+    /// On the active pair: removes the listed lines (with `keepListed`, removes none); beam
+    /// elements of a removed line, or with `keepListed` of every line not listed, become free
+    /// (-1), the others follow their lines. A kept line whose old index + 1 is a key of
+    /// `references` (values: CString*) takes that text as its host reference.
+    void DeleteSurfaceBeam(CArray<int, int&>& indices, CBEALineData& beams, bool keepListed,
+                           GHashTable* references);
+    /// On the main pair: removes each line that a listed element lies on exactly (its two
+    /// points the line's ends, either way round, within 1e-7), one line per element, and
+    /// renumbers the elements as DeleteSurfaceBeam does.
+    void DeleteNoUseSurfaceBeam(CArray<int, int&>& elements, CBEALineData& beams);
+    /// On the main pair: removes the listed lines (an index listed twice counts once).
+    void DeleteVolumeLinesByIndex(CArray<int, int&>& indices);
 
     /// \name Heating elements on volume lines (channels/OCCGeometry_HeatCoil.cpp). Lists too
     /// short for the entries the kind uses (3 for the direction, 8 for a coil, 9 for a coil

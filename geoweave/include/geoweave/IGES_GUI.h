@@ -24,18 +24,22 @@
 #include <vector>
 
 #include "corvane/Vec3f.h"
+#include "forge/ForgeApp.h"
 #include "forge/ForgeFwd.h"
 #include "forge/Unknown.h"
 #include "geoweave/AssignTriangleSize.h"
 #include "geoweave/CADCurve3d.h"
 #include "geoweave/ChannelDraftPara.h"
 #include "geoweave/MeshingParameterBlock.h"
+#include "geoweave/WarnMsgInfo.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
 
+class CBEALineData;
 class CSurfaceData;
 class CView;
+struct fcpChannelDesignInfo;
 
 class IGES_GUI {
 public:
@@ -364,8 +368,9 @@ public:
 
     /// \name Host binding (IGES_GUI_HostBinding.cpp). Process-wide, shared by every facade
     /// object; called on the host's thread before and after a surface-meshing request.
-    /// Stores the host application (not owned) and the key under which the host keeps the
-    /// system's entity numbers, here and for the whole process.
+    /// Stores the host application and the key under which the host keeps the system's entity
+    /// numbers, here and for the whole process. Both this object and the process hold their own
+    /// reference to the application; the one they held before is released (null unbinds).
     void SetHalyard(IForgeApp* app, long key);
     /// Stores the view that receives progress and markers (not owned).
     void SetFacetorInit(CView* view);
@@ -383,6 +388,9 @@ public:
     void SetCoincidentGroupInformation(CArray<GHashTable*>& groups, GHashTable* faces);
     /// Keeps a copy of the ids of the groups to mesh.
     void SetSelectGroupIds(CArray<int>& ids);
+    /// Forgets the coincident groups and frees the id lists the surface meshing made of them;
+    /// the host's tables and its face table are not touched.
+    void RemoveCoincidentGroupInformation();
 
     /// \name Surface meshing of one host body (surfacemesh/IGES_GUI_SingleBody.cpp)
     /// Meshes the host body (an IForgeBody behind the dispatch reference) into `object` with
@@ -631,6 +639,153 @@ public:
     void SavePropertyVolumeLines(CString path);
     bool ReadPropertyVolumeLinesandCompare(CString path);
 
+    /// \name Host sketches (channels/IGES_GUI_HostSketch.cpp). The host is the application
+    /// bound by SetHalyard; host lengths are metres, results millimetres. A persistent
+    /// reference's text form is "%03d" per byte; the empty text names no entity.
+    /// The extension of the host's active document (the caller releases it); null without a
+    /// bound application or an active document.
+    IForgeDocExtension* GetFcxActiveModelDocExtension();
+    /// The entity's persistent reference through `extension` (null: the active document's):
+    /// its bytes into `bytesOut` when given, its text form as the result when `asText`. The
+    /// empty text (and `bytesOut` untouched) when the entity is null or the host gives none.
+    CString GetFcxCADPersistReference(IDispatch* entity, IForgeDocExtension* extension,
+                                      std::vector<unsigned char>* bytesOut, bool asText);
+    /// The entity a reference text names (the caller releases it); null when the text holds
+    /// no bytes (the host is then not asked) or the host finds nothing.
+    IDispatch* GetFcxCADObjByPersistReference(CString reference, IForgeDocExtension* extension);
+    CString TransferFcxCADPersistReferenceToString(std::vector<unsigned char>& bytes);
+    /// Three digits per byte (a last shorter group makes one byte too); a group that is no
+    /// number from 0 to 255 makes the whole text invalid: no bytes.
+    std::vector<unsigned char> TransferStringToFcxCADPersistReference(CString text);
+    /// The two ends of a straight sketch segment in model millimetres, placed by the block
+    /// instance that holds it. The outputs stay untouched when the host leaves something out.
+    void GetSketchLineStartEndPts(IForgeApp* host, CComPtr<IForgeSketchSegment> segment,
+                                  double& x1, double& y1, double& z1, double& x2, double& y2,
+                                  double& z2);
+    /// Fills `table` (emptied first; made on first use) with entity -> 1-based line index for
+    /// every line of the active table that has a host reference; a later line of the same
+    /// entity wins. Each non-null key holds one reference, which the caller releases.
+    void GetSketchDisp(GHashTable*& table);
+    /// Clears the flag of every flagged record whose sketch reference is the host reference of
+    /// no line of VolumeLineTable. Records beyond the flags count as not flagged.
+    void UnSelectedSketchExist(std::vector<fcpChannelDesignInfo>& records,
+                               std::vector<bool>& flags);
+
+    /// \name Volume lines from selected sketches (channels/IGES_GUI_SketchLines.cpp). Each
+    /// walks the selection of `host`'s active document: a selected sketch gives every
+    /// segment, a selected segment itself; straight lines, arcs, ellipse and parabola arcs and
+    /// splines (every spline of the sketch's data whose end poles are the segment's ends,
+    /// within 1e-7) become lines through the builders, points in millimetres; other kinds and
+    /// host answers that do not come are skipped silently. Nothing happens without an active
+    /// document or a selection list.
+    /// With neutral attributes (zero sections and divide value, cooling line, profile 0, no
+    /// reference, no draft); the selection is emptied.
+    void PreReadVolumeLines(IForgeApp* host);
+    /// With the given section and attributes and each segment's persistent reference; arcs
+    /// take the axis of the sketch's reference plane. Straight lines take the draft: when it
+    /// applies and cannot (CalNewDimByDraftAngle), that segment makes no line and
+    /// m_WarnMsgInfo gets status 1. A zero-length segment of a selected sketch and a selected
+    /// segment of a suppressed sketch make no line. The selection is emptied unless the
+    /// virtual lines are on. True when VolumeLineTable holds a line afterwards.
+    bool SetVolumeLines(IForgeApp* host, double s1, double s2, double s3, double e1, double e2,
+                        double e3, double divide, bool cooler, int profile, double degree,
+                        bool fixedDivide, short kind, double baffle1, double baffle2,
+                        Vec3f inlet, int designNumber, ChannelDraftPara draft);
+    /// Heating-element lines: straight segments through BuildStraightLine_HeatCoil, no
+    /// references, no draft; the selection is always emptied. Result as SetVolumeLines.
+    bool SetVolumeLines_HeatCoil(IForgeApp* host, double s1, double s2, double s3, double e1,
+                                 double e2, double e3, double divide, bool cooler, int profile,
+                                 double degree, bool flag, int heatKind,
+                                 std::vector<double>& heatList, bool fixedDivide);
+    /// Adds tan(angle) * length to each of the `count` dimensions in order. False (and the
+    /// dimensions up to the failing one changed) when a positive angle leaves a dimension at
+    /// or below 1e-4, or a negative angle brings a dimension from above 1e-4 to there; false,
+    /// nothing changed, for a count below 1 or a null array.
+    bool CalNewDimByDraftAngle(double length, double angle, int count, double* dims);
+    /// The draft between points a and b: false (nothing copied) unless its first flag is set;
+    /// otherwise the given end's dimensions (start, or end with the second flag) are copied
+    /// to the other end and tapered there; the result is the rule's.
+    bool CalNewDimByDraftAngle(ChannelDraftPara draft, Vec3f a, Vec3f b, int count,
+                               double* start, double* end);
+
+    /// \name Finding lines again (channels/IGES_GUI_LineLookup.cpp). The entity's curve is
+    /// rebuilt from the parameters its builder took, and the first line of the active table
+    /// with the same line type (0 straight, 2 every other entity) whose start, middle and end
+    /// points coincide within 1e-7, forwards or reversed, is the line found. Nothing else of
+    /// a table changes. Open CASCADE construction errors propagate, except in
+    /// Remove_BuildBSpline.
+    /// The Remove_Build* lookups set `index` to the line's index in the active table, or -1;
+    /// an entity refused before its curve is built (equal arc ends, a parabola without focus
+    /// distance or with both ends at its apex, B-spline data the kernel rejects) leaves
+    /// `index` as it was. `unused` plays no part.
+    void Remove_BuildStraightLine(double x1, double y1, double z1, double x2, double y2,
+                                  double z2, int& index, bool unused);
+    void Remove_BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
+                                       double az, double radius, double x1, double y1, double z1,
+                                       double x2, double y2, double z2, int& index, bool unused);
+    void Remove_BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
+                             double nx, double ny, double nz, double x1, double y1, double z1,
+                             double x2, double y2, double z2, long direction, int& index,
+                             bool unused);
+    void Remove_BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
+                              double x1, double y1, double z1, double x2, double y2, double z2,
+                              int& index, bool unused);
+    /// Knots: each run of equal values of the flat vector is one knot of the run's
+    /// multiplicity; `endMultiplicity` is not used.
+    void Remove_BuildBSpline(double* poles, double* knots, int poleCount, int knotCount,
+                             int degree, int endMultiplicity, int periodic, int& index,
+                             bool unused);
+    /// The Set*Degree setters write `degree` into the line found; nothing when none is.
+    void SetStraightLineDegree(double x1, double y1, double z1, double x2, double y2, double z2,
+                               double degree);
+    void SetArcToTrimmedCurveDegree(double cx, double cy, double cz, double ax, double ay,
+                                    double az, double radius, double x1, double y1, double z1,
+                                    double x2, double y2, double z2, double degree);
+    void SetEllipseDegree(double cx, double cy, double cz, double mx, double my, double mz,
+                          double nx, double ny, double nz, double x1, double y1, double z1,
+                          double x2, double y2, double z2, long direction, double degree);
+    void SetParabolaDegree(double vx, double vy, double vz, double fx, double fy, double fz,
+                           double x1, double y1, double z1, double x2, double y2, double z2,
+                           double degree);
+    /// Knots: the flat vector's values at positions `degree` to knotCount - degree - 1, the
+    /// first and last with `endMultiplicity`, the others simple.
+    void SetBSplineDegree(double* poles, double* knots, int poleCount, int knotCount, int degree,
+                          int endMultiplicity, int periodic, double newDegree);
+    /// Gives `degree` to the lines of the selected sketches and segments of `host`'s active
+    /// document (read as PreReadVolumeLines reads them; a segment whose line is not found, or
+    /// whose curve the kernel refuses, changes nothing). The selection stays.
+    void SetVolumeLinesDegree(IForgeApp* host, double degree);
+
+    /// \name Beam lines (channels/IGES_GUI_Beams.cpp). The beam container is the host's.
+    /// Elements carry full widths and diameters in millimetres (a trapezoid's height as it
+    /// is) and the index of the volume line they were made from (-1: none).
+    /// Rebuilds the elements of every line of the active pair (a degenerate edge gives none):
+    /// cooling channels (profile 6) and runner lines (profiles 0 to 5) a chain of divide-
+    /// number elements from the start point, sizes spread linearly; baffles and bubblers one
+    /// element from the end point to the start point; other profiles none. The elements made
+    /// from no line are kept, after the new ones. The loaded flag becomes 1 when a line gave
+    /// elements.
+    void GetBeanBack(CBEALineData& beams);
+    /// Removes the listed lines of the active pair; their elements become free, the others
+    /// follow their lines' new indices. An index outside the table raises
+    /// CInvalidArgException before anything changes.
+    void DeleteSurfaceBeam(CArray<int, int&>& indices, CBEALineData& beams);
+    /// Removes the lines of the main pair that the listed elements lie on (their points the
+    /// line's ends within 1e-7, either way round), renumbering the elements as above.
+    void DeleteNoUseSurfaceBeam(CArray<int, int&>& elements, CBEALineData& beams);
+
+    /// \name Clearing by selection (channels/IGES_GUI_SketchClearing.cpp)
+    /// Finds the line of every selected sketch segment of `host`'s active document (read as
+    /// PreReadVolumeLines reads them, found as the Remove_Build* lookups find them) and hands
+    /// them to the beam removal of the active pair: the lines found are removed and their
+    /// elements freed; with `keepSelected` no line is removed, the elements of every other
+    /// line are freed and the lines found take the persistent reference of the selected
+    /// object they were found in (when it has one). A segment whose line is not found, or
+    /// whose curve the kernel refuses, adds nothing. The selection is emptied. Without an
+    /// active document or a selection list nothing changes.
+    void ClearVolumeLinesData_SelectElement(IForgeApp* host, CBEALineData& beams,
+                                            bool keepSelected);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
@@ -671,8 +826,11 @@ public:
     bool m_CadFileRead;        ///< result of the last STEP, IGES or BREP read
     bool m_MendpassByKind[3];  ///< CAD clean-up pre-pass per meshing kind 0, 1, 2
     bool m_SpareFlag;
-    IForgeApp* m_ForgeApp;     ///< the host CAD application (not owned)
+    CComPtr<IForgeApp> m_ForgeApp;  ///< the host CAD application bound by SetHalyard
     int32_t m_ForgeCookie;
+    /// Warning for the host after a volume-line call (status 1: a draft could not be applied);
+    /// set by the calls, reset only by the host.
+    IGESMember::WarnMsgInfo m_WarnMsgInfo;
 
 private:
     // Points the parameter block's DomainSettings at this object's domain groups.

@@ -68,6 +68,8 @@ TEST_F(FacadeLife, CopiesKeepTheirOwnDomainSettingsAndDeepVectors) {
     auto source = std::make_unique<IGES_GUI>();
     source->GradationCooler = 1.7;
     source->m_Param.CubixAssignSizes = {1.0, 2.0};
+    source->m_WarnMsgInfo.SetWarnMsg(1);
+    EXPECT_EQ(IGES_GUI().m_WarnMsgInfo.GetStatus(), 0);
     IGES_GUI copy(*source);
     IGES_GUI assigned;
     assigned = *source;
@@ -76,6 +78,7 @@ TEST_F(FacadeLife, CopiesKeepTheirOwnDomainSettingsAndDeepVectors) {
         EXPECT_EQ(gui->m_Param.DomainSettings[kDomainCooler].Gradation, &gui->GradationCooler);
         EXPECT_EQ(*gui->m_Param.DomainSettings[kDomainCooler].Gradation, 1.7);
         ASSERT_EQ(gui->m_Param.CubixAssignSizes.size(), 2u);
+        EXPECT_EQ(gui->m_WarnMsgInfo.GetStatus(), 1);
     }
 }
 

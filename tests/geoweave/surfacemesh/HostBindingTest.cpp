@@ -1,16 +1,18 @@
 // Binding the host's bodies, groups and view through the facade, and the required-point
 // record.
-#include <BRep_Builder.hxx>
-#include <STEPControl_Writer.hxx>
-#include <TopoDS_Compound.hxx>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <BRep_Builder.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TopoDS_Compound.hxx>
 #include <string>
 
 #include "facade/internal/ModelState.h"
+#include "facade/internal/VolumeLines.h"
+#include "forge/ForgeHostApp.h"
 #include "geoweave/FacetorRestrictPt.h"
 #include "geoweave/IGES_GUI.h"
 #include "mfc/Exceptions.h"
@@ -194,11 +196,10 @@ TEST(FacetorRestrictPt, DefaultRecordAndCopiesInBothDirections) {
     a.Flag2 = 12;
     a.Size = 13;
     const auto same = [](const FacetorRestrictPt& p, const FacetorRestrictPt& q) {
-        return p.x == q.x && p.y == q.y && p.z == q.z && p.t == q.t && p.u == q.u &&
-               p.v == q.v && p.EdgeNumber == q.EdgeNumber && p.FaceNumber == q.FaceNumber &&
+        return p.x == q.x && p.y == q.y && p.z == q.z && p.t == q.t && p.u == q.u && p.v == q.v &&
+               p.EdgeNumber == q.EdgeNumber && p.FaceNumber == q.FaceNumber &&
                p.ObjectIndex == q.ObjectIndex && p.Kind == q.Kind && p.Flag == q.Flag &&
-               p.Value == q.Value && p.Radius == q.Radius && p.Flag2 == q.Flag2 &&
-               p.Size == q.Size;
+               p.Value == q.Value && p.Radius == q.Radius && p.Flag2 == q.Flag2 && p.Size == q.Size;
     };
     const FacetorRestrictPt original = a;
     FacetorRestrictPt b;
@@ -209,4 +210,74 @@ TEST(FacetorRestrictPt, DefaultRecordAndCopiesInBothDirections) {
     CopySizeConstraintRecord(c, a, false);
     EXPECT_TRUE(same(a, original));
     EXPECT_TRUE(same(c, original));
+}
+
+namespace {
+
+// References held on the application beyond the caller's one.
+ULONG References(IForgeApp* app) {
+    const ULONG count = app->AddRef();  // the caller's, the others and this one
+    app->Release();
+    return count - 2;
+}
+
+}  // namespace
+
+TEST(HostApplicationBinding, EveryHolderTakesItsOwnReferenceAndRebindingGivesThemBack) {
+    CComPtr<CForgeHostApp> first, second;
+    first.Attach(CForgeHostApp::Create());
+    second.Attach(CForgeHostApp::Create());
+    {
+        IGES_GUI gui;
+        gui.SetHalyard(first, 5);
+        EXPECT_EQ(References(first), 2u);  // the facade object and the process
+        {
+            IGES_GUI copy(gui);
+            IGES_GUI assigned;
+            assigned = gui;
+            EXPECT_EQ(References(first), 4u);
+            // Another facade object sees the process-wide binding.
+            EXPECT_EQ(ForgeHostApplication, static_cast<IForgeApp*>(first.p()));
+        }
+        EXPECT_EQ(References(first), 2u);
+        gui.SetHalyard(second, 6);
+        EXPECT_EQ(References(first), 0u);
+        EXPECT_EQ(References(second), 2u);
+        gui.SetHalyard(second, 6);  // binding the same application again keeps one each
+        EXPECT_EQ(References(second), 2u);
+        gui.SetHalyard(nullptr, 0);
+        EXPECT_EQ(References(second), 0u);
+        gui.SetHalyard(first, 5);
+    }
+    // The process keeps its reference after the facade object is gone, until unbound.
+    EXPECT_EQ(References(first), 1u);
+    IGES_GUI().SetHalyard(nullptr, 0);
+    EXPECT_EQ(References(first), 0u);
+    EXPECT_EQ(ForgeHostApplication, nullptr);
+}
+
+TEST(HostApplicationBinding, RemovingCoincidentGroupsFreesTheIdListsAndKeepsTheHostsTables) {
+    GHashTable* group = g_hash_table_new(g_direct_hash, g_direct_equal);
+    GHashTable* faces = g_hash_table_new(g_direct_hash, g_direct_equal);
+    IGES_GUI gui;
+    CArray<GHashTable*> groups;
+    groups.Add(group);
+    groups.Add(group);
+    gui.SetCoincidentGroupInformation(groups, faces);
+    CoincidentGroupIdLists.SetSize(2);
+    CoincidentGroupIdLists[0].Add(4);
+    CoincidentGroupIdLists[1].Add(7);
+    for (int pass = 0; pass < 2; ++pass) {  // the second call finds nothing to free
+        gui.RemoveCoincidentGroupInformation();
+        EXPECT_TRUE(CoincidentGroupTable.IsEmpty());
+        EXPECT_TRUE(CoincidentGroupIdLists.IsEmpty());
+        EXPECT_EQ(CoincidentFaceTable, faces);
+    }
+    // The host's tables are still the host's to free.
+    g_hash_table_insert(group, GINT_TO_POINTER(1), GINT_TO_POINTER(2));
+    EXPECT_EQ(g_hash_table_size(group), 1u);
+    CArray<GHashTable*> none;
+    gui.SetCoincidentGroupInformation(none, nullptr);
+    g_hash_table_destroy(group);
+    g_hash_table_destroy(faces);
 }

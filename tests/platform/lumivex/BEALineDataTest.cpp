@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,52 @@ TEST(WriteFileMesh, CgxFileAndFailure) {
               "0 1 0 0 0.000000 1 3.00000000e+00 3.00000000e+00\n0 1 3.00000000e+00\n");
     std::remove(path.c_str());
     EXPECT_FALSE(writer.WriteCGXFile(CString::FromUtf8("/nonexistent-dir/x.CG2"), lines, pipes));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BEALineData, AddedElementsShareTheirPointsAndKeepTheirLineData) {
+    CBEALineData lines;
+    BEASUBDATA e;
+    const double start[1] = {4.0}, end[1] = {5.0};
+    e.SetSizes(1, start, end);
+    e.m_VolumeLineIndex = 2;
+    e.m_HeatingKind = 2;
+    e.m_HeatDims = {1.0, 2.0};
+    e.m_BubblerInletDirection[2] = 1.0;
+    lines.Addelement(Vec3f(0, 0, 0), Vec3f(10, 0, 0), e);
+    lines.Addelement(Vec3f(10, 0, 5e-8), Vec3f(20, 0, 0), e);  // within 1e-7: shared
+    lines.Addelement(Vec3f(20, 0, 2e-7), Vec3f(0, 0, 0), e);   // beyond it: a new point
+    ASSERT_EQ(lines.m_PointArray.GetSize(), 4);
+    ASSERT_EQ(lines.m_SurfaceFlagArray.GetSize(), 4);
+    const int ends[3][2] = {{0, 1}, {1, 2}, {3, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines.m_ElementArray[i].m_StartIndex, ends[i][0]);
+        EXPECT_EQ(lines.m_ElementArray[i].m_EndIndex, ends[i][1]);
+    }
+    // Copies carry every member, lists included.
+    const BEASUBDATA copy = lines.m_ElementArray[2];
+    EXPECT_EQ(copy.m_VolumeLineIndex, 2);
+    EXPECT_EQ(copy.m_HeatDims, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(copy.m_BubblerInletDirection[2], 1.0);
+    EXPECT_EQ(copy.m_StartSize[0], 4.0);
+}
+
+TEST(BEALineData, CoilDrawingRunsInSquareTurnsAlongTheElement) {
+    BEASUBDATA e;
+    const double size[1] = {2.0};
+    e.SetSizes(1, size, size);
+    e.CreateHeatCoilDrawRectangularhelix(Vec3f(0, 0, 0), Vec3f(0, 0, 10));
+    ASSERT_EQ(e.m_HeatCoilDrawPoints.size(), 4u * 5 + 1);  // five turns of side 2
+    for (const Vec3f& p : e.m_HeatCoilDrawPoints) {
+        EXPECT_NEAR(std::fabs(p.x), 1.0, 1e-12);  // on the square of half side 1
+        EXPECT_NEAR(std::fabs(p.y), 1.0, 1e-12);
+    }
+    EXPECT_NEAR(e.m_HeatCoilDrawPoints.back().z, 10.0, 1e-12);
+    e.CreateHeatCoilDrawRectangularhelix(Vec3f(1, 1, 1), Vec3f(1, 1, 1));
+    EXPECT_TRUE(e.m_HeatCoilDrawPoints.empty());
 }
 
 }  // namespace

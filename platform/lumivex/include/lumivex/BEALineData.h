@@ -23,6 +23,25 @@ struct BEASUBDATA {
     int32_t m_SizeCount = 0;         ///< doubles in each size array (0 when none)
     double m_Temperature = -274.0;   ///< set above -274.0 (a hot-runner element)
 
+    /// \name What the element was made from (a volume line and its attributes)
+    int32_t m_VolumeLineIndex = -1;  ///< the line's index; -1: made from no volume line
+    uint8_t m_LineKind = 0;          ///< 3: element of a heater line
+    double m_BaffleBubblerValue1 = 0.0;
+    double m_BaffleBubblerValue2 = 0.0;
+    double m_BubblerInletDirection[3] = {0.0, 0.0, 0.0};
+    int32_t m_BaffleBubblerNumber = -1;
+    int32_t m_DesignNumber = 0;
+    int32_t m_DraftFlag1 = 0;
+    int32_t m_DraftFlag2 = 0;
+    double m_DraftAngle = 0.0;  ///< radians
+
+    /// \name Heating element along the element
+    uint8_t m_HeatFit = 1;  ///< 0 when the coil needs more length than the line has
+    int32_t m_HeatingKind = 0;
+    std::vector<double> m_HeatDims;
+    /// The coil's drawing: a polyline of square turns about the element (millimetres).
+    std::vector<Vec3f> m_HeatCoilDrawPoints;
+
     BEASUBDATA() = default;
     ~BEASUBDATA() { FreeSizes(); }
     BEASUBDATA(const BEASUBDATA& other) { *this = other; }
@@ -36,9 +55,17 @@ struct BEASUBDATA {
     void SetSizes(int count, const double* start, const double* end);
     /// Frees both size arrays; the pointers become null and the count 0.
     void FreeSizes();
+    /// Prepares the coil drawing between the two points: square turns about the segment
+    /// whose side is the element's first start size (1 mm without sizes) and whose pitch is
+    /// that side, the last turn ending at `second`. Nothing is drawn for coincident points.
+    void CreateHeatCoilDrawRectangularhelix(Vec3f first, Vec3f second);
     /// Sizes per end that a runner element of section kind `kind` carries: 2 for kinds 3 and
     /// 5, 3 for kind 4, else 1.
     static int RunnerSizeCount(int kind);
+
+private:
+    // Every member but the two size arrays and their count.
+    void CopyValues(const BEASUBDATA& other);
 };
 
 class CBEALineData {
@@ -53,6 +80,10 @@ public:
     /// Empties the element, point and surface flag arrays (the element size arrays are freed);
     /// the loaded flag is left as it is.
     void clearall();
+    /// Appends a copy of `element` whose start and end indices name `first` and `second`:
+    /// a point already in the array within 1e-7 in every coordinate is shared, any other is
+    /// appended (with surface flag 0 when the surface flags follow the points).
+    void Addelement(Vec3f first, Vec3f second, BEASUBDATA element);
 
     /// For every point, the indices of the elements that name it, ascending; an element whose
     /// two ends are the same point is listed there twice (it uses the point twice). Element ends
