@@ -165,6 +165,89 @@ bool trianglesMeet(const SurfaceInput& s, const Triangle& A, int axisA, const Tr
     return false;
 }
 
+// The vertices two triangles share: count, and for each shared vertex its place in A and B.
+struct Sharing {
+    int count = 0;
+    int inA[3] = {0, 0, 0}, inB[3] = {0, 0, 0};
+};
+
+Sharing sharedVertices(const Triangle& A, const Triangle& B) {
+    Sharing s;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (A[i] == B[j]) {
+                s.inA[s.count] = i;
+                s.inB[s.count] = j;
+                ++s.count;
+            }
+        }
+    }
+    return s;
+}
+
+// True when the closed sector of the non-flat triangle (apex, p, q), projected across axis,
+// holds the ray from apex through r (apex excluded).
+bool sectorHolds(const double* apex, const double* p, const double* q, const double* r, int axis) {
+    const int turn = orient2(apex, p, q, axis);
+    return orient2(apex, p, r, axis) * turn >= 0 && orient2(apex, r, q, axis) * turn >= 0;
+}
+
+// A quick exact proof that triangles A and B (none flat, not the same vertex set) meet only
+// at the vertices and the edge they share; false when none is found, and trianglesMeet
+// then decides. Flat surfaces make most neighbouring pairs coplanar, where the general
+// segment tests spend many exact predicates on each pair; the rules here need a few.
+bool provenApart(const SurfaceInput& s, const Triangle& A, int axisA, const Triangle& B) {
+    const double* a[3] = {s.point(A[0]), s.point(A[1]), s.point(A[2])};
+    const double* b[3] = {s.point(B[0]), s.point(B[1]), s.point(B[2])};
+    const Sharing shared = sharedVertices(A, B);
+    if (shared.count == 2) {
+        // Across the shared edge, B's third vertex off A's plane leaves the two meeting only
+        // along that edge; in the plane they are apart when the third vertices lie on
+        // opposite sides of the edge.
+        const int ca = 3 - shared.inA[0] - shared.inA[1];
+        const int cb = 3 - shared.inB[0] - shared.inB[1];
+        if (orient(a[0], a[1], a[2], b[cb]) != 0) return true;
+        const double* e0 = a[shared.inA[0]];
+        const double* e1 = a[shared.inA[1]];
+        return orient2(e0, e1, a[ca], axisA) * orient2(e0, e1, b[cb], axisA) < 0;
+    }
+    if (shared.count == 1) {
+        const int ia = shared.inA[0], ib = shared.inB[0];
+        const double* apex = a[ia];
+        const double* pa = a[(ia + 1) % 3];
+        const double* qa = a[(ia + 2) % 3];
+        const double* pb = b[(ib + 1) % 3];
+        const double* qb = b[(ib + 2) % 3];
+        // One triangle's other two vertices strictly on one side of the other's plane: that
+        // plane holds only the shared vertex of it.
+        const int p1 = orient(b[0], b[1], b[2], pa), q1 = orient(b[0], b[1], b[2], qa);
+        if (p1 * q1 > 0) return true;
+        if (p1 != 0 || q1 != 0) {
+            const int p2 = orient(a[0], a[1], a[2], pb), q2 = orient(a[0], a[1], a[2], qb);
+            return p2 * q2 > 0;
+        }
+        // Coplanar (A lies in B's plane): two sectors at the shared apex (each under a half-turn)
+        // meet beyond it exactly when one holds a bounding ray of the other.
+        return !sectorHolds(apex, pa, qa, pb, axisA) && !sectorHolds(apex, pa, qa, qb, axisA) &&
+               !sectorHolds(apex, pb, qb, pa, axisA) && !sectorHolds(apex, pb, qb, qa, axisA);
+    }
+    if (shared.count == 0) {
+        // All of one triangle strictly on one side of the other's plane.
+        int sum = 0, offPlane = 0;
+        for (const double* p : b) {
+            const int side = orient(a[0], a[1], a[2], p);
+            sum += side;
+            offPlane += side != 0;
+        }
+        if (sum == 3 || sum == -3) return true;
+        if (offPlane == 0) return false;  // coplanar: the segment tests decide
+        sum = 0;
+        for (const double* p : a) sum += orient(b[0], b[1], b[2], p);
+        return sum == 3 || sum == -3;
+    }
+    return false;
+}
+
 // Axis-aligned box of a triangle.
 struct Box {
     double low[3], high[3];
@@ -307,6 +390,7 @@ std::vector<Diagnostic> findSelfIntersections(const SurfaceInput& surface,
         }
         const Triangle& A = surface.triangles[static_cast<size_t>(triangles[i])];
         const Triangle& B = surface.triangles[static_cast<size_t>(triangles[j])];
+        if (provenApart(surface, A, axes[i], B)) return true;
         Diagnostic d;
         if (trianglesMeet(surface, A, axes[i], B, axes[j], &d)) found.push_back(std::move(d));
         return found.size() < limit;
