@@ -60,7 +60,10 @@
  * With "use_deprecated_errors" the five errors are numbered -1003103, -1003104, -1003105,
  * -1003106 and -1003107 in this order and carry vertex numbers only.
  * Other errors: -1001020 a call out of order or a bad argument; -1001030 an unreadable
- * input mesh (counts, vertex numbers, coordinates); -1001200 interrupted; -1001500 the
+ * input mesh (counts, vertex numbers, coordinates) or one beyond what the mesher can take
+ * (integer data: the vertices concerned): a coordinate beyond single precision's range; two
+ * vertices at one place or nearer than 1e-8 of the largest coordinate or box diagonal; a
+ * closed part thinner than 1e-8 of its box diagonal; -1001200 interrupted; -1001500 the
  * mesher failed (integer datum: its code: TetGen's own, 1 memory short, 2 internal error,
  * 3 self-intersection, 4 small feature, 5 close faces, 10 bad input; 11 an input vertex
  * moved, 12 a flat element; 13 TetGen ended by a signal (an assertion aborts it), 14 the time

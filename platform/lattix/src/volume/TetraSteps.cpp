@@ -1,6 +1,7 @@
 // The steps of a tetrahedral session: input checks, the boundary step, the volume steps.
 #include <memory>
 
+#include "volume/GeometryLimits.h"
 #include "volume/SurfaceChecks.h"
 #include "volume/TetgenRun.h"
 #include "volume/TetraSessionData.h"
@@ -62,6 +63,17 @@ int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
     }
     state.meshed = std::move(topology.meshed);
     return 0;
+}
+
+// Refuses geometry beyond what TetGen can take (it crashes or never ends on it). 0, or -1
+// after the message.
+int checkGeometry(lattix_tetra_session_t* session, const SurfaceInput& surface,
+                  const std::vector<int>& triangles) {
+    const GeometryProblem problem = findUnmeshableGeometry(surface, triangles);
+    if (problem.reason.empty()) return 0;
+    sendMessage(session, kBadInputMesh,
+                "the surface mesh cannot be meshed: " + problem.reason + "\n", problem.vertices);
+    return -1;
 }
 
 // Checks that the surface does not cut itself. 0, -1 after the diagnostics, or -200.
@@ -188,6 +200,7 @@ int meshBoundary(lattix_tetra_session_t* session) {
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
     status = checkTopology(session, state);
+    if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
     // TetGen starts while the surface is searched for self-intersections (the longest check):
@@ -213,6 +226,8 @@ int meshBeforeBoundaryIntegrity(lattix_tetra_session_t* session) {
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
     std::vector<int> all(state.surface.triangles.size());
     for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+    status = checkGeometry(session, state.surface, all);
+    if (status != 0) return status;
     TetgenMesh raw;
     int code = runDelaunay(state.surface, all, optionsOf(session), &raw);
     if (code == kTetgenOk && raw.tetrahedra.empty()) code = kTetgenInternal;
