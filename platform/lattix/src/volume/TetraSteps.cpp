@@ -169,13 +169,15 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
 }
 
 // The boundary step's TetGen run: the surface kept, or split when it cannot be kept; the mesh
-// is kept for the volume run. The run that keeps the surface was started as job. Returns as
-// keepResult, or -1 / -5 after a message.
-int runBoundary(lattix_tetra_session_t* session, TetraState& state, TetgenJob& job,
+// is kept for the volume run. The run that keeps the surface was started as job; when it
+// succeeds its helper is kept in the state. Returns as keepResult, or -1 / -5 after a
+// message.
+int runBoundary(lattix_tetra_session_t* session, TetraState& state, std::unique_ptr<TetgenJob> job,
                 const TetgenPlan& plan) {
     const TetgenOptions options = optionsOf(session);
     TetgenMesh raw;
-    int code = job.finish(&raw, &state.boundary);
+    int code = job->finish(&raw, &state.boundary);
+    if (code == kTetgenOk) state.boundaryRun = std::move(job);
     // A second run may split the surface; not after the time limit (it would only take as
     // long again) or when the helper cannot be run at all.
     if (code != kTetgenOk && code != kHelperTimeLimit && code != kHelperNotStarted) {
@@ -208,10 +210,11 @@ int meshBoundary(lattix_tetra_session_t* session) {
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
-    TetgenJob job(state.surface, state.meshed, plan, true, optionsOf(session));
+    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
+                                           optionsOf(session), true);
     status = checkIntersections(session, state);
     if (status != 0) return status;
-    status = runBoundary(session, state, job, plan);
+    status = runBoundary(session, state, std::move(job), plan);
     if (status < 0) return status;
     state.boundaryMeshed = true;
     state.changeReported = status == LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
@@ -273,9 +276,16 @@ int completeResult(lattix_tetra_session_t* session) {
         planTetgenRun(session->parameters, asked, meanEdgeLength(state.surface, state.meshed));
     TetgenMesh raw;
     ++session->tetgenRuns;
-    // The volume run refines the boundary step's mesh: the boundary is recovered once.
-    int code = refineTetgen(state.surface, state.boundary, plan, !state.boundarySplit,
+    // The volume run refines the boundary step's mesh: the boundary is recovered once. The
+    // first goes on in the boundary step's helper, later ones rebuild that mesh in a new one.
+    int code;
+    if (state.boundaryRun != nullptr) {
+        const std::unique_ptr<TetgenJob> run = std::move(state.boundaryRun);
+        code = run->refine(state.surface, plan, optionsOf(session), &raw);
+    } else {
+        code = refineTetgen(state.surface, state.boundary, plan, !state.boundarySplit,
                             optionsOf(session), &raw);
+    }
     if (code != kTetgenOk) return reportFailure(session, code, raw);
     state.steps = asked;
     const int status = keepResult(session, state, raw, !state.changeReported);
