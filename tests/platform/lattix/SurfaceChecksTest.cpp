@@ -54,12 +54,19 @@ TEST(SelfIntersectionSearch, TwoTrianglesInEveryArrangement) {
         {"apart, piercing", {{1, 1, -1}, {1, 1, 1}, {-2, -2, 0.5}}, {3, 4, 5}, true},
         {"apart, above", {{1, 1, 1}, {2, 1, 1}, {1, 2, 3}}, {3, 4, 5}, false},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        std::vector<Point> points = {a, b, c};
-        points.insert(points.end(), k.extra.begin(), k.extra.end());
-        EXPECT_EQ(meet(points, {0, 1, 2}, k.second), k.meet);
-        EXPECT_EQ(meet(points, k.second, {0, 1, 2}), k.meet);  // either order
+    // Small whole numbers keep every predicate's arithmetic exact; tenths moved far from
+    // the origin do not, which sends the predicates to their exact fallback.
+    const struct { double scale, offset; } placements[] = {{1.0, 0.0}, {0.1, 1000.3}};
+    for (const auto& place : placements) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            std::vector<Point> points = {a, b, c};
+            points.insert(points.end(), k.extra.begin(), k.extra.end());
+            for (Point& p : points)
+                for (double& x : p) x = x * place.scale + place.offset;
+            EXPECT_EQ(meet(points, {0, 1, 2}, k.second), k.meet) << place.scale;
+            EXPECT_EQ(meet(points, k.second, {0, 1, 2}), k.meet) << place.scale;  // either order
+        }
     }
 }
 

@@ -108,39 +108,12 @@ struct Parts {
 };
 
 Parts partsOf(const SurfaceInput& surface, const std::vector<int>& triangles) {
-    // Each triangle side as (lower vertex, higher vertex, triangle, direction); sorting
-    // brings the sides of one edge together.
-    struct Side {
-        int a, b, triangle;
-        bool forward;
-    };
-    std::vector<Side> sides;
-    sides.reserve(3 * triangles.size());
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        const Triangle& t = surface.triangles[static_cast<size_t>(triangles[i])];
-        for (int j = 0; j < 3; ++j) {
-            const int a = t[j], b = t[(j + 1) % 3];
-            sides.push_back({std::min(a, b), std::max(a, b), static_cast<int>(i), a < b});
-        }
-    }
-    std::sort(sides.begin(), sides.end(),
-              [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
     // Neighbours across two-triangle edges, with whether the neighbour must be turned.
     std::vector<std::vector<std::pair<int, bool>>> next(triangles.size());
-    std::vector<char> onOddEdge(triangles.size(), 0);
-    for (size_t s = 0; s < sides.size();) {
-        size_t e = s;
-        while (e < sides.size() && sides[e].a == sides[s].a && sides[e].b == sides[s].b) ++e;
-        if (e - s == 2) {
-            const Side& x = sides[s];
-            const Side& y = sides[s + 1];
-            const bool turn = x.forward == y.forward;  // alike only when run the other way
-            next[static_cast<size_t>(x.triangle)].push_back({y.triangle, turn});
-            next[static_cast<size_t>(y.triangle)].push_back({x.triangle, turn});
-        } else {
-            for (size_t k = s; k < e; ++k) onOddEdge[static_cast<size_t>(sides[k].triangle)] = 1;
-        }
-        s = e;
+    std::vector<char> onOddEdge;
+    for (const EdgeNeighbours& n : edgeNeighbours(surface, triangles, &onOddEdge)) {
+        next[static_cast<size_t>(n.first)].push_back({n.second, n.alike});
+        next[static_cast<size_t>(n.second)].push_back({n.first, n.alike});
     }
     Parts parts;
     parts.partOf.assign(triangles.size(), -1);
