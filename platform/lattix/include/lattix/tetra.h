@@ -1,9 +1,11 @@
 /* The tetrahedral mesher of the meshing family (library lattix-volume).
  *
  * TetGen runs in the helper program lattix-tetgen (in Kilnbox/ beside the library folder, or
- * in $MOLVEX_KILNBOX), one process per run: whatever ends it (an assertion of TetGen, a
- * crash, the time limit) fails the step with message -1001500 and leaves the session as it
- * was before the step. Sessions are independent and may mesh at the same time on different
+ * in $MOLVEX_KILNBOX), one process per run; the boundary step's process waits, holding its
+ * mesh, for the first volume run and carries it on (so the boundary is recovered once), and
+ * ends with the session or the next boundary step. Whatever ends a run (an assertion of
+ * TetGen, a crash, the time limit) fails the step with message -1001500 and leaves the
+ * session as it was before the step. Sessions are independent and may mesh at the same time on different
  * threads.
  *
  * A session meshes the volume bounded by a closed triangle surface, keeping the surface
