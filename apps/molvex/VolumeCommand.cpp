@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 
 // The tetrahedral mesher's message for a run that failed (as opposed to a refused surface).
 constexpr int kMesherFailed = -1001500;
+// Its message for a surface it cannot read or mesh (the text names the fault).
+constexpr int kUnmeshableInput = -1001030;
 
 struct VolumeOptions {
     std::string surface;
@@ -231,7 +233,8 @@ SolidPtr MeshInProcess(CSurfaceData* surface, const VolumeOptions& options, doub
         // splitting the surface, which the job does not accept.
         std::string reason;
         const int number = CLattixTools::GetLastLattixError(&reason);
-        if (number == kMesherFailed) throw CommandError{options.surface + ": " + reason};
+        if (number == kMesherFailed || number == kUnmeshableInput)
+            throw CommandError{options.surface + ": " + reason};
         if (number == 0) {
             throw CommandError{options.surface +
                                ": the tetrahedral mesher could not keep the surface as given "

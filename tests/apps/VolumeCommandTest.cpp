@@ -153,6 +153,17 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
     for (const Triangle& t : Box(5, 15)) crossing.push_back(t);
     WriteAsciiStl(folder.path / "crossing.stl", crossing);
     WriteAsciiStl(folder.path / "box.stl", Box(0, 10));
+    // Beyond the mesher's arithmetic: a corner moved 1e9 away, a box 1e-12 thick.
+    std::vector<Triangle> needle = Box(0, 10);
+    for (Triangle& t : needle)
+        for (int k = 0; k < 9; k += 3)
+            if (t.xyz[k] == 0 && t.xyz[k + 1] == 0 && t.xyz[k + 2] == 0)
+                t.xyz[k] = t.xyz[k + 1] = t.xyz[k + 2] = 1e9;
+    WriteAsciiStl(folder.path / "needle.stl", needle);
+    std::vector<Triangle> flat = Box(0, 10);
+    for (Triangle& t : flat)
+        for (int k = 2; k < 9; k += 3) t.xyz[k] *= 1e-12;
+    WriteAsciiStl(folder.path / "flat.stl", flat);
     std::ofstream(folder.path / "plain-file") << "x";
     std::ofstream(folder.path / "garbage.stl") << "solid x\n facet normal nonsense\n";
 
@@ -169,6 +180,10 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
          "refused"},
         {"malformed file", "volume '" + dir + "/garbage.stl' -o '" + dir + "/o4'", 1,
          "cannot read"},
+        {"corner far away", "volume '" + dir + "/needle.stl' -o '" + dir + "/o6'", 1,
+         "nearer than the mesher resolves"},
+        {"flat box", "volume '" + dir + "/flat.stl' -o '" + dir + "/o7'", 1,
+         "nearer than the mesher resolves"},
         {"unwritable folder", "volume '" + dir + "/box.stl' -o '" + dir + "/plain-file/sub'", 1,
          "output folder"},
         {"unknown kind", "volume '" + dir + "/plain-file' -o '" + dir + "/o5'", 1, "unknown"},
@@ -187,7 +202,7 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
                   1u)
             << r.err;
     }
-    for (const char* out : {"o1", "o2", "o3", "o4", "o5"}) {
+    for (const char* out : {"o1", "o2", "o3", "o4", "o5", "o6", "o7"}) {
         const fs::path p = folder.path / out;
         EXPECT_TRUE(!fs::exists(p) || fs::is_empty(p)) << out;
     }

@@ -14,6 +14,7 @@
 #include "lumivex/PipeData.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/Progress.h"
+#include "trellis/ReadFailure.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 #include "trellis/TriangleDataImplement.h"
@@ -60,16 +61,38 @@ struct Pg2Content {
     std::vector<Pg2Style> styles;  ///< empty without a style section
 };
 
+// The file's lines: a header, the counts, one line per element, then one per node.
+constexpr int64_t kFirstElementLine = 3;
+
+// Records why the file is refused, with the line it happened on; false.
+bool Refuse(const std::string& what, int64_t line) {
+    trellis::SetReadFailure(what + " at line " + std::to_string(line));
+    return false;
+}
+
+// Refuses a line whose fields could not be read: the file ends there, or the line is not
+// what it should be.
+bool RefuseFields(TextScanner& in, const char* expected, int64_t line) {
+    if (in.AtEnd()) return Refuse("truncated", line);
+    return Refuse(std::string("not ") + expected, line);
+}
+
 // Reads "count count real real" and the rest of the line; false for a count that is
 // negative or that the rest of the file cannot hold (every line takes at least 2 bytes).
 bool ReadCounts(TextScanner& in, int64_t& elements, int64_t& nodes, Pg2Content& content) {
     if (!in.NextInt64(elements) || !in.NextInt64(nodes) || !in.NextDouble(content.beamScale) ||
         !in.NextDouble(content.coordinateScale))
-        return false;
+        return RefuseFields(in, "an element count, a node count and two scales", 2);
     in.SkipLine();
+    if (elements < 0 || nodes < 0) return Refuse("a negative count", 2);
     const int64_t room = in.FileSize() - in.Consumed();
-    return elements >= 0 && nodes >= 0 && elements <= room / 2 && nodes <= room / 2 &&
-           elements + nodes <= room / 2;
+    if (elements > room / 2 || nodes > room / 2 || elements + nodes > room / 2) {
+        trellis::SetReadFailure("a count of " + std::to_string(elements) + " elements and " +
+                                std::to_string(nodes) + " nodes is more than the file's " +
+                                std::to_string(in.FileSize()) + " bytes can hold");
+        return false;
+    }
+    return true;
 }
 
 // A 1-based node number of the file as a 0-based position; false outside 1..nodes.
@@ -79,31 +102,40 @@ bool NodePosition(int64_t number, int64_t nodes, int32_t& position) {
     return true;
 }
 
+// Refuses a node number outside 1..nodes.
+bool RefuseNodeNumber(int64_t number, int64_t nodes, int64_t line) {
+    return Refuse("node number " + std::to_string(number) + " outside 1.." + std::to_string(nodes),
+                  line);
+}
+
 // Element lines: triangles kept; beam lines (third node 0) kept in the runner form, passed
 // over otherwise.
 bool ReadElements(TextScanner& in, int64_t elements, int64_t nodes, bool runnerForm,
                   Pg2Content& content) {
     for (int64_t e = 0; e < elements; ++e) {
+        const int64_t line = kFirstElementLine + e;
         int64_t number = 0, p[3] = {0, 0, 0};
         double value = 0.0;
         if (!in.NextInt64(number) || !in.NextInt64(p[0]) || !in.NextInt64(p[1]) ||
             !in.NextInt64(p[2]) || !in.NextDouble(value))
-            return false;
+            return RefuseFields(in, "an element line (number, three nodes, a value)", line);
         in.SkipLine();
         Stepit(nullptr);
         if (p[2] == 0) {
             if (!runnerForm) continue;
             Pg2Beam beam;
             beam.dimension = value * 10.0 * content.beamScale;
-            if (!NodePosition(p[0], nodes, beam.start) || !NodePosition(p[1], nodes, beam.end) ||
-                !std::isfinite(beam.dimension))
-                return false;
+            for (int k = 0; k < 2; ++k)
+                if (!NodePosition(p[k], nodes, k == 0 ? beam.start : beam.end))
+                    return RefuseNodeNumber(p[k], nodes, line);
+            if (!std::isfinite(beam.dimension)) return Refuse("a beam size not finite", line);
             content.beams.push_back(beam);
             continue;
         }
         std::array<int32_t, 3> t{};
         for (int k = 0; k < 3; ++k)
-            if (!NodePosition(p[k], nodes, t[static_cast<size_t>(k)])) return false;
+            if (!NodePosition(p[k], nodes, t[static_cast<size_t>(k)]))
+                return RefuseNodeNumber(p[k], nodes, line);
         content.triangles.push_back(t);
     }
     return true;
@@ -125,8 +157,9 @@ bool ParseGateValues(const std::string& rest, std::array<double, 5>& values) {
     return true;
 }
 
-// Node lines, each node number once; coordinates scaled to millimetres.
-bool ReadNodes(TextScanner& in, int64_t nodes, Pg2Content& content) {
+// Node lines (the first at firstLine), each node number once; coordinates scaled to
+// millimetres.
+bool ReadNodes(TextScanner& in, int64_t nodes, int64_t firstLine, Pg2Content& content) {
     content.points.assign(static_cast<size_t>(nodes), Vec3f());
     std::vector<bool> seen(static_cast<size_t>(nodes), false);
     const double factor = 10.0 * content.coordinateScale;
@@ -134,23 +167,29 @@ bool ReadNodes(TextScanner& in, int64_t nodes, Pg2Content& content) {
         int64_t k = 0, g = 0;
         double x = 0.0, y = 0.0, z = 0.0;
         int32_t at = 0;
-        if (!in.NextInt64(k) || !NodePosition(k, nodes, at) || seen[static_cast<size_t>(at)])
-            return false;
+        const int64_t line = firstLine + n;
+        const char* const expected = "a node line (number, three coordinates, a gate kind)";
+        if (!in.NextInt64(k)) return RefuseFields(in, expected, line);
+        if (!NodePosition(k, nodes, at)) return RefuseNodeNumber(k, nodes, line);
+        if (seen[static_cast<size_t>(at)])
+            return Refuse("node " + std::to_string(k) + " given twice", line);
         if (!in.NextDouble(x) || !in.NextDouble(y) || !in.NextDouble(z) || !in.NextInt64(g))
-            return false;
+            return RefuseFields(in, expected, line);
         const Vec3f p(x * factor, y * factor, z * factor);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return Refuse("a coordinate not finite in single precision (after scaling)", line);
         seen[static_cast<size_t>(at)] = true;
         content.points[static_cast<size_t>(at)] = p;
         std::string rest;
         in.ReadLine(rest);
         Stepit(nullptr);
         if (g == -1) continue;
-        if (g < INT8_MIN || g > INT8_MAX) return false;
+        if (g < INT8_MIN || g > INT8_MAX) return Refuse("gate kind " + std::to_string(g), line);
         Pg2Gate gate;
         gate.node = at;
         gate.kind = static_cast<int8_t>(g);
-        if (!ParseGateValues(rest, gate.values)) return false;
+        if (!ParseGateValues(rest, gate.values))
+            return Refuse("gate values that are not none or five finite numbers", line);
         content.gates.push_back(gate);
     }
     return true;
@@ -172,17 +211,28 @@ bool ReadStyles(TextScanner& in, Pg2Content& content) {
     while (!found && in.ReadLine(line)) found = line.find(kStyleMarker) != std::string::npos;
     if (!found) return true;
     content.styles.resize(content.beams.size());
-    for (Pg2Style& style : content.styles) {
+    for (size_t i = 0; i < content.styles.size(); ++i) {
+        Pg2Style& style = content.styles[i];
+        const std::string entry = std::string(kStyleMarker) + " line " + std::to_string(i + 1);
         int64_t position = 0, code = 0;
         double parameter = 0.0;
-        if (!in.NextInt64(position) || !in.NextInt64(code) || !in.NextDouble(parameter) ||
-            !StyleOfCode(code, style))
+        if (!in.NextInt64(position) || !in.NextInt64(code) || !in.NextDouble(parameter)) {
+            trellis::SetReadFailure(entry + (in.AtEnd() ? " missing" : " not a style line"));
             return false;
+        }
+        if (!StyleOfCode(code, style)) {
+            trellis::SetReadFailure(entry + ": style code " + std::to_string(code) +
+                                    " outside 1..6");
+            return false;
+        }
         style.parameter = static_cast<float>(parameter);
         for (auto* sizes : {&style.start, &style.end})
             for (int k = 0; k < style.sizes; ++k) {
                 double& size = (*sizes)[static_cast<size_t>(k)];
-                if (!in.NextDouble(size)) return false;
+                if (!in.NextDouble(size)) {
+                    trellis::SetReadFailure(entry + ": fewer sizes than its style has");
+                    return false;
+                }
                 size *= 10.0;
             }
     }
@@ -194,10 +244,14 @@ bool ReadStyles(TextScanner& in, Pg2Content& content) {
 bool ReadContent(TextScanner& in, const CString& title, bool runnerForm, Pg2Content& content) {
     std::string header;
     int64_t elements = 0, nodes = 0;
-    if (!in.ReadLine(header) || !ReadCounts(in, elements, nodes, content)) return false;
+    if (!in.ReadLine(header)) {
+        trellis::SetReadFailure("the file is empty");
+        return false;
+    }
+    if (!ReadCounts(in, elements, nodes, content)) return false;
     SetProgessBar(title, static_cast<int>(elements + nodes), nullptr);
     const bool ok = ReadElements(in, elements, nodes, runnerForm, content) &&
-                    ReadNodes(in, nodes, content) &&
+                    ReadNodes(in, nodes, kFirstElementLine + elements, content) &&
                     (content.beams.empty() || ReadStyles(in, content));
     if (!ok) StepEnd(nullptr);
     return ok;
@@ -278,7 +332,10 @@ void FinishSurface(CSurfaceData* surface) {
 
 CSurfaceData* CDataFileImplement::ReadPg2File(CString file) {
     TextScanner in;
-    if (!in.Open(file)) return nullptr;
+    if (!in.Open(file)) {
+        trellis::SetReadFailure("the file cannot be opened");
+        return nullptr;
+    }
     CString title;
     title.LoadString(kReadingTitle);
     Pg2Content content;
@@ -297,7 +354,10 @@ CSurfaceData* CDataFileImplement::ReadPg2File(CString file) {
 
 CSurfaceData* CDataFileImplement::ReadPg2File(CString file, CBEALineData& lines, CPipeData& pipes) {
     TextScanner in;
-    if (!in.Open(file)) return nullptr;
+    if (!in.Open(file)) {
+        trellis::SetReadFailure("the file cannot be opened");
+        return nullptr;
+    }
     Pg2Content content;
     if (!ReadContent(in, file + L":", true, content)) return nullptr;
     std::vector<CVertexData*> nodes;

@@ -1,6 +1,7 @@
 // Binary STL files: surfaces written facet by facet, and STL files of any form read back
 // into a surface with merged corners and relations.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -193,10 +194,36 @@ std::vector<uint32_t> FacetOrder(const std::vector<float>& corners, const Corner
     return order;
 }
 
+// True when two facets have the same three points (in any order): only then has the
+// repeated-face removal anything to remove.
+bool AnyRepeatedFacet(const std::vector<uint32_t>& pointOf) {
+    const size_t facets = pointOf.size() / 3;
+    size_t room = 64;
+    while (room < 2 * facets) room *= 2;
+    std::vector<std::array<uint32_t, 3>> slots(room, {UINT32_MAX, UINT32_MAX, UINT32_MAX});
+    for (size_t f = 0; f < facets; ++f) {
+        std::array<uint32_t, 3> key = {pointOf[3 * f], pointOf[3 * f + 1], pointOf[3 * f + 2]};
+        std::sort(key.begin(), key.end());
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (uint32_t k : key) h = (h ^ k) * 0xff51afd7ed558ccdull;
+        for (size_t i = static_cast<size_t>(h ^ (h >> 32)) & (room - 1);;
+             i = (i + 1) & (room - 1)) {
+            if (slots[i] == key) return true;
+            if (slots[i][0] == UINT32_MAX) {
+                slots[i] = key;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 // A new surface of the facets, faces in FacetOrder, nodes in the order the faces first use
-// them, normals computed; no relations yet.
-CSurfaceData* SurfaceOfFacets(const std::vector<float>& corners) {
+// them, normals computed; no relations yet. *repeats tells whether two facets have the same
+// points.
+CSurfaceData* SurfaceOfFacets(const std::vector<float>& corners, bool* repeats) {
     const CornerMerger merged(corners);
+    *repeats = AnyRepeatedFacet(merged.PointOf());
     const std::vector<uint32_t> order = FacetOrder(corners, merged);
     const std::vector<uint32_t>& pointOf = merged.PointOf();
     auto* surface = new CSurfaceData;
@@ -253,10 +280,16 @@ CSurfaceData* CDataFileImplement::ReadStlFile(CString path) {
                                 std::to_string(corners.size() / 9) + ")");
         return nullptr;
     }
-    CSurfaceData* surface = SurfaceOfFacets(corners);
+    bool repeats = false;
+    CSurfaceData* surface = SurfaceOfFacets(corners, &repeats);
     std::vector<float>().swap(corners);
     m_DataSurfaceTool.BuildRelationship(false, surface, true);
-    // The vectors are already those the face set gives; the removal rebuilds them again.
-    m_DataSurfaceTool.Remove_Repeat(surface, false);
+    if (repeats) {
+        m_DataSurfaceTool.Remove_Repeat(surface, false);
+    } else {
+        // Nothing to remove: the vectors are already those the face set gives, and the
+        // removal would only rebuild them; its one other trace is cleared face flags.
+        for (CTriangleData* f : surface->m_FaceArray) f->m_Flag = 0;
+    }
     return surface;
 }

@@ -1,16 +1,23 @@
-// lattix-tetgen: runs TetGen once for the tetrahedral mesher. The request comes on standard
+// lattix-tetgen: runs TetGen for the tetrahedral mesher. The request comes on standard
 // input, the answer goes to descriptor 3 (both memory files of the caller); TetGen's own
 // printing goes to standard output and error, which the caller keeps apart. Exit status 0
 // once the answer is written (TetGen's failure codes travel inside it), 2 for an unreadable
 // request, 3 when the answer cannot be written. When TetGen ends the process on an assertion
 // the caller sees the signal and reports it. Started with a command line (under the
 // tetrahedral programs' names) it is their front end instead (TetraPrograms.h).
+//
+// A continued request meshes in two stages on one mesh: the boundary, answered as above and
+// announced by one byte on the socket at descriptor 4; then, when the caller sends a byte
+// back, the refinement asked by the second request (memory file at descriptor 5), answered
+// in place of the first. The caller closing the socket instead ends the helper.
 #include <signal.h>
+#include <sys/socket.h>
 #include <tetgen.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "TetraPrograms.h"
@@ -23,6 +30,8 @@ using lattix::volume::TetgenAnswer;
 using lattix::volume::TetgenRequest;
 
 constexpr int kAnswerDescriptor = 3;
+constexpr int kSignalDescriptor = 4;       // continued runs: ready / go on
+constexpr int kNextRequestDescriptor = 5;  // continued runs: the second request
 
 // Copies an array into memory TetGen owns (it frees its lists with delete[]).
 template <class T, class U>
@@ -89,23 +98,23 @@ void copyOutput(const tetgenio& out, TetgenAnswer* a) {
     for (size_t i = 0; i < a->edges.size(); ++i) a->edges[i] = out.edgelist[i] - base;
 }
 
-// Runs TetGen; its failures (thrown as codes in library mode) become the answer's code.
-TetgenAnswer run(const TetgenRequest& r) {
+// The request's switches and optimisation settings; false for switches TetGen refuses.
+bool parseSwitches(const TetgenRequest& r, tetgenbehavior* behavior) {
+    std::string switches = r.switches;
+    if (!behavior->parse_commandline(switches.data())) return false;
+    behavior->optlevel = r.optimisationLevel;
+    if (r.optimisationScheme > 0) behavior->optscheme = r.optimisationScheme;
+    if (r.optMaxDihedral > 0) behavior->optmaxdihedral = r.optMaxDihedral;
+    return true;
+}
+
+// Runs work, its TetGen failures (thrown as codes in library mode) becoming the answer's
+// code.
+template <class Work>
+TetgenAnswer guarded(Work work) {
     TetgenAnswer answer;
     try {
-        tetgenio in, out;
-        tetgenbehavior behavior;
-        fillInput(r, &in);
-        std::string switches = r.switches;
-        if (!behavior.parse_commandline(switches.data())) {
-            answer.code = 10;
-            return answer;
-        }
-        behavior.optlevel = r.optimisationLevel;
-        if (r.optimisationScheme > 0) behavior.optscheme = r.optimisationScheme;
-        if (r.optMaxDihedral > 0) behavior.optmaxdihedral = r.optMaxDihedral;
-        tetrahedralize(&behavior, &in, &out);
-        copyOutput(out, &answer);
+        work(&answer);
     } catch (int code) {
         answer = TetgenAnswer{};
         answer.code = code > 0 ? code : 2;
@@ -115,6 +124,84 @@ TetgenAnswer run(const TetgenRequest& r) {
     }
     return answer;
 }
+
+// One TetGen run.
+TetgenAnswer run(const TetgenRequest& r) {
+    return guarded([&r](TetgenAnswer* answer) {
+        tetgenio in, out;
+        tetgenbehavior behavior;
+        fillInput(r, &in);
+        if (!parseSwitches(r, &behavior)) {
+            answer->code = 10;
+            return;
+        }
+        tetrahedralize(&behavior, &in, &out);
+        copyOutput(out, answer);
+    });
+}
+
+// A surface meshed in two stages on one TetGen mesh: the steps of TetGen's own run up to its
+// refinement (boundary kept, -Y), then refinement and optimisation with the settings of a
+// second request. A second run would first rebuild the boundary mesh from its arrays (-r).
+class StagedRun {
+public:
+    // The first stage, with the switches of the first request; they include the quality
+    // switch, which sets the points' layout the refinement needs.
+    TetgenAnswer boundary(const TetgenRequest& r) {
+        return guarded([&](TetgenAnswer* answer) {
+            fillInput(r, &in_);
+            if (!parseSwitches(r, &first_)) {
+                answer->code = 10;
+                return;
+            }
+            mesh_.b = &first_;
+            mesh_.in = &in_;
+            mesh_.initializepools();
+            mesh_.transfernodes();
+            exactinit(first_.verbose, first_.noexact, first_.nostaticfilter,
+                      mesh_.xmax - mesh_.xmin, mesh_.ymax - mesh_.ymin, mesh_.zmax - mesh_.zmin);
+            clock_t stamp = 0;
+            mesh_.incrementaldelaunay(stamp);
+            mesh_.meshsurface();
+            mesh_.recoverboundary(stamp);
+            mesh_.carveholes();
+            if (mesh_.subvertstack->objects > 0l) mesh_.suppresssteinerpoints();
+            mesh_.recoverdelaunay();
+            output(answer);
+        });
+    }
+
+    // The second stage on the first stage's mesh.
+    TetgenAnswer refine(const TetgenRequest& r) {
+        return guarded([&](TetgenAnswer* answer) {
+            if (!parseSwitches(r, &second_)) {
+                answer->code = 10;
+                return;
+            }
+            mesh_.b = &second_;
+            if (second_.quality) mesh_.delaunayrefinement();
+            if (second_.optlevel > 0) mesh_.optimizemesh();
+            output(answer);
+        });
+    }
+
+private:
+    // The mesh as tetrahedralize hands it out: points, tetrahedra, boundary faces, segments.
+    void output(TetgenAnswer* answer) {
+        tetgenio out;
+        out.firstnumber = in_.firstnumber;
+        out.mesh_dim = 3;
+        mesh_.outnodes(&out);
+        if (mesh_.tetrahedrons->items > 0l) mesh_.outelements(&out);
+        if (mesh_.subfaces->items > 0l) mesh_.outsubfaces(&out);
+        mesh_.outsubsegments(&out);
+        copyOutput(out, answer);
+    }
+
+    tetgenio in_;
+    tetgenbehavior first_, second_;
+    tetgenmesh mesh_;  // last, so destroyed first: it points to the others
+};
 
 // The faults tests ask for.
 void makeFault(HelperFault fault) {
@@ -139,6 +226,28 @@ void makeFault(HelperFault fault) {
     }
 }
 
+// Writes the answer in place of whatever the answer file holds.
+bool replaceAnswer(const TetgenAnswer& answer) {
+    return ftruncate(kAnswerDescriptor, 0) == 0 && lseek(kAnswerDescriptor, 0, SEEK_SET) == 0 &&
+           lattix::volume::writeAnswer(kAnswerDescriptor, answer);
+}
+
+// The two stages of a continued request; the exit status as main's.
+int runStaged(const TetgenRequest& request) {
+    static StagedRun staged;  // outlives the stack's limits; one per process
+    const TetgenAnswer first = staged.boundary(request);
+    if (!lattix::volume::writeAnswer(kAnswerDescriptor, first)) return 3;
+    char byte = 1;
+    if (first.code != 0 || send(kSignalDescriptor, &byte, 1, MSG_NOSIGNAL) != 1) return 0;
+    if (recv(kSignalDescriptor, &byte, 1, 0) != 1) return 0;  // nothing more asked
+    TetgenRequest next;
+    if (!lattix::volume::readRequest(kNextRequestDescriptor, &next)) return 2;
+    // The first answer must not stand for a second stage that dies.
+    if (ftruncate(kAnswerDescriptor, 0) != 0) return 3;
+    makeFault(next.fault);
+    return replaceAnswer(staged.refine(next)) ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +255,7 @@ int main(int argc, char** argv) {
     TetgenRequest request;
     if (!lattix::volume::readRequest(STDIN_FILENO, &request)) return 2;
     makeFault(request.fault);
+    if (request.continued) return runStaged(request);
     const TetgenAnswer answer = run(request);
     return lattix::volume::writeAnswer(kAnswerDescriptor, answer) ? 0 : 3;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -149,6 +150,161 @@ TEST(TetraInputChecks, FlatTrianglesFailAndRepeatedTrianglesAreSkipped) {
     EXPECT_EQ(found[0].integers, (std::vector<int>{13, 1, 9, 2}));
     ASSERT_EQ(found[0].reals.size(), 1u);
     EXPECT_EQ(found[0].reals[0], 0.0);
+}
+
+// Meshes the surface in one call; the status, and the checked result when there is one.
+int computeMesh(const Surface& surface, MessageLog* log, VolumeReport* report) {
+    lattix_context_t* context = lattix_context_new();
+    lattix_context_set_message_callback(context, MessageLog::callback, log);
+    SurfaceView view{&surface, {}};
+    lattix_mesh_t* mesh = lattix_mesh_new(context);
+    view.attach(mesh);
+    lattix_tetra_session_t* session = lattix_tetra_session_new(context);
+    lattix_tetra_set_surface_mesh(session, mesh);
+    const int status = lattix_tetra_compute_mesh(session);
+    lattix_mesh_t* out = nullptr;
+    if (status >= 0 && lattix_tetra_get_mesh(session, &out) == 0) {
+        *report = checkVolumeMesh(out, surface);
+        lattix_tetra_regain_mesh(session, out);
+    }
+    lattix_tetra_session_delete(session);
+    lattix_mesh_delete(mesh);
+    lattix_context_delete(context);
+    return status;
+}
+
+// The 10 mm cube with its corner at the origin (vertex 1) moved.
+Surface cubeWithCorner(std::array<double, 3> corner) {
+    Surface s = box({0, 0, 0}, {10, 10, 10});
+    s.points[0] = corner;
+    return s;
+}
+
+// Geometry that crashes TetGen or makes it loop for ever is refused before it runs, with
+// one message that names the fault and the vertices concerned.
+TEST(TetraInputChecks, GeometryBeyondTheMesherIsRefusedWithItsReason) {
+    Surface squashed = sphere(10, 2);
+    for (auto& p : squashed.points) p[2] *= 1e-12;
+    Surface farAway = sphere(10, 2);
+    for (auto& p : farAway.points) p = {p[0], p[1], p[2] * 2e-6 + 3e9};
+    struct Case {
+        const char* name;
+        Surface surface;
+        const char* says;
+    } cases[] = {
+        {"coordinate beyond single precision", cubeWithCorner({0, 0, -1e39}),
+         "beyond single precision's range"},
+        {"corner moved onto the opposite corner", cubeWithCorner({10, 10, 10}),
+         "vertices 1 and 7 are at one place"},
+        // TetGen crashes on this one (it meshes the corner moved to 5e8).
+        {"corner moved 1e9 away", cubeWithCorner({1e9, 1e9, 1e9}), "apart: nearer than"},
+        {"sphere squashed flat", squashed, "apart: nearer than"},
+        {"squashed sphere far from the origin", farAway, "apart: nearer than"},
+        // Long edges only, but the fourth vertex 1e-8 above the base.
+        {"flat tetrahedron", tetrahedron(A, B, C, {1, 1, 1e-8}), "encloses almost no volume"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLog log;
+        EXPECT_EQ(meshBoundary(c.surface, &log), -1);
+        const std::vector<Received> refused = log.withNumber(-1001030);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_NE(refused[0].description.find(c.says), std::string::npos) << refused[0].description;
+        EXPECT_FALSE(refused[0].integers.empty());
+        EXPECT_FALSE(log.has(-1001500));  // TetGen never ran
+    }
+}
+
+// The limits refuse nothing a part of ordinary proportions has: a thin plate, a part with
+// its triangles oriented both ways, and two parts far apart at the largest span allowed.
+TEST(TetraInputChecks, OrdinaryProportionsPassTheGeometryLimits) {
+    Surface mixed = box({0, 0, 0}, {1, 1, 1}, 2);
+    for (size_t t = 0; t < mixed.triangles.size(); t += 3)
+        std::swap(mixed.triangles[t][1], mixed.triangles[t][2]);
+    Surface apart = cubeWithCorner({0, 0, 0});
+    apart.append(box({5e8, 0, 0}, {5e8 + 10, 10, 10}));
+    struct Case {
+        const char* name;
+        Surface surface;
+    } cases[] = {
+        {"plate 1000 x 1000 x 0.01", box({0, 0, 0}, {1000, 1000, 0.01})},
+        {"orientation mixed", mixed},
+        {"cubes 5e8 apart", apart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLog log;
+        VolumeReport report;
+        EXPECT_EQ(computeMesh(c.surface, &log, &report), 0);
+        EXPECT_EQ(report.problem, "");
+        EXPECT_FALSE(log.has(-1001030));
+    }
+}
+
+// A cube's corner pushed along the diagonal: inside the cube it makes a dent; past the
+// opposite corner the surface is still embedded but turned inside out (negative enclosed
+// volume), which bounds a region as well as any: both are meshed, to the region's volume.
+// Pushed onto the opposite corner two vertices meet; pushed up through the top face the
+// surface cuts itself.
+TEST(TetraInputChecks, CubeWithACornerPushedThrough) {
+    struct Case {
+        const char* name;
+        std::array<double, 3> corner;
+        int status;
+        int message;  // expected when refused
+    } cases[] = {
+        {"dent", {5, 5, 5}, 0, 0},
+        {"past the opposite corner", {15, 15, 15}, 0, 0},
+        {"far past it", {30, 30, 30}, 0, 0},
+        {"onto the opposite corner", {10, 10, 10}, -1, -1001030},
+        {"through the top face", {5, 5, 15}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Surface cube = cubeWithCorner(c.corner);
+        MessageLog log;
+        VolumeReport report;
+        ASSERT_EQ(computeMesh(cube, &log, &report), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(report.problem, "");
+            const double enclosed = std::fabs(cube.enclosedVolume());
+            EXPECT_NEAR(report.volume, enclosed, 1e-9 * enclosed);
+        } else if (c.message != 0) {
+            EXPECT_TRUE(log.has(c.message));
+        } else {  // reported as the surface's own contacts
+            EXPECT_TRUE(log.has(-1005150) || log.has(-1005120) || log.has(-1005110));
+        }
+    }
+    EXPECT_LT(cubeWithCorner({15, 15, 15}).enclosedVolume(), 0.0);
+}
+
+// A vertex in the middle of a flat face moved within the face's plane: inside its ring of
+// neighbours the face stays valid; past the ring its triangles fold over their coplanar
+// neighbours (overlaps across shared edges and at shared vertices), which is refused.
+TEST(TetraInputChecks, FoldsWithinAFlatFaceAreFound) {
+    const Surface plain = box({0, 0, 0}, {1, 1, 1}, 2);
+    const auto centre =
+        std::find(plain.points.begin(), plain.points.end(), std::array<double, 3>{0.5, 0.5, 0});
+    ASSERT_NE(centre, plain.points.end());
+    const size_t at = static_cast<size_t>(centre - plain.points.begin());
+    struct Case {
+        const char* name;
+        std::array<double, 3> moved;
+        int status;
+    } cases[] = {
+        {"within the ring", {0.6, 0.55, 0}, 0},
+        {"past one side", {1.3, 0.5, 0}, -1},
+        {"past a corner", {1.2, 1.1, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s = plain;
+        s.points[at] = c.moved;
+        MessageLog log;
+        EXPECT_EQ(meshBoundary(s, &log), c.status);
+        const bool contact = log.has(-1005150) || log.has(-1005120) || log.has(-1005110);
+        EXPECT_EQ(contact, c.status != 0);
+    }
 }
 
 TEST(TetraInputChecks, UnreadableInputFails) {

@@ -8,6 +8,7 @@
 #include "IoTestSupport.h"
 #include "Pg2TestSupport.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/ReadFailure.h"
 
 namespace {
 
@@ -211,40 +212,57 @@ TEST(Pg2Read, MalformedFilesAreRefusedWithNothingChanged) {
     struct Case {
         const char* what;
         std::string text;
+        const char* says;  // in the reason of the refusal
     } cases[] = {
-        {"empty", ""},
-        {"header only", kHeader},
-        {"counts missing", std::string(kHeader) + "1\r\n"},
-        {"negative count", std::string(kHeader) + "-1 3   1.0 1.0\r\n" + face + nodes},
-        {"count beyond the file", std::string(kHeader) + "1 3000000000   1.0 1.0\r\n" + face},
-        {"cut short", (std::string(kHeader) + counts + face + nodes).substr(0, 120)},
-        {"node number 0", std::string(kHeader) + counts + "1 0 2 3 0.0 1 0 0 1.0\r\n" + nodes},
-        {"node number above N", std::string(kHeader) + counts + "1 1 2 4 0.0\r\n" + nodes},
-        {"face field not a number", std::string(kHeader) + counts + "1 1 x 3 0.0\r\n" + nodes},
+        {"empty", "", "empty"},
+        {"header only", kHeader, "at line 2"},
+        {"counts missing", std::string(kHeader) + "1\r\n", "truncated at line 2"},
+        {"negative count", std::string(kHeader) + "-1 3   1.0 1.0\r\n" + face + nodes,
+         "a negative count at line 2"},
+        {"count beyond the file", std::string(kHeader) + "1 3000000000   1.0 1.0\r\n" + face,
+         "more than the file's"},
+        {"cut short", (std::string(kHeader) + counts + face + nodes).substr(0, 120), "line 4"},
+        {"node number 0", std::string(kHeader) + counts + "1 0 2 3 0.0 1 0 0 1.0\r\n" + nodes,
+         "node number 0 outside 1..3 at line 3"},
+        {"node number above N", std::string(kHeader) + counts + "1 1 2 4 0.0\r\n" + nodes,
+         "node number 4 outside 1..3 at line 3"},
+        {"face field not a number", std::string(kHeader) + counts + "1 1 x 3 0.0\r\n" + nodes,
+         "not an element line"},
         {"node line twice",
-         std::string(kHeader) + counts + face + "1 0 0 0 -1\r\n1 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
+         std::string(kHeader) + counts + face + "1 0 0 0 -1\r\n1 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "node 1 given twice at line 5"},
         {"node line number above N",
-         std::string(kHeader) + counts + face + "1 0 0 0 -1\r\n4 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
-        {"coordinate missing", std::string(kHeader) + counts + face + "1 0 0 -1\r\n"},
+         std::string(kHeader) + counts + face + "1 0 0 0 -1\r\n4 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "node number 4 outside 1..3 at line 5"},
+        {"coordinate missing", std::string(kHeader) + counts + face + "1 0 0 -1\r\n", "at line 4"},
         {"coordinate not finite",
-         std::string(kHeader) + counts + face + "1 nan 0 0 -1\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
+         std::string(kHeader) + counts + face + "1 nan 0 0 -1\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "line 4"},
         {"coordinate beyond range after scaling",
-         std::string(kHeader) + "1 3   1.0 1e308\r\n" + face + nodes},
-        {"gate values cut short", std::string(kHeader) + counts + face +
-                                      "1 0 0 0 2 1.0 2.0\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
-        {"gate value not finite", std::string(kHeader) + counts + face +
-                                      "1 0 0 0 2 1 2 inf 4 5\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
+         std::string(kHeader) + "1 3   1.0 1e308\r\n" + face + nodes,
+         "not finite in single precision"},
+        {"gate values cut short",
+         std::string(kHeader) + counts + face + "1 0 0 0 2 1.0 2.0\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "gate values"},
+        {"gate value not finite",
+         std::string(kHeader) + counts + face +
+             "1 0 0 0 2 1 2 inf 4 5\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "gate values"},
         {"gate value with a decimal comma",
          std::string(kHeader) + counts + face +
-             "1 0 0 0 2 1,5 2 3 4 5\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
+             "1 0 0 0 2 1,5 2 3 4 5\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "gate values"},
         {"gate kind out of range",
-         std::string(kHeader) + counts + face + "1 0 0 0 300\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n"},
+         std::string(kHeader) + counts + face + "1 0 0 0 300\r\n2 1 0 0 -1\r\n3 0 1 0 -1\r\n",
+         "gate kind 300 at line 4"},
         {"beam point above N",
-         std::string(kHeader) + "2 3   1.0 1.0\r\n" + face + "2 3 9 0 0.5\r\n" + nodes},
-        {"style code 7", runner + "[Runner_Style]\r\n1 7 0 1.0 1.0\r\n"},
-        {"style code 0", runner + "[Runner_Style]\r\n1 0 0 1.0 1.0\r\n"},
-        {"style lines missing", runner + "[Runner_Style]\r\n"},
-        {"style sizes cut short", runner + "[Runner_Style]\r\n1 4 1.5 1.0 1.0 2.0\r\n"},
+         std::string(kHeader) + "2 3   1.0 1.0\r\n" + face + "2 3 9 0 0.5\r\n" + nodes,
+         "node number 9 outside 1..3 at line 4"},
+        {"style code 7", runner + "[Runner_Style]\r\n1 7 0 1.0 1.0\r\n", "style code 7 outside"},
+        {"style code 0", runner + "[Runner_Style]\r\n1 0 0 1.0 1.0\r\n", "style code 0 outside"},
+        {"style lines missing", runner + "[Runner_Style]\r\n", "[Runner_Style] line 1 missing"},
+        {"style sizes cut short", runner + "[Runner_Style]\r\n1 4 1.5 1.0 1.0 2.0\r\n",
+         "fewer sizes"},
     };
     for (const Case& c : cases) {
         iotest::WriteBytes(dir.Path("bad.pg2"), c.text);
@@ -258,12 +276,15 @@ TEST(Pg2Read, MalformedFilesAreRefusedWithNothingChanged) {
             EXPECT_FALSE(plain) << c.what;
         }
         EXPECT_FALSE(withRunner) << c.what;
+        EXPECT_NE(trellis::LastReadFailure().find(c.says), std::string::npos)
+            << c.what << ": " << trellis::LastReadFailure();
         EXPECT_EQ(lines.m_bLoaded, 0) << c.what;
         EXPECT_EQ(lines.m_PointArray.GetSize(), 1) << c.what;
         EXPECT_EQ(pipes.m_PipeArray.GetSize(), 0) << c.what;
     }
     SurfacePtr missing(tool.ReadPg2File(dir.Wide("none.pg2")));
     EXPECT_FALSE(missing);
+    EXPECT_EQ(trellis::LastReadFailure(), "the file cannot be opened");
 
     // The runner file the broken cases start from is good.
     iotest::WriteBytes(dir.Path("good.pg2"), runner + "[Runner_Style]\r\n1 4 1.5 1 2 3 4\r\n");

@@ -120,6 +120,7 @@ TEST(Stl, ReadingGivesWhatTheGtsRoadGives) {
     }
     std::mt19937 random(7);
     std::shuffle(facets.begin(), facets.end(), random);
+    const std::vector<std::array<float, 9>> plain = facets;  // no repeats: none removed
     auto turned = facets[3];
     std::rotate(turned.begin(), turned.begin() + 3, turned.end());
     auto reversed = facets[5];
@@ -133,12 +134,13 @@ TEST(Stl, ReadingGivesWhatTheGtsRoadGives) {
 
     TempDir dir;
     iotest::WriteBytes(dir.Path("cube.stl"), BinaryStl(facets));
+    iotest::WriteBytes(dir.Path("plain.stl"), BinaryStl(plain));
     fixtures::SurfacePtr grid =
         fixtures::MakeSurface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}},
                               {{0, 1, 3}, {0, 3, 2}, {1, 4, 5}, {1, 5, 3}, {0, 1, 3}});
     iotest::WriteBytes(dir.Path("grid.stl"), AsciiStl(grid.get()) + AsciiStl(cube.get()));
     CDataFileImplement tool;
-    for (const char* name : {"cube.stl", "grid.stl"}) {
+    for (const char* name : {"cube.stl", "grid.stl", "plain.stl"}) {
         SCOPED_TRACE(name);
         SurfacePtr read(tool.ReadStlFile(dir.Wide(name)));
         SurfacePtr oracle = ReadThroughGts(dir.Wide(name));

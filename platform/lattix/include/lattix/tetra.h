@@ -1,9 +1,11 @@
 /* The tetrahedral mesher of the meshing family (library lattix-volume).
  *
  * TetGen runs in the helper program lattix-tetgen (in Kilnbox/ beside the library folder, or
- * in $MOLVEX_KILNBOX), one process per run: whatever ends it (an assertion of TetGen, a
- * crash, the time limit) fails the step with message -1001500 and leaves the session as it
- * was before the step. Sessions are independent and may mesh at the same time on different
+ * in $MOLVEX_KILNBOX), one process per run; the boundary step's process waits, holding its
+ * mesh, for the first volume run and carries it on (so the boundary is recovered once), and
+ * ends with the session or the next boundary step. Whatever ends a run (an assertion of
+ * TetGen, a crash, the time limit) fails the step with message -1001500 and leaves the
+ * session as it was before the step. Sessions are independent and may mesh at the same time on different
  * threads.
  *
  * A session meshes the volume bounded by a closed triangle surface, keeping the surface
@@ -60,7 +62,10 @@
  * With "use_deprecated_errors" the five errors are numbered -1003103, -1003104, -1003105,
  * -1003106 and -1003107 in this order and carry vertex numbers only.
  * Other errors: -1001020 a call out of order or a bad argument; -1001030 an unreadable
- * input mesh (counts, vertex numbers, coordinates); -1001200 interrupted; -1001500 the
+ * input mesh (counts, vertex numbers, coordinates) or one beyond what the mesher can take
+ * (integer data: the vertices concerned): a coordinate beyond single precision's range; two
+ * vertices at one place or nearer than 1e-8 of the largest coordinate or box diagonal; a
+ * closed part thinner than 1e-8 of its box diagonal; -1001200 interrupted; -1001500 the
  * mesher failed (integer datum: its code: TetGen's own, 1 memory short, 2 internal error,
  * 3 self-intersection, 4 small feature, 5 close faces, 10 bad input; 11 an input vertex
  * moved, 12 a flat element; 13 TetGen ended by a signal (an assertion aborts it), 14 the time

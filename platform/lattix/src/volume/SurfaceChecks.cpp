@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 #include "volume/TetgenRun.h"
@@ -14,18 +15,71 @@ namespace lattix::volume {
 
 namespace {
 
+// x - y, and whether it was computed without rounding (Knuth's two-difference tail is 0).
+bool exactDifference(double x, double y, double* d) {
+    *d = x - y;
+    const double yVirtual = x - *d;
+    const double xVirtual = *d + yVirtual;
+    return (x - xVirtual) + (yVirtual - y) == 0.0;
+}
+
+// x + y, and whether it was computed without rounding.
+bool exactSum(double x, double y, double* s) {
+    *s = x + y;
+    const double yVirtual = *s - x;
+    const double xVirtual = *s - yVirtual;
+    return (x - xVirtual) + (y - yVirtual) == 0.0;
+}
+
+// x * y, and whether it was computed without rounding.
+bool exactProduct(double x, double y, double* p) {
+    *p = x * y;
+    return std::fma(x, y, -*p) == 0.0;
+}
+
 // Sign of Shewchuk's orient3d: positive when d lies below the plane of a, b, c, "below"
-// being the side from which a, b, c appear clockwise.
+// being the side from which a, b, c appear clockwise. Its own determinant, in its order of
+// operations, decides first when every operation in it was exact: coplanar points on flat
+// faces make it 0, which orient3d can only confirm through its slow adaptive stages.
 int orient(const double* a, const double* b, const double* c, const double* d) {
+    double ad[3], bd[3], cd[3];
+    bool exact = true;
+    for (int k = 0; k < 3; ++k) {
+        exact &= exactDifference(a[k], d[k], &ad[k]) & exactDifference(b[k], d[k], &bd[k]) &
+                 exactDifference(c[k], d[k], &cd[k]);
+    }
+    if (exact) {
+        double p[6], m[3], t[3], sum, det;
+        exact = exactProduct(bd[0], cd[1], &p[0]) & exactProduct(cd[0], bd[1], &p[1]) &
+                exactProduct(cd[0], ad[1], &p[2]) & exactProduct(ad[0], cd[1], &p[3]) &
+                exactProduct(ad[0], bd[1], &p[4]) & exactProduct(bd[0], ad[1], &p[5]) &
+                exactDifference(p[0], p[1], &m[0]) & exactDifference(p[2], p[3], &m[1]) &
+                exactDifference(p[4], p[5], &m[2]) & exactProduct(ad[2], m[0], &t[0]) &
+                exactProduct(bd[2], m[1], &t[1]) & exactProduct(cd[2], m[2], &t[2]) &
+                exactSum(t[0], t[1], &sum) & exactSum(sum, t[2], &det);
+        if (exact) return (det > 0) - (det < 0);
+    }
     double r = orient3d(const_cast<double*>(a), const_cast<double*>(b), const_cast<double*>(c),
                         const_cast<double*>(d));
     return (r > 0) - (r < 0);
 }
 
-// Exact orientation of the projections of a, b, c onto the coordinate plane across axis,
-// as orient3d of the lifted points (u, v, 0) against (0, 0, 1), whose differences are exact.
+// Exact orientation of the projections of a, b, c onto the coordinate plane across axis
+// (the sign of orient3d of the lifted points (u, v, 0) against (0, 0, 1)). The plain
+// determinant decides when it clears Shewchuk's error bound, or when every difference and
+// product in it was exact (collinear points on flat faces make it 0, which no bound can
+// clear); otherwise orient3d of the lifted points, whose differences are exact.
 int orient2(const double* a, const double* b, const double* c, int axis) {
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    double acx, bcx, acy, bcy;
+    const bool exact = exactDifference(a[u], c[u], &acx) & exactDifference(b[u], c[u], &bcx) &
+                       exactDifference(a[v], c[v], &acy) & exactDifference(b[v], c[v], &bcy);
+    const double left = acx * bcy, right = acy * bcx, det = left - right;
+    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    const bool sure =
+        det > bound || -det > bound ||
+        (exact && std::fma(acx, bcy, -left) == 0.0 && std::fma(acy, bcx, -right) == 0.0);
+    if (sure) return (det < 0) - (det > 0);  // counter-clockwise: d above, orient3d < 0
     double pa[3] = {a[u], a[v], 0.0}, pb[3] = {b[u], b[v], 0.0}, pc[3] = {c[u], c[v], 0.0};
     const double top[3] = {0.0, 0.0, 1.0};
     return orient(pa, pb, pc, top);
@@ -165,6 +219,127 @@ bool trianglesMeet(const SurfaceInput& s, const Triangle& A, int axisA, const Tr
     return false;
 }
 
+// The vertices two triangles share: count, and for each shared vertex its place in A and B.
+struct Sharing {
+    int count = 0;
+    int inA[3] = {0, 0, 0}, inB[3] = {0, 0, 0};
+};
+
+Sharing sharedVertices(const Triangle& A, const Triangle& B) {
+    Sharing s;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (A[i] == B[j]) {
+                s.inA[s.count] = i;
+                s.inB[s.count] = j;
+                ++s.count;
+            }
+        }
+    }
+    return s;
+}
+
+// True when the closed sector of the non-flat triangle (apex, p, q), projected across axis,
+// holds the ray from apex through r (apex excluded).
+bool sectorHolds(const double* apex, const double* p, const double* q, const double* r, int axis) {
+    const int turn = orient2(apex, p, q, axis);
+    return orient2(apex, p, r, axis) * turn >= 0 && orient2(apex, r, q, axis) * turn >= 0;
+}
+
+// The given triangles in groups of one plane each: neighbours across an edge of exactly two
+// of them join when they are coplanar (exactly; coplanarity of such neighbours is
+// transitive). Knowing two triangles coplanar spares the exact predicates, which are
+// slowest on coplanar points, at every pair of a flat face.
+class PlanarGroups {
+public:
+    PlanarGroups(const SurfaceInput& s, const std::vector<int>& triangles)
+        : parent_(triangles.size()) {
+        std::iota(parent_.begin(), parent_.end(), 0);
+        for (const EdgeNeighbours& n : edgeNeighbours(s, triangles)) {
+            const Triangle& A = s.triangles[static_cast<size_t>(triangles[n.first])];
+            const Triangle& B = s.triangles[static_cast<size_t>(triangles[n.second])];
+            int off = B[0];
+            for (int v : B) {
+                if (v != A[0] && v != A[1] && v != A[2]) off = v;
+            }
+            if (orient(s.point(A[0]), s.point(A[1]), s.point(A[2]), s.point(off)) == 0) {
+                parent_[static_cast<size_t>(find(n.first))] = find(n.second);
+            }
+        }
+    }
+    bool together(int i, int j) { return find(i) == find(j); }
+
+private:
+    int find(int i) {
+        while (parent_[static_cast<size_t>(i)] != i) {
+            int& up = parent_[static_cast<size_t>(i)];
+            up = parent_[static_cast<size_t>(up)];
+            i = up;
+        }
+        return i;
+    }
+    std::vector<int> parent_;
+};
+
+// A quick exact proof that triangles A and B (none flat, not the same vertex set) meet only
+// at the vertices and the edge they share; false when none is found, and trianglesMeet
+// then decides. Flat surfaces make most neighbouring pairs coplanar, where the general
+// segment tests spend many exact predicates on each pair; the rules here need a few.
+// coplanar: A and B are known to lie in one plane.
+bool provenApart(const SurfaceInput& s, const Triangle& A, int axisA, const Triangle& B,
+                 bool coplanar) {
+    const double* a[3] = {s.point(A[0]), s.point(A[1]), s.point(A[2])};
+    const double* b[3] = {s.point(B[0]), s.point(B[1]), s.point(B[2])};
+    const Sharing shared = sharedVertices(A, B);
+    if (shared.count == 2) {
+        // Across the shared edge, B's third vertex off A's plane leaves the two meeting only
+        // along that edge; in the plane they are apart when the third vertices lie on
+        // opposite sides of the edge.
+        const int ca = 3 - shared.inA[0] - shared.inA[1];
+        const int cb = 3 - shared.inB[0] - shared.inB[1];
+        if (!coplanar && orient(a[0], a[1], a[2], b[cb]) != 0) return true;
+        const double* e0 = a[shared.inA[0]];
+        const double* e1 = a[shared.inA[1]];
+        return orient2(e0, e1, a[ca], axisA) * orient2(e0, e1, b[cb], axisA) < 0;
+    }
+    if (shared.count == 1) {
+        const int ia = shared.inA[0], ib = shared.inB[0];
+        const double* apex = a[ia];
+        const double* pa = a[(ia + 1) % 3];
+        const double* qa = a[(ia + 2) % 3];
+        const double* pb = b[(ib + 1) % 3];
+        const double* qb = b[(ib + 2) % 3];
+        // One triangle's other two vertices strictly on one side of the other's plane: that
+        // plane holds only the shared vertex of it.
+        const int p1 = coplanar ? 0 : orient(b[0], b[1], b[2], pa);
+        const int q1 = coplanar ? 0 : orient(b[0], b[1], b[2], qa);
+        if (p1 * q1 > 0) return true;
+        if (p1 != 0 || q1 != 0) {
+            const int p2 = orient(a[0], a[1], a[2], pb), q2 = orient(a[0], a[1], a[2], qb);
+            return p2 * q2 > 0;
+        }
+        // Coplanar (A lies in B's plane): two sectors at the shared apex (each under a half-turn)
+        // meet beyond it exactly when one holds a bounding ray of the other.
+        return !sectorHolds(apex, pa, qa, pb, axisA) && !sectorHolds(apex, pa, qa, qb, axisA) &&
+               !sectorHolds(apex, pb, qb, pa, axisA) && !sectorHolds(apex, pb, qb, qa, axisA);
+    }
+    if (shared.count == 0 && !coplanar) {
+        // All of one triangle strictly on one side of the other's plane.
+        int sum = 0, offPlane = 0;
+        for (const double* p : b) {
+            const int side = orient(a[0], a[1], a[2], p);
+            sum += side;
+            offPlane += side != 0;
+        }
+        if (sum == 3 || sum == -3) return true;
+        if (offPlane == 0) return false;  // coplanar: the segment tests decide
+        sum = 0;
+        for (const double* p : a) sum += orient(b[0], b[1], b[2], p);
+        return sum == 3 || sum == -3;
+    }
+    return false;
+}
+
 // Axis-aligned box of a triangle.
 struct Box {
     double low[3], high[3];
@@ -298,6 +473,7 @@ std::vector<Diagnostic> findSelfIntersections(const SurfaceInput& surface,
         axes[i] =
             projectionAxis(surface.point(tri[0]), surface.point(tri[1]), surface.point(tri[2]));
     }
+    PlanarGroups planes(surface, triangles);
     std::vector<Diagnostic> found;
     size_t visited = 0;
     TriangleGrid(boxes).forEachPair([&](int i, int j) {
@@ -307,6 +483,7 @@ std::vector<Diagnostic> findSelfIntersections(const SurfaceInput& surface,
         }
         const Triangle& A = surface.triangles[static_cast<size_t>(triangles[i])];
         const Triangle& B = surface.triangles[static_cast<size_t>(triangles[j])];
+        if (provenApart(surface, A, axes[i], B, planes.together(i, j))) return true;
         Diagnostic d;
         if (trianglesMeet(surface, A, axes[i], B, axes[j], &d)) found.push_back(std::move(d));
         return found.size() < limit;

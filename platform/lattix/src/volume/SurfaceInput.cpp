@@ -124,6 +124,44 @@ TopologyReport checkTopology(const SurfaceInput& surface) {
     return report;
 }
 
+std::vector<EdgeNeighbours> edgeNeighbours(const SurfaceInput& surface,
+                                           const std::vector<int>& triangles,
+                                           std::vector<char>* onOtherEdge) {
+    // Each side as (lower vertex, higher vertex, triangle, direction); sorting brings the
+    // sides of one edge together.
+    struct Side {
+        int a, b, triangle;
+        bool forward;
+    };
+    std::vector<Side> sides;
+    sides.reserve(3 * triangles.size());
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const Triangle& t = surface.triangles[static_cast<size_t>(triangles[i])];
+        for (int j = 0; j < 3; ++j) {
+            const int a = t[j], b = t[(j + 1) % 3];
+            sides.push_back({std::min(a, b), std::max(a, b), static_cast<int>(i), a < b});
+        }
+    }
+    std::sort(sides.begin(), sides.end(),
+              [](const Side& x, const Side& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    if (onOtherEdge != nullptr) onOtherEdge->assign(triangles.size(), 0);
+    std::vector<EdgeNeighbours> pairs;
+    pairs.reserve(sides.size() / 2);
+    for (size_t s = 0; s < sides.size();) {
+        size_t e = s;
+        while (e < sides.size() && sides[e].a == sides[s].a && sides[e].b == sides[s].b) ++e;
+        if (e - s == 2) {
+            pairs.push_back({sides[s].triangle, sides[s + 1].triangle,
+                             sides[s].forward == sides[s + 1].forward});
+        } else if (onOtherEdge != nullptr) {
+            for (size_t k = s; k < e; ++k)
+                (*onOtherEdge)[static_cast<size_t>(sides[k].triangle)] = 1;
+        }
+        s = e;
+    }
+    return pairs;
+}
+
 double meanEdgeLength(const SurfaceInput& surface, const std::vector<int>& triangles) {
     double sum = 0.0;
     for (int t : triangles) {

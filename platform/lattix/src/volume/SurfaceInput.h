@@ -40,6 +40,19 @@ struct TopologyReport {
 /// open there) and repeated triangles.
 TopologyReport checkTopology(const SurfaceInput& surface);
 
+/// Two of the given triangles (positions in that list) sharing an edge that no other of them
+/// has; alike when both run the edge the same way (then one is turned against the other).
+struct EdgeNeighbours {
+    int first, second;
+    bool alike;
+};
+
+/// Every such pair once; *onOtherEdge (when given) marks, per position, the triangles with
+/// an edge of one or of three or more of them.
+std::vector<EdgeNeighbours> edgeNeighbours(const SurfaceInput& surface,
+                                           const std::vector<int>& triangles,
+                                           std::vector<char>* onOtherEdge = nullptr);
+
 /// Mean length of the sides of the given triangles (0 for none).
 double meanEdgeLength(const SurfaceInput& surface, const std::vector<int>& triangles);
 

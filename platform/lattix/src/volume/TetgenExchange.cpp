@@ -130,6 +130,7 @@ bool writeRequest(int fd, const TetgenRequest& r) {
     w.value(r.optimisationScheme);
     w.value(r.optMaxDihedral);
     w.value(static_cast<int32_t>(r.fault));
+    w.value(r.continued);
     w.array(r.points);
     w.array(r.triangles);
     w.array(r.markers);
@@ -155,8 +156,9 @@ bool readRequest(int fd, TetgenRequest* r) {
     int32_t fault = 0;
     if (!(in.tag(kRequestTag) && in.text(&r->switches) && in.value(&r->optimisationLevel) &&
           in.value(&r->optimisationScheme) && in.value(&r->optMaxDihedral) && in.value(&fault) &&
-          in.array(&r->points) && in.array(&r->triangles) && in.array(&r->markers) &&
-          in.array(&r->tetrahedra) && in.array(&r->edges) && in.complete())) {
+          in.value(&r->continued) && in.array(&r->points) && in.array(&r->triangles) &&
+          in.array(&r->markers) && in.array(&r->tetrahedra) && in.array(&r->edges) &&
+          in.complete())) {
         return false;
     }
     r->fault = static_cast<HelperFault>(fault);

@@ -20,6 +20,9 @@ struct TetgenRequest {
     int32_t optimisationScheme = 0;  // scheme bits and the target angle can be set as well
     double optMaxDihedral = 0;       // 0: TetGen's own
     HelperFault fault = HelperFault::None;
+    // 1: after answering, the helper keeps the mesh and waits for a second request (its
+    // switches and optimisation settings only) to refine it further; see the helper.
+    int32_t continued = 0;
     std::vector<double> points;       // 3 per point
     std::vector<int32_t> triangles;   // 3 per facet (one triangle each)
     std::vector<int32_t> markers;     // one per facet, or empty

@@ -4,9 +4,12 @@
 #include "volume/TetgenProcess.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,31 +69,81 @@ HelperProcess::HelperProcess(const TetgenRequest& request) {
     Descriptor requestFd(::memfd_create("lattix-tetgen-request", MFD_CLOEXEC));
     answerFd_ = ::memfd_create("lattix-tetgen-answer", MFD_CLOEXEC);
     logFd_ = ::memfd_create("lattix-tetgen-log", MFD_CLOEXEC);
+    int pair[2] = {-1, -1};
+    if (request.continued) {
+        nextRequestFd_ = ::memfd_create("lattix-tetgen-next", MFD_CLOEXEC);
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) pair[0] = -1;
+    }
+    signalFd_ = pair[0];
+    Descriptor helperEnd(pair[1]);
     if (requestFd.get() < 0 || answerFd_ < 0 || logFd_ < 0 ||
+        (request.continued && (nextRequestFd_ < 0 || signalFd_ < 0)) ||
         !writeRequest(requestFd.get(), request) || ::lseek(requestFd.get(), 0, SEEK_SET) != 0) {
         failure_.outcome = HelperOutcome::NotStarted;
         failure_.reason = std::string("no memory file for the helper: ") + std::strerror(errno);
         return;
     }
-    // Request on standard input, printing into the log, the answer on descriptor 3.
+    // Request on standard input, printing into the log, the answer on descriptor 3; for a
+    // continued run the socket on 4 and the second request on 5.
     win::ChildRequest start;
     start.program = helperProgramPath();
     start.descriptors = {{STDIN_FILENO, requestFd.get()},
                          {STDOUT_FILENO, logFd_},
                          {STDERR_FILENO, logFd_},
                          {3, answerFd_}};
+    if (request.continued) {
+        start.descriptors.push_back({4, helperEnd.get()});
+        start.descriptors.push_back({5, nextRequestFd_});
+    }
+    started_ = std::chrono::steady_clock::now();
     child_ = std::make_unique<win::ChildProcess>(start);
 }
 
 HelperProcess::~HelperProcess() {
     child_.reset();  // ends a helper given up while it runs
-    if (answerFd_ >= 0) ::close(answerFd_);
-    if (logFd_ >= 0) ::close(logFd_);
+    for (int fd : {answerFd_, logFd_, signalFd_, nextRequestFd_}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+HelperResult HelperProcess::firstAnswer(double timeLimit, TetgenAnswer* answer) {
+    if (child_ == nullptr) return failure_;
+    for (;;) {
+        int wait = -1;
+        if (timeLimit > 0) {
+            const double left =
+                timeLimit -
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+            wait = left <= 0 ? 0 : static_cast<int>(std::ceil(1e3 * std::min(left, 1e6)));
+        }
+        pollfd ready{signalFd_, POLLIN, 0};
+        const int n = ::poll(&ready, 1, wait);
+        if (n < 0 && errno == EINTR) continue;
+        char byte = 0;
+        if (n > 0 && ::recv(signalFd_, &byte, 1, 0) == 1 && ::lseek(answerFd_, 0, SEEK_SET) == 0 &&
+            readAnswer(answerFd_, answer)) {
+            return {HelperOutcome::Answered, {}};
+        }
+        break;
+    }
+    // No announced answer: the helper ended, failed or ran out of time; finish tells which.
+    ::shutdown(signalFd_, SHUT_RDWR);
+    return finish(timeLimit, answer);
+}
+
+bool HelperProcess::continueWith(const TetgenRequest& request) {
+    stageStart_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const char go = 1;
+    return nextRequestFd_ >= 0 && writeRequest(nextRequestFd_, request) &&
+           ::lseek(nextRequestFd_, 0, SEEK_SET) == 0 &&
+           ::send(signalFd_, &go, 1, MSG_NOSIGNAL) == 1;
 }
 
 HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
     if (child_ == nullptr) return failure_;
-    const win::ChildOutcome ended = child_->finish(timeLimit);
+    // The child's clock runs from its start: the second stage's limit counts from its own.
+    const win::ChildOutcome ended = child_->finish(timeLimit > 0 ? timeLimit + stageStart_ : 0);
     HelperResult result;
     switch (ended.end) {
         case win::ChildEnd::NotStarted:

@@ -4,6 +4,7 @@
 // back as a failure with a reason instead of ending the caller.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ std::string helperProgramPath();
 
 /// One run of the helper: started when made, waited for by finish. Destroying a run that
 /// was not finished ends the helper (a step given up while TetGen works).
+///
+/// A continued request (request.continued) answers twice: firstAnswer reads the first
+/// answer while the helper keeps its mesh; then either continueWith sends the second request
+/// and finish reads its answer, or the run is destroyed.
 class HelperProcess {
 public:
     explicit HelperProcess(const TetgenRequest& request);
@@ -39,15 +44,26 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    /// Waits for the helper and reads its answer; timeLimit in seconds from the start, 0 for
-    /// none. Once only.
+    /// Waits for the helper and reads its answer; timeLimit in seconds from the start (of
+    /// the second stage, after continueWith), 0 for none. Once only.
     HelperResult finish(double timeLimit, TetgenAnswer* answer);
+
+    /// Continued runs: waits for the first answer, the helper staying alive when it comes;
+    /// otherwise as finish (the helper has ended or is ended). Once only.
+    HelperResult firstAnswer(double timeLimit, TetgenAnswer* answer);
+    /// Continued runs, after a first answer: sends the second request. False when the
+    /// helper no longer listens (finish then says what became of it).
+    bool continueWith(const TetgenRequest& request);
 
 private:
     std::unique_ptr<win::ChildProcess> child_;  // null when there was no memory file
     int answerFd_ = -1;
     int logFd_ = -1;
-    HelperResult failure_;  // why it could not be started
+    int signalFd_ = -1;       // continued runs: the caller's end of the socket
+    int nextRequestFd_ = -1;  // continued runs: the second request's memory file
+    std::chrono::steady_clock::time_point started_;
+    double stageStart_ = 0;  // seconds from the start to the second stage's
+    HelperResult failure_;   // why it could not be started
 };
 
 /// Runs the helper on the request and reads its answer. timeLimit in seconds, 0 for none.

@@ -196,13 +196,21 @@ void useExactPredicates() {
 }
 
 TetgenJob::TetgenJob(const SurfaceInput& surface, const std::vector<int>& triangles,
-                     const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options)
-    : surface_(surface), vertices_(usedVertices(surface, triangles)), options_(options) {
+                     const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options,
+                     bool continued)
+    : surface_(surface),
+      vertices_(usedVertices(surface, triangles)),
+      options_(options),
+      continued_(continued && keepBoundary) {
     TetgenRequest request;
     request.switches = switchesFor(plan, keepBoundary, false);
+    // The quality switch lays the points out for the refinement to come; the boundary
+    // stage itself does not refine.
+    if (continued_ && plan.boundaryOnly) request.switches += 'q';
     setOptimisation(plan, &request);
     fillSurface(surface, triangles, vertices_, &request);
     request.fault = options.fault;
+    request.continued = continued_ ? 1 : 0;
     process_ = std::make_unique<HelperProcess>(request);
 }
 
@@ -210,13 +218,36 @@ TetgenJob::~TetgenJob() = default;
 
 int TetgenJob::finish(TetgenMesh* mesh, TetgenStart* start) {
     TetgenAnswer answer;
-    HelperResult helper = process_->finish(options_.timeLimit, &answer);
+    HelperResult helper = continued_ ? process_->firstAnswer(options_.timeLimit, &answer)
+                                     : process_->finish(options_.timeLimit, &answer);
     int code = takeAnswer(surface_, vertices_, helper, answer, mesh);
+    if (code != kTetgenOk) continued_ = false;
     if (code == kTetgenOk && start != nullptr) {
-        start->vertices = std::move(vertices_);
+        start->vertices = vertices_;
         start->mesh = std::move(answer);
     }
     return code;
+}
+
+int TetgenJob::refine(const SurfaceInput& surface, const TetgenPlan& plan,
+                      const TetgenOptions& options, TetgenMesh* mesh) {
+    if (!continued_) return kTetgenInternal;
+    continued_ = false;
+    TetgenRequest request;
+    request.switches = switchesFor(plan, true, false);
+    setOptimisation(plan, &request);
+    request.fault = options.fault;
+    TetgenAnswer answer;
+    HelperResult helper;
+    if (!process_->continueWith(request)) {
+        helper = process_->finish(options.timeLimit, &answer);
+        if (helper.outcome == HelperOutcome::Answered) {  // it ended without the request
+            helper = {HelperOutcome::NoAnswer, "it stopped before the volume stage"};
+        }
+    } else {
+        helper = process_->finish(options.timeLimit, &answer);
+    }
+    return takeAnswer(surface, vertices_, helper, answer, mesh);
 }
 
 int runTetgen(const SurfaceInput& surface, const std::vector<int>& triangles,

@@ -53,21 +53,31 @@ enum TetgenCode : int {
 class HelperProcess;
 
 /// A run of runTetgen started in the helper and finished later, so that the caller can work
-/// meanwhile; destroying it unfinished ends the helper. The surface must outlive it.
+/// meanwhile; destroying it unfinished ends the helper. The surface must outlive finish.
+///
+/// A continued job (keepBoundary only) keeps its helper and TetGen's mesh after finish, so
+/// that refine can go on with that mesh as a later plan says: the boundary is recovered
+/// once and never rebuilt. Destroying the job ends the helper.
 class TetgenJob {
 public:
     TetgenJob(const SurfaceInput& surface, const std::vector<int>& triangles,
-              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options);
+              const TetgenPlan& plan, bool keepBoundary, const TetgenOptions& options,
+              bool continued = false);
     ~TetgenJob();
     TetgenJob(const TetgenJob&) = delete;
     TetgenJob& operator=(const TetgenJob&) = delete;
     /// Waits for the run; as runTetgen. Once only.
     int finish(TetgenMesh* mesh, TetgenStart* start = nullptr);
+    /// Continued jobs whose finish succeeded: refines and optimises that mesh as plan says
+    /// (the same surface given); codes as runTetgen. Once only.
+    int refine(const SurfaceInput& surface, const TetgenPlan& plan, const TetgenOptions& options,
+               TetgenMesh* mesh);
 
 private:
     const SurfaceInput& surface_;
     std::vector<int> vertices_;
     TetgenOptions options_;
+    bool continued_ = false;
     std::unique_ptr<HelperProcess> process_;
 };
 

@@ -23,6 +23,9 @@ struct TetraState {
     bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
     bool changeReported = false;  // the boundary step answered 1 and listed the changes
     TetgenStart boundary;         // the boundary step's mesh, which the volume run refines
+    // The boundary step's helper, still holding TetGen's mesh: the first volume run goes on
+    // in it (later ones refine boundary in a new helper).
+    std::unique_ptr<TetgenJob> boundaryRun;
     VolumeSteps steps;
     // The steps the result was made with; pending: steps asked since, run when the result is
     // next needed.

@@ -1,6 +1,7 @@
 // The steps of a tetrahedral session: input checks, the boundary step, the volume steps.
 #include <memory>
 
+#include "volume/GeometryLimits.h"
 #include "volume/SurfaceChecks.h"
 #include "volume/TetgenRun.h"
 #include "volume/TetraSessionData.h"
@@ -62,6 +63,17 @@ int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
     }
     state.meshed = std::move(topology.meshed);
     return 0;
+}
+
+// Refuses geometry beyond what TetGen can take (it crashes or never ends on it). 0, or -1
+// after the message.
+int checkGeometry(lattix_tetra_session_t* session, const SurfaceInput& surface,
+                  const std::vector<int>& triangles) {
+    const GeometryProblem problem = findUnmeshableGeometry(surface, triangles);
+    if (problem.reason.empty()) return 0;
+    sendMessage(session, kBadInputMesh,
+                "the surface mesh cannot be meshed: " + problem.reason + "\n", problem.vertices);
+    return -1;
 }
 
 // Checks that the surface does not cut itself. 0, -1 after the diagnostics, or -200.
@@ -157,13 +169,15 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
 }
 
 // The boundary step's TetGen run: the surface kept, or split when it cannot be kept; the mesh
-// is kept for the volume run. The run that keeps the surface was started as job. Returns as
-// keepResult, or -1 / -5 after a message.
-int runBoundary(lattix_tetra_session_t* session, TetraState& state, TetgenJob& job,
+// is kept for the volume run. The run that keeps the surface was started as job; when it
+// succeeds its helper is kept in the state. Returns as keepResult, or -1 / -5 after a
+// message.
+int runBoundary(lattix_tetra_session_t* session, TetraState& state, std::unique_ptr<TetgenJob> job,
                 const TetgenPlan& plan) {
     const TetgenOptions options = optionsOf(session);
     TetgenMesh raw;
-    int code = job.finish(&raw, &state.boundary);
+    int code = job->finish(&raw, &state.boundary);
+    if (code == kTetgenOk) state.boundaryRun = std::move(job);
     // A second run may split the surface; not after the time limit (it would only take as
     // long again) or when the helper cannot be run at all.
     if (code != kTetgenOk && code != kHelperTimeLimit && code != kHelperNotStarted) {
@@ -188,6 +202,7 @@ int meshBoundary(lattix_tetra_session_t* session) {
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
     status = checkTopology(session, state);
+    if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
     // TetGen starts while the surface is searched for self-intersections (the longest check):
@@ -195,10 +210,11 @@ int meshBoundary(lattix_tetra_session_t* session) {
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
-    TetgenJob job(state.surface, state.meshed, plan, true, optionsOf(session));
+    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
+                                           optionsOf(session), true);
     status = checkIntersections(session, state);
     if (status != 0) return status;
-    status = runBoundary(session, state, job, plan);
+    status = runBoundary(session, state, std::move(job), plan);
     if (status < 0) return status;
     state.boundaryMeshed = true;
     state.changeReported = status == LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
@@ -213,6 +229,8 @@ int meshBeforeBoundaryIntegrity(lattix_tetra_session_t* session) {
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
     std::vector<int> all(state.surface.triangles.size());
     for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+    status = checkGeometry(session, state.surface, all);
+    if (status != 0) return status;
     TetgenMesh raw;
     int code = runDelaunay(state.surface, all, optionsOf(session), &raw);
     if (code == kTetgenOk && raw.tetrahedra.empty()) code = kTetgenInternal;
@@ -258,9 +276,16 @@ int completeResult(lattix_tetra_session_t* session) {
         planTetgenRun(session->parameters, asked, meanEdgeLength(state.surface, state.meshed));
     TetgenMesh raw;
     ++session->tetgenRuns;
-    // The volume run refines the boundary step's mesh: the boundary is recovered once.
-    int code = refineTetgen(state.surface, state.boundary, plan, !state.boundarySplit,
+    // The volume run refines the boundary step's mesh: the boundary is recovered once. The
+    // first goes on in the boundary step's helper, later ones rebuild that mesh in a new one.
+    int code;
+    if (state.boundaryRun != nullptr) {
+        const std::unique_ptr<TetgenJob> run = std::move(state.boundaryRun);
+        code = run->refine(state.surface, plan, optionsOf(session), &raw);
+    } else {
+        code = refineTetgen(state.surface, state.boundary, plan, !state.boundarySplit,
                             optionsOf(session), &raw);
+    }
     if (code != kTetgenOk) return reportFailure(session, code, raw);
     state.steps = asked;
     const int status = keepResult(session, state, raw, !state.changeReported);
