@@ -12,10 +12,10 @@
 #include "lumivex/MainView.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/DataProjectGristTool.h"
+#include "trellis/KilnboxPrograms.h"
 #include "trellis/Progress.h"
 #include "trellis/SystemInfo.h"
 #include "trellis/ToolObjects.h"
-#include "win/ChildProcess.h"
 #include "win/ReplacementFile.h"
 #include "win/WinApi.h"
 
@@ -130,10 +130,6 @@ std::string Quoted(const std::string& path) {
 }
 
 }  // namespace
-
-CString GetKilnboxProgramPath(const char* name) {
-    return CString::FromUtf8(win::KilnboxProgram(name));
-}
 
 bool CDataProjectDFS_Algorithm::RefineFillHoleWithAdaptiveMeshTool(CSurfaceData* surface,
                                                                    GSList* patch, double h) {

@@ -10,6 +10,7 @@
 #include "RepairFixtures.h"
 #include "lumivex/ExecuteProgram.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
+#include "trellis/KilnboxPrograms.h"
 #include "trellis/ToolObjects.h"
 
 using namespace fixtures;

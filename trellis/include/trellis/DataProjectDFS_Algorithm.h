@@ -113,8 +113,3 @@ public:
     /// the program is missing, fails or crashes, or its result is missing or unreadable.
     bool RefineFillHoleWithAdaptiveMeshTool(CSurfaceData* surface, GSList* patch, double h);
 };
-
-/// File name of the adaptive remesher program in the programs folder.
-constexpr const char* kAdaptiveRemesherProgram = "reshapex";
-/// Full path of a program of the meshing family (win::KilnboxProgram).
-CString GetKilnboxProgramPath(const char* name);
