@@ -19,6 +19,9 @@ const HostText kHostTexts[] = {
     {175, "Reading volume mesh"},
     {675, "Meshing"},
     {711, "Writing file"},
+    {743,
+     "No corner of this hole can be cut off cleanly. Fill it anyway (OK) or leave it open "
+     "(Cancel)?"},
     {747, "A runner is not connected to the part"},
     {812, "Building mesh relations"},
 };

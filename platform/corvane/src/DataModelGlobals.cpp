@@ -6,6 +6,7 @@ double m_AddInDisplayScale = 1.0;
 CArray<uint32_t, uint32_t> m_next_run_to_delete;
 bool m_is_vbo_use = false;
 GHashTable* m_display_vbo_number_table = nullptr;
+double G_TooClose_Tolerance = 1.0e-3;
 bool m_VANTOR_AUTO_MESH = false;
 bool m_IsVantorVersion = false;
 int32_t m_bUseOldChannelMode = 0;

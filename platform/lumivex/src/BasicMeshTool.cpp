@@ -69,6 +69,11 @@ Vec3f CBasicMeshTool::point_segment_closest(const Vec3f& p, const Vec3f& a, cons
     return a + ab * t;
 }
 
+double CBasicMeshTool::PointLineDistance2(const Vec3f& p, const Vec3f& a, const Vec3f& b,
+                                          bool segment) {
+    return (p - point_segment_closest(p, a, b, segment)).lengthSquared();
+}
+
 int CBasicMeshTool::ItWillProjectOnEdge(GSList*, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2,
                                         const Vec3f& p, double tolerance, Vec3f& projected) {
     // Sides in code order: the side opposite corner k is code k.

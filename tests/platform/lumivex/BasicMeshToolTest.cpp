@@ -85,4 +85,19 @@ TEST(BasicMeshTool, WhereAPointFallsOnATriangle) {
     }
 }
 
+TEST(BasicMeshTool, SquaredDistanceToASegmentOrItsLine) {
+    struct Case {
+        Vec3f p;
+        bool segment;
+        double expected;
+    };
+    const Vec3f a(0, 0, 0), b(2, 0, 0);
+    for (const Case& c : {Case{{1, 3, 0}, true, 9.0}, Case{{5, 4, 0}, true, 25.0},
+                          Case{{5, 4, 0}, false, 16.0}, Case{{-1, 0, 0}, false, 0.0}}) {
+        EXPECT_DOUBLE_EQ(CBasicMeshTool::PointLineDistance2(c.p, a, b, c.segment), c.expected);
+    }
+    // Coinciding ends measure to that point.
+    EXPECT_DOUBLE_EQ(CBasicMeshTool::PointLineDistance2(Vec3f(0, 3, 4), a, a, false), 25.0);
+}
+
 }  // namespace

@@ -19,6 +19,11 @@ extern bool m_is_vbo_use;
 /// Keys are the ids of live buffers; null until the first buffer.
 extern GHashTable* m_display_vbo_number_table;
 
+/// Node-merge tolerance in millimetres (0.001 mm = 1 micrometre): two nodes closer than this
+/// are one node, and a mesh edge ending closer than this to a face touches it. Read by the
+/// surface checks, never written by them.
+extern double G_TooClose_Tolerance;
+
 /// \name Switches
 extern bool m_VANTOR_AUTO_MESH;   ///< never ask about a meshing-parameter file
 extern bool m_IsVantorVersion;    ///< the edition switch

@@ -21,6 +21,9 @@ public:
     /// through a and b (false). A segment of zero length gives a.
     static Vec3f point_segment_closest(const Vec3f& p, const Vec3f& a, const Vec3f& b,
                                        bool clampToSegment);
+    /// Squared distance from p to the segment a-b (`segment` true) or to the infinite line
+    /// through a and b (false); a and b coinciding measure to that point.
+    static double PointLineDistance2(const Vec3f& p, const Vec3f& a, const Vec3f& b, bool segment);
     /// Where p falls on the triangle (p0, p1, p2): p is projected into the triangle's plane;
     /// when the projection lies outside the triangle or within `tolerance` of a side, the
     /// result names that side, 0 for p1-p2, 1 for p2-p0, 2 for p0-p1 (the side opposite that

@@ -1,0 +1,382 @@
+// reshapex: the family's adaptive surface remesher, surface mode.
+//
+//   reshapex -m <megabytes> -O 1 -f <name> -AH
+//
+// Reads <name>.back.mesh (GMF: Vertices, Triangles, RequiredTriangles) and <name>.back.bb (a
+// size per vertex: the line "3 1 <count> 2", then one size per line, in millimetres), remeshes
+// the free triangles (reference -1 and not required) towards the sizes, and writes
+// <name>.mesh whole or not at all.
+//
+// What stays: every required triangle and every triangle with another reference (same
+// corners, same reference), every vertex of those (same reference, same coordinates), the
+// edges between free and kept triangles and the free region's open border. New vertices get
+// reference 0, free triangles reference -1.
+//
+// The engine is a compact local remesher over the free region: long edges are split at their
+// midpoint (longer than 4/3 of the mean size of their ends), short ones collapsed (shorter than
+// 4/5 of it) where no fold and no pinch results, edges flipped towards the Delaunay criterion
+// between nearly coplanar triangles, and the new vertices smoothed in their tangent plane; in
+// passes until nothing changes or 20 passes have run. Vertices of the input are never moved or
+// removed, so the caller can keep its own node objects for them. This is the one behaviour
+// callers test against; should it move onto the surface optimiser's engine, the contract above
+// stays.
+//
+// The -m, -O and -AH options are accepted for the family's call shape; memory is not limited.
+// Exit status: 0 written; 1 bad arguments; 2 input missing or malformed; 3 output not written.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gmf/BinaryMeshIO.h"
+
+namespace {
+
+struct P3 {
+    double x = 0, y = 0, z = 0;
+    P3 operator+(const P3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    P3 operator-(const P3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    P3 operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const P3& o) const { return x * o.x + y * o.y + z * o.z; }
+    P3 cross(const P3& o) const {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
+    double length() const { return std::sqrt(dot(*this)); }
+};
+
+struct Vertex {
+    P3 p;
+    int ref = 0;
+    double size = 0;
+    bool original = false;  // from the input: never moved or removed
+    bool frozen = false;    // on a kept triangle or the free region's border
+};
+
+struct Triangle {
+    int v[3];
+    int ref = -1;
+    bool kept = false;
+    bool alive = true;
+};
+
+struct Mesh {
+    std::vector<Vertex> vertices;
+    std::vector<Triangle> triangles;
+};
+
+using EdgeKey = std::pair<int, int>;
+EdgeKey Key(int a, int b) { return a < b ? EdgeKey(a, b) : EdgeKey(b, a); }
+
+// 1. Input.
+bool ReadMesh(const std::string& file, Mesh& m) {
+    int version = 0, dimension = 0;
+    const int f = BinaryMeshIO::GmfOpenMesh(file.c_str(), GmfRead, &version, &dimension);
+    if (!f) return false;
+    bool ok = dimension == 3;
+    const int nv = ok ? BinaryMeshIO::GmfStatKwd(f, GmfVertices) : 0;
+    const int nt = ok ? BinaryMeshIO::GmfStatKwd(f, GmfTriangles) : 0;
+    const int nr = ok ? BinaryMeshIO::GmfStatKwd(f, GmfRequiredTriangles) : 0;
+    ok = ok && nv > 0 && nt > 0;
+    if (ok) {
+        BinaryMeshIO::GmfGotoKwd(f, GmfVertices);
+        m.vertices.resize(nv);
+        for (Vertex& v : m.vertices) {
+            if (version == 1) {
+                float x, y, z;
+                ok = ok && BinaryMeshIO::GmfGetLin(f, GmfVertices, &x, &y, &z, &v.ref) == 1;
+                v.p = {x, y, z};
+            } else {
+                ok = ok &&
+                     BinaryMeshIO::GmfGetLin(f, GmfVertices, &v.p.x, &v.p.y, &v.p.z, &v.ref) == 1;
+            }
+            v.original = true;
+        }
+        BinaryMeshIO::GmfGotoKwd(f, GmfTriangles);
+        m.triangles.resize(nt);
+        for (Triangle& t : m.triangles) {
+            ok = ok &&
+                 BinaryMeshIO::GmfGetLin(f, GmfTriangles, &t.v[0], &t.v[1], &t.v[2], &t.ref) == 1;
+            for (int& k : t.v) {
+                ok = ok && k >= 1 && k <= nv;
+                --k;
+            }
+            ok = ok && t.v[0] != t.v[1] && t.v[1] != t.v[2] && t.v[2] != t.v[0];
+            t.kept = t.ref != -1;
+        }
+        if (nr > 0) BinaryMeshIO::GmfGotoKwd(f, GmfRequiredTriangles);
+        for (int i = 0; i < nr && ok; ++i) {
+            int n = 0;
+            ok = BinaryMeshIO::GmfGetLin(f, GmfRequiredTriangles, &n) == 1 && n >= 1 && n <= nt;
+            if (ok) m.triangles[n - 1].kept = true;
+        }
+    }
+    return BinaryMeshIO::GmfCloseMesh(f) == 1 && ok;
+}
+
+bool ReadSizes(const std::string& file, Mesh& m) {
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return false;
+    int dim, kind, count, type;
+    bool ok = std::fscanf(f, "%d %d %d %d", &dim, &kind, &count, &type) == 4 &&
+              count == static_cast<int>(m.vertices.size());
+    for (Vertex& v : m.vertices)
+        ok = ok && std::fscanf(f, "%lf", &v.size) == 1 && std::isfinite(v.size) && v.size > 0;
+    std::fclose(f);
+    return ok;
+}
+
+// 2. Adjacency of the live triangles.
+std::map<EdgeKey, std::vector<int>> EdgeFaces(const Mesh& m) {
+    std::map<EdgeKey, std::vector<int>> edges;
+    for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t) {
+        if (!m.triangles[t].alive) continue;
+        const int* v = m.triangles[t].v;
+        for (int i = 0; i < 3; ++i) edges[Key(v[i], v[(i + 1) % 3])].push_back(t);
+    }
+    return edges;
+}
+
+// An edge the remesher may change: exactly two faces, both free.
+bool IsFreeEdge(const Mesh& m, const std::vector<int>& faces) {
+    return faces.size() == 2 && !m.triangles[faces[0]].kept && !m.triangles[faces[1]].kept;
+}
+
+void FreezeBorders(Mesh& m) {
+    for (Vertex& v : m.vertices) v.frozen = v.original;
+    for (const auto& [key, faces] : EdgeFaces(m))
+        if (!IsFreeEdge(m, faces))
+            m.vertices[key.first].frozen = m.vertices[key.second].frozen = true;
+}
+
+P3 Normal(const Mesh& m, int a, int b, int c) {
+    return (m.vertices[b].p - m.vertices[a].p).cross(m.vertices[c].p - m.vertices[a].p);
+}
+P3 Normal(const Mesh& m, const Triangle& t) { return Normal(m, t.v[0], t.v[1], t.v[2]); }
+
+double Target(const Mesh& m, int a, int b) {
+    return 0.5 * (m.vertices[a].size + m.vertices[b].size);
+}
+double Length(const Mesh& m, int a, int b) { return (m.vertices[a].p - m.vertices[b].p).length(); }
+
+// Position of the edge a-b in the triangle's cycle: the corner index i with v[i] = a, v[i+1] = b
+// (either direction); -1 when not an edge of it.
+int EdgeSlot(const Triangle& t, int a, int b) {
+    for (int i = 0; i < 3; ++i) {
+        const int p = t.v[i], q = t.v[(i + 1) % 3];
+        if ((p == a && q == b) || (p == b && q == a)) return i;
+    }
+    return -1;
+}
+
+// 3. The operations.
+bool SplitLongEdges(Mesh& m) {
+    bool changed = false;
+    for (const auto& [key, faces] : EdgeFaces(m)) {
+        const auto [a, b] = key;
+        if (!IsFreeEdge(m, faces) || Length(m, a, b) <= 4.0 / 3.0 * Target(m, a, b)) continue;
+        bool stale = false;
+        for (int t : faces)
+            stale = stale || !m.triangles[t].alive || EdgeSlot(m.triangles[t], a, b) < 0;
+        if (stale) continue;  // a neighbour was split in this pass
+        Vertex mid;
+        mid.p = (m.vertices[a].p + m.vertices[b].p) * 0.5;
+        mid.size = Target(m, a, b);
+        const int n = static_cast<int>(m.vertices.size());
+        m.vertices.push_back(mid);
+        for (int t : faces) {
+            Triangle old = m.triangles[t];
+            const int i = EdgeSlot(old, a, b);
+            const int p = old.v[i], q = old.v[(i + 1) % 3], r = old.v[(i + 2) % 3];
+            m.triangles[t].v[0] = p, m.triangles[t].v[1] = n, m.triangles[t].v[2] = r;
+            Triangle second = old;
+            second.v[0] = n, second.v[1] = q, second.v[2] = r;
+            m.triangles.push_back(second);
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+// The triangles around a vertex.
+std::vector<std::vector<int>> Stars(const Mesh& m) {
+    std::vector<std::vector<int>> stars(m.vertices.size());
+    for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t)
+        if (m.triangles[t].alive)
+            for (int v : m.triangles[t].v) stars[v].push_back(t);
+    return stars;
+}
+
+bool CollapseShortEdges(Mesh& m) {
+    bool changed = false;
+    FreezeBorders(m);
+    auto edges = EdgeFaces(m);
+    auto stars = Stars(m);
+    std::set<int> touched;
+    for (const auto& [key, faces] : edges) {
+        int a = key.first, b = key.second;  // a goes into b
+        if (!IsFreeEdge(m, faces) || Length(m, a, b) >= 0.8 * Target(m, a, b)) continue;
+        if (m.vertices[a].frozen) std::swap(a, b);
+        if (m.vertices[a].frozen || touched.count(a) || touched.count(b)) continue;
+        // Link condition: a and b share exactly the two opposite vertices.
+        std::set<int> ringA, ringB;
+        for (int t : stars[a])
+            for (int v : m.triangles[t].v) ringA.insert(v);
+        for (int t : stars[b])
+            for (int v : m.triangles[t].v) ringB.insert(v);
+        int common = 0;
+        for (int v : ringA) common += v != a && v != b && ringB.count(v);
+        if (common != 2) continue;
+        // No triangle may turn over.
+        bool folds = false;
+        for (int t : stars[a]) {
+            const Triangle& tr = m.triangles[t];
+            if (EdgeSlot(tr, a, b) >= 0) continue;
+            Triangle moved = tr;
+            for (int& v : moved.v) v = v == a ? b : v;
+            folds = folds || Normal(m, moved).dot(Normal(m, tr)) <= 0;
+        }
+        if (folds) continue;
+        for (int t : stars[a]) {
+            Triangle& tr = m.triangles[t];
+            if (EdgeSlot(tr, a, b) >= 0)
+                tr.alive = false;
+            else
+                for (int& v : tr.v) v = v == a ? b : v;
+        }
+        for (int t : stars[a])
+            for (int v : m.triangles[t].v) touched.insert(v);
+        touched.insert(a), touched.insert(b);
+        changed = true;
+    }
+    return changed;
+}
+
+double AngleAt(const Mesh& m, int at, int p, int q) {
+    const P3 u = m.vertices[p].p - m.vertices[at].p, w = m.vertices[q].p - m.vertices[at].p;
+    return std::atan2(u.cross(w).length(), u.dot(w));
+}
+
+bool FlipEdges(Mesh& m) {
+    bool changed = false;
+    auto edges = EdgeFaces(m);
+    std::set<int> touched;
+    for (const auto& [key, faces] : edges) {
+        if (!IsFreeEdge(m, faces) || touched.count(faces[0]) || touched.count(faces[1])) continue;
+        Triangle& t1 = m.triangles[faces[0]];
+        Triangle& t2 = m.triangles[faces[1]];
+        const int i = EdgeSlot(t1, key.first, key.second);
+        const int a = t1.v[i], b = t1.v[(i + 1) % 3], c = t1.v[(i + 2) % 3];
+        const int j = EdgeSlot(t2, a, b);
+        if (t2.v[j] != b) continue;  // the two run the edge the same way: not oriented
+        const int d = t2.v[(j + 2) % 3];
+        if (c == d || edges.count(Key(c, d))) continue;
+        const P3 n1 = Normal(m, t1), n2 = Normal(m, t2);
+        if (n1.dot(n2) < 0.94 * n1.length() * n2.length()) continue;  // keep creases (~20 deg)
+        if (AngleAt(m, c, a, b) + AngleAt(m, d, a, b) <= M_PI + 1e-9) continue;
+        const P3 avg = n1 + n2;
+        if (Normal(m, c, a, d).dot(avg) <= 0 || Normal(m, c, d, b).dot(avg) <= 0) continue;
+        t1.v[0] = c, t1.v[1] = a, t1.v[2] = d;
+        t2.v[0] = c, t2.v[1] = d, t2.v[2] = b;
+        touched.insert(faces[0]), touched.insert(faces[1]);
+        changed = true;
+    }
+    return changed;
+}
+
+void SmoothNewVertices(Mesh& m) {
+    FreezeBorders(m);
+    const auto stars = Stars(m);
+    for (int v = 0; v < static_cast<int>(m.vertices.size()); ++v) {
+        if (m.vertices[v].frozen || stars[v].empty()) continue;
+        P3 sum, normal;
+        int count = 0;
+        for (int t : stars[v]) {
+            normal = normal + Normal(m, m.triangles[t]);
+            for (int w : m.triangles[t].v)
+                if (w != v) sum = sum + m.vertices[w].p, ++count;
+        }
+        const double nl = normal.length();
+        if (!count || !(nl > 0)) continue;
+        normal = normal * (1.0 / nl);
+        P3 move = sum * (1.0 / count) - m.vertices[v].p;
+        move = move - normal * move.dot(normal);  // stay in the tangent plane
+        const P3 old = m.vertices[v].p;
+        m.vertices[v].p = old + move;
+        bool folds = false;
+        for (int t : stars[v]) {
+            const Triangle& tr = m.triangles[t];
+            folds = folds || Normal(m, tr).dot(normal) <= 0;
+        }
+        if (folds) m.vertices[v].p = old;
+    }
+}
+
+// 4. Output: live vertices renumbered, new ones with reference 0.
+bool WriteMesh(const std::string& file, const Mesh& m) {
+    std::vector<int> number(m.vertices.size(), 0);
+    int nv = 0, nt = 0;
+    for (const Triangle& t : m.triangles)
+        if (t.alive) {
+            ++nt;
+            for (int v : t.v) number[v] = 1;
+        }
+    for (int& n : number) n = n ? ++nv : 0;
+    const int f = BinaryMeshIO::GmfOpenMesh(file.c_str(), GmfWrite, 2, 3);
+    if (!f) return false;
+    bool ok = BinaryMeshIO::GmfSetKwd(f, GmfVertices, nv) != 0;
+    for (size_t i = 0; i < m.vertices.size() && ok; ++i)
+        if (number[i]) {
+            const Vertex& v = m.vertices[i];
+            ok = BinaryMeshIO::GmfSetLin(f, GmfVertices, v.p.x, v.p.y, v.p.z,
+                                         v.original ? v.ref : 0) == 1;
+        }
+    ok = ok && BinaryMeshIO::GmfSetKwd(f, GmfTriangles, nt) != 0;
+    for (const Triangle& t : m.triangles)
+        if (ok && t.alive)
+            ok = BinaryMeshIO::GmfSetLin(f, GmfTriangles, number[t.v[0]], number[t.v[1]],
+                                         number[t.v[2]], t.ref) == 1;
+    return BinaryMeshIO::GmfCloseMesh(f) == 1 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string name;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "-m" || arg == "-O") && i + 1 < argc) {
+            ++i;
+        } else if (arg == "-f" && i + 1 < argc) {
+            name = argv[++i];
+        } else if (arg != "-AH") {
+            std::fprintf(stderr, "reshapex: unknown argument %s\n", arg.c_str());
+            return 1;
+        }
+    }
+    if (name.empty()) {
+        std::fprintf(stderr, "usage: reshapex -m <MB> -O 1 -f <name> -AH\n");
+        return 1;
+    }
+    Mesh mesh;
+    if (!ReadMesh(name + ".back.mesh", mesh) || !ReadSizes(name + ".back.bb", mesh)) {
+        std::fprintf(stderr, "reshapex: cannot read %s.back.mesh and .back.bb\n", name.c_str());
+        return 2;
+    }
+    for (int pass = 0; pass < 20; ++pass) {
+        bool changed = SplitLongEdges(mesh);
+        changed = CollapseShortEdges(mesh) || changed;
+        changed = FlipEdges(mesh) || changed;
+        SmoothNewVertices(mesh);
+        if (!changed) break;
+    }
+    if (!WriteMesh(name + ".mesh", mesh)) {
+        std::fprintf(stderr, "reshapex: cannot write %s.mesh\n", name.c_str());
+        return 3;
+    }
+    return 0;
+}

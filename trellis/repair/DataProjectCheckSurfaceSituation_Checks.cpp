@@ -1,0 +1,187 @@
+#include <omp.h>
+
+#include <memory>
+
+#include "trellis/DataProjectCheckSurfaceSituation.h"
+#include "trellis/GtsDataTool.h"
+#include "trellis/ToolObjects.h"
+
+namespace {
+
+using Checks = CDataProjectCheckSurfaceSituation;
+
+// A GPtrArray freed on every exit path.
+struct PtrArray {
+    GPtrArray* a = g_ptr_array_new();
+    ~PtrArray() { g_ptr_array_free(a, TRUE); }
+    CTriangleData* at(guint i) const {
+        return static_cast<CTriangleData*>(g_ptr_array_index(a, i));
+    }
+};
+
+void OrBit(CTriangleData* f, int bit) {
+    f->m_AttachData = static_cast<int32_t>(f->m_AttachData) | bit;
+}
+
+void ResetSurface(CSurfaceData* s) {
+    if (s->m_FaceTable)
+        g_hash_table_foreach(s->m_FaceTable, CSurfaceImplement::ResetAllFlagsAndAttach, nullptr);
+}
+
+bool HasOverlapNode(const CTriangleData* f) {
+    for (int i = 0; i < f->GetNodeCount(); ++i)
+        if (f->m_Vertex[i] && f->m_Vertex[i]->m_OverlapFlag) return true;
+    return false;
+}
+
+// Builds a tree over the boxes without taking the list (the boxes stay in it).
+GNode* TreeOver(GSList* boxes) { return boxes ? gts_bb_tree_new(boxes) : nullptr; }
+
+// The combined tree of one domain list: each surface checked with itself (bit 1 on its hit
+// faces) and its boxes added to `all`, widened by `margin` on every side when given.
+GSList* SelfCheckAndCollect(const std::vector<CSurfaceData*>& list, GSList* all) {
+    CGtsDataTool gts;
+    for (CSurfaceData* s : list) {
+        GSList* boxes = gts.GetBoxList(s);
+        if (!boxes) continue;
+        GNode* tree = gts_bb_tree_new(boxes);
+        PtrArray hits;
+        gts_bb_tree_traverse_overlapping(tree, tree, Checks::CheckSelfIntersection, hits.a);
+        for (guint i = 0; i < hits.a->len; ++i) OrBit(hits.at(i), Checks::kOwnSurfaceBit);
+        gts_bb_tree_destroy(tree, FALSE);
+        all = g_slist_concat(all, boxes);
+    }
+    return all;
+}
+
+}  // namespace
+
+bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_IntersectionMain(
+    CSurfaceData* surface) {
+    if (!surface) return false;
+    ResetSurface(surface);
+    GNode* tree = CGtsDataTool().GetDataSurfaceBBTree(surface);
+    if (!tree) return false;
+    const bool found = CheckSurfaceSituation_IntersectionMain(surface, tree);
+    CGtsDataTool::DestroyBBtree(tree);
+    return found;
+}
+
+bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_IntersectionMain(
+    CSurfaceData* surface, GNode* tree) {
+    if (!surface || !tree) return false;
+    PtrArray hits;
+    gts_bb_tree_traverse_overlapping(tree, tree, CheckSelfIntersection, hits.a);
+    for (guint i = 0; i < hits.a->len; ++i) hits.at(i)->m_AttachData = 1;
+    return hits.a->len > 0;
+}
+
+bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_Is_IntersectionMain(
+    CSurfaceData* surface) {
+    if (!surface) return false;
+    ResetSurface(surface);
+    GNode* tree = CGtsDataTool().GetDataSurfaceBBTree(surface);
+    if (!tree) return false;
+    int found = 0;
+    gts_bb_tree_traverse_overlapping(tree, tree, CheckSelfIsIntersection, &found);
+    CGtsDataTool::DestroyBBtree(tree);
+    return found != 0;
+}
+
+void CDataProjectCheckSurfaceSituation::CheckInputSurfaceIntersectionAndCollisionDection(
+    CArray<CSurfaceData*, CSurfaceData*>& surfaces) {
+    // 1. Reset and sort by domain kind: cavities and inserts, cooling, moulds.
+    std::vector<CSurfaceData*> cavities, inserts, cooling, moulds;
+    for (CSurfaceData* s : surfaces) {
+        if (!s || !s->m_bVisible || s->m_State == CSurfaceData::kCadNotMeshed) continue;
+        ResetSurface(s);
+        switch (m_DataSurfaceTool.GetDomainCorrespondIndex(s)) {
+            case 0:
+                cavities.push_back(s);
+                break;
+            case 1:
+                inserts.push_back(s);
+                break;
+            case 2:
+                cooling.push_back(s);
+                break;
+            case 3:
+                moulds.push_back(s);
+                break;
+            default:
+                break;
+        }
+    }
+    // 2./3. Cavities then inserts: self checks, then one widened tree over all their faces,
+    // so that faces which only touch are still paired.
+    GSList* list1 = SelfCheckAndCollect(inserts, SelfCheckAndCollect(cavities, nullptr));
+    for (GSList* i = list1; i; i = i->next) {
+        GtsBBox* b = static_cast<GtsBBox*>(i->data);
+        b->x1 -= 0.001, b->y1 -= 0.001, b->z1 -= 0.001;
+        b->x2 += 0.001, b->y2 += 0.001, b->z2 += 0.001;
+    }
+    GNode* tree1 = TreeOver(list1);
+    if (tree1) CheckInputSurfaceIntersectionAndCollisionDection_SUB1(tree1, tree1, kCollisionBit);
+    // 4. Cooling and moulds, without margin.
+    GSList* list2 = SelfCheckAndCollect(cooling, nullptr);
+    GNode* tree2 = TreeOver(list2);
+    if (tree2) CheckInputSurfaceIntersectionAndCollisionDection_SUB1(tree2, tree2, kCollisionBit);
+    GSList* list3 = SelfCheckAndCollect(moulds, nullptr);
+    GNode* tree3 = TreeOver(list3);
+    if (tree3) CheckInputSurfaceIntersectionAndCollisionDection_SUB1(tree3, tree3, kCollisionBit);
+    // 5. Across kinds.
+    if (tree1 && tree2)
+        CheckInputSurfaceIntersectionAndCollisionDection_SUB1(tree1, tree2, kCollisionBit);
+    if (tree3 && tree2)
+        CheckInputSurfaceIntersectionAndCollisionDection_SUB1(tree3, tree2, kCollisionBit);
+    if (tree3 && tree1)
+        CheckInputSurfaceIntersectionAndCollisionDection_SUB1(tree3, tree1, kCollisionBit);
+    // 6. The trees own their boxes; the lists only hold them.
+    for (GNode* t : {tree1, tree2, tree3}) CGtsDataTool::DestroyBBtree(t);
+    for (GSList* l : {list1, list2, list3}) g_slist_free(l);
+}
+
+void CDataProjectCheckSurfaceSituation::CheckInputSurfaceIntersectionAndCollisionDection_SUB1(
+    GNode* tree1, GNode* tree2, int bit) {
+    if (!tree1 || !tree2) return;
+    PtrArray hits;
+    gts_bb_tree_traverse_overlapping(tree1, tree2, CheckSelfIntersection, hits.a);
+    GHashTable* seen = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (guint i = 0; i < hits.a->len; ++i) {
+        CTriangleData* f = hits.at(i);
+        if (!g_hash_table_add(seen, f)) continue;
+        if (!HasOverlapNode(f)) OrBit(f, bit);
+    }
+    g_hash_table_destroy(seen);
+}
+
+void CDataProjectCheckSurfaceSituation::CheckInputSurfaceIntersectionAndCollisionDection_SUB(
+    GNode* tree, int bit) {
+    if (!tree) return;
+    PtrArray hits;
+    gts_bb_tree_traverse_overlapping(tree, tree, CheckSelfIntersection, hits.a);
+    for (guint i = 0; i < hits.a->len; ++i) OrBit(hits.at(i), bit);
+}
+
+void CDataProjectCheckSurfaceSituation::CheckInputSurfaceIntersectionAndCollisionDection_SUB(
+    GNode* tree, int bit, std::vector<GtsBBox*>& boxes) {
+    if (!tree) return;
+    // One array per thread the team can have (not per processor: the team may be larger).
+    const int threads = omp_get_max_threads();
+    std::vector<GPtrArray*> perThread(threads);
+    for (GPtrArray*& a : perThread) a = g_ptr_array_new();
+    const long n = static_cast<long>(boxes.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (long i = 0; i < n; ++i) {
+        GPtrArray* mine = perThread[omp_get_thread_num()];
+        GSList* leaves = gts_bb_tree_overlap(tree, boxes[i]);
+        for (GSList* l = leaves; l; l = l->next)
+            CheckSelfIntersection(static_cast<GtsBBox*>(l->data), boxes[i], mine);
+        g_slist_free(leaves);
+    }
+    for (GPtrArray* a : perThread) {
+        for (guint i = 0; i < a->len; ++i)
+            OrBit(static_cast<CTriangleData*>(g_ptr_array_index(a, i)), bit);
+        g_ptr_array_free(a, TRUE);
+    }
+}

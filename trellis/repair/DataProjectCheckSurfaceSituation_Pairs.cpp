@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <functional>
+
+#include "corvane/DataModelGlobals.h"
+#include "lumivex/BasicMeshTool.h"
+#include "trellis/DataProjectCheckSurfaceSituation.h"
+
+namespace {
+
+// Orientation of four nodes by GTS's exact predicate with simulation of simplicity. GTS breaks
+// ties by the order of the point addresses, so the copies are laid out in the order of their
+// nodes' addresses: the same nodes always get the same tie-break.
+int Orientation(const CVertexData* a, const CVertexData* b, const CVertexData* c,
+                const CVertexData* d) {
+    const CVertexData* nodes[4] = {a, b, c, d};
+    const CVertexData* sorted[4] = {a, b, c, d};
+    std::sort(sorted, sorted + 4, std::less<const CVertexData*>());
+    GtsPoint points[4];
+    GtsPoint* of[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < 4; ++i) {
+        const int rank = static_cast<int>(std::find(sorted, sorted + 4, nodes[i]) - sorted);
+        // A node named twice shares its copy, as GTS would see one point.
+        GtsPoint* p = &points[rank];
+        p->x = nodes[i]->m_Position.x;
+        p->y = nodes[i]->m_Position.y;
+        p->z = nodes[i]->m_Position.z;
+        of[i] = p;
+    }
+    return gts_point_orientation_3d_sos(of[0], of[1], of[2], of[3]);
+}
+
+// GTS's segment-triangle test (boundary counted as inside) for the segment p-q.
+bool SegmentCrossesTriangle(const CVertexData* p, const CVertexData* q, const CVertexData* t0,
+                            const CVertexData* t1, const CVertexData* t2) {
+    int o1 = Orientation(t0, t1, t2, q);
+    int o2 = Orientation(t0, t1, t2, p);
+    const CVertexData* e = q;  // the end on the positive side
+    const CVertexData* d = p;
+    if (o1 < 0 || o2 > 0) {
+        std::swap(e, d);
+        std::swap(o1, o2);
+    }
+    if (o1 < 0 || o2 > 0) return false;
+    return Orientation(t0, d, t2, e) >= 0 && Orientation(t0, t1, d, e) >= 0 &&
+           Orientation(t1, t2, d, e) >= 0;
+}
+
+// Squared distance from a point to the face: a quadrangle as its two triangles.
+double PointFaceDistance2(const Vec3f& p, const CTriangleData* f) {
+    const Vec3f& a = f->m_Vertex[0]->m_Position;
+    const Vec3f& b = f->m_Vertex[1]->m_Position;
+    const Vec3f& c = f->m_Vertex[2]->m_Position;
+    double d2 = CBasicMeshTool::PointtriangleDistance2(p, a, b, c);
+    if (!f->m_bTriangle && f->m_Vertex[3])
+        d2 = std::min(d2,
+                      CBasicMeshTool::PointtriangleDistance2(p, c, f->m_Vertex[3]->m_Position, a));
+    return d2;
+}
+
+bool HasCorners(const CTriangleData* f) {
+    return f && f->m_Vertex[0] && f->m_Vertex[1] && f->m_Vertex[2] &&
+           (f->m_bTriangle || f->m_Vertex[3]);
+}
+
+bool IsNodeOf(const CVertexData* v, const CTriangleData* f) {
+    for (int i = 0; i < f->GetNodeCount(); ++i)
+        if (f->m_Vertex[i] == v) return true;
+    return false;
+}
+
+// The first edge of f2 (slots 0, 1, 2) without a node of f1 that crosses f1; null when none.
+CEdgeData* FirstCrossingEdge(CTriangleData* f1, CTriangleData* f2) {
+    if (f1 == f2 || !HasCorners(f1) || !HasCorners(f2)) return nullptr;
+    for (int i = 0; i < 3; ++i) {
+        CEdgeData* e = f2->m_Edge[i];
+        if (!e || !e->m_Vertex[0] || !e->m_Vertex[1]) continue;
+        if (IsNodeOf(e->m_Vertex[0], f1) || IsNodeOf(e->m_Vertex[1], f1)) continue;
+        if (CDataProjectCheckSurfaceSituation::segment_triangle_intersection(e, f1)) return e;
+    }
+    return nullptr;
+}
+
+CTriangleData* FaceOf(GtsBBox* box) { return static_cast<CTriangleData*>(box->bounded); }
+
+}  // namespace
+
+bool CDataProjectCheckSurfaceSituation::segment_triangle_intersection(CEdgeData* edge,
+                                                                      CTriangleData* face) {
+    if (!edge || !edge->m_Vertex[0] || !edge->m_Vertex[1] || !HasCorners(face)) return false;
+    const CVertexData* p = edge->m_Vertex[0];
+    const CVertexData* q = edge->m_Vertex[1];
+    CVertexData* const* t = face->m_Vertex;
+    if (SegmentCrossesTriangle(p, q, t[0], t[1], t[2])) return true;
+    // A quadrangle is crossed when either of its triangles is.
+    if (!face->m_bTriangle && SegmentCrossesTriangle(p, q, t[2], t[3], t[0])) return true;
+    return CheckEdgeNodeTooClose(edge, face);
+}
+
+bool CDataProjectCheckSurfaceSituation::CheckEdgeNodeTooClose(CEdgeData* edge,
+                                                              CTriangleData* face) {
+    if (!edge || !edge->m_Vertex[0] || !edge->m_Vertex[1] || !HasCorners(face)) return false;
+    const double limit = G_TooClose_Tolerance * G_TooClose_Tolerance;
+    return PointFaceDistance2(edge->m_Vertex[0]->m_Position, face) < limit ||
+           PointFaceDistance2(edge->m_Vertex[1]->m_Position, face) < limit;
+}
+
+void CDataProjectCheckSurfaceSituation::CheckSelfIntersection(GtsBBox* box1, GtsBBox* box2,
+                                                              gpointer array) {
+    CTriangleData* f1 = FaceOf(box1);
+    CTriangleData* f2 = FaceOf(box2);
+    if (!FirstCrossingEdge(f1, f2)) return;
+    g_ptr_array_add(static_cast<GPtrArray*>(array), f1);
+    g_ptr_array_add(static_cast<GPtrArray*>(array), f2);
+}
+
+void CDataProjectCheckSurfaceSituation::CheckSelfIsIntersection(GtsBBox* box1, GtsBBox* box2,
+                                                                gpointer flag) {
+    int* found = static_cast<int*>(flag);
+    if (*found) return;
+    if (FirstCrossingEdge(FaceOf(box1), FaceOf(box2))) *found = 1;
+}
