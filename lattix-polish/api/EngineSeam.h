@@ -33,6 +33,9 @@ struct EngineOperators {
     int (*tria3to6)(WorkMesh* mesh);  ///< vertices created, below 1 when out of room
     /// Proximity records and the sizes they lower (the proximity size maps of the result).
     int (*apply_surface_proximity)(WorkMesh* mesh);
+    /// Compacts the working mesh so that vertex and triangle numbers run without gaps; 1, or
+    /// 0 when an edge cannot be entered into the edge hash.
+    int (*moteur_taspoi)(WorkMesh* mesh);
     /// Quality in (1e-6, 1] of the quadrangle p0 p1 p2 p3 and its mean unit normal; non-zero
     /// when the quadrangle is valid (the quadrangle quality report measures with it).
     int (*quad_quality)(const double p0[3], const double p1[3], const double p2[3],

@@ -1,11 +1,13 @@
 // The size maps handed out with the output mesh: one value per output vertex.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "api/EngineSeam.h"
 #include "api/OutputMesh.h"
 #include "api/Session.h"
 #include "engine/EngineOptions.h"
+#include "engine/PointerTable.h"
 #include "engine/Timers.h"
 #include "engine/WorkMesh.h"
 #include "lattix/sizemap.h"
@@ -63,18 +65,44 @@ lattix_sizemap_t* fill_sizes(lattix_sizemap_t* map, const WorkMesh* mesh) {
     });
 }
 
-// The proximity the compute left, or computed now over sizes reset to unset. False when
-// the surface proximity is not available.
-bool ensure_proximity(WorkMesh* mesh) {
-    if (mesh->proximity != nullptr) return true;
-    // Checked before the sizes are reset, so that a build without it loses nothing.
-    if (engine_operators.apply_surface_proximity == nullptr) {
-        internal::raise_missing("apply_surface_proximity");
-        return false;
+// The proximity the compute left, or one computed now over sizes reset to unset. What is
+// computed here is taken back when the builder is done (sizes restored, records freed): the
+// output size map then carries the compute's sizes whatever order the maps are asked in.
+class ProximityForBuild {
+public:
+    explicit ProximityForBuild(WorkMesh* mesh) : mesh_(mesh) {
+        if (mesh->proximity != nullptr) {
+            ok_ = true;
+            return;
+        }
+        // Checked before the sizes are reset, so that a build without it loses nothing.
+        if (engine_operators.apply_surface_proximity == nullptr) {
+            internal::raise_missing("apply_surface_proximity");
+            return;
+        }
+        saved_.resize(static_cast<std::size_t>(mesh->vertex_count) + 1);
+        for (int s = 1; s <= mesh->vertex_count; ++s) {
+            saved_[s] = mesh->vertices[s].size;
+            mesh->vertices[s].size = -1.0;
+        }
+        ok_ = engine_operators.apply_surface_proximity(mesh) != 0 && mesh->proximity != nullptr;
     }
-    for (int s = 1; s <= mesh->vertex_count; ++s) mesh->vertices[s].size = -1.0;
-    return engine_operators.apply_surface_proximity(mesh) != 0 && mesh->proximity != nullptr;
-}
+    ~ProximityForBuild() {
+        if (saved_.empty()) return;
+        for (int s = 1; s <= mesh_->vertex_count; ++s) mesh_->vertices[s].size = saved_[s];
+        M_free(mesh_->proximity);
+        mesh_->proximity = nullptr;
+    }
+    ProximityForBuild(const ProximityForBuild&) = delete;
+    ProximityForBuild& operator=(const ProximityForBuild&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    WorkMesh* mesh_;
+    std::vector<double> saved_;
+    bool ok_ = false;
+};
 
 // Size h along the proximity direction d, size D across it; a vertex without a direction
 // gets D in every direction, one without a usable distance D along d.
@@ -157,7 +185,8 @@ lattix_sizemap_t* output_prox_sizemap_build(lattix_mesh_t* out, WorkMesh* mesh,
     return timed([&]() -> lattix_sizemap_t* {
         lattix_sizemap_t* map = create(out, LATTIX_SIZEMAP_ISO_MESH_VERTEX, session);
         if (map == nullptr) return nullptr;
-        if (!ensure_proximity(mesh)) {
+        ProximityForBuild proximity(mesh);
+        if (!proximity.ok()) {
             lattix_sizemap_delete(map);
             return nullptr;
         }
@@ -171,7 +200,8 @@ lattix_sizemap_t* output_prox_sizemap_aniso_build(lattix_mesh_t* out, WorkMesh* 
     return timed([&]() -> lattix_sizemap_t* {
         lattix_sizemap_t* map = create(out, LATTIX_SIZEMAP_ANISO_MESH_VERTEX, session);
         if (map == nullptr) return nullptr;
-        if (!ensure_proximity(mesh)) {
+        ProximityForBuild proximity(mesh);
+        if (!proximity.ok()) {
             lattix_sizemap_delete(map);
             return nullptr;
         }

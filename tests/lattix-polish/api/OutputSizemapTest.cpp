@@ -131,7 +131,7 @@ TEST_F(PolishOutputSizemap, TheComputesSizesOrMetricsInOutputOrder) {
     EXPECT_TRUE(log.messages.empty());
 }
 
-TEST_F(PolishOutputSizemap, ProximityIsComputedOnceFromUnsetSizes) {
+TEST_F(PolishOutputSizemap, ProximityOnDemandLeavesTheComputesSizes) {
     // Without the surface proximity the maps are refused by name and the sizes kept.
     polish::engine_operators.apply_surface_proximity = nullptr;
     EXPECT_EQ(polish::output_prox_sizemap_build(out, mesh, polish::current_session), nullptr);
@@ -146,13 +146,19 @@ TEST_F(PolishOutputSizemap, ProximityIsComputedOnceFromUnsetSizes) {
     EXPECT_EQ(proximity_sizes_seen[0], (std::vector<double>{-1, -1, -1, -1}));
     EXPECT_EQ(sizes_of(iso), (std::vector<double>{0.5, 0.5, 10.0}));
     lattix_sizemap_delete(iso);
+    // Taken back: the output size map asked next still has the compute's sizes.
+    EXPECT_EQ(mesh->proximity, nullptr);
+    lattix_sizemap_t* sizes = polish::output_sizemap_build(out, mesh, polish::current_session);
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes_of(sizes), (std::vector<double>{0.1, 0.1 * 3, 0.1 * 4}));
+    lattix_sizemap_delete(sizes);
 
-    // The anisotropic map reuses the records: size 0.5 along y, the diagonal across it; the
+    // The anisotropic map computes its own: size 0.5 along y, the diagonal across it; the
     // vertex where nothing was found is isotropic at the diagonal.
     lattix_sizemap_t* aniso =
         polish::output_prox_sizemap_aniso_build(out, mesh, polish::current_session);
     ASSERT_NE(aniso, nullptr);
-    EXPECT_EQ(proximity_runs, 1);
+    EXPECT_EQ(proximity_runs, 2);
     EXPECT_EQ(type_of(aniso), LATTIX_SIZEMAP_ANISO_MESH_VERTEX);
     const double across = 1.0 / 100;
     const Metric along_y = metric_of(aniso, 1);

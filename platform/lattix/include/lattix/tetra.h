@@ -126,6 +126,18 @@ int lattix_tetra_compute_mesh(lattix_tetra_session_t* session);
  *  with its error message), the previous result kept. */
 int lattix_tetra_get_mesh(lattix_tetra_session_t* session, lattix_mesh_t** mesh);
 int lattix_tetra_regain_mesh(lattix_tetra_session_t* session, lattix_mesh_t* mesh);
+/** \name Session state for callers that adjust their own measures after a step
+ *  The option level is the stage of work a caller allows the session to reach after an
+ *  interrupted step (0 and 1: the boundary only; 3: hand out what was made). The size
+ *  coefficient is the factor by which the session scaled the sizes it aimed at. This
+ *  mesher sizes nothing in its boundary step and meshes the same whatever the level
+ *  holds: a new session holds level 0 and coefficient 1.0, and both keep what a caller
+ *  sets. -1 for a null session or out place, or a coefficient that is not positive. */
+int lattix_tetra_get_option_level(lattix_tetra_session_t* session, unsigned* level);
+int lattix_tetra_set_option_level(lattix_tetra_session_t* session, unsigned level);
+int lattix_tetra_get_size_coefficient(lattix_tetra_session_t* session, double* coefficient);
+int lattix_tetra_set_size_coefficient(lattix_tetra_session_t* session, double coefficient);
+
 /** This mesher lends no size map: a null map is accepted (0), any other refused (-1). */
 int lattix_tetra_regain_sizemap(lattix_tetra_session_t* session, lattix_sizemap_t* sizemap);
 

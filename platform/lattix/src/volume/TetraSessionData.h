@@ -50,6 +50,9 @@ struct lattix_tetra_session_t {
     lattix::volume::TetraState state;
     lattix_mesh_t* lentMesh = nullptr;  // built from result on the first get
     int lentCount = 0;
+    // Kept for callers, see lattix_tetra_get_option_level in lattix/tetra.h.
+    unsigned optionLevel = 0;
+    double sizeCoefficient = 1.0;
 };
 
 namespace lattix::volume {
