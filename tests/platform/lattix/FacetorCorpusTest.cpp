@@ -15,6 +15,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -135,6 +136,29 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     EXPECT_EQ(reported, (std::set<int>{16, 27}));
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
     EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 2);
+}
+
+// At the benchmark's size (diagonal / 100), the triangles at the corners and along the
+// edges of this part's small fillets keep their angles: a free vertex too many there is
+// collapsed, not left to squeeze its neighbours (the smallest angle was 20.2 degrees).
+TEST_F(FacetorCorpus, AnglesHoldAtCornersOfSmallFillets) {
+    const std::string file = std::string(kComponentLibrary) + "/SMC_DO_214AB.stp";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+    const TopoDS_Shape shape = loadModel(file);
+    ASSERT_FALSE(shape.IsNull());
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / 100.0;
+    OccCad cad(context_, shape);
+    TriangleMesh mesh;
+    ASSERT_EQ(
+        meshCad(context_, cad.cad(),
+                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
+                &mesh),
+        0);
+    const std::vector<double> angles = mesh.minAngles();
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 26.0);
+    EXPECT_EQ(mesh.closedProblem(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

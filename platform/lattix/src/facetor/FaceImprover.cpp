@@ -212,11 +212,13 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
         }
         mean = {mean[0] / count, mean[1] / count};
         reach /= count;
-        std::vector<Vec2> places{mean, {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
+        std::vector<Vec2> places{mean,
+                                 {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
         for (double step : {0.1 * reach, 0.03 * reach}) {
             for (int k = 0; k < 8; ++k) {
                 double a = k * M_PI / 4;
-                places.push_back({m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
+                places.push_back(
+                    {m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
             }
         }
         double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
@@ -326,6 +328,95 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
     return collapses;
 }
 
+// Smallest angle of the triangles tris once own vertex b is collapsed onto its neighbour a
+// (those of both a and b go); -1 when one would turn over in (u, v) or get a side longer
+// than reach.
+double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int a, int b,
+                          double reach) {
+    double after = M_PI;
+    for (int t : tris) {
+        auto tri = m.triangles[t];
+        if (std::find(tri.begin(), tri.end(), a) != tri.end()) continue;
+        std::replace(tri.begin(), tri.end(), b, a);
+        if (!counterClockwise(m, tri)) return -1.0;
+        for (int v : tri) {
+            if (v != a && distance(m.xyz[v], m.xyz[a]) > reach) return -1.0;
+        }
+        after = std::min(after, triangleAngle(m, tri));
+    }
+    return after;
+}
+
+// True when a and b share exactly the two triangles of their side and two neighbours (the
+// collapse of b onto a keeps the surface a manifold).
+bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b) {
+    std::set<int> na, nb;
+    for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
+    for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
+    int common = 0;
+    for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
+    int shared = 0;
+    for (int s : around[b]) {
+        const auto& tri = m.triangles[s];
+        shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
+    }
+    return shared == 2 && common == 2;
+}
+
+// Collapses of own vertices of triangles below 30 degrees onto the neighbour that raises
+// their smallest angle most, whatever the side's length: next to CAD edges and corners,
+// and across strips narrower than the wanted size, a vertex too many is what keeps the
+// angles small, and moving it cannot help. The number made.
+int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
+    const double cosTarget = std::cos(30.0 * M_PI / 180.0);
+    auto around = vertexTriangles(m);
+    std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
+    std::vector<bool> pinned = pinnedVertices(m);
+    int collapses = 0;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (removed[t] || triangleCos(m, m.triangles[t]) <= cosTarget) continue;
+        for (int b : m.triangles[t]) {
+            if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
+            double before = M_PI;
+            std::set<int> neighbours;
+            for (int s : around[b]) {
+                before = std::min(before, triangleAngle(m, m.triangles[s]));
+                neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
+            }
+            const double reach = 1.3 * sizes.onFace(face, m.uv[b], m.xyz[b]);
+            int best = -1;
+            double bestAngle = before * 1.02;
+            for (int a : neighbours) {
+                if (a == b || touched[a] || !linkHolds(m, around, a, b)) continue;
+                const double after = angleAfterCollapse(m, around[b], a, b, reach);
+                if (after > bestAngle) {
+                    bestAngle = after;
+                    best = a;
+                }
+            }
+            if (best < 0) continue;
+            for (int s : around[b]) {
+                auto& tri = m.triangles[s];
+                if (std::find(tri.begin(), tri.end(), best) != tri.end()) {
+                    removed[s] = true;
+                } else {
+                    std::replace(tri.begin(), tri.end(), b, best);
+                }
+                for (int v : tri) touched[v] = true;
+            }
+            touched[best] = touched[b] = true;
+            ++collapses;
+            break;
+        }
+    }
+    std::vector<std::array<int, 3>> kept;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (!removed[t]) kept.push_back(m.triangles[t]);
+    }
+    m.triangles.swap(kept);
+    return collapses;
+}
+
 }  // namespace
 
 void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh) {
@@ -339,6 +430,11 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
     for (int pass = 0; pass < 2; ++pass) {
         sharpenPass(face, mesh);
         if (flipPass(mesh) == 0) break;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        if (rescuePass(face, sizes, mesh) == 0) break;
+        flipPass(mesh);
+        sharpenPass(face, mesh);
     }
 }
 
