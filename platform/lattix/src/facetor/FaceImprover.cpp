@@ -256,6 +256,22 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m) {
     }
 }
 
+// True when a and b share exactly the two triangles of their side and two neighbours (the
+// collapse of b onto a keeps the surface a manifold).
+bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b) {
+    std::set<int> na, nb;
+    for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
+    for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
+    int common = 0;
+    for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
+    int shared = 0;
+    for (int s : around[b]) {
+        const auto& tri = m.triangles[s];
+        shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
+    }
+    return shared == 2 && common == 2;
+}
+
 // Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
 // triangle of b not also of a stays counter-clockwise in (u, v), no side grows past the
 // wanted length h, and the smallest angle does not fall below both 20 degrees and what it was.
@@ -294,18 +310,7 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
             double h = sizes.onFace(face, mid, m.xyz[a]);
             if (distance(m.xyz[a], m.xyz[b]) >= 0.68 * h) continue;
-            // Link condition: a and b share exactly the two triangles of their side.
-            std::set<int> na, nb;
-            for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
-            for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
-            int common = 0;
-            for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
-            int shared = 0;
-            for (int s : around[b]) {
-                const auto& tri = m.triangles[s];
-                shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
-            }
-            if (shared != 2 || common != 2 || !collapseKeepsShape(m, around[b], a, b, h)) continue;
+            if (!linkHolds(m, around, a, b) || !collapseKeepsShape(m, around[b], a, b, h)) continue;
             for (int s : around[b]) {
                 auto& tri = m.triangles[s];
                 if (std::find(tri.begin(), tri.end(), a) != tri.end()) {
@@ -345,22 +350,6 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
         after = std::min(after, triangleAngle(m, tri));
     }
     return after;
-}
-
-// True when a and b share exactly the two triangles of their side and two neighbours (the
-// collapse of b onto a keeps the surface a manifold).
-bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b) {
-    std::set<int> na, nb;
-    for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
-    for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
-    int common = 0;
-    for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
-    int shared = 0;
-    for (int s : around[b]) {
-        const auto& tri = m.triangles[s];
-        shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
-    }
-    return shared == 2 && common == 2;
 }
 
 // Collapses of own vertices of triangles below 30 degrees onto the neighbour that raises
