@@ -139,8 +139,9 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
 }
 
 // At the benchmark's size (diagonal / 100), the triangles at the corners and along the
-// edges of this part's small fillets keep their angles: a free vertex too many there is
-// collapsed, not left to squeeze its neighbours (the smallest angle was 20.2 degrees).
+// edges of this part's small fillets and thin strips keep their angles: free vertices too
+// many there are collapsed, not left to squeeze their neighbours (the smallest angle was
+// 20.2 degrees; gmsh's at this size is 32.4).
 TEST_F(FacetorCorpus, AnglesHoldAtCornersOfSmallFillets) {
     const std::string file = std::string(kComponentLibrary) + "/SMC_DO_214AB.stp";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
@@ -157,7 +158,7 @@ TEST_F(FacetorCorpus, AnglesHoldAtCornersOfSmallFillets) {
                 &mesh),
         0);
     const std::vector<double> angles = mesh.minAngles();
-    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 26.0);
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 32.0);
     EXPECT_EQ(mesh.closedProblem(), "");
 }
 

@@ -352,6 +352,92 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
     return after;
 }
 
+// Collapses own vertex b onto its own neighbour c and then c onto the neighbour that
+// raises the smallest angle of their triangles most (at least 2%): in a strip narrower than
+// the wanted size two free vertices side by side squeeze it together, and neither can go
+// alone. False when no such pair helps (nothing changed then).
+bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+                  const std::vector<std::vector<int>>& around, const std::vector<bool>& pinned,
+                  std::vector<bool>& touched, std::vector<bool>& removed, int b) {
+    using Tri = std::array<int, 3>;
+    auto has = [](const Tri& tri, int v) {
+        return std::find(tri.begin(), tri.end(), v) != tri.end();
+    };
+    std::set<int> bNeighbours;
+    for (int s : around[b]) bNeighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
+    for (int c : bNeighbours) {
+        if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] || !linkHolds(m, around, c, b)) {
+            continue;
+        }
+        // The triangles of b and c, and what the first collapse makes of them (-1: gone).
+        std::vector<int> patch = around[b];
+        for (int s : around[c]) {
+            if (!has(m.triangles[s], b)) patch.push_back(s);
+        }
+        double before = M_PI;
+        std::vector<Tri> first;
+        for (int s : patch) {
+            Tri tri = m.triangles[s];
+            before = std::min(before, triangleAngle(m, tri));
+            if (has(tri, b) && has(tri, c)) {
+                tri = {-1, -1, -1};
+            } else {
+                std::replace(tri.begin(), tri.end(), b, c);
+            }
+            first.push_back(tri);
+        }
+        std::set<int> cNeighbours;
+        for (const Tri& tri : first) {
+            if (tri[0] >= 0) cNeighbours.insert(tri.begin(), tri.end());
+        }
+        const double reach = 1.3 * sizes.onFace(face, m.uv[c], m.xyz[c]);
+        int best = -1;
+        double bestAngle = before * 1.02;
+        for (int a : cNeighbours) {
+            if (a == c || touched[a]) continue;
+            // Link condition after the first collapse.
+            std::set<int> aNeighbours;
+            for (int s : around[a]) {
+                Tri tri = m.triangles[s];
+                if (has(tri, b) && has(tri, c)) continue;
+                std::replace(tri.begin(), tri.end(), b, c);
+                aNeighbours.insert(tri.begin(), tri.end());
+            }
+            int shared = 0, common = 0;
+            for (const Tri& tri : first) shared += tri[0] >= 0 && has(tri, a) ? 1 : 0;
+            for (int v : cNeighbours) common += v != a && v != c && aNeighbours.count(v) ? 1 : 0;
+            if (shared != 2 || common != 2) continue;
+            double after = M_PI;
+            for (Tri tri : first) {
+                if (tri[0] < 0 || has(tri, a)) continue;
+                std::replace(tri.begin(), tri.end(), c, a);
+                bool fine = counterClockwise(m, tri);
+                for (int v : tri) fine = fine && (v == a || distance(m.xyz[v], m.xyz[a]) <= reach);
+                after = fine ? std::min(after, triangleAngle(m, tri)) : -1.0;
+                if (after < 0.0) break;
+            }
+            if (after > bestAngle) {
+                bestAngle = after;
+                best = a;
+            }
+        }
+        if (best < 0) continue;
+        for (size_t k = 0; k < patch.size(); ++k) {
+            Tri& tri = m.triangles[static_cast<size_t>(patch[k])];
+            for (int v : tri) touched[v] = true;
+            if (first[k][0] < 0 || has(first[k], best)) {
+                removed[static_cast<size_t>(patch[k])] = true;
+            } else {
+                tri = first[k];
+                std::replace(tri.begin(), tri.end(), c, best);
+            }
+        }
+        touched[best] = touched[b] = touched[c] = true;
+        return true;
+    }
+    return false;
+}
+
 // Collapses of own vertices of triangles below 30 degrees onto the neighbour that raises
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
@@ -383,7 +469,11 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                     best = a;
                 }
             }
-            if (best < 0) continue;
+            if (best < 0) {
+                if (!collapsePair(face, sizes, m, around, pinned, touched, removed, b)) continue;
+                ++collapses;
+                break;
+            }
             for (int s : around[b]) {
                 auto& tri = m.triangles[s];
                 if (std::find(tri.begin(), tri.end(), best) != tri.end()) {
