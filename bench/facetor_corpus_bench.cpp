@@ -101,10 +101,22 @@ void angles(const TriangleMesh& mesh, Figures* f) {
     f->above30 = lattix_test::shareWithin(a, 30.0, 180.0);
 }
 
+// Shows on stderr why a face could not be meshed (message 3008001).
+int showFailedFace(lattix_message_t* message, void* model) {
+    int number = 0;
+    const char* text = nullptr;
+    if (lattix_message_get_number(message, &number) == 0 && number == 3008001 &&
+        lattix_message_get_description(message, &text) == 0 && text != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", static_cast<const char*>(model), text);
+    }
+    return 0;
+}
+
 // The facetor's figures on shape at size h (faces failed: faces without a triangle).
-Figures facetor(const TopoDS_Shape& shape, double h) {
+Figures facetor(const std::string& name, const TopoDS_Shape& shape, double h) {
     Figures f;
     lattix_context_t* context = lattix_context_new();
+    lattix_context_set_message_callback(context, showFailedFace, const_cast<char*>(name.c_str()));
     {
         lattix_test::OccCad cad(context, shape);
         f.faces = cad.faceCount();
@@ -182,7 +194,7 @@ int main(int argc, char** argv) {
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         const double h = std::sqrt(box.SquareExtent()) / ratio;
-        const Figures f = facetor(shape, h);
+        const Figures f = facetor(name, shape, h);
         ++models;
         faces += f.faces;
         failed += f.failed;

@@ -15,6 +15,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -109,26 +110,77 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
     if (closedShells(shape)) EXPECT_EQ(mesh.closedProblem(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(RealParts, FacetorCorpus,
-                         ::testing::Values(Model{kNetgenExamples, "frame.step"},
-                                           Model{kNetgenExamples, "screw.step"},
-                                           Model{kComponentLibrary, "2225_SMD.stp"},
-                                           Model{kComponentLibrary, "0805_SMD.stp"},
-                                           Model{kComponentLibrary, "EPL22_6_16.stp"},
-                                           Model{kComponentLibrary, "I22_2_5_16withEPL22_6_16.stp"},
-                                           Model{kComponentLibrary, "MSOP_10.stp"},
-                                           Model{kComponentLibrary, "RLF_12545.igs"},
-                                           Model{kComponentLibrary, "SMB_DO_214AA.stp"},
-                                           Model{kComponentLibrary, "SOT23.igs"},
-                                           Model{kComponentLibrary, "SOT_96.stp"},
-                                           Model{kComponentLibrary, "TCMT1107_4.stp"}),
-                         [](const ::testing::TestParamInfo<Model>& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+// Two faces of this part are slivers of no area (each bounded by two edges that run over one
+// another): they alone are reported, with the reason, and everything else meshes.
+TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
+    const std::string file = std::string(kComponentLibrary) + "/SOD_323.stp";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+    const TopoDS_Shape shape = loadModel(file);
+    ASSERT_FALSE(shape.IsNull());
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / 25.0;
+    OccCad cad(context_, shape);
+    TriangleMesh mesh;
+    EXPECT_EQ(
+        meshCad(context_, cad.cad(),
+                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
+                &mesh),
+        1);
+    std::set<int> reported;
+    for (const auto& message : log_.withNumber(3008001)) {
+        ASSERT_FALSE(message.integers.empty());
+        reported.insert(message.integers[0]);
+        EXPECT_EQ(message.description.rfind("it has no area", 0), 0u) << message.description;
+    }
+    EXPECT_EQ(reported, (std::set<int>{16, 27}));
+    const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
+    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 2);
+}
+
+// At the benchmark's size (diagonal / 100), the triangles at the corners and along the
+// edges of this part's small fillets and thin strips keep their angles: free vertices too
+// many there are collapsed, not left to squeeze their neighbours (the smallest angle was
+// 20.2 degrees; gmsh's at this size is 32.4).
+TEST_F(FacetorCorpus, AnglesHoldAtCornersOfSmallFillets) {
+    const std::string file = std::string(kComponentLibrary) + "/SMC_DO_214AB.stp";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+    const TopoDS_Shape shape = loadModel(file);
+    ASSERT_FALSE(shape.IsNull());
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / 100.0;
+    OccCad cad(context_, shape);
+    TriangleMesh mesh;
+    ASSERT_EQ(
+        meshCad(context_, cad.cad(),
+                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
+                &mesh),
+        0);
+    const std::vector<double> angles = mesh.minAngles();
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 32.0);
+    EXPECT_EQ(mesh.closedProblem(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealParts, FacetorCorpus,
+    ::testing::Values(
+        Model{kNetgenExamples, "frame.step"}, Model{kNetgenExamples, "screw.step"},
+        Model{kComponentLibrary, "2225_SMD.stp"}, Model{kComponentLibrary, "0805_SMD.stp"},
+        Model{kComponentLibrary, "CAP_50SGV_8_10.stp"}, Model{kComponentLibrary, "EPL22_6_16.stp"},
+        Model{kComponentLibrary, "I22_2_5_16withEPL22_6_16.stp"},
+        Model{kComponentLibrary, "MSOP_10.stp"}, Model{kComponentLibrary, "RLF_12545.igs"},
+        Model{kComponentLibrary, "RLF_7030.stp"}, Model{kComponentLibrary, "SMB_DO_214AA.stp"},
+        Model{kComponentLibrary, "SOT23.igs"}, Model{kComponentLibrary, "SOT_96.stp"},
+        Model{kComponentLibrary, "TCMT1107_4.stp"},
+        Model{kComponentLibrary, "TSM_104_01_L_DV_A.stp"}),
+    [](const ::testing::TestParamInfo<Model>& info) {
+        std::string name = info.param.file;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
 
 }  // namespace
 }  // namespace lattix_test

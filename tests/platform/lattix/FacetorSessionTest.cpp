@@ -270,6 +270,7 @@ TEST_F(FacetorSession, AFaceThatCannotBeEvaluatedIsReportedAndTheRestMeshes) {
     const std::string& text = failed[0].description;
     ASSERT_GE(text.size(), ending.size());
     EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    EXPECT_NE(text.find("cannot be evaluated"), std::string::npos) << text;
     std::set<int> tags(m.triangleTags.begin(), m.triangleTags.end());
     EXPECT_EQ(tags, (std::set<int>{1, 2, 4, 5, 6}));
 }

@@ -24,8 +24,8 @@
  *
  * Messages (to the context's callback; texts are this mesher's):
  *   0        "progress : n%" with n rising from 0 to 100 during the compute
- *   3008001  face cannot be meshed; integer data: its tag; text ends "Face <tag> cannot be
- *            meshed"
+ *   3008001  face cannot be meshed; integer data: its tag; text: why (for instance "it has
+ *            no area (its edges run over one another)"), then ": Face <tag> cannot be meshed"
  *   3008004  the given discretisation of an edge cannot be used; integer data: the edge id
  *   3008005  a required point lies outside its face (or on its boundary, or where the surface
  *            cannot be evaluated) and is left out; integer data: the point's id, the face's

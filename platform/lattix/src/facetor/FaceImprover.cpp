@@ -212,11 +212,13 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
         }
         mean = {mean[0] / count, mean[1] / count};
         reach /= count;
-        std::vector<Vec2> places{mean, {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
+        std::vector<Vec2> places{mean,
+                                 {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
         for (double step : {0.1 * reach, 0.03 * reach}) {
             for (int k = 0; k < 8; ++k) {
                 double a = k * M_PI / 4;
-                places.push_back({m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
+                places.push_back(
+                    {m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
             }
         }
         double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
@@ -252,6 +254,22 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m) {
             sharpenVertex(face, m, around[v], v);
         }
     }
+}
+
+// True when a and b share exactly the two triangles of their side and two neighbours (the
+// collapse of b onto a keeps the surface a manifold).
+bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b) {
+    std::set<int> na, nb;
+    for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
+    for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
+    int common = 0;
+    for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
+    int shared = 0;
+    for (int s : around[b]) {
+        const auto& tri = m.triangles[s];
+        shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
+    }
+    return shared == 2 && common == 2;
 }
 
 // Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
@@ -292,18 +310,7 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
             double h = sizes.onFace(face, mid, m.xyz[a]);
             if (distance(m.xyz[a], m.xyz[b]) >= 0.68 * h) continue;
-            // Link condition: a and b share exactly the two triangles of their side.
-            std::set<int> na, nb;
-            for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
-            for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
-            int common = 0;
-            for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
-            int shared = 0;
-            for (int s : around[b]) {
-                const auto& tri = m.triangles[s];
-                shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
-            }
-            if (shared != 2 || common != 2 || !collapseKeepsShape(m, around[b], a, b, h)) continue;
+            if (!linkHolds(m, around, a, b) || !collapseKeepsShape(m, around[b], a, b, h)) continue;
             for (int s : around[b]) {
                 auto& tri = m.triangles[s];
                 if (std::find(tri.begin(), tri.end(), a) != tri.end()) {
@@ -314,6 +321,169 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
                 for (int v : tri) touched[v] = true;
             }
             touched[a] = touched[b] = true;
+            ++collapses;
+            break;
+        }
+    }
+    std::vector<std::array<int, 3>> kept;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (!removed[t]) kept.push_back(m.triangles[t]);
+    }
+    m.triangles.swap(kept);
+    return collapses;
+}
+
+// Smallest angle of the triangles tris once own vertex b is collapsed onto its neighbour a
+// (those of both a and b go); -1 when one would turn over in (u, v) or get a side longer
+// than reach.
+double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int a, int b,
+                          double reach) {
+    double after = M_PI;
+    for (int t : tris) {
+        auto tri = m.triangles[t];
+        if (std::find(tri.begin(), tri.end(), a) != tri.end()) continue;
+        std::replace(tri.begin(), tri.end(), b, a);
+        if (!counterClockwise(m, tri)) return -1.0;
+        for (int v : tri) {
+            if (v != a && distance(m.xyz[v], m.xyz[a]) > reach) return -1.0;
+        }
+        after = std::min(after, triangleAngle(m, tri));
+    }
+    return after;
+}
+
+// Collapses own vertex b onto its own neighbour c and then c onto the neighbour that
+// raises the smallest angle of their triangles most (at least 2%): in a strip narrower than
+// the wanted size two free vertices side by side squeeze it together, and neither can go
+// alone. False when no such pair helps (nothing changed then).
+bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+                  const std::vector<std::vector<int>>& around, const std::vector<bool>& pinned,
+                  std::vector<bool>& touched, std::vector<bool>& removed, int b) {
+    using Tri = std::array<int, 3>;
+    auto has = [](const Tri& tri, int v) {
+        return std::find(tri.begin(), tri.end(), v) != tri.end();
+    };
+    std::set<int> bNeighbours;
+    for (int s : around[b]) bNeighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
+    for (int c : bNeighbours) {
+        if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] || !linkHolds(m, around, c, b)) {
+            continue;
+        }
+        // The triangles of b and c, and what the first collapse makes of them (-1: gone).
+        std::vector<int> patch = around[b];
+        for (int s : around[c]) {
+            if (!has(m.triangles[s], b)) patch.push_back(s);
+        }
+        double before = M_PI;
+        std::vector<Tri> first;
+        for (int s : patch) {
+            Tri tri = m.triangles[s];
+            before = std::min(before, triangleAngle(m, tri));
+            if (has(tri, b) && has(tri, c)) {
+                tri = {-1, -1, -1};
+            } else {
+                std::replace(tri.begin(), tri.end(), b, c);
+            }
+            first.push_back(tri);
+        }
+        std::set<int> cNeighbours;
+        for (const Tri& tri : first) {
+            if (tri[0] >= 0) cNeighbours.insert(tri.begin(), tri.end());
+        }
+        const double reach = 1.3 * sizes.onFace(face, m.uv[c], m.xyz[c]);
+        int best = -1;
+        double bestAngle = before * 1.02;
+        for (int a : cNeighbours) {
+            if (a == c || touched[a]) continue;
+            // Link condition after the first collapse.
+            std::set<int> aNeighbours;
+            for (int s : around[a]) {
+                Tri tri = m.triangles[s];
+                if (has(tri, b) && has(tri, c)) continue;
+                std::replace(tri.begin(), tri.end(), b, c);
+                aNeighbours.insert(tri.begin(), tri.end());
+            }
+            int shared = 0, common = 0;
+            for (const Tri& tri : first) shared += tri[0] >= 0 && has(tri, a) ? 1 : 0;
+            for (int v : cNeighbours) common += v != a && v != c && aNeighbours.count(v) ? 1 : 0;
+            if (shared != 2 || common != 2) continue;
+            double after = M_PI;
+            for (Tri tri : first) {
+                if (tri[0] < 0 || has(tri, a)) continue;
+                std::replace(tri.begin(), tri.end(), c, a);
+                bool fine = counterClockwise(m, tri);
+                for (int v : tri) fine = fine && (v == a || distance(m.xyz[v], m.xyz[a]) <= reach);
+                after = fine ? std::min(after, triangleAngle(m, tri)) : -1.0;
+                if (after < 0.0) break;
+            }
+            if (after > bestAngle) {
+                bestAngle = after;
+                best = a;
+            }
+        }
+        if (best < 0) continue;
+        for (size_t k = 0; k < patch.size(); ++k) {
+            Tri& tri = m.triangles[static_cast<size_t>(patch[k])];
+            for (int v : tri) touched[v] = true;
+            if (first[k][0] < 0 || has(first[k], best)) {
+                removed[static_cast<size_t>(patch[k])] = true;
+            } else {
+                tri = first[k];
+                std::replace(tri.begin(), tri.end(), c, best);
+            }
+        }
+        touched[best] = touched[b] = touched[c] = true;
+        return true;
+    }
+    return false;
+}
+
+// Collapses of own vertices of triangles below 30 degrees onto the neighbour that raises
+// their smallest angle most, whatever the side's length: next to CAD edges and corners,
+// and across strips narrower than the wanted size, a vertex too many is what keeps the
+// angles small, and moving it cannot help. The number made.
+int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
+    const double cosTarget = std::cos(30.0 * M_PI / 180.0);
+    auto around = vertexTriangles(m);
+    std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
+    std::vector<bool> pinned = pinnedVertices(m);
+    int collapses = 0;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (removed[t] || triangleCos(m, m.triangles[t]) <= cosTarget) continue;
+        for (int b : m.triangles[t]) {
+            if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
+            double before = M_PI;
+            std::set<int> neighbours;
+            for (int s : around[b]) {
+                before = std::min(before, triangleAngle(m, m.triangles[s]));
+                neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
+            }
+            const double reach = 1.3 * sizes.onFace(face, m.uv[b], m.xyz[b]);
+            int best = -1;
+            double bestAngle = before * 1.02;
+            for (int a : neighbours) {
+                if (a == b || touched[a] || !linkHolds(m, around, a, b)) continue;
+                const double after = angleAfterCollapse(m, around[b], a, b, reach);
+                if (after > bestAngle) {
+                    bestAngle = after;
+                    best = a;
+                }
+            }
+            if (best < 0) {
+                if (!collapsePair(face, sizes, m, around, pinned, touched, removed, b)) continue;
+                ++collapses;
+                break;
+            }
+            for (int s : around[b]) {
+                auto& tri = m.triangles[s];
+                if (std::find(tri.begin(), tri.end(), best) != tri.end()) {
+                    removed[s] = true;
+                } else {
+                    std::replace(tri.begin(), tri.end(), b, best);
+                }
+                for (int v : tri) touched[v] = true;
+            }
+            touched[best] = touched[b] = true;
             ++collapses;
             break;
         }
@@ -339,6 +509,11 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
     for (int pass = 0; pass < 2; ++pass) {
         sharpenPass(face, mesh);
         if (flipPass(mesh) == 0) break;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        if (rescuePass(face, sizes, mesh) == 0) break;
+        flipPass(mesh);
+        sharpenPass(face, mesh);
     }
 }
 

@@ -516,14 +516,45 @@ FaceFrame computeFrame(const lattix_cad_face_t* face, const std::vector<Vec2>& s
     return frame;
 }
 
+namespace {
+
+// True when the face's boundary encloses no area, measured in its scaled parameter space
+// against its length: a face whose edges lie on one another (a sliver of zero width).
+bool flatBoundary(const FaceInput& input) {
+    double area = 0.0, length = 0.0;
+    for (const BoundaryChain& chain : input.chains) {
+        for (size_t i = 1; i < chain.uv.size(); ++i) {
+            const double x0 = chain.uv[i - 1][0] * input.frame.uScale;
+            const double y0 = chain.uv[i - 1][1] * input.frame.vScale;
+            const double x1 = chain.uv[i][0] * input.frame.uScale;
+            const double y1 = chain.uv[i][1] * input.frame.vScale;
+            area += x0 * y1 - x1 * y0;
+            length += std::hypot(x1 - x0, y1 - y0);
+        }
+    }
+    return std::fabs(0.5 * area) <= 1e-9 * length * length;
+}
+
+}  // namespace
+
 FaceMesh triangulateFace(const FaceInput& input) {
-    FaceMesh failed;
-    failed.failed = true;
-    if (!input.frame.valid || input.chains.empty()) return failed;
+    auto failed = [](std::string why) {
+        FaceMesh mesh;
+        mesh.failed = true;
+        mesh.why = std::move(why);
+        return mesh;
+    };
+    if (!input.frame.valid || input.chains.empty()) {
+        return failed("its surface or p-curves cannot be evaluated");
+    }
     try {
         Cdt cdt;
         Refiner refiner(input, cdt);
-        if (!refiner.insertBoundary()) return failed;
+        if (!refiner.insertBoundary()) {
+            return failed(flatBoundary(input)
+                              ? "it has no area (its edges run over one another)"
+                              : "its boundary in the parameter space encloses no area");
+        }
         std::vector<int> lost;
         refiner.insertRequired(&lost);
         if (!refiner.refine()) {
@@ -532,12 +563,14 @@ FaceMesh triangulateFace(const FaceInput& input) {
             return stopped;
         }
         FaceMesh mesh = refiner.extract();
-        if (mesh.triangles.empty()) return failed;
+        if (mesh.triangles.empty()) return failed("its domain has no triangle");
         mesh.lostRequired = std::move(lost);
         return mesh;
+    } catch (const std::bad_alloc&) {
+        return failed("memory is short");
     } catch (...) {
-        // Crossing boundaries (bad p-curves), memory short: this face cannot be meshed.
-        return failed;
+        // The triangulation's own checks (a boundary too far from what it can represent).
+        return failed("its triangulation in the parameter space failed");
     }
 }
 

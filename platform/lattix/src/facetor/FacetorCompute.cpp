@@ -128,7 +128,7 @@ struct Preparation {
     std::vector<MeshNode> nodes;
     std::map<int, EdgeDiscretization> edges;  // by edge id
     std::vector<FaceInput> faces;             // in the CAD's face order
-    std::vector<bool> failed;                 // per face: its boundary could not be made
+    std::vector<std::string> failed;          // per face: why its boundary could not be made
 };
 
 // Discretises every edge id and builds each face's boundary chains and required points.
@@ -167,14 +167,18 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
         FaceInput input;
         input.face = face.get();
         input.frame = frames.at(face.get());
-        bool ok = input.frame.valid;
+        std::string why;
+        if (!input.frame.valid) why = "its surface or p-curves cannot be evaluated";
         for (const auto& e : face->edges) {
-            if (!ok || failedEdges.count(e->id) != 0) {
-                ok = false;
+            if (!why.empty()) break;
+            if (failedEdges.count(e->id) != 0) {
+                why = "its edge " + std::to_string(e->tag) + " cannot be discretized";
                 break;
             }
             BoundaryChain chain;
-            ok = chainOf(e.get(), prep->edges.at(e->id), dcad, &chain);
+            if (!chainOf(e.get(), prep->edges.at(e->id), dcad, &chain)) {
+                why = "the p-curve of its edge " + std::to_string(e->tag) + " cannot be evaluated";
+            }
             input.chains.push_back(std::move(chain));
         }
         for (const auto& point : face->points) {
@@ -189,7 +193,7 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
             input.required.push_back({uv, node, point->id});
         }
         prep->faces.push_back(std::move(input));
-        prep->failed.push_back(!ok);
+        prep->failed.push_back(why);
     }
 }
 
@@ -204,8 +208,9 @@ std::vector<FaceMesh> meshFaces(Preparation& prep, const SizeField& sizes, int t
         for (size_t f = next++; f < count; f = next++) {
             if (channel.interrupted()) {
                 meshes[f].interrupted = true;
-            } else if (prep.failed[f]) {
+            } else if (!prep.failed[f].empty()) {
                 meshes[f].failed = true;
+                meshes[f].why = prep.failed[f];
             } else {
                 FaceInput& input = prep.faces[f];
                 input.nodes = &prep.nodes;
@@ -336,7 +341,9 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
         FaceMesh& mesh = meshes[f];
         if (mesh.failed || mesh.triangles.empty()) {
             ++failures;
-            channel.send(kFaceNotMeshed, "Face " + std::to_string(face->tag) + " cannot be meshed",
+            const std::string why = mesh.why.empty() ? "no triangle in its domain" : mesh.why;
+            channel.send(kFaceNotMeshed,
+                         why + ": Face " + std::to_string(face->tag) + " cannot be meshed",
                          {face->tag});
             continue;
         }

@@ -46,6 +46,42 @@ long periodsOff(const lattix_cad_face_t& face, int d, double low, double high) {
     return 0;
 }
 
+bool endsOf(const lattix_cad_edge_t& use, std::array<Vec2, 2>* ends);
+bool endsMeet(const std::vector<std::array<Vec2, 2>>& ends, double tol);
+double joinTolerance(const lattix_cad_face_t& face);
+
+// True when the face's uses, as given, already bound closed loops: they are then moved
+// together, by the whole periods that bring the face's domain nearest its range. Moving them
+// one by one could tear a loop that is whole but reaches past the range's end (a loop that
+// spans a whole period plus a bit across a seam).
+bool settleWhole(lattix_cad_face_t& face) {
+    std::vector<std::array<Vec2, 2>> ends(face.edges.size());
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (!endsOf(*face.edges[i], &ends[i])) return false;
+    }
+    const double tol = joinTolerance(face);
+    if (ends.size() < 2 || tol == 0.0 || !endsMeet(ends, tol)) return false;
+    Vec2 low{1e300, 1e300}, high{-1e300, -1e300};
+    for (const auto& e : face.edges) {
+        for (int i = 0; i <= kSamples; ++i) {
+            Vec2 uv{};
+            if (!evalPCurve(e.get(), e->tmin + (e->tmax - e->tmin) * i / kSamples, &uv)) {
+                return false;
+            }
+            for (int d = 0; d < 2; ++d) {
+                low[d] = std::min(low[d], uv[d]);
+                high[d] = std::max(high[d], uv[d]);
+            }
+        }
+    }
+    for (int d = 0; d < 2; ++d) {
+        if (!movable(face, d)) continue;
+        const double shift = -face.period[d] * periodsOff(face, d, low[d], high[d]);
+        for (const auto& e : face.edges) e->shift[d] = shift;
+    }
+    return true;
+}
+
 // Sets the shifts of one face's edge uses, grouped by edge id.
 void settleFace(lattix_cad_face_t& face) {
     std::map<int, std::vector<lattix_cad_edge_t*>> groups;
@@ -54,6 +90,7 @@ void settleFace(lattix_cad_face_t& face) {
         groups[e->id].push_back(e.get());
     }
     if (!movable(face, 0) && !movable(face, 1)) return;
+    if (settleWhole(face)) return;
     for (const auto& [id, uses] : groups) {
         Vec2 low{1e300, 1e300}, high{-1e300, -1e300};
         bool ok = true;
@@ -109,6 +146,15 @@ bool endsMeet(const std::vector<std::array<Vec2, 2>>& ends, double tol) {
     return true;
 }
 
+// How near ends of a periodic face's uses must be to meet (0 when it is not periodic).
+double joinTolerance(const lattix_cad_face_t& face) {
+    double tol = 0.0;
+    for (int d = 0; d < 2; ++d) {
+        if (movable(face, d)) tol = std::max(tol, 1e-4 * face.period[d]);
+    }
+    return tol;
+}
+
 // Moves the uses of a face whose ends do not meet by whole periods, from the first use on,
 // so that each meets an end of a use already placed, with the fewest periods.
 void joinLoops(lattix_cad_face_t& face) {
@@ -117,10 +163,7 @@ void joinLoops(lattix_cad_face_t& face) {
     for (size_t i = 0; i < n; ++i) {
         if (!endsOf(*face.edges[i], &ends[i])) return;
     }
-    double tol = 0.0;
-    for (int d = 0; d < 2; ++d) {
-        if (movable(face, d)) tol = std::max(tol, 1e-4 * face.period[d]);
-    }
+    const double tol = joinTolerance(face);
     if (n < 2 || tol == 0.0 || endsMeet(ends, tol)) return;
     std::vector<bool> placed(n, false);
     placed[0] = true;

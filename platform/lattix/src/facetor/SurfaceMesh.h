@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "facetor/CadData.h"
@@ -57,6 +58,7 @@ struct FaceMesh {
     std::vector<std::array<int, 3>> triangles;  // oriented as the face wants
     std::vector<int> lostRequired;              // ids of required points that got no vertex
     bool failed = false;
+    std::string why;  // when failed: what is wrong with the face
     bool interrupted = false;
 };
 
