@@ -31,6 +31,16 @@ struct CurveAttributes {
     double baffle1 = 0.0, baffle2 = 0.0;
     Vec3f inlet;
     int designNumber = 0;
+
+    CurveAttributes() = default;
+    CurveAttributes(double s1, double s2, double s3, double e1, double e2, double e3,
+                    double divide_, bool cooler_, int profile_, double degree_, bool fixedDivide_)
+        : section{s1, s2, s3, e1, e2, e3},
+          divide(divide_),
+          cooler(cooler_),
+          profile(profile_),
+          degree(degree_),
+          fixedDivide(fixedDivide_) {}
 };
 
 // Builds the line of an arc, ellipse, parabola or spline segment (every matching spline).
@@ -115,14 +125,7 @@ bool IGES_GUI::SetVolumeLines(IForgeApp* host, double s1, double s2, double s3, 
                               double degree, bool fixedDivide, short kind, double baffle1,
                               double baffle2, Vec3f inlet, int designNumber,
                               ChannelDraftPara draft) {
-    CurveAttributes given;
-    const double section[6] = {s1, s2, s3, e1, e2, e3};
-    std::copy(section, section + 6, given.section);
-    given.divide = divide;
-    given.cooler = cooler;
-    given.profile = profile;
-    given.degree = degree;
-    given.fixedDivide = fixedDivide;
+    CurveAttributes given(s1, s2, s3, e1, e2, e3, divide, cooler, profile, degree, fixedDivide);
     given.kind = kind;
     given.baffle1 = baffle1;
     given.baffle2 = baffle2;
@@ -161,14 +164,7 @@ bool IGES_GUI::SetVolumeLines_HeatCoil(IForgeApp* host, double s1, double s2, do
                                        double e2, double e3, double divide, bool cooler,
                                        int profile, double degree, bool flag, int heatKind,
                                        std::vector<double>& heatList, bool fixedDivide) {
-    CurveAttributes given;
-    const double section[6] = {s1, s2, s3, e1, e2, e3};
-    std::copy(section, section + 6, given.section);
-    given.divide = divide;
-    given.cooler = cooler;
-    given.profile = profile;
-    given.degree = degree;
-    given.fixedDivide = fixedDivide;
+    CurveAttributes given(s1, s2, s3, e1, e2, e3, divide, cooler, profile, degree, fixedDivide);
 
     SketchWalkRules rules;
     rules.referenceAxis = true;
