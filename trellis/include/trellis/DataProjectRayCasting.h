@@ -13,10 +13,20 @@
 class CSurfaceData;
 class CTriangleData;
 
+// The CGAL ray of the per-ray measure; CGAL itself stays inside the sources.
+namespace CGAL {
+template <typename FT>
+struct Cartesian;
+template <class R>
+class Ray_3;
+}  // namespace CGAL
+
 class CDataProjectRayCasting {
 public:
     /// The answer of a ray query that found no crossing.
     static constexpr double kNoCrossing = -1000.0;
+    /// The answer of the wall-thickness measure for a surface it cannot measure.
+    static constexpr double kNoThickness = -1.0;
     /// Per-face boxes for the boxed line query, prepared by the caller; a face without an
     /// entry is never examined.
     using FaceBoxTable = std::unordered_map<const CTriangleData*, BBox3f>;
@@ -61,6 +71,26 @@ public:
     double SurfaceRayIntersection_TriangleAttachWithoutBboxData(GSList* faces, Vec3f start,
                                                                 Vec3f through, double tolerance,
                                                                 Vec3f& crossing, int& count);
+
+    /// \name Wall thickness (DataProjectRayCasting_Thickness.cpp)
+    /// The typical wall thickness of the closed surface (relations built): the part is turned
+    /// so that its direction of least spread lies along z, an 8 x 8 grid of rays along +z
+    /// (10 x 10 when fewer than two rays cross) measures the longest inside stretch of each,
+    /// and a histogram reduces the samples (ReduceThicknessSamples). The result lies between
+    /// the floor 0.34641016151383064 and the cap, one twentieth of the turned part's box
+    /// diagonal (the cap wins where the two conflict, and stands in when too few rays cross).
+    /// Every node gets back its exact coordinates and every face's mark is 0 afterwards.
+    /// kNoThickness, the surface untouched, for null or a surface without nodes or faces.
+    double RayCastingThickness(CSurfaceData* surface);
+    /// The longest stretch of the ray inside the solid, from the z coordinates of its crossings
+    /// with the faces bound by the GTS leaf boxes `leaves` (corners from `points`, node to
+    /// CGAL point), the ray starting outside; kNoCrossing without crossings or with an odd
+    /// number of distinct ones. A crossing within squared distance `tolerance` of the ray's
+    /// source is not recorded, and one through a shared node or edge counts once. Faces whose
+    /// mark is set on entry are skipped; every face of the list, and every face marked on the
+    /// way, has mark 0 afterwards. Meaningful for rays parallel to z.
+    double CulRayTriangleIntersection(GSList* leaves, CGAL::Ray_3<CGAL::Cartesian<double>> ray,
+                                      double tolerance, GHashTable* points);
 
     // Capability sections are added above this line, one per source file.
 };
