@@ -20,11 +20,14 @@
 #include "forge/ForgeLoop.h"
 #include "forge/ForgeSurface.h"
 #include "forge/ForgeVertex.h"
+#include "surfacemesh/internal/HostEntities.h"
 
 CArray<CArray<int>> GroupEntityRanges;
 GHashTable* BodyEntityTables = nullptr;
 
 namespace {
+
+using namespace host_entities;
 
 constexpr double kOnTolerance = 1e-5;   // an entity lies on another within this
 constexpr double kEndTolerance = 1e-6;  // a point is an edge's end within this
@@ -32,44 +35,12 @@ constexpr double kBoxMargin = 1e-6;     // boxes are widened by this before over
 
 // \name Host entities and their numbers
 template <class T>
-LONG NumberOf(T* entity) {
-    LONG id = 0;
-    if (entity != nullptr)
-        entity->GetEntityId(static_cast<LONG>(ForgeEntityKey), FORGE_ID_STORED, &id, nullptr);
-    return id;
-}
-template <class T>
 void SetNumber(T* entity, LONG id) {
     entity->SetEntityId(static_cast<LONG>(ForgeEntityKey), id);
 }
 
-// The first `count` entities of a host list call, references taken over.
-template <class T, class Owner, class Count, class List>
-std::vector<CComPtr<T>> ListOf(Owner* owner, Count count, List list) {
-    LONG n = 0;
-    (owner->*count)(&n);
-    std::vector<T*> raw(static_cast<size_t>(std::max<LONG>(n, 0)), nullptr);
-    if (n > 0) (owner->*list)(n, raw.data());
-    std::vector<CComPtr<T>> out;
-    for (T* item : raw) {
-        if (item == nullptr) continue;
-        CComPtr<T> ref;
-        ref.Attach(item);
-        out.push_back(ref);
-    }
-    return out;
-}
-std::vector<CComPtr<IForgeFace>> FacesOf(IForgeBody* body) {
-    return ListOf<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces);
-}
-std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeBody* body) {
-    return ListOf<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges);
-}
 std::vector<CComPtr<IForgeVertex>> VerticesOf(IForgeBody* body) {
     return ListOf<IForgeVertex>(body, &IForgeBody::GetVertexCount, &IForgeBody::GetVertices);
-}
-std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeFace* face) {
-    return ListOf<IForgeEdge>(face, &IForgeFace::GetEdgeCount, &IForgeFace::GetEdges);
 }
 // The edges of the face's loops, loop by loop.
 std::vector<CComPtr<IForgeEdge>> LoopEdgesOf(IForgeFace* face) {
@@ -88,17 +59,6 @@ std::pair<CComPtr<IForgeVertex>, CComPtr<IForgeVertex>> EndsOf(IForgeEdge* edge)
     edge->GetEndVertex(&end);
     return {start, end};
 }
-// The bodies of a group table, in table order.
-std::vector<IForgeBody*> BodiesOf(GHashTable* group) {
-    std::vector<IForgeBody*> out;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, group);
-    while (g_hash_table_iter_next(&it, &key, &value))
-        if (value != nullptr) out.push_back(static_cast<IForgeBody*>(value));
-    return out;
-}
-
 double Distance(const double* a, const double* b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));

@@ -56,6 +56,14 @@ extern CArray<CComPtr<IForgeBody>> ForgecadBodyTable[2];
 /// the host's thread, never while a meshing request runs; the meshing code only reads them.
 typedef struct _GHashTable GHashTable;
 class CView;
+/// A value of HostBodyEntityTable: object face index -> (host face number -> IForgeFace),
+/// object edge index -> (host edge number -> IForgeEdge), and host face number (a face tag of
+/// the mesh) -> set of integer face numbers. Owned by the host.
+struct HostBodyEntityRecord {
+    GHashTable* FaceTables = nullptr;
+    GHashTable* EdgeTables = nullptr;
+    GHashTable* FaceTagTable = nullptr;
+};
 /// Body number -> the body's face, edge and face-tag tables; owned by the host, null unbound.
 extern GHashTable* HostBodyEntityTable;
 extern bool HostBodyClosedQuery;        ///< the closed-body query flag; false unbound

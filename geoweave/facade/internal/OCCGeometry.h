@@ -18,6 +18,7 @@
 #include "corvane/Vec3f.h"
 #include "geoweave/ChannelDraftPara.h"
 #include "geoweave/AssignTriangleSize.h"
+#include "geoweave/FacetorRestrictPt.h"
 #include "forge/ForgeFwd.h"
 #include "forge/Unknown.h"
 #include "mfc/Array.h"
@@ -374,6 +375,35 @@ public:
                                GHashTable* listedFaces);
     /// Frees both structures; the table pointer becomes null and the ranges empty.
     void FreeBodyEntityTables(GHashTable** tables, CArray<CArray<int>>& ranges);
+
+    /// \name Local sizes on host entities (surfacemesh/FcxLocalSizes.cpp). Sizes in the
+    /// model's assignments are millimetres; the size tables hold metres.
+    /// Appends to `list` the assignments of `table` (objects of size mode 1 or 3 only) with
+    /// host face and edge numbers: one copy per host face or edge of the object's face or
+    /// edge; a point is copied once, onto the first listed host face within 1e-5 m
+    /// (inclusive), as that face's closest point (millimetres) and its parameters. An object
+    /// index outside `objects` raises CInvalidArgException.
+    void MapAssignTriangleSizeToFcx(CArray<CSurfaceData*>& objects,
+                                    CArray<AssignTriangleSize>& table,
+                                    CArray<AssignTriangleSize>* list);
+    /// Builds the body and group size tables of group id `group` (see
+    /// surfacemesh/internal/FcxLocalSizes.h) from the objects' global sizes and the face and
+    /// edge assignments of `list`, and removes from `list` the point assignments that lie on
+    /// coincident faces of the group (strictly within 1e-5 m). Entity numbers outside their
+    /// arrays are skipped. The caller frees the tables (FreeFcxEntitySizeTables).
+    void BuildFcxEntitySizeTables(CArray<CSurfaceData*>& objects, int group,
+                                  double defaultSize, bool localSizes,
+                                  GHashTable** bodySizeRecords, GHashTable** groupSizeRecords,
+                                  GHashTable** bodySizes, GHashTable** groupSizes,
+                                  CArray<AssignTriangleSize>* list, CArray<int>* unused);
+    /// Appends to `points` one required point inside a face (kind 2) per point assignment of
+    /// `list` whose point names host body `bodyIndex`: its position (millimetres), parameters
+    /// and host face number. Releases `body`.
+    void CollectFcxSizePoints(CComPtr<IForgeBody> body, CSurfaceData* groupSurface,
+                              int bodyIndex, bool localSizes, double* faceSizes,
+                              double* edgeSizes, std::vector<double>* vertexSizes,
+                              CArray<AssignTriangleSize>* list,
+                              CArray<FacetorRestrictPt>* points);
 
     // Capability sections are added above this line, one per source file.
 

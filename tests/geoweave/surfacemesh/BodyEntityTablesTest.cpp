@@ -13,16 +13,6 @@ using namespace surfacemesh_test;
 
 namespace {
 
-// Two bodies in one document: unit boxes of 10 mm meeting on the plane x = 10.
-TopoDS_Shape TouchingBoxes() {
-    TopoDS_Compound compound;
-    BRep_Builder builder;
-    builder.MakeCompound(compound);
-    builder.Add(compound, Box(10, 10, 10, 0));
-    builder.Add(compound, Box(10, 10, 10, 10));
-    return compound;
-}
-
 // A 20 mm square sheet with a 4 mm square hole around its centre.
 TopoDS_Shape SheetWithHole() {
     BRepBuilderAPI_MakePolygon outer(gp_Pnt(0, 0, 0), gp_Pnt(20, 0, 0), gp_Pnt(20, 20, 0),
@@ -32,18 +22,6 @@ TopoDS_Shape SheetWithHole() {
     BRepBuilderAPI_MakeFace face(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), outer.Wire());
     face.Add(inner.Wire());
     return face.Shape();
-}
-
-// The face of `body` whose box lies on the plane x = `x` (or z = `x` with `onZ`).
-CComPtr<IForgeFace> FaceOnPlane(IForgeBody* body, double x, bool onZ = false) {
-    for (const auto& face : Faces(body)) {
-        double box[6];
-        face->GetBox(box);
-        const int k = onZ ? 2 : 0;
-        if (std::abs(box[k] - x * kScale) < 1e-9 && std::abs(box[k + 3] - x * kScale) < 1e-9)
-            return face;
-    }
-    return nullptr;
 }
 
 // The records of entity `number` in one table of group 0.
@@ -63,46 +41,6 @@ std::vector<Record> Records(GHashTable* BodyEntityTableRecord::*which, int numbe
     return out;
 }
 
-// The model side of a request: one object per body, in group 0, listing the given faces.
-struct Request {
-    std::vector<std::unique_ptr<CSurfaceData>> owned;
-    CArray<CSurfaceData*> objects;
-    CArray<GHashTable*> groups;
-    GHashTable* listed =
-        g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr,
-                              reinterpret_cast<GDestroyNotify>(g_hash_table_destroy));
-    std::vector<GHashTable*> groupTables;
-
-    // Body b of `bodies` (host body index b, number b + 1) with its listed faces.
-    void AddBody(int group, IForgeBody* body, int index, std::vector<IForgeFace*> faces) {
-        body->SetEntityId(static_cast<LONG>(ForgeEntityKey), index + 1);
-        auto object = std::make_unique<CSurfaceData>();
-        object->m_GroupNumber = group;
-        object->m_HostBodyIndex = index;
-        objects.Add(object.get());
-        owned.push_back(std::move(object));
-        while (groups.GetSize() <= group) {
-            groupTables.push_back(g_hash_table_new(g_direct_hash, g_direct_equal));
-            groups.Add(groupTables.back());
-        }
-        g_hash_table_insert(groups[group], GINT_TO_POINTER(index + 1), body);
-        GHashTable* table = g_hash_table_new(g_direct_hash, g_direct_equal);
-        for (size_t k = 0; k < faces.size(); ++k)
-            g_hash_table_insert(table, GINT_TO_POINTER(static_cast<int>(k) + 1), faces[k]);
-        g_hash_table_insert(listed, GINT_TO_POINTER(index + 1), table);
-    }
-    ~Request() {
-        COCCGeometry worker;
-        worker.FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
-        for (GHashTable* t : groupTables) g_hash_table_destroy(t);
-        g_hash_table_destroy(listed);
-    }
-    void Build() {
-        COCCGeometry worker;
-        worker.BuildBodyEntityTables(objects, &groups, listed);
-    }
-};
-
 }  // namespace
 
 TEST(BodyEntityTables, TouchingListedFacesRecordEachOtherAndTheirEdges) {
@@ -112,7 +50,7 @@ TEST(BodyEntityTables, TouchingListedFacesRecordEachOtherAndTheirEdges) {
     ASSERT_EQ(bodies.size(), 2u);
     CComPtr<IForgeFace> a = FaceOnPlane(bodies[0], 10), b = FaceOnPlane(bodies[1], 10);
     ASSERT_TRUE(a && b);
-    Request request;
+    GroupRequest request;
     request.AddBody(0, bodies[0], 0, {a});
     request.AddBody(0, bodies[1], 1, {b});
     request.Build();
@@ -174,7 +112,7 @@ TEST(BodyEntityTables, NumbersRestartPerGroupAndHolesMoveTheInteriorPoint) {
     auto bodies = Bodies(doc);
     ASSERT_EQ(bodies.size(), 2u);
     CComPtr<IForgeFace> sheet = Faces(bodies[1])[0];
-    Request request;
+    GroupRequest request;
     request.AddBody(0, bodies[0], 0, {});
     request.AddBody(1, bodies[1], 1, {sheet});
     request.Build();

@@ -8,12 +8,18 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
 #include "platform/forge/OccFixtures.h"
+#include "surfacemesh/internal/BodyEntityTables.h"
 #include "trellis/io/IoTestSupport.h"
 
 namespace surfacemesh_test {
@@ -71,5 +77,67 @@ LONG IdOf(T* entity) {
     entity->GetEntityId(static_cast<LONG>(ForgeEntityKey), FORGE_ID_STORED, &id, nullptr);
     return id;
 }
+
+// Two bodies in one document: unit boxes of 10 mm meeting on the plane x = 10.
+inline TopoDS_Shape TouchingBoxes() {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, Box(10, 10, 10, 0));
+    builder.Add(compound, Box(10, 10, 10, 10));
+    return compound;
+}
+
+// The face of `body` whose box lies on the plane x = `x` (or z = `x` with `onZ`).
+inline CComPtr<IForgeFace> FaceOnPlane(IForgeBody* body, double x, bool onZ = false) {
+    for (const auto& face : Faces(body)) {
+        double box[6];
+        face->GetBox(box);
+        const int k = onZ ? 2 : 0;
+        if (std::abs(box[k] - x * kScale) < 1e-9 && std::abs(box[k + 3] - x * kScale) < 1e-9)
+            return face;
+    }
+    return nullptr;
+}
+
+// The model side of a request: one object per body, in group 0, listing the given faces.
+struct GroupRequest {
+    std::vector<std::unique_ptr<CSurfaceData>> owned;
+    CArray<CSurfaceData*> objects;
+    CArray<GHashTable*> groups;
+    GHashTable* listed =
+        g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr,
+                              reinterpret_cast<GDestroyNotify>(g_hash_table_destroy));
+    std::vector<GHashTable*> groupTables;
+
+    // Body b of `bodies` (host body index b, number b + 1) with its listed faces.
+    void AddBody(int group, IForgeBody* body, int index, std::vector<IForgeFace*> faces) {
+        body->SetEntityId(static_cast<LONG>(ForgeEntityKey), index + 1);
+        auto object = std::make_unique<CSurfaceData>();
+        object->m_GroupNumber = group;
+        object->m_HostBodyIndex = index;
+        objects.Add(object.get());
+        owned.push_back(std::move(object));
+        while (groups.GetSize() <= group) {
+            groupTables.push_back(g_hash_table_new(g_direct_hash, g_direct_equal));
+            groups.Add(groupTables.back());
+        }
+        g_hash_table_insert(groups[group], GINT_TO_POINTER(index + 1), body);
+        GHashTable* table = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (size_t k = 0; k < faces.size(); ++k)
+            g_hash_table_insert(table, GINT_TO_POINTER(static_cast<int>(k) + 1), faces[k]);
+        g_hash_table_insert(listed, GINT_TO_POINTER(index + 1), table);
+    }
+    ~GroupRequest() {
+        COCCGeometry worker;
+        worker.FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
+        for (GHashTable* t : groupTables) g_hash_table_destroy(t);
+        g_hash_table_destroy(listed);
+    }
+    void Build() {
+        COCCGeometry worker;
+        worker.BuildBodyEntityTables(objects, &groups, listed);
+    }
+};
 
 }  // namespace surfacemesh_test

@@ -1,0 +1,64 @@
+// Small walks over host entities shared by the surface-meshing code: entity numbers under the
+// system's key and the entity lists of bodies and faces, with their references taken over.
+#pragma once
+
+#include <glib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "facade/internal/ModelState.h"
+#include "forge/ForgeBody.h"
+#include "forge/ForgeEdge.h"
+#include "forge/ForgeEnum.h"
+#include "forge/ForgeFace.h"
+#include "mfc/ComPtr.h"
+
+namespace host_entities {
+
+/// The entity's number under ForgeEntityKey; 0 for none or a null entity.
+template <class T>
+LONG NumberOf(T* entity) {
+    LONG id = 0;
+    if (entity != nullptr)
+        entity->GetEntityId(static_cast<LONG>(ForgeEntityKey), FORGE_ID_STORED, &id, nullptr);
+    return id;
+}
+
+/// The first `count` entities of a host list call, references taken over.
+template <class T, class Owner, class Count, class List>
+std::vector<CComPtr<T>> ListOf(Owner* owner, Count count, List list) {
+    LONG n = 0;
+    (owner->*count)(&n);
+    std::vector<T*> raw(static_cast<size_t>(std::max<LONG>(n, 0)), nullptr);
+    if (n > 0) (owner->*list)(n, raw.data());
+    std::vector<CComPtr<T>> out;
+    for (T* item : raw) {
+        if (item == nullptr) continue;
+        CComPtr<T> ref;
+        ref.Attach(item);
+        out.push_back(ref);
+    }
+    return out;
+}
+inline std::vector<CComPtr<IForgeFace>> FacesOf(IForgeBody* body) {
+    return ListOf<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces);
+}
+inline std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeBody* body) {
+    return ListOf<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges);
+}
+inline std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeFace* face) {
+    return ListOf<IForgeEdge>(face, &IForgeFace::GetEdgeCount, &IForgeFace::GetEdges);
+}
+/// The bodies of a group table, in table order (not referenced).
+inline std::vector<IForgeBody*> BodiesOf(GHashTable* group) {
+    std::vector<IForgeBody*> out;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, group);
+    while (g_hash_table_iter_next(&it, &key, &value))
+        if (value != nullptr) out.push_back(static_cast<IForgeBody*>(value));
+    return out;
+}
+
+}  // namespace host_entities
