@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "trellis/DataProjectMergeNode.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -62,17 +63,17 @@ void BM_MergeTooCloseNode(benchmark::State& state) {
     state.SetComplexityN(triangles);
 }
 
-// A wavy grid of m x m squares, two triangles each, on shared nodes, every triangle listed
-// twice (the copy right after it), relations built.
-std::unique_ptr<CSurfaceData> DoubledGrid(int m) {
+// A grid of m x m squares, two triangles each, on shared nodes with node (i, j) at
+// point(i, j), every triangle listed `copies` times in a row, relations built.
+template <class Point>
+std::unique_ptr<CSurfaceData> SharedGrid(int m, Point point, int copies) {
     auto s = std::make_unique<CSurfaceData>();
     std::vector<CVertexData*> nodes;
     for (int j = 0; j <= m; ++j)
-        for (int i = 0; i <= m; ++i)
-            nodes.push_back(new CVertexData(i, j, 0.25 * std::sin(0.1 * i) * std::cos(0.13 * j)));
+        for (int i = 0; i <= m; ++i) nodes.push_back(new CVertexData(point(i, j)));
     s->m_VertexArray = nodes;
     auto add = [&](int a, int b, int c) {
-        for (int copy = 0; copy < 2; ++copy) {
+        for (int copy = 0; copy < copies; ++copy) {
             auto* f = new CTriangleData;
             f->m_Vertex[0] = nodes[a], f->m_Vertex[1] = nodes[b], f->m_Vertex[2] = nodes[c];
             s->m_FaceArray.push_back(f);
@@ -87,6 +88,13 @@ std::unique_ptr<CSurfaceData> DoubledGrid(int m) {
     s->UpdateHashTable(nullptr);
     m_DataSurfaceTool.BuildRelationship(false, s.get(), false);
     return s;
+}
+
+// A wavy grid, every triangle listed twice (the copy right after it).
+std::unique_ptr<CSurfaceData> DoubledGrid(int m) {
+    return SharedGrid(
+        m, [](int i, int j) { return Vec3f(i, j, 0.25 * std::sin(0.1 * i) * std::cos(0.13 * j)); },
+        2);
 }
 
 void BM_RemoveRepeat(benchmark::State& state) {
@@ -112,6 +120,35 @@ void BM_RemoveRepeat(benchmark::State& state) {
     state.SetComplexityN(faces);
 }
 
+// A flat grid with every odd column of nodes moved to 0.1 from its left neighbour:
+// (m / 2) x (m + 1) edges of length 0.1.
+std::unique_ptr<CSurfaceData> SqueezedGrid(int m) {
+    return SharedGrid(
+        m, [](int i, int j) { return Vec3f(i - 0.9 * (i % 2), j, 0); }, 1);
+}
+
+// The automatic merge welds one short edge per scan and rescans from the first face, so its
+// time grows with the short edges times the faces: quadratic in the grid's face count here.
+void BM_AutoMergeNode(benchmark::State& state) {
+    const int m = static_cast<int>(state.range(0));
+    const int64_t faces = int64_t{2} * m * m;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CSurfaceData> s = SqueezedGrid(m);
+        state.ResumeTiming();
+        CDataProjectMergeNode().ExecuteAutoMergeNode_Sub(s.get(), 0.2);
+        benchmark::DoNotOptimize(s->m_FaceArray.data());
+        state.PauseTiming();
+        if (s->m_VertexArray.size() != static_cast<size_t>(m / 2 + 1) * (m + 1))
+            state.SkipWithError("merge left the wrong node count");
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+    state.counters["short_edges"] = static_cast<double>(m / 2) * (m + 1);
+    state.SetComplexityN(faces);
+}
+
 }  // namespace
 
 // 354, 500 and 708 squares a side: about 250k, 500k and 1M triangles.
@@ -129,3 +166,12 @@ BENCHMARK(BM_RemoveRepeat)
     ->Arg(500)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// 20, 40 and 80 squares a side: 800, 3,200 and 12,800 faces with 210, 820 and 3,240 short
+// edges.
+BENCHMARK(BM_AutoMergeNode)
+    ->Arg(20)
+    ->Arg(40)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNSquared);

@@ -1,0 +1,57 @@
+// CDataProjectMergeNode: welding surface nodes. The host (or node picking) marks nodes by
+// their mark byte; a merge collapses every marked node of a surface into one new node,
+// re-points the faces that keep one of them, removes the faces that would collapse and, in the
+// plain forms, the pairs of faces that become copies of each other. The automatic merge welds
+// the ends of every edge shorter than a tolerance.
+//
+// The class holds no data. The surfaces' relations must be built; every operation keeps them
+// consistent (the automatic merge rebuilds them at its end). Nodes that cannot be merged (not
+// reached through the relations, or corners of a quadrangle whose four corners are all marked)
+// stay marked in the surface and are reported in one host log line per call.
+#pragma once
+
+#include <glib.h>
+
+#include "corvane/DataModel.h"
+#include "corvane/SurfaceDataUndo.h"
+#include "mfc/Array.h"
+
+class CDataProjectMergeNode {
+public:
+    using Surfaces = CArray<CSurfaceData*, CSurfaceData*>;
+
+    /// Host log texts: marked nodes left after a merge, and duplicate faces freed by the
+    /// four-argument merge; each is sent once per call, followed by the count.
+    static constexpr const wchar_t* kUnmergedText = L"some vertex error";
+    static constexpr const wchar_t* kDuplicateText = L"Delete Repat Triangles";
+
+    /// Merges the marked nodes of `surface` into one node at their centroid. Faces with two
+    /// or three merged corners are removed, faces that become copies of each other are removed
+    /// in pairs. The array is not used. Returns false.
+    bool ExecuteMergeNode(Surfaces& unused, CSurfaceData* surface);
+    /// As above, rebuilding stale relations first; `freedNodes` receives the nodes freed by
+    /// face removal, `freedEdges` is emptied (both created by the caller, direct hashing).
+    bool ExecuteMergeNode(Surfaces& unused, CSurfaceData* surface, GHashTable* freedEdges,
+                          GHashTable* freedNodes);
+    /// Merges the marked nodes of every surface (CAD objects not yet meshed are skipped) at one
+    /// common point, the centroid of them all. A face keeping one merged corner whose opposite
+    /// edge borders a face with a marked corner is removed with that face; no duplicate test.
+    /// The display data of the touched surfaces is left deleted. Returns false.
+    bool ExecuteMergeNode_New_NoConsiderDifferent(Surfaces& surfaces, CSurfaceData* unused);
+    /// Replays a recorded merge: the nodes of the record's node tables are marked and replaced,
+    /// in the faces of each face table, by one node per surface at their common centroid.
+    /// The replaced nodes stay allocated (the record refers to them). Returns true.
+    bool ExecuteMergeNode_New_NoConsiderDifferent_WithUndoData(Surfaces& unused,
+                                                               CSurfaceData* unusedSurface,
+                                                               CSurfaceDataUndo* record);
+    /// As the replay above, with the merged node at `position`, re-pointing the corners whose
+    /// node has a non-zero attach word, and rebuilding the draw arrays. Returns true.
+    bool ExecuteMergeNode_New_NoConsiderDifferent_WithUndoData_WithInputCoordinate(
+        CSurfaceDataUndo* record, Vec3f position);
+    /// Welds the ends of each edge strictly shorter than `tolerance`, one edge at a time,
+    /// rescanning from the first face after every merge; clears all marks and attach words
+    /// first and rebuilds the relations and draw arrays at the end. Returns the surface.
+    CSurfaceData* ExecuteAutoMergeNode_Sub(CSurfaceData* surface, double tolerance);
+    /// ExecuteAutoMergeNode_Sub on every visible surface of the array. Returns true.
+    bool ExecuteAutoMergeNode(Surfaces& surfaces, double tolerance);
+};
