@@ -6,6 +6,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/PointerTable.h"
 #include "engine/Timers.h"
+#include "engine/TriangleHeap.h"
 #include "messages/Messages.h"
 
 namespace polish {
@@ -75,6 +76,7 @@ int release_work_memory() {
         free_array(mesh->metrics);
         free_array(mesh->edges);
     }
+    triangle_heap_release();
     if (edge_hash.records != nullptr) {
         M_free(edge_hash.records);
         edge_hash = EdgeHash{};

@@ -1,5 +1,6 @@
 // The entries of the engine seam that this build links in.
 #include "api/EngineSeam.h"
+#include "engine/Compaction.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
@@ -22,6 +23,7 @@ EngineOperators linked_operators() {
     ops.tgepoi = tgepoi;
     ops.updqua_a = updqua_a;
     ops.compute_size_map = compute_size_map;
+    ops.moteur_taspoi = moteur_taspoi;
     ops.apply_surface_proximity = apply_surface_proximity;
     ops.quality_report = quality_report_for_phase;
     ops.counts_report = priout;
