@@ -119,20 +119,20 @@ bool ImprintSectionsOnFaces(const TopoDS_Shape& faces, const TopoDS_Shape& tool,
     const gp_Pnt origin(0.0, 0.0, 0.0);
     // A cut that does not divide is retried at half scale, where the section often closes.
     for (bool half = halfScale;; half = true) {
-        // 1. Bounded attempts: the refused one is counted too.
+        // Bounded attempts: the refused one is counted too.
         if (attempts++ >= kMaxAttempts) return false;
-        // 2. Contact, on the caller's shapes.
+        // Contact, on the caller's shapes.
         if (!ShapesTouch(faces, tool)) return false;
-        // 3.-7. Section and split on working copies.
+        // Section and split on working copies.
         const TopoDS_Shape workFaces = half ? ScaleShapeAboutPoint(faces, origin, 0.5) : faces;
         const TopoDS_Shape workTool = half ? ScaleShapeAboutPoint(tool, origin, 0.5) : tool;
         ShapeSet cutEdges;
         const TopoDS_Shape result = SplitAlongSection(workFaces, workTool, reverseEdges, cutEdges);
         if (result.IsNull()) return false;
-        // 8.-9. The seed face's region ends at the cut edges.
+        // The seed face's region ends at the cut edges.
         std::vector<TopoDS_Shape> region, rest;
         if (!FloodFromFirstFace(result, cutEdges, region, rest)) return false;
-        // 10.-11. Results, back at the caller's size.
+        // Results, back at the caller's size.
         seedSide = MakeCompound(region);
         otherSide = MakeCompound(rest);
         if (half) {

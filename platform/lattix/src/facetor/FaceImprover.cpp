@@ -292,6 +292,31 @@ bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int
     return after >= std::min(before, 20.0 * M_PI / 180.0);
 }
 
+// Collapses own vertex b onto its neighbour a: the triangles of b that hold a are marked
+// removed, the others take a for b, and every vertex they touch is marked touched.
+void collapseOnto(LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
+                  std::vector<bool>& touched, std::vector<bool>& removed) {
+    for (int s : aroundB) {
+        auto& tri = m.triangles[s];
+        if (std::find(tri.begin(), tri.end(), a) != tri.end()) {
+            removed[s] = true;
+        } else {
+            std::replace(tri.begin(), tri.end(), b, a);
+        }
+        for (int v : tri) touched[v] = true;
+    }
+    touched[a] = touched[b] = true;
+}
+
+// Drops the triangles marked removed.
+void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
+    std::vector<std::array<int, 3>> kept;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (!removed[t]) kept.push_back(m.triangles[t]);
+    }
+    m.triangles.swap(kept);
+}
+
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
 int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
@@ -311,25 +336,12 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             double h = sizes.onFace(face, mid, m.xyz[a]);
             if (distance(m.xyz[a], m.xyz[b]) >= 0.68 * h) continue;
             if (!linkHolds(m, around, a, b) || !collapseKeepsShape(m, around[b], a, b, h)) continue;
-            for (int s : around[b]) {
-                auto& tri = m.triangles[s];
-                if (std::find(tri.begin(), tri.end(), a) != tri.end()) {
-                    removed[s] = true;
-                } else {
-                    std::replace(tri.begin(), tri.end(), b, a);
-                }
-                for (int v : tri) touched[v] = true;
-            }
-            touched[a] = touched[b] = true;
+            collapseOnto(m, around[b], a, b, touched, removed);
             ++collapses;
             break;
         }
     }
-    std::vector<std::array<int, 3>> kept;
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
-        if (!removed[t]) kept.push_back(m.triangles[t]);
-    }
-    m.triangles.swap(kept);
+    dropRemoved(m, removed);
     return collapses;
 }
 
@@ -474,25 +486,12 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                 ++collapses;
                 break;
             }
-            for (int s : around[b]) {
-                auto& tri = m.triangles[s];
-                if (std::find(tri.begin(), tri.end(), best) != tri.end()) {
-                    removed[s] = true;
-                } else {
-                    std::replace(tri.begin(), tri.end(), b, best);
-                }
-                for (int v : tri) touched[v] = true;
-            }
-            touched[best] = touched[b] = true;
+            collapseOnto(m, around[b], best, b, touched, removed);
             ++collapses;
             break;
         }
     }
-    std::vector<std::array<int, 3>> kept;
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
-        if (!removed[t]) kept.push_back(m.triangles[t]);
-    }
-    m.triangles.swap(kept);
+    dropRemoved(m, removed);
     return collapses;
 }
 
