@@ -23,6 +23,8 @@ namespace {
 
 // Host text of the writing progress bar.
 constexpr UINT kWritingTitle = 711;
+// Host text of the relation-building progress bar.
+constexpr UINT kRelationTitle = 812;
 constexpr char kHeaderText[] = "MOLVEX Object";
 constexpr size_t kHeaderSize = 80;
 constexpr size_t kFacetSize = 50;
@@ -97,82 +99,140 @@ uint32_t CoordinateKey(float value) {
     return bits;
 }
 
+// A word that orders as the finite coordinate orders (-0 as 0).
+uint32_t OrderKey(float value) {
+    const uint32_t bits = CoordinateKey(value);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
 // Corners with equal single-precision coordinates merged into points, by an open-addressing
-// table: `points` lists each point's first corner, `pointOf` gives every corner its point.
+// table whose slots hold the coordinates' bits, so that a probe reads one slot and never the
+// corner list: `points` lists each point's first corner, `pointOf` gives every corner its
+// point.
 class CornerMerger {
 public:
-    explicit CornerMerger(const std::vector<float>& corners) : m_corners(corners) {
+    explicit CornerMerger(const std::vector<float>& corners) {
         const size_t count = corners.size() / 3;
         m_pointOf.resize(count);
-        Resize(std::max<size_t>(64, count / 2));
-        for (size_t c = 0; c < count; ++c) m_pointOf[c] = Find(c);
+        // A closed mesh has about one point for six corners.
+        Resize(std::max<size_t>(64, count / 3));
+        constexpr size_t kAhead = 8;  // corners hashed ahead, their slots fetched early
+        Key ahead[kAhead];
+        size_t hashes[kAhead];
+        for (size_t c = 0; c < std::min(count, kAhead); ++c) {
+            ahead[c] = KeyOf(corners, c);
+            hashes[c] = Hash(ahead[c]);
+        }
+        for (size_t c = 0; c < count; ++c) {
+            const size_t k = c % kAhead;
+            const Key key = ahead[k];
+            const size_t hash = hashes[k];
+            if (c + kAhead < count) {
+                ahead[k] = KeyOf(corners, c + kAhead);
+                hashes[k] = Hash(ahead[k]);
+                __builtin_prefetch(&m_slots[hashes[k] & (m_slots.size() - 1)]);
+            }
+            m_pointOf[c] = Find(key, hash, c);
+        }
     }
     const std::vector<uint32_t>& Points() const { return m_points; }
     const std::vector<uint32_t>& PointOf() const { return m_pointOf; }
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
+    struct Key {
+        uint32_t bits[3];
+        bool operator==(const Key& o) const {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
+        }
+    };
+    struct Slot {
+        Key key;
+        uint32_t point = kEmpty;
+    };
 
-    size_t Hash(size_t corner) const {
+    static Key KeyOf(const std::vector<float>& corners, size_t corner) {
+        const float* p = &corners[3 * corner];
+        return {{CoordinateKey(p[0]), CoordinateKey(p[1]), CoordinateKey(p[2])}};
+    }
+    static size_t Hash(const Key& key) {
         uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (int k = 0; k < 3; ++k)
-            h = (h ^ CoordinateKey(m_corners[3 * corner + k])) * 0xff51afd7ed558ccdull;
+        for (uint32_t b : key.bits) h = (h ^ b) * 0xff51afd7ed558ccdull;
         return static_cast<size_t>(h ^ (h >> 32));
     }
-    bool Same(size_t a, size_t b) const {
-        for (int k = 0; k < 3; ++k)
-            if (CoordinateKey(m_corners[3 * a + k]) != CoordinateKey(m_corners[3 * b + k]))
-                return false;
-        return true;
-    }
     // The point of the corner, made when new.
-    uint32_t Find(size_t corner) {
+    uint32_t Find(const Key& key, size_t hash, size_t corner) {
         if (2 * (m_points.size() + 1) > m_slots.size()) Resize(2 * m_slots.size());
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = Hash(corner) & mask;; i = (i + 1) & mask) {
-            const uint32_t p = m_slots[i];
-            if (p == kEmpty) {
-                m_slots[i] = static_cast<uint32_t>(m_points.size());
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.point == kEmpty) {
+                slot = {key, static_cast<uint32_t>(m_points.size())};
                 m_points.push_back(static_cast<uint32_t>(corner));
-                return m_slots[i];
+                return slot.point;
             }
-            if (Same(m_points[p], corner)) return p;
+            if (slot.key == key) return slot.point;
         }
     }
     void Resize(size_t atLeast) {
         size_t n = 64;
         while (n < atLeast) n *= 2;
-        m_slots.assign(n, kEmpty);
+        std::vector<Slot> old(n);
+        old.swap(m_slots);
         const size_t mask = n - 1;
-        for (uint32_t p = 0; p < m_points.size(); ++p) {
-            size_t i = Hash(m_points[p]) & mask;
-            while (m_slots[i] != kEmpty) i = (i + 1) & mask;
-            m_slots[i] = p;
+        for (const Slot& s : old) {
+            if (s.point == kEmpty) continue;
+            size_t i = Hash(s.key) & mask;
+            while (m_slots[i].point != kEmpty) i = (i + 1) & mask;
+            m_slots[i] = s;
         }
     }
 
-    const std::vector<float>& m_corners;
     std::vector<uint32_t> m_points;
     std::vector<uint32_t> m_pointOf;
-    std::vector<uint32_t> m_slots;
+    std::vector<Slot> m_slots;
 };
 
+// The ranks of the points in the order of their coordinates (x, then y, then z), by a radix
+// sort of the coordinates' order words: the order does not depend on where anything lies in
+// memory.
+std::vector<uint32_t> PointRanks(const std::vector<float>& corners,
+                                 const std::vector<uint32_t>& points) {
+    struct Item {
+        uint32_t key[3];
+        uint32_t point;
+    };
+    const size_t n = points.size();
+    std::vector<Item> items(n), spare(n);
+    for (size_t p = 0; p < n; ++p) {
+        const float* c = &corners[3 * size_t(points[p])];
+        items[p] = {{OrderKey(c[0]), OrderKey(c[1]), OrderKey(c[2])}, uint32_t(p)};
+    }
+    // Sixteen bits a pass, least significant first: z low, z high, y low, ... x high.
+    std::vector<uint32_t> start(1u << 16);
+    for (int pass = 0; pass < 6; ++pass) {
+        const int word = 2 - pass / 2, shift = 16 * (pass % 2);
+        auto digit = [&](const Item& item) { return (item.key[word] >> shift) & 0xffffu; };
+        std::fill(start.begin(), start.end(), 0u);
+        for (const Item& item : items) ++start[digit(item)];
+        if (n && start[digit(items[0])] == n) continue;  // one digit for all: order kept
+        uint32_t sum = 0;
+        for (uint32_t& s : start) sum += std::exchange(s, sum);
+        for (const Item& item : items) spare[start[digit(item)]++] = item;
+        items.swap(spare);
+    }
+    std::vector<uint32_t> rank(n);
+    for (size_t r = 0; r < n; ++r) rank[items[r].point] = uint32_t(r);
+    return rank;
+}
+
 // The facets in the order of their corners' coordinates (first corner x, y, z, then the
-// second's, then the third's), equal facets in file order: the order does not depend on
-// where anything lies in memory. Points are ranked by their coordinates, so comparing ranks
-// compares coordinates.
+// second's, then the third's), equal facets in file order. Points are ranked by their
+// coordinates, so comparing ranks compares coordinates.
 std::vector<uint32_t> FacetOrder(const std::vector<float>& corners, const CornerMerger& merged) {
     const std::vector<uint32_t>& points = merged.Points();
     const std::vector<uint32_t>& pointOf = merged.PointOf();
-    std::vector<uint32_t> byPlace(points.size());
-    std::iota(byPlace.begin(), byPlace.end(), 0u);
-    std::sort(byPlace.begin(), byPlace.end(), [&](uint32_t a, uint32_t b) {
-        const float* p = &corners[3 * size_t(points[a])];
-        const float* q = &corners[3 * size_t(points[b])];
-        return std::lexicographical_compare(p, p + 3, q, q + 3);
-    });
-    std::vector<uint32_t> rank(points.size());
-    for (uint32_t r = 0; r < byPlace.size(); ++r) rank[byPlace[r]] = r;
+    const std::vector<uint32_t> rank = PointRanks(corners, points);
 
     // Counting sort on the first corner's rank, then each run on the other two and the
     // file position.
@@ -194,58 +254,148 @@ std::vector<uint32_t> FacetOrder(const std::vector<float>& corners, const Corner
     return order;
 }
 
-// True when two facets have the same three points (in any order): only then has the
-// repeated-face removal anything to remove.
-bool AnyRepeatedFacet(const std::vector<uint32_t>& pointOf) {
-    const size_t facets = pointOf.size() / 3;
-    size_t room = 64;
-    while (room < 2 * facets) room *= 2;
-    std::vector<std::array<uint32_t, 3>> slots(room, {UINT32_MAX, UINT32_MAX, UINT32_MAX});
-    for (size_t f = 0; f < facets; ++f) {
-        std::array<uint32_t, 3> key = {pointOf[3 * f], pointOf[3 * f + 1], pointOf[3 * f + 2]};
-        std::sort(key.begin(), key.end());
-        uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (uint32_t k : key) h = (h ^ k) * 0xff51afd7ed558ccdull;
-        for (size_t i = static_cast<size_t>(h ^ (h >> 32)) & (room - 1);;
-             i = (i + 1) & (room - 1)) {
-            if (slots[i] == key) return true;
-            if (slots[i][0] == UINT32_MAX) {
-                slots[i] = key;
-                break;
+// The facets as node triples in face order, nodes numbered in the order the faces first use
+// them; `nodeCorner` gives each node the corner holding its coordinates.
+struct FacetTable {
+    std::vector<uint32_t> nodes;  // three per face
+    std::vector<uint32_t> nodeCorner;
+};
+
+FacetTable TableOfFacets(const std::vector<float>& corners) {
+    const CornerMerger merged(corners);
+    const std::vector<uint32_t> order = FacetOrder(corners, merged);
+    const std::vector<uint32_t>& pointOf = merged.PointOf();
+    FacetTable table;
+    table.nodes.resize(3 * order.size());
+    table.nodeCorner.reserve(merged.Points().size());
+    std::vector<uint32_t> nodeOf(merged.Points().size(), UINT32_MAX);
+    for (size_t face = 0; face < order.size(); ++face)
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t point = pointOf[3 * size_t(order[face]) + i];
+            uint32_t& node = nodeOf[point];
+            if (node == UINT32_MAX) {
+                node = static_cast<uint32_t>(table.nodeCorner.size());
+                table.nodeCorner.push_back(merged.Points()[point]);
             }
+            table.nodes[3 * face + i] = node;
+        }
+    return table;
+}
+
+// The relations BuildRelationship gives a triangle surface whose faces have distinct nodes
+// (the file reader drops facets with coinciding corners), found on node numbers. Slot i of
+// face f is half-edge h = 3f + i, from corner i to corner i + 1. An edge is made by the first
+// half-edge that joins its two nodes (from that half-edge's first node to its second), so
+// edges are numbered in the order of their first half-edges. `edgeOf` gives every half-edge
+// its edge, `faces` each edge the number of its faces, `degree` each node the number of its
+// edges.
+struct RelationTable {
+    std::vector<uint32_t> edgeOf, faces, degree;
+};
+
+uint32_t HalfEdgeEnd(const std::vector<uint32_t>& nodes, size_t h) {
+    return nodes[h % 3 == 2 ? h - 2 : h + 1];
+}
+
+RelationTable TableOfRelations(const FacetTable& table) {
+    const std::vector<uint32_t>& nodes = table.nodes;
+    const size_t halves = nodes.size(), nodeCount = table.nodeCorner.size();
+    auto low = [&](size_t h) { return std::min(nodes[h], HalfEdgeEnd(nodes, h)); };
+    // 1. Half-edges bucketed by their lower node, in half-edge order within a bucket.
+    std::vector<uint32_t> start(nodeCount + 1, 0);
+    for (size_t h = 0; h < halves; ++h) ++start[low(h) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<uint32_t> bucket(halves);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t h = 0; h < halves; ++h) bucket[fill[low(h)]++] = uint32_t(h);
+    }
+    // 2. In each bucket the first half-edge to an upper node is the first of its edge.
+    RelationTable r;
+    r.edgeOf.resize(halves);
+    std::vector<uint32_t> uses(halves, 0);
+    std::vector<uint32_t> seenIn(nodeCount, UINT32_MAX), firstTo(nodeCount);
+    for (uint32_t n = 0; n < nodeCount; ++n)
+        for (uint32_t b = start[n]; b < start[n + 1]; ++b) {
+            const uint32_t h = bucket[b];
+            const uint32_t high = std::max(nodes[h], HalfEdgeEnd(nodes, h));
+            if (seenIn[high] != n) seenIn[high] = n, firstTo[high] = h;
+            r.edgeOf[h] = firstTo[high];
+            ++uses[firstTo[high]];
+        }
+    // 3. Edges numbered in the order of their first half-edges; a first half-edge points to
+    // itself until numbered, the others to an earlier one.
+    r.degree.assign(nodeCount, 0);
+    for (size_t h = 0; h < halves; ++h) {
+        const uint32_t first = r.edgeOf[h];
+        if (first == h) {
+            r.edgeOf[h] = static_cast<uint32_t>(r.faces.size());
+            r.faces.push_back(uses[h]);
+            ++r.degree[nodes[h]];
+            ++r.degree[HalfEdgeEnd(nodes, h)];
+        } else {
+            r.edgeOf[h] = r.edgeOf[first];
         }
     }
-    return false;
+    return r;
 }
 
 // A new surface of the facets, faces in FacetOrder, nodes in the order the faces first use
-// them, normals computed; no relations yet. *repeats tells whether two facets have the same
-// points.
+// them, normals computed, with the relations BuildRelationship(false, surface, true) gives
+// (its progress bar included). *repeats is false only when no two facets have the same points.
 CSurfaceData* SurfaceOfFacets(const std::vector<float>& corners, bool* repeats) {
-    const CornerMerger merged(corners);
-    *repeats = AnyRepeatedFacet(merged.PointOf());
-    const std::vector<uint32_t> order = FacetOrder(corners, merged);
-    const std::vector<uint32_t>& pointOf = merged.PointOf();
+    const FacetTable table = TableOfFacets(corners);
+    const RelationTable relations = TableOfRelations(table);
     auto* surface = new CSurfaceData;
-    std::vector<CVertexData*> nodeOf(merged.Points().size(), nullptr);
-    surface->m_VertexArray.reserve(nodeOf.size());
-    surface->m_FaceArray.reserve(order.size());
-    for (uint32_t f : order) {
+    std::vector<CVertexData*>& nodes = surface->m_VertexArray;
+    nodes.reserve(table.nodeCorner.size());
+    for (size_t n = 0; n < table.nodeCorner.size(); ++n) {
+        const float* p = &corners[3 * size_t(table.nodeCorner[n])];
+        nodes.push_back(new CVertexData(p[0], p[1], p[2]));
+        nodes.back()->m_EdgeArray.reserve(relations.degree[n]);
+    }
+    const size_t faceCount = table.nodes.size() / 3;
+    surface->m_FaceArray.reserve(faceCount);
+    std::vector<CEdgeData*> edges;
+    edges.reserve(relations.faces.size());
+    CString title;
+    title.LoadString(kRelationTitle);
+    SetProgessBar(title, static_cast<int>(faceCount), nullptr);
+    for (size_t f = 0; f < faceCount; ++f) {
         auto* face = new CTriangleData;
-        for (int i = 0; i < 3; ++i) {
-            const size_t corner = 3 * size_t(f) + i;
-            CVertexData*& node = nodeOf[pointOf[corner]];
-            if (!node) {
-                const float* p = &corners[3 * size_t(merged.Points()[pointOf[corner]])];
-                node = new CVertexData(p[0], p[1], p[2]);
-                surface->m_VertexArray.push_back(node);
-            }
-            face->m_Vertex[i] = node;
-        }
+        for (int i = 0; i < 3; ++i) face->m_Vertex[i] = nodes[table.nodes[3 * f + i]];
         m_DataTriangleTool.CalCulate_Face_Normal(face);
         surface->m_FaceArray.push_back(face);
     }
-    surface->UpdateHashTable(nullptr);
+    *repeats = false;
+    for (size_t f = 0; f < faceCount; ++f) {
+        Stepit(nullptr);
+        CTriangleData* face = surface->m_FaceArray[f];
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t number = relations.edgeOf[3 * f + i];
+            if (number == edges.size()) {
+                CVertexData* a = face->m_Vertex[i];
+                CVertexData* b = face->m_Vertex[(i + 1) % 3];
+                edges.push_back(new CEdgeData(a, b));
+                edges.back()->m_FaceArray.reserve(relations.faces[number]);
+                a->m_EdgeArray.push_back(edges.back());
+                b->m_EdgeArray.push_back(edges.back());
+            }
+            CEdgeData* e = edges[number];
+            // A repeat of the face lies on each of its edges; a crowded edge is taken as
+            // holding one, and the removal then finds out.
+            if (i == 0 && !*repeats && !e->m_FaceArray.empty())
+                *repeats = e->m_FaceArray.size() > 8 ||
+                           std::any_of(e->m_FaceArray.begin(), e->m_FaceArray.end(),
+                                       [&](const CTriangleData* g) {
+                                           return std::is_permutation(g->m_Vertex, g->m_Vertex + 3,
+                                                                      face->m_Vertex);
+                                       });
+            face->m_Edge[i] = e;
+            e->m_FaceArray.push_back(face);
+        }
+    }
+    StepEnd(nullptr);
     return surface;
 }
 
@@ -283,7 +433,7 @@ CSurfaceData* CDataFileImplement::ReadStlFile(CString path) {
     bool repeats = false;
     CSurfaceData* surface = SurfaceOfFacets(corners, &repeats);
     std::vector<float>().swap(corners);
-    m_DataSurfaceTool.BuildRelationship(false, surface, true);
+    surface->UpdateHashTable(nullptr);
     if (repeats) {
         m_DataSurfaceTool.Remove_Repeat(surface, false);
     } else {

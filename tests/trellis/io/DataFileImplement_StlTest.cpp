@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "IoTestSupport.h"
@@ -154,6 +155,78 @@ TEST(Stl, ReadingGivesWhatTheGtsRoadGives) {
     SurfacePtr cubeRead(tool.ReadStlFile(dir.Wide("cube.stl")));
     EXPECT_EQ(cubeRead->m_VertexArray.size(), 8u);
     EXPECT_EQ(cubeRead->m_FaceArray.size(), 12u);  // copies, turned or reversed, are repeats
+}
+
+// The relations as node and face positions: per face its edges' ends and face lists, per
+// node its edges' ends, so that two builds compare whatever their edges' addresses.
+std::vector<std::vector<size_t>> RelationsShown(const CSurfaceData* s) {
+    std::map<const void*, size_t> at;
+    for (size_t i = 0; i < s->m_VertexArray.size(); ++i) at[s->m_VertexArray[i]] = i;
+    for (size_t i = 0; i < s->m_FaceArray.size(); ++i) at[s->m_FaceArray[i]] = i;
+    auto edgeRow = [&](const CEdgeData* e, bool withFaces) {
+        std::vector<size_t> row{at.at(e->m_Vertex[0]), at.at(e->m_Vertex[1])};
+        if (withFaces)
+            for (const CTriangleData* f : e->m_FaceArray) row.push_back(at.at(f));
+        return row;
+    };
+    std::vector<std::vector<size_t>> shown;
+    for (const CTriangleData* f : s->m_FaceArray)
+        for (int i = 0; i < 3; ++i) shown.push_back(edgeRow(f->m_Edge[i], true));
+    for (const CVertexData* v : s->m_VertexArray) {
+        shown.emplace_back();
+        for (const CEdgeData* e : v->m_EdgeArray) {
+            const std::vector<size_t> ends = edgeRow(e, false);
+            shown.back().insert(shown.back().end(), ends.begin(), ends.end());
+        }
+    }
+    return shown;
+}
+
+TEST(Stl, RelationsAreThoseOfABuildOnTheReadFaces) {
+    // A shuffled cube with a fin of eleven faces on one of its edges (a crowded non-manifold
+    // edge), an open flap, and a fan of many faces about one node; then the same with two
+    // fin faces repeated.
+    fixtures::SurfacePtr cube = fixtures::Cube();
+    std::vector<std::array<float, 9>> facets;
+    for (const CTriangleData* f : cube->m_FaceArray) {
+        std::array<float, 9> c;
+        for (int i = 0; i < 9; ++i) c[size_t(i)] = float(f->m_Vertex[i / 3]->m_Position[i % 3]);
+        facets.push_back(c);
+    }
+    const std::array<float, 3> a = {facets[0][0], facets[0][1], facets[0][2]};
+    const std::array<float, 3> b = {facets[0][3], facets[0][4], facets[0][5]};
+    for (int k = 0; k < 11; ++k)
+        facets.push_back({-1.0f - k, 0.5f, 0.25f * k, a[0], a[1], a[2], b[0], b[1], b[2]});
+    facets.push_back({b[0], b[1], b[2], 3, 3, 3, 3, 4, 3});
+    for (int k = 0; k < 40; ++k)
+        facets.push_back({5, 5, 5, 6 + 0.1f * k, 5, 6, 6 + 0.1f * (k + 1), 5, 6});
+    std::mt19937 random(11);
+    std::shuffle(facets.begin(), facets.end(), random);
+    std::vector<std::array<float, 9>> repeated = facets;
+    for (size_t i = 0; i < facets.size(); ++i)
+        if (facets[i][0] == -3.0f || facets[i][0] == -9.0f) repeated.push_back(facets[i]);
+
+    TempDir dir;
+    iotest::WriteBytes(dir.Path("fin.stl"), BinaryStl(facets));
+    iotest::WriteBytes(dir.Path("repeated.stl"), BinaryStl(repeated));
+    CDataFileImplement tool;
+    for (const char* name : {"fin.stl", "repeated.stl"}) {
+        SCOPED_TRACE(name);
+        SurfacePtr read(tool.ReadStlFile(dir.Wide(name)));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_FaceArray.size(), facets.size());
+        EXPECT_EQ(fixtures::CheckRelations(read.get()), "");
+        // Faces come in the order of their first corners' coordinates, negative ones first.
+        for (size_t i = 1; i < read->m_FaceArray.size(); ++i) {
+            const Vec3f& p = read->m_FaceArray[i - 1]->m_Vertex[0]->m_Position;
+            const Vec3f& q = read->m_FaceArray[i]->m_Vertex[0]->m_Position;
+            EXPECT_LE(std::make_tuple(p.x, p.y, p.z), std::make_tuple(q.x, q.y, q.z)) << i;
+        }
+        if (name == std::string("repeated.stl")) continue;  // the removal rearranges them
+        const auto shown = RelationsShown(read.get());
+        m_DataSurfaceTool.BuildRelationship(true, read.get(), false);
+        EXPECT_EQ(shown, RelationsShown(read.get()));
+    }
 }
 
 TEST(Stl, RefusalsSayWhatIsWrong) {
