@@ -113,8 +113,11 @@ private:
         std::vector<int> order(n), into(n);
         std::iota(order.begin(), order.end(), 0);
         std::iota(into.begin(), into.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return m_.xyz[size_t(a)][0] < m_.xyz[size_t(b)][0]; });
+        // Ties by number, so that the earlier of two coincident vertices stays.
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const double xa = m_.xyz[size_t(a)][0], xb = m_.xyz[size_t(b)][0];
+            return xa < xb || (xa == xb && a < b);
+        });
         for (size_t a = 0; a < n; ++a) {
             const int i = order[a];
             if (into[size_t(i)] != i) continue;
