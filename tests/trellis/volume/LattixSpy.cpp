@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "lattix/cleaner.h"
 #include "lattix/core.h"
 #include "lattix/tetra.h"
 
@@ -152,4 +153,71 @@ extern "C" int lattix_context_set_message_callback(lattix_context_t* c,
     if (lattix_spy::g_recording == nullptr) return next(c, callback, userData);
     lattix_spy::g_forwardCallback = callback;
     return next(c, lattix_spy::SpyMessageCallback, userData);
+}
+
+LATTIX_SPY(lattix_cleaner_session_t*, lattix_cleaner_session_new, nullptr, (lattix_context_t * c),
+           (c))
+LATTIX_SPY(int, lattix_cleaner_set_surface_mesh, -1,
+           (lattix_cleaner_session_t * s, lattix_mesh_t* m), (s, m))
+LATTIX_SPY(int, lattix_cleaner_fix, -1, (lattix_cleaner_session_t * s), (s))
+LATTIX_SPY(int, lattix_cleaner_get_mesh, -1, (lattix_cleaner_session_t * s, lattix_mesh_t** m),
+           (s, m))
+LATTIX_SPY(int, lattix_cleaner_regain_mesh, -1, (lattix_cleaner_session_t * s, lattix_mesh_t* m),
+           (s, m))
+LATTIX_SPY(int, lattix_mesh_set_get_triangle_tag, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_value_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(int, lattix_mesh_set_get_triangle_required_property, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_value_t cb, void* ud), (m, cb, ud))
+
+extern "C" void lattix_cleaner_session_delete(lattix_cleaner_session_t* s) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_cleaner_session_delete)>("lattix_cleaner_session_delete");
+    Note("lattix_cleaner_session_delete");
+    next(s);
+}
+
+extern "C" int lattix_cleaner_set_param(lattix_cleaner_session_t* s, const char* name,
+                                        const char* value) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_cleaner_set_param)>("lattix_cleaner_set_param");
+    if (lattix_spy::g_recording != nullptr && name != nullptr && value != nullptr)
+        lattix_spy::g_recording->parameters.emplace_back(name, value);
+    if (Note("lattix_cleaner_set_param")) return -1;
+    return next(s, name, value);
+}
+
+namespace {
+
+// True when the recording makes the named getter fail; getters are not noted.
+bool GetterFails(const char* name) {
+    return lattix_spy::g_recording != nullptr && lattix_spy::g_recording->failingCall == name;
+}
+
+}  // namespace
+
+// A getter that forwards unless the recording makes it fail.
+#define LATTIX_SPY_GETTER(name, params, args)                              \
+    extern "C" int name params {                                           \
+        static const auto next = lattix_spy::Next<decltype(&name)>(#name); \
+        if (GetterFails(#name)) return -1;                                 \
+        return next args;                                                  \
+    }
+
+LATTIX_SPY_GETTER(lattix_mesh_get_vertex_count, (lattix_mesh_t * m, int* n), (m, n))
+LATTIX_SPY_GETTER(lattix_mesh_get_vertex_coordinates, (lattix_mesh_t * m, int i, double* xyz),
+                  (m, i, xyz))
+LATTIX_SPY_GETTER(lattix_mesh_get_vertex_tag, (lattix_mesh_t * m, int i, int* tag), (m, i, tag))
+LATTIX_SPY_GETTER(lattix_mesh_get_triangle_count, (lattix_mesh_t * m, int* n), (m, n))
+LATTIX_SPY_GETTER(lattix_mesh_get_triangle_tag, (lattix_mesh_t * m, int t, int* tag), (m, t, tag))
+
+// Triangle corners may also be made to name a vertex that does not exist.
+extern "C" int lattix_mesh_get_triangle_vertices(lattix_mesh_t* m, int t, int* vertices) {
+    static const auto next = lattix_spy::Next<decltype(&lattix_mesh_get_triangle_vertices)>(
+        "lattix_mesh_get_triangle_vertices");
+    if (GetterFails("lattix_mesh_get_triangle_vertices")) return -1;
+    const int status = next(m, t, vertices);
+    lattix_spy::Recording* r = lattix_spy::g_recording;
+    if (status == 0 && t == 1 && r != nullptr && r->firstCornerOverride != 0)
+        vertices[0] = r->firstCornerOverride;
+    return status;
 }

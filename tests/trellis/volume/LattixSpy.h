@@ -3,7 +3,8 @@
 // with dlsym(RTLD_NEXT)), and while a Recording lives it also notes the call, the parameters
 // sent by name, and the messages delivered to the message callback the driver installed. A
 // Recording can also make one call fail or force the boundary step's status, to reach the
-// drivers' failure paths. Without a Recording every call goes straight through.
+// drivers' failure paths. The mesh getters are not noted (they run many times), but can be made
+// to fail by name too. Without a Recording every call goes straight through.
 #pragma once
 
 #include <string>
@@ -36,6 +37,8 @@ public:
 
     /// The named call fails without reaching the family (null or -1); empty: none fails.
     std::string failingCall;
+    /// When not 0, result triangle 1 of a family mesh reads this as its first corner.
+    int firstCornerOverride = 0;
     /// When set, the boundary step runs and then answers this status instead of its own.
     bool forceBoundaryStatus = false;
     int boundaryStatus = 0;

@@ -21,6 +21,7 @@ enum class ObjectKind : std::uint32_t {
     Dcad = 0x4c584308,
     FacetorSession = 0x4c584309,
     SizemapCreator = 0x4c58430a,
+    CleanerSession = 0x4c58430b,
 };
 
 struct ObjectHeader {
