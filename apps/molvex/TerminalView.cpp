@@ -17,6 +17,7 @@ const HostText kHostTexts[] = {
     {169, "Reading file"},
     {172, "Reading surface mesh"},
     {175, "Reading volume mesh"},
+    {543, "Repairing overlap regions"},
     {675, "Meshing"},
     {711, "Writing file"},
     {743,

@@ -3,6 +3,7 @@
 // paired edge and a paired opposite corner.
 #include <vector>
 
+#include "overlap/internal/OverlapHelpers.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 #include "trellis/OverlapErrorFunction.h"
 #include "trellis/ToolObjects.h"
@@ -11,14 +12,14 @@ CView* g_pOverlapView = nullptr;
 
 namespace {
 
+using overlap_internal::MemberOf;
+using overlap_internal::RecordOf;
+using overlap_internal::TakesPart;
+
 // Nodes closer than this are the same point (an absolute length).
 constexpr double kCoincidence = 1e-6;
 // Neighbour buffer of the kd-tree searches.
 constexpr int kSearchBuffer = 30;
-
-bool TakesPart(const CSurfaceData* surface) {
-    return surface != nullptr && surface->m_State != CSurfaceData::kCadNotMeshed;
-}
 
 // The nodes a vertex relation pairs, in surface and node-vector order, with their surfaces.
 struct NodeSet {
@@ -82,23 +83,6 @@ NodeSet CollectNodes(CArray<CSurfaceData*>& surfaces, bool onlyFlagged) {
         }
     }
     return set;
-}
-
-// The member of the record that belongs to surface s; null when none.
-template <class T>
-T* MemberOf(const COverlapMapData<T>& record, int s) {
-    for (size_t k = 0; k < record.m_Items.size(); ++k)
-        if (record.m_SurfaceIndex[k] == s) return record.m_Items[k];
-    return nullptr;
-}
-
-// The vertex record a node's attach word names; null for none.
-const COverlapMapData<CVertexData>* RecordOf(const CVertexData* v,
-                                             const COverlapErrorFunction::VertexRecords& records) {
-    if (v == nullptr || v->m_OverlapFlag == 0 || v->m_AttachData < 1 ||
-        v->m_AttachData > int64_t(records.size()))
-        return nullptr;
-    return &records[size_t(v->m_AttachData - 1)];
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 // COverlapErrorFunction: where surface objects of one model touch, their meshes must share the
 // touching region node for node, edge for edge and face for face. The overlap relation says
 // which node, edge and face of one object coincides with which of the others; the element
-// checks are the small geometric tests of the edge-swap passes. All members are static.
+// checks are the small geometric tests of the edge-swap passes; the repair passes collect the
+// faces in error, refresh the overlap status, and replace, merge and swap until both sides
+// agree. All members are static.
 //
 // Surfaces are given as an array; a surface's place in it is its surface index (from 0).
 // Surfaces whose state is CSurfaceData::kCadNotMeshed take no part: none of their nodes, edges
-// or faces enters a record and their attach words are left alone.
+// or faces enters a record and their attach words are left alone. Null entries take no part
+// either.
+//
+// Undo: the passes record into the caller's CUndo_CSurfaceData (null records nothing) and
+// never close a stage. Passes that change several surfaces at once give each surface a
+// record of its own and append those steps in surface order, so the steps do not depend on
+// the number of threads. Every visit order follows the face and node vectors (or the
+// creation order of faces), never the order of a pointer-keyed table.
 #pragma once
 
 #include <glib.h>
@@ -16,6 +25,7 @@
 #include "mfc/Array.h"
 #include "mfc/Wnd.h"
 #include "trellis/OverlapMapData.h"
+#include "trellis/Undo_CSurfaceData.h"
 
 /// The view the passes of the overlap repair report to; each public pass stores its view
 /// argument here when it starts. Null at load.
@@ -26,6 +36,17 @@ public:
     using VertexRecords = std::vector<COverlapMapData<CVertexData>>;
     using EdgeRecords = std::vector<COverlapMapData<CEdgeData>>;
     using FaceRecords = std::vector<COverlapMapData<CTriangleData>>;
+    /// Per surface index: the error faces of the surface, or their nodes.
+    using ErrorFaceLists = std::vector<std::vector<CTriangleData*>>;
+    using ErrorNodeLists = std::vector<std::vector<CVertexData*>>;
+    /// Per surface index: four node entries per new face of that surface (the fourth null
+    /// for a triangle; an entry is null where a node has no partner on the surface).
+    using NewFaceNodeLists = std::vector<std::vector<CVertexData*>>;
+
+    /// Crossing mark of a face in its attach word, set by the status refresh.
+    static constexpr int64_t kCrossingBit = 8;
+    /// The whole flag byte of a face that a replacement is to remove.
+    static constexpr uint8_t kReplacedFace = 0x6F;
 
     /// \name Overlap relations (OverlapErrorFunction_Relations.cpp)
     /// After a build, a node's, edge's or face's attach word is the number of its record, or
@@ -84,4 +105,145 @@ public:
     /// new triangle whose normal differs from its neighbour's across an outline edge by more
     /// than `foldAngleLimit` degrees.
     static bool CheckSwapEdgeIntersecNeiTri(CEdgeData* edge, double foldAngleLimit);
+
+    /// \name Duplicates and the matched-face test (OverlapErrorFunction_Duplicates.cpp)
+    /// In every surface of the array (any state): nodes within 1e-6 of the first node of
+    /// their group are merged into it (ReplaceCVertexDataInCSurfaceData, refused at corner
+    /// angles of 170 degrees or more), faces that then use a node twice are removed, and the
+    /// vectors and relations are rebuilt. A group is the nodes near its first node only: two
+    /// nodes each near a third but not near each other do not all merge. Node attach words
+    /// are left holding the node-vector position of their group's first node.
+    static void CheckDuplicateTriangle(CArray<CSurfaceData*>& surfaces, CUndo_CSurfaceData* undo);
+    /// True when every distinct node of the faces (keys of `faces`) lies within half their box
+    /// diagonal (capped at `lengthCap`) of a face of the other surface's face tree whose
+    /// normal opposes the node's (angle of 90 degrees or more). False for a null tree or
+    /// table, or an empty table. Recomputes the faces' normals.
+    static bool CheckAllTriangleMatched(GNode* otherTree, GHashTable* faces, double lengthCap);
+
+    /// \name Overlap status (OverlapErrorFunction_Status.cpp)
+    /// Rebuilds the relations of every meshed surface; with two meshed surfaces or more, also
+    /// rewrites every face's overlap-region bit (attach words then 0), clears the marks of
+    /// faces, nodes and edges and sets kCrossingBit on faces that cross a face of another
+    /// surface. With fewer, bits, attach words and marks are left as they were.
+    static void UpdateOverlapStatus(CArray<CSurfaceData*>& surfaces);
+
+    /// \name Error regions (OverlapErrorFunction_ErrorRegions.cpp)
+    /// An error face has the overlap-region bit in its flag byte, or kCrossingBit in an attach
+    /// word that holds a status value: a negative word (-1: never refreshed, or no record) is
+    /// no crossing mark. A region is a table of faces of one surface (face -> face); a
+    /// boundary set a table of vertex record numbers (GINT_TO_POINTER, number -> number).
+    /// Per meshed surface, its error faces in face-vector order and their distinct nodes in
+    /// order of first use; empty lists for other surfaces. Node marks end clear.
+    static void CreateErrorTriangleVertexArray(CArray<CSurfaceData*>& surfaces,
+                                               ErrorFaceLists& errorFaces,
+                                               ErrorNodeLists& errorNodes);
+    /// The vertex records of the region's boundary: walking the faces connected to the
+    /// region's first-created face, an edge to a face outside the region is a boundary edge
+    /// (its mark set); every member of the boundary nodes' records gets its mark set. A new
+    /// set the caller destroys; null for an empty region or when a boundary node has no
+    /// vertex record (border edges of the mesh are no boundary).
+    static GHashTable* FindErrorRegionTriangleBoundaryVertex(GHashTable* region,
+                                                             VertexRecords& vertices);
+    /// The first marked face of `faces` (not in `exclude`) with an edge between two marked
+    /// nodes that has an edge record whose member on another surface borders a face of
+    /// `target` turning the same way (angle below `angleLimit` degrees between the directions
+    /// from each edge into its face). Without `best`, that edge must also have exactly one
+    /// marked face; with it, the face of the smallest angle. Null when none.
+    static CTriangleData* FindFirstMatchTriangle(std::vector<CTriangleData*>& faces,
+                                                 GHashTable* exclude, GHashTable* target,
+                                                 EdgeRecords& edges, bool best, double angleLimit);
+    /// Grows `region` (emptied first) from the first marked face of `faces` at the rim of the
+    /// marked area, across edges that do not join two marked nodes; emptied again when it
+    /// outgrows `faces` or its boundary differs from `boundary`. The first argument is not
+    /// read.
+    static void FindMatchBoundaryErrorRegion(GHashTable* unused, std::vector<CTriangleData*>& faces,
+                                             GHashTable* region, GHashTable* exclude,
+                                             GHashTable* boundary, VertexRecords& vertices);
+    /// As FindMatchBoundaryErrorRegion, seeded by FindFirstMatchTriangle against `target` and
+    /// growing across unmarked edges, without a size limit.
+    static void FindMatchBoundaryErrorRegion_CheckEdge(std::vector<CTriangleData*>& faces,
+                                                       GHashTable* region, GHashTable* exclude,
+                                                       GHashTable* boundary,
+                                                       VertexRecords& vertices, GHashTable* target,
+                                                       EdgeRecords& edges);
+
+    /// \name Partner regions (OverlapErrorFunction_PartnerRegions.cpp)
+    /// Keeps the region of surface a (target b), or with `byQuality` the region of lower mean
+    /// aspect ratio (a on ties); gives every node of the kept region a partner node on the
+    /// target (new nodes and vertex records where missing), appends each kept face's four
+    /// partners to `newFaces[target]` (resized to cover both indices), gives every face of
+    /// the other region kReplacedFace and mark 0, clears the kept faces' marks, and enters
+    /// the faces of both regions in `output`. Regions are visited in face creation order.
+    static void CreateNewOverlapRegionWithSameBoundary(int a, int b, GHashTable* regionA,
+                                                       GHashTable* regionB, VertexRecords& vertices,
+                                                       NewFaceNodeLists& newFaces,
+                                                       GHashTable* output, bool byQuality);
+    /// Chooses by quality and lists existing partners only (null where a node has none);
+    /// creates no node or record and fills no table.
+    static void CreateNewOverlapRegionWithSameVertexSize(int a, int b, GHashTable* regionA,
+                                                         GHashTable* regionB,
+                                                         VertexRecords& vertices,
+                                                         NewFaceNodeLists& newFaces);
+    /// Mean CTriangleDataImplement::AspectRatio of the region's faces; 0.0 when empty.
+    static double MeanRegionAspectRatio(GHashTable* region);
+
+    /// \name Region replacement passes (OverlapErrorFunction_ReplaceRegions.cpp)
+    /// An error region of a surface whose boundary nodes are shared with a region of a later
+    /// surface is made identical to it: the better region stays, the other is replaced by a
+    /// copy of it (node order reversed, so the copy faces the receiving surface's way). The
+    /// last surface never supplies a region. With `updateFirst` the status is refreshed before
+    /// the pass, otherwise after it.
+    /// Vertex records of flagged nodes only, no undo, no progress; refreshes at its end.
+    static void OverlapFunction_ReplaceErrorRegion_BoundaryMatch(CArray<CSurfaceData*>& surfaces,
+                                                                 CView* view);
+    /// Regions enclosed by paired edges, matched through an edge test and accepted when the
+    /// match lies on the region with opposed normals (CheckAllTriangleMatched). Progress of
+    /// 7 steps.
+    static void OverlapFunction_ReplaceErrorRegion_FindMatchBoundary(
+        CArray<CSurfaceData*>& surfaces, CView* view, bool updateFirst, CUndo_CSurfaceData* undo);
+    /// Replaces the patch of surface B holding face B by a copy of the patch of surface A
+    /// holding face A, both bounded by the loop's edges (keys of `loopEdges`, all paired with
+    /// edges of surface B). Face indices are positions in the face vectors. Changes nothing
+    /// when an index lies outside its array, A equals B, the table is null, a loop edge has
+    /// no partner, or a patch is empty or covers its surface; a bad argument also writes a
+    /// log line. Progress of 8 steps.
+    static void OverlapFunction_ReplaceTwoPatch(CArray<CSurfaceData*>& surfaces,
+                                                GHashTable* loopEdges, const int& surfaceA,
+                                                const int& faceA, const int& surfaceB,
+                                                const int& faceB, CView* view, bool updateFirst,
+                                                CUndo_CSurfaceData* undo);
+
+    /// \name Near-vertex replacement (OverlapErrorFunction_NearVertex.cpp)
+    /// At the rims of the error regions: apexes of faces on paired edges are moved together,
+    /// and nodes within `tolerance` of an overlap-region node or a node of another surface are
+    /// moved onto it or merged into a node of their own surface (refused at corner angles of
+    /// 170 degrees or more; a node merges at most once per call). A tolerance above half the
+    /// largest double is unset: the threshold is then a running minimum of a fifth of the mean
+    /// edge length of the faces visited so far, so it depends on the visit order (surfaces in
+    /// index order, error faces in face-vector order). True when a surface got an apex move
+    /// or a merge. Progress of 9 steps with `showProgress`.
+    static bool OverlapFunction_ReplaceNonOverlapVertex(CArray<CSurfaceData*>& surfaces,
+                                                        CView* view, bool updateFirst,
+                                                        double tolerance, CUndo_CSurfaceData* undo,
+                                                        bool showProgress);
+
+    /// \name Edge swaps (OverlapErrorFunction_SwapEdges.cpp)
+    /// Swaps every unpaired edge between two triangles whose four corners are overlap-region
+    /// nodes when another surface has the opposite diagonal there and the swap passes
+    /// CheckSwapEdgeAngle (fold limit, corner limit brought into 0..180 degrees); the new
+    /// diagonal is paired with that edge. Refreshes the status at its end. True when an edge
+    /// was swapped. Progress of 6 steps.
+    static bool OverlapFunction_SwapNonOverlapEdge(CArray<CSurfaceData*>& surfaces,
+                                                   double cornerLimit, double foldLimit,
+                                                   CView* view, CUndo_CSurfaceData* undo);
+    /// Faces whose capped quality lies strictly between `lower` and `upper` (and that are not
+    /// keys of `exclude`) swap their best edge when that makes both new triangles better than
+    /// the face; an edge paired across exactly two surfaces is swapped on both or neither.
+    /// Candidates are visited in surface and face-vector order. Ends with
+    /// CheckDuplicateTriangle; no status refresh. The flag is not used.
+    static void OverlapFunction_ModifyTriangleQuality_SwapEdge(CArray<CSurfaceData*>& surfaces,
+                                                               double upper, double lower,
+                                                               CView* view, bool unused,
+                                                               CUndo_CSurfaceData* undo,
+                                                               GHashTable* exclude);
 };
