@@ -256,6 +256,40 @@ TEST_F(PolishEdgeCollapse, LineStraightness) {
     EXPECT_EQ(polish::ridge_collapse_check(mesh, t, i, k), 0);
 }
 
+// Boundary vertex (3, 0) of the 6 x 6 grid onto (4, 0): one sector of three triangles, one
+// of which vanishes; the two new triangles are numbered 1 and 2.
+TEST_F(PolishEdgeCollapse, OpenChecksOnAStraightBoundary) {
+    flat_grid(6);
+    for (int v = 1; v <= mesh->vertex_count; ++v) mesh->vertices[v].size = 2.0;
+    const int x = 4, q = 5;
+    int t = 0;
+    for (int s = 1; s <= mesh->triangle_count && t == 0; ++s) {
+        if (side_of(s, x, q) >= 0) t = s;
+    }
+    ASSERT_NE(t, 0);
+    int i = 0, k = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (mesh->triangles[t].v[c] == x) i = c;
+        if (mesh->triangles[t].v[c] == q) k = c;
+    }
+    mesh->vertices[x].flags = mesh->vertices[q].flags = polish::FLAG_RIDGE;
+    EXPECT_EQ(polish::collapse_check_metric_open(mesh, t, i, k, 0.3, &ws), 1);
+    EXPECT_GT(ws.quality[1], 0.2);
+    EXPECT_GT(ws.quality[2], 0.2);
+    EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), 1);
+    EXPECT_EQ(polish::collapse_check_needle(mesh, t, i, k, &ws), 1);
+    // Pull x off the line: the boundary would move by 0.5.
+    mesh->vertices[x].y = -0.5;
+    EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), 0);
+    EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.6, 0.96, &ws), 1);
+    // An interior vertex has a closed ball: the open checks refuse it.
+    int j = 0;
+    const int u = triangle_at(X, &j);
+    polish::message_args.number = 0;
+    EXPECT_EQ(polish::collapse_check_metric_open(mesh, u, j, (j + 2) % 3, 0.3, &ws), 0);
+    EXPECT_EQ(polish::message_args.number, 4012);
+}
+
 // Random collapses on a closed surface keep the topology whole.
 TEST_F(PolishEdgeCollapse, RandomCollapseSequenceKeepsTopology) {
     std::vector<Point> p;
