@@ -16,6 +16,7 @@
 #include "engine/Topology.h"
 #include "engine/internal/Vector3.h"
 #include "lattix-polish/engine/EngineMeshes.h"
+#include "lattix-polish/engine/TopologyCheck.h"
 #include "messages/Messages.h"
 
 namespace polish_test {
@@ -117,7 +118,9 @@ protected:
     void prepare() {
         double off = -1.0;
         ASSERT_EQ(polish::tabvo2(mesh, &off), 1);
+        ASSERT_EQ(topology_check(mesh), "");
         ASSERT_EQ(polish::setvoi(mesh, 1), 1);
+        ASSERT_EQ(topology_check(mesh), "");
     }
 
     // Every adjacency is mutual across the same two vertices, every manifold edge runs the
@@ -542,6 +545,7 @@ TEST_F(PolishTopology, UpdtopRebuildsTheAdjacencyAndKeepsTheClasses) {
         std::fill(mesh->triangles[t].adj, mesh->triangles[t].adj + 3, 0);
     }
     ASSERT_EQ(polish::updtop(mesh), 1);
+    EXPECT_EQ(topology_check(mesh), "");
     for (int t = 1; t <= mesh->triangle_count; ++t) {
         const polish::WorkTriangle& T = mesh->triangles[t];
         for (int i = 0; i < 3; ++i) {
