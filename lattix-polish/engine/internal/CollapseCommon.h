@@ -6,6 +6,7 @@
 
 #include "engine/EngineOptions.h"
 #include "engine/MetricAlgebra.h"
+#include "engine/internal/Topology.h"
 #include "engine/internal/Vector3.h"
 
 namespace polish {
@@ -54,14 +55,6 @@ inline bool unit_normal(const double p[3], const double q[3], const double r[3],
     *twice_area = std::sqrt(l2);
     for (int k = 0; k < 3; ++k) m[k] /= *twice_area;
     return true;
-}
-
-/// Local index of vertex v in triangle t, or -1.
-inline int corner_of(const WorkTriangle& t, int v) {
-    for (int k = 0; k < 3; ++k) {
-        if (t.v[k] == v) return k;
-    }
-    return -1;
 }
 
 }  // namespace internal
