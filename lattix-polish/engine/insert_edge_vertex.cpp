@@ -6,6 +6,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/MetricAlgebra.h"
 #include "engine/TriangleKernels.h"
+#include "engine/internal/RoutineName.h"
 #include "engine/internal/Vector3.h"
 #include "messages/Messages.h"
 
@@ -59,6 +60,7 @@ void interpolate_size(WorkMesh* mesh, int m, int b, int c, double s) {
 }  // namespace
 
 int insert_edge_vertex(WorkMesh* mesh, int t, int i, EdgePoint* record, double s) {
+    const internal::RoutineName routine("insert_edge_vertex");
     const bool on_line = mesh->triangles[t].edge_flags[i] != 0;
     // 1. Room for the vertex and its normal or tangent, before anything changes.
     if (mesh->vertex_count > mesh->vertex_capacity - 1) return no_room(mesh);

@@ -8,6 +8,7 @@
 #include "engine/EdgeSplit.h"
 #include "engine/EngineOptions.h"
 #include "engine/TriangleKernels.h"
+#include "engine/internal/RoutineName.h"
 #include "engine/internal/Topology.h"
 #include "engine/internal/Vector3.h"
 #include "messages/Messages.h"
@@ -77,6 +78,7 @@ bool room_for_normals(WorkMesh* mesh, int needed) {
 // Cuts t (corners relative to i) into the pieces; new_vertex and new_normal by t's sides.
 int cut(WorkMesh* mesh, int t, int i, const int new_vertex[3], const int new_normal[3],
         const Piece* pieces, int count, bool metric, int warn_vertex) {
+    const internal::RoutineName routine("split_triangle");
     // 1. Room for the triangles and the normal records, before any change.
     if (mesh->triangle_count + count - 1 > mesh->triangle_capacity) return no_room("TRIANGLE");
     const WorkTriangle old = mesh->triangles[t];
@@ -206,6 +208,7 @@ void clear_side(WorkTriangle& T, int s) {
 }
 
 int edge_pair(WorkMesh* mesh, int t, int i, bool metric) {
+    const internal::RoutineName routine("split_edge_pair");
     WorkTriangle* tri = mesh->triangles;
     const int i1 = next3(i), i2 = prev3(i);
     const int a = tri[t].v[i], b = tri[t].v[i1], c = tri[t].v[i2];
