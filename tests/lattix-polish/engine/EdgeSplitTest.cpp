@@ -9,6 +9,7 @@
 #include "engine/EdgeHash.h"
 #include "engine/EdgeSplit.h"
 #include "engine/EdgeSwap.h"
+#include "engine/TriangleKernels.h"
 #include "lattix-polish/engine/EngineMeshes.h"
 #include "lattix-polish/engine/TopologyCheck.h"
 #include "messages/Messages.h"
@@ -231,6 +232,36 @@ TEST_F(PolishEdgeSplit, EdgePairRefusesBrokenNeighbourFirst) {
     EXPECT_EQ(polish::message_args.number, 1014);
     EXPECT_EQ(mesh->triangle_count, before);
     EXPECT_EQ(polish::edge_hash_find(2, 3), 1);
+}
+
+// The metric twins measure the pieces by their in-radius in the vertex metrics.
+TEST_F(PolishEdgeSplit, MetricTwins) {
+    square();
+    options->max_size = 0.5;
+    ASSERT_EQ(polish::zaldy3(mesh, 3), 1);  // every vertex the isotropic metric of size 0.5
+    polish::EdgePoint record{};
+    ASSERT_EQ(polish::insert_edge_vertex(mesh, 1, 0, &record, 0.5), 1);
+    int nv[3] = {record.vertex, 0, 0};
+    const int nn[3] = {record.normal, 0, 0};
+    ASSERT_EQ(polish::split_triangle_1_a(mesh, 1, 0, nv, nn), 1);
+    const polish::WorkTriangle& T = mesh->triangles[1];
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        const polish::WorkVertex& v = mesh->vertices[T.v[k]];
+        p[k][0] = v.x, p[k][1] = v.y, p[k][2] = v.z;
+    }
+    double r = 0.0, n[3];
+    ASSERT_EQ(
+        polish::triangle_metric_inradius(p[0], p[1], p[2], mesh->metrics[T.v[0]].m,
+                                         mesh->metrics[T.v[1]].m, mesh->metrics[T.v[2]].m, &r, n),
+        1);
+    EXPECT_DOUBLE_EQ(T.quality, r);
+    // The edge cut of the twin keeps the topology as the plain one does.
+    square();
+    ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
+    ASSERT_EQ(polish::insert_edge_vertex(mesh, 1, 0, &record, 0.5), 1);
+    ASSERT_EQ(polish::split_edge_pair_a(mesh, 1, 0), 1);
+    EXPECT_EQ(topology_check(mesh), "");
 }
 
 // Swaps, collapses and edge splits in random order on a closed surface: the topology stays
