@@ -49,6 +49,8 @@ struct OpenCollapse {
     int sector_start, sector_corner;
     int came_side;    ///< the side of the sector's first triangle we came in by
     int forward_end;  ///< last position of the forward fan in the sector's ball
+    int sectors_visited = 0;
+    bool broken = false;  ///< the sector walk did not end; the checks refuse
 
     OpenCollapse(WorkMesh* w, int tri, int i, int k) : mesh(w), t(tri) {
         const WorkTriangle& T = w->triangles[t];
@@ -83,6 +85,11 @@ struct OpenCollapse {
     // Moves to the next sector across the stopping side of the sector's first triangle;
     // false at a boundary or back at t.
     bool next_sector() {
+        // A fan that never comes back to t (a broken or pinched umbrella) ends here.
+        if (++sectors_visited >= BALL_MAX) {
+            broken = true;
+            return false;
+        }
         const WorkTriangle& S = mesh->triangles[sector_start];
         const int sides[2] = {next3(sector_corner), prev3(sector_corner)};
         for (int s : sides) {
@@ -255,7 +262,7 @@ int collapse_check_metric_open(WorkMesh* mesh, int t, int i, int k, double L,
             }
         }
     }
-    return 1;
+    return c.broken ? 0 : 1;
 }
 
 int collapse_check_band_open(WorkMesh* mesh, int t, int i, int k, double band, double cone_cap,
@@ -308,7 +315,7 @@ int collapse_check_band_open(WorkMesh* mesh, int t, int i, int k, double band, d
             if (ws->deviation[s] + mesh->triangles[ball.triangle[pos]].deviation > band) return 0;
         }
     }
-    return 1;
+    return c.broken ? 0 : 1;
 }
 
 int collapse_check_needle(WorkMesh* mesh, int t, int i, int k, CollapseWorkspace* ws) {
@@ -335,7 +342,7 @@ int collapse_check_needle(WorkMesh* mesh, int t, int i, int k, CollapseWorkspace
         }
         if (ball.closed) break;
     }
-    return 1;
+    return c.broken ? 0 : 1;
 }
 
 }  // namespace polish

@@ -7,6 +7,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/TriangleHeap.h"
 #include "engine/TriangleKernels.h"
+#include "engine/internal/RoutineName.h"
 #include "engine/internal/Topology.h"
 #include "engine/internal/Vector3.h"
 #include "messages/Messages.h"
@@ -151,10 +152,12 @@ int work_list_push(WorkMesh* mesh, int t) {
 }
 
 int collapse_vertex(WorkMesh* mesh, const VertexBall* ball, const CollapseWorkspace* ws) {
+    const internal::RoutineName routine("collapse_vertex");
     return apply_collapse(mesh, ball, ws, Update::Full);
 }
 
 int collapse_degenerate(WorkMesh* mesh, int t, int i) {
+    const internal::RoutineName routine("collapse_degenerate");
     WorkTriangle* tri = mesh->triangles;
     const WorkVertex* v = mesh->vertices;
     const int ic = prev3(i), ib = next3(i);

@@ -4,6 +4,7 @@
 #include "engine/EdgeHash.h"
 #include "engine/EdgeSwap.h"
 #include "engine/TriangleHeap.h"
+#include "engine/internal/RoutineName.h"
 #include "engine/internal/Topology.h"
 #include "engine/internal/Vector3.h"
 #include "messages/Messages.h"
@@ -54,6 +55,7 @@ void take_over(WorkMesh* mesh, int t, int s, const Outer& o) {
 
 int edge_swap(WorkMesh* mesh, int t, int i, const double m1[3], const double m2[3], double q1,
               double q2, double hd1, double hd2) {
+    const internal::RoutineName routine("edge_swap");
     WorkTriangle* tri = mesh->triangles;
     const int t2 = tri[t].adj[i];
     const int j = tri[t].adj_edge[i];

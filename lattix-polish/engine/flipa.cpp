@@ -137,26 +137,6 @@ double edge_deviation(const double u[3], const double n1[3], const double n2[3])
     return std::max(e1, e2) / lu;
 }
 
-double dist2(const double p[3], const double q[3]) {
-    double u[3];
-    sub(q, p, u);
-    return dot(u, u);
-}
-
-// Unit normal m and twice the area of (p, q, r) from (q - p) x (r - p); false when zero.
-bool unit_normal(const double p[3], const double q[3], const double r[3], double m[3],
-                 double* twice_area) {
-    double u[3], v[3];
-    sub(q, p, u);
-    sub(r, p, v);
-    cross(u, v, m);
-    const double l2 = dot(m, m);
-    if (!(l2 > 0.0)) return false;
-    *twice_area = std::sqrt(l2);
-    for (int k = 0; k < 3; ++k) m[k] /= *twice_area;
-    return true;
-}
-
 }  // namespace
 
 int flipa0(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1, double* q2) {
@@ -192,7 +172,7 @@ int flipa0(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
     const double* ends[4][2] = {{s.pa, s.pb}, {s.pa, s.pc}, {s.pd, s.pb}, {s.pd, s.pc}};
     double len[4];
     for (int k = 0; k < 4; ++k) {
-        len[k] = dist2(ends[k][0], ends[k][1]);
+        len[k] = internal::distance2(ends[k][0], ends[k][1]);
         trace(__LINE__, "v[0]=%d dd=%g\n", s.T().v[0], len[k]);
         if (len[k] == 0.0) return 0;
     }
@@ -221,11 +201,11 @@ int flipa1(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
     if (c1 < cap) return 0;
     if (edge_hash_find(s.a, s.d)) return 0;
     // 5. T1's normal.
-    const double ab2 = dist2(s.pa, s.pb), ad2 = dist2(s.pa, s.pd);
+    const double ab2 = internal::distance2(s.pa, s.pb), ad2 = internal::distance2(s.pa, s.pd);
     trace(__LINE__, "v[0]=%d d2=%g\n", v0, ad2);
     if (ab2 == 0.0 || ad2 == 0.0) return 0;
     double area1 = 0.0, area2 = 0.0;
-    if (!unit_normal(s.pa, s.pb, s.pd, m1, &area1)) return 0;
+    if (!internal::unit_normal(s.pa, s.pb, s.pd, m1, &area1)) return 0;
     trace(__LINE__, "v[0]=%d dd1=%g\n", v0, area1);
     // 6, 7. T1 inside the cones of a, b and d.
     bool computed = false;
@@ -238,10 +218,10 @@ int flipa1(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
           dot(m1, s.nb->n), gb, dot(m1, s.nd->n), gd);
     if (dot(m1, s.na->n) < ga || dot(m1, s.nb->n) < gb || dot(m1, s.nd->n) < gd) return 0;
     // 8, 9. T2's normal, close to T1's.
-    const double ac2 = dist2(s.pa, s.pc);
+    const double ac2 = internal::distance2(s.pa, s.pc);
     trace(__LINE__, "v[0]=%d d4=%g\n", v0, ac2);
     if (ac2 == 0.0) return 0;
-    if (!unit_normal(s.pa, s.pd, s.pc, m2, &area2)) return 0;
+    if (!internal::unit_normal(s.pa, s.pd, s.pc, m2, &area2)) return 0;
     trace(__LINE__, "v[0]=%d dd2=%g\n", v0, area2);
     if (dot(m1, m2) < cap) return 0;
     // 10. T2 inside the cones of a, d and c.
@@ -250,7 +230,7 @@ int flipa1(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
     if (dot(m2, s.na->n) < ga || dot(m2, s.nd->n) < gd || dot(m2, s.nc->n) < gc) return 0;
     trace(__LINE__, "v[0]=%d d6=%g\n", v0, dot(m1, m2));
     // 11. The new edge must not leave the tangent planes more than the old one.
-    const double bc2 = dist2(s.pb, s.pc);
+    const double bc2 = internal::distance2(s.pb, s.pc);
     if (mesh->dimension == 3 && bc2 > 0.0) {
         double ad[3], bc[3];
         sub(s.pd, s.pa, ad);
@@ -261,7 +241,7 @@ int flipa1(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
         if (dev_new > dev_old) return 0;
     }
     // 12, 13. The new edge's size no worse than the old one's (or than 1/sqrt 2).
-    const double bd2 = dist2(s.pb, s.pd), cd2 = dist2(s.pc, s.pd);
+    const double bd2 = internal::distance2(s.pb, s.pd), cd2 = internal::distance2(s.pc, s.pd);
     if (bd2 == 0.0 || cd2 == 0.0) return 0;
     const double l_new = folded_length(mesh, s.a, s.d), l_old = folded_length(mesh, s.b, s.c);
     trace(__LINE__, "v[0]=%d tailac=%g tailbd=%g\n", v0, l_new, l_old);
@@ -299,12 +279,12 @@ int flipa2(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
     if (edge_hash_find(s.a, s.d)) return 0;
     trace(__LINE__, "v[0]=%d\n", v0);
     // 5. T1's normal.
-    const double ab2 = dist2(s.pa, s.pb), ad2 = dist2(s.pa, s.pd);
+    const double ab2 = internal::distance2(s.pa, s.pb), ad2 = internal::distance2(s.pa, s.pd);
     trace(__LINE__, "v[0]=%d d1=%g\n", v0, ab2);
     trace(__LINE__, "v[0]=%d d2=%g\n", v0, ad2);
     if (ab2 == 0.0 || ad2 == 0.0) return 0;
     double area1 = 0.0, area2 = 0.0;
-    if (!unit_normal(s.pa, s.pb, s.pd, m1, &area1)) return 0;
+    if (!internal::unit_normal(s.pa, s.pb, s.pd, m1, &area1)) return 0;
     trace(__LINE__, "v[0]=%d dd1=%g\n", v0, area1);
     // 6, 7. Cones capped by the caller's bound, without the gap.
     const double ga = cone_bound(s.na, cone_cap, 0.0), gb = cone_bound(s.nb, cone_cap, 0.0);
@@ -313,10 +293,10 @@ int flipa2(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
           dot(m1, s.nb->n), gb, dot(m1, s.nd->n), gd);
     if (dot(m1, s.na->n) < ga || dot(m1, s.nb->n) < gb || dot(m1, s.nd->n) < gd) return 0;
     // 8, 9. T2's normal; the new pair within 1 degree.
-    const double ac2 = dist2(s.pa, s.pc);
+    const double ac2 = internal::distance2(s.pa, s.pc);
     trace(__LINE__, "v[0]=%d d4=%g\n", v0, ac2);
     if (ac2 == 0.0) return 0;
-    if (!unit_normal(s.pa, s.pd, s.pc, m2, &area2)) return 0;
+    if (!internal::unit_normal(s.pa, s.pd, s.pc, m2, &area2)) return 0;
     trace(__LINE__, "v[0]=%d dd2=%g\n", v0, area2);
     if (dot(m1, m2) < COS_1_DEGREE) return 0;
     // 10. b's distance from T2 adds to t2's deviation.
@@ -330,7 +310,7 @@ int flipa2(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1,
           dot(m2, s.nd->n), gd, dot(m2, s.nc->n), gc);
     if (dot(m2, s.na->n) < ga || dot(m2, s.nd->n) < gd || dot(m2, s.nc->n) < gc) return 0;
     // 12-14. Qualities, and c's distance from T1 added to t's deviation.
-    const double bd2 = dist2(s.pb, s.pd), cd2 = dist2(s.pc, s.pd);
+    const double bd2 = internal::distance2(s.pb, s.pd), cd2 = internal::distance2(s.pc, s.pd);
     *q1 = area1 / (ab2 + ad2 + bd2);
     trace(__LINE__, "v[0]=%d q1=%g qtarget=%g\n", v0, *q1, s.qt);
     if (*q1 < s.qt) return 0;

@@ -6,6 +6,7 @@
 
 #include "engine/EngineOptions.h"
 #include "engine/MetricAlgebra.h"
+#include "engine/internal/Topology.h"
 #include "engine/internal/Vector3.h"
 
 namespace polish {
@@ -33,35 +34,6 @@ inline double relative_length(const WorkMesh* mesh, int a, int b) {
     point_of(mesh->vertices[a], pa);
     point_of(mesh->vertices[b], pb);
     return aniso_edge_length(pa, pb, mesh->metrics[a].m, mesh->metrics[b].m);
-}
-
-inline double distance2(const double p[3], const double q[3]) {
-    double u[3];
-    sub(q, p, u);
-    return dot(u, u);
-}
-
-/// Unit normal of (p, q, r) from (q - p) x (r - p) and its length (twice the area); false
-/// when zero.
-inline bool unit_normal(const double p[3], const double q[3], const double r[3], double m[3],
-                        double* twice_area) {
-    double u[3], v[3];
-    sub(q, p, u);
-    sub(r, p, v);
-    cross(u, v, m);
-    const double l2 = dot(m, m);
-    if (!(l2 > 0.0)) return false;
-    *twice_area = std::sqrt(l2);
-    for (int k = 0; k < 3; ++k) m[k] /= *twice_area;
-    return true;
-}
-
-/// Local index of vertex v in triangle t, or -1.
-inline int corner_of(const WorkTriangle& t, int v) {
-    for (int k = 0; k < 3; ++k) {
-        if (t.v[k] == v) return k;
-    }
-    return -1;
 }
 
 }  // namespace internal

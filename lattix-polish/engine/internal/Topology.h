@@ -30,6 +30,14 @@ inline bool back_reference(const WorkMesh* mesh, int outer, int outer_side, int 
     return false;
 }
 
+/// Local index of vertex v in triangle t, or -1.
+inline int corner_of(const WorkTriangle& t, int v) {
+    for (int k = 0; k < 3; ++k) {
+        if (t.v[k] == v) return k;
+    }
+    return -1;
+}
+
 /// Makes side s of t name (n, ns) as its neighbour.
 inline void link(WorkMesh* mesh, int t, int s, int n, int ns) {
     mesh->triangles[t].adj[s] = n;
