@@ -4,6 +4,7 @@
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
+#include "engine/Topology.h"
 #include "engine/TriangleKernels.h"
 #include "messages/Reports.h"
 
@@ -18,6 +19,9 @@ void balance_reports(WorkMesh* mesh) {
 
 EngineOperators linked_operators() {
     EngineOperators ops{};
+    ops.setvoi = setvoi;
+    ops.tabvo2 = tabvo2;
+    ops.rchsub = rchsub;
     ops.sident = sident;
     ops.norpoi = norpoi;
     ops.tgepoi = tgepoi;

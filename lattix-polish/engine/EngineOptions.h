@@ -17,6 +17,7 @@ namespace polish {
 constexpr int MODE_RELATIVE = 1;   ///< sizes relative to the bounding-box diagonal
 constexpr int MODE_TOLERANCE = 2;  ///< chordal tolerance active
 constexpr int MODE_ISOTROPIC = 4;
+constexpr int MODE_REFERENCE_LINES = 8;  ///< tag borders are required lines, not ridges
 
 struct EngineOptions {
     std::int16_t verbosity = 3;  ///< negative in debug mode
@@ -84,6 +85,7 @@ struct MeshStatistics {
     int component_count = 0;
     int flipped_count = 0;
     int flat_count = 0;
+    int bad_count = 0;  ///< flat triangles and those below the bad-quality threshold
     int dangling_edge_count = 0;
     int manifold_flag = 1;
     double min_shape_quality = 0.0;

@@ -44,6 +44,27 @@ inline void edge_vector(const WorkVertex& a, const WorkVertex& b, double out[3])
     out[2] = b.z - a.z;
 }
 
+inline double distance2(const double p[3], const double q[3]) {
+    double u[3];
+    sub(q, p, u);
+    return dot(u, u);
+}
+
+/// Unit normal of (p, q, r) from (q - p) x (r - p) and its length (twice the area); false
+/// when zero.
+inline bool unit_normal(const double p[3], const double q[3], const double r[3], double m[3],
+                        double* twice_area) {
+    double u[3], v[3];
+    sub(q, p, u);
+    sub(r, p, v);
+    cross(u, v, m);
+    const double l2 = dot(m, m);
+    if (!(l2 > 0.0)) return false;
+    *twice_area = std::sqrt(l2);
+    for (int k = 0; k < 3; ++k) m[k] /= *twice_area;
+    return true;
+}
+
 /// Local corner numbers after and before corner i.
 inline int next3(int i) { return i == 2 ? 0 : i + 1; }
 inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
