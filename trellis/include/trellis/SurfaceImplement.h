@@ -527,5 +527,32 @@ public:
     CVertexData* InsertOneNodeWithoutMoveNodeWithDistance(Vec3f point, CSurfaceData* surface,
                                                           bool& inserted);
 
+    /// \name Fairing (SurfaceImplement_Fairing.cpp)
+    /// Nodes move, connectivity never changes; the relations must be built. A node is fixed
+    /// when it is a key of the fixed-node set (which may be null: nothing fixed); fixed nodes
+    /// never move. A node whose faces have no area keeps its position.
+    /// One fairing pass: every free node moves by the part, tangent to the mean plane of its
+    /// faces, of its displacement towards the area-weighted centroid of its faces (evaluated
+    /// after one plain centroid step of all nodes), unless AfterAdjustMeshPoint refuses the
+    /// move. Face areas and normals are refreshed first. The double is not used. Returns the
+    /// surface, null for null.
+    CSurfaceData* FairMeshSmooth(CSurfaceData* surface, double unused, GHashTable* fixed);
+    /// The same pass with each node's faces taken from `nodeFaces` (node to a GSList of its
+    /// faces, owned by the caller).
+    CSurfaceData* FairMeshSmooth(CSurfaceData* surface, double unused, GHashTable* fixed,
+                                 GHashTable* nodeFaces);
+    /// Passes until the nodes stop moving (largest move below 0.0001) or `maxIterations`
+    /// passes have run (at least one), with the feature nodes at `angle` degrees and the nodes
+    /// of `keep` fixed; a node that moved less than sqrt(1e-13) in a pass is fixed from then
+    /// on. A progress bar (host texts 704 and 348 or 819) counts the passes. Returns the
+    /// surface, null for null.
+    CSurfaceData* FairMeshSmooth_Control_ForRemesh(CSurfaceData* surface, double angle,
+                                                   CArray<CVertexData*, CVertexData*>& keep,
+                                                   int maxIterations);
+    /// A new set (key = value = node) of both ends of every edge with other than two faces or
+    /// whose two faces meet at more than `angle` degrees (their normals are refreshed); the
+    /// caller destroys it. Null for null.
+    GHashTable* MarkFearturNode(CSurfaceData* surface, double angle);
+
     // Capability sections are added above this line, one per source file.
 };
