@@ -12,6 +12,8 @@
 
 #include "corvane/DataModel.h"
 
+class CBEALineData;
+
 class CSurfaceImplement {
 public:
     /// \name Relations (SurfaceImplement_Relations.cpp)
@@ -553,6 +555,50 @@ public:
     /// whose two faces meet at more than `angle` degrees (their normals are refreshed); the
     /// caller destroys it. Null for null.
     GHashTable* MarkFearturNode(CSurfaceData* surface, double angle);
+
+    /// \name Subdivision through the adaptive remesher (SurfaceImplement_Subdivision.cpp)
+    /// The faces whose mark byte is set (the region) are remeshed by the outside remesher with
+    /// sizes `sizeFactor` times smaller than the surface's mean edge length at each node; the
+    /// rest of the surface, and the nodes at injection gates, stay as they are. The surface
+    /// must be of triangles with its relations built. The surface is first renumbered
+    /// (SortData). Failures show host text 706 and leave the region in place: no free work
+    /// name, exchange files that cannot be written, a remesher that fails or leaves no result,
+    /// or a result that cannot be read. The work files are deleted in every case. Returns the
+    /// surface (with the region replaced when the remesher succeeded); null for a null
+    /// surface, or when the result stopped reading after the region was taken out. A surface
+    /// of quadrangles, or a size factor below 1, is returned unchanged.
+    /// The form without undo: the region is first widened (BeforeExecuteSubdivision_
+    /// MustExecute); relations are rebuilt on success.
+    CSurfaceData* ExecuteSubdivision(CSurfaceData* surface, int sizeFactor);
+    /// The form with undo: the region is not widened and the relations are kept up to date;
+    /// the region's faces go to the entry's removed-face table and the nodes left without
+    /// edges to its node table (both created when missing), so the entry owns what it keeps.
+    CSurfaceData* ExecuteSubdivision(CSurfaceData* surface, CSurfaceDataUndo_Sub* undo,
+                                     int sizeFactor);
+    /// Widens the region: a marked face without a marked neighbour (FindFaceNeighborFace)
+    /// marks its neighbours, so a single marked face becomes itself and its neighbours.
+    void BeforeExecuteSubdivision_MustExecute(CSurfaceData* surface);
+
+    /// \name Flow domain with beam runner lines (SurfaceImplement_FlowDomainBeams.cpp)
+    /// The flow-domain check when the runners are beam lines: every free end of the lines
+    /// (a point of one element end) closer to a surface face than the attach threshold (a
+    /// tenth of the mean element end size, compared with the squared distance) is attached;
+    /// every runner group must have an attached point; with other than one part-cavity
+    /// surface, no polyline element (kind 7) without an attached end may cross the surfaces;
+    /// the node-connected cavity pieces must all be reached from the touched ones through
+    /// pieces with nodes within a tenth of the tolerance (a tenth of the shortest cavity
+    /// edge), and GetMeshRunnerGrpNum_ForFlowDomain must count one group. The check replaces
+    /// the lines' surface flags (one per point, 1 when attached) and node face array (the
+    /// face each attached end touches). Lines without elements: the check without lines.
+    bool CheckSurfaceConnect_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces,
+                                           CBEALineData& lines);
+    /// The number of flow groups among the visible part-cavity surfaces in state 0 or 2:
+    /// surfaces join when a node of one lies within `tolerance` / 10 of a node of the other,
+    /// or when one runner group touches both (through the lines' node face array). 0 when
+    /// there is no such surface, no runner group, or no node face array of the lines' point
+    /// count (the check above fills it).
+    int GetMeshRunnerGrpNum_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces,
+                                          CBEALineData& lines, double tolerance);
 
     // Capability sections are added above this line, one per source file.
 };
