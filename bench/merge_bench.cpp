@@ -127,16 +127,16 @@ std::unique_ptr<CSurfaceData> SqueezedGrid(int m) {
         m, [](int i, int j) { return Vec3f(i - 0.9 * (i % 2), j, 0); }, 1);
 }
 
-// The automatic merge welds one short edge per scan and rescans from the first face, so its
-// time grows with the short edges times the faces: quadratic in the grid's face count here.
-void BM_AutoMergeNode(benchmark::State& state) {
+// Times `merge` on squeezed grids of m squares a side; every short edge must be gone.
+template <class Merge>
+void MergeSqueezedGrid(benchmark::State& state, Merge merge) {
     const int m = static_cast<int>(state.range(0));
     const int64_t faces = int64_t{2} * m * m;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CSurfaceData> s = SqueezedGrid(m);
         state.ResumeTiming();
-        CDataProjectMergeNode().ExecuteAutoMergeNode_Sub(s.get(), 0.2);
+        merge(s.get());
         benchmark::DoNotOptimize(s->m_FaceArray.data());
         state.PauseTiming();
         if (s->m_VertexArray.size() != static_cast<size_t>(m / 2 + 1) * (m + 1))
@@ -147,6 +147,21 @@ void BM_AutoMergeNode(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(faces);
     state.counters["short_edges"] = static_cast<double>(m / 2) * (m + 1);
     state.SetComplexityN(faces);
+}
+
+// The automatic merge welds one short edge per scan and rescans from the first face, so its
+// time grows with the short edges times the faces: quadratic in the grid's face count here.
+void BM_AutoMergeNode(benchmark::State& state) {
+    MergeSqueezedGrid(
+        state, [](CSurfaceData* s) { CDataProjectMergeNode().ExecuteAutoMergeNode_Sub(s, 0.2); });
+}
+
+// The edge-collapse passes collapse every short edge whose neighbourhood is untouched in one
+// walk and rebuild the relations once per pass: the same grids in a few passes.
+void BM_CollapsePasses(benchmark::State& state) {
+    MergeSqueezedGrid(state, [](CSurfaceData* s) {
+        CDataProjectMergeNode().ExecuteAutoMergeNodeWithRebuildAlgorithm(s, 0.2, 0.0);
+    });
 }
 
 }  // namespace
@@ -175,3 +190,13 @@ BENCHMARK(BM_AutoMergeNode)
     ->Arg(80)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNSquared);
+
+// The grids of the automatic merge and two larger ones.
+BENCHMARK(BM_CollapsePasses)
+    ->Arg(20)
+    ->Arg(40)
+    ->Arg(80)
+    ->Arg(160)
+    ->Arg(320)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

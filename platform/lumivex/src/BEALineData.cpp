@@ -26,6 +26,7 @@ void BEASUBDATA::CopyValues(const BEASUBDATA& other) {
     m_HeatingKind = other.m_HeatingKind;
     m_HeatDims = other.m_HeatDims;
     m_HeatCoilDrawPoints = other.m_HeatCoilDrawPoints;
+    m_PolylinePoints = other.m_PolylinePoints;
 }
 
 BEASUBDATA& BEASUBDATA::operator=(const BEASUBDATA& other) {
@@ -44,6 +45,7 @@ BEASUBDATA& BEASUBDATA::operator=(BEASUBDATA&& other) noexcept {
     CopyValues(other);
     m_HeatDims = std::move(other.m_HeatDims);
     m_HeatCoilDrawPoints = std::move(other.m_HeatCoilDrawPoints);
+    m_PolylinePoints = std::move(other.m_PolylinePoints);
     return *this;
 }
 
@@ -144,6 +146,7 @@ void CBEALineData::clearall() {
     m_ElementArray.RemoveAll();
     m_PointArray.RemoveAll();
     m_SurfaceFlagArray.RemoveAll();
+    std::vector<CTriangleData*>().swap(m_NodeFaceArray);
 }
 
 std::vector<std::vector<int>> CBEALineData::BuildEveryNodeNeiElemData() const {

@@ -19,6 +19,7 @@ TEST(BEALineData, SizeArraysAreOwnedAndCopiedDeep) {
     const double start[3] = {1.0, 2.0, 3.0}, end[3] = {4.0, 5.0, 6.0};
     e.SetSizes(3, start, end);
     e.m_ElementKind = 4;
+    e.m_PolylinePoints = {{0, 0, 0}, {1, 2, 3}};
     lines.m_ElementArray.Add(e);
     lines.m_ElementArray.Add(e);
     e.FreeSizes();
@@ -27,12 +28,16 @@ TEST(BEALineData, SizeArraysAreOwnedAndCopiedDeep) {
     EXPECT_EQ(lines.m_ElementArray[1].m_EndSize[2], 6.0);
     lines.m_ElementArray.SetSize(40);  // moves the records; LSan sees any lost array
     EXPECT_EQ(lines.m_ElementArray[0].m_StartSize[1], 2.0);
+    EXPECT_EQ(lines.m_ElementArray[0].m_PolylinePoints.size(), 2u);  // copied and moved along
+    EXPECT_EQ(lines.m_ElementArray[1].m_PolylinePoints[1].z, 3.0);
     for (int kind : {0, 1, 2, 6}) EXPECT_EQ(BEASUBDATA::RunnerSizeCount(kind), 1);
     EXPECT_EQ(BEASUBDATA::RunnerSizeCount(3), 2);
     EXPECT_EQ(BEASUBDATA::RunnerSizeCount(4), 3);
     EXPECT_EQ(BEASUBDATA::RunnerSizeCount(5), 2);
+    lines.m_NodeFaceArray.assign(3, nullptr);
     lines.clearall();
     EXPECT_EQ(lines.m_ElementArray.GetSize(), 0);
+    EXPECT_TRUE(lines.m_NodeFaceArray.empty());
 }
 
 // Two runner groups (a Y of three elements and a single element), an unused point and an

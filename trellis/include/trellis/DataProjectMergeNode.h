@@ -54,4 +54,32 @@ public:
     CSurfaceData* ExecuteAutoMergeNode_Sub(CSurfaceData* surface, double tolerance);
     /// ExecuteAutoMergeNode_Sub on every visible surface of the array. Returns true.
     bool ExecuteAutoMergeNode(Surfaces& surfaces, double tolerance);
+
+    /// \name Edge-collapse passes (DataProjectMergeNode_Passes.cpp)
+    /// Each pass walks the face vector and collapses every edge strictly shorter than the
+    /// tolerance whose nodes no earlier collapse of the pass has marked: the survivor takes
+    /// the place of the other node in every face around it, the faces on the edge and the
+    /// pairs of faces around its opposite corners that become copies of each other are freed.
+    /// The relations are rebuilt after each pass that collapsed something; passes repeat until
+    /// one collapses nothing. Mark bytes and attach words are cleared at the start of every
+    /// pass; afterwards the nodes' marks are those of the last pass. The relations must be
+    /// built. Each returns the surface it was given.
+    /// The plain passes: the first node of an edge survives at the edge's midpoint. The second
+    /// tolerance is not used.
+    CSurfaceData* ExecuteAutoMergeNodeWithRebuildAlgorithm(CSurfaceData* surface, double tolerance,
+                                                           double unused);
+    /// Guarded passes: an edge collapses only when a face on it has an aspect ratio above
+    /// `aspectLimit` (CheckEdgeTriangleMaxAspectRatio) and not both its nodes belong to an
+    /// overlap region; an overlap-region node survives and keeps its position, otherwise the
+    /// first node survives at the midpoint. A progress bar (host text 588) estimates the work
+    /// from the candidate edges of all faces, or only of marked faces with `markedOnly`.
+    CSurfaceData* ExecuteAutoMergeNodeWithRebuildAlgorithm_Consider_OverlapNode(
+        CSurfaceData* surface, bool markedOnly, double tolerance, double aspectLimit);
+    /// The guarded passes over the faces marked on entry only (their marks are set again on
+    /// the faces that remain); with no marked face, the form above over all faces.
+    CSurfaceData* ExecuteAutoMergeNodeWithRebuildAlgorithm_Consider_OverlapNodeWithTriangleFlags(
+        CSurfaceData* surface, double tolerance, double aspectLimit);
+    /// The largest aspect ratio among the faces on the edge; 1000000.0 for an edge without
+    /// faces.
+    double CheckEdgeTriangleMaxAspectRatio(CEdgeData* edge);
 };

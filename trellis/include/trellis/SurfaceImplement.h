@@ -12,6 +12,8 @@
 
 #include "corvane/DataModel.h"
 
+class CBEALineData;
+
 class CSurfaceImplement {
 public:
     /// \name Relations (SurfaceImplement_Relations.cpp)
@@ -526,6 +528,77 @@ public:
     /// null, nothing changed, `inserted` left true.
     CVertexData* InsertOneNodeWithoutMoveNodeWithDistance(Vec3f point, CSurfaceData* surface,
                                                           bool& inserted);
+
+    /// \name Fairing (SurfaceImplement_Fairing.cpp)
+    /// Nodes move, connectivity never changes; the relations must be built. A node is fixed
+    /// when it is a key of the fixed-node set (which may be null: nothing fixed); fixed nodes
+    /// never move. A node whose faces have no area keeps its position.
+    /// One fairing pass: every free node moves by the part, tangent to the mean plane of its
+    /// faces, of its displacement towards the area-weighted centroid of its faces (evaluated
+    /// after one plain centroid step of all nodes), unless AfterAdjustMeshPoint refuses the
+    /// move. Face areas and normals are refreshed first. The double is not used. Returns the
+    /// surface, null for null.
+    CSurfaceData* FairMeshSmooth(CSurfaceData* surface, double unused, GHashTable* fixed);
+    /// The same pass with each node's faces taken from `nodeFaces` (node to a GSList of its
+    /// faces, owned by the caller).
+    CSurfaceData* FairMeshSmooth(CSurfaceData* surface, double unused, GHashTable* fixed,
+                                 GHashTable* nodeFaces);
+    /// Passes until the nodes stop moving (largest move below 0.0001) or `maxIterations`
+    /// passes have run (at least one), with the feature nodes at `angle` degrees and the nodes
+    /// of `keep` fixed; a node that moved less than sqrt(1e-13) in a pass is fixed from then
+    /// on. A progress bar (host texts 704 and 348 or 819) counts the passes. Returns the
+    /// surface, null for null.
+    CSurfaceData* FairMeshSmooth_Control_ForRemesh(CSurfaceData* surface, double angle,
+                                                   CArray<CVertexData*, CVertexData*>& keep,
+                                                   int maxIterations);
+    /// A new set (key = value = node) of both ends of every edge with other than two faces or
+    /// whose two faces meet at more than `angle` degrees (their normals are refreshed); the
+    /// caller destroys it. Null for null.
+    GHashTable* MarkFearturNode(CSurfaceData* surface, double angle);
+
+    /// \name Subdivision through the adaptive remesher (SurfaceImplement_Subdivision.cpp)
+    /// The faces whose mark byte is set (the region) are remeshed by the outside remesher with
+    /// sizes `sizeFactor` times smaller than the surface's mean edge length at each node; the
+    /// rest of the surface, and the nodes at injection gates, stay as they are. The surface
+    /// must be of triangles with its relations built. The surface is first renumbered
+    /// (SortData). Failures show host text 706 and leave the region in place: no free work
+    /// name, exchange files that cannot be written, a remesher that fails or leaves no result,
+    /// or a result that cannot be read. The work files are deleted in every case. Returns the
+    /// surface (with the region replaced when the remesher succeeded); null for a null
+    /// surface, or when the result stopped reading after the region was taken out. A surface
+    /// of quadrangles, or a size factor below 1, is returned unchanged.
+    /// The form without undo: the region is first widened (BeforeExecuteSubdivision_
+    /// MustExecute); relations are rebuilt on success.
+    CSurfaceData* ExecuteSubdivision(CSurfaceData* surface, int sizeFactor);
+    /// The form with undo: the region is not widened and the relations are kept up to date;
+    /// the region's faces go to the entry's removed-face table and the nodes left without
+    /// edges to its node table (both created when missing), so the entry owns what it keeps.
+    CSurfaceData* ExecuteSubdivision(CSurfaceData* surface, CSurfaceDataUndo_Sub* undo,
+                                     int sizeFactor);
+    /// Widens the region: a marked face without a marked neighbour (FindFaceNeighborFace)
+    /// marks its neighbours, so a single marked face becomes itself and its neighbours.
+    void BeforeExecuteSubdivision_MustExecute(CSurfaceData* surface);
+
+    /// \name Flow domain with beam runner lines (SurfaceImplement_FlowDomainBeams.cpp)
+    /// The flow-domain check when the runners are beam lines: every free end of the lines
+    /// (a point of one element end) closer to a surface face than the attach threshold (a
+    /// tenth of the mean element end size, compared with the squared distance) is attached;
+    /// every runner group must have an attached point; with other than one part-cavity
+    /// surface, no polyline element (kind 7) without an attached end may cross the surfaces;
+    /// the node-connected cavity pieces must all be reached from the touched ones through
+    /// pieces with nodes within a tenth of the tolerance (a tenth of the shortest cavity
+    /// edge), and GetMeshRunnerGrpNum_ForFlowDomain must count one group. The check replaces
+    /// the lines' surface flags (one per point, 1 when attached) and node face array (the
+    /// face each attached end touches). Lines without elements: the check without lines.
+    bool CheckSurfaceConnect_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces,
+                                           CBEALineData& lines);
+    /// The number of flow groups among the visible part-cavity surfaces in state 0 or 2:
+    /// surfaces join when a node of one lies within `tolerance` / 10 of a node of the other,
+    /// or when one runner group touches both (through the lines' node face array). 0 when
+    /// there is no such surface, no runner group, or no node face array of the lines' point
+    /// count (the check above fills it).
+    int GetMeshRunnerGrpNum_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces,
+                                          CBEALineData& lines, double tolerance);
 
     // Capability sections are added above this line, one per source file.
 };

@@ -10,6 +10,8 @@
 #include "corvane/Vec3f.h"
 #include "mfc/Array.h"
 
+class CTriangleData;
+
 /// One beam element. The record owns its two size arrays: set them with AllocateSizes (or
 /// SetSizes), never by assigning the pointers; copies are deep.
 struct BEASUBDATA {
@@ -41,6 +43,9 @@ struct BEASUBDATA {
     std::vector<double> m_HeatDims;
     /// The coil's drawing: a polyline of square turns about the element (millimetres).
     std::vector<Vec3f> m_HeatCoilDrawPoints;
+
+    /// \name Path of a kind-7 element: the polyline from its start to its end (millimetres)
+    std::vector<Vec3f> m_PolylinePoints;
 
     BEASUBDATA() = default;
     ~BEASUBDATA() { FreeSizes(); }
@@ -76,9 +81,13 @@ public:
     CArray<Vec3f> m_PointArray;
     /// One byte per point: 1 when the point is also a node of a surface triangle.
     CArray<uint8_t> m_SurfaceFlagArray;
+    /// One entry per point, filled by the flow-domain check: the surface face an attached free
+    /// end touches, null otherwise. The line data owns the array (the faces stay their
+    /// surfaces'); each check replaces it.
+    std::vector<CTriangleData*> m_NodeFaceArray;
 
-    /// Empties the element, point and surface flag arrays (the element size arrays are freed);
-    /// the loaded flag is left as it is.
+    /// Empties the element, point, surface flag and node face arrays (the element size arrays
+    /// are freed); the loaded flag is left as it is.
     void clearall();
     /// Appends a copy of `element` whose start and end indices name `first` and `second`:
     /// a point already in the array within 1e-7 in every coordinate is shared, any other is
