@@ -376,6 +376,35 @@ public:
     /// Frees both structures; the table pointer becomes null and the ranges empty.
     void FreeBodyEntityTables(GHashTable** tables, CArray<CArray<int>>& ranges);
 
+    /// \name Clean-up of mesher output (surfacemesh/FcxCleanup.cpp). Both change the given
+    /// surfaces in place and report nothing.
+    /// Snaps the nodes of every surface of `objects` onto the nodes of `combined` (the one
+    /// surface holding the mesher results of all bodies of the call; only read) closer than
+    /// max(shortest combined edge / 20, 0.001) (squared distance compared, millimetres),
+    /// deletes the faces of edges that the snapping collapsed, then replaces each sliver
+    /// (apex within 0.01 mm of the line of an edge) and its neighbour across that edge by two
+    /// triangles carrying the neighbour's tags; a sliver without such a neighbour is deleted.
+    /// A changed surface gets its relations rebuilt; nodes left without faces stay in its
+    /// node vector. A null or empty `combined` changes nothing.
+    void CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceData* combined);
+    /// Rewrites the CAD face tags of the surfaces of group `groupId` that belong to a host
+    /// body through the host's body entity table (HostBodyEntityTable): a tag whose set there
+    /// has exactly one member becomes that member. A surface whose body is missing from
+    /// ForgecadBodyTable or from the table is left unchanged.
+    void UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects);
+
+    /// \name Overlap repair between touching bodies (surfacemesh/FcxOverlapRepair.cpp)
+    /// Makes every visible host-body surface of group `groupId` take over the mesh of the
+    /// other bodies' coincident faces from `combined` (see BodyEntityTables.h): its faces on
+    /// another body's face without a same-orientation twin in `combined` are replaced by
+    /// those faces (oriented consistently, with the surface's own face tags), the seams are
+    /// closed and the gaps filled. `groupBodies` is the group's CoincidentGroupTable entry.
+    /// Surfaces are repaired in parallel; nothing happens without BodyEntityTables, and a
+    /// surface whose host body is missing is left unchanged. Only node marks of `combined`
+    /// change.
+    void RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
+                                      CArray<CSurfaceData*>& objects, CSurfaceData* combined);
+
     /// \name Local sizes on host entities (surfacemesh/FcxLocalSizes.cpp). Sizes in the
     /// model's assignments are millimetres; the size tables hold metres.
     /// Appends to `list` the assignments of `table` (objects of size mode 1 or 3 only) with
