@@ -434,6 +434,54 @@ public:
                               CArray<AssignTriangleSize>* list,
                               CArray<FacetorRestrictPt>* points);
 
+    /// \name Surface-meshing request (surfacemesh/FcxEntry.cpp)
+    /// The request behind IGES_GUI::DoFacetor: progress bar of the mode's step count
+    /// (FacetorStepCount), GeometryProgressPercent reset, the multi-body driver over
+    /// SelectedGroupIds with the first size group (modes as defaults, global size in
+    /// millimetres), FailedFaceIdList emptied, then every visible meshed object of the mode's
+    /// kinds cleaned (too-close and repeated nodes merged, unused nodes removed, relations
+    /// built). The arguments marked unused are accepted and not read. Returns false, changing
+    /// nothing, in mode 0 when an object is a runner (domain code -200): the runner and cavity
+    /// solids are not built by this request.
+    bool DoFacetor(CArray<CSurfaceData*>& objects, double& unused1, double& unused2,
+                   double& unused3, double& unused4, double& unused5, double& unused6,
+                   int geometricMode, int physicalMode, double globalSize, double secondSize,
+                   int geometricMode1, int physicalMode1, double size1, double second1,
+                   int geometricMode2, int physicalMode2, double size2, double second2,
+                   int geometricMode3, int physicalMode3, double size3, double second3, int mode,
+                   char drive, uint8_t facadeByte, double zero1, bool flag1, double zero2,
+                   int32_t zero3, int32_t zero4, bool flag2, double last);
+    /// The progress steps of a request in `mode` over `objects` (0 for an unknown mode).
+    int FacetorStepCount(CArray<CSurfaceData*>& objects, int mode);
+    /// Clears the legacy per-object results of the mode's type codes (mode 0 part and
+    /// inserts, 1 channels, 2 mould; none for another mode).
+    void DeleteFacetorStop(int mode);
+    /// Frees the legacy result arrays of slot `slot` and clears its surface flag; a slot
+    /// outside 0 to 399 is ignored.
+    void ClearObjectMeshResult(int slot);
+
+    /// \name Multi-body driver (surfacemesh/FcxMultiBody.cpp, FcxRequiredPoints.cpp)
+    /// Meshes the objects of every group id of `groupIds` in order: a coincident group (a
+    /// position of CoincidentGroupTable) first in parallel into one combined surface whose
+    /// nodes become required points of each body's own run, then cleaned and repaired; any
+    /// other id meshes the first visible object of that group number. Objects of a selected
+    /// group are emptied (state 1) first and become state 2 when their run gives a mesh. A
+    /// body skipped because memory is short gets "Not Enough Memory" and its out-of-memory
+    /// flag; skipped bodies are also named in the host's log. Sizes are millimetres.
+    void DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<int>* groupIds,
+                             int geometricMode, int physicalMode, double globalSize,
+                             double secondSize, int mode, char drive, double last);
+    /// Appends to `points` the nodes of the group tree's surface (host metres) that lie within
+    /// 1e-5 of a listed face of `body`: one point per edge of that face within reach (kind 1,
+    /// snapped to an edge end within 1e-6), else one inside the face (kind 2); positions in
+    /// millimetres, object index the body number - 1. A null body, tree or face list gives
+    /// nothing. Releases the body.
+    void CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, GNode* tree, int vertexCount,
+                                     GHashTable* listedFaces, CArray<FacetorRestrictPt>& points);
+    /// Sorts by face, edge, t (kind 1); face, u, v (2); face, v, u (3); another kind changes
+    /// nothing.
+    void SortRequiredPoints(CArray<FacetorRestrictPt>& points, int kind);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call
