@@ -383,14 +383,16 @@ public:
     /// max(shortest combined edge / 20, 0.001) (squared distance compared, millimetres),
     /// deletes the faces of edges that the snapping collapsed, then replaces each sliver
     /// (apex within 0.01 mm of the line of an edge) and its neighbour across that edge by two
-    /// triangles carrying the neighbour's tags; a sliver without such a neighbour is deleted.
-    /// A changed surface gets its relations rebuilt; nodes left without faces stay in its
-    /// node vector. A null or empty `combined` changes nothing.
+    /// triangles carrying the neighbour's tags; a sliver without such a neighbour is deleted,
+    /// and one whose neighbour was split already in the same pass stays. The surfaces need
+    /// their relations built; a changed one gets them rebuilt and loses the nodes no face
+    /// uses any more. A null or empty `combined` changes nothing.
     void CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceData* combined);
     /// Rewrites the CAD face tags of the surfaces of group `groupId` that belong to a host
-    /// body through the host's body entity table (HostBodyEntityTable): a tag whose set there
-    /// has exactly one member becomes that member. A surface whose body is missing from
-    /// ForgecadBodyTable or from the table is left unchanged.
+    /// body through the host's body entity table (HostBodyEntityTable, keyed by body number;
+    /// the sets hold their members as keys): a tag whose set there has exactly one member
+    /// becomes that member. A surface whose body is missing from ForgecadBodyTable or from
+    /// the table is left unchanged.
     void UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects);
 
     /// \name Overlap repair between touching bodies (surfacemesh/FcxOverlapRepair.cpp)
