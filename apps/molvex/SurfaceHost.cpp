@@ -18,6 +18,10 @@
 namespace {
 
 constexpr double kMetresPerMillimetre = 0.001;
+// The objects' meshing settings this host gives (see CSurfaceHost::Mesh).
+constexpr int kGlobalSizeWithCurvature = 2;
+constexpr double kMinimumSizeRatio = 0.25;
+constexpr double kDefaultGradation = 1.2;
 
 template <class T, class Owner, class Count, class List>
 std::vector<CComPtr<T>> ListOf(Owner* owner, Count count, List list) {
@@ -281,7 +285,9 @@ bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, double size, CView* view
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* o = objects[i];
         o->m_MeshSize = size;
-        if (o->m_Gradation <= 1.0) o->m_Gradation = 1.2;
+        o->m_SizeMode = kGlobalSizeWithCurvature;
+        o->m_MinSizeRatio = kMinimumSizeRatio;
+        if (o->m_Gradation <= 1.0) o->m_Gradation = kDefaultGradation;
     }
     IGES_GUI gui;
     gui.SetHalyard(app_.p(), key_);

@@ -39,9 +39,12 @@ public:
     /// or the document's bodies do not match the objects one to one; nothing is bound then.
     bool Prepare(CArray<CSurfaceData*>& objects, std::string* error);
 
-    /// Meshes every group in mode 0 at `size` millimetres (each object's mesh size), with
-    /// progress to `view`, through the facade's calls in the host's order. Returns
-    /// DoFacetor's answer.
+    /// Meshes every group in mode 0 at `size` millimetres, with progress to `view`, through
+    /// the facade's calls in the host's order. Each object gets `size` as its mesh size, the
+    /// global size mode with curvature sizing (size mode 2: a coarse size on a small
+    /// cylinder would otherwise join its halves through one chord, which no volume mesher
+    /// takes), a minimum size of a quarter of `size` and a gradation of 1.2 unless it has a
+    /// larger one. Returns DoFacetor's answer.
     bool Mesh(CArray<CSurfaceData*>& objects, double size, CView* view);
 
     /// \name What the host set up
