@@ -158,8 +158,9 @@ struct AngleSummary {
             smallest = std::min(smallest, angle);
         }
     }
+    double Share() const { return triangles == 0 ? 0.0 : 100.0 * above20 / triangles; }
     void Print(const std::string& what) const {
-        const double share = triangles == 0 ? 0.0 : 100.0 * above20 / triangles;
+        const double share = Share();
         std::printf("%s: %zu triangles, smallest angle %.2f degrees, %.1f%% above 20 degrees\n",
                     what.c_str(), triangles, triangles == 0 ? 0.0 : smallest, share);
     }
@@ -176,7 +177,7 @@ void WriteObject(CSurfaceData* surface, const std::string& base) {
         throw CommandError{"cannot write " + pg2};
 }
 
-int Run(const SurfaceOptions& options) {
+int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // The CAD reader's own trace would bury the command's lines; a file it cannot read ends
     // with the command's one line instead.
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
@@ -245,16 +246,19 @@ int Run(const SurfaceOptions& options) {
         one.Print(label);
     }
     total.Print("total");
+    if (summary != nullptr)
+        *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),
+                    size};
     return unmeshed == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-int RunSurfaceCommand(int argc, char** argv) {
+int RunSurfaceCommand(int argc, char** argv, SurfaceSummary* summary) {
     SurfaceOptions options;
     if (!ParseOptions(argc, argv, options)) return 2;
     try {
-        return Run(options);
+        return Run(options, summary);
     } catch (const CommandError& error) {
         std::fprintf(stderr, "molvex surface: %s\n", error.message.c_str());
     } catch (const Standard_Failure& failure) {

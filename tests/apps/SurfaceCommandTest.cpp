@@ -73,8 +73,9 @@ Result RunHost(const Folder& folder, const std::vector<std::string>& args) {
     r.out = Slurp(out);
     r.err = Slurp(err);
     // The sanitizer's closing summary of a test build is not the command's output.
-    const size_t summary = r.err.find("-----------------------------------------------------\n"
-                                      "Suppressions used:");
+    const size_t summary = r.err.find(
+        "-----------------------------------------------------\n"
+        "Suppressions used:");
     if (summary != std::string::npos) r.err.resize(summary);
     return r;
 }
@@ -139,14 +140,15 @@ SurfacePtr ReadMesh(const fs::path& path) {
 TEST(SurfaceCommand, SamplePartGivesAClosedSurfaceThatTheVolumeRoadMeshes) {
     Folder folder;
     const fs::path out = folder.path / "out";
-    const Result r = RunHost(folder, {"surface", std::string(MOLVEX_SOURCE_DIR) +
-                                                     "/examples/ribbed_plate.step",
-                                      "-o", out.string()});
+    const Result r =
+        RunHost(folder, {"surface", std::string(MOLVEX_SOURCE_DIR) + "/examples/ribbed_plate.step",
+                         "-o", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
         r.out, m,
-        std::regex(R"(ribbed_plate_1: (\d+) triangles, smallest angle ([\d.]+) degrees, ([\d.]+)% above)")))
+        std::regex(
+            R"(ribbed_plate_1: (\d+) triangles, smallest angle ([\d.]+) degrees, ([\d.]+)% above)")))
         << r.out;
     const size_t triangles = std::stoul(m[1]);
     const double angle = std::stod(m[2]), share = std::stod(m[3]);
@@ -159,10 +161,12 @@ TEST(SurfaceCommand, SamplePartGivesAClosedSurfaceThatTheVolumeRoadMeshes) {
     size_t above20 = 0;
     EXPECT_NEAR(SmallestAngle(*mesh, &above20), angle, 0.01);
     EXPECT_NEAR(100.0 * above20 / triangles, share, 0.05);
-    SurfacePtr stl(m_DataFileTool.ReadStlFile(CString::FromUtf8((out / "ribbed_plate_1.stl").string())));
+    SurfacePtr stl(
+        m_DataFileTool.ReadStlFile(CString::FromUtf8((out / "ribbed_plate_1.stl").string())));
     ASSERT_TRUE(stl);
     EXPECT_EQ(stl->m_FaceArray.size(), triangles);
-    SurfacePtr pg2(m_DataFileTool.ReadPg2File(CString::FromUtf8((out / "ribbed_plate_1.pg2").string())));
+    SurfacePtr pg2(
+        m_DataFileTool.ReadPg2File(CString::FromUtf8((out / "ribbed_plate_1.pg2").string())));
     ASSERT_TRUE(pg2);
     EXPECT_EQ(pg2->m_FaceArray.size(), triangles);
 

@@ -9,6 +9,7 @@
 
 #include "SurfaceHost.h"
 #include "SurfaceMeshFixture.h"
+#include "common/HostViewScope.h"
 #include "corvane/DataModelGlobals.h"
 #include "geoweave/facade/ModelFixture.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
@@ -106,6 +107,32 @@ TEST_F(MultiBodyRequest, TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTa
     EXPECT_TRUE(ForgecadBodyTable[1].IsEmpty());
 }
 
+// The log lines of a recording view that contain `text`.
+int LinesWith(const CRecordingView& view, const wchar_t* text) {
+    int n = 0;
+    for (const auto& m : view.Messages())
+        if (m.message == hostview::MSG_LOG_LINE && m.text.Find(text) >= 0) ++n;
+    return n;
+}
+
+TEST_F(MultiBodyRequest, ASingleBodyGroupMeshesItsFirstVisibleObjectAndNamesTheOthers) {
+    HostViewScope hostView;
+    AddBox(0, 0, 0, 10, 10, 10);
+    AddBox(30, 0, 0, 40, 10, 10);
+    CSurfaceHost surfaceHost;
+    std::string error;
+    ASSERT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
+    // The second body carries the first one's group number: only the first is meshed.
+    objects[1]->m_GroupNumber = objects[0]->m_GroupNumber;
+    ASSERT_TRUE(surfaceHost.Mesh(objects, 3.0, nullptr));
+    EXPECT_EQ(objects[0]->m_State, CSurfaceData::kCadMeshed);
+    ExpectClosedAndOriented(*objects[0]);
+    EXPECT_EQ(objects[1]->m_State, CSurfaceData::kCadNotMeshed);
+    EXPECT_TRUE(objects[1]->m_FaceArray.empty());
+    EXPECT_EQ(LinesWith(hostView.view, L"object 2 not meshed"), 1);
+    EXPECT_EQ(LinesWith(hostView.view, L"object 1 not meshed"), 0);
+}
+
 TEST_F(MultiBodyRequest, StepCountFollowsTheModeAndSelection) {
     const struct {
         const char* name;
@@ -162,6 +189,7 @@ TEST_F(MultiBodyRequest, RequestResetsProgressAndEmptiesTheFailedFaces) {
 }
 
 TEST_F(MultiBodyRequest, RunnerObjectsInModeZeroAreRefusedAndNothingChanges) {
+    HostViewScope hostView;
     CSurfaceData* part = AddBox(0, 0, 0, 10, 10, 10);
     CSurfaceData* runner = AddBox(20, 0, 0, 22, 2, 2, -200);
     FailedFaceIdList.Add(7);
@@ -174,6 +202,7 @@ TEST_F(MultiBodyRequest, RunnerObjectsInModeZeroAreRefusedAndNothingChanges) {
     EXPECT_TRUE(part->m_FaceArray.empty());
     EXPECT_EQ(FailedFaceIdList.GetSize(), 1);
     EXPECT_FALSE(FacetorBusy);
+    EXPECT_EQ(hostView.view.Count(CRecordingView::kMessageBox), 1);
 }
 
 TEST_F(MultiBodyRequest, DeleteFacetorStopClearsTheResultsOfTheModesSlots) {
