@@ -396,14 +396,16 @@ public:
     void UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects);
 
     /// \name Overlap repair between touching bodies (surfacemesh/FcxOverlapRepair.cpp)
-    /// Makes every visible host-body surface of group `groupId` take over the mesh of the
-    /// other bodies' coincident faces from `combined` (see BodyEntityTables.h): its faces on
-    /// another body's face without a same-orientation twin in `combined` are replaced by
-    /// those faces (oriented consistently, with the surface's own face tags), the seams are
-    /// closed and the gaps filled. `groupBodies` is the group's CoincidentGroupTable entry.
-    /// Surfaces are repaired in parallel; nothing happens without BodyEntityTables, and a
-    /// surface whose host body is missing is left unchanged. Only node marks of `combined`
-    /// change.
+    /// Makes every visible host-body surface of group `groupId` take over the mesh of its
+    /// contact faces (see BodyEntityTables.h) from `combined`: on each contact, both sides take
+    /// the copy of the lowest-numbered body, so that they end conformal. A surface's faces on
+    /// another body's face without a same-orientation twin in that copy are replaced by the
+    /// copy's faces (oriented consistently, with the surface's own face tags), the seams are
+    /// closed and the gaps filled. Meant for surfaces meshed with the combined mesh's sizes,
+    /// whose contact edges are discretised alike. `groupBodies` is the group's
+    /// CoincidentGroupTable entry. Surfaces are repaired in parallel; nothing happens without
+    /// BodyEntityTables, and a surface whose host body is missing is left unchanged.
+    /// `combined` is only read (its relations are built first when missing).
     void RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
                                       CArray<CSurfaceData*>& objects, CSurfaceData* combined);
 

@@ -143,7 +143,8 @@ TEST(FcxCleanup, SliverIsSplitIntoItsNeighbourOrDeletedOnTheBoundary) {
                 EXPECT_EQ(f->m_BodyIndex, 2);
                 EXPECT_NEAR(f->m_Normal.z, 1.0, 1e-12) << "the neighbour's orientation";
             }
-            for (CVertexData* v : split[0]->m_Vertex)
+            for (CVertexData* v :
+                 {split[0]->m_Vertex[0], split[0]->m_Vertex[1], split[0]->m_Vertex[2]})
                 if (std::count(split[1]->m_Vertex, split[1]->m_Vertex + 3, v) != 0)
                     shared.push_back(v->m_Position);
             ASSERT_EQ(shared.size(), 2u) << "the new faces share the apex and the far node";
