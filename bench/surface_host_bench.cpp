@@ -4,8 +4,8 @@
 // size at the job's element size: gmsh's rate over its whole run and over its own 1D + 2D time
 // as its log reports it, both triangle counts, smallest angles and shares of triangles whose
 // smallest angle is above 20 degrees. Two parts: the bundled sample part (one body, the
-// job's default size) and a multi-body part made here (a plate with two blocks standing on
-// it, touching it, and a separate cylinder) at 2 mm. gmsh runs first on each part (skipped
+// job's default size) and a multi-body part made here (three blocks in a row touching over
+// whole faces, and a separate cylinder) at 2 mm. gmsh runs first on each part (skipped
 // when it is not on the PATH) so that the job can report its figures beside gmsh's.
 #include <benchmark/benchmark.h>
 
@@ -27,14 +27,15 @@ namespace {
 
 constexpr double kMultiBodySize = 2.0;  // millimetres
 
-// The multi-body part as STEP in the folder: plate, two blocks on it, a cylinder apart.
+// The multi-body part as STEP in the folder: three touching blocks, a cylinder apart.
 std::string MultiBodyPart(const bench::WorkFolder& folder) {
     TopoDS_Compound compound;
     BRep_Builder builder;
     builder.MakeCompound(compound);
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 120, 80, 6).Shape());
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(10, 10, 6), 30, 20, 15).Shape());
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(70, 40, 6), 25, 25, 10).Shape());
+    // Three blocks in a row, each touching the next over a whole face.
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 40, 10).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(40, 0, 0), 40, 40, 10).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 40, 40, 10).Shape());
     builder.Add(
         compound,
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(160, 40, 0), gp_Dir(0, 0, 1)), 15, 30).Shape());
