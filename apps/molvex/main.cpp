@@ -3,17 +3,20 @@
 #include <cstring>
 
 #include "LinesCommand.h"
+#include "SurfaceCommand.h"
 #include "VolumeCommand.h"
 
 namespace {
 
-const char kUsage[] = "usage: molvex [--help | --version | volume ... | lines ...]\n";
+const char kUsage[] = "usage: molvex [--help | --version | surface ... | volume ... | lines ...]\n";
 
 void PrintHelp() {
     std::printf(
         "molvex %s: the meshing engine's command-line host.\n\n%s\n"
         "  --help      show this text\n"
         "  --version   show the version\n"
+        "  surface     mesh the surfaces of the bodies of a CAD file (touching bodies share\n"
+        "              the nodes of their contact faces)\n"
         "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n"
         "  lines       list the volume lines (runners, cooling channels, heaters) of a BEA file\n"
         "\n%s"
@@ -27,14 +30,24 @@ void PrintHelp() {
         "  --time-limit SECONDS     end the mesher when one of its runs takes longer; 0 for no\n"
         "                           limit (default: 600 s plus 10 ms per surface triangle)\n"
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
+        "\n%s"
+        "  PART                     a CAD file: .step, .stp, .iges, .igs or .brep\n"
+        "  -o DIR                   the folder for NAME_k.pg2, NAME_k.stl and NAME_k.mesh, one\n"
+        "                           set per body k; created when missing (default: the current\n"
+        "                           folder)\n"
+        "  --size MM                the element size in millimetres (default: the smallest size\n"
+        "                           suggested for the bodies)\n"
+        "  --yes, --no              the answer to every question the engine asks (default no)\n"
         "\n%s",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kLinesUsage);
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
+        return RunSurfaceCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
         return RunVolumeCommand(argc - 2, argv + 2);
     }

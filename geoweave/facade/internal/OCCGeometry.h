@@ -376,6 +376,39 @@ public:
     /// Frees both structures; the table pointer becomes null and the ranges empty.
     void FreeBodyEntityTables(GHashTable** tables, CArray<CArray<int>>& ranges);
 
+    /// \name Clean-up of mesher output (surfacemesh/FcxCleanup.cpp). Both change the given
+    /// surfaces in place and report nothing.
+    /// Snaps the nodes of every surface of `objects` onto the nodes of `combined` (the one
+    /// surface holding the mesher results of all bodies of the call; only read) closer than
+    /// max(shortest combined edge / 20, 0.001) (squared distance compared, millimetres),
+    /// deletes the faces of edges that the snapping collapsed, then replaces each sliver
+    /// (apex within 0.01 mm of the line of an edge) and its neighbour across that edge by two
+    /// triangles carrying the neighbour's tags; a sliver without such a neighbour is deleted,
+    /// and one whose neighbour was split already in the same pass stays. The surfaces need
+    /// their relations built; a changed one gets them rebuilt and loses the nodes no face
+    /// uses any more. A null or empty `combined` changes nothing.
+    void CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceData* combined);
+    /// Rewrites the CAD face tags of the surfaces of group `groupId` that belong to a host
+    /// body through the host's body entity table (HostBodyEntityTable, keyed by body number;
+    /// the sets hold their members as keys): a tag whose set there has exactly one member
+    /// becomes that member. A surface whose body is missing from ForgecadBodyTable or from
+    /// the table is left unchanged.
+    void UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects);
+
+    /// \name Overlap repair between touching bodies (surfacemesh/FcxOverlapRepair.cpp)
+    /// Makes every visible host-body surface of group `groupId` take over the mesh of its
+    /// contact faces (see BodyEntityTables.h) from `combined`: on each contact, both sides take
+    /// the copy of the lowest-numbered body, so that they end conformal. A surface's faces on
+    /// another body's face without a same-orientation twin in that copy are replaced by the
+    /// copy's faces (oriented consistently, with the surface's own face tags), the seams are
+    /// closed and the gaps filled. Meant for surfaces meshed with the combined mesh's sizes,
+    /// whose contact edges are discretised alike. `groupBodies` is the group's
+    /// CoincidentGroupTable entry. Surfaces are repaired in parallel; nothing happens without
+    /// BodyEntityTables, and a surface whose host body is missing is left unchanged.
+    /// `combined` is only read (its relations are built first when missing).
+    void RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
+                                      CArray<CSurfaceData*>& objects, CSurfaceData* combined);
+
     /// \name Local sizes on host entities (surfacemesh/FcxLocalSizes.cpp). Sizes in the
     /// model's assignments are millimetres; the size tables hold metres.
     /// Appends to `list` the assignments of `table` (objects of size mode 1 or 3 only) with
@@ -404,6 +437,54 @@ public:
                               double* edgeSizes, std::vector<double>* vertexSizes,
                               CArray<AssignTriangleSize>* list,
                               CArray<FacetorRestrictPt>* points);
+
+    /// \name Surface-meshing request (surfacemesh/FcxEntry.cpp)
+    /// The request behind IGES_GUI::DoFacetor: progress bar of the mode's step count
+    /// (FacetorStepCount), GeometryProgressPercent reset, the multi-body driver over
+    /// SelectedGroupIds with the first size group (modes as defaults, global size in
+    /// millimetres), FailedFaceIdList emptied, then every visible meshed object of the mode's
+    /// kinds cleaned (too-close and repeated nodes merged, unused nodes removed, relations
+    /// built). The arguments marked unused are accepted and not read. Returns false, changing
+    /// nothing, in mode 0 when an object is a runner (domain code -200): the runner and cavity
+    /// solids are not built by this request.
+    bool DoFacetor(CArray<CSurfaceData*>& objects, double& unused1, double& unused2,
+                   double& unused3, double& unused4, double& unused5, double& unused6,
+                   int geometricMode, int physicalMode, double globalSize, double secondSize,
+                   int geometricMode1, int physicalMode1, double size1, double second1,
+                   int geometricMode2, int physicalMode2, double size2, double second2,
+                   int geometricMode3, int physicalMode3, double size3, double second3, int mode,
+                   char drive, uint8_t facadeByte, double zero1, bool flag1, double zero2,
+                   int32_t zero3, int32_t zero4, bool flag2, double last);
+    /// The progress steps of a request in `mode` over `objects` (0 for an unknown mode).
+    int FacetorStepCount(CArray<CSurfaceData*>& objects, int mode);
+    /// Clears the legacy per-object results of the mode's type codes (mode 0 part and
+    /// inserts, 1 channels, 2 mould; none for another mode).
+    void DeleteFacetorStop(int mode);
+    /// Frees the legacy result arrays of slot `slot` and clears its surface flag; a slot
+    /// outside 0 to 399 is ignored.
+    void ClearObjectMeshResult(int slot);
+
+    /// \name Multi-body driver (surfacemesh/FcxMultiBody.cpp, FcxRequiredPoints.cpp)
+    /// Meshes the objects of every group id of `groupIds` in order: a coincident group (a
+    /// position of CoincidentGroupTable) first in parallel into one combined surface whose
+    /// nodes become required points of each body's own run, then cleaned and repaired; any
+    /// other id meshes the first visible object of that group number. Objects of a selected
+    /// group are emptied (state 1) first and become state 2 when their run gives a mesh. A
+    /// body skipped because memory is short gets "Not Enough Memory" and its out-of-memory
+    /// flag; skipped bodies are also named in the host's log. Sizes are millimetres.
+    void DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<int>* groupIds,
+                             int geometricMode, int physicalMode, double globalSize,
+                             double secondSize, int mode, char drive, double last);
+    /// Appends to `points` the nodes of the group tree's surface (host metres) that lie within
+    /// 1e-5 of a listed face of `body`: one point per edge of that face within reach (kind 1,
+    /// snapped to an edge end within 1e-6), else one inside the face (kind 2); positions in
+    /// millimetres, object index the body number - 1. A null body, tree or face list gives
+    /// nothing. Releases the body.
+    void CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, GNode* tree, int vertexCount,
+                                     GHashTable* listedFaces, CArray<FacetorRestrictPt>& points);
+    /// Sorts by face, edge, t (kind 1); face, u, v (2); face, v, u (3); another kind changes
+    /// nothing.
+    void SortRequiredPoints(CArray<FacetorRestrictPt>& points, int kind);
 
     // Capability sections are added above this line, one per source file.
 

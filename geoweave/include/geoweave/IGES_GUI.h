@@ -392,6 +392,25 @@ public:
     /// the host's tables and its face table are not touched.
     void RemoveCoincidentGroupInformation();
 
+    /// \name Surface-meshing request (surfacemesh/IGES_GUI_Facetor.cpp). The host binds its
+    /// bodies, groups and view first and calls DeleteFacetorStop afterwards.
+    /// Meshes the objects of the selected groups (SetSelectGroupIds) in `mode` (0 part and
+    /// inserts, 1 cooling channels and heaters, 2 mould blocks): each meshed object holds its
+    /// body's surface mesh in millimetres (state 2). Only the first size group is read: its
+    /// geometric and physical size modes are the defaults of objects whose own size mode sets
+    /// none, and `globalSize` is the global element size in millimetres; the other arguments
+    /// are accepted and not read. Returns false, changing nothing, in mode 0 when an object
+    /// is a runner (domain code -200), which this request cannot mesh yet.
+    bool DoFacetor(CArray<CSurfaceData*>& objects, double& unused1, double& unused2,
+                   double& unused3, double& unused4, double& unused5, double& unused6,
+                   int geometricMode, int physicalMode, double globalSize, double secondSize,
+                   int geometricMode1, int physicalMode1, double size1, double second1,
+                   int geometricMode2, int physicalMode2, double size2, double second2,
+                   int geometricMode3, int physicalMode3, double size3, double second3, int mode,
+                   bool flag1, bool flag2, double last);
+    /// Frees the meshing results of the legacy object slots of `mode`'s type codes.
+    void DeleteFacetorStop(int mode);
+
     /// \name Surface meshing of one host body (surfacemesh/IGES_GUI_SingleBody.cpp)
     /// Meshes the host body (an IForgeBody behind the dispatch reference) into `object` with
     /// the host's local size requests (sizes in millimetres, constraints in metres): the

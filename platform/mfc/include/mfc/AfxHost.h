@@ -33,7 +33,8 @@ public:
 CAfxHost* AfxSetHost(CAfxHost* host);
 CAfxHost* AfxGetHost();
 
-/// \name Message boxes
+/// \name Message boxes. Any thread may ask; the host gets the boxes one at a time (a box is
+/// modal), on the asking thread.
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
 constexpr UINT MB_ABORTRETRYIGNORE = 0x2;

@@ -1,0 +1,73 @@
+// CSurfaceHost: the command-line host playing the host CAD around a surface-meshing request.
+// It holds a document over the CAD objects' shapes (one host body per object, in object
+// order), groups touching bodies into coincident groups with the faces they touch each other
+// on, numbers the bodies and their faces, keeps the body entity table, and makes the facade's
+// calls in the host's order: SetHalyard, SetFacetorInit, SetForgecadBodyData,
+// SetCoincidentGroupInformation, SetSelectGroupIds, DoFacetor, RemoveForgecadBodyData,
+// DeleteFacetorStop.
+#pragma once
+
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+#include "forge/ForgeBody.h"
+#include "forge/ForgeDocument.h"
+#include "forge/ForgeFace.h"
+#include "forge/ForgeHostApp.h"
+#include "mfc/Array.h"
+#include "mfc/ComPtr.h"
+
+class CSurfaceData;
+class CView;
+
+class CSurfaceHost {
+public:
+    /// Contact tolerance between bodies, millimetres.
+    static constexpr double kContactTolerance = 0.01;
+
+    CSurfaceHost();
+    /// Unbinds (when still bound) and frees the host's tables.
+    ~CSurfaceHost();
+    CSurfaceHost(const CSurfaceHost&) = delete;
+    CSurfaceHost& operator=(const CSurfaceHost&) = delete;
+
+    /// Makes the document over the shapes of `objects` (CAD objects of the facade's loaders)
+    /// and binds each object to its body: host body index, group number (coincident groups
+    /// first, then one id per lone body). False with `error` when an object has no CAD shape
+    /// or the document's bodies do not match the objects one to one; nothing is bound then.
+    bool Prepare(CArray<CSurfaceData*>& objects, std::string* error);
+
+    /// Meshes every group in mode 0 at `size` millimetres, with progress to `view`, through
+    /// the facade's calls in the host's order. Each object gets `size` as its mesh size, the
+    /// global size mode with curvature sizing (size mode 2: a coarse size on a small
+    /// cylinder would otherwise join its halves through one chord, which no volume mesher
+    /// takes), a minimum size of a quarter of `size` and a gradation of 1.2 unless it has a
+    /// larger one. Returns DoFacetor's answer.
+    bool Mesh(CArray<CSurfaceData*>& objects, double size, CView* view);
+
+    /// \name What the host set up
+    int CoincidentGroupCount() const { return static_cast<int>(groupTables_.size()); }
+    const std::vector<int>& GroupIds() const { return groupIds_; }
+    /// The faces of body `index` listed as touching another body of its group.
+    std::vector<IForgeFace*> ListedFaces(int index) const;
+
+private:
+    void NumberEntities();
+    void ListTouchingFaces();
+    void BuildEntityTable();
+    void Unbind();
+
+    CComPtr<CForgeHostApp> app_;
+    CComPtr<CForgeDocument> document_;
+    std::vector<CComPtr<IForgeBody>> bodies_;  // by host body index
+    std::vector<int> groupOf_;                 // group id per body
+    std::vector<GHashTable*> groupTables_;     // body number -> IForgeBody, per coincident group
+    std::vector<int> groupIds_;
+    GHashTable* listedFaces_ = nullptr;  // body number -> (face number -> IForgeFace)
+    GHashTable* entityTable_ = nullptr;  // body number -> HostBodyEntityRecord
+    std::vector<GHashTable*> ownedTables_;
+    long key_ = 0;
+    bool bound_ = false;
+};

@@ -1,0 +1,292 @@
+// Clean-up of the per-body mesher results of one body group: snapping onto the group's combined
+// mesh, faces of collapsed edges, sliver triangles, and the host's face-tag renumbering.
+#include "surfacemesh/internal/FcxCleanup.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "corvane/DataModel.h"
+#include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
+#include "lumivex/ANNTtool.h"
+#include "surfacemesh/internal/HostEntities.h"
+#include "trellis/ToolObjects.h"
+#include "trellis/TriangleDataImplement.h"
+
+namespace {
+
+// Smallest snapping radius (millimetres), for combined meshes with very short edges.
+constexpr double kMinSnapTolerance = 0.001;
+// An apex this close (millimetres) to the line of the opposite edge makes a sliver.
+constexpr double kSliverHeight = 0.01;
+
+// A face set that remembers insertion order, so that output never depends on addresses.
+class OrderedFaceSet {
+public:
+    bool Insert(CTriangleData* f) {
+        if (!members_.insert(f).second) return false;
+        order_.push_back(f);
+        return true;
+    }
+    bool Contains(CTriangleData* f) const { return members_.count(f) != 0; }
+    bool Empty() const { return order_.empty(); }
+    const std::vector<CTriangleData*>& Items() const { return order_; }
+
+private:
+    std::unordered_set<CTriangleData*> members_;
+    std::vector<CTriangleData*> order_;
+};
+
+// Where the nodes of one object surface were snapped: node -> reference index, and the first
+// node snapped onto each reference index.
+struct SnapMaps {
+    std::unordered_map<CVertexData*, int> reference;
+    std::unordered_map<int, CVertexData*> first;
+    bool collision = false;
+};
+
+// Moves every node within the tolerance of its nearest combined node onto it.
+SnapMaps SnapNodes(CSurfaceData* s, ANNTree* tree, const std::vector<Vec3f>& points,
+                   double tolerance) {
+    SnapMaps maps;
+    const double limit = tolerance * tolerance;
+    for (CVertexData* v : s->m_VertexArray) {
+        if (v == nullptr) continue;
+        int index = -1;
+        double d2 = DBL_MAX;
+        if (ANNTtool::AnnSearchKNearest(tree, v->m_Position, 1, &index, &d2) != 1) continue;
+        if (!(d2 < limit)) continue;
+        v->m_Position = points[static_cast<size_t>(index)];
+        maps.reference[v] = index;
+        if (!maps.first.emplace(index, v).second) maps.collision = true;
+    }
+    return maps;
+}
+
+// The reference index of a snapped node, -1 for one that was not snapped.
+int ReferenceOf(const SnapMaps& maps, CVertexData* v) {
+    const auto it = maps.reference.find(v);
+    return it == maps.reference.end() ? -1 : it->second;
+}
+
+// Deletes the faces of edges whose two ends were snapped onto one reference node and points
+// the faces around them at the first node snapped there.
+void CollapseSnappedEdges(CSurfaceData* s, const SnapMaps& maps) {
+    // 1. The collapsed edges, in face order.
+    std::vector<CEdgeData*> collapsed;
+    std::unordered_set<CEdgeData*> seen;
+    for (CTriangleData* f : s->m_FaceArray)
+        for (int i = 0; i < 3; ++i) {
+            CEdgeData* e = f->m_Edge[i];
+            if (e == nullptr || seen.count(e) != 0) continue;
+            const int a = ReferenceOf(maps, e->m_Vertex[0]);
+            if (a >= 0 && a == ReferenceOf(maps, e->m_Vertex[1])) {
+                seen.insert(e);
+                collapsed.push_back(e);
+            }
+        }
+
+    // 2. Their faces go; the faces around both ends take the representative node.
+    OrderedFaceSet doomed;
+    for (CEdgeData* e : collapsed) {
+        for (CTriangleData* f : e->m_FaceArray) doomed.Insert(f);
+        const int ref = ReferenceOf(maps, e->m_Vertex[0]);
+        CVertexData* representative = maps.first.at(ref);
+        for (CVertexData* end : {e->m_Vertex[0], e->m_Vertex[1]})
+            for (CEdgeData* around : end->m_EdgeArray)
+                for (CTriangleData* f : around->m_FaceArray)
+                    for (int k = 0; k < 3; ++k)
+                        if (f->m_Vertex[k] != nullptr && ReferenceOf(maps, f->m_Vertex[k]) == ref)
+                            f->m_Vertex[k] = representative;
+        e->m_Vertex[0] = e->m_Vertex[1] = representative;
+    }
+    if (doomed.Empty()) return;
+
+    // 3. With the relations gone the deletions take the faces alone.
+    m_DataSurfaceTool.RemoveAllRelation(s);
+    fcx_cleanup::DeleteFacesAndRebuild(s, doomed.Items());
+}
+
+// The first j whose opposite node lies within the sliver height of the line through nodes j
+// and j + 1; -1 when there is none. A zero-length base gives no line and is not a sliver base.
+int SliverBase(const CTriangleData* f) {
+    for (int j = 0; j < 3; ++j) {
+        const Vec3f& a = f->m_Vertex[j]->m_Position;
+        const Vec3f d = f->m_Vertex[(j + 1) % 3]->m_Position - a;
+        if (d.lengthSquared() == 0.0) continue;
+        const Vec3f& apex = f->m_Vertex[(j + 2) % 3]->m_Position;
+        if (CTriangleDataImplement::Distance_PointToLine(apex, a, d) <= kSliverHeight) return j;
+    }
+    return -1;
+}
+
+// A new triangle on three nodes with the tags of `from` and the unit normal of
+// (n0 - n1) x (n1 - n2) (zero for a degenerate triangle).
+CTriangleData* NewFace(CVertexData* n0, CVertexData* n1, CVertexData* n2,
+                       const CTriangleData* from) {
+    auto* f = new CTriangleData;
+    f->m_Vertex[0] = n0, f->m_Vertex[1] = n1, f->m_Vertex[2] = n2;
+    Vec3f normal = (n0->m_Position - n1->m_Position).cross(n1->m_Position - n2->m_Position);
+    const double length = normal.length();
+    f->m_Normal = normal / (length == 0.0 ? 1.0 : length);
+    f->m_BodyIndex = from->m_BodyIndex;
+    f->m_CadFaceTag = from->m_CadFaceTag;
+    return f;
+}
+
+// One pass over the faces of `s`: each sliver and its neighbour across the sliver's base are
+// replaced by two triangles through the sliver's apex; a sliver without a usable neighbour is
+// deleted. A sliver whose neighbour an earlier sliver of the pass already split stays as it
+// is: splitting that neighbour again would cover its area twice.
+void SplitSlivers(CSurfaceData* s) {
+    OrderedFaceSet doomed;
+    std::vector<CTriangleData*> added;
+    for (CTriangleData* f : s->m_FaceArray) {
+        if (doomed.Contains(f)) continue;
+        const int j = SliverBase(f);
+        if (j < 0) continue;
+        CVertexData* apex = f->m_Vertex[(j + 2) % 3];
+
+        // The base edge and the first other face on it.
+        CEdgeData* base = nullptr;
+        for (CEdgeData* e : f->m_Edge)
+            if (e != nullptr && e->m_Vertex[0] != apex && e->m_Vertex[1] != apex) {
+                base = e;
+                break;
+            }
+        CTriangleData* neighbour = nullptr;
+        if (base != nullptr)
+            for (CTriangleData* g : base->m_FaceArray)
+                if (g != f) {
+                    neighbour = g;
+                    break;
+                }
+        if (neighbour != nullptr && doomed.Contains(neighbour)) continue;
+        doomed.Insert(f);
+        if (neighbour == nullptr) continue;
+
+        int k = -1;
+        for (int m = 0; m < 3 && k < 0; ++m) {
+            CVertexData* p = neighbour->m_Vertex[m];
+            CVertexData* q = neighbour->m_Vertex[(m + 1) % 3];
+            if ((p == base->m_Vertex[0] && q == base->m_Vertex[1]) ||
+                (p == base->m_Vertex[1] && q == base->m_Vertex[0]))
+                k = m;
+        }
+        if (k < 0) continue;
+        doomed.Insert(neighbour);
+        CVertexData* const* n = neighbour->m_Vertex;
+        added.push_back(NewFace(n[k], apex, n[(k + 2) % 3], neighbour));
+        added.push_back(NewFace(apex, n[(k + 1) % 3], n[(k + 2) % 3], neighbour));
+    }
+    if (doomed.Empty()) return;
+
+    if (!added.empty()) {
+        s->m_FaceArray.insert(s->m_FaceArray.end(), added.begin(), added.end());
+        m_DataSurfaceTool.RemoveAllRelation(s);
+        s->UpdateHashTable(nullptr);
+    }
+    fcx_cleanup::DeleteFacesAndRebuild(s, doomed.Items());
+}
+
+// The snapping radius: a twentieth of the shortest edge of the combined mesh, at least
+// kMinSnapTolerance. Per-thread minima, merged by the reduction.
+double SnapTolerance(CSurfaceData* combined) {
+    const std::vector<CTriangleData*>& faces = combined->m_FaceArray;
+    const int n = static_cast<int>(faces.size());
+    double smallest = DBL_MAX;
+#pragma omp parallel for schedule(static) reduction(min : smallest)
+    for (int i = 0; i < n; ++i) {
+        const CTriangleData* f = faces[static_cast<size_t>(i)];
+        if (f == nullptr || !f->m_Vertex[0] || !f->m_Vertex[1] || !f->m_Vertex[2]) continue;
+        const Vec3f& a = f->m_Vertex[0]->m_Position;
+        const Vec3f& b = f->m_Vertex[1]->m_Position;
+        const Vec3f& c = f->m_Vertex[2]->m_Position;
+        smallest = std::min(
+            {smallest, (a - b).lengthSquared(), (b - c).lengthSquared(), (a - c).lengthSquared()});
+    }
+    return std::max(std::sqrt(smallest) / 20.0, kMinSnapTolerance);
+}
+
+}  // namespace
+
+void COCCGeometry::CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceData* combined) {
+    if (combined == nullptr || combined->m_FaceArray.empty() || combined->m_VertexArray.empty())
+        return;
+    // 1.-3. The snapping tolerance and the tree of the combined nodes.
+    const double tolerance = SnapTolerance(combined);
+    std::vector<Vec3f> points;
+    points.reserve(combined->m_VertexArray.size());
+    for (const CVertexData* v : combined->m_VertexArray)
+        if (v != nullptr) points.push_back(v->m_Position);
+    ANNTree* tree = ANNTtool::MakeAnnTool(points);
+    if (tree == nullptr) return;
+
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* s = objects[i];
+        if (s == nullptr) continue;
+        // 4.-5. Snapping, and the faces of edges it collapsed.
+        if (!s->m_VertexArray.empty()) {
+            const SnapMaps maps = SnapNodes(s, tree, points, tolerance);
+            if (maps.collision) CollapseSnappedEdges(s, maps);
+        }
+    }
+    ANNTtool::DestroyANNkdtree(tree);
+
+    // 6.-7. Slivers, one pass per surface.
+    for (int i = 0; i < objects.GetSize(); ++i)
+        if (objects[i] != nullptr && !objects[i]->m_FaceArray.empty()) SplitSlivers(objects[i]);
+}
+
+void COCCGeometry::UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects) {
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* s = objects[i];
+        if (s == nullptr || s->m_GroupNumber != groupId || s->m_HostBodyIndex == -1) continue;
+        // A body the host did not hand over, or one missing from its table, has no tags to
+        // rewrite: the surface keeps the mesher's.
+        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize())
+            continue;
+        CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
+        if (!body || HostBodyEntityTable == nullptr) continue;
+        const LONG id = host_entities::NumberOf(body.p());
+        const auto* record = static_cast<const HostBodyEntityRecord*>(
+            g_hash_table_lookup(HostBodyEntityTable, GINT_TO_POINTER(id)));
+        if (record == nullptr || record->FaceTagTable == nullptr) continue;
+        for (CTriangleData* f : s->m_FaceArray) {
+            if (f == nullptr || f->m_CadFaceTag == -1) continue;
+            auto* members = static_cast<GHashTable*>(
+                g_hash_table_lookup(record->FaceTagTable, GINT_TO_POINTER(f->m_CadFaceTag)));
+            if (members == nullptr || g_hash_table_size(members) != 1) continue;
+            GHashTableIter it;
+            gpointer key;
+            g_hash_table_iter_init(&it, members);
+            if (g_hash_table_iter_next(&it, &key, nullptr)) f->m_CadFaceTag = GPOINTER_TO_INT(key);
+        }
+    }
+}
+
+namespace fcx_cleanup {
+
+void DeleteFacesAndRebuild(CSurfaceData* s, const std::vector<CTriangleData*>& doomed) {
+    const std::vector<CVertexData*> before = s->m_VertexArray;
+    GHashTable* freed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (CTriangleData* f : doomed) m_DataSurfaceTool.RemoveFace(f, s, freed, nullptr);
+    s->HastableUpdataVector(nullptr);
+    std::unordered_set<CVertexData*> kept(s->m_VertexArray.begin(), s->m_VertexArray.end());
+    for (CVertexData* v : before)
+        if (v != nullptr && kept.count(v) == 0 && !g_hash_table_contains(freed, v)) {
+            kept.insert(v);
+            delete v;
+        }
+    g_hash_table_destroy(freed);
+    s->UpdateHashTable(nullptr);
+    m_DataSurfaceTool.BuildRelationship(true, s, false);
+}
+
+}  // namespace fcx_cleanup

@@ -1,0 +1,147 @@
+// The surface-meshing request: its progress steps, the multi-body driver, the final clean-up
+// of the meshed objects, and the release of the legacy per-object results.
+#include "corvane/DataModelGlobals.h"
+#include "corvane/SurfaceData.h"
+#include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
+#include "mfc/AfxHost.h"
+#include "surfacemesh/internal/FcxMesherRun.h"
+#include "trellis/Progress.h"
+#include "trellis/ToolObjects.h"
+
+namespace {
+
+constexpr int kRunnerCode = -200;
+
+bool IsPartOrInsert(int code) { return code >= -199 && code <= -1; }
+bool IsHeater(int code) { return code >= 201 && code <= 299; }
+bool IsOddFromOne(int code) { return code >= 1 && code % 2 == 1; }
+bool IsEvenFromZero(int code) { return code >= 0 && code % 2 == 0; }
+
+// The object kinds a mode finishes (GetDomainCorrespondIndex): 0 and 1 in mode 0, 2 and 4 in
+// mode 1, 3 in mode 2.
+bool KindMatchesMode(int kind, int mode) {
+    switch (mode) {
+        case 0:
+            return kind == 0 || kind == 1;
+        case 1:
+            return kind == 2 || kind == 4;
+        case 2:
+            return kind == 3;
+        default:
+            return false;
+    }
+}
+
+// The legacy slots a mode clears, by their type code.
+bool SlotMatchesMode(int code, int mode) {
+    switch (mode) {
+        case 0:
+            return IsPartOrInsert(code);
+        case 1:
+            return IsOddFromOne(code);
+        case 2:
+            return IsEvenFromZero(code);
+        default:
+            return false;
+    }
+}
+
+// Selected when any is, else all: the count of a mode's objects.
+int SelectedOrAll(int all, int selected) { return selected > 0 ? selected : all; }
+
+}  // namespace
+
+int COCCGeometry::FacetorStepCount(CArray<CSurfaceData*>& objects, int mode) {
+    int all = 0, selected = 0;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        const CSurfaceData* o = objects[i];
+        if (o == nullptr) continue;
+        const int code = o->m_DomainCode;
+        if (mode == 0 && IsPartOrInsert(code)) {
+            ++all;
+        } else if (mode == 1 && !IsPartOrInsert(code) && (IsOddFromOne(code) || IsHeater(code))) {
+            ++all;
+            if (o->m_bSelected != 0) ++selected;
+        } else if (mode == 2 && IsEvenFromZero(code) && !IsHeater(code)) {
+            ++all;
+            if (facade_internal::IsLegacySlot(i) && LegacyObjectSlots[i].Selected) ++selected;
+        }
+    }
+    if (mode == 0) {
+        // Steps of the bodies meshed alone, in their group and in the clean-up that follows.
+        const int m = all - 1;
+        const int s = m == 0 ? 1 : m * (m + 1) / 2 + 6 * m * (m + 1) + 2 * m + 2;
+        return 100 * s;
+    }
+    if (mode == 1 || mode == 2) return 100 * SelectedOrAll(all, selected);
+    return 0;
+}
+
+bool COCCGeometry::DoFacetor(CArray<CSurfaceData*>& objects, double&, double&, double&, double&,
+                             double&, double&, int geometricMode, int physicalMode,
+                             double globalSize, double secondSize, int, int, double, double, int,
+                             int, double, double, int, int, double, double, int mode, char drive,
+                             uint8_t, double, bool, double, int32_t, int32_t, bool, double last) {
+    // The runner and cavity solids of mode 0 are not built by this system yet: such a request
+    // is refused before anything changes, rather than meshing the part without its runners.
+    if (mode == 0) {
+        for (int i = 0; i < objects.GetSize(); ++i) {
+            if (objects[i] != nullptr && objects[i]->m_DomainCode == kRunnerCode) {
+                WriteLogToFCPFromView(
+                    L"Surface mesh: runner objects cannot be meshed with the part yet; "
+                    L"nothing was meshed.");
+                AfxMessageBox(L"Runner objects cannot be meshed with the part yet.");
+                return false;
+            }
+        }
+    }
+
+    // 1.-2. Progress.
+    const int steps = FacetorStepCount(objects, mode);
+    if (!m_VANTOR_AUTO_MESH) SetProgessBar(L"Surface Mesh", steps, nullptr);
+    GeometryProgressPercent = 0;
+
+    // 4.-5. The driver; the faces the mesher could not mesh are not handed on.
+    DoFacetor_MultiBody(objects, &SelectedGroupIds, geometricMode, physicalMode, globalSize,
+                        secondSize, mode, drive, last);
+    FailedFaceIdList.RemoveAll();
+    FailedFaceIdList.FreeExtra();
+
+    // 6. The meshed objects of the mode's kinds.
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* o = objects[i];
+        if (o == nullptr || o->m_bVisible == 0 || o->m_State != CSurfaceData::kCadMeshed) continue;
+        if (!KindMatchesMode(m_DataSurfaceTool.GetDomainCorrespondIndex(o->m_DomainCode), mode))
+            continue;
+        if (o->m_FaceTable != nullptr)
+            g_hash_table_foreach(o->m_FaceTable, CSurfaceImplement::ResetAllFlagsAndAttach,
+                                 nullptr);
+        m_DataSurfaceTool.MergeTooCloseNode(o);
+        m_DataSurfaceTool.BuildRelationship(true, o, false);
+        m_DataSurfaceTool.RemoveUn_UsedNodeData(o);
+        m_DataSurfaceTool.Remove_Repeat(o, false);
+    }
+
+    // 7.
+    StepEnd(nullptr);
+    return true;
+}
+
+void COCCGeometry::ClearObjectMeshResult(int slot) {
+    if (!facade_internal::IsLegacySlot(slot)) return;
+    LegacyObjectSlot& s = LegacyObjectSlots[slot];
+    s.Points = std::vector<double>();
+    s.Triangles = std::vector<int32_t>();
+    s.Quadrangles = std::vector<int32_t>();
+    s.FaceFlags = std::vector<uint8_t>();
+    s.PointCount = s.TriangleCount = s.QuadrangleCount = 0;
+    s.DoSurf = false;
+}
+
+void COCCGeometry::DeleteFacetorStop(int mode) {
+    // The legacy mesher's own objects come with the legacy meshing path; until then only the
+    // slots' results exist to be freed.
+    for (int slot = 0; slot <= LegacyLastSlot && slot < kLegacySlotCount; ++slot)
+        if (SlotMatchesMode(LegacyObjectSlots[slot].TypeCode, mode)) ClearObjectMeshResult(slot);
+}

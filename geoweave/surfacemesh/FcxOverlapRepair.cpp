@@ -1,0 +1,819 @@
+// Overlap repair between the surfaces of touching bodies: each body's surface takes over the
+// other bodies' mesh of their common faces from the group's combined mesh, with its own face
+// tags, so that touching bodies end with conformal contact faces.
+//
+// Host lengths are metres, mesh lengths millimetres: points go to the host times kToMetres.
+#include <glib.h>
+#include <gts.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "corvane/DataModel.h"
+#include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
+#include "forge/ForgeApp.h"
+#include "forge/ForgeMathPoint.h"
+#include "forge/ForgeMathUtility.h"
+#include "forge/ForgeMathVector.h"
+#include "lumivex/ANNTtool.h"
+#include "surfacemesh/internal/BodyEntityTables.h"
+#include "surfacemesh/internal/FcxCleanup.h"
+#include "surfacemesh/internal/HostEntities.h"
+#include "trellis/DataProjectDFS_Algorithm.h"
+#include "trellis/ToolObjects.h"
+
+namespace {
+
+constexpr double kToMetres = 0.001;
+constexpr double kNodeTolerance = 0.001;  // squared millimetres
+constexpr double kBoxMargin = 1e-6;       // metres
+constexpr double kFaceTolerance = 1e-5;   // metres
+constexpr double kEdgeTolerance = 1e-5;   // metres
+constexpr int kFloodStages = 10;
+
+using host_entities::NumberOf;
+
+Vec3f Centroid(const CTriangleData* f) {
+    return (f->m_Vertex[0]->m_Position + f->m_Vertex[1]->m_Position + f->m_Vertex[2]->m_Position) /
+           3.0;
+}
+
+// The point of `p` along the way from it to the midpoint of the edge opposite node j.
+Vec3f TowardsOppositeEdge(const CTriangleData* f, int j, double share) {
+    const Vec3f& p = f->m_Vertex[j]->m_Position;
+    const Vec3f mid =
+        (f->m_Vertex[(j + 1) % 3]->m_Position + f->m_Vertex[(j + 2) % 3]->m_Position) / 2.0;
+    return p + (mid - p) * share;
+}
+
+// The edge of the relations joining a and b, found among a's edges; null when none.
+CEdgeData* EdgeBetween(CVertexData* a, CVertexData* b) {
+    if (a == nullptr || b == nullptr) return nullptr;
+    for (CEdgeData* e : a->m_EdgeArray)
+        if ((e->m_Vertex[0] == a && e->m_Vertex[1] == b) ||
+            (e->m_Vertex[0] == b && e->m_Vertex[1] == a))
+            return e;
+    return nullptr;
+}
+
+// A face set that remembers insertion order, so that output never depends on addresses.
+class FaceSet {
+public:
+    bool Insert(CTriangleData* f) {
+        if (!members_.insert(f).second) return false;
+        order_.push_back(f);
+        return true;
+    }
+    bool Contains(const CTriangleData* f) const { return members_.count(f) != 0; }
+    bool Empty() const { return order_.empty(); }
+    size_t Size() const { return order_.size(); }
+    const std::vector<CTriangleData*>& Items() const { return order_; }
+
+private:
+    std::unordered_set<const CTriangleData*> members_;
+    std::vector<CTriangleData*> order_;
+};
+
+// A host point of `p` (millimetres) in metres.
+std::array<double, 3> ToHost(const Vec3f& p) {
+    return {p.x * kToMetres, p.y * kToMetres, p.z * kToMetres};
+}
+
+// Distance (metres) from the host point to the closest point of the face; false when the
+// host gives no point.
+bool FaceDistance(IForgeFace* face, const std::array<double, 3>& p, double& distance,
+                  double* closest = nullptr) {
+    double r[5];
+    if (face == nullptr || face->GetClosestPoint(p.data(), r) != S_OK) return false;
+    distance = std::sqrt((r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]) +
+                         (r[2] - p[2]) * (r[2] - p[2]));
+    if (closest != nullptr) closest[0] = r[0], closest[1] = r[1], closest[2] = r[2];
+    return true;
+}
+
+// The host faces of a list in a GTS box tree, for the candidates near a point or a box.
+class FaceBoxTree {
+public:
+    explicit FaceBoxTree(const std::vector<IForgeFace*>& faces) : faces_(faces) {
+        GSList* leaves = nullptr;
+        for (size_t k = 0; k < faces_.size(); ++k) {
+            double b[6];
+            if (faces_[k] == nullptr || faces_[k]->GetBox(b) != S_OK) continue;
+            leaves = g_slist_prepend(leaves, gts_bbox_new(gts_bbox_class(), GSIZE_TO_POINTER(k),
+                                                          b[0], b[1], b[2], b[3], b[4], b[5]));
+        }
+        if (leaves != nullptr) tree_ = gts_bb_tree_new(leaves);
+        g_slist_free(leaves);
+    }
+    ~FaceBoxTree() {
+        if (tree_ != nullptr) gts_bb_tree_destroy(tree_, TRUE);
+    }
+    FaceBoxTree(const FaceBoxTree&) = delete;
+    FaceBoxTree& operator=(const FaceBoxTree&) = delete;
+
+    // The faces whose boxes meet the box lo..hi (metres) widened by kBoxMargin, in list order.
+    std::vector<IForgeFace*> Meeting(const double* lo, const double* hi) const {
+        std::vector<IForgeFace*> out;
+        if (tree_ == nullptr) return out;
+        GtsBBox* probe = gts_bbox_new(gts_bbox_class(), nullptr, lo[0] - kBoxMargin,
+                                      lo[1] - kBoxMargin, lo[2] - kBoxMargin, hi[0] + kBoxMargin,
+                                      hi[1] + kBoxMargin, hi[2] + kBoxMargin);
+        GSList* hits = gts_bb_tree_overlap(tree_, probe);
+        std::vector<size_t> found;
+        for (GSList* h = hits; h != nullptr; h = h->next)
+            found.push_back(GPOINTER_TO_SIZE(static_cast<GtsBBox*>(h->data)->bounded));
+        g_slist_free(hits);
+        gts_object_destroy(GTS_OBJECT(probe));
+        std::sort(found.begin(), found.end());
+        for (size_t k : found) out.push_back(faces_[k]);
+        return out;
+    }
+
+private:
+    std::vector<IForgeFace*> faces_;
+    GNode* tree_ = nullptr;
+};
+
+// What every iteration shares and only reads.
+struct GroupData {
+    CSurfaceData* combined = nullptr;
+    const BodyEntityTableRecord* record = nullptr;
+    std::map<LONG, CComPtr<IForgeFace>> groupFaces;  // host id -> face, the first one met
+    CComPtr<IForgeMathUtility> math;
+    ANNTree* nodeTree = nullptr;
+    ANNTree* centroidTree = nullptr;
+    std::unordered_set<const CVertexData*> boundary;  // combined nodes on an open edge
+    COCCGeometry* worker = nullptr;
+};
+
+// Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
+// the two hits, the single hit, or none (false; also two hits at equal distance when
+// `equalIsNone`). `hit` receives the chosen point (millimetres); at equal distances the hit
+// along the reversed direction.
+bool RayDistance(IForgeMathUtility* math, IForgeFace* face, const Vec3f& origin,
+                 const Vec3f& direction, bool equalIsNone, double& distance, Vec3f& hit) {
+    if (math == nullptr || face == nullptr) return false;
+    const std::array<double, 3> o = ToHost(origin);
+    CComPtr<IForgeMathPoint> start;
+    if (math->CreatePoint(o.data(), &start) != S_OK || !start) return false;
+    bool found[2] = {false, false};
+    Vec3f points[2];
+    double lengths[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        const Vec3f d = k == 0 ? direction : -direction;
+        const double xyz[3] = {d.x, d.y, d.z};
+        CComPtr<IForgeMathVector> vector;
+        if (math->CreateVector(xyz, &vector) != S_OK || !vector) continue;
+        CComPtr<IForgeMathPoint> point;
+        if (face->IntersectRay(start.p(), vector.p(), &point) != S_OK || !point) continue;
+        double c[3];
+        if (point->GetCoordinates(c) != S_OK) continue;
+        points[k] = Vec3f(c[0], c[1], c[2]) / kToMetres;
+        lengths[k] = points[k].distance(origin);
+        found[k] = true;
+    }
+    if (!found[0] && !found[1]) return false;
+    if (found[0] && found[1]) {
+        if (lengths[0] == lengths[1] && equalIsNone) return false;
+        const int k = lengths[0] < lengths[1] ? 0 : 1;
+        distance = lengths[k], hit = points[k];
+        return true;
+    }
+    const int k = found[0] ? 0 : 1;
+    distance = lengths[k], hit = points[k];
+    return true;
+}
+
+// The repair of one object surface; every member belongs to its iteration.
+class SurfaceRepair {
+public:
+    SurfaceRepair(const GroupData& group, CSurfaceData* s, CComPtr<IForgeBody> body)
+        : g_(group), s_(s), body_(std::move(body)) {}
+    SurfaceRepair(const SurfaceRepair&) = delete;
+    SurfaceRepair& operator=(const SurfaceRepair&) = delete;
+
+    void Run() {
+        // 1.-2. The body's faces, its own and the other ids, the other faces' box tree.
+        hostId_ = NumberOf(body_.p());
+        for (const auto& face : host_entities::FacesOf(body_.p()))
+            ownFaces_.emplace(NumberOf(face.p()), face);
+        if (!CollectIds()) return;
+        // 3.-5. Node maps, the other-tagged set and the overlap set.
+        MapNodes();
+        CollectOtherTagged();
+        FindOverlaps();
+        // 6.-7. Twins, and what is added; nothing to do without both a removal and an addition.
+        FindTwins();
+        for (CTriangleData* cf : otherTagged_.Items())
+            if (!sameSet_.Contains(cf)) addition_.Insert(cf);
+        if (removal_.Empty() || addition_.Empty()) return;
+        // 8.-9. The added faces, in orientations consistent with the surface.
+        for (CTriangleData* cf : addition_.Items())
+            s_->m_FaceArray.push_back(AddedFace(cf, DecideReversed(cf)));
+        // 10.-11. Seams, then the edges left open on both sides.
+        CorrectSeams();
+        CollectOpenEdges();
+        // 12. The removal set goes; the relations come back over the new faces.
+        m_DataSurfaceTool.RemoveAllRelation(s_);
+        s_->UpdateHashTable(nullptr);
+        for (CTriangleData* f : removal_.Items())
+            if (f->m_CadFaceTag > 0 && std::find(removedTags_.begin(), removedTags_.end(),
+                                                 f->m_CadFaceTag) == removedTags_.end())
+                removedTags_.push_back(f->m_CadFaceTag);
+        fcx_cleanup::DeleteFacesAndRebuild(s_, removal_.Items());
+        // 13.-14. Holes closed, and the filled faces tagged.
+        FillHoles();
+        TagFilledFaces();
+    }
+
+private:
+    // \name Preparation
+    bool CollectIds() {
+        if (g_.record == nullptr || g_.record->FaceTable == nullptr) return false;
+        GHashTableIter it;
+        gpointer key, value;
+        g_hash_table_iter_init(&it, g_.record->FaceTable);
+        std::vector<IForgeFace*> otherFaces;
+        while (g_hash_table_iter_next(&it, &key, &value)) {
+            const int k = GPOINTER_TO_INT(key);
+            auto* pairs = static_cast<GHashTable*>(value);
+            if (pairs == nullptr) continue;
+            GHashTableIter pit;
+            gpointer pair;
+            g_hash_table_iter_init(&pit, pairs);
+            // The tables list a contact face among its own coincidences too; only faces of
+            // other bodies count as the other side.
+            if (ownFaces_.count(k) != 0) continue;
+            bool touches = false;
+            const FaceCoincidence* reference = nullptr;
+            while (g_hash_table_iter_next(&pit, &pair, nullptr)) {
+                const auto* c = static_cast<const FaceCoincidence*>(pair);
+                if (reference == nullptr || c->Body < reference->Body ||
+                    (c->Body == reference->Body && c->Face < reference->Face))
+                    reference = c;
+                if (c->Body != hostId_) continue;
+                ownIds_.insert(c->Face);
+                otherIds_.insert(k);
+                touches = true;
+            }
+            if (touches) referenceTags_.insert(reference->Face);
+        }
+        if (ownIds_.empty()) return false;
+        for (int k : otherIds_) {
+            const auto face = g_.groupFaces.find(k);
+            if (face != g_.groupFaces.end()) otherFaces.push_back(face->second.p());
+        }
+        otherTree_ = std::make_unique<FaceBoxTree>(otherFaces);
+        return true;
+    }
+
+    void MapNodes() {
+        for (CVertexData* v : s_->m_VertexArray) {
+            int index = -1;
+            double d2 = DBL_MAX;
+            if (ANNTtool::AnnSearchKNearest(g_.nodeTree, v->m_Position, 1, &index, &d2) != 1 ||
+                !(kNodeTolerance > d2))
+                continue;
+            CVertexData* c = g_.combined->m_VertexArray[static_cast<size_t>(index)];
+            toCombined_.emplace(v, c);
+            toSurface_.emplace(c, v);
+        }
+    }
+    CVertexData* CombinedOf(CVertexData* v) const {
+        const auto it = toCombined_.find(v);
+        return it == toCombined_.end() ? nullptr : it->second;
+    }
+    CVertexData* SurfaceOf(CVertexData* c) const {
+        const auto it = toSurface_.find(c);
+        return it == toSurface_.end() ? nullptr : it->second;
+    }
+
+    // The combined mesh holds every body's own mesh of a contact, and those need not match.
+    // Both sides of a contact take the copy of its lowest-numbered body, so that they end
+    // conformal: the other body's copy, or the surface's own one when it is that body.
+    void CollectOtherTagged() {
+        for (CTriangleData* cf : g_.combined->m_FaceArray)
+            if (cf->m_CadFaceTag != -1 && referenceTags_.count(cf->m_CadFaceTag) != 0)
+                otherTagged_.Insert(cf);
+    }
+
+    // \name Host geometry
+    // The other body's face that the point (millimetres) lies on within kFaceTolerance;
+    // null when none.
+    IForgeFace* OtherFaceUnder(const Vec3f& p) const {
+        const std::array<double, 3> h = ToHost(p);
+        for (IForgeFace* face : otherTree_->Meeting(h.data(), h.data())) {
+            double d = 0.0;
+            if (FaceDistance(face, h, d) && d <= kFaceTolerance) return face;
+        }
+        return nullptr;
+    }
+    // True when the point lies within kFaceTolerance of an other face whose box meets F's.
+    bool OnOtherFaceNear(const CTriangleData* f, const Vec3f& p) const {
+        double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        for (int k = 0; k < 3; ++k) {
+            const std::array<double, 3> h = ToHost(f->m_Vertex[k]->m_Position);
+            for (int c = 0; c < 3; ++c)
+                lo[c] = std::min(lo[c], h[c]), hi[c] = std::max(hi[c], h[c]);
+        }
+        const std::array<double, 3> h = ToHost(p);
+        for (IForgeFace* face : otherTree_->Meeting(lo, hi)) {
+            double d = 0.0;
+            if (FaceDistance(face, h, d) && d <= kFaceTolerance) return true;
+        }
+        return false;
+    }
+    IForgeFace* OwnFace(int tag) const {
+        const auto it = ownFaces_.find(tag);
+        return it == ownFaces_.end() ? nullptr : it->second.p();
+    }
+    // The point moved onto F's own host face by closest point; false when it cannot be.
+    bool ProjectOnOwnFace(const CTriangleData* f, const Vec3f& p, Vec3f& out) const {
+        IForgeFace* own = OwnFace(f->m_CadFaceTag);
+        double d = 0.0, c[3];
+        if (own == nullptr || !FaceDistance(own, ToHost(p), d, c)) return false;
+        out = Vec3f(c[0], c[1], c[2]) / kToMetres;
+        return true;
+    }
+    bool Inner(const CVertexData* c) const { return g_.boundary.count(c) == 0; }
+
+    // \name 5. Overlap test
+    bool Overlaps(CTriangleData* f) const {
+        CVertexData* mapped[3];
+        int count = 0, single = -1, unmapped = -1;
+        for (int j = 0; j < 3; ++j) {
+            mapped[j] = CombinedOf(f->m_Vertex[j]);
+            if (mapped[j] != nullptr)
+                ++count, single = j;
+            else
+                unmapped = j;
+        }
+        auto projectedOnOther = [&](const Vec3f& sample) {
+            Vec3f p;
+            return ProjectOnOwnFace(f, sample, p) && OnOtherFaceNear(f, p);
+        };
+        auto onOther = [&](int j) { return OtherFaceUnder(f->m_Vertex[j]->m_Position) != nullptr; };
+        switch (count) {
+            case 0: {
+                for (int j = 0; j < 3; ++j)
+                    if (onOther(j)) return true;
+                if (projectedOnOther(Centroid(f))) return true;
+                for (int j = 0; j < 3; ++j)
+                    if (projectedOnOther(TowardsOppositeEdge(f, j, 0.1))) return true;
+                return false;
+            }
+            case 1: {
+                if (Inner(mapped[single])) return true;
+                if (onOther((single + 1) % 3) || onOther((single + 2) % 3)) return true;
+                return projectedOnOther(TowardsOppositeEdge(f, single, 0.1));
+            }
+            case 2: {
+                for (int j = 0; j < 3; ++j)
+                    if (mapped[j] != nullptr && Inner(mapped[j])) return true;
+                if (onOther(unmapped)) return true;
+                return projectedOnOther(TowardsOppositeEdge(f, unmapped, 0.9));
+            }
+            default: {
+                for (CVertexData* c : mapped)
+                    if (Inner(c)) return true;
+                return OnOtherFaceNear(f, CentreOnOwnFace(f));
+            }
+        }
+    }
+    // The centroid moved onto F's own host face: along the nearer ray hit, else by closest
+    // point; the centroid itself without an own face.
+    Vec3f CentreOnOwnFace(const CTriangleData* f) const {
+        const Vec3f centre = Centroid(f);
+        IForgeFace* own = OwnFace(f->m_CadFaceTag);
+        if (own == nullptr) return centre;
+        double distance = 0.0;
+        Vec3f hit;
+        if (RayDistance(g_.math.p(), own, centre, f->m_Normal, false, distance, hit)) return hit;
+        Vec3f projected;
+        return ProjectOnOwnFace(f, centre, projected) ? projected : centre;
+    }
+    void FindOverlaps() {
+        for (CTriangleData* f : s_->m_FaceArray)
+            if (ownIds_.count(f->m_CadFaceTag) != 0 && Overlaps(f)) overlap_.Insert(f);
+    }
+
+    // \name 6. Twins
+    // +1 when CF's nodes, mapped into the surface, run as F's; -1 when they run against
+    // them; 0 when CF is no twin of F.
+    int TwinOrientation(const CTriangleData* cf, const CTriangleData* f) const {
+        CVertexData* m[3];
+        for (int k = 0; k < 3; ++k) {
+            m[k] = SurfaceOf(cf->m_Vertex[k]);
+            if (m[k] == nullptr || std::find(f->m_Vertex, f->m_Vertex + 3, m[k]) == f->m_Vertex + 3)
+                return 0;
+        }
+        CVertexData* const* n = f->m_Vertex;
+        for (int k = 0; k < 3; ++k) {
+            CVertexData* a = m[k];
+            CVertexData* b = m[(k + 1) % 3];
+            for (int i = 0; i < 3; ++i) {
+                if (a == n[i] && b == n[(i + 1) % 3]) return 1;
+                if (a == n[(i + 1) % 3] && b == n[i]) return -1;
+            }
+        }
+        return 0;
+    }
+    void FindTwins() {
+        const int total = ANNTtool::GetPointCount(g_.centroidTree);
+        std::vector<int> indices;
+        std::vector<double> d2;
+        for (CTriangleData* f : overlap_.Items()) {
+            // Every combined face whose centroid is close enough; the other bodies' copy of a
+            // contact face lies on the same centroid as the body's own copy, and it is the
+            // counterpart that decides (taking the own copy would add the other one on top).
+            const int n = ANNTtool::AnnSearchClosePt(g_.centroidTree, Centroid(f), kNodeTolerance,
+                                                     0, nullptr, nullptr);
+            const int k = std::min(std::max(n, 1), total);
+            indices.assign(static_cast<size_t>(k), -1);
+            d2.assign(static_cast<size_t>(k), DBL_MAX);
+            ANNTtool::AnnSearchKNearest(g_.centroidTree, Centroid(f), k, indices.data(), d2.data());
+            CTriangleData* twin = nullptr;
+            int orientation = 0;
+            for (int i = 0; i < k; ++i) {
+                if (indices[i] < 0 || !(kNodeTolerance > d2[i])) continue;
+                CTriangleData* cf = g_.combined->m_FaceArray[static_cast<size_t>(indices[i])];
+                const int o = TwinOrientation(cf, f);
+                if (o == 0) continue;
+                if (twin == nullptr || (otherTagged_.Contains(cf) && !otherTagged_.Contains(twin)))
+                    twin = cf, orientation = o;
+            }
+            if (twin != nullptr && orientation > 0) {
+                sameSet_.Insert(twin);
+                keep_.Insert(f);
+            } else if (twin != nullptr) {
+                oppositeSet_.Insert(twin);
+                removal_.Insert(f);
+            } else {
+                removal_.Insert(f);
+            }
+        }
+    }
+
+    // \name 8. Orientation of an added face by a flood over the other-tagged region
+    // True when the added face takes CF's nodes in reversed order.
+    bool DecideReversed(CTriangleData* cf) {
+        if (oppositeSet_.Contains(cf)) return true;
+        GHashTable* filter = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (CTriangleData* t : otherTagged_.Items()) g_hash_table_add(filter, t);
+        GHashTable* seeds = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (int k = 0; k < 3; ++k) g_hash_table_insert(seeds, cf->m_Vertex[k], cf->m_Vertex[k]);
+
+        // The copies: face -> reversed relative to the face itself.
+        std::unordered_map<CTriangleData*, bool> copies = {{cf, false}};
+        std::vector<CTriangleData*> reached = {cf};
+        int decision = -1;  // -1 open, 0 same order, 1 reversed
+        bool stuck = false;
+        for (int stage = 1; stage <= kFloodStages && decision < 0 && !stuck; ++stage) {
+            GHashTable* nodes = nullptr;
+            GHashTable* faces = nullptr;
+            m_DataSurfaceTool.GetVerticesNRingTriVertices(stage, filter, seeds, nodes, faces);
+            const int regionCount = faces ? static_cast<int>(g_hash_table_size(faces)) : 0;
+            bool nextStage = false;
+            if (stage == 1 && TakeIn(cf, faces, copies, reached, decision) == 0) nextStage = true;
+            while (!nextStage && decision < 0 && !stuck) {
+                if (static_cast<int>(copies.size()) - 1 >= regionCount - 1) break;
+                int taken = 0;
+                const std::vector<CTriangleData*> from = reached;
+                for (CTriangleData* r : from) {
+                    taken += TakeIn(r, faces, copies, reached, decision);
+                    if (decision >= 0) break;
+                }
+                if (decision < 0 && taken == 0) stuck = true;
+            }
+            g_hash_table_destroy(seeds);
+            seeds = nodes != nullptr ? nodes : g_hash_table_new(g_direct_hash, g_direct_equal);
+            if (faces != nullptr) g_hash_table_destroy(faces);
+        }
+        g_hash_table_destroy(seeds);
+        g_hash_table_destroy(filter);
+        // Undecided: a copy of another body faces the other way, the surface's own does not.
+        if (decision < 0) return ownFaces_.count(cf->m_CadFaceTag) == 0;
+        return decision != 0;
+    }
+    // Takes into the flood the region faces that share an edge with `r` and were not met yet,
+    // each with a copy consistent with r's; sets `decision` at a face of the same- or
+    // opposite-orientation set. Returns how many it took.
+    int TakeIn(CTriangleData* r, GHashTable* region,
+               std::unordered_map<CTriangleData*, bool>& copies,
+               std::vector<CTriangleData*>& reached, int& decision) {
+        if (region == nullptr) return 0;
+        int taken = 0;
+        const bool rReversed = copies.at(r);
+        for (int i = 0; i < 3 && decision < 0; ++i) {
+            CEdgeData* e = r->m_Edge[i];
+            if (e == nullptr) continue;
+            // r's copy runs this edge from a to b.
+            CVertexData* a = r->m_Vertex[i];
+            CVertexData* b = r->m_Vertex[(i + 1) % 3];
+            if (rReversed) std::swap(a, b);
+            for (CTriangleData* g : e->m_FaceArray) {
+                if (g == r || copies.count(g) != 0 || !g_hash_table_contains(region, g)) continue;
+                // g unchanged runs the edge against r's copy when it has b followed by a.
+                bool against = false;
+                for (int k = 0; k < 3; ++k)
+                    if (g->m_Vertex[k] == b && g->m_Vertex[(k + 1) % 3] == a) against = true;
+                const bool reversed = !against;
+                copies.emplace(g, reversed);
+                reached.push_back(g);
+                ++taken;
+                if (sameSet_.Contains(g)) {
+                    decision = reversed ? 1 : 0;
+                    break;
+                }
+                if (oppositeSet_.Contains(g)) {
+                    decision = reversed ? 0 : 1;
+                    break;
+                }
+            }
+        }
+        return taken;
+    }
+
+    // \name 9. Added faces
+    CVertexData* SurfaceNodeFor(CVertexData* c) {
+        if (CVertexData* v = SurfaceOf(c)) return v;
+        const auto it = created_.find(c);
+        if (it != created_.end()) return it->second;
+        auto* v = new CVertexData(c->m_Position);
+        created_.emplace(c, v);
+        return v;
+    }
+    CTriangleData* AddedFace(CTriangleData* cf, bool reversed) {
+        auto* t = new CTriangleData;
+        for (int k = 0; k < 3; ++k)
+            t->m_Vertex[k] = SurfaceNodeFor(cf->m_Vertex[reversed ? 2 - k : k]);
+        const Vec3f& p = t->m_Vertex[0]->m_Position;
+        const Vec3f& q = t->m_Vertex[1]->m_Position;
+        const Vec3f& r = t->m_Vertex[2]->m_Position;
+        g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
+                                           t->m_Normal.x, t->m_Normal.y, t->m_Normal.z);
+        t->m_BodyIndex = s_->m_HostBodyIndex + 1;
+        auto* pairs = static_cast<GHashTable*>(
+            g_hash_table_lookup(g_.record->FaceTable, GINT_TO_POINTER(cf->m_CadFaceTag)));
+        if (pairs != nullptr) {
+            // The pair of this body; the sets are small, so the lowest face id decides ties.
+            int face = -1;
+            GHashTableIter it;
+            gpointer pair;
+            g_hash_table_iter_init(&it, pairs);
+            while (g_hash_table_iter_next(&it, &pair, nullptr)) {
+                const auto* c = static_cast<const FaceCoincidence*>(pair);
+                if (c->Body == hostId_ && (face < 0 || c->Face < face)) face = c->Face;
+            }
+            t->m_CadFaceTag = face;
+            t->m_Flag = 0;
+        }
+        return t;
+    }
+
+    // \name 10. Seams
+    std::vector<CEdgeData*> BorderEdges() const {
+        std::vector<CEdgeData*> out;
+        std::unordered_set<CEdgeData*> seen;
+        for (CTriangleData* f : removal_.Items())
+            for (CEdgeData* e : f->m_Edge) {
+                if (e == nullptr || !seen.insert(e).second) continue;
+                for (CTriangleData* g : e->m_FaceArray)
+                    if (!removal_.Contains(g)) {
+                        out.push_back(e);
+                        break;
+                    }
+            }
+        return out;
+    }
+    // True when the point lies on an other face and within kEdgeTolerance of one of its edges.
+    bool OnOtherFaceEdge(const Vec3f& p) const {
+        IForgeFace* face = OtherFaceUnder(p);
+        if (face == nullptr) return false;
+        const std::array<double, 3> h = ToHost(p);
+        for (const auto& edge : host_entities::EdgesOf(face)) {
+            double r[4];
+            if (edge->GetClosestPoint(h.data(), r) != S_OK) continue;
+            const double d =
+                std::sqrt((r[0] - h[0]) * (r[0] - h[0]) + (r[1] - h[1]) * (r[1] - h[1]) +
+                          (r[2] - h[2]) * (r[2] - h[2]));
+            if (d <= kEdgeTolerance) return true;
+        }
+        return false;
+    }
+    void CorrectSeams() {
+        // 1. Unmapped seam nodes on another body's face edge take their fans along.
+        std::vector<CVertexData*> fans;
+        std::unordered_set<CVertexData*> tested;
+        for (CEdgeData* e : BorderEdges())
+            for (CVertexData* v : e->m_Vertex)
+                if (CombinedOf(v) == nullptr && tested.insert(v).second &&
+                    OnOtherFaceEdge(v->m_Position))
+                    fans.push_back(v);
+        for (CVertexData* v : fans)
+            for (CEdgeData* e : v->m_EdgeArray)
+                for (CTriangleData* f : e->m_FaceArray) removal_.Insert(f);
+        // 2. A seam edge between mapped nodes that the combined mesh does not join goes too.
+        for (CEdgeData* e : BorderEdges()) {
+            CVertexData* a = CombinedOf(e->m_Vertex[0]);
+            CVertexData* b = CombinedOf(e->m_Vertex[1]);
+            if (a == nullptr || b == nullptr || EdgeBetween(a, b) != nullptr) continue;
+            const std::vector<CTriangleData*> faces = e->m_FaceArray;
+            for (CTriangleData* f : faces) removal_.Insert(f);
+        }
+    }
+
+    // \name 11. Open edges, by node pair
+    using NodePair = std::pair<CVertexData*, CVertexData*>;
+    static NodePair Key(CVertexData* a, CVertexData* b) {
+        return std::less<CVertexData*>()(a, b) ? NodePair(a, b) : NodePair(b, a);
+    }
+    void AddOpen(CVertexData* a, CVertexData* b) {
+        if (a == nullptr || b == nullptr || a == b) return;
+        if (openKeys_.insert(Key(a, b)).second) open_.push_back(Key(a, b));
+    }
+    void CollectOpenEdges() {
+        // 1. The surface's border of the removal and keep sets.
+        std::unordered_set<CEdgeData*> seen;
+        for (const FaceSet* set : {&removal_, &keep_})
+            for (CTriangleData* f : set->Items())
+                for (CEdgeData* e : f->m_Edge) {
+                    if (e == nullptr || !seen.insert(e).second) continue;
+                    for (CTriangleData* g : e->m_FaceArray)
+                        if (!removal_.Contains(g) && !keep_.Contains(g)) {
+                            AddOpen(e->m_Vertex[0], e->m_Vertex[1]);
+                            break;
+                        }
+                }
+        // 2.-3. The combined border of what is added and kept, matched against it.
+        std::unordered_set<CEdgeData*> combinedSeen;
+        for (const FaceSet* set : {&addition_, &sameSet_})
+            for (CTriangleData* cf : set->Items())
+                for (CEdgeData* e : cf->m_Edge) {
+                    if (e == nullptr || !combinedSeen.insert(e).second) continue;
+                    bool border = e->m_FaceArray.size() < 2;
+                    for (CTriangleData* g : e->m_FaceArray)
+                        if (!addition_.Contains(g) && !sameSet_.Contains(g)) border = true;
+                    if (border) MatchCombinedBorder(e);
+                }
+    }
+    void MatchCombinedBorder(CEdgeData* e) {
+        CVertexData* a = SurfaceOf(e->m_Vertex[0]);
+        CVertexData* b = SurfaceOf(e->m_Vertex[1]);
+        if (a != nullptr && b != nullptr) {
+            if (EdgeBetween(a, b) != nullptr) {
+                // A seam closed on both sides is no longer open; an inner edge stays as it is.
+                if (openKeys_.erase(Key(a, b)) != 0)
+                    open_.erase(std::find(open_.begin(), open_.end(), Key(a, b)));
+                return;
+            }
+            AddOpen(a, b);
+            return;
+        }
+        auto created = [&](CVertexData* c, CVertexData* mapped) {
+            if (mapped != nullptr) return mapped;
+            const auto it = created_.find(c);
+            return it == created_.end() ? nullptr : it->second;
+        };
+        AddOpen(created(e->m_Vertex[0], a), created(e->m_Vertex[1], b));
+    }
+
+    // \name 13.-14. Holes and tags
+    void FillHoles() {
+        std::vector<CEdgeData*> edges;
+        for (const NodePair& p : open_)
+            if (CEdgeData* e = EdgeBetween(p.first, p.second)) edges.push_back(e);
+        if (edges.empty()) return;
+        double target = m_DataSurfaceTool.CalculateEverageEdgeLength(s_);
+        if (target == 0.0) {
+            Vec3f hi, lo;
+            m_DataSurfaceTool.FindMinMax(hi, lo, s_);
+            target = 0.03 * hi.distance(lo);
+        }
+        for (CEdgeData* e : edges) e->m_Flag = 0;
+        CDataProjectDFS_Algorithm holes;
+        GSList* filled = nullptr;
+        for (CEdgeData* e : edges) {
+            if (e->m_FaceArray.size() >= 2) continue;
+            GSList* loop = holes.SearchHoleWithDFS_Algorithm_Main(e, s_);
+            if (loop == nullptr) continue;
+            if (g_slist_length(loop) >= 3) {
+                holes.Fill_Triangle_With_Input_Main(loop, s_, filled);
+            } else {
+                g_slist_free(loop);
+            }
+        }
+        if (filled != nullptr) {
+            holes.RefineFillHoleWithAdaptiveMeshTool(s_, filled, target);
+            g_slist_free(filled);
+        }
+        s_->HastableUpdataVector(nullptr);
+    }
+    void TagFilledFaces() {
+        if (removedTags_.empty()) return;
+        for (CTriangleData* f : s_->m_FaceArray) {
+            if (f->m_CadFaceTag != -1) continue;
+            int best = -1;
+            double bestDistance = DBL_MAX;
+            for (int tag : removedTags_) {
+                double d = 0.0;
+                Vec3f hit;
+                if (RayDistance(g_.math.p(), OwnFace(tag), Centroid(f), f->m_Normal, true, d,
+                                hit) &&
+                    d < bestDistance)
+                    best = tag, bestDistance = d;
+            }
+            if (best < 0) continue;
+            f->m_CadFaceTag = best;
+            f->m_BodyIndex = s_->m_HostBodyIndex + 1;
+        }
+    }
+
+    const GroupData& g_;
+    CSurfaceData* s_;
+    CComPtr<IForgeBody> body_;
+    LONG hostId_ = 0;
+    std::map<LONG, CComPtr<IForgeFace>> ownFaces_;
+    std::unordered_set<int> ownIds_;
+    std::set<int> otherIds_, referenceTags_;
+    std::unique_ptr<FaceBoxTree> otherTree_;
+    std::unordered_map<CVertexData*, CVertexData*> toCombined_, toSurface_, created_;
+    FaceSet overlap_, keep_, removal_;
+    FaceSet otherTagged_, sameSet_, oppositeSet_, addition_;
+    std::vector<NodePair> open_;
+    std::set<NodePair> openKeys_;
+    std::vector<int> removedTags_;
+};
+
+}  // namespace
+
+void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
+                                                CArray<CSurfaceData*>& objects,
+                                                CSurfaceData* combined) {
+    // 1. Nothing to repair before the coincidences are known.
+    if (BodyEntityTables == nullptr || combined == nullptr || combined->m_FaceArray.empty()) return;
+    GroupData group;
+    group.combined = combined;
+    group.worker = this;
+    group.record = static_cast<const BodyEntityTableRecord*>(
+        g_hash_table_lookup(BodyEntityTables, GINT_TO_POINTER(groupId + 1)));
+    if (group.record == nullptr || group.record->FaceTable == nullptr) return;
+    if (combined->m_FaceArray.front()->m_Edge[0] == nullptr)
+        m_DataSurfaceTool.BuildRelationship(true, combined, false);
+
+    // 2. The group's host faces by host id.
+    if (groupBodies != nullptr)
+        for (IForgeBody* body : host_entities::BodiesOf(groupBodies))
+            for (const auto& face : host_entities::FacesOf(body))
+                group.groupFaces.emplace(NumberOf(face.p()), face);
+    if (ForgeHostApplication != nullptr) ForgeHostApplication->GetMathUtility(&group.math);
+
+    // 3. The two trees, the boundary nodes and the work list.
+    std::vector<Vec3f> centroids;
+    centroids.reserve(combined->m_FaceArray.size());
+    for (const CTriangleData* f : combined->m_FaceArray) centroids.push_back(Centroid(f));
+    group.nodeTree = ANNTtool::MakeAnnTool(combined->m_VertexArray);
+    group.centroidTree = ANNTtool::MakeAnnTool(centroids);
+    for (const CTriangleData* f : combined->m_FaceArray)
+        for (const CEdgeData* e : f->m_Edge)
+            if (e != nullptr && e->m_FaceArray.size() < 2)
+                group.boundary.insert(e->m_Vertex, e->m_Vertex + 2);
+    std::vector<CSurfaceData*> work;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* s = objects[i];
+        if (s != nullptr && s->m_GroupNumber == groupId && s->m_HostBodyIndex != -1 &&
+            s->m_bVisible != 0)
+            work.push_back(s);
+    }
+
+    // 4. One surface per iteration. A body outside the host's array has nothing to repair
+    // against; an exception may not leave the parallel region, so it ends that surface's
+    // repair only.
+    gts_bbox_class();  // the class is registered once, before the threads meet it
+    const int n = static_cast<int>(work.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        CSurfaceData* s = work[static_cast<size_t>(i)];
+        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize())
+            continue;
+        CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
+        if (!body) continue;
+        try {
+            SurfaceRepair(group, s, body).Run();
+        } catch (...) {
+            // Memory or host failures end this surface's repair; the others go on.
+        }
+    }
+    ANNTtool::DestroyANNkdtree(group.nodeTree);
+    ANNTtool::DestroyANNkdtree(group.centroidTree);
+}

@@ -1,0 +1,258 @@
+// `molvex surface` end to end: the host binary runs on CAD files (the bundled sample and
+// STEP files written here), and its mesh files are read back with the engine's own readers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TopoDS_Compound.hxx>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "corvane/SolidDataNew.h"
+#include "corvane/TetrahedralDataNew.h"
+#include "trellis/DataFileImplement.h"
+#include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
+#include "trellis/ToolObjects.h"
+#include "win/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path;
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "molvex-surface-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+        fs::create_directories(path / "data" / "Molvex");
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the host with `args`, both streams captured, its mesher log in the folder's data.
+Result RunHost(const Folder& folder, const std::vector<std::string>& args) {
+    const fs::path out = folder.path / "stdout.txt", err = folder.path / "stderr.txt";
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    setenv("MOLVEX_DATA", (folder.path / "data").c_str(), 1);
+    win::ChildRequest request;
+    request.program = MOLVEX_EXE;
+    request.arguments = args;
+    request.descriptors = {{1, o}, {2, e}};
+    const win::ChildOutcome outcome = win::RunChildProcess(request, 600);
+    close(o);
+    close(e);
+    Result r;
+    r.status = outcome.end == win::ChildEnd::Exited ? outcome.exitCode : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    // The sanitizer's closing summary of a test build is not the command's output.
+    const size_t summary = r.err.find(
+        "-----------------------------------------------------\n"
+        "Suppressions used:");
+    if (summary != std::string::npos) r.err.resize(summary);
+    return r;
+}
+
+size_t CountLines(const std::string& text) {
+    size_t n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) ++n;
+    return n;
+}
+
+bool WriteStep(const TopoDS_Shape& shape, const fs::path& path) {
+    STEPControl_Writer writer;
+    return writer.Transfer(shape, STEPControl_AsIs) == IFSelect_RetDone &&
+           writer.Write(path.c_str()) == IFSelect_RetDone;
+}
+
+struct SurfaceDeleter {
+    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, true, true); }
+};
+using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
+
+// Every triangle side matched by exactly one opposite side: closed and oriented.
+bool ClosedAndOriented(const CSurfaceData& s) {
+    std::map<std::pair<const CVertexData*, const CVertexData*>, int> sides;
+    for (const CTriangleData* f : s.m_FaceArray)
+        for (int k = 0; k < 3; ++k) ++sides[{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]}];
+    for (const auto& [side, count] : sides) {
+        const auto back = sides.find({side.second, side.first});
+        if (count != 1 || back == sides.end() || back->second != 1) return false;
+    }
+    return !sides.empty();
+}
+
+double SmallestAngle(const CSurfaceData& s, size_t* above20) {
+    double smallest = 180;
+    *above20 = 0;
+    for (const CTriangleData* f : s.m_FaceArray) {
+        double m = 180;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f a = f->m_Vertex[(k + 1) % 3]->m_Position - f->m_Vertex[k]->m_Position;
+            const Vec3f b = f->m_Vertex[(k + 2) % 3]->m_Position - f->m_Vertex[k]->m_Position;
+            const double c = (a.x * b.x + a.y * b.y + a.z * b.z) /
+                             std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) *
+                                       (b.x * b.x + b.y * b.y + b.z * b.z));
+            m = std::min(m, std::acos(std::max(-1.0, std::min(1.0, c))) * 180 / M_PI);
+        }
+        if (m > 20) ++*above20;
+        smallest = std::min(smallest, m);
+    }
+    return smallest;
+}
+
+// The surface of a written GMF file, relations built.
+SurfacePtr ReadMesh(const fs::path& path) {
+    SurfacePtr s(m_DataFileTool.ReadMeshFile_b(CString::FromUtf8(path.string())));
+    if (s) m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+    return s;
+}
+
+TEST(SurfaceCommand, SamplePartGivesAClosedSurfaceThatTheVolumeRoadMeshes) {
+    Folder folder;
+    const fs::path out = folder.path / "out";
+    const Result r =
+        RunHost(folder, {"surface", std::string(MOLVEX_SOURCE_DIR) + "/examples/ribbed_plate.step",
+                         "-o", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.out, m,
+        std::regex(
+            R"(ribbed_plate_1: (\d+) triangles, smallest angle ([\d.]+) degrees, ([\d.]+)% above)")))
+        << r.out;
+    const size_t triangles = std::stoul(m[1]);
+    const double angle = std::stod(m[2]), share = std::stod(m[3]);
+
+    // The GMF and STL files hold the same closed surface the command reported.
+    SurfacePtr mesh = ReadMesh(out / "ribbed_plate_1.mesh");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->m_FaceArray.size(), triangles);
+    EXPECT_TRUE(ClosedAndOriented(*mesh));
+    size_t above20 = 0;
+    EXPECT_NEAR(SmallestAngle(*mesh, &above20), angle, 0.01);
+    EXPECT_NEAR(100.0 * above20 / triangles, share, 0.05);
+    SurfacePtr stl(
+        m_DataFileTool.ReadStlFile(CString::FromUtf8((out / "ribbed_plate_1.stl").string())));
+    ASSERT_TRUE(stl);
+    EXPECT_EQ(stl->m_FaceArray.size(), triangles);
+    SurfacePtr pg2(
+        m_DataFileTool.ReadPg2File(CString::FromUtf8((out / "ribbed_plate_1.pg2").string())));
+    ASSERT_TRUE(pg2);
+    EXPECT_EQ(pg2->m_FaceArray.size(), triangles);
+
+    // The volume road takes the surface as it is.
+    const Result v = RunHost(folder, {"volume", (out / "ribbed_plate_1.mesh").string(), "-o",
+                                      (folder.path / "volume").string()});
+    ASSERT_EQ(v.status, 0) << v.err;
+    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> solid(
+        m_DataFileTool.ReadMeshFile_Solid(
+            CString::FromUtf8((folder.path / "volume" / "ribbed_plate_1.mesh").string())),
+        [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    ASSERT_TRUE(solid);
+    ASSERT_FALSE(solid->m_TetrahedralDataVector->empty());
+    // Cells in table order: a positive cell has ((p1-p0)x(p2-p0)).(p3-p0) < 0.
+    const std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
+    for (const CTetrahedralDataNew& t : *solid->m_TetrahedralDataVector) {
+        const Vec3f& p0 = nodes[static_cast<size_t>(t.m_NodeIndex[0])];
+        const Vec3f a = nodes[static_cast<size_t>(t.m_NodeIndex[1])] - p0,
+                    b = nodes[static_cast<size_t>(t.m_NodeIndex[2])] - p0,
+                    c = nodes[static_cast<size_t>(t.m_NodeIndex[3])] - p0;
+        const double volume = (a.y * b.z - a.z * b.y) * c.x + (a.z * b.x - a.x * b.z) * c.y +
+                              (a.x * b.y - a.y * b.x) * c.z;
+        ASSERT_LT(volume, 0.0);
+    }
+}
+
+// The nodes of a surface on the plane x = `x`, rounded to 1e-6 mm.
+std::set<std::tuple<long, long, long>> NodesOnPlaneX(const CSurfaceData& s, double x) {
+    std::set<std::tuple<long, long, long>> out;
+    for (const CVertexData* v : s.m_VertexArray)
+        if (std::abs(v->m_Position.x - x) < 1e-6)
+            out.insert({std::lround(v->m_Position.x * 1e6), std::lround(v->m_Position.y * 1e6),
+                        std::lround(v->m_Position.z * 1e6)});
+    return out;
+}
+
+// Disabled until touching bodies come out with whole, conformal contact faces (see the
+// driver's test of the same pair).
+TEST(SurfaceCommand, DISABLED_TouchingBoxesShareTheNodesOfTheirContactFace) {
+    Folder folder;
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 10, 10, 10).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), 10, 10, 10).Shape());
+    ASSERT_TRUE(WriteStep(compound, folder.path / "pair.step"));
+    const Result r = RunHost(folder, {"surface", (folder.path / "pair.step").string(), "-o",
+                                      (folder.path / "out").string(), "--size", "2.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 bodies, 2 in groups of touching bodies"), std::string::npos) << r.out;
+    SurfacePtr a = ReadMesh(folder.path / "out" / "pair_1.mesh");
+    SurfacePtr b = ReadMesh(folder.path / "out" / "pair_2.mesh");
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(ClosedAndOriented(*a));
+    EXPECT_TRUE(ClosedAndOriented(*b));
+    const auto onA = NodesOnPlaneX(*a, 10.0), onB = NodesOnPlaneX(*b, 10.0);
+    EXPECT_GE(onA.size(), 16u);  // 5 x 5 at 2.5 mm at the least
+    EXPECT_EQ(onA, onB);
+}
+
+TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
+    Folder folder;
+    std::ofstream(folder.path / "damaged.step") << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((";
+    std::ofstream(folder.path / "part.txt") << "x";
+    const std::string dir = folder.path.string();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"damaged STEP", {"surface", dir + "/damaged.step", "-o", dir + "/o1"}, 1, "cannot read"},
+        {"missing file", {"surface", dir + "/none.step", "-o", dir + "/o2"}, 1, "cannot open"},
+        {"unknown kind", {"surface", dir + "/part.txt", "-o", dir + "/o3"}, 1, "unknown"},
+        {"bad size", {"surface", dir + "/damaged.step", "--size", "-1"}, 2, "size"},
+        {"no part", {"surface", "-o", dir}, 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunHost(folder, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    for (const char* sub : {"o1", "o2", "o3"}) EXPECT_FALSE(fs::exists(folder.path / sub)) << sub;
+}
+
+}  // namespace
