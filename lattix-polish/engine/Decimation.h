@@ -57,5 +57,9 @@ int colver(WorkMesh* mesh, int target, double d, double c);
 /// Size-field length below which colar1 collapses an edge (0.7071; the pipeline doubles it
 /// for quadrangle output and the metric loop scales it).
 extern double short_edge_ratio;
+/// What colar1 leaves for the metric loop: the sum and count of the per-triangle mean
+/// size-field lengths (means above 1.41 left out).
+extern double mean_length_sum;
+extern int mean_length_count;
 
 }  // namespace polish
