@@ -89,6 +89,25 @@ TEST_F(PolishDecimation, ValenceThreeVertexIsRemovedWithinTheBound) {
     }
 }
 
+TEST_F(PolishDecimation, ShortEdgesInTheSizeFieldCollapse) {
+    // A 4 x 4 grid of unit sizes whose vertex 13 sits 0.1 from vertex 12.
+    for (const int limit : {100, 0}) {
+        SCOPED_TRACE(limit);
+        std::vector<Point> p;
+        std::vector<Triangle> t;
+        grid_surface(4, 4, 1.0, p, t);
+        p[13 - 1][0] = 1.1;
+        finish_build(p, t);
+        const int expected = limit > 0 ? 1 : 0;
+        EXPECT_EQ(polish::colar1(mesh, limit), expected);
+        EXPECT_EQ(deleted_vertices(), expected);
+        EXPECT_EQ(topology_check(mesh), "");
+        if (expected == 1) {
+            EXPECT_TRUE((mesh->vertices[12].flags | mesh->vertices[13].flags) & 0x80);
+        }
+    }
+}
+
 TEST_F(PolishDecimation, HeapDrivenCollapsesStopAtTheTarget) {
     std::vector<Point> p;
     std::vector<Triangle> t;
@@ -133,6 +152,9 @@ TEST_F(PolishDecimation, FreeCollapsesKeepLinesAndFrozenSides) {
     for (int j = 0; j <= 3; ++j) EXPECT_FALSE(mesh->vertices[id(3, j)].flags & 0x80) << j;
     EXPECT_FALSE(mesh->vertices[id(0, 3)].flags & 0x80);
     EXPECT_FALSE(mesh->vertices[id(6, 3)].flags & 0x80);
+    int line_removed = 0;
+    for (int i = 1; i < 6; ++i) line_removed += (mesh->vertices[id(i, 3)].flags & 0x80) != 0;
+    EXPECT_GT(line_removed, 0);
     for (int u = 1; u <= mesh->triangle_count; ++u) {
         const polish::WorkTriangle& T = mesh->triangles[u];
         if (T.v[0] <= 0) continue;
