@@ -1,6 +1,7 @@
 // The entries of the engine seam that this build links in.
 #include "api/EngineSeam.h"
 #include "engine/Compaction.h"
+#include "engine/DegenerateRemoval.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
@@ -37,6 +38,7 @@ EngineOperators linked_operators() {
         prilen(mesh, isotropic || mesh->metrics == nullptr);
     };
     ops.apparent_volume = privol;
+    ops.delnul = delnul;
     return ops;
 }
 

@@ -28,10 +28,12 @@ int hipini(WorkMesh* mesh);
 int heap_sift_up(WorkTriangle* triangles, int p);
 int heap_sift_down(WorkTriangle* triangles, int p);
 
-/// Re-places triangle t after its deviation changed (down, then up).
+/// Re-places triangle t after its deviation changed (down, then up); nothing for a triangle
+/// that is not in the heap.
 void heap_replace(WorkTriangle* triangles, int t);
 
-/// Removes and returns the root (0 on an empty heap); the last entry takes its place and sinks.
+/// Removes and returns the root (0 on an empty heap), whose position becomes 0; the last
+/// entry takes its place and sinks.
 int heap_take_root(WorkTriangle* triangles);
 
 /// Frees the array (with the rest of the session's work memory).

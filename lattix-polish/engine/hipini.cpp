@@ -75,6 +75,9 @@ int heap_sift_down(WorkTriangle* triangles, int p) {
 }
 
 void heap_replace(WorkTriangle* triangles, int t) {
+    // A triangle already taken off the heap has no position to restore.
+    const int at = triangles[t].list_entry;
+    if (at < 1 || at > triangle_heap.size || triangle_heap.entries[at] != t) return;
     const int p = heap_sift_down(triangles, triangles[t].list_entry);
     heap_sift_up(triangles, p);
 }
@@ -85,6 +88,7 @@ int heap_take_root(WorkTriangle* triangles) {
     const std::int32_t root = h.entries[1];
     place(triangles, 1, h.entries[h.size]);
     if (--h.size >= 1) heap_sift_down(triangles, 1);
+    triangles[root].list_entry = 0;
     return root;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/DegenerateRemoval.h"
 #include "engine/EngineOptions.h"
 #include "messages/Messages.h"
 
@@ -35,6 +36,7 @@ int inival(WorkMesh* mesh) {
     engine_constants.cos_swap_angle = std::cos(33.0 * PI / 180.0);
 
     mesh_stats = MeshStatistics{};
+    reset_degenerate_removal();
     for (int k = 0; k < 3; ++k) {
         mesh_stats.bbox_min[k] = EMPTY_BOX_MIN;
         mesh_stats.bbox_max[k] = EMPTY_BOX_MAX;
