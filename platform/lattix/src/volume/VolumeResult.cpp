@@ -244,26 +244,34 @@ std::vector<int> regionTags(const SurfaceInput& s, const Analysis& a) {
     return tags;
 }
 
-// Input triangles and edges that are not faces and edges of TetGen's boundary.
+// Input triangles and edges that are not faces and edges of TetGen's boundary. The boundary's
+// faces and edges are looked up in sorted tables: a tree of a million edges costs more.
 void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
                  VolumeMesh* out) {
-    std::set<FaceKey> faces;
-    std::set<std::pair<int, int>> edges;
+    std::vector<FaceKey> faces;
+    std::vector<std::pair<int, int>> edges;
+    faces.reserve(raw.faces.size());
+    edges.reserve(3 * raw.faces.size());
     for (const Triangle& f : raw.faces) {
-        faces.insert(keyOf(f));
+        faces.push_back(keyOf(f));
         for (int j = 0; j < 3; ++j) {
-            edges.insert(std::minmax(f[j], f[(j + 1) % 3]));
+            edges.push_back(std::minmax(f[j], f[(j + 1) % 3]));
         }
     }
+    std::sort(faces.begin(), faces.end(), lessKey);
+    std::sort(edges.begin(), edges.end());
+    auto hasFace = [&](const FaceKey& key) {
+        return std::binary_search(faces.begin(), faces.end(), key, lessKey);
+    };
     std::set<std::pair<int, int>> reported;
     for (int t : meshed) {
         const Triangle& tri = s.triangles[static_cast<size_t>(t)];
-        if (faces.count(keyOf(tri)) == 0)
-            out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
+        if (!hasFace(keyOf(tri))) out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
         for (int j = 0; j < 3; ++j) {
-            auto edge = std::minmax(tri[j], tri[(j + 1) % 3]);
-            if (edges.count(edge) == 0 && reported.insert(edge).second) {
-                out->missingEdges.push_back({edge.first + 1, edge.second + 1});
+            const std::pair<int, int> edge = std::minmax(tri[j], tri[(j + 1) % 3]);
+            if (!std::binary_search(edges.begin(), edges.end(), edge)) {
+                if (reported.insert(edge).second)
+                    out->missingEdges.push_back({edge.first + 1, edge.second + 1});
             }
         }
     }
