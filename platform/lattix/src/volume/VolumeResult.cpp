@@ -89,22 +89,39 @@ struct FaceUse {
     FaceKey key;
     int tet;
     int local;
-    bool operator<(const FaceUse& o) const { return lessKey(key, o.key); }
 };
 
-// The faces of all tetrahedra sorted by key, so that the uses of one face are neighbours.
+// The faces of all tetrahedra sorted by key, so that the uses of one face are neighbours;
+// uses of one face in tetrahedron order. The uses are spread by their key's smallest point
+// (a counting pass) straight into place, then each short run is sorted on its own: far
+// cheaper than one sort of millions of uses, and one large table instead of two (touching
+// fresh memory is a good part of the cost).
 std::vector<FaceUse> sortedFaceUses(const TetgenMesh& raw) {
-    std::vector<FaceUse> uses;
-    uses.reserve(4 * raw.tetrahedra.size());
+    auto keyOfFace = [](const Tetrahedron& tet, int k) {
+        return keyOf({tet[kInwardFaces[k][0]], tet[kInwardFaces[k][1]], tet[kInwardFaces[k][2]]});
+    };
+    std::vector<size_t> start(raw.points.size() / 3 + 1, 0);
+    for (const Tetrahedron& tet : raw.tetrahedra) {
+        for (int k = 0; k < 4; ++k) ++start[static_cast<size_t>(keyOfFace(tet, k)[0]) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<FaceUse> uses(4 * raw.tetrahedra.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
     for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
-        const Tetrahedron& tet = raw.tetrahedra[t];
         for (int k = 0; k < 4; ++k) {
-            uses.push_back(
-                {keyOf({tet[kInwardFaces[k][0]], tet[kInwardFaces[k][1]], tet[kInwardFaces[k][2]]}),
-                 static_cast<int>(t), k});
+            const FaceKey key = keyOfFace(raw.tetrahedra[t], k);
+            uses[next[static_cast<size_t>(key[0])]++] = {key, static_cast<int>(t), k};
         }
     }
-    std::sort(uses.begin(), uses.end());
+    for (size_t p = 0; p + 1 < start.size(); ++p) {
+        std::sort(uses.begin() + static_cast<std::ptrdiff_t>(start[p]),
+                  uses.begin() + static_cast<std::ptrdiff_t>(start[p + 1]),
+                  [](const FaceUse& a, const FaceUse& b) {
+                      if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+                      if (a.key[2] != b.key[2]) return a.key[2] < b.key[2];
+                      return a.tet < b.tet;
+                  });
+    }
     return uses;
 }
 
@@ -128,11 +145,21 @@ public:
         }
         std::sort(faces_.begin(), faces_.end(), byKey);
     }
-    /// The boundary face with this key, or -1.
-    int find(const FaceKey& key) const {
-        auto at = std::lower_bound(faces_.begin(), faces_.end(), std::make_pair(key, -1), byKey);
-        return at != faces_.end() && at->first == key ? at->second : -1;
-    }
+    /// Look-ups of keys in increasing order (as forEachFace gives them), each in amortised
+    /// constant time.
+    class Walk {
+    public:
+        explicit Walk(const BoundaryFaces& boundary) : faces_(boundary.faces_) {}
+        /// The boundary face with this key, or -1.
+        int find(const FaceKey& key) {
+            while (at_ < faces_.size() && lessKey(faces_[at_].first, key)) ++at_;
+            return at_ < faces_.size() && faces_[at_].first == key ? faces_[at_].second : -1;
+        }
+
+    private:
+        const std::vector<std::pair<FaceKey, int>>& faces_;
+        size_t at_ = 0;
+    };
 
 private:
     static bool byKey(const std::pair<FaceKey, int>& a, const std::pair<FaceKey, int>& b) {
@@ -147,8 +174,9 @@ Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components compon
     const BoundaryFaces boundary(raw);
     const std::vector<FaceUse> uses = sortedFaceUses(raw);
     Regions joined(raw.tetrahedra.size());
+    BoundaryFaces::Walk between(boundary);
     forEachFace(uses, [&](const FaceUse* use, size_t count) {
-        if (count == 2 && boundary.find(use->key) < 0) joined.join(use[0].tet, use[1].tet);
+        if (between.find(use->key) < 0 && count == 2) joined.join(use[0].tet, use[1].tet);
     });
     Analysis a;
     a.regionOfTet.assign(raw.tetrahedra.size(), -1);
@@ -166,8 +194,9 @@ Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components compon
     a.regionKept =
         components == Components::All ? std::vector<bool>(outside.size(), true) : outside;
     a.faceKept.assign(raw.faces.size(), false);
+    BoundaryFaces::Walk bounding(boundary);
     forEachFace(uses, [&](const FaceUse* use, size_t count) {
-        int face = boundary.find(use->key);
+        int face = bounding.find(use->key);
         if (face < 0) return;
         int tri = raw.faceTriangles[static_cast<size_t>(face)];
         for (size_t u = 0; u < count; ++u) {
@@ -215,26 +244,34 @@ std::vector<int> regionTags(const SurfaceInput& s, const Analysis& a) {
     return tags;
 }
 
-// Input triangles and edges that are not faces and edges of TetGen's boundary.
+// Input triangles and edges that are not faces and edges of TetGen's boundary. The boundary's
+// faces and edges are looked up in sorted tables: a tree of a million edges costs more.
 void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
                  VolumeMesh* out) {
-    std::set<FaceKey> faces;
-    std::set<std::pair<int, int>> edges;
+    std::vector<FaceKey> faces;
+    std::vector<std::pair<int, int>> edges;
+    faces.reserve(raw.faces.size());
+    edges.reserve(3 * raw.faces.size());
     for (const Triangle& f : raw.faces) {
-        faces.insert(keyOf(f));
+        faces.push_back(keyOf(f));
         for (int j = 0; j < 3; ++j) {
-            edges.insert(std::minmax(f[j], f[(j + 1) % 3]));
+            edges.push_back(std::minmax(f[j], f[(j + 1) % 3]));
         }
     }
+    std::sort(faces.begin(), faces.end(), lessKey);
+    std::sort(edges.begin(), edges.end());
+    auto hasFace = [&](const FaceKey& key) {
+        return std::binary_search(faces.begin(), faces.end(), key, lessKey);
+    };
     std::set<std::pair<int, int>> reported;
     for (int t : meshed) {
         const Triangle& tri = s.triangles[static_cast<size_t>(t)];
-        if (faces.count(keyOf(tri)) == 0)
-            out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
+        if (!hasFace(keyOf(tri))) out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
         for (int j = 0; j < 3; ++j) {
-            auto edge = std::minmax(tri[j], tri[(j + 1) % 3]);
-            if (edges.count(edge) == 0 && reported.insert(edge).second) {
-                out->missingEdges.push_back({edge.first + 1, edge.second + 1});
+            const std::pair<int, int> edge = std::minmax(tri[j], tri[(j + 1) % 3]);
+            if (!std::binary_search(edges.begin(), edges.end(), edge)) {
+                if (reported.insert(edge).second)
+                    out->missingEdges.push_back({edge.first + 1, edge.second + 1});
             }
         }
     }
