@@ -86,6 +86,19 @@ TEST_F(PolishSplitPasses, EdgeOfSizeMapLengthOneAndAHalfIsSplitOnce) {
     EXPECT_EQ(live_triangles(), 4);
 }
 
+TEST_F(PolishSplitPasses, MetricTwinsSplitTheSameEdge) {
+    square(-1.0);
+    options->max_size = std::sqrt(2.0) / 1.5;
+    ASSERT_EQ(polish::zaldy3(mesh, 3), 1);  // every vertex the isotropic metric of that size
+    int status = -9;
+    EXPECT_EQ(polish::analar_a(mesh, 0.5, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(polish::cassar_a(mesh), 2);  // both triangles cut in two
+    EXPECT_EQ(live_triangles(), 4);
+    EXPECT_EQ(topology_check(mesh), "");
+    expect_no_orphan_vertex();
+}
+
 TEST_F(PolishSplitPasses, SizesAboveTheEdgesSplitNothing) {
     square(10.0);
     options->max_size = 100.0;
