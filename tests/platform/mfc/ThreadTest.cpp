@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "mfc/Thread.h"
 
@@ -29,9 +31,22 @@ TEST(AfxBeginThread, SuspendedThreadsRunOnResumeAndCanBeWaitedFor) {
     EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr);
 }
 
+// Threads of this process, as the kernel lists them.
+size_t ThreadCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
 TEST(AfxBeginThread, AutoDeletedThreadsFreeThemselves) {
+    const size_t before = ThreadCount();
     for (int i = 0; i < 4; ++i) ASSERT_NE(AfxBeginThread(Count, &g_runs), nullptr);
-    while (g_runs.load() < 4) std::this_thread::yield();
+    // A thread frees its object after its procedure returns, so wait for the threads
+    // themselves to end: the leak check at exit must not see an object still being freed.
+    while (g_runs.load() < 4 || ThreadCount() > before) std::this_thread::yield();
 }
 
 }  // namespace
