@@ -13,6 +13,7 @@
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/OCCGeometry.h"
+#include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/HostEntities.h"
 
 namespace {
@@ -205,12 +206,41 @@ FcxGroupGtsSurface::~FcxGroupGtsSurface() {
     gts_object_destroy(GTS_OBJECT(Surface));
 }
 
-void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out) {
+std::set<int> DuplicateContactFaceTags(GHashTable* faceTable) {
+    std::set<int> out;
+    if (faceTable == nullptr) return out;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, faceTable);
+    while (g_hash_table_iter_next(&it, &key, &value)) {
+        auto* pairs = static_cast<GHashTable*>(value);
+        if (pairs == nullptr) continue;
+        const FaceCoincidence* kept = nullptr;
+        GHashTableIter pit;
+        gpointer pair;
+        g_hash_table_iter_init(&pit, pairs);
+        while (g_hash_table_iter_next(&pit, &pair, nullptr)) {
+            const auto* c = static_cast<const FaceCoincidence*>(pair);
+            if (kept == nullptr || c->Body < kept->Body ||
+                (c->Body == kept->Body && c->Face < kept->Face))
+                kept = c;
+        }
+        // The face of the key is listed among its own coincidences; only a face other than
+        // the kept one is a duplicate.
+        const int face = GPOINTER_TO_INT(key);
+        if (kept != nullptr && kept->Face != face) out.insert(face);
+    }
+    return out;
+}
+
+void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out,
+                             const std::set<int>& skippedTags) {
     out.Surface = gts_surface_new(gts_surface_class(), gts_face_class(), gts_edge_class(),
                                   gts_vertex_class());
     const int buckets = std::max<int>(1, static_cast<int>(surface->m_VertexArray.size()) / 20);
     std::vector<std::vector<GtsVertex*>> table(static_cast<size_t>(buckets));
     for (const CTriangleData* face : surface->m_FaceArray) {
+        if (skippedTags.count(face->m_CadFaceTag) != 0) continue;
         GtsVertex* v[3];
         bool made[3];
         for (int k = 0; k < 3; ++k)

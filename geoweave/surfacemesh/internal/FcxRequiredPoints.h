@@ -7,6 +7,8 @@
 
 #include <gts.h>
 
+#include <set>
+
 class CSurfaceData;
 
 /// The GTS copy of a combined group surface and its face tree. Each vertex carries its number
@@ -27,8 +29,16 @@ struct FcxGroupGtsSurface {
 /// Copies the first three nodes of every face of `surface` (millimetres) into `out` in metres,
 /// through max(1, nodes / 20) hash buckets: a vertex is reused when its coordinates, rounded
 /// to single precision, equal an existing one's; a face whose three vertices are not all
-/// different is left out. Then builds the face tree (none for a surface without faces).
-void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out);
+/// different is left out, and so is a face whose CAD face tag is in `skippedTags`. Then builds
+/// the face tree (none for a surface without faces).
+void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out,
+                             const std::set<int>& skippedTags = {});
+
+/// The host face numbers of a coincident group's contact faces whose mesh in the group's
+/// combined mesh is not the one the contact keeps: each set of coincident faces keeps the copy
+/// of its lowest-numbered body (lowest face number among that body's), as the overlap repair
+/// does. `faceTable` is the group record's face table (face number -> coincidences).
+std::set<int> DuplicateContactFaceTags(GHashTable* faceTable);
 
 /// \name GTS foreach callbacks used when a group surface is freed
 /// Frees the array (new[]) hung on a face's reserved pointer and clears the pointer.

@@ -6,12 +6,14 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "SurfaceHost.h"
 #include "SurfaceMeshFixture.h"
 #include "common/HostViewScope.h"
 #include "corvane/DataModelGlobals.h"
 #include "geoweave/facade/ModelFixture.h"
+#include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "trellis/SurfaceImplement.h"
@@ -311,6 +313,38 @@ TEST(RequiredPoints, GtsCopyWeldsBelowSinglePrecisionAndDropsCollapsedTriangles)
     EXPECT_EQ(gts_surface_vertex_number(gts.Surface), 4u);
     EXPECT_EQ(gts_surface_edge_number(gts.Surface), 5u);  // the diagonal is shared
     EXPECT_NE(gts.Tree, nullptr);
+}
+
+// Face table of a plate (body 1, top face 3) under two blocks (bodies 2 and 3, bottom faces
+// 7 and 12), and of two blocks touching side by side with the higher body listed first.
+TEST(RequiredPoints, ContactFacesKeepTheCopyOfTheirLowestBodyAndTheOthersGiveNoPoints) {
+    std::vector<FaceCoincidence> pairs = {{1, 3}, {2, 7}, {3, 12}, {5, 20}, {4, 15}};
+    const auto set = [&](std::initializer_list<int> which) {
+        GHashTable* t = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (int k : which) g_hash_table_add(t, &pairs[static_cast<size_t>(k)]);
+        return t;
+    };
+    GHashTable* table =
+        g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr,
+                              reinterpret_cast<GDestroyNotify>(g_hash_table_destroy));
+    g_hash_table_insert(table, GINT_TO_POINTER(3), set({0, 1, 2}));
+    g_hash_table_insert(table, GINT_TO_POINTER(7), set({0, 1}));
+    g_hash_table_insert(table, GINT_TO_POINTER(12), set({0, 2}));
+    g_hash_table_insert(table, GINT_TO_POINTER(20), set({3, 4}));
+    g_hash_table_insert(table, GINT_TO_POINTER(15), set({4, 3}));
+    EXPECT_EQ(DuplicateContactFaceTags(table), (std::set<int>{7, 12, 20}));
+    EXPECT_TRUE(DuplicateContactFaceTags(nullptr).empty());
+    g_hash_table_destroy(table);
+
+    // The skipped copy's triangles and the nodes only they use are left out of the tree.
+    auto s = Soup({{Vec3f(0, 0, 0), Vec3f(10, 0, 0), Vec3f(0, 10, 0)},
+                   {Vec3f(0, 0, 0), Vec3f(10, 0, 0), Vec3f(5, 1, 0)}});
+    s->m_FaceArray[0]->m_CadFaceTag = 3;
+    s->m_FaceArray[1]->m_CadFaceTag = 7;
+    FcxGroupGtsSurface gts;
+    BuildFcxGroupGtsSurface(s.get(), gts, {7});
+    EXPECT_EQ(gts_surface_face_number(gts.Surface), 1u);
+    EXPECT_EQ(gts_surface_vertex_number(gts.Surface), 3u);
 }
 
 TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
