@@ -26,23 +26,6 @@ constexpr double kMinSnapTolerance = 0.001;
 // An apex this close (millimetres) to the line of the opposite edge makes a sliver.
 constexpr double kSliverHeight = 0.01;
 
-// A face set that remembers insertion order, so that output never depends on addresses.
-class OrderedFaceSet {
-public:
-    bool Insert(CTriangleData* f) {
-        if (!members_.insert(f).second) return false;
-        order_.push_back(f);
-        return true;
-    }
-    bool Contains(CTriangleData* f) const { return members_.count(f) != 0; }
-    bool Empty() const { return order_.empty(); }
-    const std::vector<CTriangleData*>& Items() const { return order_; }
-
-private:
-    std::unordered_set<CTriangleData*> members_;
-    std::vector<CTriangleData*> order_;
-};
-
 // Where the nodes of one object surface were snapped: node -> reference index, and the first
 // node snapped onto each reference index.
 struct SnapMaps {
@@ -93,7 +76,7 @@ void CollapseSnappedEdges(CSurfaceData* s, const SnapMaps& maps) {
         }
 
     // 2. Their faces go; the faces around both ends take the representative node.
-    OrderedFaceSet doomed;
+    fcx_cleanup::FaceSet doomed;
     for (CEdgeData* e : collapsed) {
         for (CTriangleData* f : e->m_FaceArray) doomed.Insert(f);
         const int ref = ReferenceOf(maps, e->m_Vertex[0]);
@@ -145,7 +128,7 @@ CTriangleData* NewFace(CVertexData* n0, CVertexData* n1, CVertexData* n2,
 // deleted. A sliver whose neighbour an earlier sliver of the pass already split stays as it
 // is: splitting that neighbour again would cover its area twice.
 void SplitSlivers(CSurfaceData* s) {
-    OrderedFaceSet doomed;
+    fcx_cleanup::FaceSet doomed;
     std::vector<CTriangleData*> added;
     for (CTriangleData* f : s->m_FaceArray) {
         if (doomed.Contains(f)) continue;

@@ -41,6 +41,7 @@ constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
 constexpr int kFloodStages = 10;
 
+using fcx_cleanup::FaceSet;
 using host_entities::NumberOf;
 
 Vec3f Centroid(const CTriangleData* f) {
@@ -48,7 +49,7 @@ Vec3f Centroid(const CTriangleData* f) {
            3.0;
 }
 
-// The point of `p` along the way from it to the midpoint of the edge opposite node j.
+// The point `share` of the way from node j to the midpoint of the edge opposite it.
 Vec3f TowardsOppositeEdge(const CTriangleData* f, int j, double share) {
     const Vec3f& p = f->m_Vertex[j]->m_Position;
     const Vec3f mid =
@@ -65,24 +66,6 @@ CEdgeData* EdgeBetween(CVertexData* a, CVertexData* b) {
             return e;
     return nullptr;
 }
-
-// A face set that remembers insertion order, so that output never depends on addresses.
-class FaceSet {
-public:
-    bool Insert(CTriangleData* f) {
-        if (!members_.insert(f).second) return false;
-        order_.push_back(f);
-        return true;
-    }
-    bool Contains(const CTriangleData* f) const { return members_.count(f) != 0; }
-    bool Empty() const { return order_.empty(); }
-    size_t Size() const { return order_.size(); }
-    const std::vector<CTriangleData*>& Items() const { return order_; }
-
-private:
-    std::unordered_set<const CTriangleData*> members_;
-    std::vector<CTriangleData*> order_;
-};
 
 // A host point of `p` (millimetres) in metres.
 std::array<double, 3> ToHost(const Vec3f& p) {
