@@ -115,13 +115,13 @@ bool SaveExchange(CSurfaceData* surface, const CString& base, NodeTable nodes,
 
 void CDataProjectMeshClearTool::Mark_Rain(CSurfaceData* surface, int mask, int rings) {
     if (!surface) return;
-    // 1. The seeds.
+    // The faces the mask picks start the region.
     GSList* ring = nullptr;
     for (CTriangleData* f : surface->m_FaceArray) {
         f->m_Flag = IsSeed(f, mask) ? 1 : 0;
         if (f->m_Flag) ring = g_slist_prepend(ring, f);
     }
-    // 2. Ring after ring, until the count is reached or a ring adds nothing.
+    // Then ring after ring, until the count is reached or a ring adds nothing.
     int grown = 0;
     while (ring) {
         GSList* next = nullptr;
