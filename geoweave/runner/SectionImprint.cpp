@@ -129,7 +129,7 @@ bool ImprintSectionsOnFaces(const TopoDS_Shape& faces, const TopoDS_Shape& tool,
         ShapeSet cutEdges;
         const TopoDS_Shape result = SplitAlongSection(workFaces, workTool, reverseEdges, cutEdges);
         if (result.IsNull()) return false;
-        // The seed face's region ends at the cut edges.
+        // The start face's region ends at the cut edges.
         std::vector<TopoDS_Shape> region, rest;
         if (!FloodFromFirstFace(result, cutEdges, region, rest)) return false;
         // Results, back at the caller's size.

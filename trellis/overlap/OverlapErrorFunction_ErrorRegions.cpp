@@ -17,7 +17,7 @@ using overlap_internal::Holds;
 using overlap_internal::RecordOf;
 using overlap_internal::TakesPart;
 
-// The seed search of the edge-checked growth: a close match first, then the best loose one.
+// The start-face search of the edge-checked growth: a close match first, then the best loose one.
 constexpr double kFirstMatchAngle = 30.0;
 constexpr double kBestMatchAngle = 5.0;
 // Half-length of the line an edge stands for, in edge lengths, when measuring the direction
@@ -71,7 +71,7 @@ double MatchAngle(CEdgeData* e, const Vec3f& u, GHashTable* target,
     return -1.0;
 }
 
-// Breadth-first growth of the region from the seed; `crosses` says whether an edge of the
+// Breadth-first growth of the region from its start face; `crosses` says whether an edge of the
 // face at hand may be crossed. Returns false when the region outgrew `limit` faces.
 template <class Crosses>
 bool GrowRegion(CTriangleData* seed, GHashTable* region, GHashTable* exclude, size_t limit,

@@ -33,7 +33,7 @@ CTriangleData* NextSeed(const std::vector<CTriangleData*>& errorFaces) {
     return nullptr;
 }
 
-// Breadth-first growth from the seed over the faces `takes` accepts; taken faces get mark 0.
+// Breadth-first growth from the start face over the faces `takes` accepts; taken faces get mark 0.
 template <class Takes>
 void GrowSourceRegion(CTriangleData* seed, GHashTable* region, Takes takes) {
     seed->m_Flag = 0;

@@ -5,7 +5,7 @@
 // face objects. The class is stateless: its members use nothing of the object.
 //
 // The region: a face is a seed when its attach word is not 0 and the low 32 bits of the word
-// AND the mask are not 0; the region is the seeds and the faces reached from them in up to
+// AND the mask are not 0; the region is those faces and the faces reached from them in up to
 // the given number of rings, one ring being every face around the first three corner nodes of
 // a face of the ring before. Region faces carry mark byte 1 afterwards, all others 0; the
 // growth walks node edges, so relations must be built.
