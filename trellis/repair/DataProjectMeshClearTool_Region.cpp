@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "surface/internal/RemesherExchange.h"
 #include "trellis/DataProjectMeshClearTool.h"
 #include "trellis/ToolObjects.h"
-#include "win/ReplacementFile.h"
 #include "win/WinApi.h"
 
 namespace {
@@ -28,20 +28,6 @@ void Append(std::string& out, const char* format, ...) {
     const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
-}
-
-// Writes `text` whole to `path`, or leaves nothing.
-bool WriteWhole(const CString& path, const std::string& text) {
-    const std::string target = win::NativePath(path.GetString());
-    std::string temporary;
-    std::FILE* f = win::CreateReplacementFile(target, temporary);
-    if (!f) return false;
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-        std::fclose(f);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return win::CommitReplacementFile(f, temporary, target, false);
 }
 
 // An empty table with integer keys, made when absent.
@@ -103,7 +89,7 @@ bool SaveExchange(CSurfaceData* surface, const CString& base, NodeTable nodes,
     EmptyTable(nodeTable);
     std::string text;
     if (!ExchangeText(surface, nodes, faceTable, nodeTable, text) ||
-        !WriteWhole(base + L".mesh", text)) {
+        !trellis_internal::WriteWholeFile(base + L".mesh", text)) {
         g_hash_table_remove_all(faceTable);
         g_hash_table_remove_all(nodeTable);
         return false;
