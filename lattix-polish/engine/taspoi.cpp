@@ -124,3 +124,9 @@ int moteur_taspoi(WorkMesh* mesh) {
 }
 
 }  // namespace polish
+
+namespace polish {
+
+int taspoi(WorkMesh*) { return 1; }
+
+}  // namespace polish
