@@ -2,6 +2,7 @@
 #include "api/EngineSeam.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
+#include "engine/FinalPass.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
@@ -39,6 +40,7 @@ EngineOperators linked_operators() {
     };
     ops.apparent_volume = privol;
     ops.delnul = delnul;
+    ops.optra4 = optra4;
     return ops;
 }
 
