@@ -2,6 +2,8 @@
 #include "api/EngineSeam.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
+#include "engine/GeometricEnrichment.h"
+#include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
@@ -39,6 +41,9 @@ EngineOperators linked_operators() {
     };
     ops.apparent_volume = privol;
     ops.delnul = delnul;
+    ops.ptmult = ptmult;
+    ops.optfem = optfem;
+    ops.grist3 = grist3;
     return ops;
 }
 
