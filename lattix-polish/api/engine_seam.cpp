@@ -2,6 +2,7 @@
 #include "api/EngineSeam.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
+#include "engine/FinalPass.h"
 #include "engine/GeometricEnrichment.h"
 #include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
@@ -41,6 +42,7 @@ EngineOperators linked_operators() {
     };
     ops.apparent_volume = privol;
     ops.delnul = delnul;
+    ops.optra4 = optra4;
     ops.ptmult = ptmult;
     ops.optfem = optfem;
     ops.grist3 = grist3;

@@ -13,4 +13,9 @@ namespace polish {
 /// arrays are then left compacted).
 int moteur_taspoi(WorkMesh* mesh);
 
+/// moteur_taspoi for the phase drivers: afterwards every live vertex numbers at most
+/// vertex_count and every live triangle at most triangle_count. Returns 1, or 0 after error
+/// 1000 (a corrupt triangle set; the arrays are left compacted).
+int taspoi(WorkMesh* mesh);
+
 }  // namespace polish
