@@ -4,6 +4,7 @@
 #include "engine/DegenerateRemoval.h"
 #include "engine/FinalPass.h"
 #include "engine/GeometricEnrichment.h"
+#include "engine/HausdorffDecimation.h"
 #include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
@@ -46,6 +47,8 @@ EngineOperators linked_operators() {
     ops.ptmult = ptmult;
     ops.optfem = optfem;
     ops.grist3 = grist3;
+    ops.grist2 = grist2;
+    ops.grist22 = grist22;
     return ops;
 }
 
