@@ -406,6 +406,11 @@ double relocate(const Run& run, int t, int k) {
     double d[3];
     sub(target, p, d);
     const double u = dot(d, frame.t1), v = dot(d, frame.t2);
+    // A target at P up to rounding (a regular ball) asks for no move.
+    double e1[3], e2[3], e[3];
+    ball_ends(mesh, ball, 1, e1, e2);
+    sub(e2, e1, e);
+    if (u * u + v * v <= 1e-20 * dot(e, e)) return -1.0;
 
     double worst = mesh->triangles[ball.triangle[1]].quality;
     for (int j = 2; j <= ball.count; ++j)
