@@ -117,6 +117,19 @@ TEST_F(PolishQuadConversion, TwoRightTrianglesBecomeFourSquaresAroundTheCentre) 
     }
 }
 
+TEST_F(PolishQuadConversion, WithoutPointSmoothingQuadranglesAreNeitherLinkedNorMoved) {
+    // A lopsided pair: smoothing would move the centre, so a still centre shows it is off.
+    prepare({{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2.5, 1.2, 0}}, {{1, 2, 3}, {3, 2, 4}}, 32);
+    mesh->option_bits &= ~polish::OPT_POINT_SMOOTHING;
+    ASSERT_EQ(polish::gristq(mesh, 1), 1);
+    ASSERT_EQ(mesh->quad_count, 4);
+    const Point centre = at(mesh->quads[1].v[2]);
+    EXPECT_DOUBLE_EQ(centre[0], 1.0);
+    EXPECT_DOUBLE_EQ(centre[1], 0.5);
+    for (int q = 1; q <= 4; ++q)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh->quads[q].adj[i], 0);
+}
+
 TEST_F(PolishQuadConversion, TrianglesFoldedBeyondTwelveDegreesAreNotPaired) {
     struct Case {
         double fold;
