@@ -5,6 +5,7 @@
 #include "engine/FinalPass.h"
 #include "engine/GeometricEnrichment.h"
 #include "engine/HausdorffDecimation.h"
+#include "engine/QuadConversion.h"
 #include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
@@ -49,6 +50,8 @@ EngineOperators linked_operators() {
     ops.grist3 = grist3;
     ops.grist2 = grist2;
     ops.grist22 = grist22;
+    ops.gristq = gristq;
+    ops.quad_quality = quad_quality;
     return ops;
 }
 

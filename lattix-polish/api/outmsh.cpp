@@ -312,11 +312,11 @@ bool write_edges(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const Cou
     return true;
 }
 
-// Quadrangle results: a quadrangle passes like a triangle, except that a negative
-// save_component (component numbers as tags) lets none pass.
+// Quadrangle results: a quadrangle passes like a triangle; a negative save_component keeps
+// them all, tagged by component number, as the triangle output does.
 bool passes_quad(const WorkMesh* mesh, const WorkQuad& q) {
     return q.v[0] > 0 && q.quality >= engine_constants.quality_floor &&
-           (mesh->save_component == 0 || q.component == mesh->save_component);
+           (mesh->save_component <= 0 || q.component == mesh->save_component);
 }
 
 // Side i of a quadrangle joins corners i and i + 1; written once, from the lower-numbered
@@ -366,7 +366,8 @@ bool write_quads(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, Counts& c
         if (lattix_mesh_set_quadrangle_vertices(out, number, v) == -1) {
             return set_failed(s, "unable to set surface quadrangle vertices");
         }
-        if (lattix_mesh_set_quadrangle_tag(out, number, &q.tag) == -1) {
+        const int tag = mesh->save_component < 0 ? q.component : q.tag;
+        if (lattix_mesh_set_quadrangle_tag(out, number, &tag) == -1) {
             return set_failed(s, "unable to set surface quadrangle tag");
         }
         for (int j = 0; j < 4; ++j) {

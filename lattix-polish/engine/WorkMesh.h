@@ -98,6 +98,7 @@ struct ProximityRecord {
 /// A quadrangle of a quad-dominant result; side i runs from corner i to corner i+1.
 struct WorkQuad {
     double quality;
+    double normal[3];  ///< unit normal (mean of the corner normals at corners 0 and 2)
     std::int32_t v[4];
     std::int32_t adj[4];
     std::int32_t tag;

@@ -125,7 +125,7 @@ TEST_F(PolishQuadOutput, DeletedQuadranglesCloseTheNumberingAndNoTriangleIsWritt
     lattix_mesh_delete(out);
 }
 
-TEST_F(PolishQuadOutput, SavedComponentSelectsButNeverRetags) {
+TEST_F(PolishQuadOutput, SavedComponentSelectsAndNegativeTagsByComponent) {
     struct Case {
         int save_component;
         int vertices;
@@ -134,7 +134,7 @@ TEST_F(PolishQuadOutput, SavedComponentSelectsButNeverRetags) {
     const Case cases[] = {
         {0, 6, {{1, 2, 4, 3, 31}, {2, 5, 6, 4, 33}}},
         {3, 4, {{1, 3, 4, 2, 33}}},
-        {-1, 0, {}},  // the triangle output's "component numbers as tags" lets none pass
+        {-1, 6, {{1, 2, 4, 3, 1}, {2, 5, 6, 4, 3}}},  // all, component numbers as tags
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save_component);
