@@ -2,6 +2,7 @@
 #include "api/EngineSeam.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
+#include "engine/MetricLoop.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
@@ -39,6 +40,7 @@ EngineOperators linked_operators() {
     };
     ops.apparent_volume = privol;
     ops.delnul = delnul;
+    ops.grist1 = grist1;
     return ops;
 }
 
