@@ -81,12 +81,10 @@ struct Loop {
 };
 
 // Cosine bound of the split checks and relocations in this round: from near the ridge
-// cosine towards the geometric one in 15 steps, never below the geometric cosine.
-double cosine_bound(const Loop& loop) {
-    const double cos_geom = engine_options.geom_approx_cos;
-    const double cos_ridge = engine_options.cos_ridge_angle;
-    const double step = (cos_geom - cos_ridge) / MAX_ITERATION;
-    return std::max(cos_geom, cos_ridge + std::max(loop.iteration, 1) * step);
+// cosine towards the geometric one by step, never below the geometric cosine.
+double cosine_bound(const Loop& loop, double step) {
+    return std::max(engine_options.geom_approx_cos,
+                    engine_options.cos_ridge_angle + std::max(loop.iteration, 1) * step);
 }
 
 // 1. Splitting: the coarse-to-fine search for over-long edges, then the cut. The number of
@@ -178,9 +176,12 @@ int grist1(WorkMesh* mesh) {
     const bool may_split = (mesh->option_bits & OPT_ENRICHMENT) != 0;
     const bool may_relocate = (mesh->option_bits & (OPT_POINT_SMOOTHING | OPT_SWAPS)) != 0;
 
+    const double step =
+        (engine_options.geom_approx_cos - engine_options.cos_ridge_angle) / MAX_ITERATION;
+
     for (;;) {
         const int start_count = mesh->vertex_count;
-        const double c = cosine_bound(loop);
+        const double c = cosine_bound(loop, step);
         Counts round;
         if (loop.capacity == 0 && may_split) {
             round.inserted = split_long_edges(loop, c);
