@@ -2,6 +2,7 @@
 #include "api/EngineSeam.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
+#include "engine/FinalPass.h"
 #include "engine/MetricLoop.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
@@ -41,6 +42,7 @@ EngineOperators linked_operators() {
     ops.apparent_volume = privol;
     ops.delnul = delnul;
     ops.grist1 = grist1;
+    ops.optra4 = optra4;
     return ops;
 }
 

@@ -1,7 +1,10 @@
 // Compaction of the vertex and triangle arrays.
+#include <algorithm>
+
 #include "engine/Compaction.h"
 #include "engine/EdgeHash.h"
 #include "engine/EngineOptions.h"
+#include "engine/internal/RoutineName.h"
 #include "messages/Messages.h"
 
 namespace polish {
@@ -127,6 +130,23 @@ int moteur_taspoi(WorkMesh* mesh) {
 
 namespace polish {
 
-int taspoi(WorkMesh*) { return 1; }
+int taspoi(WorkMesh* mesh) {
+    internal::RoutineName routine("taspoi");
+    // A pass may have lowered vertex_count to the live count while deleted slots still lie
+    // below live vertices: the compaction walks up to the highest slot still referenced.
+    int top = mesh->vertex_count;
+    for (int t = 1; t <= mesh->triangle_count; ++t) {
+        const WorkTriangle& T = mesh->triangles[t];
+        if (T.v[0] <= 0) continue;
+        for (int k = 0; k < 3; ++k) top = std::max(top, T.v[k]);
+    }
+    if (mesh->edges != nullptr) {
+        for (int e = 1; e <= mesh->edge_count; ++e) {
+            top = std::max({top, mesh->edges[e].v[0], mesh->edges[e].v[1]});
+        }
+    }
+    mesh->vertex_count = std::min(top, mesh->vertex_capacity);
+    return moteur_taspoi(mesh);
+}
 
 }  // namespace polish

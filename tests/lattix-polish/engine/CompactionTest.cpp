@@ -12,6 +12,7 @@
 #include "engine/PointerTable.h"
 #include "engine/TriangleHeap.h"
 #include "lattix-polish/engine/EngineMeshes.h"
+#include "lattix-polish/engine/TopologyCheck.h"
 #include "messages/Messages.h"
 
 namespace polish_test {
@@ -187,6 +188,26 @@ TEST_F(PolishCompaction, RefusedEdgeIsError1000) {
     EXPECT_EQ(log.texts(-(polish::CATALOGUE_BASE + 5240)), "ERROR ON EDGE (1, 9) OF FACE 2\n");
     EXPECT_EQ(mesh->vertex_count, 9);  // left compacted
     EXPECT_EQ(polish::routine_depth, 0);
+}
+
+TEST_F(PolishCompaction, PhaseCompactionReachesVerticesAboveTheLiveCount) {
+    // A decimation pass that counts live vertices leaves vertex_count at 9 while slot 3 is
+    // deleted and slot 10 is still in use.
+    delete_vertex(3);
+    mesh->vertex_count = 9;
+    const auto expected = geometry();
+    ASSERT_EQ(polish::taspoi(mesh), 1);
+    EXPECT_EQ(mesh->vertex_count, 9);
+    EXPECT_EQ(geometry(), expected);
+    expect_consistent();
+    EXPECT_EQ(topology_check(mesh), "");
+    EXPECT_EQ(polish::routine_depth, 0);
+
+    // Nothing deleted: nothing changes.
+    const auto kept = geometry();
+    ASSERT_EQ(polish::taspoi(mesh), 1);
+    EXPECT_EQ(mesh->vertex_count, 9);
+    EXPECT_EQ(geometry(), kept);
 }
 
 class PolishTriangleHeap : public PolishCompaction {
