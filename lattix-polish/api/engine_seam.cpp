@@ -3,7 +3,10 @@
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
 #include "engine/FinalPass.h"
+#include "engine/GeometricEnrichment.h"
+#include "engine/HausdorffDecimation.h"
 #include "engine/MetricLoop.h"
+#include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
@@ -43,6 +46,11 @@ EngineOperators linked_operators() {
     ops.delnul = delnul;
     ops.grist1 = grist1;
     ops.optra4 = optra4;
+    ops.ptmult = ptmult;
+    ops.optfem = optfem;
+    ops.grist3 = grist3;
+    ops.grist2 = grist2;
+    ops.grist22 = grist22;
     return ops;
 }
 
