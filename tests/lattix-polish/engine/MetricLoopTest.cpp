@@ -67,7 +67,7 @@ protected:
         for (int v = 1; v <= 4; ++v) mesh->vertices[v].size = std::sqrt(2.0) / 1.5;
         for (int v = 5; v <= 8; ++v) mesh->vertices[v].size = std::sqrt(2.0) / 1.6;
     }
-    // The counts of every round line sent.
+    // The counts of every round or summary line sent.
     std::vector<Counts> rounds() const {
         std::vector<Counts> out;
         for (const RecordedMessage& m : log.messages) {
@@ -114,27 +114,31 @@ TEST_F(PolishMetricLoop, LongEdgesAreSplitOnceFromCoarseToFine) {
     // 1.6 diagonal only. The second round comes down to the ratio itself and splits the 1.5
     // diagonal; the third finds nothing (its finest analysis is at 1.33 times) and ends.
     // Without enrichment nothing is split and the first round ends the loop; with the vertex
-    // array full, splitting waits and the loop ends as soon as a round removes nothing.
+    // array full, splitting waits and the loop ends as soon as a round removes nothing. At
+    // verbosity 2 one line sums up the run.
     struct Case {
         const char* name;
         bool enrich;
         int spare_vertices;
-        std::vector<Counts> rounds;
+        int verbosity;
+        std::vector<Counts> lines;
     };
     const Case cases[] = {
-        {"enrichment", true, 100, {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}}},
-        {"no enrichment", false, 100, {{0, 0, 0, 0}}},
-        {"vertex array full", true, 3, {{0, 0, 0, 0}}},
+        {"enrichment", true, 100, -1, {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"summary", true, 100, 2, {{2, 0, 0, 0}}},
+        {"no enrichment", false, 100, -1, {{0, 0, 0, 0}}},
+        {"vertex array full", true, 3, -1, {{0, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         two_squares();
+        options->verbosity = static_cast<std::int16_t>(c.verbosity);
         if (!c.enrich) mesh->option_bits &= ~polish::OPT_ENRICHMENT;
         const int capacity = mesh->vertex_capacity;
         mesh->vertex_capacity = std::min(capacity, mesh->vertex_count + c.spare_vertices);
         ASSERT_EQ(polish::grist1(mesh), 1);
         mesh->vertex_capacity = capacity;
-        EXPECT_EQ(rounds(), c.rounds);
+        EXPECT_EQ(rounds(), c.lines);
         const int inserted = c.enrich && c.spare_vertices > 4 ? 2 : 0;
         EXPECT_EQ(mesh->vertex_count, 8 + inserted);
         EXPECT_EQ(topology_check(mesh), "");
