@@ -535,6 +535,7 @@ int run_passes(WorkMesh* mesh, Kind kind, int first, double q, double d, double 
         swapped_total += swapped;
         moved_total += res.moved;
         total_displacement += res.displacement;
+        if (pass == 1) first_displacement = res.displacement;
         if (engine_options.verbosity < -4) {
             message_args.ints[0] = res.moved;
             message_args.ints[1] = swapped;
@@ -543,10 +544,8 @@ int run_passes(WorkMesh* mesh, Kind kind, int first, double q, double d, double 
             message_args.reals[2] = res.candidates;
             primsg(kind == Kind::Equilateral ? 4030 : 4003, 0);
         }
-        if (pass == 1) {
-            first_displacement = res.displacement;
-        } else if (res.displacement < 0.01 * first_displacement ||
-                   res.moved < 0.01 * res.candidates) {
+        if (pass > 1 &&
+            (res.displacement < 0.01 * first_displacement || res.moved < 0.01 * res.candidates)) {
             break;
         }
         if (res.moved == 0 && (kind != Kind::Equilateral || swapped == 0)) break;
