@@ -72,6 +72,19 @@ TEST_F(PolishComputeDecimation, TargetVertexCountIsMetWithinTheTolerance) {
     EXPECT_LE(r.distance_over_h, 0.2);
 }
 
+TEST_F(PolishComputeDecimation, EnrichmentThenDecimationStaysWithinTheTolerance) {
+    const QualitySurface sphere = uv_sphere(1.0, 16, 32);
+    set_surface(sphere);
+    set("Hausdorff_like", "yes");
+    set("chordal_error", "0.01");
+    set("verbose", "0");
+    ASSERT_EQ(lattix_polish_compute(session), 0);
+    const QualitySurface out = result();
+    EXPECT_LT(out.points.size(), sphere.points.size());
+    EXPECT_EQ(out.triangles.size(), 2 * out.points.size() - 4);
+    EXPECT_LE(measure_quality(out, sphere, 1.0).distance_over_h, 0.01);
+}
+
 TEST_F(PolishComputeDecimation, TouchingConesKeepTheirCommonApex) {
     // Two closed cones of 24 rim points touching at the origin, finely cut along their
     // sides so that the decimation has work to do.
