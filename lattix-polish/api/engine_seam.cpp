@@ -11,6 +11,7 @@
 #include "engine/SurfaceProximity.h"
 #include "engine/Topology.h"
 #include "engine/TriangleKernels.h"
+#include "engine/UniformSubdivision.h"
 #include "messages/Reports.h"
 
 namespace polish {
@@ -49,6 +50,7 @@ EngineOperators linked_operators() {
     ops.grist3 = grist3;
     ops.grist2 = grist2;
     ops.grist22 = grist22;
+    ops.subdvd = subdvd;
     return ops;
 }
 
