@@ -7,6 +7,7 @@
 #include "engine/HausdorffDecimation.h"
 #include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
+#include "engine/Smoothing.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
 #include "engine/Topology.h"
@@ -51,6 +52,8 @@ EngineOperators linked_operators() {
     ops.grist2 = grist2;
     ops.grist22 = grist22;
     ops.subdvd = subdvd;
+    ops.noshrk = noshrk;
+    ops.denois = denois;
     return ops;
 }
 
