@@ -1,5 +1,6 @@
 // The entries of the engine seam that this build links in.
 #include "api/EngineSeam.h"
+#include "api/QuadraticTriangles.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
 #include "engine/FinalPass.h"
@@ -54,6 +55,7 @@ EngineOperators linked_operators() {
     ops.subdvd = subdvd;
     ops.noshrk = noshrk;
     ops.denois = denois;
+    ops.tria3to6 = tria3to6;
     return ops;
 }
 
