@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/EdgeHash.h"
@@ -216,6 +217,33 @@ TEST_F(PolishSmoothing, DenoisingRunsAtMostTheIterationsAsked) {
     const std::vector<Point> before = positions();
     ASSERT_EQ(polish::denois(mesh), 1);
     EXPECT_EQ(positions(), before);
+}
+
+TEST_F(PolishSmoothing, IterationLinesGoThroughTheMessageLayer) {
+    struct Case {
+        const char* name;
+        int (*pass)(polish::WorkMesh*);
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {{"noshrk",
+                           polish::noshrk,
+                           {"  ** NO-SHRINKAGE SURFACE SMOOTHING", "    iter        1  res "}},
+                          {"denois",
+                           polish::denois,
+                           {"    iter        1  res 1.00E+00\r", "    iter        2  res "}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        noisy_torus(0.05);
+        options->tolerance = 0.1;
+        options->smoothing_iterations = 2;
+        options->verbosity = -5;
+        log.clear();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(c.pass(mesh), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const std::string texts = log.texts(0);
+        for (const std::string& t : c.texts) EXPECT_NE(texts.find(t), std::string::npos) << t;
+    }
 }
 
 }  // namespace
