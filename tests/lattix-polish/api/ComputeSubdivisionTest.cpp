@@ -2,6 +2,7 @@
 // interface, on a cube.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -147,6 +148,71 @@ TEST_F(PolishComputeSubdivision, SandPaperSmoothingKeepsTheCube) {
         EXPECT_EQ(denois_calls, c.denois);
         EXPECT_LT(off_cube(), 1e-9);
     }
+}
+
+TEST_F(PolishComputeSubdivision, SubdivisionOfQuadraticInputPassesThroughItsEdgeNodes) {
+    // One cube (12 triangles): every face diagonal gets an edge node raised 0.5 off its face,
+    // every cube edge a node at its middle.
+    std::vector<Point> points;
+    std::vector<Triangle> triangles;
+    cube_surface(1, SIZE, points, triangles);
+    lattix_mesh_t* curved = lattix_mesh_new_in_memory(context);
+    std::vector<Point> nodes = points;
+    std::vector<std::array<int, 3>> extra(triangles.size());
+    std::vector<Point> raised;
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        const Point& a = points[triangles[t][0] - 1];
+        const Point& b = points[triangles[t][1] - 1];
+        const Point& c = points[triangles[t][2] - 1];
+        // Outward normal of the face: the axis on which all three corners agree.
+        int axis = 0;
+        while (!(a[axis] == b[axis] && b[axis] == c[axis])) ++axis;
+        const double out_dir = a[axis] > 0.0 ? 1.0 : -1.0;
+        for (int e = 0; e < 3; ++e) {
+            const Point& p = points[triangles[t][e] - 1];
+            const Point& q = points[triangles[t][(e + 1) % 3] - 1];
+            Point m{(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2};
+            int differ = 0;
+            for (int k = 0; k < 3; ++k) differ += p[k] != q[k];
+            if (differ == 2) {
+                m[axis] += 0.5 * out_dir;
+                raised.push_back(m);
+            }
+            nodes.push_back(m);
+            extra[t][e] = static_cast<int>(nodes.size());
+        }
+    }
+    lattix_mesh_set_vertex_count(curved, static_cast<int>(nodes.size()));
+    for (std::size_t v = 0; v < nodes.size(); ++v) {
+        lattix_mesh_set_vertex_coordinates(curved, static_cast<int>(v) + 1, nodes[v].data());
+    }
+    lattix_mesh_set_triangle_count(curved, static_cast<int>(triangles.size()));
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        lattix_mesh_set_triangle_vertices(curved, static_cast<int>(t) + 1, triangles[t].data());
+        lattix_mesh_set_triangle_extra_vertices(curved, static_cast<int>(t) + 1, 3,
+                                                extra[t].data());
+    }
+    ASSERT_EQ(lattix_polish_set_surface_mesh(session, curved), 0);
+    ASSERT_EQ(lattix_polish_set_param(session, "uniform_subdivision", "yes"), 0);
+    ASSERT_EQ(lattix_polish_compute(session), 0);
+    ASSERT_EQ(lattix_polish_get_mesh(session, &out), 0);
+    int count = 0;
+    lattix_mesh_get_triangle_count(out, &count);
+    EXPECT_EQ(count, 4 * 12);
+    lattix_mesh_get_vertex_count(out, &count);
+    EXPECT_EQ(count, 8 + 18);
+    for (const Point& m : raised) {
+        double nearest = 1e30;
+        for (int v = 1; v <= count; ++v) {
+            double p[3];
+            lattix_mesh_get_vertex_coordinates(out, v, p);
+            nearest = std::min(nearest, std::hypot(p[0] - m[0], p[1] - m[1], p[2] - m[2]));
+        }
+        EXPECT_LT(nearest, 1e-9);
+    }
+    lattix_polish_regain_mesh(session, out);
+    out = nullptr;
+    lattix_mesh_delete(curved);
 }
 
 }  // namespace
