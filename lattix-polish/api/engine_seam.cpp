@@ -1,5 +1,6 @@
 // The entries of the engine seam that this build links in.
 #include "api/EngineSeam.h"
+#include "api/QuadraticTriangles.h"
 #include "engine/Compaction.h"
 #include "engine/DegenerateRemoval.h"
 #include "engine/FinalPass.h"
@@ -9,10 +10,12 @@
 #include "engine/QuadConversion.h"
 #include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
+#include "engine/Smoothing.h"
 #include "engine/SurfaceIdentification.h"
 #include "engine/SurfaceProximity.h"
 #include "engine/Topology.h"
 #include "engine/TriangleKernels.h"
+#include "engine/UniformSubdivision.h"
 #include "messages/Reports.h"
 
 namespace polish {
@@ -54,6 +57,10 @@ EngineOperators linked_operators() {
     ops.grist22 = grist22;
     ops.gristq = gristq;
     ops.quad_quality = quad_quality;
+    ops.subdvd = subdvd;
+    ops.noshrk = noshrk;
+    ops.denois = denois;
+    ops.tria3to6 = tria3to6;
     return ops;
 }
 

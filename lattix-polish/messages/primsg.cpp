@@ -159,6 +159,9 @@ bool append_special(int number, int flag) {
         case 10:
             msgbuf_append("    iter %8d  res %.3g  target %.3g  \r", i[0], r[0], r[1]);
             return true;
+        case 1051:  // the denoising's iteration line
+            msgbuf_append("    iter %8d  res %.2E\r", i[0], r[0]);
+            return true;
         case 13:
             msgbuf_append("  Creating P2 vertices ... ");
             return true;
