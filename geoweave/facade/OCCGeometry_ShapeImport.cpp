@@ -24,6 +24,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "geoweave/PCurveRepair.h"
 
 int ShapeDefectStatus = 0;
 CComPtr<IForgeProgress> GeometryProgressIndicator;
@@ -254,8 +255,11 @@ int COCCGeometry::ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shap
                                      double& zmin, double& zmax, int domainCode, bool listedOnly,
                                      CArray<int>& listIndices, CArray<int>& listBodyNumbers,
                                      bool freeEdges) {
-    // 1. The checker's verdict on the whole shape decides whether bodies are cut to their
-    // valid pieces. 2. Fresh bounds. 3. One deflection for every object of the call.
+    // 1. P-curves that disagree with their edges (as some CAD systems write them) are made
+    // again first, so that the checker and everything after it see sound edges. 2. The
+    // checker's verdict on the whole shape decides whether bodies are cut to their valid
+    // pieces. 3. Fresh bounds. 4. One deflection for every object of the call.
+    if (!shape.IsNull()) RepairPCurves(shape);
     ShapeDefectStatus = shape.IsNull() ? 0 : GetShapeCheckStatus(shape);
     ImportCall call{*this, objects, domainCode, 0.0, Bounds(), ImportWalk()};
     int result = 0;

@@ -2,12 +2,16 @@
 // valid pieces of a defective body, face and edge numbering, and the size estimate.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
@@ -18,6 +22,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "geoweave/PCurveRepair.h"
 #include "geoweave/cad/CadModelFixture.h"
 #include "geoweave/facade/ModelFixture.h"
 
@@ -216,6 +221,40 @@ TEST_F(ShapeImportTest, TheSizeEstimateRefinesOnceThenFallsBackToTheCap) {
         EXPECT_NEAR(COCCGeometry().EstimateObjectMeshSize(objects, 0), c.size, 1e-6 * c.size);
         EXPECT_EQ(GeometryProgressPercent, c.progress);
     }
+}
+
+// Largest distance between edge's curve in space and its p-curve on face, on the surface.
+double PCurveDeviation(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    double f = 0.0, l = 0.0, cf = 0.0, cl = 0.0;
+    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, f, l);
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, cf, cl);
+    const BRepAdaptor_Surface surface(face);
+    double worst = 0.0;
+    for (int i = 0; i <= 8; ++i) {
+        const gp_Pnt2d uv = pcurve->Value(f + (l - f) * i / 8);
+        const gp_Pnt p = surface.Value(uv.X(), uv.Y());
+        worst = std::fmax(worst, p.Distance(curve->Value(cf + (cl - cf) * i / 8)));
+    }
+    return worst;
+}
+
+// Some CAD systems write p-curves that do not follow their edges; the import makes them again
+// from the edges before anything reads the faces, and leaves sound ones alone.
+TEST_F(ShapeImportTest, PCurvesThatDisagreeWithTheirEdgesAreMadeAgain) {
+    const TopoDS_Shape box = Box(0);
+    EXPECT_EQ(RepairPCurves(box), 0);
+    const TopoDS_Face face = TopoDS::Face(TopExp_Explorer(box, TopAbs_FACE).Current());
+    const TopoDS_Edge edge = TopoDS::Edge(TopExp_Explorer(face, TopAbs_EDGE).Current());
+    double f = 0.0, l = 0.0;
+    const Handle(Geom2d_Curve) sound = BRep_Tool::CurveOnSurface(edge, face, f, l);
+    const Handle(Geom2d_Curve) moved =
+        Handle(Geom2d_Curve)::DownCast(sound->Translated(gp_Vec2d(0.5, 0.25)));
+    BRep_Builder().UpdateEdge(edge, moved, face, BRep_Tool::Tolerance(edge));
+    ASSERT_GT(PCurveDeviation(edge, face), 0.2);
+
+    EXPECT_EQ(Import(box), 1);
+    EXPECT_LT(PCurveDeviation(edge, face), 1e-6);
+    EXPECT_EQ(RepairPCurves(box), 0);
 }
 
 }  // namespace

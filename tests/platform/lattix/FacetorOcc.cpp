@@ -3,9 +3,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Curve.hxx>
-#include <GeomProjLib.hxx>
 #include <Geom_Curve.hxx>
-#include <Geom_Surface.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -21,6 +19,7 @@
 #include <string>
 
 #include "facetor/CadData.h"
+#include "geoweave/PCurveRepair.h"
 
 namespace lattix_test {
 
@@ -80,48 +79,11 @@ int curveCallback(double t, double xyz[3], void* data) {
     return 0;
 }
 
-// Largest distance between the surface at the p-curve and the curve in space over [first,
-// last] (the two share their parameter in a sound edge).
-double pcurveDeviation(const Handle(Geom2d_Curve) & pcurve, const Handle(Geom_Curve) & curve,
-                       const BRepAdaptor_Surface& surface, double first, double last) {
-    constexpr int kSamples = 8;
-    double worst = 0.0;
-    for (int i = 0; i <= kSamples; ++i) {
-        double t = first + (last - first) * i / kSamples;
-        gp_Pnt2d uv = pcurve->Value(t);
-        worst = std::max(worst, surface.Value(uv.X(), uv.Y()).Distance(curve->Value(t)));
-    }
-    return worst;
-}
-
-// A p-curve that disagrees with its edge's curve in space by more than the edge's tolerance
-// (as written by some CAD systems) is made again by projecting the curve onto the surface,
-// over the curve's own range; false when it cannot be.
-bool mendPCurve(const TopoDS_Edge& edge, const TopoDS_Face& face, const BRepAdaptor_Surface& s,
-                const Handle(Geom_Curve) & curve, double cf, double cl,
-                Handle(Geom2d_Curve) * pcurve, double* first, double* last) {
-    const double tolerance = std::max(2.0 * BRep_Tool::Tolerance(edge), 1e-7);
-    if (pcurveDeviation(*pcurve, curve, s, *first, *last) <= tolerance) return true;
-    TopLoc_Location location;
-    Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
-    Handle(Geom_Curve) local =
-        Handle(Geom_Curve)::DownCast(curve->Transformed(location.Transformation().Inverted()));
-    Handle(Geom2d_Curve) projected;
-    try {
-        projected = GeomProjLib::Curve2d(local, cf, cl, surface);
-    } catch (...) {
-        return false;
-    }
-    if (projected.IsNull()) return false;
-    *pcurve = projected;
-    *first = cf;
-    *last = cl;
-    return true;
-}
-
 }  // namespace
 
 OccCad::OccCad(lattix_context_t* context, const TopoDS_Shape& shape) {
+    // The shape import's repair: p-curves written inconsistently by other CAD systems.
+    RepairPCurves(shape);
     cad_ = lattix_cad_new(context);
     TopTools_IndexedMapOfShape edgeIds, vertexIds;
     TopExp::MapShapes(shape, TopAbs_EDGE, edgeIds);
@@ -156,10 +118,6 @@ OccCad::OccCad(lattix_context_t* context, const TopoDS_Shape& shape) {
                 cr->curve = location.IsIdentity() ? curve
                                                   : Handle(Geom_Curve)::DownCast(curve->Transformed(
                                                         location.Transformation()));
-            }
-            if (!cr->curve.IsNull()) {
-                mendPCurve(occEdge, occFace, sr->surface, cr->curve, cf, cl, &cr->pcurve, &first,
-                           &last);
             }
             int id = edgeIds.FindIndex(occEdge);
             lattix_cad_edge_t* edge =

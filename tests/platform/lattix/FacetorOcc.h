@@ -14,6 +14,7 @@
 namespace lattix_test {
 
 /// A CAD description of a shape's faces on a context, with the geometry the callbacks read.
+/// The shape's p-curves are first repaired in place as the shape import repairs them.
 /// Face ids and tags are 1, 2, ... in exploration order; edges and vertices are numbered by
 /// the shape's maps of edges and vertices. Degenerate edges (poles) are described like the
 /// others, with their p-curves and the same vertex at both ends.

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lattix::facetor {
 
 namespace {
 
 constexpr int kSamples = 64;
+// Most samples of one edge, however small its sizes.
+constexpr int kMostSamples = 4096;
 
 // Curvature of the circle through three points (0 when they are aligned).
 double curvatureOf(const Vec3& a, const Vec3& b, const Vec3& c) {
@@ -172,6 +175,47 @@ double sagitta(const std::vector<Vec3>& xyz) {
     return worst;
 }
 
+// Places of n + 1 evenly spaced parameters of an edge use.
+struct EdgeSamples {
+    std::vector<double> t;
+    std::vector<Vec3> xyz;
+    double length = 0.0;
+    double smallest = 0.0;  // smallest and largest wanted lengths met by measureOf
+    double largest = 0.0;
+};
+
+bool sampleEdge(const lattix_cad_edge_t* use, int n, EdgeSamples* out) {
+    out->t.resize(static_cast<size_t>(n) + 1);
+    out->xyz.resize(static_cast<size_t>(n) + 1);
+    out->length = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        out->t[i] = use->tmin + (use->tmax - use->tmin) * i / n;
+        if (!evalEdgePoint(use, out->t[i], &out->xyz[i])) return false;
+        if (i > 0) out->length += distance(out->xyz[i], out->xyz[i - 1]);
+    }
+    return true;
+}
+
+// The length of the samples measured in wanted lengths, cumulated from the first.
+std::vector<double> measureOf(const std::vector<const lattix_cad_edge_t*>& uses,
+                              const EdgeContext& ctx, EdgeSamples& samples) {
+    const std::vector<Vec3>& xyz = samples.xyz;
+    const size_t n = xyz.size() - 1;
+    std::vector<double> measure(n + 1, 0.0);
+    std::vector<double> h(n + 1);
+    samples.smallest = std::numeric_limits<double>::infinity();
+    samples.largest = 0.0;
+    for (size_t i = 0; i <= n; ++i) {
+        double k = i > 0 && i < n ? curvatureOf(xyz[i - 1], xyz[i], xyz[i + 1]) : 0.0;
+        h[i] = wantedLength(uses, ctx, samples.t[i], xyz[i], k);
+        samples.smallest = std::min(samples.smallest, h[i]);
+        samples.largest = std::max(samples.largest, h[i]);
+        if (i > 0)
+            measure[i] = measure[i - 1] + 2.0 * distance(xyz[i], xyz[i - 1]) / (h[i] + h[i - 1]);
+    }
+    return measure;
+}
+
 }  // namespace
 
 bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
@@ -188,23 +232,18 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
         *refused = true;
     }
     const lattix_cad_edge_t* reference = uses.front();
-    std::vector<double> t(kSamples + 1);
-    std::vector<Vec3> xyz(kSamples + 1);
-    double length = 0.0;
-    for (int i = 0; i <= kSamples; ++i) {
-        t[i] = reference->tmin + (reference->tmax - reference->tmin) * i / kSamples;
-        if (!evalEdgePoint(reference, t[i], &xyz[i])) return false;
-        if (i > 0) length += distance(xyz[i], xyz[i - 1]);
-    }
+    EdgeSamples samples;
+    if (!sampleEdge(reference, kSamples, &samples)) return false;
+    const std::vector<double>& t = samples.t;
     out->reference = reference;
-    int first = vertices.endVertex(reference, 0, xyz.front());
-    int last = vertices.endVertex(reference, 1, xyz.back());
+    int first = vertices.endVertex(reference, 0, samples.xyz.front());
+    int last = vertices.endVertex(reference, 1, samples.xyz.back());
     int segments = 1;
-    if (length <= 1e-9 * ctx.diagonal) {
+    if (samples.length <= 1e-9 * ctx.diagonal) {
         // A pole: one point in space, but a line in the parameter space whose division
         // keeps the triangles next to it well shaped there.
         out->degenerate = true;
-        double h = wantedLength(uses, ctx, t.front(), xyz.front(), 0.0);
+        double h = wantedLength(uses, ctx, t.front(), samples.xyz.front(), 0.0);
         segments =
             std::clamp(static_cast<int>(std::ceil(scaledLength(reference, ctx) / h)), 1, 512);
         for (int j = 0; j <= segments; ++j) {
@@ -213,20 +252,25 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
         }
         return true;
     }
-    std::vector<double> measure(kSamples + 1, 0.0);
-    std::vector<double> h(kSamples + 1);
-    for (int i = 0; i <= kSamples; ++i) {
-        double k = i > 0 && i < kSamples ? curvatureOf(xyz[i - 1], xyz[i], xyz[i + 1]) : 0.0;
-        h[i] = wantedLength(uses, ctx, t[i], xyz[i], k);
-        if (i > 0)
-            measure[i] = measure[i - 1] + 2.0 * distance(xyz[i], xyz[i - 1]) / (h[i] + h[i - 1]);
+    std::vector<double> measure = measureOf(uses, ctx, samples);
+    // Sizes that change faster than the samples (near a short edge or a narrow face) are
+    // measured again with samples a fraction of the smallest size apart.
+    double smallest = std::min(samples.smallest, samples.length);
+    int dense = static_cast<int>(
+        std::min<double>(kMostSamples, std::ceil(4.0 * samples.length / smallest)));
+    if (samples.smallest < 0.5 * samples.largest && dense > kSamples) {
+        EdgeSamples finer;
+        if (!sampleEdge(reference, dense, &finer)) return false;
+        samples = std::move(finer);
+        measure = measureOf(uses, ctx, samples);
     }
+    const std::vector<Vec3>& xyz = samples.xyz;
     segments = std::max(1, static_cast<int>(std::lround(measure.back())));
     if (first == last) segments = std::max(segments, 3);
     // A curved edge shorter than the size still gets a middle vertex: two arcs between the
     // same two vertices (a circle in halves) would else be one segment twice, and no domain.
     if (segments == 1 && sagitta(xyz) > 0.05 * distance(xyz.front(), xyz.back())) segments = 2;
-    std::vector<double> params = evenlySpaced(t, measure, segments);
+    std::vector<double> params = evenlySpaced(samples.t, measure, segments);
     for (size_t j = 0; j < params.size(); ++j) {
         int node = first;
         if (j + 1 == params.size()) {
@@ -238,6 +282,101 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
         }
         out->t.push_back(params[j]);
         out->nodes.push_back(node);
+    }
+    return true;
+}
+
+namespace {
+
+// Places of the use at n + 1 evenly spaced parameters; false when one cannot be evaluated.
+bool polylineOf(const lattix_cad_edge_t* use, int n, std::vector<Vec3>* out) {
+    out->resize(static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        if (!evalEdgePoint(use, use->tmin + (use->tmax - use->tmin) * i / n, &(*out)[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
+    Vec3 ab = sub(b, a);
+    double l2 = dot(ab, ab);
+    double s = l2 > 0.0 ? std::clamp(dot(sub(p, a), ab) / l2, 0.0, 1.0) : 0.0;
+    return distance(p, {a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]});
+}
+
+// Largest distance from the points of a to the polyline b.
+double farthestFrom(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+    double worst = 0.0;
+    for (const Vec3& p : a) {
+        double d = std::numeric_limits<double>::infinity();
+        for (size_t i = 1; i < b.size(); ++i) d = std::min(d, segmentDistance(p, b[i - 1], b[i]));
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+// Parameter of the use nearest to p: the nearest sample, then golden sections around it.
+double nearestParameter(const lattix_cad_edge_t* use, const Vec3& p) {
+    constexpr int kSteps = 64;
+    const double step = (use->tmax - use->tmin) / kSteps;
+    double bestT = use->tmin, best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i <= kSteps; ++i) {
+        Vec3 q{};
+        double t = use->tmin + step * i;
+        if (evalEdgePoint(use, t, &q) && distance(p, q) < best) {
+            best = distance(p, q);
+            bestT = t;
+        }
+    }
+    double lo = std::max(use->tmin, bestT - step), hi = std::min(use->tmax, bestT + step);
+    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    auto at = [&](double t) {
+        Vec3 q{};
+        return evalEdgePoint(use, t, &q) ? distance(p, q) : std::numeric_limits<double>::infinity();
+    };
+    for (int k = 0; k < 40; ++k) {
+        double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
+        if (at(a) < at(b)) {
+            hi = b;
+        } else {
+            lo = a;
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance) {
+    constexpr int kSteps = 16;
+    std::vector<Vec3> pa, pb;
+    if (!polylineOf(a, kSteps, &pa) || !polylineOf(b, kSteps, &pb)) return false;
+    return farthestFrom(pa, pb) <= tolerance && farthestFrom(pb, pa) <= tolerance;
+}
+
+bool discretizeOnto(const std::vector<const lattix_cad_edge_t*>& uses,
+                    const EdgeDiscretization& onto, const std::vector<MeshNode>& nodes,
+                    EdgeDiscretization* out) {
+    const lattix_cad_edge_t* reference = uses.front();
+    std::vector<std::pair<double, int>> placed;
+    for (size_t i = 0; i < onto.nodes.size(); ++i) {
+        const int node = onto.nodes[i];
+        placed.emplace_back(nearestParameter(reference, nodes[static_cast<size_t>(node)].xyz),
+                            node);
+    }
+    // The ends are the edge's own ends, whichever way it runs against onto.
+    bool reversed = placed.front().first > placed.back().first;
+    if (reversed) std::reverse(placed.begin(), placed.end());
+    placed.front().first = reference->tmin;
+    placed.back().first = reference->tmax;
+    out->reference = reference;
+    out->degenerate = onto.degenerate;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (i > 0 && !(placed[i].first > placed[i - 1].first)) return false;
+        out->t.push_back(placed[i].first);
+        out->nodes.push_back(placed[i].second);
     }
     return true;
 }

@@ -44,6 +44,17 @@ struct EdgeContext {
 bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& context,
                     VertexTable& vertices, EdgeDiscretization* out, bool* refused);
 
+/// True when the edge uses a and b (of different edges) lie on one another: every place of
+/// each is within tolerance of the other.
+bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance);
+
+/// The discretisation of the edge whose uses are given that shares the vertices of onto, an
+/// edge lying on it: each vertex of onto at its nearest place on the edge. False when the
+/// edge's curve cannot be evaluated.
+bool discretizeOnto(const std::vector<const lattix_cad_edge_t*>& uses,
+                    const EdgeDiscretization& onto, const std::vector<MeshNode>& nodes,
+                    EdgeDiscretization* out);
+
 /// The chain of an edge use in its face's parameter space; false when its p-curve fails.
 bool chainOf(const lattix_cad_edge_t* use, const EdgeDiscretization& edge,
              const lattix_dcad_t* dcad, BoundaryChain* chain);

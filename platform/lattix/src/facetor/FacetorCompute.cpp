@@ -126,10 +126,54 @@ std::map<const lattix_cad_face_t*, FaceFrame> faceFrames(const lattix_cad_t& cad
 // Everything a compute builds before the faces are triangulated.
 struct Preparation {
     std::vector<MeshNode> nodes;
-    std::map<int, EdgeDiscretization> edges;  // by edge id
-    std::vector<FaceInput> faces;             // in the CAD's face order
-    std::vector<std::string> failed;          // per face: why its boundary could not be made
+    std::map<int, EdgeDiscretization> edges;    // by edge id
+    std::vector<FaceInput> faces;               // in the CAD's face order
+    std::vector<std::string> failed;            // per face: why its boundary could not be made
+    std::set<const lattix_cad_face_t*> noArea;  // faces whose edges lie on one another
+    std::set<int> sharing;  // edges that took the vertices of an edge lying on them
 };
+
+// True when the two edge uses join the same two CAD vertices.
+bool sameEnds(const lattix_cad_edge_t& a, const lattix_cad_edge_t& b) {
+    if (!a.hasExtremities || !b.hasExtremities) return false;
+    return std::minmax(a.extremities[0], a.extremities[1]) ==
+           std::minmax(b.extremities[0], b.extremities[1]);
+}
+
+// The edges that lie on another edge between the same vertices, in a face whose every edge
+// does (a face of no area, listed in noArea), each with the edge whose vertices it takes (the
+// one met first): the two become one, and the faces beyond them stay joined.
+std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
+                                 std::set<const lattix_cad_face_t*>* noArea) {
+    std::map<int, int> onto;
+    std::map<int, size_t> firstMet;
+    for (const auto& face : cad.faces) {
+        for (const auto& e : face->edges) firstMet.emplace(e->id, firstMet.size());
+    }
+    for (const auto& face : cad.faces) {
+        const auto& edges = face->edges;
+        if (edges.size() < 2) continue;
+        std::vector<std::pair<int, int>> pairs;
+        bool flat = true;
+        for (size_t i = 0; flat && i < edges.size(); ++i) {
+            bool partner = false;
+            for (size_t j = 0; !partner && j < edges.size(); ++j) {
+                if (edges[i]->id == edges[j]->id) continue;
+                partner = sameEnds(*edges[i], *edges[j]) &&
+                          liesOn(edges[i].get(), edges[j].get(), tolerance);
+                if (partner) pairs.emplace_back(edges[i]->id, edges[j]->id);
+            }
+            flat = partner;
+        }
+        if (!flat) continue;
+        noArea->insert(face.get());
+        for (auto [a, b] : pairs) {
+            if (firstMet.at(a) < firstMet.at(b)) std::swap(a, b);
+            if (onto.count(b) == 0) onto.emplace(a, b);
+        }
+    }
+    return onto;
+}
 
 // Discretises every edge id and builds each face's boundary chains and required points.
 void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const SizeField& sizes,
@@ -147,8 +191,10 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
     }
     VertexTable vertices(prep->nodes, cad, 1e-7 * diagonal);
     EdgeContext ctx{&sizes, dcad, &frames, diagonal};
+    std::map<int, int> onto = edgesOnOthers(cad, 1e-6 * diagonal, &prep->noArea);
     std::set<int> failedEdges;
     for (int id : order) {
+        if (onto.count(id) != 0) continue;
         EdgeDiscretization edge;
         bool refused = false;
         if (discretizeEdge(uses[id], ctx, vertices, &edge, &refused)) {
@@ -163,12 +209,39 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
                          {id});
         }
     }
+    // An edge lying on another takes its vertices: the faces beyond the two then share them.
+    for (const auto& [id, other] : onto) {
+        const auto& list = uses[id];
+        auto found = prep->edges.find(other);
+        EdgeDiscretization edge;
+        bool shared = false;
+        Vec3 a{}, b{};
+        if (found != prep->edges.end() && evalEdgePoint(list.front(), list.front()->tmin, &a) &&
+            evalEdgePoint(list.front(), list.front()->tmax, &b)) {
+            const std::set<int> ends{vertices.endVertex(list.front(), 0, a),
+                                     vertices.endVertex(list.front(), 1, b)};
+            shared =
+                ends == std::set<int>{found->second.nodes.front(), found->second.nodes.back()} &&
+                discretizeOnto(list, found->second, prep->nodes, &edge);
+        }
+        bool refused = false;
+        if (shared) {
+            prep->sharing.insert(id);
+        } else if (edge = EdgeDiscretization{};
+                   !discretizeEdge(list, ctx, vertices, &edge, &refused)) {
+            failedEdges.insert(id);
+            continue;
+        }
+        prep->edges.emplace(id, std::move(edge));
+    }
     for (const auto& face : cad.faces) {
         FaceInput input;
         input.face = face.get();
         input.frame = frames.at(face.get());
         std::string why;
         if (!input.frame.valid) why = "its surface or p-curves cannot be evaluated";
+        if (prep->noArea.count(face.get()) != 0)
+            why = "it has no area (its edges run over one another)";
         for (const auto& e : face->edges) {
             if (!why.empty()) break;
             if (failedEdges.count(e->id) != 0) {
@@ -233,11 +306,12 @@ std::vector<FaceMesh> meshFaces(Preparation& prep, const SizeField& sizes, int t
 void addEdges(const Preparation& prep, SurfaceResult* result) {
     for (const auto& [id, edge] : prep.edges) {
         const lattix_cad_edge_t* ref = edge.reference;
+        const bool shared = prep.sharing.count(id) != 0;  // its segments are the other edge's
         for (size_t i = 0; i < edge.nodes.size(); ++i) {
             auto& locations = result->nodes[edge.nodes[i]].onEdges;
             if (edge.degenerate && i > 0) break;
             locations.push_back({ref->uid, edge.t[i]});
-            if (i == 0 || edge.nodes[i] == edge.nodes[i - 1]) continue;
+            if (shared || i == 0 || edge.nodes[i] == edge.nodes[i - 1]) continue;
             result->edges.push_back({edge.nodes[i - 1], edge.nodes[i]});
             result->edgeTags.push_back(ref->tag);
         }

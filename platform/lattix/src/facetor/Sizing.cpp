@@ -1,5 +1,6 @@
-// Sizes: the global length, lowered locally by the size maps (each local size spreads into
-// its surroundings growing by the gradation) and by the curvature of the surfaces.
+// Sizes: the global length, lowered locally by the size maps and by the CAD's own short edges
+// and narrow faces (each local size spreads into its surroundings growing by the gradation)
+// and by the curvature of the surfaces.
 #include "facetor/Sizing.h"
 
 #include <algorithm>
@@ -15,6 +16,16 @@ namespace {
 
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.14159265358979323846;
+// Points per edge where the features are measured.
+constexpr int kFeatureSamples = 16;
+// Least feature size, as a share of the global length: a triangle on a smaller feature is
+// poorly shaped whatever its size, and the count of triangles must stay bounded.
+constexpr double kFeatureFloor = 1.0 / 16.0;
+// Widths below this share of the global length are edges lying on one another (faces of no
+// area), not narrow faces.
+constexpr double kNoWidth = 1e-3;
+// Least growth of the feature sizes: they stay local even without gradation.
+constexpr double kLeastFeatureGrowth = 0.1;
 
 // A usable size out of a callback's answer, else infinity.
 double usable(int status, double size) {
@@ -59,7 +70,100 @@ void readVertexMap(const lattix_sizemap_t& map, const lattix_cad_t& cad,
     }
 }
 
+// An edge use as a polyline in space.
+struct UseLine {
+    const lattix_cad_edge_t* use = nullptr;
+    std::vector<Vec3> points;
+};
+
+// Distance from p to the segment ab.
+double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
+    Vec3 ab = sub(b, a);
+    double l2 = dot(ab, ab);
+    double s = l2 > 0.0 ? std::clamp(dot(sub(p, a), ab) / l2, 0.0, 1.0) : 0.0;
+    return distance(p, {a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]});
+}
+
+double lineDistance(const Vec3& p, const UseLine& line) {
+    double d = kInfinite;
+    for (size_t i = 1; i < line.points.size(); ++i) {
+        d = std::min(d, segmentDistance(p, line.points[i - 1], line.points[i]));
+    }
+    return d;
+}
+
+// True when the two uses are one edge or share an end (by vertex id, or place).
+bool touches(const UseLine& a, const UseLine& b, double tolerance) {
+    if (a.use->id == b.use->id) return true;
+    if (a.use->hasExtremities && b.use->hasExtremities) {
+        for (int i : a.use->extremities) {
+            for (int j : b.use->extremities) {
+                if (i == j) return true;
+            }
+        }
+    }
+    for (const Vec3* p : {&a.points.front(), &a.points.back()}) {
+        for (const Vec3* q : {&b.points.front(), &b.points.back()}) {
+            if (distance(*p, *q) <= tolerance) return true;
+        }
+    }
+    return false;
+}
+
+double lengthOf(const UseLine& line) {
+    double length = 0.0;
+    for (size_t i = 1; i < line.points.size(); ++i) {
+        length += distance(line.points[i - 1], line.points[i]);
+    }
+    return length;
+}
+
 }  // namespace
+
+std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
+                                      double ignoreBelow) {
+    std::vector<FeatureSize> out;
+    std::map<int, bool> edgeSeen;
+    for (const auto& face : cad.faces) {
+        std::vector<UseLine> lines;
+        for (const auto& e : face->edges) {
+            UseLine line{e.get(), {}};
+            for (int i = 0; i <= kFeatureSamples; ++i) {
+                Vec3 p{};
+                if (!evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples,
+                                   &p)) {
+                    break;
+                }
+                line.points.push_back(p);
+            }
+            if (line.points.size() == kFeatureSamples + 1) lines.push_back(std::move(line));
+        }
+        for (const UseLine& line : lines) {
+            if (!edgeSeen.emplace(line.use->id, true).second) continue;
+            double length = lengthOf(line);
+            // An edge below the least size is left alone: sizes graded down towards it only
+            // squeeze the triangles that it and its neighbours make.
+            if (length < wanted && length >= least) {
+                out.push_back({line.points.front(), length});
+                out.push_back({line.points.back(), length});
+            }
+        }
+        for (const UseLine& line : lines) {
+            for (const Vec3& p : line.points) {
+                double width = kInfinite;
+                for (const UseLine& other : lines) {
+                    if (!touches(line, other, ignoreBelow)) {
+                        width = std::min(width, lineDistance(p, other));
+                    }
+                }
+                if (width < wanted && width >= ignoreBelow) {
+                    out.push_back({p, std::max(width, least)});
+                }
+            }
+        }
+    }
+    return out;
+}
 
 SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& cad, double diagonal,
                      const std::vector<lattix_sizemap_t*>& sizemaps)
@@ -115,6 +219,87 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
         for (const auto& e : face->edges) lower(edgeSizes_, e->id, fs->second);
     }
     minimum_ = parameters.sizeMin > 0.0 ? parameters.sizeMin : 0.0;
+    // A triangle larger than the short edge or the narrow face it touches cannot be well
+    // shaped: the sizes around them follow them, spreading with the gradation.
+    if (parameters.physicalMode != SizeMode::None) {
+        featureGrowth_ = std::max(growth_, kLeastFeatureGrowth);
+        indexFeatures(featureSizes(cad, global_, std::max(global_ * kFeatureFloor, minimum_),
+                                   global_ * kNoWidth));
+    }
+}
+
+std::int64_t SizeField::cellKey(const std::array<long, 3>& cell) const {
+    constexpr long kBias = 1L << 20;
+    std::int64_t key = 0;
+    for (long c : cell) key = (key << 21) | (std::clamp(c + kBias, 0L, 2 * kBias - 1));
+    return key;
+}
+
+void SizeField::indexFeatures(std::vector<FeatureSize> features) {
+    features_ = std::move(features);
+    featureCells_.clear();
+    if (features_.empty()) return;
+    // A feature asks for less than the global length within its reach; a cell lists the
+    // features that reach it and may give its smallest size somewhere inside it.
+    cellSize_ = std::max(global_, 0.5 * global_ / featureGrowth_);
+    std::unordered_map<std::int64_t, std::array<long, 3>> cellOf;
+    for (size_t f = 0; f < features_.size(); ++f) {
+        const FeatureSize& feature = features_[f];
+        double r = std::max(0.0, global_ - feature.size) / featureGrowth_;
+        std::array<long, 3> low{}, high{};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = static_cast<long>(std::floor((feature.xyz[k] - r) / cellSize_));
+            high[k] = static_cast<long>(std::floor((feature.xyz[k] + r) / cellSize_));
+        }
+        for (long i = low[0]; i <= high[0]; ++i) {
+            for (long j = low[1]; j <= high[1]; ++j) {
+                for (long k = low[2]; k <= high[2]; ++k) {
+                    std::int64_t key = cellKey({i, j, k});
+                    featureCells_[key].emplace_back(0.0, static_cast<int>(f));
+                    cellOf.emplace(key, std::array<long, 3>{i, j, k});
+                }
+            }
+        }
+    }
+    for (auto& [key, list] : featureCells_) {
+        const std::array<long, 3>& cell = cellOf.at(key);
+        // Least and most sizes a feature gives in the cell (nearest and farthest places).
+        double best = global_;
+        for (auto& [least, f] : list) {
+            const FeatureSize& feature = features_[static_cast<size_t>(f)];
+            double near2 = 0.0, far2 = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                double lo = cell[k] * cellSize_, hi = lo + cellSize_, x = feature.xyz[k];
+                double dn = x < lo ? lo - x : (x > hi ? x - hi : 0.0);
+                double df = std::max(std::fabs(x - lo), std::fabs(x - hi));
+                near2 += dn * dn;
+                far2 += df * df;
+            }
+            least = feature.size + featureGrowth_ * std::sqrt(near2);
+            best = std::min(best, feature.size + featureGrowth_ * std::sqrt(far2));
+        }
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [best](const auto& entry) { return entry.first >= best; }),
+                   list.end());
+        std::sort(list.begin(), list.end());
+    }
+}
+
+double SizeField::featureSize(const Vec3& xyz) const {
+    if (featureCells_.empty()) return kInfinite;
+    std::array<long, 3> cell{};
+    for (int k = 0; k < 3; ++k) cell[k] = static_cast<long>(std::floor(xyz[k] / cellSize_));
+    auto found = featureCells_.find(cellKey(cell));
+    if (found == featureCells_.end()) return kInfinite;
+    double h = kInfinite;
+    for (const auto& [least, f] : found->second) {
+        if (least >= h) break;  // no later feature gives less
+        const FeatureSize& feature = features_[static_cast<size_t>(f)];
+        const double dx = xyz[0] - feature.xyz[0], dy = xyz[1] - feature.xyz[1],
+                     dz = xyz[2] - feature.xyz[2];
+        h = std::min(h, feature.size + featureGrowth_ * std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    return h;
 }
 
 double SizeField::clampSize(double h) const {
@@ -129,7 +314,7 @@ double SizeField::spaceSize(const Vec3& xyz) const {
         double s = map(xyz.data());
         if (std::isfinite(s) && s > 0.0) h = std::min(h, s);
     }
-    return h;
+    return std::min(h, featureSize(xyz));
 }
 
 double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) const {
@@ -153,6 +338,12 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     auto fs = faceSizes_.find(face->id);
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
     h = std::min(h, spaceSize(xyz));
+    // Where a feature makes the edges fine, a curved face must not be spanned by triangles
+    // across its bend (a narrow half tube would come out flat): no larger than the radius.
+    double k = 0.0;
+    if (featureSize(xyz) < global_ && evalCurvature(face, uv, &k) && k > 0.0) {
+        h = std::min(h, std::max(1.0 / k, minimum_));
+    }
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
     if (fg != faceGeometry_.end()) geometry = &fg->second;

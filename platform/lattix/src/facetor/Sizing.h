@@ -2,8 +2,10 @@
 // maps and (geometric modes) the curvature of the surfaces.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "facetor/FacetorParameters.h"
@@ -20,6 +22,21 @@ struct FaceGeometry {
     double minSize = 0.0;  // 0: the session's
     double maxSize = 0.0;  // 0: no bound
 };
+
+/// A local size asked by the CAD's own shape at a place: the length of a short edge at its
+/// ends, or the width of a narrow face along its edges.
+struct FeatureSize {
+    Vec3 xyz{0.0, 0.0, 0.0};
+    double size = 0.0;
+};
+
+/// The feature sizes of cad below wanted: each edge shorter than wanted (but not than least)
+/// asks for its length at its ends; a face narrower than wanted (the distance from an edge to
+/// the edges of the face that do not touch it) asks for its width along that edge, and for
+/// least where it is narrower than that; widths below ignoreBelow (edges lying on one another,
+/// faces of no area) ask for nothing.
+std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
+                                      double ignoreBelow);
 
 class SizeField {
 public:
@@ -41,6 +58,9 @@ public:
 private:
     double clampSize(double h) const;
     double spaceSize(const Vec3& xyz) const;
+    double featureSize(const Vec3& xyz) const;
+    void indexFeatures(std::vector<FeatureSize> features);
+    std::int64_t cellKey(const std::array<long, 3>& cell) const;
     double curvatureSize(double curvature, const FaceGeometry* geometry) const;
 
     FacetorParameters parameters_;
@@ -53,6 +73,13 @@ private:
     std::vector<std::pair<Vec3, double>> pointSizes_;  // CAD vertices with a size
     std::vector<std::function<double(const double*)>> spaceMaps_;
     std::map<const lattix_cad_face_t*, int> faceTags_;
+    // Feature sizes spread with featureGrowth_, bucketed in cubic cells of side cellSize_:
+    // a cell lists the features that may give its smallest size somewhere inside it, each
+    // with the least size it can give there, in increasing order of that.
+    std::vector<FeatureSize> features_;
+    double featureGrowth_ = 0.3;
+    double cellSize_ = 1.0;
+    std::unordered_map<std::int64_t, std::vector<std::pair<double, int>>> featureCells_;
 };
 
 }  // namespace lattix::facetor

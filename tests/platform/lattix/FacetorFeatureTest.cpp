@@ -1,0 +1,136 @@
+// The CAD-surface mesher where the CAD itself is smaller than the wanted size: short edges
+// beside long ones and faces narrower than the size grade the edges' vertices down to them, so
+// that the triangles whose corners all lie on CAD edges stay well shaped; and a face of no
+// area (two edges lying on one another) is reported while the faces beyond its edges stay
+// joined.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <algorithm>
+#include <gp_Pln.hxx>
+#include <set>
+
+#include "FacetorOcc.h"
+#include "SurfaceFixtures.h"
+
+namespace lattix_test {
+namespace {
+
+class FacetorFeatures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = lattix_context_new();
+        lattix_context_set_message_callback(context_, MessageLog::callback, &log_);
+    }
+    void TearDown() override { lattix_context_delete(context_); }
+
+    int mesh(const TopoDS_Shape& shape, double h, TriangleMesh* out) {
+        OccCad cad(context_, shape);
+        return meshCad(
+            context_, cad.cad(),
+            {{"global_physical_size", std::to_string(h)}, {"physical_size_mode", "global"}}, out);
+    }
+
+    lattix_context_t* context_ = nullptr;
+    MessageLog log_;
+};
+
+// A 10 x 10 block with a step 0.2 deep halfway up one side: two edges 0.2 long between
+// edges 5 long meeting them at right angles.
+TopoDS_Shape steppedBlock() {
+    BRepBuilderAPI_MakePolygon outline;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {0, 0}, {10, 0}, {10, 5}, {10.2, 5}, {10.2, 10}, {0, 10}}) {
+        outline.Add(gp_Pnt(x, y, 0));
+    }
+    outline.Close();
+    TopoDS_Face base = BRepBuilderAPI_MakeFace(outline.Wire(), true);
+    return BRepPrimAPI_MakePrism(base, gp_Vec(0, 0, 10)).Shape();
+}
+
+struct FeatureCase {
+    const char* name;
+    TopoDS_Shape (*shape)();
+    double smallestAngle;  // degrees, at least (it was 11 with even spacing)
+};
+
+void PrintTo(const FeatureCase& c, std::ostream* out) { *out << c.name; }
+
+class FacetorFeatureCases : public FacetorFeatures,
+                            public ::testing::WithParamInterface<FeatureCase> {};
+
+TEST_P(FacetorFeatureCases, TrianglesOnShortEdgesAndNarrowFacesKeepTheirAngles) {
+    TriangleMesh m;
+    ASSERT_EQ(mesh(GetParam().shape(), 1.0, &m), 0);
+    EXPECT_EQ(m.closedProblem(), "");
+    const std::vector<double> angles = m.minAngles();
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), GetParam().smallestAngle);
+    // Away from the features the size is the one asked for: the refinement stays local.
+    const std::vector<double> sides = m.sideLengths();
+    EXPECT_GT(*std::max_element(sides.begin(), sides.end()), 0.8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, FacetorFeatureCases,
+    ::testing::Values(FeatureCase{"ShortStepBesideLongEdges", steppedBlock, 25.0},
+                      FeatureCase{"SlabThinnerThanTheSize",
+                                  [] { return BRepPrimAPI_MakeBox(10.0, 10.0, 0.2).Shape(); },
+                                  25.0}),
+    [](const ::testing::TestParamInfo<FeatureCase>& info) { return info.param.name; });
+
+// Two unit squares on one another (the two sides of a flat pillow) whose bottom sides are two
+// edges lying on one another between the same corners, with a face of no area between them.
+TopoDS_Shape pillowWithFlatSeam() {
+    const gp_Pnt corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    TopoDS_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = BRepBuilderAPI_MakeVertex(corners[i]);
+    TopoDS_Edge sides[4];
+    for (int i = 1; i < 4; ++i) sides[i] = BRepBuilderAPI_MakeEdge(v[i], v[(i + 1) % 4]);
+    const TopoDS_Edge bottom1 = BRepBuilderAPI_MakeEdge(v[0], v[1]);
+    const TopoDS_Edge bottom2 = BRepBuilderAPI_MakeEdge(v[0], v[1]);
+    const gp_Pln plane(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
+    auto face = [&](const TopoDS_Edge& bottom) {
+        BRepBuilderAPI_MakeWire wire(bottom, sides[1], sides[2], sides[3]);
+        return BRepBuilderAPI_MakeFace(plane, wire.Wire(), true).Face();
+    };
+    TopoDS_Face top = face(bottom1);
+    TopoDS_Face under = TopoDS::Face(face(bottom2).Reversed());
+    BRepBuilderAPI_MakeWire flatWire(bottom1, TopoDS::Edge(bottom2.Reversed()));
+    TopoDS_Face flat = BRepBuilderAPI_MakeFace(plane, flatWire.Wire(), true).Face();
+    TopoDS_Compound all;
+    BRep_Builder builder;
+    builder.MakeCompound(all);
+    for (const TopoDS_Shape& f : {TopoDS_Shape(top), TopoDS_Shape(flat), TopoDS_Shape(under)}) {
+        builder.Add(all, f);
+    }
+    return all;
+}
+
+TEST_F(FacetorFeatures, FaceOfNoAreaIsReportedAndTheFacesBeyondItStayJoined) {
+    TriangleMesh m;
+    ASSERT_EQ(mesh(pillowWithFlatSeam(), 0.1, &m), 1);
+    const auto reports = log_.withNumber(3008001);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].integers, std::vector<int>{2});
+    EXPECT_EQ(reports[0].description.rfind("it has no area", 0), 0u) << reports[0].description;
+    EXPECT_EQ(std::set<int>(m.triangleTags.begin(), m.triangleTags.end()), (std::set<int>{1, 3}));
+    // The two edges lying on one another became one: the pillow is closed along them.
+    EXPECT_EQ(m.closedProblem(), "");
+    // and the result lists that edge's segments once.
+    std::set<std::pair<int, int>> segments;
+    for (const auto& e : m.edges) {
+        EXPECT_TRUE(segments.insert(std::minmax(e[0], e[1])).second) << e[0] << "-" << e[1];
+    }
+}
+
+}  // namespace
+}  // namespace lattix_test
