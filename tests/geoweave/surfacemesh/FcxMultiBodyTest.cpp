@@ -12,6 +12,7 @@
 #include "SurfaceMeshFixture.h"
 #include "common/HostViewScope.h"
 #include "corvane/DataModelGlobals.h"
+#include "geoweave/HostCadCalls.h"
 #include "geoweave/facade/ModelFixture.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
@@ -371,6 +372,28 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     COCCGeometry().CollectRequiredPointsOnBody(bodies[0], gts.Tree, gts.VertexCount, listed,
                                                points);
     g_hash_table_destroy(listed);
+
+    // The parameters are the mesher's too (millimetres): the host curve or surface evaluated
+    // at them, through the converting calls, gives the point back.
+    const auto edges = surfacemesh_test::Edges(bodies[0]);
+    CComPtr<IForgeSurface> surface;
+    face->GetSurface(&surface);
+    for (int i = 0; i < points.GetSize(); ++i) {
+        const FacetorRestrictPt& p = points[i];
+        SCOPED_TRACE(testing::Message() << "point " << i << " kind " << p.Kind);
+        double at[3 * 10] = {};
+        if (p.Kind == 1) {
+            ASSERT_GE(p.EdgeNumber, 1);
+            CComPtr<IForgeCurve> curve;
+            edges[static_cast<size_t>(p.EdgeNumber - 1)]->GetCurve(&curve);
+            ASSERT_EQ(EvaluateFcxCurve(curve, p.t, 0, at), 0);
+        } else {
+            ASSERT_EQ(EvaluateFcxSurface(surface, p.u, p.v, 0, 0, at), 0);
+        }
+        EXPECT_NEAR(at[0], p.x, 1e-6);
+        EXPECT_NEAR(at[1], p.y, 1e-6);
+        EXPECT_NEAR(at[2], p.z, 1e-6);
+    }
 
     int corner = 0, edgeMiddle = 0, inside = 0;
     for (int i = 0; i < points.GetSize(); ++i) {
