@@ -80,10 +80,9 @@ protected:
     }
 };
 
-// Disabled until the contact faces of touching bodies come out whole: after the overlap
-// repair each box of the pair misses part of its area (572 and 585 of 600 mm2) and the
-// contact nodes differ.
-TEST_F(MultiBodyRequest, DISABLED_TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTags) {
+// Two touching boxes and a lone one: each box ends closed, with its own area and face tags, and
+// the pair shares the nodes of its contact face.
+TEST_F(MultiBodyRequest, TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTags) {
     AddBox(0, 0, 0, 10, 10, 10);
     AddBox(10, 0, 0, 20, 10, 10);
     AddBox(40, 0, 0, 45, 5, 5);  // a lone body beside the group
