@@ -14,36 +14,20 @@
 #include "forge/ForgePartDoc.h"
 #include "forge/OccForge.h"
 #include "geoweave/IGES_GUI.h"
+#include "surfacemesh/internal/HostEntities.h"
 
 namespace {
+
+using host_entities::EdgesOf;
+using host_entities::FacesOf;
+using host_entities::ListOf;
+using host_entities::NumberOf;
 
 constexpr double kMetresPerMillimetre = 0.001;
 // The objects' meshing settings this host gives (see CSurfaceHost::Mesh).
 constexpr int kGlobalSizeWithCurvature = 2;
 constexpr double kMinimumSizeRatio = 0.25;
 constexpr double kDefaultGradation = 1.2;
-
-template <class T, class Owner, class Count, class List>
-std::vector<CComPtr<T>> ListOf(Owner* owner, Count count, List list) {
-    LONG n = 0;
-    (owner->*count)(&n);
-    std::vector<T*> raw(static_cast<size_t>(std::max<LONG>(n, 0)), nullptr);
-    if (n > 0) (owner->*list)(n, raw.data());
-    std::vector<CComPtr<T>> out;
-    for (T* item : raw) {
-        if (item == nullptr) continue;
-        CComPtr<T> ref;
-        ref.Attach(item);
-        out.push_back(ref);
-    }
-    return out;
-}
-std::vector<CComPtr<IForgeFace>> FacesOf(IForgeBody* body) {
-    return ListOf<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces);
-}
-std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeBody* body) {
-    return ListOf<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges);
-}
 
 // A point of the face: the face's point nearest to the centre of its box.
 bool SampleOf(IForgeFace* face, double* p) {
@@ -84,12 +68,6 @@ bool Touches(IForgeFace* a, IForgeFace* b, double tolerance) {
 template <class T>
 void SetNumber(T* entity, long key, LONG number) {
     entity->SetEntityId(static_cast<LONG>(key), number);
-}
-template <class T>
-LONG NumberOf(T* entity, long key) {
-    LONG id = 0;
-    entity->GetEntityId(static_cast<LONG>(key), FORGE_ID_STORED, &id, nullptr);
-    return id;
 }
 
 GHashTable* NewIntTable() { return g_hash_table_new(g_direct_hash, g_direct_equal); }

@@ -2,8 +2,6 @@
 // the groups' listed faces.
 #include "surfacemesh/internal/BodyEntityTables.h"
 
-#include <gts.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,6 +18,7 @@
 #include "forge/ForgeLoop.h"
 #include "forge/ForgeSurface.h"
 #include "forge/ForgeVertex.h"
+#include "surfacemesh/internal/FaceBoxTree.h"
 #include "surfacemesh/internal/HostEntities.h"
 
 CArray<CArray<int>> GroupEntityRanges;
@@ -185,61 +184,39 @@ void AddEntity(GHashTable* set, int32_t body, int32_t face, int32_t edge, int32_
 }
 
 // \name Listed faces in a bounding-box tree
-struct ListedFaces {
+// The listed faces of a group's bodies (referenced while the tree is used), in listing order.
+std::vector<CComPtr<IForgeFace>> ListedFacesOf(const CArray<CSurfaceData*>& objects, int group,
+                                               GHashTable* listed) {
     std::vector<CComPtr<IForgeFace>> faces;
-    std::vector<std::array<double, 6>> boxes;  // min x, y, z, max x, y, z
-    GNode* tree = nullptr;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        const CSurfaceData* object = objects[i];
+        if (object == nullptr || object->m_GroupNumber != group || object->m_HostBodyIndex < 0 ||
+            listed == nullptr)
+            continue;
+        auto* table = static_cast<GHashTable*>(
+            g_hash_table_lookup(listed, GINT_TO_POINTER(object->m_HostBodyIndex + 1)));
+        for (IForgeFace* face : host_entities::ValuesOf<IForgeFace>(table))
+            faces.emplace_back(face);
+    }
+    return faces;
+}
 
-    ListedFaces(const CArray<CSurfaceData*>& objects, int group, GHashTable* listed) {
-        for (int i = 0; i < objects.GetSize(); ++i) {
-            const CSurfaceData* object = objects[i];
-            if (object == nullptr || object->m_GroupNumber != group ||
-                object->m_HostBodyIndex < 0 || listed == nullptr)
-                continue;
-            auto* table = static_cast<GHashTable*>(
-                g_hash_table_lookup(listed, GINT_TO_POINTER(object->m_HostBodyIndex + 1)));
-            if (table == nullptr) continue;
-            GHashTableIter it;
-            gpointer key, value;
-            g_hash_table_iter_init(&it, table);
-            while (g_hash_table_iter_next(&it, &key, &value)) {
-                auto* face = static_cast<IForgeFace*>(value);
-                std::array<double, 6> box;
-                if (face == nullptr || face->GetBox(box.data()) != S_OK) continue;
-                faces.push_back(face);
-                boxes.push_back(box);
-            }
-        }
-        GSList* leaves = nullptr;
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            const auto& b = boxes[k];
-            leaves = g_slist_prepend(leaves, gts_bbox_new(gts_bbox_class(), GSIZE_TO_POINTER(k),
-                                                          b[0], b[1], b[2], b[3], b[4], b[5]));
-        }
-        if (leaves != nullptr) tree = gts_bb_tree_new(leaves);
-        g_slist_free(leaves);
-    }
-    ~ListedFaces() {
-        if (tree != nullptr) gts_bb_tree_destroy(tree, TRUE);
-    }
-    ListedFaces(const ListedFaces&) = delete;
-    ListedFaces& operator=(const ListedFaces&) = delete;
+struct ListedFaces {
+    std::vector<CComPtr<IForgeFace>> held;
+    FaceBoxTree tree;
+
+    ListedFaces(const CArray<CSurfaceData*>& objects, int group, GHashTable* listed)
+        : held(ListedFacesOf(objects, group, listed)), tree(Raw(held), kBoxMargin) {}
 
     // The listed faces whose boxes meet `box` widened by kBoxMargin, in listing order.
     std::vector<IForgeFace*> Meeting(const double* lo, const double* hi) const {
+        return tree.Meeting(lo, hi);
+    }
+
+private:
+    static std::vector<IForgeFace*> Raw(const std::vector<CComPtr<IForgeFace>>& faces) {
         std::vector<IForgeFace*> out;
-        if (tree == nullptr) return out;
-        GtsBBox* probe = gts_bbox_new(gts_bbox_class(), nullptr, lo[0] - kBoxMargin,
-                                      lo[1] - kBoxMargin, lo[2] - kBoxMargin, hi[0] + kBoxMargin,
-                                      hi[1] + kBoxMargin, hi[2] + kBoxMargin);
-        GSList* hits = gts_bb_tree_overlap(tree, probe);
-        std::vector<size_t> found;
-        for (GSList* h = hits; h != nullptr; h = h->next)
-            found.push_back(GPOINTER_TO_SIZE(static_cast<GtsBBox*>(h->data)->bounded));
-        g_slist_free(hits);
-        gts_object_destroy(GTS_OBJECT(probe));
-        std::sort(found.begin(), found.end());
-        for (size_t k : found) out.push_back(faces[k]);
+        for (const auto& face : faces) out.push_back(face.p());
         return out;
     }
 };
@@ -384,7 +361,7 @@ void BuildGroupCoincidences(int group, const std::vector<IForgeBody*>& bodies,
             g.faces[NumberOf(f.p())] = f;
         }
     }
-    if (listed.tree == nullptr) return;
+    if (listed.tree.Empty()) return;
     FaceCoincidences(g, listed);
     if (ranges[kFirstPassEdge] != 0)
         for (LONG n = ranges[kFirstPassEdge]; n <= ranges[kLastPassEdge]; ++n) {

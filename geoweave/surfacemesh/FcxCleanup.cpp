@@ -97,13 +97,19 @@ void CollapseSnappedEdges(CSurfaceData* s, const SnapMaps& maps) {
 }
 
 // The first j whose opposite node lies within the sliver height of the line through nodes j
-// and j + 1; -1 when there is none. A zero-length base gives no line and is not a sliver base.
+// and j + 1, its foot inside the base from node j to node j + 1; -1 when there is none. An apex
+// beyond an end of its base would fold one of the two split triangles over the neighbour; the
+// face's longest edge always holds the foot, so every flat face still finds a base. A
+// zero-length base gives no line and is not a sliver base.
 int SliverBase(const CTriangleData* f) {
     for (int j = 0; j < 3; ++j) {
         const Vec3f& a = f->m_Vertex[j]->m_Position;
         const Vec3f d = f->m_Vertex[(j + 1) % 3]->m_Position - a;
-        if (d.lengthSquared() == 0.0) continue;
+        const double length2 = d.lengthSquared();
+        if (length2 == 0.0) continue;
         const Vec3f& apex = f->m_Vertex[(j + 2) % 3]->m_Position;
+        const double along = (apex - a).dot(d);
+        if (along < 0.0 || along > length2) continue;
         if (CTriangleDataImplement::Distance_PointToLine(apex, a, d) <= kSliverHeight) return j;
     }
     return -1;
@@ -121,6 +127,18 @@ CTriangleData* NewFace(CVertexData* n0, CVertexData* n1, CVertexData* n2,
     f->m_BodyIndex = from->m_BodyIndex;
     f->m_CadFaceTag = from->m_CadFaceTag;
     return f;
+}
+
+// (b - a) x (c - a) of three nodes.
+Vec3f Normal(const CVertexData* a, const CVertexData* b, const CVertexData* c) {
+    return (b->m_Position - a->m_Position).cross(c->m_Position - a->m_Position);
+}
+
+// True when the triangle a, b, c does not face the way `from` faces.
+bool Folds(const CVertexData* a, const CVertexData* b, const CVertexData* c,
+           const CTriangleData* from) {
+    return !(Normal(a, b, c).dot(Normal(from->m_Vertex[0], from->m_Vertex[1], from->m_Vertex[2])) >
+             0.0);
 }
 
 // One pass over the faces of `s`: each sliver and its neighbour across the sliver's base are
@@ -151,20 +169,25 @@ void SplitSlivers(CSurfaceData* s) {
                     break;
                 }
         if (neighbour != nullptr && doomed.Contains(neighbour)) continue;
-        doomed.Insert(f);
-        if (neighbour == nullptr) continue;
 
         int k = -1;
-        for (int m = 0; m < 3 && k < 0; ++m) {
+        for (int m = 0; neighbour != nullptr && m < 3 && k < 0; ++m) {
             CVertexData* p = neighbour->m_Vertex[m];
             CVertexData* q = neighbour->m_Vertex[(m + 1) % 3];
             if ((p == base->m_Vertex[0] && q == base->m_Vertex[1]) ||
                 (p == base->m_Vertex[1] && q == base->m_Vertex[0]))
                 k = m;
         }
-        if (k < 0) continue;
+        CVertexData* const* n = k >= 0 ? neighbour->m_Vertex : nullptr;
+        // Where sliver and neighbour make no convex pair at the base's ends, one of the two
+        // triangles would fold over the other: the sliver stays, as removing it alone would
+        // open the surface.
+        if (n != nullptr && (Folds(n[k], apex, n[(k + 2) % 3], neighbour) ||
+                             Folds(apex, n[(k + 1) % 3], n[(k + 2) % 3], neighbour)))
+            continue;
+        doomed.Insert(f);
+        if (n == nullptr) continue;
         doomed.Insert(neighbour);
-        CVertexData* const* n = neighbour->m_Vertex;
         added.push_back(NewFace(n[k], apex, n[(k + 2) % 3], neighbour));
         added.push_back(NewFace(apex, n[(k + 1) % 3], n[(k + 2) % 3], neighbour));
     }

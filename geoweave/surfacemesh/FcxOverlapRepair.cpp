@@ -27,6 +27,7 @@
 #include "forge/ForgeMathVector.h"
 #include "lumivex/ANNTtool.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
+#include "surfacemesh/internal/FaceBoxTree.h"
 #include "surfacemesh/internal/FcxCleanup.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
@@ -83,49 +84,6 @@ bool FaceDistance(IForgeFace* face, const std::array<double, 3>& p, double& dist
     if (closest != nullptr) closest[0] = r[0], closest[1] = r[1], closest[2] = r[2];
     return true;
 }
-
-// The host faces of a list in a GTS box tree, for the candidates near a point or a box.
-class FaceBoxTree {
-public:
-    explicit FaceBoxTree(const std::vector<IForgeFace*>& faces) : faces_(faces) {
-        GSList* leaves = nullptr;
-        for (size_t k = 0; k < faces_.size(); ++k) {
-            double b[6];
-            if (faces_[k] == nullptr || faces_[k]->GetBox(b) != S_OK) continue;
-            leaves = g_slist_prepend(leaves, gts_bbox_new(gts_bbox_class(), GSIZE_TO_POINTER(k),
-                                                          b[0], b[1], b[2], b[3], b[4], b[5]));
-        }
-        if (leaves != nullptr) tree_ = gts_bb_tree_new(leaves);
-        g_slist_free(leaves);
-    }
-    ~FaceBoxTree() {
-        if (tree_ != nullptr) gts_bb_tree_destroy(tree_, TRUE);
-    }
-    FaceBoxTree(const FaceBoxTree&) = delete;
-    FaceBoxTree& operator=(const FaceBoxTree&) = delete;
-
-    // The faces whose boxes meet the box lo..hi (metres) widened by kBoxMargin, in list order.
-    std::vector<IForgeFace*> Meeting(const double* lo, const double* hi) const {
-        std::vector<IForgeFace*> out;
-        if (tree_ == nullptr) return out;
-        GtsBBox* probe = gts_bbox_new(gts_bbox_class(), nullptr, lo[0] - kBoxMargin,
-                                      lo[1] - kBoxMargin, lo[2] - kBoxMargin, hi[0] + kBoxMargin,
-                                      hi[1] + kBoxMargin, hi[2] + kBoxMargin);
-        GSList* hits = gts_bb_tree_overlap(tree_, probe);
-        std::vector<size_t> found;
-        for (GSList* h = hits; h != nullptr; h = h->next)
-            found.push_back(GPOINTER_TO_SIZE(static_cast<GtsBBox*>(h->data)->bounded));
-        g_slist_free(hits);
-        gts_object_destroy(GTS_OBJECT(probe));
-        std::sort(found.begin(), found.end());
-        for (size_t k : found) out.push_back(faces_[k]);
-        return out;
-    }
-
-private:
-    std::vector<IForgeFace*> faces_;
-    GNode* tree_ = nullptr;
-};
 
 // What every iteration shares and only reads.
 struct GroupData {
@@ -256,7 +214,7 @@ private:
             const auto face = g_.groupFaces.find(k);
             if (face != g_.groupFaces.end()) otherFaces.push_back(face->second.p());
         }
-        otherTree_ = std::make_unique<FaceBoxTree>(otherFaces);
+        otherTree_ = std::make_unique<FaceBoxTree>(otherFaces, kBoxMargin);
         return true;
     }
 

@@ -25,6 +25,8 @@ using host_entities::NumberOf;
 constexpr double kOnFace = 1e-5;     // metres: a mesh node this close lies on a face or edge
 constexpr double kOnEnd = 1e-6;      // metres: an edge point this close snaps to the edge's end
 constexpr double kBoxMargin = 1e-6;  // metres: widening of a face's box for the tree query
+// Host lengths are metres; the points are read by the body's CAD description, whose positions
+// and curve and surface parameters are millimetres (parameters scale like lengths).
 constexpr double kMillimetres = 1000.0;
 
 // The bucket of a welded position, as the weld rule fixes it.
@@ -144,12 +146,13 @@ void CollectOnFace(IForgeFace* face, int f, int owner, GNode* tree, std::vector<
                 onEdge = true;
                 FacetorRestrictPt point;
                 const double* at = qe;
-                point.t = qe[3];
+                double t = qe[3];
                 if (Distance(qe, e.start) <= kOnEnd) {
-                    at = e.start, point.t = e.t0;
+                    at = e.start, t = e.t0;
                 } else if (Distance(qe, e.end) <= kOnEnd) {
-                    at = e.end, point.t = e.t1;
+                    at = e.end, t = e.t1;
                 }
+                point.t = t * kMillimetres;
                 point.x = at[0] * kMillimetres, point.y = at[1] * kMillimetres;
                 point.z = at[2] * kMillimetres;
                 point.EdgeNumber = e.number, point.FaceNumber = f;
@@ -160,7 +163,7 @@ void CollectOnFace(IForgeFace* face, int f, int owner, GNode* tree, std::vector<
             FacetorRestrictPt point;
             point.x = q[0] * kMillimetres, point.y = q[1] * kMillimetres;
             point.z = q[2] * kMillimetres;
-            point.u = q[3], point.v = q[4];
+            point.u = q[3] * kMillimetres, point.v = q[4] * kMillimetres;
             point.FaceNumber = f, point.ObjectIndex = owner, point.Kind = 2;
             out.Add(point);
         }

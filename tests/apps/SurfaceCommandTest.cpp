@@ -203,9 +203,8 @@ std::set<std::tuple<long, long, long>> NodesOnPlaneX(const CSurfaceData& s, doub
     return out;
 }
 
-// Disabled until touching bodies come out with whole, conformal contact faces (see the
-// driver's test of the same pair).
-TEST(SurfaceCommand, DISABLED_TouchingBoxesShareTheNodesOfTheirContactFace) {
+// The two bodies of one STEP file that touch come out closed and share their contact nodes.
+TEST(SurfaceCommand, TouchingBoxesShareTheNodesOfTheirContactFace) {
     Folder folder;
     TopoDS_Compound compound;
     BRep_Builder builder;

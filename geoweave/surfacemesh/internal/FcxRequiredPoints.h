@@ -2,7 +2,7 @@
 // of a coincident group is copied into a GTS surface in host metres (nodes welded after
 // rounding to single precision) with a bounding-box tree of its faces; each body then takes
 // the nodes of that mesh lying on its listed faces as points on their edges (kind 1) or
-// inside them (kind 2), in millimetres.
+// inside them (kind 2), positions and parameters in millimetres.
 #pragma once
 
 #include <gts.h>

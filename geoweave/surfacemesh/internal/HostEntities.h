@@ -16,12 +16,13 @@
 
 namespace host_entities {
 
-/// The entity's number under ForgeEntityKey; 0 for none or a null entity.
+/// The entity's number under `key` (the system's ForgeEntityKey unless a host numbers under
+/// its own); 0 for none or a null entity.
 template <class T>
-LONG NumberOf(T* entity) {
+LONG NumberOf(T* entity, long key = ForgeEntityKey) {
     LONG id = 0;
     if (entity != nullptr)
-        entity->GetEntityId(static_cast<LONG>(ForgeEntityKey), FORGE_ID_STORED, &id, nullptr);
+        entity->GetEntityId(static_cast<LONG>(key), FORGE_ID_STORED, &id, nullptr);
     return id;
 }
 
@@ -50,15 +51,19 @@ inline std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeBody* body) {
 inline std::vector<CComPtr<IForgeEdge>> EdgesOf(IForgeFace* face) {
     return ListOf<IForgeEdge>(face, &IForgeFace::GetEdgeCount, &IForgeFace::GetEdges);
 }
-/// The bodies of a group table, in table order (not referenced).
-inline std::vector<IForgeBody*> BodiesOf(GHashTable* group) {
-    std::vector<IForgeBody*> out;
+/// The non-null values of a table of host entities, in table order (not referenced).
+template <class T>
+std::vector<T*> ValuesOf(GHashTable* table) {
+    std::vector<T*> out;
+    if (table == nullptr) return out;
     GHashTableIter it;
     gpointer key, value;
-    g_hash_table_iter_init(&it, group);
+    g_hash_table_iter_init(&it, table);
     while (g_hash_table_iter_next(&it, &key, &value))
-        if (value != nullptr) out.push_back(static_cast<IForgeBody*>(value));
+        if (value != nullptr) out.push_back(static_cast<T*>(value));
     return out;
 }
+/// The bodies of a group table, in table order (not referenced).
+inline std::vector<IForgeBody*> BodiesOf(GHashTable* group) { return ValuesOf<IForgeBody>(group); }
 
 }  // namespace host_entities

@@ -173,6 +173,56 @@ TEST(FcxCleanup, SliverWhoseNeighbourIsAlreadySplitStays) {
     EXPECT_NEAR(Area(s.get()), before, 1e-9);
 }
 
+// A split never folds a triangle over another: a sliver's apex beyond the end of a base it is
+// close to splits along the base its foot falls on (the longest edge), and a sliver whose
+// neighbour makes no convex pair with it stays. Every face keeps facing +z and the area holds.
+TEST(FcxCleanup, SliverSplitsFoldNoTriangle) {
+    const struct {
+        const char* name;
+        std::vector<Vec3f> points;
+        std::vector<fixtures::FaceNodes> faces;  // the sliver first
+        size_t facesAfter;
+        bool sliverStays;
+    } cases[] = {
+        // Apex 2 lies 0.004 off the line of 0-1 but beyond node 1; its foot is on 2-0.
+        {"apex beyond its first base",
+         {{0, 0, 0}, {1, 0, 0}, {3, 0.004, 0}, {0.5, -2, 0}, {1.5, 2, 0}},
+         {{0, 1, 2}, {1, 0, 3}, {0, 2, 4}},
+         3,
+         false},
+        // The neighbour's angle at node 0 (170 degrees) and the sliver's (27) exceed 180.
+        {"no convex pair",
+         {{0, 0, 0}, {4, 0, 0}, {0.01, 0.005, 0}, {-3, -0.5, 0}},
+         {{0, 1, 2}, {1, 0, 3}},
+         2,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr s = Related(MakeSurface(c.points, c.faces));
+        const double before = Area(s.get());
+        SurfacePtr combined = Combined(1.0);
+        Clean({s.get()}, combined.get());
+        ASSERT_EQ(fixtures::CheckRelations(s.get()), "");
+        EXPECT_EQ(s->m_FaceArray.size(), c.facesAfter);
+        const auto isSliver = [&](const CTriangleData* f) {
+            for (int k = 0; k < 3; ++k)
+                if (f->m_Vertex[k]->m_Position.distance(
+                        c.points[static_cast<size_t>(c.faces[0][static_cast<size_t>(k)])]) != 0.0)
+                    return false;
+            return true;
+        };
+        EXPECT_EQ(std::any_of(s->m_FaceArray.begin(), s->m_FaceArray.end(), isSliver),
+                  c.sliverStays);
+        EXPECT_NEAR(Area(s.get()), before, 1e-9);
+        for (const CTriangleData* f : s->m_FaceArray) {
+            const Vec3f& a = f->m_Vertex[0]->m_Position;
+            EXPECT_GT((f->m_Vertex[1]->m_Position - a).cross(f->m_Vertex[2]->m_Position - a).z,
+                      0.0);
+        }
+    }
+}
+
 // A surface without slivers and without nodes near the combined mesh is not touched.
 TEST(FcxCleanup, CleanSurfaceIsUnchanged) {
     SurfacePtr s = Related(fixtures::Cube());

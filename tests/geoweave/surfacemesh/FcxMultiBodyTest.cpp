@@ -12,6 +12,7 @@
 #include "SurfaceMeshFixture.h"
 #include "common/HostViewScope.h"
 #include "corvane/DataModelGlobals.h"
+#include "geoweave/HostCadCalls.h"
 #include "geoweave/facade/ModelFixture.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
@@ -79,10 +80,9 @@ protected:
     }
 };
 
-// Disabled until the contact faces of touching bodies come out whole: after the overlap
-// repair each box of the pair misses part of its area (572 and 585 of 600 mm2) and the
-// contact nodes differ.
-TEST_F(MultiBodyRequest, DISABLED_TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTags) {
+// Two touching boxes and a lone one: each box ends closed, with its own area and face tags, and
+// the pair shares the nodes of its contact face.
+TEST_F(MultiBodyRequest, TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTags) {
     AddBox(0, 0, 0, 10, 10, 10);
     AddBox(10, 0, 0, 20, 10, 10);
     AddBox(40, 0, 0, 45, 5, 5);  // a lone body beside the group
@@ -371,6 +371,28 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     COCCGeometry().CollectRequiredPointsOnBody(bodies[0], gts.Tree, gts.VertexCount, listed,
                                                points);
     g_hash_table_destroy(listed);
+
+    // The parameters are the mesher's too (millimetres): the host curve or surface evaluated
+    // at them, through the converting calls, gives the point back.
+    const auto edges = surfacemesh_test::Edges(bodies[0]);
+    CComPtr<IForgeSurface> surface;
+    face->GetSurface(&surface);
+    for (int i = 0; i < points.GetSize(); ++i) {
+        const FacetorRestrictPt& p = points[i];
+        SCOPED_TRACE(testing::Message() << "point " << i << " kind " << p.Kind);
+        double at[3 * 10] = {};
+        if (p.Kind == 1) {
+            ASSERT_GE(p.EdgeNumber, 1);
+            CComPtr<IForgeCurve> curve;
+            edges[static_cast<size_t>(p.EdgeNumber - 1)]->GetCurve(&curve);
+            ASSERT_EQ(EvaluateFcxCurve(curve, p.t, 0, at), 0);
+        } else {
+            ASSERT_EQ(EvaluateFcxSurface(surface, p.u, p.v, 0, 0, at), 0);
+        }
+        EXPECT_NEAR(at[0], p.x, 1e-6);
+        EXPECT_NEAR(at[1], p.y, 1e-6);
+        EXPECT_NEAR(at[2], p.z, 1e-6);
+    }
 
     int corner = 0, edgeMiddle = 0, inside = 0;
     for (int i = 0; i < points.GetSize(); ++i) {
