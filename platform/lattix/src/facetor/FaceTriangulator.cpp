@@ -349,11 +349,11 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
     return m;
 }
 
-// A fixed boundary segment of length L that the sizes want as n pieces cannot take a
-// triangle of the wanted size: the triangle on it is either long or flat, and each vertex
-// put in front of it only makes another one. So the wanted length near such a segment is
-// the segment's own, shrinking with the distance from it by kCoarseGrading until the sizes
-// take over: the triangles grade down from the segment as they would from a coarse edge.
+// A fixed boundary segment longer than the sizes want (an edge handed over with only its
+// ends) cannot take a triangle of the wanted size: the triangle on it is either long or
+// flat, and each vertex put in front of it only makes another one. So the wanted length
+// near such a segment is the segment's own, shrinking by kCoarseGrading per unit of
+// distance from it until the sizes take over: the triangles grade down from the segment.
 constexpr double kCoarseGrading = 1.0;
 
 void Refiner::findCoarseSegments() {
