@@ -15,6 +15,9 @@ CWinThread::~CWinThread() {
 }
 
 void CWinThread::Run() {
+    // Wait until ResumeThread has stored this thread's handle: an auto-deleted object must not
+    // be freed while that assignment is still writing into it.
+    { std::lock_guard<std::mutex> started(m_mutex); }
     m_procedure(m_parameter);
     if (m_bAutoDelete) {
         delete this;
@@ -26,6 +29,7 @@ void CWinThread::Run() {
 }
 
 DWORD CWinThread::ResumeThread() {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_thread.joinable()) return 0;
     m_thread = std::thread(&CWinThread::Run, this);
     return 1;

@@ -107,7 +107,9 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
     EXPECT_EQ(status, 0) << log_.withNumber(3008001).size() << " faces cannot be meshed";
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
     EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount());
-    if (closedShells(shape)) EXPECT_EQ(mesh.closedProblem(), "");
+    if (closedShells(shape)) {
+        EXPECT_EQ(mesh.closedProblem(), "");
+    }
 }
 
 // Two faces of this part are slivers of no area (each bounded by two edges that run over one
