@@ -104,7 +104,8 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
             return false;
         }
     }
-    mesh->points = surface.xyz;
+    mesh->points.reserve(surface.xyz.size() + out.points.size() - 3 * used);
+    mesh->points.assign(surface.xyz.begin(), surface.xyz.end());
     mesh->points.insert(mesh->points.end(), out.points.begin() + 3 * used, out.points.end());
     return true;
 }
