@@ -259,39 +259,6 @@ std::vector<int> regionTags(const SurfaceInput& s, const Analysis& a) {
     return tags;
 }
 
-// Input triangles and edges that are not faces and edges of TetGen's boundary. The boundary's
-// faces and edges are looked up in sorted tables: a tree of a million edges costs more.
-void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
-                 VolumeMesh* out) {
-    std::vector<FaceKey> faces;
-    std::vector<std::pair<int, int>> edges;
-    faces.reserve(raw.faces.size());
-    edges.reserve(3 * raw.faces.size());
-    for (const Triangle& f : raw.faces) {
-        faces.push_back(keyOf(f));
-        for (int j = 0; j < 3; ++j) {
-            edges.push_back(std::minmax(f[j], f[(j + 1) % 3]));
-        }
-    }
-    std::sort(faces.begin(), faces.end(), lessKey);
-    std::sort(edges.begin(), edges.end());
-    auto hasFace = [&](const FaceKey& key) {
-        return std::binary_search(faces.begin(), faces.end(), key, lessKey);
-    };
-    std::set<std::pair<int, int>> reported;
-    for (int t : meshed) {
-        const Triangle& tri = s.triangles[static_cast<size_t>(t)];
-        if (!hasFace(keyOf(tri))) out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
-        for (int j = 0; j < 3; ++j) {
-            const std::pair<int, int> edge = std::minmax(tri[j], tri[(j + 1) % 3]);
-            if (!std::binary_search(edges.begin(), edges.end(), edge)) {
-                if (reported.insert(edge).second)
-                    out->missingEdges.push_back({edge.first + 1, edge.second + 1});
-            }
-        }
-    }
-}
-
 // Copies the kept tetrahedra, numbering the points: the input's first, then the interior
 // points the kept tetrahedra use, in TetGen's order.
 std::vector<int> copyTetrahedra(const SurfaceInput& s, const TetgenMesh& raw, const Analysis& a,
@@ -365,6 +332,39 @@ void copyBoundary(const SurfaceInput& s, const std::vector<int>& meshed, const T
 }
 
 }  // namespace
+
+// The boundary's faces and edges are looked up in sorted tables: a tree of a million edges
+// costs more.
+void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
+                 VolumeMesh* out) {
+    std::vector<FaceKey> faces;
+    std::vector<std::pair<int, int>> edges;
+    faces.reserve(raw.faces.size());
+    edges.reserve(3 * raw.faces.size());
+    for (const Triangle& f : raw.faces) {
+        faces.push_back(keyOf(f));
+        for (int j = 0; j < 3; ++j) {
+            edges.push_back(std::minmax(f[j], f[(j + 1) % 3]));
+        }
+    }
+    std::sort(faces.begin(), faces.end(), lessKey);
+    std::sort(edges.begin(), edges.end());
+    auto hasFace = [&](const FaceKey& key) {
+        return std::binary_search(faces.begin(), faces.end(), key, lessKey);
+    };
+    std::set<std::pair<int, int>> reported;
+    for (int t : meshed) {
+        const Triangle& tri = s.triangles[static_cast<size_t>(t)];
+        if (!hasFace(keyOf(tri))) out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
+        for (int j = 0; j < 3; ++j) {
+            const std::pair<int, int> edge = std::minmax(tri[j], tri[(j + 1) % 3]);
+            if (!std::binary_search(edges.begin(), edges.end(), edge)) {
+                if (reported.insert(edge).second)
+                    out->missingEdges.push_back({edge.first + 1, edge.second + 1});
+            }
+        }
+    }
+}
 
 VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
                            const TetgenMesh& raw, Components components) {
