@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -126,15 +127,22 @@ int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMe
     return kTetgenOk;
 }
 
-// Copies the boundary faces with the input triangle each lies on.
-void copyFaces(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
+// Copies the boundary faces with the input triangle each lies on; false when a face is
+// marked with a triangle the surface does not have.
+bool copyFaces(const SurfaceInput& surface, const TetgenAnswer& out, const PointNumbers& number,
+               TetgenMesh* mesh) {
     const size_t count = out.faces.size() / 3;
+    const int64_t triangles = static_cast<int64_t>(surface.triangles.size());
     mesh->faces.resize(count);
     mesh->faceTriangles.assign(count, -1);
     for (size_t f = 0; f < count; ++f) {
         for (int k = 0; k < 3; ++k) mesh->faces[f][k] = number(out.faces[3 * f + k]);
-        if (!out.faceMarkers.empty()) mesh->faceTriangles[f] = out.faceMarkers[f] - 1;
+        if (out.faceMarkers.empty()) continue;
+        const int64_t tri = int64_t{out.faceMarkers[f]} - 1;
+        if (tri < -1 || tri >= triangles) return false;
+        mesh->faceTriangles[f] = static_cast<int>(tri);
     }
+    return true;
 }
 
 // The failure code of a helper run that did not answer.
@@ -167,7 +175,10 @@ int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
     if (!copyPoints(surface, vertices, answer, mesh)) return kTetgenInputMoved;
     const PointNumbers number(vertices, surface.vertexCount());
     int code = copyTetrahedra(answer, number, mesh);
-    if (code == kTetgenOk) copyFaces(answer, number, mesh);
+    if (code == kTetgenOk && !copyFaces(surface, answer, number, mesh)) {
+        mesh->failure = "a face is marked with no input triangle";
+        return kHelperNoAnswer;
+    }
     return code;
 }
 

@@ -239,17 +239,18 @@ int meshBoundary(lattix_tetra_session_t* session) {
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
     status = checkTopology(session, state);
-    if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    // TetGen starts while the surface is searched for self-intersections (the longest check):
-    // a surface that cuts itself ends the run unheard.
+    // TetGen starts while the geometry is checked and the surface searched for
+    // self-intersections (the longest check): a surface the checks refuse ends the run
+    // unheard.
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
     auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
                                            optionsOf(session), true);
-    status = checkIntersections(session, state);
+    status = checkGeometry(session, state.surface, state.meshed);
+    if (status == 0) status = checkIntersections(session, state);
     if (status != 0) return status;
     status = runBoundary(session, state, std::move(job), plan);
     if (status < 0) return status;

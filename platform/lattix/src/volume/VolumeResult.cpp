@@ -337,6 +337,17 @@ void copyBoundary(const SurfaceInput& s, const std::vector<int>& meshed, const T
 // costs more.
 void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
                  VolumeMesh* out) {
+    // Usually every triangle comes back as a face marked with it: then nothing is missing
+    // (its edges are the face's), which one pass over the faces shows.
+    std::vector<bool> kept(s.triangles.size(), false);
+    for (size_t f = 0; f < raw.faces.size(); ++f) {
+        const int tri = raw.faceTriangles[f];
+        if (tri >= 0 && keyOf(raw.faces[f]) == keyOf(s.triangles[static_cast<size_t>(tri)]))
+            kept[static_cast<size_t>(tri)] = true;
+    }
+    if (std::all_of(meshed.begin(), meshed.end(),
+                    [&](int t) { return kept[static_cast<size_t>(t)]; }))
+        return;
     std::vector<FaceKey> faces;
     std::vector<std::pair<int, int>> edges;
     faces.reserve(raw.faces.size());
