@@ -12,6 +12,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "win/LargePages.h"
+
 namespace lattix::volume {
 
 namespace {
@@ -110,7 +112,7 @@ public:
     bool array(std::vector<T>* a) {
         uint64_t count = 0;
         if (!value(&count) || count > (size_ - at_) / sizeof(T)) return ok_ = false;
-        a->resize(static_cast<size_t>(count));
+        win::ResizeLarge(*a, static_cast<size_t>(count));
         return bytes(a->data(), a->size() * sizeof(T));
     }
     bool text(std::string* s) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "volume/TetgenProcess.h"
+#include "win/LargePages.h"
 
 namespace lattix::volume {
 
@@ -105,7 +106,7 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
             return false;
         }
     }
-    mesh->points.reserve(surface.xyz.size() + out.points.size() - 3 * used);
+    win::ReserveLarge(mesh->points, surface.xyz.size() + out.points.size() - 3 * used);
     mesh->points.assign(surface.xyz.begin(), surface.xyz.end());
     mesh->points.insert(mesh->points.end(), out.points.begin() + 3 * used, out.points.end());
     return true;
@@ -114,7 +115,7 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
 // Copies the tetrahedra, turning each to positive volume with the exact orientation
 // predicate.
 int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
-    mesh->tetrahedra.resize(out.tetrahedra.size() / 4);
+    win::ResizeLarge(mesh->tetrahedra, out.tetrahedra.size() / 4);
     for (size_t t = 0; t < mesh->tetrahedra.size(); ++t) {
         Tetrahedron& tet = mesh->tetrahedra[t];
         for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra[4 * t + k]);

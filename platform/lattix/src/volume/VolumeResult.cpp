@@ -6,6 +6,8 @@
 #include <numeric>
 #include <set>
 
+#include "win/LargePages.h"
+
 namespace lattix::volume {
 
 namespace {
@@ -102,7 +104,8 @@ void forEachFaceAs(const TetgenMesh& raw, Visit visit) {
     std::vector<Use> start(raw.points.size() / 3 + 1, 0);
     for (Use u = 0; u < uses; ++u) ++start[static_cast<size_t>(keyOfUse(u)[0]) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<Use> spread(uses);
+    std::vector<Use> spread;
+    win::ResizeLarge(spread, uses);
     {
         std::vector<Use> next(start.begin(), start.end() - 1);
         for (Use u = 0; u < uses; ++u) spread[next[static_cast<size_t>(keyOfUse(u)[0])]++] = u;
@@ -275,7 +278,7 @@ std::vector<int> copyTetrahedra(const SurfaceInput& s, const TetgenMesh& raw, co
     }
     const size_t interior =
         static_cast<size_t>(std::count(number.begin() + inputCount, number.end(), 0));
-    out->points.reserve(3 * (static_cast<size_t>(inputCount) + interior));
+    win::ReserveLarge(out->points, 3 * (static_cast<size_t>(inputCount) + interior));
     out->points.assign(raw.points.begin(), raw.points.begin() + 3 * inputCount);
     int next = inputCount;
     for (size_t v = static_cast<size_t>(inputCount); v < rawCount; ++v) {
@@ -286,8 +289,8 @@ std::vector<int> copyTetrahedra(const SurfaceInput& s, const TetgenMesh& raw, co
     }
     size_t kept = 0;
     for (int region : a.regionOfTet) kept += a.regionKept[region] ? 1 : 0;
-    out->tetrahedra.reserve(kept);
-    out->tetrahedronTags.reserve(kept);
+    win::ReserveLarge(out->tetrahedra, kept);
+    win::ReserveLarge(out->tetrahedronTags, kept);
     for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
         int region = a.regionOfTet[t];
         if (!a.regionKept[region]) continue;
