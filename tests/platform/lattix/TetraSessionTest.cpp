@@ -533,6 +533,7 @@ TEST(TetraSession, AHelperThatDiesOrHangsFailsTheStepAndChangesNothing) {
         {"abort", volume::HelperFault::Abort, 13},
         {"crash", volume::HelperFault::Crash, 13},
         {"malformed answer", volume::HelperFault::Garbage, 15},
+        {"face marked with no triangle", volume::HelperFault::WrongMarker, 15},
         {"hang past the time limit", volume::HelperFault::Hang, 14},
     };
     for (const HelperFailure& f : failures) {
