@@ -18,6 +18,7 @@
 #include "trellis/Progress.h"
 #include "trellis/ReadFailure.h"
 #include "trellis/ToolObjects.h"
+#include "win/LargePages.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ class CornerMerger {
 public:
     explicit CornerMerger(const std::vector<float>& corners) {
         const size_t count = corners.size() / 3;
-        m_pointOf.resize(count);
+        win::ResizeLarge(m_pointOf, count);
         // A closed mesh has about one point for six corners.
         Resize(std::max<size_t>(64, count / 3));
         constexpr size_t kAhead = 8;  // corners hashed ahead, their slots fetched early
@@ -177,7 +178,8 @@ private:
     void Resize(size_t atLeast) {
         size_t n = 64;
         while (n < atLeast) n *= 2;
-        std::vector<Slot> old(n);
+        std::vector<Slot> old;
+        win::ResizeLarge(old, n);
         old.swap(m_slots);
         const size_t mask = n - 1;
         for (const Slot& s : old) {
@@ -203,7 +205,9 @@ std::vector<uint32_t> PointRanks(const std::vector<float>& corners,
         uint32_t point;
     };
     const size_t n = points.size();
-    std::vector<Item> items(n), spare(n);
+    std::vector<Item> items, spare;
+    win::ResizeLarge(items, n);
+    win::ResizeLarge(spare, n);
     for (size_t p = 0; p < n; ++p) {
         const float* c = &corners[3 * size_t(points[p])];
         items[p] = {{OrderKey(c[0]), OrderKey(c[1]), OrderKey(c[2])}, uint32_t(p)};
@@ -240,7 +244,8 @@ std::vector<uint32_t> FacetOrder(const std::vector<float>& corners, const Corner
     std::vector<uint32_t> start(points.size() + 1, 0);
     for (size_t f = 0; f < facets; ++f) ++start[rank[pointOf[3 * f]] + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<uint32_t> order(facets);
+    std::vector<uint32_t> order;
+    win::ResizeLarge(order, facets);
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (size_t f = 0; f < facets; ++f) order[fill[rank[pointOf[3 * f]]]++] = uint32_t(f);
     auto key = [&](uint32_t f) {
@@ -266,7 +271,7 @@ FacetTable TableOfFacets(const std::vector<float>& corners) {
     const std::vector<uint32_t> order = FacetOrder(corners, merged);
     const std::vector<uint32_t>& pointOf = merged.PointOf();
     FacetTable table;
-    table.nodes.resize(3 * order.size());
+    win::ResizeLarge(table.nodes, 3 * order.size());
     table.nodeCorner.reserve(merged.Points().size());
     std::vector<uint32_t> nodeOf(merged.Points().size(), UINT32_MAX);
     for (size_t face = 0; face < order.size(); ++face)
@@ -305,15 +310,17 @@ RelationTable TableOfRelations(const FacetTable& table) {
     std::vector<uint32_t> start(nodeCount + 1, 0);
     for (size_t h = 0; h < halves; ++h) ++start[low(h) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<uint32_t> bucket(halves);
+    std::vector<uint32_t> bucket;
+    win::ResizeLarge(bucket, halves);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (size_t h = 0; h < halves; ++h) bucket[fill[low(h)]++] = uint32_t(h);
     }
     // 2. In each bucket the first half-edge to an upper node is the first of its edge.
     RelationTable r;
-    r.edgeOf.resize(halves);
-    std::vector<uint32_t> uses(halves, 0);
+    win::ResizeLarge(r.edgeOf, halves);
+    std::vector<uint32_t> uses;
+    win::ResizeLarge(uses, halves);
     std::vector<uint32_t> seenIn(nodeCount, UINT32_MAX), firstTo(nodeCount);
     for (uint32_t n = 0; n < nodeCount; ++n)
         for (uint32_t b = start[n]; b < start[n + 1]; ++b) {

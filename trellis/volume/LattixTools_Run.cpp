@@ -13,6 +13,7 @@
 #include "mfc/File.h"
 #include "trellis/LattixTools.h"
 #include "trellis/SolidMesh.h"
+#include "win/LargePages.h"
 #include "win/WinApi.h"
 
 namespace {
@@ -93,16 +94,16 @@ bool ReadCounts(lattix_mesh_t* mesh, MeshCounts& c) {
 // Fills the solid's node vector and its four cell vectors from the mesh.
 bool FillSolid(lattix_mesh_t* mesh, const MeshCounts& c, CSolidDataNew& solid) {
     std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
-    nodes.resize(static_cast<size_t>(c.vertices));
+    win::ResizeLarge(nodes, static_cast<size_t>(c.vertices));
     double xyz[3];
     for (int i = 0; i < c.vertices; ++i) {
         if (lattix_mesh_get_vertex_coordinates(mesh, i + 1, xyz) != 0) return false;
         nodes[static_cast<size_t>(i)].setValue(xyz[0], xyz[1], xyz[2]);
     }
-    solid.m_TetrahedralDataVector->resize(static_cast<size_t>(c.tetrahedra));
-    solid.m_PyramidDataVector->resize(static_cast<size_t>(c.pyramids));
-    solid.m_PrismDataVector->resize(static_cast<size_t>(c.prisms));
-    solid.m_HexahedralDataVector->resize(static_cast<size_t>(c.hexahedra));
+    win::ResizeLarge(*solid.m_TetrahedralDataVector, static_cast<size_t>(c.tetrahedra));
+    win::ResizeLarge(*solid.m_PyramidDataVector, static_cast<size_t>(c.pyramids));
+    win::ResizeLarge(*solid.m_PrismDataVector, static_cast<size_t>(c.prisms));
+    win::ResizeLarge(*solid.m_HexahedralDataVector, static_cast<size_t>(c.hexahedra));
     const CellReader tetrahedra{
         lattix_mesh_get_tetrahedron_vertices, lattix_mesh_get_tetrahedron_tag, 4, {0, 2, 1, 3}};
     const CellReader pyramids{

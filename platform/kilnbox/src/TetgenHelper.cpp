@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -207,6 +208,7 @@ private:
 void makeFault(HelperFault fault) {
     switch (fault) {
         case HelperFault::None:
+        case HelperFault::WrongMarker:  // made in the answer (spoiled)
             return;
         case HelperFault::Abort:
             std::abort();
@@ -226,6 +228,13 @@ void makeFault(HelperFault fault) {
     }
 }
 
+// The answer as the request's fault has it spoiled.
+const TetgenAnswer& spoiled(HelperFault fault, TetgenAnswer& answer) {
+    if (fault == HelperFault::WrongMarker && !answer.faceMarkers.empty())
+        answer.faceMarkers[0] = INT32_MAX;
+    return answer;
+}
+
 // Writes the answer in place of whatever the answer file holds.
 bool replaceAnswer(const TetgenAnswer& answer) {
     return ftruncate(kAnswerDescriptor, 0) == 0 && lseek(kAnswerDescriptor, 0, SEEK_SET) == 0 &&
@@ -235,8 +244,8 @@ bool replaceAnswer(const TetgenAnswer& answer) {
 // The two stages of a continued request; the exit status as main's.
 int runStaged(const TetgenRequest& request) {
     static StagedRun staged;  // outlives the stack's limits; one per process
-    const TetgenAnswer first = staged.boundary(request);
-    if (!lattix::volume::writeAnswer(kAnswerDescriptor, first)) return 3;
+    TetgenAnswer first = staged.boundary(request);
+    if (!lattix::volume::writeAnswer(kAnswerDescriptor, spoiled(request.fault, first))) return 3;
     char byte = 1;
     if (first.code != 0 || send(kSignalDescriptor, &byte, 1, MSG_NOSIGNAL) != 1) return 0;
     if (recv(kSignalDescriptor, &byte, 1, 0) != 1) return 0;  // nothing more asked
@@ -245,7 +254,8 @@ int runStaged(const TetgenRequest& request) {
     // The first answer must not stand for a second stage that dies.
     if (ftruncate(kAnswerDescriptor, 0) != 0) return 3;
     makeFault(next.fault);
-    return replaceAnswer(staged.refine(next)) ? 0 : 3;
+    TetgenAnswer second = staged.refine(next);
+    return replaceAnswer(spoiled(next.fault, second)) ? 0 : 3;
 }
 
 }  // namespace
@@ -256,6 +266,6 @@ int main(int argc, char** argv) {
     if (!lattix::volume::readRequest(STDIN_FILENO, &request)) return 2;
     makeFault(request.fault);
     if (request.continued) return runStaged(request);
-    const TetgenAnswer answer = run(request);
-    return lattix::volume::writeAnswer(kAnswerDescriptor, answer) ? 0 : 3;
+    TetgenAnswer answer = run(request);
+    return lattix::volume::writeAnswer(kAnswerDescriptor, spoiled(request.fault, answer)) ? 0 : 3;
 }

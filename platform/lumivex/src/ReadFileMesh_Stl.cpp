@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lumivex/ReadFileMesh.h"
+#include "win/LargePages.h"
 #include "win/WinApi.h"
 
 namespace {
@@ -139,7 +140,7 @@ bool KeepFacet(const float* p, std::vector<float>& corners) {
 bool ReadBinaryFacets(std::FILE* file, uint32_t count, std::vector<float>& corners,
                       Refusal refusal) {
     constexpr uint32_t kChunk = 4096;
-    corners.reserve(size_t(count) * 9);
+    win::ReserveLarge(corners, size_t(count) * 9);
     std::vector<unsigned char> records(size_t(kChunk) * kFacetSize);
     float p[9];
     for (uint32_t done = 0; done < count;) {

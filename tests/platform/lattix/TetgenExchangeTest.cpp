@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "volume/TetgenExchange.h"
@@ -57,6 +58,57 @@ TEST(TetgenExchange, AnAnswerReadsBackAsWritten) {
     EXPECT_EQ(read.faces, written.faces);
     EXPECT_EQ(read.faceMarkers, written.faceMarkers);
     EXPECT_EQ(read.edges, written.edges);
+}
+
+// An answer whose arrays are far larger than a pipe's buffer or the writer's gathering.
+TetgenAnswer largeAnswer() {
+    TetgenAnswer a;
+    constexpr int kPoints = 40000, kTetrahedra = 120000;
+    for (int p = 0; p < 3 * kPoints; ++p) a.points.push_back(0.5 * p);
+    for (int t = 0; t < 4 * kTetrahedra; ++t) a.tetrahedra.push_back((7 * t) % kPoints);
+    a.faces = {0, 1, 2};
+    a.faceMarkers = {9};
+    return a;
+}
+
+void expectSame(const TetgenAnswer& read, const TetgenAnswer& written) {
+    EXPECT_EQ(read.points, written.points);
+    EXPECT_EQ(read.tetrahedra, written.tetrahedra);
+    EXPECT_EQ(read.faces, written.faces);
+    EXPECT_EQ(read.faceMarkers, written.faceMarkers);
+    EXPECT_EQ(read.edges, written.edges);
+}
+
+TEST(TetgenExchange, ALargeAnswerReadsBackFromAFileAtItsPositionAndFromAPipe) {
+    const TetgenAnswer written = largeAnswer();
+    {
+        SCOPED_TRACE("memory file, the record after other bytes");
+        MemoryFile file;
+        const char before[] = "earlier bytes";
+        ASSERT_EQ(write(file.fd(), before, sizeof before), static_cast<ssize_t>(sizeof before));
+        ASSERT_TRUE(lattix::volume::writeAnswer(file.fd(), written));
+        lseek(file.fd(), sizeof before, SEEK_SET);
+        TetgenAnswer read;
+        ASSERT_TRUE(lattix::volume::readAnswer(file.fd(), &read));
+        expectSame(read, written);
+    }
+    {
+        SCOPED_TRACE("pipe");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        bool wrote = false;
+        std::thread writer([&] {
+            wrote = lattix::volume::writeAnswer(ends[1], written);
+            close(ends[1]);
+        });
+        TetgenAnswer read;
+        const bool ok = lattix::volume::readAnswer(ends[0], &read);
+        writer.join();
+        close(ends[0]);
+        EXPECT_TRUE(wrote);
+        ASSERT_TRUE(ok);
+        expectSame(read, written);
+    }
 }
 
 TEST(TetgenExchange, MalformedAnswersAreRefused) {

@@ -411,6 +411,19 @@ TEST(TetraRegions, CavitiesAreLeftOutUnlessAllComponentsAreAsked) {
               static_cast<long>(full.tags.size()));
 }
 
+// The boundary step's result is made when first asked for, yet as the step's parameters
+// said: a later change of the components does not reach it.
+TEST(TetraRegions, TheBoundaryResultKeepsTheComponentsOfItsStep) {
+    Surface solid = box({0, 0, 0}, {3, 3, 3}, 2);
+    solid.append(box({1, 1, 1}, {2, 2, 2}).reversed());
+    TetraRun run(solid);
+    ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
+    ASSERT_EQ(run.set({{"components", "all"}}), 0);
+    VolumeReport hollow = run.result();
+    ASSERT_EQ(hollow.problem, "");
+    EXPECT_NEAR(hollow.volume, 26.0, 1e-9 * 26);
+}
+
 TEST(TetraRegions, TagsComeFromSubdomainsTrianglesOrRegionNumbers) {
     Surface two = box({0, 0, 0}, {1, 1, 1});
     two.append(box({2, 0, 0}, {3, 1, 1}));
@@ -520,6 +533,7 @@ TEST(TetraSession, AHelperThatDiesOrHangsFailsTheStepAndChangesNothing) {
         {"abort", volume::HelperFault::Abort, 13},
         {"crash", volume::HelperFault::Crash, 13},
         {"malformed answer", volume::HelperFault::Garbage, 15},
+        {"face marked with no triangle", volume::HelperFault::WrongMarker, 15},
         {"hang past the time limit", volume::HelperFault::Hang, 14},
     };
     for (const HelperFailure& f : failures) {

@@ -4,12 +4,15 @@
 #include "volume/TetgenExchange.h"
 
 #include <errno.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+
+#include "win/LargePages.h"
 
 namespace lattix::volume {
 
@@ -18,8 +21,11 @@ namespace {
 constexpr char kRequestTag[4] = {'L', 'X', 'T', 'Q'};
 constexpr char kAnswerTag[4] = {'L', 'X', 'T', 'A'};
 
+// Writes a record: small fields gathered, arrays written straight from their own memory (a
+// mesh of a million tetrahedra is copied once, into the file, not first into a buffer).
 class Writer {
 public:
+    explicit Writer(int fd) : fd_(fd) {}
     template <class T>
     void value(const T& v) {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -36,12 +42,25 @@ public:
     }
     void bytes(const void* data, size_t size) {
         const char* p = static_cast<const char*>(data);
-        buffer_.insert(buffer_.end(), p, p + size);
+        if (size < kDirect) {
+            pending_.insert(pending_.end(), p, p + size);
+            return;
+        }
+        ok_ = ok_ && flush() && put(p, size);
     }
-    bool flush(int fd) const {
+    // Writes what is gathered; false when any write failed.
+    bool flush() {
+        ok_ = ok_ && put(pending_.data(), pending_.size());
+        pending_.clear();
+        return ok_;
+    }
+
+private:
+    static constexpr size_t kDirect = 1 << 16;  // larger pieces bypass the gathering
+    bool put(const char* p, size_t size) const {
         size_t done = 0;
-        while (done < buffer_.size()) {
-            ssize_t n = ::write(fd, buffer_.data() + done, buffer_.size() - done);
+        while (done < size) {
+            ssize_t n = ::write(fd_, p + done, size - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<size_t>(n);
@@ -49,21 +68,76 @@ public:
         return true;
     }
 
-private:
-    std::vector<char> buffer_;
+    int fd_;
+    std::vector<char> pending_;
+    bool ok_ = true;
 };
 
+// Reads a record from the descriptor's position to its end. A file is mapped rather than
+// copied (the answer of a large mesh is read straight from the pages the helper wrote); a
+// pipe or socket is read into a buffer. The writer of a mapped file has finished with it
+// (it has exited, or waits for the caller's word before it writes again), so the file does
+// not shrink under the mapping.
 class Reader {
 public:
     explicit Reader(int fd) {
-        // Read straight into the buffer, sized from the file when it tells its size.
         struct stat status {};
         const off_t here = ::lseek(fd, 0, SEEK_CUR);
-        size_t size = 0;
-        if (::fstat(fd, &status) == 0 && here >= 0 && status.st_size > here) {
-            size = static_cast<size_t>(status.st_size - here);
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && here >= 0 &&
+            status.st_size > here) {
+            void* map =
+                ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                map_ = map;
+                mapSize_ = static_cast<size_t>(status.st_size);
+                data_ = static_cast<const char*>(map) + here;
+                size_ = static_cast<size_t>(status.st_size - here);
+                ::lseek(fd, status.st_size, SEEK_SET);  // consumed, as a read would
+                return;
+            }
         }
-        buffer_.resize(std::max<size_t>(size, 1 << 16));
+        readAll(fd);
+    }
+    ~Reader() {
+        if (map_ != nullptr) ::munmap(map_, mapSize_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    template <class T>
+    bool value(T* v) {
+        return bytes(v, sizeof *v);
+    }
+    template <class T>
+    bool array(std::vector<T>* a) {
+        uint64_t count = 0;
+        if (!value(&count) || count > (size_ - at_) / sizeof(T)) return ok_ = false;
+        win::ResizeLarge(*a, static_cast<size_t>(count));
+        return bytes(a->data(), a->size() * sizeof(T));
+    }
+    bool text(std::string* s) {
+        uint64_t count = 0;
+        if (!value(&count) || count > size_ - at_) return ok_ = false;
+        s->assign(data_ + at_, static_cast<size_t>(count));
+        at_ += static_cast<size_t>(count);
+        return true;
+    }
+    bool tag(const char (&expected)[4]) {
+        char found[4];
+        return bytes(found, 4) && std::memcmp(found, expected, 4) == 0;
+    }
+    bool bytes(void* out, size_t size) {
+        if (!ok_ || size > size_ - at_) return ok_ = false;
+        if (size > 0) std::memcpy(out, data_ + at_, size);
+        at_ += size;
+        return true;
+    }
+    // True when everything read so far was there and nothing follows.
+    bool complete() const { return ok_ && at_ == size_; }
+
+private:
+    void readAll(int fd) {
+        buffer_.resize(1 << 16);
         size_t filled = 0;
         for (;;) {
             if (filled == buffer_.size()) buffer_.resize(2 * buffer_.size());
@@ -74,40 +148,15 @@ public:
             filled += static_cast<size_t>(n);
         }
         buffer_.resize(filled);
+        data_ = buffer_.data();
+        size_ = filled;
     }
-    template <class T>
-    bool value(T* v) {
-        return bytes(v, sizeof *v);
-    }
-    template <class T>
-    bool array(std::vector<T>* a) {
-        uint64_t count = 0;
-        if (!value(&count) || count > (buffer_.size() - at_) / sizeof(T)) return ok_ = false;
-        a->resize(static_cast<size_t>(count));
-        return bytes(a->data(), a->size() * sizeof(T));
-    }
-    bool text(std::string* s) {
-        uint64_t count = 0;
-        if (!value(&count) || count > buffer_.size() - at_) return ok_ = false;
-        s->assign(buffer_.data() + at_, static_cast<size_t>(count));
-        at_ += static_cast<size_t>(count);
-        return true;
-    }
-    bool tag(const char (&expected)[4]) {
-        char found[4];
-        return bytes(found, 4) && std::memcmp(found, expected, 4) == 0;
-    }
-    bool bytes(void* out, size_t size) {
-        if (!ok_ || size > buffer_.size() - at_) return ok_ = false;
-        if (size > 0) std::memcpy(out, buffer_.data() + at_, size);
-        at_ += size;
-        return true;
-    }
-    // True when everything read so far was there and nothing follows.
-    bool complete() const { return ok_ && at_ == buffer_.size(); }
 
-private:
     std::vector<char> buffer_;
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
     size_t at_ = 0;
     bool ok_ = true;
 };
@@ -123,7 +172,7 @@ bool inRange(const std::vector<int32_t>& numbers, size_t pointCount) {
 }  // namespace
 
 bool writeRequest(int fd, const TetgenRequest& r) {
-    Writer w;
+    Writer w(fd);
     w.bytes(kRequestTag, 4);
     w.text(r.switches);
     w.value(r.optimisationLevel);
@@ -136,11 +185,11 @@ bool writeRequest(int fd, const TetgenRequest& r) {
     w.array(r.markers);
     w.array(r.tetrahedra);
     w.array(r.edges);
-    return w.flush(fd);
+    return w.flush();
 }
 
 bool writeAnswer(int fd, const TetgenAnswer& a) {
-    Writer w;
+    Writer w(fd);
     w.bytes(kAnswerTag, 4);
     w.value(a.code);
     w.array(a.points);
@@ -148,7 +197,7 @@ bool writeAnswer(int fd, const TetgenAnswer& a) {
     w.array(a.faces);
     w.array(a.faceMarkers);
     w.array(a.edges);
-    return w.flush(fd);
+    return w.flush();
 }
 
 bool readRequest(int fd, TetgenRequest* r) {

@@ -10,9 +10,17 @@
 
 namespace lattix::volume {
 
-/// A fault the helper makes on purpose instead of running TetGen, so that tests can reach
-/// the host's handling of a helper that dies, hangs or answers nonsense.
-enum class HelperFault : int32_t { None = 0, Abort = 1, Crash = 2, Hang = 3, Garbage = 4 };
+/// A fault the helper makes on purpose instead of running TetGen (or, WrongMarker, in its
+/// answer: a face marked with a triangle the surface lacks), so that tests can reach the
+/// host's handling of a helper that dies, hangs or answers nonsense.
+enum class HelperFault : int32_t {
+    None = 0,
+    Abort = 1,
+    Crash = 2,
+    Hang = 3,
+    Garbage = 4,
+    WrongMarker = 5,
+};
 
 struct TetgenRequest {
     std::string switches;            // TetGen's command-line switches, without '-'

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "volume/TetgenProcess.h"
+#include "win/LargePages.h"
 
 namespace lattix::volume {
 
@@ -104,7 +106,8 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
             return false;
         }
     }
-    mesh->points = surface.xyz;
+    win::ReserveLarge(mesh->points, surface.xyz.size() + out.points.size() - 3 * used);
+    mesh->points.assign(surface.xyz.begin(), surface.xyz.end());
     mesh->points.insert(mesh->points.end(), out.points.begin() + 3 * used, out.points.end());
     return true;
 }
@@ -112,7 +115,7 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
 // Copies the tetrahedra, turning each to positive volume with the exact orientation
 // predicate.
 int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
-    mesh->tetrahedra.resize(out.tetrahedra.size() / 4);
+    win::ResizeLarge(mesh->tetrahedra, out.tetrahedra.size() / 4);
     for (size_t t = 0; t < mesh->tetrahedra.size(); ++t) {
         Tetrahedron& tet = mesh->tetrahedra[t];
         for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra[4 * t + k]);
@@ -125,15 +128,22 @@ int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMe
     return kTetgenOk;
 }
 
-// Copies the boundary faces with the input triangle each lies on.
-void copyFaces(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
+// Copies the boundary faces with the input triangle each lies on; false when a face is
+// marked with a triangle the surface does not have.
+bool copyFaces(const SurfaceInput& surface, const TetgenAnswer& out, const PointNumbers& number,
+               TetgenMesh* mesh) {
     const size_t count = out.faces.size() / 3;
+    const int64_t triangles = static_cast<int64_t>(surface.triangles.size());
     mesh->faces.resize(count);
     mesh->faceTriangles.assign(count, -1);
     for (size_t f = 0; f < count; ++f) {
         for (int k = 0; k < 3; ++k) mesh->faces[f][k] = number(out.faces[3 * f + k]);
-        if (!out.faceMarkers.empty()) mesh->faceTriangles[f] = out.faceMarkers[f] - 1;
+        if (out.faceMarkers.empty()) continue;
+        const int64_t tri = int64_t{out.faceMarkers[f]} - 1;
+        if (tri < -1 || tri >= triangles) return false;
+        mesh->faceTriangles[f] = static_cast<int>(tri);
     }
+    return true;
 }
 
 // The failure code of a helper run that did not answer.
@@ -166,7 +176,10 @@ int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
     if (!copyPoints(surface, vertices, answer, mesh)) return kTetgenInputMoved;
     const PointNumbers number(vertices, surface.vertexCount());
     int code = copyTetrahedra(answer, number, mesh);
-    if (code == kTetgenOk) copyFaces(answer, number, mesh);
+    if (code == kTetgenOk && !copyFaces(surface, answer, number, mesh)) {
+        mesh->failure = "a face is marked with no input triangle";
+        return kHelperNoAnswer;
+    }
     return code;
 }
 

@@ -84,7 +84,9 @@ size_t reportDiagnostics(lattix_tetra_session_t* session, const std::vector<Diag
 }
 
 lattix_mesh_t* buildResultMesh(lattix_tetra_session_t* session) {
-    const VolumeMesh& r = *session->state.result;
+    const VolumeMesh* result = resultOf(session->state);
+    if (result == nullptr) return nullptr;
+    const VolumeMesh& r = *result;
     std::unique_ptr<lattix_mesh_t, void (*)(lattix_mesh_t*)> mesh(
         core::newMesh(session->context, false), core::deleteMesh);
     if (!mesh) return nullptr;

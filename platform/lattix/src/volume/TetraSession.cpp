@@ -147,7 +147,8 @@ int lattix_tetra_compute_mesh(lattix_tetra_session_t* handle) {
 
 int lattix_tetra_get_mesh(lattix_tetra_session_t* handle, lattix_mesh_t** mesh) {
     return withSession(handle, [&](lattix_tetra_session_t* session) {
-        if (mesh == nullptr || session->state.result == nullptr) {
+        if (mesh == nullptr ||
+            (session->state.result == nullptr && session->state.unbuilt == nullptr)) {
             volume::sendMessage(session, volume::kRefusedCall, "there is no result mesh yet\n");
             return -1;
         }

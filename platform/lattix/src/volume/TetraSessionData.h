@@ -32,7 +32,14 @@ struct TetraState {
     VolumeSteps meshedSteps;
     bool pending = false;
     std::unique_ptr<VolumeMesh> result;
+    // Instead of result: the boundary step's mesh, built into result when first asked for
+    // (the volume run usually replaces it before), with the components asked at the step.
+    std::unique_ptr<TetgenMesh> unbuilt;
+    Components unbuiltComponents = Components::OutsideOnly;
 };
+
+/// The state's result, built first when it was kept unbuilt; null when there is none.
+const VolumeMesh* resultOf(TetraState& state);
 
 }  // namespace lattix::volume
 

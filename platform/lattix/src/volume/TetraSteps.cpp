@@ -1,5 +1,6 @@
 // The steps of a tetrahedral session: input checks, the boundary step, the volume steps.
 #include <memory>
+#include <utility>
 
 #include "volume/GeometryLimits.h"
 #include "volume/SurfaceChecks.h"
@@ -135,6 +136,22 @@ TetgenOptions optionsOf(const lattix_tetra_session_t* session) {
     return {session->parameters.timeLimit, session->helperFault};
 }
 
+// Lists the input faces and edges the mesh lacks (message per item).
+void reportChanges(lattix_tetra_session_t* session, const VolumeMesh& mesh) {
+    for (const Triangle& t : mesh.missingFaces) {
+        sendMessage(session, kMissingFace,
+                    "input face (" + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
+                        std::to_string(t[2]) + ") is not a face of the volume mesh\n",
+                    {t[0], t[1], t[2]});
+    }
+    for (const auto& e : mesh.missingEdges) {
+        sendMessage(session, kMissingEdge,
+                    "input edge (" + std::to_string(e[0]) + ", " + std::to_string(e[1]) +
+                        ") is not an edge of the volume mesh\n",
+                    {e[0], e[1]});
+    }
+}
+
 // Keeps the result of a run in the state. Returns 0; 1 when the result lacks input faces or
 // edges and reportChange is set (they are then listed); -1 when it holds no volume.
 int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenMesh& raw,
@@ -150,21 +167,32 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
              std::to_string(result->tetrahedra.size()) + " tetrahedra, " +
              std::to_string(result->boundary.size()) + " boundary triangles\n");
     state.result = std::move(result);
+    state.unbuilt.reset();
     state.meshedSteps = state.steps;
     const VolumeMesh& mesh = *state.result;
     if (!mesh.boundaryChanged() || !reportChange) return 0;
-    for (const Triangle& t : mesh.missingFaces) {
-        sendMessage(session, kMissingFace,
-                    "input face (" + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
-                        std::to_string(t[2]) + ") is not a face of the volume mesh\n",
-                    {t[0], t[1], t[2]});
+    reportChanges(session, mesh);
+    return LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
+}
+
+// Keeps the boundary step's mesh as keepResult does, its result built when first asked for.
+// The step's answer needs only the missing faces and edges and whether there is a
+// tetrahedron at all (some region always touches the outside, so one is kept). A verbose
+// session is told the result's counts at once.
+int keepBoundaryResult(lattix_tetra_session_t* session, TetraState& state, TetgenMesh&& raw) {
+    if (session->parameters.verbose >= 1) return keepResult(session, state, raw, true);
+    if (raw.tetrahedra.empty()) {
+        sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
+        return -1;
     }
-    for (const auto& e : mesh.missingEdges) {
-        sendMessage(session, kMissingEdge,
-                    "input edge (" + std::to_string(e[0]) + ", " + std::to_string(e[1]) +
-                        ") is not an edge of the volume mesh\n",
-                    {e[0], e[1]});
-    }
+    VolumeMesh changes;
+    findMissing(state.surface, state.meshed, raw, &changes);
+    state.result.reset();
+    state.unbuilt = std::make_unique<TetgenMesh>(std::move(raw));
+    state.unbuiltComponents = session->parameters.components;
+    state.meshedSteps = state.steps;
+    if (!changes.boundaryChanged()) return 0;
+    reportChanges(session, changes);
     return LATTIX_TETRA_STATUS_BOUNDARY_CHANGED;
 }
 
@@ -186,12 +214,21 @@ int runBoundary(lattix_tetra_session_t* session, TetraState& state, std::unique_
         if (code == kTetgenOk) state.boundarySplit = true;
     }
     if (code != kTetgenOk) return reportFailure(session, code, raw);
-    return keepResult(session, state, raw, true);
+    return keepBoundaryResult(session, state, std::move(raw));
 }
 
 }  // namespace
 
 void resetResult(lattix_tetra_session_t* session) { session->state = TetraState{}; }
+
+const VolumeMesh* resultOf(TetraState& state) {
+    if (state.unbuilt != nullptr) {
+        state.result = std::make_unique<VolumeMesh>(
+            buildVolumeMesh(state.surface, state.meshed, *state.unbuilt, state.unbuiltComponents));
+        state.unbuilt.reset();
+    }
+    return state.result.get();
+}
 
 int meshBoundary(lattix_tetra_session_t* session) {
     // The new state is made apart and replaces the session's only when the step succeeds.
@@ -202,17 +239,18 @@ int meshBoundary(lattix_tetra_session_t* session) {
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
     status = checkTopology(session, state);
-    if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    // TetGen starts while the surface is searched for self-intersections (the longest check):
-    // a surface that cuts itself ends the run unheard.
+    // TetGen starts while the geometry is checked and the surface searched for
+    // self-intersections (the longest check): a surface the checks refuse ends the run
+    // unheard.
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
     auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
                                            optionsOf(session), true);
-    status = checkIntersections(session, state);
+    status = checkGeometry(session, state.surface, state.meshed);
+    if (status == 0) status = checkIntersections(session, state);
     if (status != 0) return status;
     status = runBoundary(session, state, std::move(job), plan);
     if (status < 0) return status;

@@ -2,8 +2,11 @@
 #include "volume/VolumeResult.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <set>
+
+#include "win/LargePages.h"
 
 namespace lattix::volume {
 
@@ -84,55 +87,65 @@ bool lessKey(const FaceKey& a, const FaceKey& b) {
     return a[2] < b[2];
 }
 
-// One face of one tetrahedron (face k is opposite vertex k).
-struct FaceUse {
-    FaceKey key;
-    int tet;
-    int local;
-};
-
-// The faces of all tetrahedra sorted by key, so that the uses of one face are neighbours;
-// uses of one face in tetrahedron order. The uses are spread by their key's smallest point
-// (a counting pass) straight into place, then each short run is sorted on its own: far
-// cheaper than one sort of millions of uses, and one large table instead of two (touching
-// fresh memory is a good part of the cost).
-std::vector<FaceUse> sortedFaceUses(const TetgenMesh& raw) {
-    auto keyOfFace = [](const Tetrahedron& tet, int k) {
-        return keyOf({tet[kInwardFaces[k][0]], tet[kInwardFaces[k][1]], tet[kInwardFaces[k][2]]});
+// The tetrahedra's faces, each once, in increasing key order: visit(key, uses, count) with
+// its uses (4 t + k: face k of tetrahedron t) in tetrahedron order. The uses are spread by
+// their key's smallest point (a counting pass), then each point's short run is sorted on
+// its own in a small table that stays in cache: far cheaper than one sort of millions of
+// uses, and the one large table holds a word per use (touching fresh memory is a good part
+// of the cost).
+template <class Use, class Visit>
+void forEachFaceAs(const TetgenMesh& raw, Visit visit) {
+    auto keyOfUse = [&raw](Use use) {
+        const Tetrahedron& tet = raw.tetrahedra[static_cast<size_t>(use / 4)];
+        const int* face = kInwardFaces[use % 4];
+        return keyOf({tet[face[0]], tet[face[1]], tet[face[2]]});
     };
-    std::vector<size_t> start(raw.points.size() / 3 + 1, 0);
-    for (const Tetrahedron& tet : raw.tetrahedra) {
-        for (int k = 0; k < 4; ++k) ++start[static_cast<size_t>(keyOfFace(tet, k)[0]) + 1];
-    }
+    const Use uses = static_cast<Use>(4 * raw.tetrahedra.size());
+    std::vector<Use> start(raw.points.size() / 3 + 1, 0);
+    for (Use u = 0; u < uses; ++u) ++start[static_cast<size_t>(keyOfUse(u)[0]) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<FaceUse> uses(4 * raw.tetrahedra.size());
-    std::vector<size_t> next(start.begin(), start.end() - 1);
-    for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
-        for (int k = 0; k < 4; ++k) {
-            const FaceKey key = keyOfFace(raw.tetrahedra[t], k);
-            uses[next[static_cast<size_t>(key[0])]++] = {key, static_cast<int>(t), k};
+    std::vector<Use> spread;
+    win::ResizeLarge(spread, uses);
+    {
+        std::vector<Use> next(start.begin(), start.end() - 1);
+        for (Use u = 0; u < uses; ++u) spread[next[static_cast<size_t>(keyOfUse(u)[0])]++] = u;
+    }
+    struct Item {
+        int second, third;  // the key's other points
+        Use use;
+    };
+    std::vector<Item> run;
+    std::vector<Use> faceUses;
+    for (size_t p = 0; p + 1 < start.size(); ++p) {
+        run.clear();
+        for (Use i = start[p]; i < start[p + 1]; ++i) {
+            const FaceKey key = keyOfUse(spread[i]);
+            run.push_back({key[1], key[2], spread[i]});
+        }
+        std::sort(run.begin(), run.end(), [](const Item& a, const Item& b) {
+            if (a.second != b.second) return a.second < b.second;
+            if (a.third != b.third) return a.third < b.third;
+            return a.use < b.use;
+        });
+        for (size_t i = 0; i < run.size();) {
+            faceUses.clear();
+            size_t j = i;
+            for (; j < run.size() && run[j].second == run[i].second && run[j].third == run[i].third;
+                 ++j)
+                faceUses.push_back(run[j].use);
+            visit(FaceKey{static_cast<int>(p), run[i].second, run[i].third}, faceUses);
+            i = j;
         }
     }
-    for (size_t p = 0; p + 1 < start.size(); ++p) {
-        std::sort(uses.begin() + static_cast<std::ptrdiff_t>(start[p]),
-                  uses.begin() + static_cast<std::ptrdiff_t>(start[p + 1]),
-                  [](const FaceUse& a, const FaceUse& b) {
-                      if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-                      if (a.key[2] != b.key[2]) return a.key[2] < b.key[2];
-                      return a.tet < b.tet;
-                  });
-    }
-    return uses;
 }
 
-// Calls visit(first use, number of uses) once per face.
+// forEachFaceAs with use numbers of the narrowest word that holds them.
 template <class Visit>
-void forEachFace(const std::vector<FaceUse>& uses, Visit visit) {
-    for (size_t i = 0; i < uses.size();) {
-        size_t j = i + 1;
-        while (j < uses.size() && uses[j].key == uses[i].key) ++j;
-        visit(&uses[i], j - i);
-        i = j;
+void forEachFace(const TetgenMesh& raw, Visit visit) {
+    if (4 * raw.tetrahedra.size() <= UINT32_MAX) {
+        forEachFaceAs<uint32_t>(raw, visit);
+    } else {
+        forEachFaceAs<uint64_t>(raw, visit);
     }
 }
 
@@ -169,14 +182,26 @@ private:
 };
 
 // Splits the tetrahedra into regions (connected across faces that are not boundary faces),
-// finds the regions that touch the outside and the contacts with input triangles.
+// finds the regions that touch the outside and the contacts with input triangles, in one
+// pass over the faces.
 Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components components) {
     const BoundaryFaces boundary(raw);
-    const std::vector<FaceUse> uses = sortedFaceUses(raw);
+    BoundaryFaces::Walk walk(boundary);
     Regions joined(raw.tetrahedra.size());
-    BoundaryFaces::Walk between(boundary);
-    forEachFace(uses, [&](const FaceUse* use, size_t count) {
-        if (between.find(use->key) < 0 && count == 2) joined.join(use[0].tet, use[1].tet);
+    std::vector<int> hullTets;  // tetrahedra with a face of their own
+    struct Touch {
+        int face, tet, local;
+    };
+    std::vector<Touch> touching;  // tetrahedra against boundary faces, in face order
+    forEachFace(raw, [&](const FaceKey& key, const auto& uses) {
+        const int face = walk.find(key);
+        if (face < 0 && uses.size() == 2) {
+            joined.join(static_cast<int>(uses[0] / 4), static_cast<int>(uses[1] / 4));
+        }
+        if (uses.size() == 1) hullTets.push_back(static_cast<int>(uses[0] / 4));
+        if (face < 0) return;
+        for (const auto use : uses)
+            touching.push_back({face, static_cast<int>(use / 4), static_cast<int>(use % 4)});
     });
     Analysis a;
     a.regionOfTet.assign(raw.tetrahedra.size(), -1);
@@ -188,25 +213,18 @@ Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components compon
         a.regionOfTet[t] = region;
     }
     std::vector<bool> outside(static_cast<size_t>(regions), false);
-    forEachFace(uses, [&](const FaceUse* use, size_t count) {
-        if (count == 1) outside[a.regionOfTet[use->tet]] = true;
-    });
+    for (int t : hullTets) outside[a.regionOfTet[t]] = true;
     a.regionKept =
         components == Components::All ? std::vector<bool>(outside.size(), true) : outside;
     a.faceKept.assign(raw.faces.size(), false);
-    BoundaryFaces::Walk bounding(boundary);
-    forEachFace(uses, [&](const FaceUse* use, size_t count) {
-        int face = bounding.find(use->key);
-        if (face < 0) return;
-        int tri = raw.faceTriangles[static_cast<size_t>(face)];
-        for (size_t u = 0; u < count; ++u) {
-            int region = a.regionOfTet[use[u].tet];
-            if (a.regionKept[region]) a.faceKept[face] = true;
-            if (tri < 0) continue;
-            bool front = isFront(s, raw, raw.tetrahedra[use[u].tet], use[u].local, tri);
-            a.contacts.push_back({tri, region, front});
-        }
-    });
+    for (const Touch& touch : touching) {
+        const int region = a.regionOfTet[touch.tet];
+        if (a.regionKept[region]) a.faceKept[touch.face] = true;
+        const int tri = raw.faceTriangles[static_cast<size_t>(touch.face)];
+        if (tri < 0) continue;
+        const bool front = isFront(s, raw, raw.tetrahedra[touch.tet], touch.local, tri);
+        a.contacts.push_back({tri, region, front});
+    }
     return a;
 }
 
@@ -244,39 +262,6 @@ std::vector<int> regionTags(const SurfaceInput& s, const Analysis& a) {
     return tags;
 }
 
-// Input triangles and edges that are not faces and edges of TetGen's boundary. The boundary's
-// faces and edges are looked up in sorted tables: a tree of a million edges costs more.
-void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
-                 VolumeMesh* out) {
-    std::vector<FaceKey> faces;
-    std::vector<std::pair<int, int>> edges;
-    faces.reserve(raw.faces.size());
-    edges.reserve(3 * raw.faces.size());
-    for (const Triangle& f : raw.faces) {
-        faces.push_back(keyOf(f));
-        for (int j = 0; j < 3; ++j) {
-            edges.push_back(std::minmax(f[j], f[(j + 1) % 3]));
-        }
-    }
-    std::sort(faces.begin(), faces.end(), lessKey);
-    std::sort(edges.begin(), edges.end());
-    auto hasFace = [&](const FaceKey& key) {
-        return std::binary_search(faces.begin(), faces.end(), key, lessKey);
-    };
-    std::set<std::pair<int, int>> reported;
-    for (int t : meshed) {
-        const Triangle& tri = s.triangles[static_cast<size_t>(t)];
-        if (!hasFace(keyOf(tri))) out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
-        for (int j = 0; j < 3; ++j) {
-            const std::pair<int, int> edge = std::minmax(tri[j], tri[(j + 1) % 3]);
-            if (!std::binary_search(edges.begin(), edges.end(), edge)) {
-                if (reported.insert(edge).second)
-                    out->missingEdges.push_back({edge.first + 1, edge.second + 1});
-            }
-        }
-    }
-}
-
 // Copies the kept tetrahedra, numbering the points: the input's first, then the interior
 // points the kept tetrahedra use, in TetGen's order.
 std::vector<int> copyTetrahedra(const SurfaceInput& s, const TetgenMesh& raw, const Analysis& a,
@@ -291,6 +276,9 @@ std::vector<int> copyTetrahedra(const SurfaceInput& s, const TetgenMesh& raw, co
             if (v >= inputCount) number[static_cast<size_t>(v)] = 0;  // an interior point in use
         }
     }
+    const size_t interior =
+        static_cast<size_t>(std::count(number.begin() + inputCount, number.end(), 0));
+    win::ReserveLarge(out->points, 3 * (static_cast<size_t>(inputCount) + interior));
     out->points.assign(raw.points.begin(), raw.points.begin() + 3 * inputCount);
     int next = inputCount;
     for (size_t v = static_cast<size_t>(inputCount); v < rawCount; ++v) {
@@ -299,6 +287,10 @@ std::vector<int> copyTetrahedra(const SurfaceInput& s, const TetgenMesh& raw, co
         out->points.insert(out->points.end(), raw.points.begin() + 3 * v,
                            raw.points.begin() + 3 * v + 3);
     }
+    size_t kept = 0;
+    for (int region : a.regionOfTet) kept += a.regionKept[region] ? 1 : 0;
+    win::ReserveLarge(out->tetrahedra, kept);
+    win::ReserveLarge(out->tetrahedronTags, kept);
     for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
         int region = a.regionOfTet[t];
         if (!a.regionKept[region]) continue;
@@ -343,6 +335,50 @@ void copyBoundary(const SurfaceInput& s, const std::vector<int>& meshed, const T
 }
 
 }  // namespace
+
+// The boundary's faces and edges are looked up in sorted tables: a tree of a million edges
+// costs more.
+void findMissing(const SurfaceInput& s, const std::vector<int>& meshed, const TetgenMesh& raw,
+                 VolumeMesh* out) {
+    // Usually every triangle comes back as a face marked with it: then nothing is missing
+    // (its edges are the face's), which one pass over the faces shows.
+    std::vector<bool> kept(s.triangles.size(), false);
+    for (size_t f = 0; f < raw.faces.size(); ++f) {
+        const int tri = raw.faceTriangles[f];
+        if (tri >= 0 && keyOf(raw.faces[f]) == keyOf(s.triangles[static_cast<size_t>(tri)]))
+            kept[static_cast<size_t>(tri)] = true;
+    }
+    if (std::all_of(meshed.begin(), meshed.end(),
+                    [&](int t) { return kept[static_cast<size_t>(t)]; }))
+        return;
+    std::vector<FaceKey> faces;
+    std::vector<std::pair<int, int>> edges;
+    faces.reserve(raw.faces.size());
+    edges.reserve(3 * raw.faces.size());
+    for (const Triangle& f : raw.faces) {
+        faces.push_back(keyOf(f));
+        for (int j = 0; j < 3; ++j) {
+            edges.push_back(std::minmax(f[j], f[(j + 1) % 3]));
+        }
+    }
+    std::sort(faces.begin(), faces.end(), lessKey);
+    std::sort(edges.begin(), edges.end());
+    auto hasFace = [&](const FaceKey& key) {
+        return std::binary_search(faces.begin(), faces.end(), key, lessKey);
+    };
+    std::set<std::pair<int, int>> reported;
+    for (int t : meshed) {
+        const Triangle& tri = s.triangles[static_cast<size_t>(t)];
+        if (!hasFace(keyOf(tri))) out->missingFaces.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
+        for (int j = 0; j < 3; ++j) {
+            const std::pair<int, int> edge = std::minmax(tri[j], tri[(j + 1) % 3]);
+            if (!std::binary_search(edges.begin(), edges.end(), edge)) {
+                if (reported.insert(edge).second)
+                    out->missingEdges.push_back({edge.first + 1, edge.second + 1});
+            }
+        }
+    }
+}
 
 VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
                            const TetgenMesh& raw, Components components) {

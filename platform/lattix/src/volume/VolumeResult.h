@@ -27,6 +27,12 @@ struct VolumeMesh {
 VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
                            const TetgenMesh& raw, Components components);
 
+/// The input triangles and edges (of the triangles meshed) that are not faces and edges of
+/// the raw mesh's boundary, into out's missingFaces and missingEdges, as buildVolumeMesh
+/// lists them.
+void findMissing(const SurfaceInput& surface, const std::vector<int>& meshed, const TetgenMesh& raw,
+                 VolumeMesh* out);
+
 /// The result of a Delaunay run: its tetrahedra as they are, tags 0, no boundary.
 VolumeMesh delaunayVolumeMesh(const TetgenMesh& raw);
 
