@@ -27,7 +27,8 @@ extern int absolute_level;
 extern double apparent_volume_before;
 
 /// Edge lengths (in the metric) above and below which the metric loop splits and collapses;
-/// doubled for quadrangle output.
+/// doubled for quadrangle output. compute sets them together with the copies that the
+/// analyses and colar1 read (split_state.long_edge_ratio, short_edge_ratio).
 extern double metric_edge_long;
 extern double metric_edge_short;
 

@@ -10,8 +10,10 @@
 #include "api/ParamCheck.h"
 #include "api/PhaseDrivers.h"
 #include "api/Session.h"
+#include "engine/Decimation.h"
 #include "engine/EngineOptions.h"
 #include "engine/Recovery.h"
+#include "engine/SplitPasses.h"
 #include "engine/Timers.h"
 #include "lattix-polish/polish.h"
 #include "lattix/shims.h"
@@ -75,10 +77,13 @@ void prepare(WorkMesh* mesh) {
         throw_status(WRONG_PHASE);
     }
     absolute_level = std::abs(engine_options.optim_level);
-    if (mesh->option_bits & OPT_QUAD_OUTPUT) {
-        metric_edge_long = 2.8286;
-        metric_edge_short = 1.4142;
-    }
+    // Every computation sets the length ratios afresh (a quadrangle result wants edges twice
+    // as long), so that no computation inherits those of an earlier one.
+    const bool quads = (mesh->option_bits & OPT_QUAD_OUTPUT) != 0;
+    metric_edge_long = quads ? 2.8286 : 1.4143;
+    metric_edge_short = quads ? 1.4142 : 0.7071;
+    split_state.long_edge_ratio = metric_edge_long;
+    short_edge_ratio = metric_edge_short;
     timer_start(T_STEP);
     timer_start(T_INIT_MEM);
     bad_quality_threshold = engine_options.quality_level_inv > 0.0

@@ -5,6 +5,7 @@
 #include "engine/FinalPass.h"
 #include "engine/GeometricEnrichment.h"
 #include "engine/HausdorffDecimation.h"
+#include "engine/MetricLoop.h"
 #include "engine/SingularPoints.h"
 #include "engine/SizeMap.h"
 #include "engine/SurfaceIdentification.h"
@@ -43,6 +44,7 @@ EngineOperators linked_operators() {
     };
     ops.apparent_volume = privol;
     ops.delnul = delnul;
+    ops.grist1 = grist1;
     ops.optra4 = optra4;
     ops.ptmult = ptmult;
     ops.optfem = optfem;

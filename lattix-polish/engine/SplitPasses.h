@@ -39,7 +39,9 @@ int analar_a(WorkMesh* mesh, double c, int* status);
 
 /// \name Splitters
 /// Isotropic: 1, or 0 after an error (4002 "TRIANGLE" when the triangle array is nearly
-/// full; a failed cut's own code). Anisotropic: the number of triangles created, or 0.
+/// full; a failed cut's own code). A cut that leaves a flat piece (warning 4006) is counted
+/// in the flat triangles, and the degenerate-triangle removal then visits the triangles of
+/// quality 0. Anisotropic: the number of triangles created, or 0.
 int cassar(WorkMesh* mesh);
 int cassar_a(WorkMesh* mesh);
 

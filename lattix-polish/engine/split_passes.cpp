@@ -1,6 +1,7 @@
 // Edge analyses (which edges get a new vertex) and the splitters that cut the triangles.
 #include <algorithm>
 
+#include "engine/DegenerateRemoval.h"
 #include "engine/EdgeHash.h"
 #include "engine/EdgeSplit.h"
 #include "engine/EngineOptions.h"
@@ -312,7 +313,10 @@ int cassar(WorkMesh* mesh) {
             prierr(KIND_ERROR, message_args.number, -1);
             return 0;
         }
-        if (warning_count > warnings && last_number == 4006) split_state.degenerate_cut = 1;
+        if (warning_count > warnings && last_number == 4006) {
+            split_state.degenerate_cut = 1;
+            ++mesh_stats.flat_count;
+        }
         ++split;
         if (mesh->triangle_count > mesh->triangle_capacity - 4) {
             message_args.text1 = "TRIANGLE";
@@ -323,6 +327,9 @@ int cassar(WorkMesh* mesh) {
         }
     }
     if (split > 0 && updtop(mesh) == 0) return 0;
+    // A flat piece has quality 0: the removal must look at quality 0 itself, and the flat
+    // count tells it that there is something to look at.
+    if (split_state.degenerate_cut) delnul(mesh, 0.0);
     return 1;
 }
 

@@ -11,7 +11,9 @@
 #include "api/EngineSeam.h"
 #include "api/PhaseDrivers.h"
 #include "api/Session.h"
+#include "engine/Decimation.h"
 #include "engine/EngineOptions.h"
+#include "engine/SplitPasses.h"
 #include "lattix-polish/PolishFixtures.h"
 #include "messages/Messages.h"
 
@@ -137,6 +139,26 @@ TEST_F(PolishCompute, LevelsChooseTheOperators) {
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(polish::phase, 4);
         EXPECT_EQ(polish::routine_depth, 0);
+    }
+}
+
+TEST_F(PolishCompute, LengthRatiosFollowTheOutputOfEachComputation) {
+    // A quadrangle result wants edges twice as long; the next computation starts afresh.
+    struct Case {
+        bool quads;
+        double long_ratio, short_ratio;
+    };
+    const Case cases[] = {{true, 2.8286, 1.4142}, {false, 1.4143, 0.7071}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quads ? "quadrangles" : "triangles");
+        restart();
+        if (c.quads)
+            polish::current_session->params->work_mesh->option_bits |= polish::OPT_QUAD_OUTPUT;
+        ASSERT_EQ(lattix_polish_compute(session), 0);
+        EXPECT_EQ(polish::split_state.long_edge_ratio, c.long_ratio);
+        EXPECT_EQ(polish::short_edge_ratio, c.short_ratio);
+        EXPECT_EQ(polish::metric_edge_long, c.long_ratio);
+        EXPECT_EQ(polish::metric_edge_short, c.short_ratio);
     }
 }
 

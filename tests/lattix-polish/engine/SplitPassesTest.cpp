@@ -86,6 +86,39 @@ TEST_F(PolishSplitPasses, EdgeOfSizeMapLengthOneAndAHalfIsSplitOnce) {
     EXPECT_EQ(live_triangles(), 4);
 }
 
+TEST_F(PolishSplitPasses, FlatPieceOfACutIsRemoved) {
+    // 2 x 2 grid of unit squares; the smaller size at vertex 1 makes its diagonal (1, 5) the
+    // only long side. Its new point M, moved onto side (2, 5) next to vertex 5, makes the
+    // piece (2, 5, M) a flat needle; the removal that follows the cut collapses its short
+    // side, which takes M and the two pieces on that side away.
+    const polish::MeshStatistics saved_stats = polish::mesh_stats;
+    std::vector<Point> p;
+    std::vector<Triangle> t;
+    grid_surface(2, 2, 1.0, p, t);
+    prepare(p, t, 1.0);
+    mesh->vertices[1].size = 0.8;
+    polish::mesh_stats.bbox_diagonal = std::sqrt(8.0);
+    polish::mesh_stats.flat_count = polish::mesh_stats.bad_count = 0;
+    int status = -9;
+    ASSERT_EQ(polish::analar(mesh, 0.5, &status), 1);
+    polish::WorkVertex& m = mesh->vertices[10];
+    m.x = 1.0;
+    m.y = 0.99;
+    ASSERT_EQ(polish::cassar(mesh), 1);
+    EXPECT_EQ(split_state.degenerate_cut, 1);
+    EXPECT_EQ(polish::mesh_stats.flat_count, 1);
+    for (int k = 1; k <= mesh->triangle_count; ++k) {
+        if (mesh->triangles[k].v[0] > 0) {
+            EXPECT_GT(mesh->triangles[k].quality, 0.0) << k;
+        }
+    }
+    EXPECT_EQ(live_triangles(), 8);
+    EXPECT_TRUE((m.flags | mesh->vertices[5].flags) & polish::VERTEX_DELETED);
+    EXPECT_EQ(topology_check(mesh), "");
+    expect_no_orphan_vertex();
+    polish::mesh_stats = saved_stats;
+}
+
 TEST_F(PolishSplitPasses, MetricTwinsSplitTheSameEdge) {
     square(-1.0);
     options->max_size = std::sqrt(2.0) / 1.5;

@@ -1,0 +1,170 @@
+// The metric-driven remeshing loop on small meshes with hand-set sizes; topology checked after
+// every run.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "engine/Decimation.h"
+#include "engine/EdgeHash.h"
+#include "engine/EngineOptions.h"
+#include "engine/MetricLoop.h"
+#include "engine/SplitPasses.h"
+#include "engine/SurfaceIdentification.h"
+#include "lattix-polish/engine/EngineMeshes.h"
+#include "lattix-polish/engine/TopologyCheck.h"
+#include "messages/Messages.h"
+
+namespace polish_test {
+namespace {
+
+using Counts = std::array<int, 4>;  ///< inserted, removed, swapped, moved
+
+class PolishMetricLoop : public EngineMeshTest {
+protected:
+    void SetUp() override {
+        EngineMeshTest::SetUp();
+        saved_split = polish::split_state;
+        saved_short = polish::short_edge_ratio;
+        saved_constants = polish::engine_constants;
+        polish::split_state = polish::SplitPassState{};
+        polish::short_edge_ratio = 0.7071;
+        options->verbosity = -1;  // one line per round
+        options->mode_bits |= polish::MODE_ISOTROPIC;
+    }
+    void TearDown() override {
+        polish::split_state = saved_split;
+        polish::short_edge_ratio = saved_short;
+        polish::engine_constants = saved_constants;
+        EngineMeshTest::TearDown();
+    }
+    // Flat or closed surface with every size set to size; enrichment on, no mapping.
+    void prepare(const std::vector<Point>& points, const std::vector<Triangle>& triangles,
+                 double size) {
+        build(points, triangles);
+        corner_normals_from_triangles();
+        mesh->dimension = 3;
+        mesh->option_bits = (mesh->option_bits | polish::OPT_ENRICHMENT) & ~polish::OPT_MAPPING;
+        for (int v = 1; v <= mesh->vertex_count; ++v) mesh->vertices[v].size = size;
+        polish::sident(mesh, polish::SIDENT_TOPOLOGY_ONLY);
+        ASSERT_EQ(topology_check(mesh), "");
+        log.clear();
+    }
+    // Two unit squares far apart, each cut along a diagonal: the first one's diagonal measures
+    // 1.5 in the size map, the second one's 1.6.
+    void two_squares() {
+        prepare({{0, 0, 0},
+                 {1, 0, 0},
+                 {0, 1, 0},
+                 {1, 1, 0},
+                 {5, 0, 0},
+                 {6, 0, 0},
+                 {5, 1, 0},
+                 {6, 1, 0}},
+                {{1, 2, 3}, {3, 2, 4}, {5, 6, 7}, {7, 6, 8}}, 1.0);
+        for (int v = 1; v <= 4; ++v) mesh->vertices[v].size = std::sqrt(2.0) / 1.5;
+        for (int v = 5; v <= 8; ++v) mesh->vertices[v].size = std::sqrt(2.0) / 1.6;
+    }
+    // The counts of every round or summary line sent.
+    std::vector<Counts> rounds() const {
+        std::vector<Counts> out;
+        for (const RecordedMessage& m : log.messages) {
+            Counts c{};
+            if (std::sscanf(m.text.c_str(), "%d INSERTED %d REMOVED %d SWAPPED %d MOVED", &c[0],
+                            &c[1], &c[2], &c[3]) == 4) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+    int live_vertices() const {
+        int n = 0;
+        for (int v = 1; v <= mesh->vertex_count; ++v)
+            n += (mesh->vertices[v].flags & polish::VERTEX_DELETED) == 0;
+        return n;
+    }
+    polish::SplitPassState saved_split;
+    double saved_short = 0.0;
+    polish::EngineConstants saved_constants;
+};
+
+TEST_F(PolishMetricLoop, MeshMatchingItsSizeMapStopsAfterOneRound) {
+    // Sides 1 and diagonals sqrt 2 (1.41421 < 1.4143) in the size map: nothing to change.
+    std::vector<Point> p;
+    std::vector<Triangle> t;
+    cube_surface(2, 2.0, p, t);
+    prepare(p, t, 1.0);
+    const int vertices = mesh->vertex_count, triangles = mesh->triangle_count;
+    ASSERT_EQ(polish::grist1(mesh), 1);
+    EXPECT_EQ(rounds(), (std::vector<Counts>{{0, 0, 0, 0}}));
+    EXPECT_EQ(mesh->vertex_count, vertices);
+    EXPECT_EQ(mesh->triangle_count, triangles);
+    EXPECT_EQ(live_vertices(), vertices);
+    EXPECT_EQ(topology_check(mesh), "");
+    // The ratios are back at their entry values, the keep share at its default.
+    EXPECT_EQ(polish::split_state.long_edge_ratio, 1.4143);
+    EXPECT_EQ(polish::short_edge_ratio, 0.7071);
+    EXPECT_EQ(polish::engine_constants.split_ratio, 0.599);
+}
+
+TEST_F(PolishMetricLoop, LongEdgesAreSplitOnceFromCoarseToFine) {
+    // The first round's finest analysis is at 1.11 times the long ratio (1.57): it splits the
+    // 1.6 diagonal only. The second round comes down to the ratio itself and splits the 1.5
+    // diagonal; the third finds nothing (its finest analysis is at 1.33 times) and ends.
+    // Without enrichment nothing is split and the first round ends the loop; with the vertex
+    // array full, splitting waits and the loop ends as soon as a round removes nothing. At
+    // verbosity 2 one line sums up the run.
+    struct Case {
+        const char* name;
+        bool enrich;
+        int spare_vertices;
+        int verbosity;
+        std::vector<Counts> lines;
+    };
+    const Case cases[] = {
+        {"enrichment", true, 100, -1, {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"summary", true, 100, 2, {{2, 0, 0, 0}}},
+        {"no enrichment", false, 100, -1, {{0, 0, 0, 0}}},
+        {"vertex array full", true, 3, -1, {{0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        two_squares();
+        options->verbosity = static_cast<std::int16_t>(c.verbosity);
+        if (!c.enrich) mesh->option_bits &= ~polish::OPT_ENRICHMENT;
+        const int capacity = mesh->vertex_capacity;
+        mesh->vertex_capacity = std::min(capacity, mesh->vertex_count + c.spare_vertices);
+        ASSERT_EQ(polish::grist1(mesh), 1);
+        mesh->vertex_capacity = capacity;
+        EXPECT_EQ(rounds(), c.lines);
+        const int inserted = c.enrich && c.spare_vertices > 4 ? 2 : 0;
+        EXPECT_EQ(mesh->vertex_count, 8 + inserted);
+        EXPECT_EQ(topology_check(mesh), "");
+        // Each diagonal is gone when it was split.
+        bool diagonal_1 = false, diagonal_2 = false;
+        for (int t = 1; t <= mesh->triangle_count; ++t) {
+            if (mesh->triangles[t].v[0] <= 0) continue;
+            diagonal_1 |= side_of(t, 2, 3) >= 0;
+            diagonal_2 |= side_of(t, 6, 7) >= 0;
+        }
+        EXPECT_EQ(diagonal_1, inserted == 0);
+        EXPECT_EQ(diagonal_2, inserted == 0);
+        EXPECT_EQ(polish::split_state.long_edge_ratio, 1.4143);
+        EXPECT_EQ(polish::short_edge_ratio, 0.7071);
+    }
+}
+
+TEST_F(PolishMetricLoop, InconsistentEdgeHashFailsWithTheRatiosRestored) {
+    two_squares();
+    ASSERT_EQ(polish::edge_hash_remove(6, 7), 1);  // the long diagonal's record
+    EXPECT_EQ(polish::grist1(mesh), 0);
+    EXPECT_EQ(polish::message_args.number, 502);
+    EXPECT_EQ(polish::split_state.long_edge_ratio, 1.4143);
+    EXPECT_EQ(polish::short_edge_ratio, 0.7071);
+    EXPECT_EQ(mesh->vertex_count, 8);
+}
+
+}  // namespace
+}  // namespace polish_test
