@@ -6,27 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "internal/AttachWordNumbering.h"
 #include "trellis/HashTableUtils.h"
 #include "trellis/LattixTools.h"
 #include "win/WinApi.h"
 
 namespace {
-
-// Numbers the surface's nodes 1, 2, ... through their attach words while it lives, and puts
-// the former words back when it ends, on every exit path.
-class AttachWordNumbering {
-public:
-    explicit AttachWordNumbering(CSurfaceData* surface) : m_surface(surface) {
-        CLattixTools::BackUpAndSetVertexAttachData(surface, m_saved);
-    }
-    ~AttachWordNumbering() { CLattixTools::RestoreVertexAttachData(m_surface, m_saved); }
-    AttachWordNumbering(const AttachWordNumbering&) = delete;
-    AttachWordNumbering& operator=(const AttachWordNumbering&) = delete;
-
-private:
-    CSurfaceData* m_surface;
-    std::vector<int64_t> m_saved;
-};
 
 // The family objects of one run; released in the family's order (result given back, session,
 // mesh, context) on every exit path.

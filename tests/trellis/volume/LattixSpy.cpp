@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "lattix-polish/polish.h"
 #include "lattix/cleaner.h"
 #include "lattix/core.h"
 #include "lattix/tetra.h"
@@ -184,6 +185,52 @@ extern "C" int lattix_cleaner_set_param(lattix_cleaner_session_t* s, const char*
         lattix_spy::g_recording->parameters.emplace_back(name, value);
     if (Note("lattix_cleaner_set_param")) return -1;
     return next(s, name, value);
+}
+
+LATTIX_SPY(int, lattix_mesh_set_get_edge_count, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_count_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(int, lattix_mesh_set_get_edge_vertices, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_vertices_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(int, lattix_mesh_set_get_edge_required_property, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_value_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(lattix_polish_session_t*, lattix_polish_session_new, nullptr, (lattix_context_t * c),
+           (c))
+LATTIX_SPY(int, lattix_polish_set_surface_mesh, -1, (lattix_polish_session_t * s, lattix_mesh_t* m),
+           (s, m))
+LATTIX_SPY(int, lattix_polish_compute, -1, (lattix_polish_session_t * s), (s))
+LATTIX_SPY(int, lattix_polish_regain_mesh, -1, (lattix_polish_session_t * s, lattix_mesh_t* m),
+           (s, m))
+
+extern "C" void lattix_polish_session_delete(lattix_polish_session_t* s) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_polish_session_delete)>("lattix_polish_session_delete");
+    Note("lattix_polish_session_delete");
+    next(s);
+}
+
+extern "C" int lattix_polish_set_param(lattix_polish_session_t* s, const char* name,
+                                       const char* value) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_polish_set_param)>("lattix_polish_set_param");
+    if (lattix_spy::g_recording != nullptr && name != nullptr && value != nullptr)
+        lattix_spy::g_recording->parameters.emplace_back(name, value);
+    if (Note("lattix_polish_set_param")) return -1;
+    return next(s, name, value);
+}
+
+// The counts of the mesh handed out are noted, so that a test can hold the driver's result
+// against them.
+extern "C" int lattix_polish_get_mesh(lattix_polish_session_t* s, lattix_mesh_t** out) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_polish_get_mesh)>("lattix_polish_get_mesh");
+    if (Note("lattix_polish_get_mesh")) return -1;
+    const int status = next(s, out);
+    lattix_spy::Recording* r = lattix_spy::g_recording;
+    if (status == 0 && r != nullptr && out != nullptr && *out != nullptr) {
+        lattix_mesh_get_vertex_count(*out, &r->optimiserVertexCount);
+        lattix_mesh_get_triangle_count(*out, &r->optimiserTriangleCount);
+    }
+    return status;
 }
 
 namespace {

@@ -42,6 +42,9 @@ public:
     /// When set, the boundary step runs and then answers this status instead of its own.
     bool forceBoundaryStatus = false;
     int boundaryStatus = 0;
+    /// The vertex and triangle counts of the last mesh the surface optimiser handed out.
+    int optimiserVertexCount = -1;
+    int optimiserTriangleCount = -1;
 
     /// The calls after the first call named `name` (none when there is no such call).
     std::vector<std::string> CallsAfter(const std::string& name) const;

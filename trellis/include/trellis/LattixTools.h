@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "corvane/DataModel.h"
+#include "lattix-polish/polish.h"
 #include "lattix/core.h"
 #include "lattix/tetra.h"
+#include "trellis/LXPolishParameter.h"
 #include "trellis/LXTetraParameter.h"
 
 /// \name Mesh get-callbacks over surface meshes (LattixTools_Run.cpp)
@@ -39,6 +41,17 @@ int SurfaceTriangleVerticesCallback(int id, int* vertices, void* userData);
 /// Message callback that drops every message (keeping only the last error of the calling
 /// thread for CLattixTools::GetLastLattixError); returns 0.
 int IgnoreLattixMessageCallback(lattix_message_t* message, void* userData);
+
+/// \name Edge and required-mark get-callbacks (LattixTools_Polish.cpp)
+/// Same conventions as above.
+/// The vertex numbers (low 32 bits of the attach words) of the two nodes of edge id - 1 of the
+/// vector of CEdgeData pointers the user data points to, in the edge's own order.
+int EdgeVerticesCallback(int id, int* vertices, void* userData);
+/// 1 when the mark byte of edge id - 1 of that vector is non-zero, else 0.
+int EdgeRequiredCallback(int id, int* required, void* userData);
+/// 1 when the mark byte of face id - 1 of the face vector the user data points to is
+/// non-zero, else 0.
+int TriangleRequiredCallback(int id, int* required, void* userData);
 
 class CLattixTools {
 public:
@@ -124,6 +137,26 @@ public:
     /// way. A face without a partner keeps its orientation; when meshing fails nothing
     /// changes. Null is ignored.
     static void CheckTriMeshNormalByTetra(CSurfaceData* surface);
+
+    /// \name Surface remeshing (LattixTools_Polish.cpp)
+    /// A new surface (owned by the caller): the triangle surface remeshed by the surface
+    /// optimiser. The surface must have its relations built; edges and faces whose mark byte
+    /// is set are kept as required. Its edges are turned and its nodes' edge lists reordered
+    /// as SortEdgeData_fix does; nothing else changes (the attach words are put back). The
+    /// result has the optimiser's vertices and triangles in its order, relations built, and
+    /// nothing else of the input. Null for a null surface, a surface with a quadrangle, a
+    /// parameter the optimiser refuses, or any other failure.
+    static CSurfaceData* RemeshCSurfaceData(CSurfaceData* surface, CLXPolishParameter parameter);
+    /// Sends the record to the session, in this order: "verbose" ("3"), "enrich",
+    /// "optimisation", "Hausdorff_like", "element_order", "gradation", "target_vertex_count"
+    /// (only when positive), "max_size" (only when positive),
+    /// "remove_bad_input_surface_elements". Returns the first non-zero status at once, else 0.
+    static int SetPolishParameter(lattix_polish_session_t* session, CLXPolishParameter& parameter);
+    /// A new surface holding the family mesh's triangles: node i - 1 is vertex i, face i - 1
+    /// triangle i (a triangle, no tag, mark or normal taken over), relations built. Null when
+    /// a count, vertex or triangle cannot be read, when a triangle names a vertex outside the
+    /// mesh, or when memory is short (nothing partly made is left).
+    static CSurfaceData* TransformLattixMeshToSurfaceData(lattix_mesh_t* mesh);
 
     // Capability sections are added above this line, one per source file.
 };
