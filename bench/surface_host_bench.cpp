@@ -5,8 +5,9 @@
 // as its log reports it, both triangle counts, smallest angles and shares of triangles whose
 // smallest angle is above 20 degrees. Two parts: the bundled sample part (one body, the
 // job's default size) and a multi-body part made here (three blocks in a row touching over
-// whole faces, and a separate cylinder) at 2 mm. gmsh runs first on each part (skipped
-// when it is not on the PATH) so that the job can report its figures beside gmsh's.
+// whole faces, a block standing on part of a plate's top, and a separate cylinder) at 2 mm. gmsh
+// runs first on each part (skipped when it is not on the PATH) so that the job can report its
+// figures beside gmsh's.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -27,7 +28,8 @@ namespace {
 
 constexpr double kMultiBodySize = 2.0;  // millimetres
 
-// The multi-body part as STEP in the folder: three touching blocks, a cylinder apart.
+// The multi-body part as STEP in the folder: three touching blocks, a block on a plate, a
+// cylinder apart.
 std::string MultiBodyPart(const bench::WorkFolder& folder) {
     TopoDS_Compound compound;
     BRep_Builder builder;
@@ -36,6 +38,9 @@ std::string MultiBodyPart(const bench::WorkFolder& folder) {
     builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 40, 10).Shape());
     builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(40, 0, 0), 40, 40, 10).Shape());
     builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 40, 40, 10).Shape());
+    // A block on part of a plate's top: the plate's face is larger than the contact.
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 60, 0), 100, 80, 5).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(30, 80, 5), 30, 30, 20).Shape());
     builder.Add(
         compound,
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(160, 40, 0), gp_Dir(0, 0, 1)), 15, 30).Shape());

@@ -226,6 +226,62 @@ TEST(SurfaceCommand, TouchingBoxesShareTheNodesOfTheirContactFace) {
     EXPECT_EQ(onA, onB);
 }
 
+// Touching bodies of unequal faces: a block on part of a plate's top, and three blocks in a
+// row. The group pass meshes them with their edges fixed at their ends and hands the
+// contact to the larger faces as required points; each body must still come out closed,
+// and the job with about the triangles its area asks for at the size (not tens of times
+// more).
+TEST(SurfaceCommand, TouchingBodiesEndClosedNearTheEstimatedTriangleCount) {
+    struct Box {
+        gp_Pnt corner;
+        double dx, dy, dz;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+    };
+    const Case cases[] = {
+        {"plate", {{gp_Pnt(0, 0, 0), 30, 24, 3}, {gp_Pnt(9, 6, 3), 10, 8, 6}}},
+        {"row",
+         {{gp_Pnt(0, 0, 0), 14, 12, 4},
+          {gp_Pnt(14, 0, 0), 14, 12, 4},
+          {gp_Pnt(28, 0, 0), 14, 12, 4}}},
+    };
+    const double h = 2.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        TopoDS_Compound compound;
+        BRep_Builder builder;
+        builder.MakeCompound(compound);
+        for (const Box& b : c.boxes)
+            builder.Add(compound, BRepPrimAPI_MakeBox(b.corner, b.dx, b.dy, b.dz).Shape());
+        const fs::path part = folder.path / (std::string(c.name) + ".step");
+        ASSERT_TRUE(WriteStep(compound, part));
+        const Result r = RunHost(folder, {"surface", part.string(), "-o",
+                                          (folder.path / "out").string(), "--size", "2", "--yes"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        double triangles = 0, estimate = 0;
+        for (size_t k = 0; k < c.boxes.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const Box& b = c.boxes[k];
+            SurfacePtr mesh =
+                ReadMesh(folder.path / "out" /
+                         (std::string(c.name) + "_" + std::to_string(k + 1) + ".mesh"));
+            ASSERT_TRUE(mesh);
+            EXPECT_TRUE(ClosedAndOriented(*mesh));
+            triangles += static_cast<double>(mesh->m_FaceArray.size());
+            estimate +=
+                2 * (b.dx * b.dy + b.dy * b.dz + b.dz * b.dx) / (std::sqrt(3.0) / 4 * h * h);
+        }
+        // The job as a whole against the area of its bodies over that of a triangle of side
+        // h. The bound leaves room for the contact area that the overlap repair still keeps
+        // twice on a block that stands on part of a plate.
+        EXPECT_GT(triangles, estimate / 2);
+        EXPECT_LT(triangles, 3 * estimate);
+    }
+}
+
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
     Folder folder;
     std::ofstream(folder.path / "damaged.step") << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((";
