@@ -328,11 +328,11 @@ std::array<double, 2> planeUv(lattix_cad_face_t* face, const std::array<double, 
     return {(ad * bb - bd * ab) / det, (bd * aa - ad * ab) / det};
 }
 
-// The group pass of touching bodies hands every edge without points as its two ends only
-// (a fixed discretisation that the mesher may not split), and the contact outline of a
-// smaller body as required points on the larger face: rows of points closer than the size
-// and nearly in line with each other and with an edge. Refinement in front of such
-// segments and rows used to run away (tens of times the triangles the sizes ask for).
+// Fixed edge discretisations far coarser than the size (here each edge in two segments), and
+// the contact outline of a smaller body as required points on the larger face: rows of
+// points closer than the size and nearly in line with each other and with an edge.
+// Refinement in front of such segments and rows used to run away (tens of times the
+// triangles the sizes ask for).
 TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
     const double h = 2.0;
     TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
@@ -346,9 +346,9 @@ TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
             if (!fixedEdges.insert(e->id).second) continue;
             lattix_dcad_edge_discretization_t* d = nullptr;
             ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
-            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 2), 0);
+            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 3), 0);
             int i = 1;
-            for (double t : {e->tmin, e->tmax}) {
+            for (double t : {e->tmin, 0.5 * (e->tmin + e->tmax), e->tmax}) {
                 std::array<double, 3> p{};
                 e->curve3d(t, p.data(), e->curve3dData);
                 ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
@@ -407,11 +407,58 @@ TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
     for (const auto& [i, p] : tagged) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], points[static_cast<size_t>(i)][k], 1e-9);
     }
-    // The edges keep their two ends: one segment each.
-    EXPECT_EQ(m.edges.size(), fixedEdges.size());
+    // The edges keep their given points: two segments each.
+    EXPECT_EQ(m.edges.size(), 2 * fixedEdges.size());
     // Near the triangles that the sizes ask for (area over that of a triangle of side h).
     const double estimate = (2 * 40.0 * 40.0 + 4 * 40.0 * 10.0) / (std::sqrt(3.0) / 4 * h * h);
     EXPECT_LT(static_cast<double>(m.triangles.size()), 2.0 * estimate);
+}
+
+// The group pass of touching bodies hands every edge without points as its two ends alone:
+// that fixes the ends only, and the mesher divides the edge at its size.
+TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
+    const double h = 2.0;
+    TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
+    OccCad cad(context_, block);
+    lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+    std::set<int> given;
+    for (int f = 1; f <= cad.faceCount(); ++f) {
+        for (const auto& e : cad.face(f)->edges) {
+            if (!given.insert(e->id).second) continue;
+            lattix_dcad_edge_discretization_t* d = nullptr;
+            ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
+            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 2), 0);
+            int i = 1;
+            for (double t : {e->tmin, e->tmax}) {
+                std::array<double, 3> p{};
+                e->curve3d(t, p.data(), e->curve3dData);
+                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
+                                                                                 p.data()),
+                          0);
+            }
+            lattix_dcad_edge_discretization_set_property(d, 1);
+        }
+    }
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    ASSERT_EQ(lattix_facetor_data_set_cad(session, cad.cad()), 0);
+    ASSERT_EQ(lattix_facetor_data_set_dcad(session, dcad), 0);
+    lattix_facetor_set_param(session, "global_physical_size", std::to_string(h).c_str());
+    lattix_facetor_set_param(session, "physical_size_mode", "global");
+    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
+    lattix_mesh_t* mesh = nullptr;
+    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+    TriangleMesh m = TriangleMesh::read(mesh);
+    lattix_facetor_data_regain_mesh(session, mesh);
+    lattix_facetor_session_delete(session);
+    lattix_dcad_delete(dcad);
+
+    EXPECT_EQ(m.closedProblem(), "");
+    ASSERT_GT(m.edges.size(), given.size());
+    for (const auto& e : m.edges) {
+        const auto& a = m.points[static_cast<size_t>(e[0])];
+        const auto& b = m.points[static_cast<size_t>(e[1])];
+        EXPECT_LE(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 1.5 * h);
+    }
 }
 
 }  // namespace
