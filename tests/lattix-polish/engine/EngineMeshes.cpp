@@ -157,6 +157,26 @@ void EngineMeshTest::build(const std::vector<Point>& points,
     }
 }
 
+void EngineMeshTest::build_patch(const std::vector<Point>& points,
+                                 const std::vector<Triangle>& triangles) {
+    build(points, triangles);
+    corner_normals_from_triangles();
+    mesh->dimension = 3;
+    mesh->option_bits = polish::OPT_DEFAULTS;
+    for (int v = 1; v <= mesh->vertex_count; ++v) {
+        mesh->vertices[v].size = 1.0;
+        mesh->vertices[v].fit_ok = 1;
+    }
+    for (int t = 1; t <= mesh->triangle_count; ++t) {
+        const polish::WorkTriangle& T = mesh->triangles[t];
+        for (int i = 0; i < 3; ++i) {
+            if (T.adj[i] != 0) continue;
+            mesh->vertices[T.v[(i + 1) % 3]].flags |= polish::FLAG_RIDGE;
+            mesh->vertices[T.v[(i + 2) % 3]].flags |= polish::FLAG_RIDGE;
+        }
+    }
+}
+
 void EngineMeshTest::corner_normals_from_triangles() {
     for (int t = 1; t <= mesh->triangle_count; ++t) {
         polish::WorkTriangle& tri = mesh->triangles[t];

@@ -36,6 +36,9 @@ protected:
     void build(const std::vector<Point>& points, const std::vector<Triangle>& triangles);
     /// One normal record per corner, equal to its triangle's normal (cone 1).
     void corner_normals_from_triangles();
+    /// build, corner normals from the triangles, unit sizes, quadric fits allowed and every
+    /// boundary vertex on a ridge: a patch ready for the relocation passes.
+    void build_patch(const std::vector<Point>& points, const std::vector<Triangle>& triangles);
     /// Appends a normal record n; its number.
     int add_normal(const Point& n);
     /// Side of triangle t joining vertices a and b (-1 when none).

@@ -70,22 +70,7 @@ protected:
                 if (b && d && c) triangles.push_back({b, d, c});
             }
         }
-        build(points, triangles);
-        corner_normals_from_triangles();
-        mesh->dimension = 3;
-        mesh->option_bits = polish::OPT_DEFAULTS;
-        for (int v = 1; v <= mesh->vertex_count; ++v) {
-            mesh->vertices[v].size = 1.0;
-            mesh->vertices[v].fit_ok = 1;
-        }
-        for (int t = 1; t <= mesh->triangle_count; ++t) {
-            const polish::WorkTriangle& T = mesh->triangles[t];
-            for (int i = 0; i < 3; ++i) {
-                if (T.adj[i] != 0) continue;
-                mesh->vertices[T.v[(i + 1) % 3]].flags |= polish::FLAG_RIDGE;
-                mesh->vertices[T.v[(i + 2) % 3]].flags |= polish::FLAG_RIDGE;
-            }
-        }
+        build_patch(points, triangles);
         for (int k = 0; k < 6; ++k) {
             const int q[6] = {RINGS, 0, -RINGS, -RINGS, 0, RINGS};
             const int r[6] = {0, RINGS, RINGS, 0, -RINGS, -RINGS};

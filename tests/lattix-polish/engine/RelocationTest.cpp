@@ -38,28 +38,7 @@ protected:
             points.push_back({std::cos(k * M_PI / 3), std::sin(k * M_PI / 3), 0.0});
             triangles.push_back({1, 2 + k, 2 + (k + 1) % 6});
         }
-        finish(points, triangles);
-    }
-
-    // Common preparation: corner normals from the triangles, boundary vertices on a line,
-    // sizes, quadric fits allowed.
-    void finish(const std::vector<Point>& points, const std::vector<Triangle>& triangles) {
-        build(points, triangles);
-        corner_normals_from_triangles();
-        mesh->dimension = 3;
-        mesh->option_bits = polish::OPT_DEFAULTS;
-        for (int v = 1; v <= mesh->vertex_count; ++v) {
-            mesh->vertices[v].size = 1.0;
-            mesh->vertices[v].fit_ok = 1;
-        }
-        for (int t = 1; t <= mesh->triangle_count; ++t) {
-            const polish::WorkTriangle& T = mesh->triangles[t];
-            for (int i = 0; i < 3; ++i) {
-                if (T.adj[i] != 0) continue;
-                mesh->vertices[T.v[(i + 1) % 3]].flags |= polish::FLAG_RIDGE;
-                mesh->vertices[T.v[(i + 2) % 3]].flags |= polish::FLAG_RIDGE;
-            }
-        }
+        build_patch(points, triangles);
     }
 
     int run(Routine r, double bound = 1.0) {
@@ -157,7 +136,7 @@ protected:
                 triangles.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
             }
         }
-        finish(points, triangles);
+        build_patch(points, triangles);
         for (int t = 1; t <= mesh->triangle_count; ++t) {
             for (int k = 0; k < 3; ++k) {
                 const Point p = at(mesh->triangles[t].v[k]);

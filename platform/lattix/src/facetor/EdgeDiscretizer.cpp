@@ -302,13 +302,6 @@ bool polylineOf(const lattix_cad_edge_t* use, int n, std::vector<Vec3>* out) {
     return true;
 }
 
-double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
-    Vec3 ab = sub(b, a);
-    double l2 = dot(ab, ab);
-    double s = l2 > 0.0 ? std::clamp(dot(sub(p, a), ab) / l2, 0.0, 1.0) : 0.0;
-    return distance(p, {a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]});
-}
-
 // Largest distance from the points of a to the polyline b.
 double farthestFrom(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
     double worst = 0.0;

@@ -24,6 +24,13 @@ double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
 double distance(const Vec3& a, const Vec3& b) { return norm(sub(a, b)); }
 
+double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
+    Vec3 ab = sub(b, a);
+    double l2 = dot(ab, ab);
+    double s = l2 > 0.0 ? std::clamp(dot(sub(p, a), ab) / l2, 0.0, 1.0) : 0.0;
+    return distance(p, {a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]});
+}
+
 bool evalPoint(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz) {
     Vec3 p{0.0, 0.0, 0.0};
     if (face->surface(uv.data(), p.data(), nullptr, nullptr, nullptr, nullptr, nullptr,

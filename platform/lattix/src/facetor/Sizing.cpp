@@ -76,14 +76,6 @@ struct UseLine {
     std::vector<Vec3> points;
 };
 
-// Distance from p to the segment ab.
-double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
-    Vec3 ab = sub(b, a);
-    double l2 = dot(ab, ab);
-    double s = l2 > 0.0 ? std::clamp(dot(sub(p, a), ab) / l2, 0.0, 1.0) : 0.0;
-    return distance(p, {a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]});
-}
-
 double lineDistance(const Vec3& p, const UseLine& line) {
     double d = kInfinite;
     for (size_t i = 1; i < line.points.size(); ++i) {

@@ -85,6 +85,8 @@ To callbackAs(From function) {
     return reinterpret_cast<To>(reinterpret_cast<void (*)()>(function));
 }
 double distance(const Vec3& a, const Vec3& b);
+/// Distance from p to the segment ab.
+double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b);
 
 /// Point of face's surface at uv; false when the callback fails or gives a non-finite value.
 bool evalPoint(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz);
