@@ -275,7 +275,9 @@ TEST(SurfaceCommand, TouchingBodiesEndClosedNearTheEstimatedTriangleCount) {
                 ReadMesh(folder.path / "out" /
                          (std::string(c.name) + "_" + std::to_string(k + 1) + ".mesh")));
             ASSERT_TRUE(meshes.back());
-            if (k < c.closedBodies) EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
+            if (k < c.closedBodies) {
+                EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
+            }
             triangles += static_cast<double>(meshes.back()->m_FaceArray.size());
             estimate +=
                 2 * (b.dx * b.dy + b.dy * b.dz + b.dz * b.dx) / (std::sqrt(3.0) / 4 * h * h);
