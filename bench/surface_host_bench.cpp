@@ -3,10 +3,11 @@
 // against the gmsh program's 2D meshing of the same STEP file with its smallest and largest
 // size at the job's element size: gmsh's rate over its whole run and over its own 1D + 2D time
 // as its log reports it, both triangle counts, smallest angles and shares of triangles whose
-// smallest angle is above 20 degrees. Two parts: the bundled sample part (one body, the
-// job's default size) and a multi-body part made here (three blocks in a row touching over
-// whole faces, and a separate cylinder) at 2 mm. gmsh runs first on each part (skipped
-// when it is not on the PATH) so that the job can report its figures beside gmsh's.
+// smallest angle is above 20 degrees. The parts: the bundled sample part (one body, the job's
+// default size) and, at 2 mm, a multi-body part made here (three blocks in a row touching over
+// whole faces, a block standing on part of a plate's top, and a separate cylinder), then its
+// row and its block on a plate each alone. gmsh runs after the job on each part (skipped when
+// it is not on the PATH) at the size the job reported.
 #include <benchmark/benchmark.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -27,18 +28,31 @@ namespace {
 
 constexpr double kMultiBodySize = 2.0;  // millimetres
 
-// The multi-body part as STEP in the folder: three touching blocks, a cylinder apart.
-std::string MultiBodyPart(const bench::WorkFolder& folder) {
+// Which bodies a multi-body part holds.
+enum class Bodies { All, Row, Plate };
+
+// A multi-body part as STEP in the folder: three touching blocks, a block on a plate and a
+// cylinder apart (All), or only the row or only the block on its plate.
+std::string MultiBodyPart(const bench::WorkFolder& folder, Bodies bodies) {
     TopoDS_Compound compound;
     BRep_Builder builder;
     builder.MakeCompound(compound);
-    // Three blocks in a row, each touching the next over a whole face.
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 40, 10).Shape());
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(40, 0, 0), 40, 40, 10).Shape());
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 40, 40, 10).Shape());
-    builder.Add(
-        compound,
-        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(160, 40, 0), gp_Dir(0, 0, 1)), 15, 30).Shape());
+    if (bodies != Bodies::Plate) {
+        // Three blocks in a row, each touching the next over a whole face.
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 40, 10).Shape());
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(40, 0, 0), 40, 40, 10).Shape());
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 40, 40, 10).Shape());
+    }
+    if (bodies != Bodies::Row) {
+        // A block on part of a plate's top: the plate's face is larger than the contact.
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 60, 0), 100, 80, 5).Shape());
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(30, 80, 5), 30, 30, 20).Shape());
+    }
+    if (bodies == Bodies::All) {
+        builder.Add(
+            compound,
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(160, 40, 0), gp_Dir(0, 0, 1)), 15, 30).Shape());
+    }
     const std::string path = folder.path + "/multibody.step";
     STEPControl_Writer writer;
     if (writer.Transfer(compound, STEPControl_AsIs) != IFSelect_RetDone ||
@@ -54,7 +68,8 @@ struct Part {
 };
 Part PartOf(int which, const bench::WorkFolder& folder) {
     if (which == 0) return {std::string(MOLVEX_SOURCE_DIR) + "/examples/ribbed_plate.step", 0};
-    return {MultiBodyPart(folder), kMultiBodySize};
+    const Bodies bodies = which == 2 ? Bodies::Row : which == 3 ? Bodies::Plate : Bodies::All;
+    return {MultiBodyPart(folder, bodies), kMultiBodySize};
 }
 
 // The figures of the job's last run per part, for gmsh's run of the same size.
@@ -135,11 +150,21 @@ void BM_Gmsh(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 0 the sample part, 1 the multi-body part. The job runs first on each.
+// Argument: 0 the sample part, 1 the whole multi-body part, 2 its three blocks in a row
+// alone, 3 its block on a plate alone. The job runs first on each.
 BENCHMARK(BM_SurfaceJob)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
-BENCHMARK(BM_Gmsh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Gmsh)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();

@@ -374,9 +374,10 @@ private:
         std::vector<int> indices;
         std::vector<double> d2;
         for (CTriangleData* f : overlap_.Items()) {
-            // Every combined face whose centroid is close enough; the other bodies' copy of a
-            // contact face lies on the same centroid as the body's own copy, and it is the
-            // counterpart that decides (taking the own copy would add the other one on top).
+            // Every combined face whose centroid is close enough, but only a face of the copy
+            // that both sides take (the other-tagged set) is a twin: the combined mesh also
+            // holds this body's own copy of the contact, and a face kept for matching that
+            // one would stay under the added copy, covered twice.
             const int n = ANNTtool::AnnSearchClosePt(g_.centroidTree, Centroid(f), kNodeTolerance,
                                                      0, nullptr, nullptr);
             const int k = std::min(std::max(n, 1), total);
@@ -388,10 +389,11 @@ private:
             for (int i = 0; i < k; ++i) {
                 if (indices[i] < 0 || !(kNodeTolerance > d2[i])) continue;
                 CTriangleData* cf = g_.combined->m_FaceArray[static_cast<size_t>(indices[i])];
+                if (!otherTagged_.Contains(cf)) continue;
                 const int o = TwinOrientation(cf, f);
                 if (o == 0) continue;
-                if (twin == nullptr || (otherTagged_.Contains(cf) && !otherTagged_.Contains(twin)))
-                    twin = cf, orientation = o;
+                twin = cf, orientation = o;
+                break;
             }
             if (twin != nullptr && orientation > 0) {
                 sameSet_.Insert(twin);

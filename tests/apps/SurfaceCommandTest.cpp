@@ -226,6 +226,75 @@ TEST(SurfaceCommand, TouchingBoxesShareTheNodesOfTheirContactFace) {
     EXPECT_EQ(onA, onB);
 }
 
+// Touching bodies: a block on part of a plate's top, and three blocks in a row. The group pass
+// hands every edge without points as its two ends alone and the contact to the larger faces as
+// required points; the job must end with about the triangles its area asks for at the size
+// (not tens of times more), and blocks that touch over whole faces closed and sharing the
+// nodes of each contact. A block standing on part of a larger face takes the whole face's copy
+// in the overlap repair, so its shell is not checked here.
+TEST(SurfaceCommand, TouchingBodiesEndClosedNearTheEstimatedTriangleCount) {
+    struct Box {
+        gp_Pnt corner;
+        double dx, dy, dz;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        std::vector<double> contacts;  // planes x = c where body k meets body k + 1 whole
+        size_t closedBodies;           // the first this many bodies must come out closed
+    };
+    const Case cases[] = {
+        {"plate", {{gp_Pnt(0, 0, 0), 30, 24, 3}, {gp_Pnt(9, 6, 3), 10, 8, 6}}, {}, 1},
+        {"row",
+         {{gp_Pnt(0, 0, 0), 14, 12, 4},
+          {gp_Pnt(14, 0, 0), 14, 12, 4},
+          {gp_Pnt(28, 0, 0), 14, 12, 4}},
+         {14, 28},
+         3},
+    };
+    const double h = 2.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        TopoDS_Compound compound;
+        BRep_Builder builder;
+        builder.MakeCompound(compound);
+        for (const Box& b : c.boxes)
+            builder.Add(compound, BRepPrimAPI_MakeBox(b.corner, b.dx, b.dy, b.dz).Shape());
+        const fs::path part = folder.path / (std::string(c.name) + ".step");
+        ASSERT_TRUE(WriteStep(compound, part));
+        const Result r = RunHost(folder, {"surface", part.string(), "-o",
+                                          (folder.path / "out").string(), "--size", "2", "--yes"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        double triangles = 0, estimate = 0;
+        std::vector<SurfacePtr> meshes;
+        for (size_t k = 0; k < c.boxes.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const Box& b = c.boxes[k];
+            meshes.push_back(
+                ReadMesh(folder.path / "out" /
+                         (std::string(c.name) + "_" + std::to_string(k + 1) + ".mesh")));
+            ASSERT_TRUE(meshes.back());
+            if (k < c.closedBodies) {
+                EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
+            }
+            triangles += static_cast<double>(meshes.back()->m_FaceArray.size());
+            estimate +=
+                2 * (b.dx * b.dy + b.dy * b.dz + b.dz * b.dx) / (std::sqrt(3.0) / 4 * h * h);
+        }
+        for (size_t k = 0; k < c.contacts.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "contact at x = " << c.contacts[k]);
+            const auto left = NodesOnPlaneX(*meshes[k], c.contacts[k]);
+            EXPECT_GE(left.size(), 16u);  // the outline of the 12 x 4 contact at 2 mm
+            EXPECT_EQ(left, NodesOnPlaneX(*meshes[k + 1], c.contacts[k]));
+        }
+        // The job as a whole against the area of its bodies over that of a triangle of side
+        // h. The bound leaves room for the plate's face that the block on it still takes.
+        EXPECT_GT(triangles, estimate / 2);
+        EXPECT_LT(triangles, 3 * estimate);
+    }
+}
+
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
     Folder folder;
     std::ofstream(folder.path / "damaged.step") << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((";

@@ -311,5 +311,155 @@ TEST_F(FacetorMesh, TrianglesAreWellShapedAtModerateSize) {
     }
 }
 
+// The parameters of xyz on a planar face, from the surface's values at three places.
+std::array<double, 2> planeUv(lattix_cad_face_t* face, const std::array<double, 3>& xyz) {
+    double o[3], pu[3], pv[3];
+    const double at0[2] = {0, 0}, atU[2] = {1, 0}, atV[2] = {0, 1};
+    face->surface(at0, o, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData);
+    face->surface(atU, pu, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData);
+    face->surface(atV, pv, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData);
+    double a[3], b[3], d[3];
+    for (int k = 0; k < 3; ++k) a[k] = pu[k] - o[k], b[k] = pv[k] - o[k], d[k] = xyz[k] - o[k];
+    auto dot = [](const double* x, const double* y) {
+        return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    };
+    const double aa = dot(a, a), ab = dot(a, b), bb = dot(b, b), ad = dot(a, d), bd = dot(b, d);
+    const double det = aa * bb - ab * ab;
+    return {(ad * bb - bd * ab) / det, (bd * aa - ad * ab) / det};
+}
+
+// Fixed edge discretisations far coarser than the size (here each edge in two segments), and
+// the contact outline of a smaller body as required points on the larger face: rows of
+// points closer than the size and nearly in line with each other and with an edge.
+// Refinement in front of such segments and rows used to run away (tens of times the
+// triangles the sizes ask for).
+TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
+    const double h = 2.0;
+    TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
+    OccCad cad(context_, block);
+    lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+    std::set<int> fixedEdges;
+    lattix_cad_face_t* top = nullptr;
+    for (int f = 1; f <= cad.faceCount(); ++f) {
+        lattix_cad_face_t* face = cad.face(f);
+        for (const auto& e : face->edges) {
+            if (!fixedEdges.insert(e->id).second) continue;
+            lattix_dcad_edge_discretization_t* d = nullptr;
+            ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
+            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 3), 0);
+            int i = 1;
+            for (double t : {e->tmin, 0.5 * (e->tmin + e->tmax), e->tmax}) {
+                std::array<double, 3> p{};
+                e->curve3d(t, p.data(), e->curve3dData);
+                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
+                                                                                 p.data()),
+                          0);
+            }
+            lattix_dcad_edge_discretization_set_property(d, 1);
+        }
+        const double mid[2] = {0.5, 0.5};
+        double p[3], n[3];
+        face->surface(mid, p, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData);
+        const double uv[2] = {0.0, 0.0};
+        face->surface(uv, n, nullptr, nullptr, nullptr, nullptr, nullptr, face->surfaceData);
+        if (std::fabs(p[2] - 10.0) < 1e-9 && std::fabs(n[2] - 10.0) < 1e-9) top = face;
+    }
+    ASSERT_NE(top, nullptr);
+    // Required points on the top: a row 0.3 from the edge y = 0 at 0.7 apart, the outline of
+    // a 20 x 20 body at 1.0 apart, and its inside at the size.
+    std::vector<std::array<double, 3>> points;
+    for (double x = 1.0; x < 39.0; x += 0.7) points.push_back({x, 0.3, 10.0});
+    for (double s = 0.0; s < 20.0; s += 1.0) {
+        points.push_back({10.0 + s, 10.0, 10.0});
+        points.push_back({30.0, 10.0 + s, 10.0});
+        points.push_back({30.0 - s, 30.0, 10.0});
+        points.push_back({10.0, 30.0 - s, 10.0});
+    }
+    for (double x = 12.0; x < 29.0; x += h)
+        for (double y = 12.0; y < 29.0; y += h) points.push_back({x, y, 10.0});
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto uv = planeUv(top, points[i]);
+        lattix_cad_point_t* point =
+            lattix_cad_point_new(top, 1000 + static_cast<int>(i), uv.data());
+        ASSERT_NE(point, nullptr);
+        lattix_cad_point_set_tag(point, 1000 + static_cast<int>(i));
+    }
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    ASSERT_EQ(lattix_facetor_data_set_cad(session, cad.cad()), 0);
+    ASSERT_EQ(lattix_facetor_data_set_dcad(session, dcad), 0);
+    lattix_facetor_set_param(session, "global_physical_size", std::to_string(h).c_str());
+    lattix_facetor_set_param(session, "physical_size_mode", "global");
+    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
+    lattix_mesh_t* mesh = nullptr;
+    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+    TriangleMesh m = TriangleMesh::read(mesh);
+    lattix_facetor_data_regain_mesh(session, mesh);
+    lattix_facetor_session_delete(session);
+    lattix_dcad_delete(dcad);
+
+    EXPECT_EQ(m.closedProblem(), "");
+    EXPECT_NEAR(m.volume(), 40.0 * 40.0 * 10.0, 1e-6);
+    // Every required point is a vertex, where it was asked for.
+    std::map<int, std::array<double, 3>> tagged;
+    for (size_t i = 0; i < m.points.size(); ++i)
+        if (m.vertexTags[i] >= 1000) tagged[m.vertexTags[i] - 1000] = m.points[i];
+    ASSERT_EQ(tagged.size(), points.size());
+    for (const auto& [i, p] : tagged) {
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], points[static_cast<size_t>(i)][k], 1e-9);
+    }
+    // The edges keep their given points: two segments each.
+    EXPECT_EQ(m.edges.size(), 2 * fixedEdges.size());
+    // Near the triangles that the sizes ask for (area over that of a triangle of side h).
+    const double estimate = (2 * 40.0 * 40.0 + 4 * 40.0 * 10.0) / (std::sqrt(3.0) / 4 * h * h);
+    EXPECT_LT(static_cast<double>(m.triangles.size()), 2.0 * estimate);
+}
+
+// The group pass of touching bodies hands every edge without points as its two ends alone:
+// that fixes the ends only, and the mesher divides the edge at its size.
+TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
+    const double h = 2.0;
+    TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
+    OccCad cad(context_, block);
+    lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+    std::set<int> given;
+    for (int f = 1; f <= cad.faceCount(); ++f) {
+        for (const auto& e : cad.face(f)->edges) {
+            if (!given.insert(e->id).second) continue;
+            lattix_dcad_edge_discretization_t* d = nullptr;
+            ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
+            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 2), 0);
+            int i = 1;
+            for (double t : {e->tmin, e->tmax}) {
+                std::array<double, 3> p{};
+                e->curve3d(t, p.data(), e->curve3dData);
+                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
+                                                                                 p.data()),
+                          0);
+            }
+            lattix_dcad_edge_discretization_set_property(d, 1);
+        }
+    }
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+    ASSERT_EQ(lattix_facetor_data_set_cad(session, cad.cad()), 0);
+    ASSERT_EQ(lattix_facetor_data_set_dcad(session, dcad), 0);
+    lattix_facetor_set_param(session, "global_physical_size", std::to_string(h).c_str());
+    lattix_facetor_set_param(session, "physical_size_mode", "global");
+    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
+    lattix_mesh_t* mesh = nullptr;
+    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
+    TriangleMesh m = TriangleMesh::read(mesh);
+    lattix_facetor_data_regain_mesh(session, mesh);
+    lattix_facetor_session_delete(session);
+    lattix_dcad_delete(dcad);
+
+    EXPECT_EQ(m.closedProblem(), "");
+    ASSERT_GT(m.edges.size(), given.size());
+    for (const auto& e : m.edges) {
+        const auto& a = m.points[static_cast<size_t>(e[0])];
+        const auto& b = m.points[static_cast<size_t>(e[1])];
+        EXPECT_LE(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 1.5 * h);
+    }
+}
+
 }  // namespace
 }  // namespace lattix_test

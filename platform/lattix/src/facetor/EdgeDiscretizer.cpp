@@ -223,7 +223,10 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
     *refused = false;
     for (const lattix_cad_edge_t* use : uses) {
         const auto* d = findDiscretization(ctx.dcad, use);
-        if (d == nullptr) continue;
+        // A discretisation of the two ends alone fixes nothing between them (the group pass of
+        // touching bodies hands every edge without points so): the edge is divided at its
+        // sizes like any other, which keeps its ends.
+        if (d == nullptr || d->vertices.size() <= 2) continue;
         EdgeDiscretization given;
         if (fromDiscretization(use, *d, vertices, &given)) {
             *out = std::move(given);

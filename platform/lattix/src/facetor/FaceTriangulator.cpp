@@ -110,6 +110,8 @@ private:
         double h = 0.0;
     };
     Measure measure(FaceHandle f) const;
+    void findCoarseSegments();
+    double coarseFloor(const Vec3& p) const;
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
     bool insertAt(FaceHandle hint, const Vec2& uv);
     VertexHandle boundaryVertex(const Vec2& uv, int node, double reach = 0.0);
@@ -127,6 +129,13 @@ private:
     std::map<int, std::vector<VertexHandle>> byNode_;  // boundary vertices of each shared vertex
     std::set<int> poles_;  // shared vertices met more than twice on the boundary (poles)
     std::set<std::pair<const void*, const void*>> ringEdges_;  // rings around poles
+    // Boundary segments longer than the size wants: they are never split, so the wanted
+    // length grows towards them (see coarseFloor).
+    struct Coarse {
+        Vec3 a, b;
+        double length;
+    };
+    std::vector<Coarse> coarse_;
     int newCount_ = 0;
 };
 
@@ -319,7 +328,7 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
         uv[0] += f->vertex(i)->info().uv[0] / 3;
         uv[1] += f->vertex(i)->info().uv[1] / 3;
     }
-    m.h = in_.sizes->onFace(in_.face, uv, centre);
+    m.h = std::max(in_.sizes->onFace(in_.face, uv, centre), coarseFloor(centre));
     double area = 0.5 * norm(cross(sub(b, a), sub(c, a)));
     m.degenerate = shortest <= 1e-12 * longest || area <= 1e-14 * longest * longest;
     if (m.degenerate) {
@@ -338,6 +347,41 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
     m.bad = longest > kLongest * m.h || (radius > kSizeRatio * m.h && shortest > 0.2 * m.h) ||
             (radius > kShapeRatio * shortest && radius > 0.5 * m.h && shortest > 0.2 * m.h);
     return m;
+}
+
+// A fixed boundary segment longer than the sizes want (an edge handed over with only its
+// ends) cannot take a triangle of the wanted size: the triangle on it is either long or
+// flat, and each vertex put in front of it only makes another one. So the wanted length
+// near such a segment is the segment's own, shrinking by kCoarseGrading per unit of
+// distance from it until the sizes take over: the triangles grade down from the segment.
+constexpr double kCoarseGrading = 1.0;
+
+void Refiner::findCoarseSegments() {
+    for (const BoundaryChain& chain : in_.chains) {
+        for (size_t i = 1; i < chain.nodes.size(); ++i) {
+            const Vec3& a = (*in_.nodes)[static_cast<size_t>(chain.nodes[i - 1])].xyz;
+            const Vec3& b = (*in_.nodes)[static_cast<size_t>(chain.nodes[i])].xyz;
+            const double length = distance(a, b);
+            const Vec2 mid{0.5 * (chain.uv[i - 1][0] + chain.uv[i][0]),
+                           0.5 * (chain.uv[i - 1][1] + chain.uv[i][1])};
+            const Vec3 centre{0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
+            if (length > kLongest * in_.sizes->onFace(in_.face, mid, centre)) {
+                coarse_.push_back({a, b, length});
+            }
+        }
+    }
+}
+
+// The least wanted length at p that the coarse boundary segments impose (0: none).
+double Refiner::coarseFloor(const Vec3& p) const {
+    double floor = 0.0;
+    for (const Coarse& s : coarse_) {
+        const Vec3 d = sub(s.b, s.a);
+        const double t = std::clamp(dot(sub(p, s.a), d) / dot(d, d), 0.0, 1.0);
+        const Vec3 foot{s.a[0] + t * d[0], s.a[1] + t * d[1], s.a[2] + t * d[2]};
+        floor = std::max(floor, s.length - kCoarseGrading * distance(p, foot));
+    }
+    return floor;
 }
 
 // The place to refine a bad triangle at: in the surface's local isometric chart, the apex
@@ -428,6 +472,7 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
 }
 
 bool Refiner::refine() {
+    findCoarseSegments();
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
         if (f->info().inDomain()) queue_.push_back(f);
     }
