@@ -33,8 +33,12 @@ public:
     }
     template <class T>
     void array(const std::vector<T>& a) {
-        value(static_cast<uint64_t>(a.size()));
-        bytes(a.data(), a.size() * sizeof(T));
+        array(ArrayView<T>(a));
+    }
+    template <class T>
+    void array(ArrayView<T> a) {
+        value(static_cast<uint64_t>(a.size));
+        bytes(a.data, a.size * sizeof(T));
     }
     void text(const std::string& s) {
         value(static_cast<uint64_t>(s.size()));
@@ -161,10 +165,11 @@ private:
     bool ok_ = true;
 };
 
-// True when every number names one of the points.
-bool inRange(const std::vector<int32_t>& numbers, size_t pointCount) {
+// True when every number names one of count things (-1 too when none is allowed).
+bool inRange(const std::vector<int32_t>& numbers, size_t count, bool none = false) {
+    const int32_t lowest = none ? -1 : 0;
     for (int32_t n : numbers) {
-        if (n < 0 || static_cast<size_t>(n) >= pointCount) return false;
+        if (n < lowest || (n >= 0 && static_cast<size_t>(n) >= count)) return false;
     }
     return true;
 }
@@ -189,6 +194,19 @@ bool writeRequest(int fd, const TetgenRequest& r) {
 }
 
 bool writeAnswer(int fd, const TetgenAnswer& a) {
+    AnswerView view;
+    view.code = a.code;
+    view.points = a.points;
+    view.tetrahedra = a.tetrahedra;
+    view.faces = a.faces;
+    view.faceMarkers = a.faceMarkers;
+    view.edges = a.edges;
+    view.neighbours = a.neighbours;
+    view.faceTetrahedra = a.faceTetrahedra;
+    return writeAnswer(fd, view);
+}
+
+bool writeAnswer(int fd, const AnswerView& a) {
     Writer w(fd);
     w.bytes(kAnswerTag, 4);
     w.value(a.code);
@@ -197,6 +215,8 @@ bool writeAnswer(int fd, const TetgenAnswer& a) {
     w.array(a.faces);
     w.array(a.faceMarkers);
     w.array(a.edges);
+    w.array(a.neighbours);
+    w.array(a.faceTetrahedra);
     return w.flush();
 }
 
@@ -223,14 +243,18 @@ bool readAnswer(int fd, TetgenAnswer* a) {
     Reader in(fd);
     if (!(in.tag(kAnswerTag) && in.value(&a->code) && in.array(&a->points) &&
           in.array(&a->tetrahedra) && in.array(&a->faces) && in.array(&a->faceMarkers) &&
-          in.array(&a->edges) && in.complete())) {
+          in.array(&a->edges) && in.array(&a->neighbours) && in.array(&a->faceTetrahedra) &&
+          in.complete())) {
         return false;
     }
-    const size_t points = a->points.size() / 3;
+    const size_t points = a->points.size() / 3, tetrahedra = a->tetrahedra.size() / 4;
     return a->points.size() % 3 == 0 && a->tetrahedra.size() % 4 == 0 && a->faces.size() % 3 == 0 &&
            (a->faceMarkers.empty() || a->faceMarkers.size() * 3 == a->faces.size()) &&
            a->edges.size() % 2 == 0 && inRange(a->tetrahedra, points) &&
-           inRange(a->faces, points) && inRange(a->edges, points);
+           inRange(a->faces, points) && inRange(a->edges, points) &&
+           (a->neighbours.empty() || a->neighbours.size() == a->tetrahedra.size()) &&
+           (a->faceTetrahedra.empty() || 3 * a->faceTetrahedra.size() == 2 * a->faces.size()) &&
+           inRange(a->neighbours, tetrahedra, true) && inRange(a->faceTetrahedra, tetrahedra, true);
 }
 
 }  // namespace lattix::volume

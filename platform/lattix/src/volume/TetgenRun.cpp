@@ -27,10 +27,11 @@ void appendNumber(std::string& switches, double value, std::chars_format format)
 
 // The switch text of a run: p surface given (r: an earlier mesh given instead), Y keep the
 // surface, M merge nothing, J keep every input vertex (so vertex numbers stay valid), Q
-// quiet; q and a for refinement.
+// quiet, nn the tetrahedra's neighbours and the faces' tetrahedra (the result's regions
+// follow from them without matching faces); q and a for refinement.
 std::string switchesFor(const TetgenPlan& plan, bool keepBoundary, bool refine) {
     std::string switches = refine ? "r" : "p";
-    switches += keepBoundary ? "YMJQ" : "MJQ";
+    switches += keepBoundary ? "YMJQnn" : "MJQnn";
     if (!plan.boundaryOnly) {
         switches += 'q';
         appendNumber(switches, plan.radiusEdgeRatio, std::chars_format::fixed);
@@ -163,9 +164,9 @@ int helperCode(HelperOutcome outcome) {
     return kHelperNoAnswer;
 }
 
-// Copies a successful answer of the helper into mesh.
+// Copies a successful answer of the helper into mesh; its neighbour tables are moved.
 int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
-               const HelperResult& helper, const TetgenAnswer& answer, TetgenMesh* mesh) {
+               const HelperResult& helper, TetgenAnswer& answer, TetgenMesh* mesh) {
     *mesh = TetgenMesh{};
     if (helper.outcome != HelperOutcome::Answered) {
         mesh->failure = helper.reason;
@@ -180,6 +181,9 @@ int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
         mesh->failure = "a face is marked with no input triangle";
         return kHelperNoAnswer;
     }
+    // Tetrahedra and faces keep TetGen's order, so its numbers of them hold as they are.
+    mesh->neighbours = std::move(answer.neighbours);
+    mesh->faceTetrahedra = std::move(answer.faceTetrahedra);
     return code;
 }
 
