@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,30 @@ bool writeAnswer(int fd, const AnswerView& answer);
 /// the target is then unspecified.
 bool readRequest(int fd, TetgenRequest* request);
 bool readAnswer(int fd, TetgenAnswer* answer);
+
+class RecordBytes;
+
+/// An answer read in place: its file mapped (a pipe's bytes held), its arrays viewed where
+/// they lie, so that a large mesh is copied once, into the caller's own tables. The views
+/// hold while the record lives and the file is not shortened.
+class AnswerRecord {
+public:
+    AnswerRecord();
+    ~AnswerRecord();
+    AnswerRecord(const AnswerRecord&) = delete;
+    AnswerRecord& operator=(const AnswerRecord&) = delete;
+    /// Reads a whole record from the descriptor's current position, checked as readAnswer
+    /// checks it; false (and an empty view) when it is not well formed.
+    bool read(int fd);
+    /// Forgets what was read.
+    void clear();
+    const AnswerView& view() const { return view_; }
+    /// The arrays copied into an answer of their own; the neighbour tables only when asked.
+    TetgenAnswer copy(bool neighbourTables = true) const;
+
+private:
+    std::unique_ptr<RecordBytes> bytes_;
+    AnswerView view_;
+};
 
 }  // namespace lattix::volume
