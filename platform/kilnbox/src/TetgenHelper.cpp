@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "TetraPrograms.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using lattix::volume::AnswerView;
+using lattix::volume::ArrayView;
 using lattix::volume::HelperFault;
 using lattix::volume::TetgenAnswer;
 using lattix::volume::TetgenRequest;
@@ -97,6 +100,47 @@ void copyOutput(const tetgenio& out, TetgenAnswer* a) {
     const size_t edges = static_cast<size_t>(std::max(out.numberofedges, 0));
     a->edges.resize(2 * edges);
     for (size_t i = 0; i < a->edges.size(); ++i) a->edges[i] = out.edgelist[i] - base;
+    // Tetrahedron numbers keep -1 for none.
+    const int tetrahedra = static_cast<int>(a->tetrahedra.size() / 4);
+    auto renumber = [base, tetrahedra](const int* list, size_t count, std::vector<int32_t>* to) {
+        if (list == nullptr) return;
+        to->resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const int n = list[i] - base;
+            (*to)[i] = n >= 0 && n < tetrahedra ? n : -1;
+        }
+    };
+    renumber(out.neighborlist, a->tetrahedra.size(), &a->neighbours);
+    renumber(out.adjtetlist, 2 * faces, &a->faceTetrahedra);
+}
+
+// TetGen's result as the answer's view of its own lists, when they are numbered from 0 and
+// hold plain tetrahedra (as the library road asks); false otherwise. Tetrahedron numbers
+// outside the mesh become -1 (on the outer side of a hull face TetGen may name one of its
+// own, numbered at random).
+bool viewOutput(tetgenio& out, AnswerView* a) {
+    if (out.firstnumber != 0 || (out.numberoftetrahedra > 0 && out.numberofcorners != 4)) {
+        return false;
+    }
+    auto count = [](int n) { return static_cast<size_t>(std::max(n, 0)); };
+    const size_t tetrahedra = 4 * count(out.numberoftetrahedra),
+                 faces = count(out.numberoftrifaces);
+    a->points = {out.pointlist, 3 * count(out.numberofpoints)};
+    a->tetrahedra = {out.tetrahedronlist, tetrahedra};
+    a->faces = {out.trifacelist, 3 * faces};
+    if (out.trifacemarkerlist != nullptr) a->faceMarkers = {out.trifacemarkerlist, faces};
+    a->edges = {out.edgelist, 2 * count(out.numberofedges)};
+    auto tetrahedronNumbers = [&out](int* list, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            if (list[i] < 0 || list[i] >= out.numberoftetrahedra) list[i] = -1;
+        }
+        return ArrayView<int32_t>(list, size);
+    };
+    if (out.neighborlist != nullptr)
+        a->neighbours = tetrahedronNumbers(out.neighborlist, tetrahedra);
+    if (out.adjtetlist != nullptr)
+        a->faceTetrahedra = tetrahedronNumbers(out.adjtetlist, 2 * faces);
+    return true;
 }
 
 // The request's switches and optimisation settings; false for switches TetGen refuses.
@@ -109,36 +153,58 @@ bool parseSwitches(const TetgenRequest& r, tetgenbehavior* behavior) {
     return true;
 }
 
-// Runs work, its TetGen failures (thrown as codes in library mode) becoming the answer's
-// code.
+// Runs work; its TetGen failures (thrown as codes in library mode) become the code returned,
+// 0 when it ran through.
 template <class Work>
-TetgenAnswer guarded(Work work) {
-    TetgenAnswer answer;
+int guarded(Work work) {
     try {
-        work(&answer);
+        work();
     } catch (int code) {
-        answer = TetgenAnswer{};
-        answer.code = code > 0 ? code : 2;
+        return code > 0 ? code : 2;
     } catch (const std::bad_alloc&) {
-        answer = TetgenAnswer{};
-        answer.code = 1;
+        return 1;
     }
+    return 0;
+}
+
+// One TetGen run into out: 0 or TetGen's failure code.
+int meshRequest(const TetgenRequest& r, tetgenio* out) {
+    return guarded([&] {
+        tetgenio in;
+        tetgenbehavior behavior;
+        fillInput(r, &in);
+        if (!parseSwitches(r, &behavior)) throw 10;
+        tetrahedralize(&behavior, &in, out);
+    });
+}
+
+// One TetGen run, its result copied out (the tetrahedral programs' road).
+TetgenAnswer run(const TetgenRequest& r) {
+    TetgenAnswer answer;
+    tetgenio out;
+    answer.code = meshRequest(r, &out);
+    if (answer.code == 0) copyOutput(out, &answer);
     return answer;
 }
 
-// One TetGen run.
-TetgenAnswer run(const TetgenRequest& r) {
-    return guarded([&r](TetgenAnswer* answer) {
-        tetgenio in, out;
-        tetgenbehavior behavior;
-        fillInput(r, &in);
-        if (!parseSwitches(r, &behavior)) {
-            answer->code = 10;
-            return;
-        }
-        tetrahedralize(&behavior, &in, &out);
-        copyOutput(out, answer);
-    });
+// Writes the answer of a run into the answer file at its position: the code alone after a
+// failure, else TetGen's lists straight from its own memory (spoiled first when the fault
+// asks for it).
+bool writeOutput(int code, tetgenio& out, HelperFault fault) {
+    if (code != 0) {
+        TetgenAnswer failed;
+        failed.code = code;
+        return lattix::volume::writeAnswer(kAnswerDescriptor, failed);
+    }
+    if (fault == HelperFault::WrongMarker && out.trifacemarkerlist != nullptr &&
+        out.numberoftrifaces > 0) {
+        out.trifacemarkerlist[0] = INT32_MAX;
+    }
+    AnswerView view;
+    if (viewOutput(out, &view)) return lattix::volume::writeAnswer(kAnswerDescriptor, view);
+    TetgenAnswer copy;
+    copyOutput(out, &copy);
+    return lattix::volume::writeAnswer(kAnswerDescriptor, copy);
 }
 
 // A surface meshed in two stages on one TetGen mesh: the steps of TetGen's own run up to its
@@ -147,14 +213,12 @@ TetgenAnswer run(const TetgenRequest& r) {
 class StagedRun {
 public:
     // The first stage, with the switches of the first request; they include the quality
-    // switch, which sets the points' layout the refinement needs.
-    TetgenAnswer boundary(const TetgenRequest& r) {
-        return guarded([&](TetgenAnswer* answer) {
+    // switch, which sets the points' layout the refinement needs. 0 or TetGen's code; the
+    // mesh is then in output().
+    int boundary(const TetgenRequest& r) {
+        return guarded([&] {
             fillInput(r, &in_);
-            if (!parseSwitches(r, &first_)) {
-                answer->code = 10;
-                return;
-            }
+            if (!parseSwitches(r, &first_)) throw 10;
             mesh_.b = &first_;
             mesh_.in = &in_;
             mesh_.initializepools();
@@ -168,38 +232,41 @@ public:
             mesh_.carveholes();
             if (mesh_.subvertstack->objects > 0l) mesh_.suppresssteinerpoints();
             mesh_.recoverdelaunay();
-            output(answer);
+            makeOutput();
         });
     }
 
-    // The second stage on the first stage's mesh.
-    TetgenAnswer refine(const TetgenRequest& r) {
-        return guarded([&](TetgenAnswer* answer) {
-            if (!parseSwitches(r, &second_)) {
-                answer->code = 10;
-                return;
-            }
+    // The second stage on the first stage's mesh; as boundary.
+    int refine(const TetgenRequest& r) {
+        return guarded([&] {
+            out_ = std::make_unique<tetgenio>();  // the first stage's lists, no longer needed
+            if (!parseSwitches(r, &second_)) throw 10;
             mesh_.b = &second_;
             if (second_.quality) mesh_.delaunayrefinement();
             if (second_.optlevel > 0) mesh_.optimizemesh();
-            output(answer);
+            makeOutput();
         });
     }
 
+    // The mesh of the last stage that succeeded, as tetrahedralize hands it out.
+    tetgenio& output() { return *out_; }
+
 private:
-    // The mesh as tetrahedralize hands it out: points, tetrahedra, boundary faces, segments.
-    void output(TetgenAnswer* answer) {
-        tetgenio out;
+    // Points, tetrahedra, boundary faces, segments, and the neighbours when asked.
+    void makeOutput() {
+        out_ = std::make_unique<tetgenio>();
+        tetgenio& out = *out_;
         out.firstnumber = in_.firstnumber;
         out.mesh_dim = 3;
         mesh_.outnodes(&out);
         if (mesh_.tetrahedrons->items > 0l) mesh_.outelements(&out);
         if (mesh_.subfaces->items > 0l) mesh_.outsubfaces(&out);
         mesh_.outsubsegments(&out);
-        copyOutput(out, answer);
+        if (mesh_.b->neighout && mesh_.tetrahedrons->items > 0l) mesh_.outneighbors(&out);
     }
 
     tetgenio in_;
+    std::unique_ptr<tetgenio> out_ = std::make_unique<tetgenio>();
     tetgenbehavior first_, second_;
     tetgenmesh mesh_;  // last, so destroyed first: it points to the others
 };
@@ -228,34 +295,27 @@ void makeFault(HelperFault fault) {
     }
 }
 
-// The answer as the request's fault has it spoiled.
-const TetgenAnswer& spoiled(HelperFault fault, TetgenAnswer& answer) {
-    if (fault == HelperFault::WrongMarker && !answer.faceMarkers.empty())
-        answer.faceMarkers[0] = INT32_MAX;
-    return answer;
-}
-
 // Writes the answer in place of whatever the answer file holds.
-bool replaceAnswer(const TetgenAnswer& answer) {
+bool replaceAnswer(int code, tetgenio& out, HelperFault fault) {
     return ftruncate(kAnswerDescriptor, 0) == 0 && lseek(kAnswerDescriptor, 0, SEEK_SET) == 0 &&
-           lattix::volume::writeAnswer(kAnswerDescriptor, answer);
+           writeOutput(code, out, fault);
 }
 
 // The two stages of a continued request; the exit status as main's.
 int runStaged(const TetgenRequest& request) {
     static StagedRun staged;  // outlives the stack's limits; one per process
-    TetgenAnswer first = staged.boundary(request);
-    if (!lattix::volume::writeAnswer(kAnswerDescriptor, spoiled(request.fault, first))) return 3;
+    const int first = staged.boundary(request);
+    if (!writeOutput(first, staged.output(), request.fault)) return 3;
     char byte = 1;
-    if (first.code != 0 || send(kSignalDescriptor, &byte, 1, MSG_NOSIGNAL) != 1) return 0;
+    if (first != 0 || send(kSignalDescriptor, &byte, 1, MSG_NOSIGNAL) != 1) return 0;
     if (recv(kSignalDescriptor, &byte, 1, 0) != 1) return 0;  // nothing more asked
     TetgenRequest next;
     if (!lattix::volume::readRequest(kNextRequestDescriptor, &next)) return 2;
     // The first answer must not stand for a second stage that dies.
     if (ftruncate(kAnswerDescriptor, 0) != 0) return 3;
     makeFault(next.fault);
-    TetgenAnswer second = staged.refine(next);
-    return replaceAnswer(spoiled(next.fault, second)) ? 0 : 3;
+    const int second = staged.refine(next);
+    return replaceAnswer(second, staged.output(), next.fault) ? 0 : 3;
 }
 
 }  // namespace
@@ -266,6 +326,7 @@ int main(int argc, char** argv) {
     if (!lattix::volume::readRequest(STDIN_FILENO, &request)) return 2;
     makeFault(request.fault);
     if (request.continued) return runStaged(request);
-    TetgenAnswer answer = run(request);
-    return lattix::volume::writeAnswer(kAnswerDescriptor, spoiled(request.fault, answer)) ? 0 : 3;
+    tetgenio out;
+    const int code = meshRequest(request, &out);
+    return writeOutput(code, out, request.fault) ? 0 : 3;
 }

@@ -43,6 +43,8 @@ TetgenAnswer tetrahedronAnswer() {
     a.faces = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
     a.faceMarkers = {1, 2, 3, 4};
     a.edges = {0, 1, 1, 2};
+    a.neighbours = {-1, -1, -1, -1};
+    a.faceTetrahedra = {0, -1, 0, -1, -1, 0, 0, -1};
     return a;
 }
 
@@ -58,6 +60,8 @@ TEST(TetgenExchange, AnAnswerReadsBackAsWritten) {
     EXPECT_EQ(read.faces, written.faces);
     EXPECT_EQ(read.faceMarkers, written.faceMarkers);
     EXPECT_EQ(read.edges, written.edges);
+    EXPECT_EQ(read.neighbours, written.neighbours);
+    EXPECT_EQ(read.faceTetrahedra, written.faceTetrahedra);
 }
 
 // An answer whose arrays are far larger than a pipe's buffer or the writer's gathering.
@@ -124,6 +128,12 @@ TEST(TetgenExchange, MalformedAnswersAreRefused) {
         {"negative point", [](TetgenAnswer& a) { a.faces[0] = -1; }, 0},
         {"markers not one per face", [](TetgenAnswer& a) { a.faceMarkers.pop_back(); }, 0},
         {"half a tetrahedron", [](TetgenAnswer& a) { a.tetrahedra.resize(2); }, 0},
+        {"neighbour beyond the tetrahedra", [](TetgenAnswer& a) { a.neighbours[1] = 1; }, 0},
+        {"neighbour below none", [](TetgenAnswer& a) { a.neighbours[1] = -2; }, 0},
+        {"neighbours not four per tetrahedron", [](TetgenAnswer& a) { a.neighbours.pop_back(); },
+         0},
+        {"face tetrahedra not two per face", [](TetgenAnswer& a) { a.faceTetrahedra.resize(6); },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,8 +33,12 @@ public:
     }
     template <class T>
     void array(const std::vector<T>& a) {
-        value(static_cast<uint64_t>(a.size()));
-        bytes(a.data(), a.size() * sizeof(T));
+        array(ArrayView<T>(a));
+    }
+    template <class T>
+    void array(ArrayView<T> a) {
+        value(static_cast<uint64_t>(a.size));
+        bytes(a.data, a.size * sizeof(T));
     }
     void text(const std::string& s) {
         value(static_cast<uint64_t>(s.size()));
@@ -73,18 +77,21 @@ private:
     bool ok_ = true;
 };
 
+}  // namespace
+
 // Reads a record from the descriptor's position to its end. A file is mapped rather than
 // copied (the answer of a large mesh is read straight from the pages the helper wrote); a
-// pipe or socket is read into a buffer. The writer of a mapped file has finished with it
-// (it has exited, or waits for the caller's word before it writes again), so the file does
-// not shrink under the mapping.
-class Reader {
+// pipe or socket (or a record at an odd place) is read into a buffer. The writer of a mapped file
+// has finished with it (it has exited, or waits for the caller's word before it writes again), so
+// the file does not shrink under the mapping.
+class RecordBytes {
 public:
-    explicit Reader(int fd) {
+    explicit RecordBytes(int fd) {
         struct stat status {};
         const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        // Mapped only where the record's arrays stay aligned for their elements.
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && here >= 0 &&
-            status.st_size > here) {
+            here % alignof(double) == 0 && status.st_size > here) {
             void* map =
                 ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (map != MAP_FAILED) {
@@ -98,11 +105,11 @@ public:
         }
         readAll(fd);
     }
-    ~Reader() {
+    ~RecordBytes() {
         if (map_ != nullptr) ::munmap(map_, mapSize_);
     }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
+    RecordBytes(const RecordBytes&) = delete;
+    RecordBytes& operator=(const RecordBytes&) = delete;
 
     template <class T>
     bool value(T* v) {
@@ -114,6 +121,17 @@ public:
         if (!value(&count) || count > (size_ - at_) / sizeof(T)) return ok_ = false;
         win::ResizeLarge(*a, static_cast<size_t>(count));
         return bytes(a->data(), a->size() * sizeof(T));
+    }
+    // An array where it lies; false when it is cut short or not aligned for its elements.
+    template <class T>
+    bool view(ArrayView<T>* a) {
+        uint64_t count = 0;
+        if (!value(&count) || count > (size_ - at_) / sizeof(T)) return ok_ = false;
+        const char* data = data_ + at_;
+        if (reinterpret_cast<uintptr_t>(data) % alignof(T) != 0) return ok_ = false;
+        *a = ArrayView<T>(reinterpret_cast<const T*>(data), static_cast<size_t>(count));
+        at_ += static_cast<size_t>(count) * sizeof(T);
+        return true;
     }
     bool text(std::string* s) {
         uint64_t count = 0;
@@ -161,12 +179,25 @@ private:
     bool ok_ = true;
 };
 
-// True when every number names one of the points.
-bool inRange(const std::vector<int32_t>& numbers, size_t pointCount) {
-    for (int32_t n : numbers) {
-        if (n < 0 || static_cast<size_t>(n) >= pointCount) return false;
+namespace {
+
+using Reader = RecordBytes;
+
+// True when every number names one of count things (-1 too when none is allowed).
+bool inRange(ArrayView<int32_t> numbers, size_t count, bool none = false) {
+    const int32_t lowest = none ? -1 : 0;
+    for (size_t i = 0; i < numbers.size; ++i) {
+        const int32_t n = numbers.data[i];
+        if (n < lowest || (n >= 0 && static_cast<size_t>(n) >= count)) return false;
     }
     return true;
+}
+
+// A copy of the viewed array into a table of its own (on large pages when large).
+template <class T>
+void copyArray(ArrayView<T> from, std::vector<T>* to) {
+    win::ResizeLarge(*to, from.size);
+    if (from.size > 0) std::memcpy(to->data(), from.data, from.size * sizeof(T));
 }
 
 }  // namespace
@@ -189,6 +220,19 @@ bool writeRequest(int fd, const TetgenRequest& r) {
 }
 
 bool writeAnswer(int fd, const TetgenAnswer& a) {
+    AnswerView view;
+    view.code = a.code;
+    view.points = a.points;
+    view.tetrahedra = a.tetrahedra;
+    view.faces = a.faces;
+    view.faceMarkers = a.faceMarkers;
+    view.edges = a.edges;
+    view.neighbours = a.neighbours;
+    view.faceTetrahedra = a.faceTetrahedra;
+    return writeAnswer(fd, view);
+}
+
+bool writeAnswer(int fd, const AnswerView& a) {
     Writer w(fd);
     w.bytes(kAnswerTag, 4);
     w.value(a.code);
@@ -197,6 +241,8 @@ bool writeAnswer(int fd, const TetgenAnswer& a) {
     w.array(a.faces);
     w.array(a.faceMarkers);
     w.array(a.edges);
+    w.array(a.neighbours);
+    w.array(a.faceTetrahedra);
     return w.flush();
 }
 
@@ -220,17 +266,55 @@ bool readRequest(int fd, TetgenRequest* r) {
 }
 
 bool readAnswer(int fd, TetgenAnswer* a) {
-    Reader in(fd);
-    if (!(in.tag(kAnswerTag) && in.value(&a->code) && in.array(&a->points) &&
-          in.array(&a->tetrahedra) && in.array(&a->faces) && in.array(&a->faceMarkers) &&
-          in.array(&a->edges) && in.complete())) {
-        return false;
+    AnswerRecord record;
+    if (!record.read(fd)) return false;
+    *a = record.copy();
+    return true;
+}
+
+AnswerRecord::AnswerRecord() = default;
+AnswerRecord::~AnswerRecord() = default;
+
+void AnswerRecord::clear() {
+    view_ = AnswerView{};
+    bytes_.reset();
+}
+
+bool AnswerRecord::read(int fd) {
+    clear();
+    bytes_ = std::make_unique<RecordBytes>(fd);
+    RecordBytes& in = *bytes_;
+    AnswerView& a = view_;
+    const bool whole = in.tag(kAnswerTag) && in.value(&a.code) && in.view(&a.points) &&
+                       in.view(&a.tetrahedra) && in.view(&a.faces) && in.view(&a.faceMarkers) &&
+                       in.view(&a.edges) && in.view(&a.neighbours) && in.view(&a.faceTetrahedra) &&
+                       in.complete();
+    const size_t points = a.points.size / 3, tetrahedra = a.tetrahedra.size / 4;
+    const bool consistent =
+        whole && a.points.size % 3 == 0 && a.tetrahedra.size % 4 == 0 && a.faces.size % 3 == 0 &&
+        (a.faceMarkers.size == 0 || a.faceMarkers.size * 3 == a.faces.size) &&
+        a.edges.size % 2 == 0 && inRange(a.tetrahedra, points) && inRange(a.faces, points) &&
+        inRange(a.edges, points) &&
+        (a.neighbours.size == 0 || a.neighbours.size == a.tetrahedra.size) &&
+        (a.faceTetrahedra.size == 0 || 3 * a.faceTetrahedra.size == 2 * a.faces.size) &&
+        inRange(a.neighbours, tetrahedra, true) && inRange(a.faceTetrahedra, tetrahedra, true);
+    if (!consistent) clear();
+    return consistent;
+}
+
+TetgenAnswer AnswerRecord::copy(bool neighbourTables) const {
+    TetgenAnswer a;
+    a.code = view_.code;
+    copyArray(view_.points, &a.points);
+    copyArray(view_.tetrahedra, &a.tetrahedra);
+    copyArray(view_.faces, &a.faces);
+    copyArray(view_.faceMarkers, &a.faceMarkers);
+    copyArray(view_.edges, &a.edges);
+    if (neighbourTables) {
+        copyArray(view_.neighbours, &a.neighbours);
+        copyArray(view_.faceTetrahedra, &a.faceTetrahedra);
     }
-    const size_t points = a->points.size() / 3;
-    return a->points.size() % 3 == 0 && a->tetrahedra.size() % 4 == 0 && a->faces.size() % 3 == 0 &&
-           (a->faceMarkers.empty() || a->faceMarkers.size() * 3 == a->faces.size()) &&
-           a->edges.size() % 2 == 0 && inRange(a->tetrahedra, points) &&
-           inRange(a->faces, points) && inRange(a->edges, points);
+    return a;
 }
 
 }  // namespace lattix::volume

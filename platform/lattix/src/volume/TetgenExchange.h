@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,65 @@ struct TetgenAnswer {
     std::vector<int32_t> faces;        // 3 per boundary face
     std::vector<int32_t> faceMarkers;  // one per face, or empty
     std::vector<int32_t> edges;        // 2 per boundary segment
+    // When asked for (TetGen's -nn): 4 per tetrahedron, the tetrahedra across its faces, and
+    // 2 per face, the tetrahedra on its sides; -1 where there is none. Else empty.
+    std::vector<int32_t> neighbours;
+    std::vector<int32_t> faceTetrahedra;
+};
+
+/// An array as a writer finds it: a view of memory someone else owns.
+template <class T>
+struct ArrayView {
+    const T* data = nullptr;
+    size_t size = 0;
+    ArrayView() = default;
+    ArrayView(const T* d, size_t n) : data(d), size(n) {}
+    ArrayView(const std::vector<T>& v) : data(v.data()), size(v.size()) {}  // NOLINT: a view
+};
+
+/// An answer's arrays where they already are (TetGen's own output lists), so that they are
+/// written once, into the file, and not first gathered into a TetgenAnswer.
+struct AnswerView {
+    int32_t code = 0;
+    ArrayView<double> points;
+    ArrayView<int32_t> tetrahedra, faces, faceMarkers, edges, neighbours, faceTetrahedra;
 };
 
 /// Writes the whole record to the descriptor; false when a write fails.
 bool writeRequest(int fd, const TetgenRequest& request);
 bool writeAnswer(int fd, const TetgenAnswer& answer);
+bool writeAnswer(int fd, const AnswerView& answer);
 
 /// Reads a whole record from the descriptor's current position. False when it is short,
 /// malformed or inconsistent (array sizes not multiples of their width, markers not one per
-/// face, a point number outside the points); the target is then unspecified.
+/// face, a point number outside the points, a tetrahedron number outside the tetrahedra);
+/// the target is then unspecified.
 bool readRequest(int fd, TetgenRequest* request);
 bool readAnswer(int fd, TetgenAnswer* answer);
+
+class RecordBytes;
+
+/// An answer read in place: its file mapped (a pipe's bytes held), its arrays viewed where
+/// they lie, so that a large mesh is copied once, into the caller's own tables. The views
+/// hold while the record lives and the file is not shortened.
+class AnswerRecord {
+public:
+    AnswerRecord();
+    ~AnswerRecord();
+    AnswerRecord(const AnswerRecord&) = delete;
+    AnswerRecord& operator=(const AnswerRecord&) = delete;
+    /// Reads a whole record from the descriptor's current position, checked as readAnswer
+    /// checks it; false (and an empty view) when it is not well formed.
+    bool read(int fd);
+    /// Forgets what was read.
+    void clear();
+    const AnswerView& view() const { return view_; }
+    /// The arrays copied into an answer of their own; the neighbour tables only when asked.
+    TetgenAnswer copy(bool neighbourTables = true) const;
+
+private:
+    std::unique_ptr<RecordBytes> bytes_;
+    AnswerView view_;
+};
 
 }  // namespace lattix::volume

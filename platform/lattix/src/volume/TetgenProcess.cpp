@@ -106,7 +106,7 @@ HelperProcess::~HelperProcess() {
     }
 }
 
-HelperResult HelperProcess::firstAnswer(double timeLimit, TetgenAnswer* answer) {
+HelperResult HelperProcess::firstAnswer(double timeLimit, AnswerRecord* answer) {
     if (child_ == nullptr) return failure_;
     for (;;) {
         int wait = -1;
@@ -121,7 +121,7 @@ HelperResult HelperProcess::firstAnswer(double timeLimit, TetgenAnswer* answer) 
         if (n < 0 && errno == EINTR) continue;
         char byte = 0;
         if (n > 0 && ::recv(signalFd_, &byte, 1, 0) == 1 && ::lseek(answerFd_, 0, SEEK_SET) == 0 &&
-            readAnswer(answerFd_, answer)) {
+            answer->read(answerFd_)) {
             return {HelperOutcome::Answered, {}};
         }
         break;
@@ -140,7 +140,7 @@ bool HelperProcess::continueWith(const TetgenRequest& request) {
            ::send(signalFd_, &go, 1, MSG_NOSIGNAL) == 1;
 }
 
-HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
+HelperResult HelperProcess::finish(double timeLimit, AnswerRecord* answer) {
     if (child_ == nullptr) return failure_;
     // The child's clock runs from its start: the second stage's limit counts from its own.
     const win::ChildOutcome ended = child_->finish(timeLimit > 0 ? timeLimit + stageStart_ : 0);
@@ -166,8 +166,8 @@ HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
     }
     // A whole, well-formed answer counts whatever the exit status (a leak checker in a
     // sanitised build may change it after the answer was written); a cut one never does.
-    if (::lseek(answerFd_, 0, SEEK_SET) != 0 || !readAnswer(answerFd_, answer)) {
-        *answer = TetgenAnswer{};
+    if (::lseek(answerFd_, 0, SEEK_SET) != 0 || !answer->read(answerFd_)) {
+        answer->clear();
         result.outcome = HelperOutcome::NoAnswer;
         result.reason = withOutput(
             ended.exitCode == 0
@@ -180,7 +180,7 @@ HelperResult HelperProcess::finish(double timeLimit, TetgenAnswer* answer) {
     return result;
 }
 
-HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer) {
+HelperResult runHelper(const TetgenRequest& request, double timeLimit, AnswerRecord* answer) {
     HelperProcess process(request);
     return process.finish(timeLimit, answer);
 }

@@ -44,13 +44,14 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    /// Waits for the helper and reads its answer; timeLimit in seconds from the start (of
-    /// the second stage, after continueWith), 0 for none. Once only.
-    HelperResult finish(double timeLimit, TetgenAnswer* answer);
+    /// Waits for the helper and reads its answer in place; timeLimit in seconds from the
+    /// start (of the second stage, after continueWith), 0 for none. Once only.
+    HelperResult finish(double timeLimit, AnswerRecord* answer);
 
     /// Continued runs: waits for the first answer, the helper staying alive when it comes;
-    /// otherwise as finish (the helper has ended or is ended). Once only.
-    HelperResult firstAnswer(double timeLimit, TetgenAnswer* answer);
+    /// otherwise as finish (the helper has ended or is ended). Once only. The answer must be
+    /// given up before continueWith: the helper then writes the second in its place.
+    HelperResult firstAnswer(double timeLimit, AnswerRecord* answer);
     /// Continued runs, after a first answer: sends the second request. False when the
     /// helper no longer listens (finish then says what became of it).
     bool continueWith(const TetgenRequest& request);
@@ -67,6 +68,6 @@ private:
 };
 
 /// Runs the helper on the request and reads its answer. timeLimit in seconds, 0 for none.
-HelperResult runHelper(const TetgenRequest& request, double timeLimit, TetgenAnswer* answer);
+HelperResult runHelper(const TetgenRequest& request, double timeLimit, AnswerRecord* answer);
 
 }  // namespace lattix::volume

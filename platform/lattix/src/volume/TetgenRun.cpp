@@ -27,10 +27,11 @@ void appendNumber(std::string& switches, double value, std::chars_format format)
 
 // The switch text of a run: p surface given (r: an earlier mesh given instead), Y keep the
 // surface, M merge nothing, J keep every input vertex (so vertex numbers stay valid), Q
-// quiet; q and a for refinement.
+// quiet, nn the tetrahedra's neighbours and the faces' tetrahedra (the result's regions
+// follow from them without matching faces); q and a for refinement.
 std::string switchesFor(const TetgenPlan& plan, bool keepBoundary, bool refine) {
     std::string switches = refine ? "r" : "p";
-    switches += keepBoundary ? "YMJQ" : "MJQ";
+    switches += keepBoundary ? "YMJQnn" : "MJQnn";
     if (!plan.boundaryOnly) {
         switches += 'q';
         appendNumber(switches, plan.radiusEdgeRatio, std::chars_format::fixed);
@@ -98,27 +99,28 @@ private:
 
 // Copies TetGen's points after the input vertices, unless a used vertex came back moved.
 bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
-                const TetgenAnswer& out, TetgenMesh* mesh) {
+                const AnswerView& out, TetgenMesh* mesh) {
     const size_t used = vertices.size();
-    if (out.points.size() < 3 * used) return false;
+    const double* points = out.points.data;
+    if (out.points.size < 3 * used) return false;
     for (size_t i = 0; i < used; ++i) {
-        if (!std::equal(&out.points[3 * i], &out.points[3 * i] + 3, surface.point(vertices[i]))) {
+        if (!std::equal(points + 3 * i, points + 3 * i + 3, surface.point(vertices[i]))) {
             return false;
         }
     }
-    win::ReserveLarge(mesh->points, surface.xyz.size() + out.points.size() - 3 * used);
+    win::ReserveLarge(mesh->points, surface.xyz.size() + out.points.size - 3 * used);
     mesh->points.assign(surface.xyz.begin(), surface.xyz.end());
-    mesh->points.insert(mesh->points.end(), out.points.begin() + 3 * used, out.points.end());
+    mesh->points.insert(mesh->points.end(), points + 3 * used, points + out.points.size);
     return true;
 }
 
 // Copies the tetrahedra, turning each to positive volume with the exact orientation
 // predicate.
-int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMesh* mesh) {
-    win::ResizeLarge(mesh->tetrahedra, out.tetrahedra.size() / 4);
+int copyTetrahedra(const AnswerView& out, const PointNumbers& number, TetgenMesh* mesh) {
+    win::ResizeLarge(mesh->tetrahedra, out.tetrahedra.size / 4);
     for (size_t t = 0; t < mesh->tetrahedra.size(); ++t) {
         Tetrahedron& tet = mesh->tetrahedra[t];
-        for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra[4 * t + k]);
+        for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra.data[4 * t + k]);
         double* p[4];
         for (int k = 0; k < 4; ++k) p[k] = &mesh->points[3 * static_cast<size_t>(tet[k])];
         double o = orient3d(p[0], p[1], p[2], p[3]);
@@ -130,16 +132,16 @@ int copyTetrahedra(const TetgenAnswer& out, const PointNumbers& number, TetgenMe
 
 // Copies the boundary faces with the input triangle each lies on; false when a face is
 // marked with a triangle the surface does not have.
-bool copyFaces(const SurfaceInput& surface, const TetgenAnswer& out, const PointNumbers& number,
+bool copyFaces(const SurfaceInput& surface, const AnswerView& out, const PointNumbers& number,
                TetgenMesh* mesh) {
-    const size_t count = out.faces.size() / 3;
+    const size_t count = out.faces.size / 3;
     const int64_t triangles = static_cast<int64_t>(surface.triangles.size());
     mesh->faces.resize(count);
     mesh->faceTriangles.assign(count, -1);
     for (size_t f = 0; f < count; ++f) {
-        for (int k = 0; k < 3; ++k) mesh->faces[f][k] = number(out.faces[3 * f + k]);
-        if (out.faceMarkers.empty()) continue;
-        const int64_t tri = int64_t{out.faceMarkers[f]} - 1;
+        for (int k = 0; k < 3; ++k) mesh->faces[f][k] = number(out.faces.data[3 * f + k]);
+        if (out.faceMarkers.size == 0) continue;
+        const int64_t tri = int64_t{out.faceMarkers.data[f]} - 1;
         if (tri < -1 || tri >= triangles) return false;
         mesh->faceTriangles[f] = static_cast<int>(tri);
     }
@@ -163,9 +165,10 @@ int helperCode(HelperOutcome outcome) {
     return kHelperNoAnswer;
 }
 
-// Copies a successful answer of the helper into mesh.
+// Copies a successful answer of the helper, read in place, into mesh.
 int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
-               const HelperResult& helper, const TetgenAnswer& answer, TetgenMesh* mesh) {
+               const HelperResult& helper, const AnswerRecord& record, TetgenMesh* mesh) {
+    const AnswerView& answer = record.view();
     *mesh = TetgenMesh{};
     if (helper.outcome != HelperOutcome::Answered) {
         mesh->failure = helper.reason;
@@ -180,16 +183,23 @@ int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
         mesh->failure = "a face is marked with no input triangle";
         return kHelperNoAnswer;
     }
+    // Tetrahedra and faces keep TetGen's order, so its numbers of them hold as they are.
+    if (code == kTetgenOk) {
+        mesh->neighbours.assign(answer.neighbours.data,
+                                answer.neighbours.data + answer.neighbours.size);
+        mesh->faceTetrahedra.assign(answer.faceTetrahedra.data,
+                                    answer.faceTetrahedra.data + answer.faceTetrahedra.size);
+    }
     return code;
 }
 
-// Runs the request in the helper and copies a successful answer into mesh; the answer
-// itself is left in *answer.
+// Runs the request in the helper and copies a successful answer into mesh.
 int run(const SurfaceInput& surface, const std::vector<int>& vertices, TetgenRequest& request,
-        const TetgenOptions& options, TetgenMesh* mesh, TetgenAnswer* answer) {
+        const TetgenOptions& options, TetgenMesh* mesh) {
     request.fault = options.fault;
-    HelperResult helper = runHelper(request, options.timeLimit, answer);
-    return takeAnswer(surface, vertices, helper, *answer, mesh);
+    AnswerRecord answer;
+    HelperResult helper = runHelper(request, options.timeLimit, &answer);
+    return takeAnswer(surface, vertices, helper, answer, mesh);
 }
 
 // Sets the optimisation settings of the plan.
@@ -230,14 +240,14 @@ TetgenJob::TetgenJob(const SurfaceInput& surface, const std::vector<int>& triang
 TetgenJob::~TetgenJob() = default;
 
 int TetgenJob::finish(TetgenMesh* mesh, TetgenStart* start) {
-    TetgenAnswer answer;
+    AnswerRecord answer;  // given up before the helper may write again
     HelperResult helper = continued_ ? process_->firstAnswer(options_.timeLimit, &answer)
                                      : process_->finish(options_.timeLimit, &answer);
     int code = takeAnswer(surface_, vertices_, helper, answer, mesh);
     if (code != kTetgenOk) continued_ = false;
     if (code == kTetgenOk && start != nullptr) {
         start->vertices = vertices_;
-        start->mesh = std::move(answer);
+        start->mesh = answer.copy(false);
     }
     return code;
 }
@@ -250,7 +260,7 @@ int TetgenJob::refine(const SurfaceInput& surface, const TetgenPlan& plan,
     request.switches = switchesFor(plan, true, false);
     setOptimisation(plan, &request);
     request.fault = options.fault;
-    TetgenAnswer answer;
+    AnswerRecord answer;
     HelperResult helper;
     if (!process_->continueWith(request)) {
         helper = process_->finish(options.timeLimit, &answer);
@@ -279,8 +289,7 @@ int refineTetgen(const SurfaceInput& surface, const TetgenStart& start, const Te
     request.triangles = start.mesh.faces;
     request.markers = start.mesh.faceMarkers;
     request.edges = start.mesh.edges;
-    TetgenAnswer answer;
-    return run(surface, start.vertices, request, options, mesh, &answer);
+    return run(surface, start.vertices, request, options, mesh);
 }
 
 int runDelaunay(const SurfaceInput& surface, const std::vector<int>& triangles,
@@ -291,8 +300,7 @@ int runDelaunay(const SurfaceInput& surface, const std::vector<int>& triangles,
     fillSurface(surface, triangles, vertices, &request);
     request.triangles.clear();  // the points alone
     request.markers.clear();
-    TetgenAnswer answer;
-    return run(surface, vertices, request, options, mesh, &answer);
+    return run(surface, vertices, request, options, mesh);
 }
 
 }  // namespace lattix::volume

@@ -21,7 +21,11 @@ struct TetgenMesh {
     std::vector<Tetrahedron> tetrahedra;  // each of positive volume
     std::vector<Triangle> faces;          // boundary faces, as TetGen orders them
     std::vector<int> faceTriangles;       // the input triangle (index) each face lies on
-    std::string failure;                  // after a failed run: what happened, when known
+    // When TetGen gave them: 4 per tetrahedron, the tetrahedra across its faces (in no
+    // particular order), and 2 per face, the tetrahedra on its sides; -1 for none. Else empty.
+    std::vector<int> neighbours;
+    std::vector<int> faceTetrahedra;
+    std::string failure;  // after a failed run: what happened, when known
 };
 
 /// A run's mesh as TetGen numbers it, and the input vertices it was given (TetGen's first

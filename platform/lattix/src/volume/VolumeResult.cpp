@@ -181,28 +181,125 @@ private:
     std::vector<std::pair<FaceKey, int>> faces_;
 };
 
-// Splits the tetrahedra into regions (connected across faces that are not boundary faces),
-// finds the regions that touch the outside and the contacts with input triangles, in one
-// pass over the faces.
-Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components components) {
-    const BoundaryFaces boundary(raw);
-    BoundaryFaces::Walk walk(boundary);
-    Regions joined(raw.tetrahedra.size());
-    std::vector<int> hullTets;  // tetrahedra with a face of their own
+// How the tetrahedra hang together: regions joined across faces that are not boundary
+// faces, the tetrahedra on the mesh's hull, and the tetrahedra against each boundary face
+// (faces in increasing key order, each face's tetrahedra in increasing order).
+struct Connections {
+    explicit Connections(size_t tetrahedra) : joined(tetrahedra) {}
     struct Touch {
         int face, tet, local;
     };
-    std::vector<Touch> touching;  // tetrahedra against boundary faces, in face order
+    Regions joined;
+    std::vector<int> hullTets;  // tetrahedra with a face of their own
+    std::vector<Touch> touching;
+};
+
+// Connections found by matching the tetrahedra's faces, when TetGen gave no neighbours.
+Connections connectByFaces(const TetgenMesh& raw) {
+    const BoundaryFaces boundary(raw);
+    BoundaryFaces::Walk walk(boundary);
+    Connections c(raw.tetrahedra.size());
     forEachFace(raw, [&](const FaceKey& key, const auto& uses) {
         const int face = walk.find(key);
         if (face < 0 && uses.size() == 2) {
-            joined.join(static_cast<int>(uses[0] / 4), static_cast<int>(uses[1] / 4));
+            c.joined.join(static_cast<int>(uses[0] / 4), static_cast<int>(uses[1] / 4));
         }
-        if (uses.size() == 1) hullTets.push_back(static_cast<int>(uses[0] / 4));
+        if (uses.size() == 1) c.hullTets.push_back(static_cast<int>(uses[0] / 4));
         if (face < 0) return;
         for (const auto use : uses)
-            touching.push_back({face, static_cast<int>(use / 4), static_cast<int>(use % 4)});
+            c.touching.push_back({face, static_cast<int>(use / 4), static_cast<int>(use % 4)});
     });
+    return c;
+}
+
+// The corner of tet not on face, -1 when the face is not one of its faces.
+int cornerOff(const Tetrahedron& tet, const Triangle& face) {
+    int off = -1;
+    for (int k = 0; k < 4; ++k) {
+        if (tet[k] == face[0] || tet[k] == face[1] || tet[k] == face[2]) continue;
+        if (off >= 0) return -1;
+        off = k;
+    }
+    return off;
+}
+
+// Connections read from TetGen's neighbours and faces' tetrahedra, the same as
+// connectByFaces finds without sorting millions of faces; false (c unspecified) when the
+// tables disagree with the faces. TetGen names a tetrahedron of its own on the outer side of
+// a hull face, so each face's tetrahedra are taken for those that hold it, and a face held
+// by one must have no neighbour across it.
+bool connectByNeighbours(const TetgenMesh& raw, Connections* c) {
+    const size_t count = raw.tetrahedra.size();
+    std::vector<int> order(raw.faces.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<FaceKey> keys(raw.faces.size());
+    for (size_t f = 0; f < keys.size(); ++f) keys[f] = keyOf(raw.faces[f]);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return lessKey(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]) ||
+               (keys[static_cast<size_t>(a)] == keys[static_cast<size_t>(b)] && a < b);
+    });
+    auto neighbour = [&raw](int tet, int k) {
+        return raw.neighbours[4 * static_cast<size_t>(tet) + k];
+    };
+    // The corner of tet off face f, -1 when tet is no tetrahedron of the mesh holding f.
+    auto holds = [&](int tet, int f) {
+        if (tet < 0 || static_cast<size_t>(tet) >= count) return -1;
+        return cornerOff(raw.tetrahedra[static_cast<size_t>(tet)],
+                         raw.faces[static_cast<size_t>(f)]);
+    };
+    // Faces between two tetrahedra that are boundary faces, as bits per tetrahedron.
+    std::vector<uint8_t> cut(count, 0);
+    auto cutAcross = [&](int tet, int other) {
+        for (int k = 0; k < 4; ++k) {
+            if (neighbour(tet, k) == other) {
+                cut[static_cast<size_t>(tet)] |= static_cast<uint8_t>(1 << k);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int f : order) {
+        int a = raw.faceTetrahedra[2 * static_cast<size_t>(f)];
+        int b = raw.faceTetrahedra[2 * static_cast<size_t>(f) + 1];
+        if (holds(a, f) < 0) a = -1;
+        if (holds(b, f) < 0 || b == a) b = -1;
+        if (a < 0) std::swap(a, b);
+        if (a < 0) return false;  // a face no tetrahedron holds
+        if (b >= 0) {
+            if (!cutAcross(a, b) || !cutAcross(b, a)) return false;
+            if (b < a) std::swap(a, b);
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                if (holds(neighbour(a, k), f) >= 0) return false;  // its second tetrahedron
+            }
+        }
+        for (int tet : {a, b}) {
+            if (tet >= 0) c->touching.push_back({f, tet, holds(tet, f)});
+        }
+    }
+    for (size_t t = 0; t < count; ++t) {
+        for (int k = 0; k < 4; ++k) {
+            const int n = neighbour(static_cast<int>(t), k);
+            if (n < 0) {
+                c->hullTets.push_back(static_cast<int>(t));
+            } else if (static_cast<size_t>(n) >= count) {
+                return false;
+            } else if ((cut[t] >> k & 1) == 0 && static_cast<size_t>(n) > t) {
+                c->joined.join(static_cast<int>(t), n);
+            }
+        }
+    }
+    return true;
+}
+
+// Splits the tetrahedra into regions (connected across faces that are not boundary faces),
+// finds the regions that touch the outside and the contacts with input triangles.
+Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components components) {
+    const bool adjacent = raw.neighbours.size() == 4 * raw.tetrahedra.size() &&
+                          raw.faceTetrahedra.size() == 2 * raw.faces.size();
+    Connections connections(raw.tetrahedra.size());
+    if (!adjacent || !connectByNeighbours(raw, &connections)) connections = connectByFaces(raw);
+    Regions& joined = connections.joined;
     Analysis a;
     a.regionOfTet.assign(raw.tetrahedra.size(), -1);
     std::vector<int> regionOfRoot(raw.tetrahedra.size(), -1);
@@ -213,11 +310,11 @@ Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components compon
         a.regionOfTet[t] = region;
     }
     std::vector<bool> outside(static_cast<size_t>(regions), false);
-    for (int t : hullTets) outside[a.regionOfTet[t]] = true;
+    for (int t : connections.hullTets) outside[a.regionOfTet[t]] = true;
     a.regionKept =
         components == Components::All ? std::vector<bool>(outside.size(), true) : outside;
     a.faceKept.assign(raw.faces.size(), false);
-    for (const Touch& touch : touching) {
+    for (const Connections::Touch& touch : connections.touching) {
         const int region = a.regionOfTet[touch.tet];
         if (a.regionKept[region]) a.faceKept[touch.face] = true;
         const int tri = raw.faceTriangles[static_cast<size_t>(touch.face)];

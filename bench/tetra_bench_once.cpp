@@ -1,0 +1,92 @@
+// One tetrahedral meshing of the benchmark plate as a whole process, for timing from outside
+// against the tetgen program on the same surface file (both read the file, both mesh it):
+//   tetra_bench_once --write FOLDER   writes FOLDER/plate.smesh and prints the tetgen
+//                                     program's switches for the mesher's last step
+//   tetra_bench_once FILE.smesh       reads the surface and meshes it with
+//                                     CLattixTools::TransformTriangleToTetra and its default
+//                                     record (TetGen in its helper, the transfer included);
+//                                     prints the tetrahedron count
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tetra_bench_plate.h"
+#include "trellis/LattixTools.h"
+#include "trellis/SolidMesh.h"
+
+namespace {
+
+// Reads the numbers of a .smesh file as WriteSmesh writes it (nodes numbered from 1, one
+// polygon of three corners per facet); null for anything else.
+std::unique_ptr<CSurfaceData> ReadSmesh(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* at = text.c_str();
+    bool ok = in.good() || in.eof();
+    auto number = [&]() {
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(at, &end);
+        ok = ok && end != at && errno == 0;
+        at = end;
+        return value;
+    };
+    auto s = std::make_unique<CSurfaceData>();
+    const long nodes = static_cast<long>(number());
+    for (int k = 0; k < 3; ++k) number();  // dimension, attributes, markers
+    for (long i = 0; ok && i < nodes; ++i) {
+        number();  // its number
+        const double x = number(), y = number(), z = number();
+        s->m_VertexArray.push_back(new CVertexData(x, y, z));
+    }
+    const long facets = static_cast<long>(number());
+    number();  // markers
+    for (long f = 0; ok && f < facets; ++f) {
+        ok = number() == 3;
+        auto* t = new CTriangleData;
+        s->m_FaceArray.push_back(t);
+        for (int k = 0; k < 3; ++k) {
+            const long v = static_cast<long>(number());
+            ok = ok && v >= 1 && v <= nodes;
+            if (ok) t->m_Vertex[k] = s->m_VertexArray[static_cast<size_t>(v - 1)];
+        }
+    }
+    return ok && nodes > 0 && facets > 0 ? std::move(s) : nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        std::unique_ptr<CSurfaceData> plate =
+            tetra_bench::Plate(tetra_bench::kNx, tetra_bench::kNy, tetra_bench::kNz);
+        const std::string path = std::string(argv[2]) + "/plate.smesh";
+        tetra_bench::WriteSmesh(plate.get(), path);
+        std::printf("%s %s\n", tetra_bench::TetgenSwitches(plate.get()).c_str(), path.c_str());
+        return 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr,
+                     "usage: tetra_bench_once --write FOLDER | tetra_bench_once FILE.smesh\n");
+        return 2;
+    }
+    std::unique_ptr<CSurfaceData> surface = ReadSmesh(argv[1]);
+    if (surface == nullptr) {
+        std::fprintf(stderr, "tetra_bench_once: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    tetra_bench::DataFolder data;
+    CSolidDataNew* solid =
+        CLattixTools::TransformTriangleToTetra(surface.get(), CLXTetraParameter());
+    if (solid == nullptr) {
+        std::fprintf(stderr, "tetra_bench_once: the mesher failed\n");
+        return 1;
+    }
+    std::printf("%zu tetrahedra\n", solid->m_TetrahedralDataVector->size());
+    // The process ends here: its memory goes back with it, as the tetgen program's does.
+    return 0;
+}
