@@ -683,7 +683,9 @@ private:
             GSList* loop = holes.SearchHoleWithDFS_Algorithm_Main(e, s_);
             if (loop == nullptr) continue;
             if (g_slist_length(loop) >= 3) {
-                holes.Fill_Triangle_With_Input_Main(loop, s_, filled);
+                // The seams are the repair's own: one left open would leave the body's shell
+                // open, a fault the user cannot mend, so the filler cuts on without asking.
+                holes.Fill_Triangle_With_Input_Main(loop, s_, filled, false);
             } else {
                 g_slist_free(loop);
             }
