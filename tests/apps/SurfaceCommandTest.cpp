@@ -5,13 +5,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <STEPControl_Writer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gp_Pln.hxx>
 #include <map>
 #include <memory>
 #include <regex>
@@ -295,6 +298,7 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
                                           (folder.path / "out").string(), "--size", "2"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("No corner"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
         double triangles = 0, estimate = 0, total = 0;
         std::vector<SurfacePtr> meshes;
         for (size_t k = 0; k < c.boxes.size(); ++k) {
@@ -324,6 +328,32 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
         EXPECT_GT(triangles, estimate / 2);
         EXPECT_LT(triangles, 3 * estimate);
     }
+}
+
+// A sheet body meshes to an open surface: its files are written, and one warning line names
+// it, while a closed body gets none.
+TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {
+    Folder folder;
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 6, 6, 6).Shape());
+    builder.Add(
+        compound,
+        BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 8).Face());
+    ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
+    const Result r = RunHost(folder, {"surface", (folder.path / "mixed.step").string(), "-o",
+                                      (folder.path / "out").string(), "--size", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning = "molvex surface: warning: ";
+    const size_t at = r.err.find(warning);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = warning + "mixed_2 is not closed (";
+    EXPECT_EQ(r.err.substr(at, line.size()), line);
+    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+    SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
+    ASSERT_TRUE(sheet);
+    EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
 }
 
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
