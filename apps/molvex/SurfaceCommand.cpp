@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SurfaceHost.h"
@@ -166,6 +169,20 @@ struct AngleSummary {
     }
 };
 
+// The number of node pairs that a single triangle uses: the edges where the surface is open.
+size_t OpenEdgeCount(const CSurfaceData* surface) {
+    std::map<std::pair<const CVertexData*, const CVertexData*>, int> uses;
+    for (const CTriangleData* face : surface->m_FaceArray)
+        for (int k = 0; k < 3; ++k) {
+            const CVertexData* a = face->m_Vertex[k];
+            const CVertexData* b = face->m_Vertex[(k + 1) % 3];
+            ++uses[std::less<const CVertexData*>()(a, b) ? std::make_pair(a, b)
+                                                         : std::make_pair(b, a)];
+        }
+    return static_cast<size_t>(
+        std::count_if(uses.begin(), uses.end(), [](const auto& use) { return use.second == 1; }));
+}
+
 // Writes one object's three files; the first that cannot be written ends the command.
 void WriteObject(CSurfaceData* surface, const std::string& base) {
     const std::string stl = base + ".stl", mesh = base + ".mesh", pg2 = base + ".pg2";
@@ -244,6 +261,11 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         total.Add(o);
         WriteObject(o, (fs::path(options.folder) / label).string());
         one.Print(label);
+        // Written all the same (a sheet body is open by nature), but never silently: the
+        // volume road needs a closed surface.
+        if (const size_t open = OpenEdgeCount(o))
+            std::fprintf(stderr, "molvex surface: warning: %s is not closed (%zu open edges)\n",
+                         label.c_str(), open);
     }
     total.Print("total");
     if (summary != nullptr)

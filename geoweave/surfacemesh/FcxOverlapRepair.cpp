@@ -41,6 +41,7 @@ constexpr double kBoxMargin = 1e-6;       // metres
 constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
 constexpr int kFloodStages = 10;
+constexpr double kSameArea = 0.01;  // relative: two copies of one face differ by less
 
 using fcx_cleanup::FaceSet;
 using host_entities::NumberOf;
@@ -90,12 +91,30 @@ struct GroupData {
     CSurfaceData* combined = nullptr;
     const BodyEntityTableRecord* record = nullptr;
     std::map<LONG, CComPtr<IForgeFace>> groupFaces;  // host id -> face, the first one met
+    std::map<LONG, LONG> faceBody;                   // face host id -> its body's host id
+    std::unordered_map<int, double> tagArea;         // combined mesh area by CAD face tag
     CComPtr<IForgeMathUtility> math;
-    ANNTree* nodeTree = nullptr;
     ANNTree* centroidTree = nullptr;
-    std::unordered_set<const CVertexData*> boundary;  // combined nodes on an open edge
     COCCGeometry* worker = nullptr;
 };
+
+// The face whose combined copy both sides of the contact between faces a and b take. It is
+// the face lying wholly in the contact: the smaller one, so that a block standing on part
+// of a plate brings its bottom, not the plate's whole top. Faces of one area touch whole;
+// the lower body, then the lower face, decides between them.
+int ContactCopy(const GroupData& g, int a, int b) {
+    auto area = [&](int tag) {
+        const auto it = g.tagArea.find(tag);
+        return it == g.tagArea.end() ? 0.0 : it->second;
+    };
+    const double areaA = area(a), areaB = area(b);
+    if (std::abs(areaA - areaB) > kSameArea * std::max(areaA, areaB)) return areaA < areaB ? a : b;
+    auto body = [&](int face) {
+        const auto it = g.faceBody.find(face);
+        return it == g.faceBody.end() ? LONG(0) : it->second;
+    };
+    return std::make_pair(body(a), a) < std::make_pair(body(b), b) ? a : b;
+}
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
 // the two hits, the single hit, or none (false; also two hits at equal distance when
@@ -149,9 +168,9 @@ public:
         for (const auto& face : host_entities::FacesOf(body_.p()))
             ownFaces_.emplace(NumberOf(face.p()), face);
         if (!CollectIds()) return;
-        // 3.-5. Node maps, the other-tagged set and the overlap set.
-        MapNodes();
+        // 3.-5. The other-tagged set, node maps into it and the overlap set.
         CollectOtherTagged();
+        MapNodes();
         FindOverlaps();
         // 6.-7. Twins, and what is added; nothing to do without both a removal and an addition.
         FindTwins();
@@ -195,19 +214,13 @@ private:
             // The tables list a contact face among its own coincidences too; only faces of
             // other bodies count as the other side.
             if (ownFaces_.count(k) != 0) continue;
-            bool touches = false;
-            const FaceCoincidence* reference = nullptr;
             while (g_hash_table_iter_next(&pit, &pair, nullptr)) {
                 const auto* c = static_cast<const FaceCoincidence*>(pair);
-                if (reference == nullptr || c->Body < reference->Body ||
-                    (c->Body == reference->Body && c->Face < reference->Face))
-                    reference = c;
                 if (c->Body != hostId_) continue;
                 ownIds_.insert(c->Face);
                 otherIds_.insert(k);
-                touches = true;
+                copyTags_.insert(ContactCopy(g_, k, c->Face));
             }
-            if (touches) referenceTags_.insert(reference->Face);
         }
         if (ownIds_.empty()) return false;
         for (int k : otherIds_) {
@@ -218,14 +231,33 @@ private:
         return true;
     }
 
+    // The surface's nodes are mapped onto the nodes of the copy that it takes, not onto any
+    // combined node: the combined mesh also holds every body's own closed mesh, whose nodes
+    // would map a whole larger face (every node inner) and make all of it overlap. The
+    // copy's border nodes are those of its edges with fewer than two copy faces.
     void MapNodes() {
+        std::vector<CVertexData*> nodes;
+        std::unordered_set<const CVertexData*> seen;
+        for (CTriangleData* cf : otherTagged_.Items())
+            for (int k = 0; k < 3; ++k) {
+                if (seen.insert(cf->m_Vertex[k]).second) nodes.push_back(cf->m_Vertex[k]);
+                const CEdgeData* e = cf->m_Edge[k];
+                if (e == nullptr) continue;
+                const auto copyFaces =
+                    std::count_if(e->m_FaceArray.begin(), e->m_FaceArray.end(),
+                                  [&](CTriangleData* g) { return otherTagged_.Contains(g); });
+                if (copyFaces < 2) copyBorder_.insert(e->m_Vertex, e->m_Vertex + 2);
+            }
+        if (nodes.empty()) return;
+        const std::unique_ptr<ANNTree, void (*)(ANNTree*)> tree(ANNTtool::MakeAnnTool(nodes),
+                                                                ANNTtool::DestroyANNkdtree);
         for (CVertexData* v : s_->m_VertexArray) {
             int index = -1;
             double d2 = DBL_MAX;
-            if (ANNTtool::AnnSearchKNearest(g_.nodeTree, v->m_Position, 1, &index, &d2) != 1 ||
+            if (ANNTtool::AnnSearchKNearest(tree.get(), v->m_Position, 1, &index, &d2) != 1 ||
                 !(kNodeTolerance > d2))
                 continue;
-            CVertexData* c = g_.combined->m_VertexArray[static_cast<size_t>(index)];
+            CVertexData* c = nodes[static_cast<size_t>(index)];
             toCombined_.emplace(v, c);
             toSurface_.emplace(c, v);
         }
@@ -240,11 +272,11 @@ private:
     }
 
     // The combined mesh holds every body's own mesh of a contact, and those need not match.
-    // Both sides of a contact take the copy of its lowest-numbered body, so that they end
-    // conformal: the other body's copy, or the surface's own one when it is that body.
+    // Both sides of a contact take one copy (ContactCopy), so that they end conformal: the
+    // other body's copy, or the surface's own one.
     void CollectOtherTagged() {
         for (CTriangleData* cf : g_.combined->m_FaceArray)
-            if (cf->m_CadFaceTag != -1 && referenceTags_.count(cf->m_CadFaceTag) != 0)
+            if (cf->m_CadFaceTag != -1 && copyTags_.count(cf->m_CadFaceTag) != 0)
                 otherTagged_.Insert(cf);
     }
 
@@ -286,7 +318,7 @@ private:
         out = Vec3f(c[0], c[1], c[2]) / kToMetres;
         return true;
     }
-    bool Inner(const CVertexData* c) const { return g_.boundary.count(c) == 0; }
+    bool Inner(const CVertexData* c) const { return copyBorder_.count(c) == 0; }
 
     // \name 5. Overlap test
     bool Overlaps(CTriangleData* f) const {
@@ -651,7 +683,9 @@ private:
             GSList* loop = holes.SearchHoleWithDFS_Algorithm_Main(e, s_);
             if (loop == nullptr) continue;
             if (g_slist_length(loop) >= 3) {
-                holes.Fill_Triangle_With_Input_Main(loop, s_, filled);
+                // The seams are the repair's own: one left open would leave the body's shell
+                // open, a fault the user cannot mend, so the filler cuts on without asking.
+                holes.Fill_Triangle_With_Input_Main(loop, s_, filled, false);
             } else {
                 g_slist_free(loop);
             }
@@ -688,9 +722,10 @@ private:
     LONG hostId_ = 0;
     std::map<LONG, CComPtr<IForgeFace>> ownFaces_;
     std::unordered_set<int> ownIds_;
-    std::set<int> otherIds_, referenceTags_;
+    std::set<int> otherIds_, copyTags_;
     std::unique_ptr<FaceBoxTree> otherTree_;
     std::unordered_map<CVertexData*, CVertexData*> toCombined_, toSurface_, created_;
+    std::unordered_set<const CVertexData*> copyBorder_;
     FaceSet overlap_, keep_, removal_;
     FaceSet otherTagged_, sameSet_, oppositeSet_, addition_;
     std::vector<NodePair> open_;
@@ -717,20 +752,22 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
     // 2. The group's host faces by host id.
     if (groupBodies != nullptr)
         for (IForgeBody* body : host_entities::BodiesOf(groupBodies))
-            for (const auto& face : host_entities::FacesOf(body))
+            for (const auto& face : host_entities::FacesOf(body)) {
                 group.groupFaces.emplace(NumberOf(face.p()), face);
+                group.faceBody.emplace(NumberOf(face.p()), NumberOf(body));
+            }
     if (ForgeHostApplication != nullptr) ForgeHostApplication->GetMathUtility(&group.math);
 
-    // 3. The two trees, the boundary nodes and the work list.
+    // 3. The centroid tree, the areas of the combined faces by tag and the work list.
     std::vector<Vec3f> centroids;
     centroids.reserve(combined->m_FaceArray.size());
-    for (const CTriangleData* f : combined->m_FaceArray) centroids.push_back(Centroid(f));
-    group.nodeTree = ANNTtool::MakeAnnTool(combined->m_VertexArray);
+    for (const CTriangleData* f : combined->m_FaceArray) {
+        centroids.push_back(Centroid(f));
+        const Vec3f& p = f->m_Vertex[0]->m_Position;
+        group.tagArea[f->m_CadFaceTag] +=
+            0.5 * (f->m_Vertex[1]->m_Position - p).cross(f->m_Vertex[2]->m_Position - p).length();
+    }
     group.centroidTree = ANNTtool::MakeAnnTool(centroids);
-    for (const CTriangleData* f : combined->m_FaceArray)
-        for (const CEdgeData* e : f->m_Edge)
-            if (e != nullptr && e->m_FaceArray.size() < 2)
-                group.boundary.insert(e->m_Vertex, e->m_Vertex + 2);
     std::vector<CSurfaceData*> work;
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* s = objects[i];
@@ -757,6 +794,5 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             // Memory or host failures end this surface's repair; the others go on.
         }
     }
-    ANNTtool::DestroyANNkdtree(group.nodeTree);
     ANNTtool::DestroyANNkdtree(group.centroidTree);
 }

@@ -5,13 +5,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <STEPControl_Writer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gp_Pln.hxx>
 #include <map>
 #include <memory>
 #include <regex>
@@ -226,31 +229,58 @@ TEST(SurfaceCommand, TouchingBoxesShareTheNodesOfTheirContactFace) {
     EXPECT_EQ(onA, onB);
 }
 
-// Touching bodies: a block on part of a plate's top, and three blocks in a row. The group pass
-// hands every edge without points as its two ends alone and the contact to the larger faces as
-// required points; the job must end with about the triangles its area asks for at the size
-// (not tens of times more), and blocks that touch over whole faces closed and sharing the
-// nodes of each contact. A block standing on part of a larger face takes the whole face's copy
-// in the overlap repair, so its shell is not checked here.
-TEST(SurfaceCommand, TouchingBodiesEndClosedNearTheEstimatedTriangleCount) {
+// The area of the triangles that both surfaces hold, node for node (positions rounded to
+// 1e-6 mm): the part of their contact that they mesh conformally.
+double SharedArea(const CSurfaceData& a, const CSurfaceData& b) {
+    using Key = std::set<std::tuple<long, long, long>>;
+    auto key = [](const CTriangleData* f) {
+        Key k;
+        for (int j = 0; j < 3; ++j) {
+            const Vec3f& p = f->m_Vertex[j]->m_Position;
+            k.insert({std::lround(p.x * 1e6), std::lround(p.y * 1e6), std::lround(p.z * 1e6)});
+        }
+        return k;
+    };
+    std::set<Key> inA;
+    for (const CTriangleData* f : a.m_FaceArray) inA.insert(key(f));
+    double area = 0;
+    for (const CTriangleData* f : b.m_FaceArray)
+        if (inA.count(key(f)) != 0) {
+            const Vec3f& p = f->m_Vertex[0]->m_Position;
+            area += 0.5 *
+                    (f->m_Vertex[1]->m_Position - p).cross(f->m_Vertex[2]->m_Position - p).length();
+        }
+    return area;
+}
+
+// Touching bodies: a block on part of a plate's top, and three blocks in a row. Each body
+// comes out closed with the area of its own box (no contact kept twice), each contact is
+// meshed once and shared node for node by both bodies, so that the outputs together cover
+// the union's boundary plus each contact once per side. The job also ends with about the
+// triangles its area asks for at the size (not tens of times more).
+TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
     struct Box {
         gp_Pnt corner;
         double dx, dy, dz;
     };
+    struct Contact {
+        size_t a, b;  // bodies, from 0
+        double area;
+    };
     struct Case {
         const char* name;
         std::vector<Box> boxes;
-        std::vector<double> contacts;  // planes x = c where body k meets body k + 1 whole
-        size_t closedBodies;           // the first this many bodies must come out closed
+        std::vector<Contact> contacts;
+        double unionArea;  // the boundary of the union of the boxes
     };
     const Case cases[] = {
-        {"plate", {{gp_Pnt(0, 0, 0), 30, 24, 3}, {gp_Pnt(9, 6, 3), 10, 8, 6}}, {}, 1},
+        {"plate", {{gp_Pnt(0, 0, 0), 30, 24, 3}, {gp_Pnt(9, 6, 3), 10, 8, 6}}, {{0, 1, 80}}, 1980},
         {"row",
          {{gp_Pnt(0, 0, 0), 14, 12, 4},
           {gp_Pnt(14, 0, 0), 14, 12, 4},
           {gp_Pnt(28, 0, 0), 14, 12, 4}},
-         {14, 28},
-         3},
+         {{0, 1, 48}, {1, 2, 48}, {0, 2, 0}},
+         1440},
     };
     const double h = 2.0;
     for (const Case& c : cases) {
@@ -263,10 +293,13 @@ TEST(SurfaceCommand, TouchingBodiesEndClosedNearTheEstimatedTriangleCount) {
             builder.Add(compound, BRepPrimAPI_MakeBox(b.corner, b.dx, b.dy, b.dz).Shape());
         const fs::path part = folder.path / (std::string(c.name) + ".step");
         ASSERT_TRUE(WriteStep(compound, part));
+        // No answer to any question: the repair must close what it opens on its own.
         const Result r = RunHost(folder, {"surface", part.string(), "-o",
-                                          (folder.path / "out").string(), "--size", "2", "--yes"});
+                                          (folder.path / "out").string(), "--size", "2"});
         ASSERT_EQ(r.status, 0) << r.err;
-        double triangles = 0, estimate = 0;
+        EXPECT_EQ(r.err.find("No corner"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        double triangles = 0, estimate = 0, total = 0;
         std::vector<SurfacePtr> meshes;
         for (size_t k = 0; k < c.boxes.size(); ++k) {
             SCOPED_TRACE(k + 1);
@@ -275,24 +308,52 @@ TEST(SurfaceCommand, TouchingBodiesEndClosedNearTheEstimatedTriangleCount) {
                 ReadMesh(folder.path / "out" /
                          (std::string(c.name) + "_" + std::to_string(k + 1) + ".mesh")));
             ASSERT_TRUE(meshes.back());
-            if (k < c.closedBodies) {
-                EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
-            }
+            EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
+            const double area = CSurfaceImplement::CalSurfMeshArea(meshes.back().get());
+            EXPECT_NEAR(area, 2 * (b.dx * b.dy + b.dy * b.dz + b.dz * b.dx), 0.1);
+            total += area;
             triangles += static_cast<double>(meshes.back()->m_FaceArray.size());
             estimate +=
                 2 * (b.dx * b.dy + b.dy * b.dz + b.dz * b.dx) / (std::sqrt(3.0) / 4 * h * h);
         }
-        for (size_t k = 0; k < c.contacts.size(); ++k) {
-            SCOPED_TRACE(testing::Message() << "contact at x = " << c.contacts[k]);
-            const auto left = NodesOnPlaneX(*meshes[k], c.contacts[k]);
-            EXPECT_GE(left.size(), 16u);  // the outline of the 12 x 4 contact at 2 mm
-            EXPECT_EQ(left, NodesOnPlaneX(*meshes[k + 1], c.contacts[k]));
+        double shared = 0;
+        for (const Contact& contact : c.contacts) {
+            SCOPED_TRACE(testing::Message() << "bodies " << contact.a + 1 << ", " << contact.b + 1);
+            const double area = SharedArea(*meshes[contact.a], *meshes[contact.b]);
+            EXPECT_NEAR(area, contact.area, 0.1);
+            shared += area;
         }
-        // The job as a whole against the area of its bodies over that of a triangle of side
-        // h. The bound leaves room for the plate's face that the block on it still takes.
+        EXPECT_NEAR(total - 2 * shared, c.unionArea, 0.2);
+        // The job as a whole against the area of its bodies over that of a triangle of side h.
         EXPECT_GT(triangles, estimate / 2);
         EXPECT_LT(triangles, 3 * estimate);
     }
+}
+
+// A sheet body meshes to an open surface: its files are written, and one warning line names
+// it, while a closed body gets none.
+TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {
+    Folder folder;
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 6, 6, 6).Shape());
+    builder.Add(
+        compound,
+        BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 8).Face());
+    ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
+    const Result r = RunHost(folder, {"surface", (folder.path / "mixed.step").string(), "-o",
+                                      (folder.path / "out").string(), "--size", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning = "molvex surface: warning: ";
+    const size_t at = r.err.find(warning);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = warning + "mixed_2 is not closed (";
+    EXPECT_EQ(r.err.substr(at, line.size()), line);
+    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+    SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
+    ASSERT_TRUE(sheet);
+    EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
 }
 
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {

@@ -94,7 +94,8 @@ CEdgeData* JoiningEdge(CVertexData* p, CVertexData* q) {
 }  // namespace
 
 void CDataProjectDFS_Algorithm::Fill_Triangle_With_Input_Main(GSList* loop, CSurfaceData* surface,
-                                                              GSList*& newFaces) {
+                                                              GSList*& newFaces,
+                                                              bool askWhenStuck) {
     if (!surface || g_slist_length(loop) < 3) {
         g_slist_free(loop);
         return;
@@ -136,7 +137,8 @@ void CDataProjectDFS_Algorithm::Fill_Triangle_With_Input_Main(GSList* loop, CSur
                     nextPass = true;
                     continue;
                 }
-                if (AfxMessageBox(kNoEarQuestionText, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+                if (askWhenStuck &&
+                    AfxMessageBox(kNoEarQuestionText, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
                     surface->HastableUpdataVector(nullptr);
                     g_slist_free(loop);
                     return;

@@ -126,6 +126,49 @@ TEST(HoleFill, ConcavePlanarHoleGetsNMinusTwoConsistentTriangles) {
     EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);
 }
 
+// A square hole of eight nodes pulled up and down so far that no corner can be cut off
+// cleanly: the filler asks, and Cancel leaves the hole open, OK closes it; a caller that
+// must close the hole it opened fills it without a question.
+TEST(HoleFill, AStuckHoleIsFilledOnlyWhenTheAnswerOrTheCallerSaysSo) {
+    const struct {
+        const char* name;
+        bool ask;
+        int answer;
+        int questions;
+        bool closed;
+    } cases[] = {
+        {"asked, Cancel", true, IDCANCEL, 1, false},
+        {"asked, OK", true, IDOK, 1, true},
+        {"not asked", false, IDCANCEL, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr grid = GridWithout(6, {{2, 2}, {3, 2}, {2, 3}, {3, 3}});
+        const std::pair<Vec3f, Vec3f> moves[] = {
+            {{2, 2, 0}, {2.245, 1.821, 1.358}},  {{3, 2, 0}, {2.558, 2.071, -1.735}},
+            {{4, 2, 0}, {4.238, 1.974, 1.045}},  {{4, 3, 0}, {4.299, 2.792, -0.163}},
+            {{4, 4, 0}, {3.975, 3.613, 0.257}},  {{3, 4, 0}, {2.968, 3.723, 1.214}},
+            {{2, 4, 0}, {1.738, 4.007, -1.348}}, {{2, 3, 0}, {1.705, 3.017, -2.253}},
+        };
+        for (const auto& [from, to] : moves) NodeAt(grid.get(), from)->m_Position = to;
+        CDataProjectDFS_Algorithm dfs;
+        GSList* loop = dfs.SearchHoleWithDFS_Algorithm_Main(
+            m_DataVertexTool.FindConnectEdge(NodeAt(grid.get(), moves[0].second),
+                                             NodeAt(grid.get(), moves[1].second)),
+            grid.get());
+        ASSERT_EQ(g_slist_length(loop), 8u);
+        HostViewScope host;
+        host.view.messageBoxAnswer = c.answer;
+        GSList* made = nullptr;
+        dfs.Fill_Triangle_With_Input_Main(loop, grid.get(), made, c.ask);
+        g_slist_free(made);
+        EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), c.questions);
+        // The grid's own border alone is open once the hole is closed.
+        EXPECT_EQ(BoundaryEdges(grid.get()).size() == 24u, c.closed);
+        EXPECT_EQ(CheckRelations(grid.get()), "");
+    }
+}
+
 TEST(HoleFill, ReusesAnExistingEdgeBetweenTheNeighboursOfACorner) {
     // A triangle hole whose three edges exist: the one triangle uses them all.
     SurfacePtr s = Related(Cube());

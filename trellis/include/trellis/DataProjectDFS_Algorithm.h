@@ -72,9 +72,11 @@ public:
     /// New triangles enter the face set (vectors rebuilt at the end) and are prepended to
     /// `newFaces`; the loop list is freed. A triangle the surface refuses leaves its three
     /// edges marked. When no ear is admissible from the fifth pass on, the host is asked
-    /// (text 743): OK cuts on without the ear test, Cancel leaves the rest open. Loops of
-    /// fewer than three edges are freed and change nothing.
-    void Fill_Triangle_With_Input_Main(GSList* loop, CSurfaceData* surface, GSList*& newFaces);
+    /// (text 743): OK cuts on without the ear test, Cancel leaves the rest open. A caller that
+    /// opened the hole itself and must close it passes `askWhenStuck` false: it cuts on
+    /// without asking. Loops of fewer than three edges are freed and change nothing.
+    void Fill_Triangle_With_Input_Main(GSList* loop, CSurfaceData* surface, GSList*& newFaces,
+                                       bool askWhenStuck = true);
 
     /// \name Fill-patch refinement (DataProjectDFS_Algorithm_Refine.cpp)
     /// Refines the patch (a list of faces, freed here) towards the edge lengths around it:
