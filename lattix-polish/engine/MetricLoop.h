@@ -6,6 +6,14 @@
 // than the long ratio (65536 times), and every analysis that finds nothing lowers the
 // thresholds by three and halves the scale, which is kept from round to round. Once the
 // scale is down to 2, each round splits only the edges more than twice the long ratio.
+//
+// The size rounds end as soon as the lengths fit, which on coarse flat input comes before any
+// relocation and leaves the thin shapes that splitting copied from the input. While more than
+// 1 % of the triangles stay under the quality bound (isotropic size map, relocation or swaps
+// allowed), shaping rounds follow: every edge over the long ratio itself is split, swaps and
+// collapses run as before, and every vertex of a triangle short of equilateral is relocated.
+// They stop when that share is reached, when a round changes nothing, after two rounds that
+// did not lower the share by half a percent, or after ten rounds.
 #pragma once
 
 #include "engine/WorkMesh.h"
