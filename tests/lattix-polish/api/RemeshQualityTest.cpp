@@ -132,15 +132,14 @@ TEST_F(PolishRemeshQuality, Sphere) {
     const QualityReport r = measure_quality(output, input, H);
     print("sphere", output, r);
     expect_closed_and_oriented(output);
-    // The size range [h, h] becomes [h, 2h] (a maximum below twice the minimum is raised,
-    // warning 418), and the curvature of the unit sphere asks for more than 2h: the edges
-    // come out near 2h, so the share of edges within [h / sqrt 2, h sqrt 2] is measured but
-    // not asserted.
+    // Equal minimum and maximum sizes ask for h everywhere (the unit sphere's curvature would
+    // allow larger sizes): the edges must come out within [h / sqrt 2, h sqrt 2], the polar
+    // fans of the input collapsed away.
     check("sphere", {{"smallest angle", r.min_angle_deg, 20.0, false, true},
                      {"mean smallest angle", r.mean_min_angle_deg, 40.0, false, true},
                      {"smallest rho", r.min_rho, 0.3, false, true},
                      {"share of rho >= 0.7", r.share_rho_07, 0.9, false, true},
-                     {"share of conforming edges", r.share_conforming, 0.9, false, false},
+                     {"share of conforming edges", r.share_conforming, 0.9, false, true},
                      {"distance / h", r.distance_over_h, 0.05, true, true}});
 }
 
