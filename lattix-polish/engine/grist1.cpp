@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/Compaction.h"
 #include "engine/Decimation.h"
 #include "engine/EngineOptions.h"
+#include "engine/MetricAlgebra.h"
 #include "engine/MetricLoop.h"
 #include "engine/Relocation.h"
 #include "engine/SplitPasses.h"
@@ -160,8 +162,9 @@ int relocate(Loop& loop, double c, int* swaps) {
 
 enum class Next { Go, Stop, Fail };
 
-// Share of the live triangles whose shape quality is under the quality bound.
-double poor_share(const WorkMesh* mesh) {
+// Share of the live triangles that are poor: shape quality under the quality bound, or a side
+// longer than long_ratio in the size map.
+double poor_share(const WorkMesh* mesh, double long_ratio) {
     int poor = 0, live = 0;
     for (int t = 1; t <= mesh->triangle_count; ++t) {
         const WorkTriangle& T = mesh->triangles[t];
@@ -170,7 +173,12 @@ double poor_share(const WorkMesh* mesh) {
         for (int k = 0; k < 3; ++k) internal::point_of(mesh->vertices[T.v[k]], p[k]);
         triangle_normal_quality(p[0], p[1], p[2], &q, n);
         ++live;
-        poor += q < QUALITY_BOUND;
+        bool too_long = false;
+        for (int k = 0; k < 3; ++k) {
+            const WorkVertex& a = mesh->vertices[T.v[k]];
+            too_long |= iso_edge_length(a, mesh->vertices[T.v[(k + 1) % 3]]) > long_ratio;
+        }
+        poor += q < QUALITY_BOUND || too_long;
     }
     return live > 0 ? static_cast<double>(poor) / live : 0.0;
 }
@@ -178,9 +186,13 @@ double poor_share(const WorkMesh* mesh) {
 // After the size rounds have stopped, or after a shaping round: whether to go on shaping.
 // The size rounds end as soon as the lengths fit, and on a coarse flat input that is before
 // relocation ever ran, with the thin shapes of the input's subdivision still there.
-bool shape_more(Loop& loop, const Counts& round, bool may_relocate) {
+// Once the ratio scale is down to 2 they also leave sides of up to twice the long ratio, which
+// the shaping rounds split when splitting is allowed.
+bool shape_more(Loop& loop, const Counts& round, bool may_relocate, bool may_split) {
     if (!loop.isotropic || !may_relocate || loop.shaping >= MAX_SHAPING) return false;
-    const double poor = poor_share(loop.mesh);
+    const bool splits = may_split && loop.capacity == 0;
+    const double long_ratio = splits ? loop.saved_long : std::numeric_limits<double>::infinity();
+    const double poor = poor_share(loop.mesh, long_ratio);
     if (poor <= POOR_SHARE || (loop.shaping > 0 && round.sum() == 0)) return false;
     loop.stalled = poor < loop.best_poor - POOR_GAIN ? 0 : loop.stalled + 1;
     loop.best_poor = std::min(loop.best_poor, poor);
@@ -252,7 +264,7 @@ int grist1(WorkMesh* mesh) {
 
         const Next next = loop.shaping > 0 ? Next::Stop : after_round(loop, round);
         if (next == Next::Fail) return 0;
-        if (next == Next::Stop && !shape_more(loop, round, may_relocate)) break;
+        if (next == Next::Stop && !shape_more(loop, round, may_relocate, may_split)) break;
     }
     if (loop.total.sum() != 0 && std::abs(verbosity) == 2) loop.total.report();
     engine_constants.split_ratio = KEEP_RATIO;

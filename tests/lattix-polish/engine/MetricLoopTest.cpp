@@ -2,6 +2,7 @@
 // every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "engine/Decimation.h"
 #include "engine/EdgeHash.h"
 #include "engine/EngineOptions.h"
+#include "engine/MetricAlgebra.h"
 #include "engine/MetricLoop.h"
 #include "engine/SplitPasses.h"
 #include "engine/SurfaceIdentification.h"
@@ -108,6 +110,20 @@ protected:
         }
         return live > 0 ? static_cast<double>(poor) / live : 0.0;
     }
+    // Longest side of a live triangle in the size map.
+    double longest_side() const {
+        double longest = 0.0;
+        for (int t = 1; t <= mesh->triangle_count; ++t) {
+            const polish::WorkTriangle& T = mesh->triangles[t];
+            if (T.v[0] <= 0) continue;
+            for (int k = 0; k < 3; ++k) {
+                longest =
+                    std::max(longest, polish::iso_edge_length(mesh->vertices[T.v[k]],
+                                                              mesh->vertices[T.v[(k + 1) % 3]]));
+            }
+        }
+        return longest;
+    }
     int live_vertices() const {
         int n = 0;
         for (int v = 1; v <= mesh->vertex_count; ++v)
@@ -197,9 +213,10 @@ TEST_F(PolishMetricLoop, InconsistentEdgeHashFailsWithTheRatiosRestored) {
 
 TEST_F(PolishMetricLoop, ThinShapesLeftByTheSplitsAreReshaped) {
     // A 2 x 1 x 0.5 box of twelve triangles with its ridges found, sizes 0.1: the splits copy
-    // the thin corners of the twelve triangles, and once every length fits the size rounds
-    // stop. The shaping rounds then relocate, split and collapse until few thin triangles are
-    // left; with relocation switched off the size rounds end the loop as before.
+    // the thin corners of the twelve triangles, and the size rounds stop before relocation
+    // ever runs. The shaping rounds then split, collapse and relocate until few thin or
+    // over-long triangles are left; with relocation switched off the size rounds end the loop
+    // as before.
     const std::vector<Point> corners = {{0, 0, 0},   {2, 0, 0},   {2, 1, 0},   {0, 1, 0},
                                         {0, 0, 0.5}, {2, 0, 0.5}, {2, 1, 0.5}, {0, 1, 0.5}};
     const std::vector<Triangle> faces = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8},
@@ -232,6 +249,9 @@ TEST_F(PolishMetricLoop, ThinShapesLeftByTheSplitsAreReshaped) {
         }
         if (c.relocate) {
             EXPECT_LE(poor_share(), 0.02);
+            // Once the ratio scale is at 2 the size rounds split only sides over twice the
+            // long ratio; the shaping rounds split the rest.
+            EXPECT_LT(longest_side(), 2.0);
         } else {
             EXPECT_GE(poor_share(), 0.25);
         }
