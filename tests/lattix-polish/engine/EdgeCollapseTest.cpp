@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "api/PhaseDrivers.h"
 #include "engine/EdgeCollapse.h"
 #include "engine/EdgeHash.h"
 #include "lattix-polish/engine/EngineMeshes.h"
@@ -119,8 +118,8 @@ TEST_F(PolishEdgeCollapse, InteriorCollapseRemovesTwoTriangles) {
     }
 }
 
-// The metric loop splits an edge only beyond the long ratio times its size, so its collapses
-// may leave edges up to that ratio times max_size; the band checks keep max_size itself.
+// The metric loop splits an edge only beyond the long ratio (sqrt 2) times its size, so its
+// collapses may leave edges up to that ratio times max_size; the band checks keep max_size.
 TEST_F(PolishEdgeCollapse, MetricCollapseMayLengthenEdgesToTheLongRatioOfMaxSize) {
     flat_grid(6);
     int i = 0;
@@ -140,7 +139,7 @@ TEST_F(PolishEdgeCollapse, MetricCollapseMayLengthenEdgesToTheLongRatioOfMaxSize
         double over_max_size;  // longest new edge / max_size
         int metric, band;
     };
-    const double ratio = polish::metric_edge_long;
+    const double ratio = std::sqrt(2.0);
     for (const Case& c :
          {Case{0.99, 1, 1}, Case{1.01, 1, 0}, Case{0.99 * ratio, 1, 0}, Case{1.01 * ratio, 0, 0}}) {
         SCOPED_TRACE(c.over_max_size);
@@ -317,7 +316,7 @@ TEST_F(PolishEdgeCollapse, OpenChecksOnAStraightBoundary) {
     options->max_size = std::sqrt(2.0) / 1.2;
     EXPECT_EQ(polish::collapse_check_metric_open(mesh, t, i, k, 0.3, &ws), 1);
     EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), 0);
-    options->max_size = std::sqrt(2.0) / (1.01 * polish::metric_edge_long);
+    options->max_size = 1.0 / 1.01;  // the diagonal just over sqrt 2 times max_size
     EXPECT_EQ(polish::collapse_check_metric_open(mesh, t, i, k, 0.3, &ws), 0);
     options->max_size = 100.0;
     // Pull x off the line: the boundary would move by 0.5.
