@@ -1,14 +1,15 @@
-// Isotropic remeshing by the surface optimiser against the reference remesher, on a UV
-// sphere of 204,000 triangles (slivers at the poles, curved everywhere) and on a box of 12
-// triangles (sharp edges, every edge far too long). One target edge length h per surface,
-// chosen so that the result has about 200,000 triangles. The optimiser runs through its
-// function interface ("metric" iso, min_size = max_size = h, ridge_angle 45, one thread),
-// timed from compute through taking the mesh; the reference detects its sharp edges at 45
-// degrees and remeshes with them constrained but not protected, with 1, 3 and 10 iterations.
-// Building each tool's input structure is timed apart (counter build_s) and left out of the
-// rates. Counters per run: input and output triangles, output triangles per second, smallest
-// angle, mean smallest angle, share of triangles whose smallest angle is above 30 degrees,
-// share of edges within [h/sqrt 2, h sqrt 2], and the distance to the input in units of h.
+// Isotropic remeshing by the surface optimiser against the reference remesher, on a UV sphere of
+// 204,000 triangles (slivers at the poles, curved everywhere) and on a box of 12 triangles (sharp
+// edges, every edge far too long). One target edge length h per surface: the edge of the 200,000
+// equilateral triangles that would cover it. The optimiser runs through its function interface
+// ("metric" iso, min_size = max_size = h, ridge_angle 45, one thread), with a memory budget that
+// holds the result (its default capacity is 1.5 times the input, at least 100,000 triangles),
+// timed from compute through taking the mesh; the reference detects its sharp edges at 45 degrees
+// and remeshes with them constrained but not protected, with 1, 3 and 10 iterations. Building each
+// tool's input structure is timed apart (counter build_s) and left out of the rates. Counters per
+// run: input and output triangles, output triangles per second, smallest angle, mean smallest
+// angle, share of triangles whose smallest angle is above 30 degrees, share of edges within
+// [h/sqrt 2, h sqrt 2], and the distance to the input in units of h.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,10 +55,8 @@ struct Fixture {
     double h;
 };
 
-// The sphere's h is 0.8 of the equilateral size for its input count: the optimiser's edges run
-// longer than h on average, and at this h its result has about as many triangles as the input.
 Fixture fixture(int which) {
-    return which == 0 ? Fixture{sphere, 0.8 * size_for(4.0 * kPi, 204000.0)}
+    return which == 0 ? Fixture{sphere, size_for(4.0 * kPi, 200000.0)}
                       : Fixture{box, size_for(6.0, 200000.0)};
 }
 
@@ -126,11 +125,9 @@ void BM_Optimiser(benchmark::State& state) {
         }
         lattix_polish_session_t* session = lattix_polish_session_new(context);
         bool ok = session != nullptr && lattix_polish_set_surface_mesh(session, in) == 0;
-        const char* const params[][2] = {{"verbose", "0"},
-                                         {"metric", "iso"},
-                                         {"min_size", text},
-                                         {"max_size", text},
-                                         {"ridge_angle", "45"}};
+        const char* const params[][2] = {{"verbose", "0"},      {"metric", "iso"},
+                                         {"min_size", text},    {"max_size", text},
+                                         {"ridge_angle", "45"}, {"max_memory", "256"}};
         for (const auto& p : params) ok = ok && lattix_polish_set_param(session, p[0], p[1]) == 0;
         build = seconds_since(start);
 

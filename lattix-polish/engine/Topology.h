@@ -39,7 +39,8 @@ int setvoi(WorkMesh* mesh, int isotropic);
 /// cleared, one not found is dangling: warnings 22 and 23 "DANGLING"), sets every live
 /// triangle's unit normal and shape quality |cross| / (1.34 x sum of squared sides), the
 /// statistics, the bounding box of the live vertices, and the default sizes (tolerance,
-/// min_size, max_size; warning 418 "maxsize" when max_size must grow to 2 x min_size).
+/// min_size, max_size; warning 418 "maxsize" when max_size must grow to 2 x min_size, which
+/// equal sizes never do).
 /// *bad_quality_threshold (-1.0 when off) is rescaled by the gradation when the work is
 /// anisotropic without metrics. Returns 1, or 0 when the edge hash cannot be had (reported
 /// by the allocation) or refuses an edge.

@@ -306,7 +306,7 @@ int collapse_check_metric(WorkMesh* mesh, int t, int i, double L, VertexBall* ba
     const double q_floor = engine_constants.split_ratio * lowest_quality(mesh, ball);
     const double gq = std::min(c.nq->cone, cap) - 1e-6;
     const double c_qm = std::min(COS_45, dot(c.nq->n, c.nm->n));
-    const double hmax2 = internal::max_length2();
+    const double hmax2 = internal::metric_max_length2();
     const bool iso = (engine_options.mode_bits & MODE_ISOTROPIC) || mesh->metrics == nullptr;
     // 5. Every surviving triangle.
     for (int k = 3; k <= count; ++k) {

@@ -220,7 +220,7 @@ int collapse_check_metric_open(WorkMesh* mesh, int t, int i, int k, double L,
     }
     const double cap = engine_options.geom_approx_cos;
     c.gq = std::min(c.nq->cone, cap) - 1e-6;
-    const double hmax2 = internal::max_length2();
+    const double hmax2 = internal::metric_max_length2();
     const bool iso = (engine_options.mode_bits & MODE_ISOTROPIC) || mesh->metrics == nullptr;
     int n = 0;
     for (bool more = true; more; more = c.next_sector()) {

@@ -2,16 +2,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/Compaction.h"
 #include "engine/Decimation.h"
 #include "engine/EngineOptions.h"
+#include "engine/MetricAlgebra.h"
 #include "engine/MetricLoop.h"
 #include "engine/Relocation.h"
 #include "engine/SplitPasses.h"
 #include "engine/SwapPasses.h"
 #include "engine/Timers.h"
+#include "engine/TriangleKernels.h"
 #include "engine/internal/RoutineName.h"
+#include "engine/internal/Vector3.h"
 #include "messages/Messages.h"
 
 namespace polish {
@@ -19,8 +23,17 @@ namespace {
 
 constexpr int MAX_ITERATION = 15;
 constexpr int START_SCALE = 65536;
+// Quality of an equilateral triangle (twice the area over the sum of the squared sides).
+const double EQUILATERAL = std::sqrt(3.0) / 6.0;
 // Quality bound of the swaps and relocations: 70 % of an equilateral triangle's.
-const double QUALITY_BOUND = std::sqrt(3.0) / 6.0 * 0.7;
+const double QUALITY_BOUND = EQUILATERAL * 0.7;
+// Shaping rounds after the size rounds: at most MAX_SHAPING, while more than POOR_SHARE of
+// the triangles stay under the quality bound, and until MAX_STALLED rounds in a row have not
+// lowered that share by POOR_GAIN below its best.
+constexpr int MAX_SHAPING = 10;
+constexpr double POOR_SHARE = 0.01;
+constexpr double POOR_GAIN = 0.005;
+constexpr int MAX_STALLED = 2;
 // Share of the split checks' quality floor while the loop runs (they keep a hundredth of it
 // while edges are split).
 constexpr double KEEP_RATIO = 0.599;
@@ -64,6 +77,9 @@ struct Loop {
     int collection_threshold = 0;
     int removed_since_collection = 0;
     Counts total;
+    int shaping = 0;         // shaping rounds begun; 0 while the size rounds run
+    double best_poor = 1.0;  // smallest share of poor triangles after a round so far
+    int stalled = 0;         // shaping rounds in a row that did not lower it by POOR_GAIN
 
     void set_ratios(double factor) {
         split_state.long_edge_ratio = factor * saved_long;
@@ -98,7 +114,13 @@ int split_long_edges(Loop& loop, double c) {
     engine_constants.split_ratio = KEEP_RATIO;
     loop.set_ratios(loop.scale);
     int marked = 0;
-    while (split_state.long_edge_ratio > 2.0 * loop.saved_long) {
+    if (loop.shaping > 0) {
+        // Relocations and collapses leave a few edges over the ratio itself: one analysis there.
+        loop.restore_ratios();
+        marked = loop.analyse(c);
+        if (loop.capacity == -1) return -1;
+    }
+    while (loop.shaping == 0 && split_state.long_edge_ratio > 2.0 * loop.saved_long) {
         marked = loop.analyse(c);
         if (loop.capacity == -1) return fail();
         if (marked == 0) {
@@ -109,7 +131,7 @@ int split_long_edges(Loop& loop, double c) {
         if (split_state.long_edge_ratio < loop.saved_long) loop.restore_ratios();
         if (marked > 0 || loop.capacity != 0) break;
     }
-    if (marked == 0 && loop.capacity == 0) {
+    if (loop.shaping == 0 && marked == 0 && loop.capacity == 0) {
         marked = loop.analyse(c);
         if (loop.capacity == -1) return fail();
     }
@@ -122,21 +144,63 @@ int split_long_edges(Loop& loop, double c) {
 }
 
 // 2. Relocation along lines and of free vertices, timed as smoothing. The vertices moved;
-// *swaps becomes the relocation pass's own swaps.
+// *swaps becomes the relocation pass's own swaps. Shaping rounds offer every vertex of every
+// triangle short of equilateral, as the final pass does.
 int relocate(Loop& loop, double c, int* swaps) {
+    const double q = loop.shaping > 0 ? EQUILATERAL : QUALITY_BOUND;
     const bool simplify_running = phase_timers[T_SIMPLIFY].running != 0;
     timer_stop(T_SIMPLIFY);
     timer_start(T_SMOOTHING);
     *swaps = 0;
     int moved = opticu(loop.mesh);
-    moved += loop.isotropic ? optpo1(loop.mesh, loop.first_vertex, QUALITY_BOUND, c, swaps)
-                            : optlen(loop.mesh, loop.first_vertex, QUALITY_BOUND, c, swaps);
+    moved += loop.isotropic ? optpo1(loop.mesh, loop.first_vertex, q, c, swaps)
+                            : optlen(loop.mesh, loop.first_vertex, q, c, swaps);
     timer_stop(T_SMOOTHING);
     if (simplify_running) timer_start(T_SIMPLIFY);
     return moved;
 }
 
 enum class Next { Go, Stop, Fail };
+
+// Share of the live triangles that are poor: shape quality under the quality bound, or a side
+// longer than long_ratio in the size map.
+double poor_share(const WorkMesh* mesh, double long_ratio) {
+    int poor = 0, live = 0;
+    for (int t = 1; t <= mesh->triangle_count; ++t) {
+        const WorkTriangle& T = mesh->triangles[t];
+        if (T.v[0] <= 0) continue;
+        double p[3][3], q = 0.0, n[3];
+        for (int k = 0; k < 3; ++k) internal::point_of(mesh->vertices[T.v[k]], p[k]);
+        triangle_normal_quality(p[0], p[1], p[2], &q, n);
+        ++live;
+        bool too_long = false;
+        for (int k = 0; k < 3; ++k) {
+            const WorkVertex& a = mesh->vertices[T.v[k]];
+            too_long |= iso_edge_length(a, mesh->vertices[T.v[(k + 1) % 3]]) > long_ratio;
+        }
+        poor += q < QUALITY_BOUND || too_long;
+    }
+    return live > 0 ? static_cast<double>(poor) / live : 0.0;
+}
+
+// After the size rounds have stopped, or after a shaping round: whether to go on shaping.
+// The size rounds end as soon as the lengths fit, and on a coarse flat input that is before
+// relocation ever ran, with the thin shapes of the input's subdivision still there.
+// Once the ratio scale is down to 2 they also leave sides of up to twice the long ratio, which
+// the shaping rounds split when splitting is allowed.
+bool shape_more(Loop& loop, const Counts& round, bool may_relocate, bool may_split) {
+    if (!loop.isotropic || !may_relocate || loop.shaping >= MAX_SHAPING) return false;
+    const bool splits = may_split && loop.capacity == 0;
+    const double long_ratio = splits ? loop.saved_long : std::numeric_limits<double>::infinity();
+    const double poor = poor_share(loop.mesh, long_ratio);
+    if (poor <= POOR_SHARE || (loop.shaping > 0 && round.sum() == 0)) return false;
+    loop.stalled = poor < loop.best_poor - POOR_GAIN ? 0 : loop.stalled + 1;
+    loop.best_poor = std::min(loop.best_poor, poor);
+    if (loop.stalled >= MAX_STALLED) return false;
+    ++loop.shaping;
+    loop.first_vertex = 1;
+    return true;
+}
 
 // 3. The stop tests after a round, with the compactions they call for.
 Next after_round(Loop& loop, const Counts& round) {
@@ -191,15 +255,16 @@ int grist1(WorkMesh* mesh) {
         int swaps = optia1(mesh, QUALITY_BOUND);
         round.removed = colar1(mesh, mesh->vertex_count);
         loop.removed_since_collection += round.removed;
-        if (loop.iteration > 3 && may_relocate) round.moved = relocate(loop, c, &swaps);
+        if ((loop.iteration > 3 || loop.shaping > 0) && may_relocate)
+            round.moved = relocate(loop, c, &swaps);
         round.swapped = swaps;
         loop.total.add(round);
-        loop.first_vertex = start_count + 1;
+        if (loop.shaping == 0) loop.first_vertex = start_count + 1;
         if ((round.sum() > 0 && std::abs(verbosity) >= 3) || verbosity < 0) round.report();
 
-        const Next next = after_round(loop, round);
+        const Next next = loop.shaping > 0 ? Next::Stop : after_round(loop, round);
         if (next == Next::Fail) return 0;
-        if (next == Next::Stop) break;
+        if (next == Next::Stop && !shape_more(loop, round, may_relocate, may_split)) break;
     }
     if (loop.total.sum() != 0 && std::abs(verbosity) == 2) loop.total.report();
     engine_constants.split_ratio = KEEP_RATIO;

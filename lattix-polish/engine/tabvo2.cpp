@@ -231,7 +231,9 @@ void default_sizes() {
     }
     if (o.max_size <= 0.0) o.max_size = d;
     if (!(o.mode_bits & MODE_TOLERANCE)) o.tolerance = d;
-    if (2.0 * o.min_size > o.max_size) {
+    // A maximum below twice the minimum is raised to leave the size map room to adapt; equal
+    // sizes ask for one size everywhere and are kept as they are.
+    if (2.0 * o.min_size > o.max_size && o.max_size != o.min_size) {
         message_args.text1 = "maxsize";
         message_args.reals[0] = o.max_size;
         message_args.reals[1] = 2.0 * o.min_size;

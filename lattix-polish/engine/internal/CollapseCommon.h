@@ -25,6 +25,17 @@ inline double max_length2() {
     return h * h;
 }
 
+/// Squared length bound of new edges in the metric loop: the long ratio of triangle output
+/// (1.4143) times max_size. The loop splits an edge only beyond that ratio times its size, so
+/// where the size map reaches max_size a collapse may leave edges that long; bounded by
+/// max_size itself, the collapses there could never bring an edge up to its size. Quadrangle
+/// output doubles the loop's ratios but not this bound: at twice the bound, collapses on a
+/// cube's faces spoiled the pairing into quadrangles.
+inline double metric_max_length2() {
+    constexpr double long_ratio = 1.4143;
+    return long_ratio * long_ratio * max_length2();
+}
+
 /// Relative length of (a, b) in the size field (sizes, or metrics in anisotropic mode).
 inline double relative_length(const WorkMesh* mesh, int a, int b) {
     if ((engine_options.mode_bits & MODE_ISOTROPIC) || mesh->metrics == nullptr) {

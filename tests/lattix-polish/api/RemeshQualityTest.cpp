@@ -132,15 +132,14 @@ TEST_F(PolishRemeshQuality, Sphere) {
     const QualityReport r = measure_quality(output, input, H);
     print("sphere", output, r);
     expect_closed_and_oriented(output);
-    // The size range [h, h] becomes [h, 2h] (a maximum below twice the minimum is raised,
-    // warning 418), and the curvature of the unit sphere asks for more than 2h: the edges
-    // come out near 2h, so the share of edges within [h / sqrt 2, h sqrt 2] is measured but
-    // not asserted.
+    // Equal minimum and maximum sizes ask for h everywhere (the unit sphere's curvature would
+    // allow larger sizes): the edges must come out within [h / sqrt 2, h sqrt 2], the polar
+    // fans of the input collapsed away.
     check("sphere", {{"smallest angle", r.min_angle_deg, 20.0, false, true},
                      {"mean smallest angle", r.mean_min_angle_deg, 40.0, false, true},
                      {"smallest rho", r.min_rho, 0.3, false, true},
                      {"share of rho >= 0.7", r.share_rho_07, 0.9, false, true},
-                     {"share of conforming edges", r.share_conforming, 0.9, false, false},
+                     {"share of conforming edges", r.share_conforming, 0.9, false, true},
                      {"distance / h", r.distance_over_h, 0.05, true, true}});
 }
 
@@ -151,16 +150,15 @@ TEST_F(PolishRemeshQuality, Box) {
     const QualityReport r = measure_quality(output, input, H);
     print("box", output, r);
     expect_closed_and_oriented(output);
-    // Sizes near 2h as on the sphere. The enrichment halves the twelve triangles into similar
-    // ones (smallest angle 14 degrees on the 2 x 0.5 faces), every edge then lies within the
-    // size map's range and the metric loop ends after its first round, so the shape
-    // thresholds are measured but not asserted.
+    // The splits copy the thin corners of the twelve triangles (14 degrees on the 2 x 0.5
+    // faces); the collapses, the shaping rounds of the metric loop and the final pass must
+    // leave every threshold met, the corners and box edges kept exactly.
     const double diagonal = std::sqrt(2.0 * 2.0 + 1.0 + 0.25);
-    check("box", {{"smallest angle", r.min_angle_deg, 20.0, false, false},
-                  {"mean smallest angle", r.mean_min_angle_deg, 40.0, false, false},
+    check("box", {{"smallest angle", r.min_angle_deg, 20.0, false, true},
+                  {"mean smallest angle", r.mean_min_angle_deg, 40.0, false, true},
                   {"smallest rho", r.min_rho, 0.3, false, true},
-                  {"share of rho >= 0.7", r.share_rho_07, 0.9, false, false},
-                  {"share of conforming edges", r.share_conforming, 0.9, false, false},
+                  {"share of rho >= 0.7", r.share_rho_07, 0.9, false, true},
+                  {"share of conforming edges", r.share_conforming, 0.9, false, true},
                   {"distance / diagonal", r.distance_over_h * H / diagonal, 1e-6, true, true}});
 
     // Every corner is an output vertex and every box edge a chain of output edges.

@@ -1,6 +1,8 @@
 // Collapse checks and collapses, each collapse followed by the topology checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -113,6 +115,37 @@ TEST_F(PolishEdgeCollapse, InteriorCollapseRemovesTwoTriangles) {
             EXPECT_EQ(T.quality, ws.quality[k]);
             EXPECT_EQ(polish::edge_hash_find(q, T.v[(ball.vertex_index[k] + 1) % 3]), 1);
         }
+    }
+}
+
+// The metric loop splits an edge only beyond the long ratio (sqrt 2) times its size, so its
+// collapses may leave edges up to that ratio times max_size; the band checks keep max_size.
+TEST_F(PolishEdgeCollapse, MetricCollapseMayLengthenEdgesToTheLongRatioOfMaxSize) {
+    flat_grid(6);
+    int i = 0;
+    const int t = triangle_at(X, &i);
+    ASSERT_EQ(metric_check(mesh, t, i, &ball, &ws), 1);
+    // The longest edge that X's neighbours get to q.
+    const polish::WorkVertex& q = mesh->vertices[mesh->triangles[t].v[(i + 2) % 3]];
+    double longest = 0.0;
+    for (int k = 1; k <= ball.count; ++k) {
+        for (int v : mesh->triangles[ball.triangle[k]].v) {
+            const polish::WorkVertex& e = mesh->vertices[v];
+            longest = std::max(longest, std::hypot(e.x - q.x, e.y - q.y, e.z - q.z));
+        }
+    }
+    ASSERT_GT(longest, 1.9);
+    struct Case {
+        double over_max_size;  // longest new edge / max_size
+        int metric, band;
+    };
+    const double ratio = std::sqrt(2.0);
+    for (const Case& c :
+         {Case{0.99, 1, 1}, Case{1.01, 1, 0}, Case{0.99 * ratio, 1, 0}, Case{1.01 * ratio, 0, 0}}) {
+        SCOPED_TRACE(c.over_max_size);
+        options->max_size = longest / c.over_max_size;
+        EXPECT_EQ(metric_check(mesh, t, i, &ball, &ws), c.metric);
+        EXPECT_EQ(band_check(mesh, t, i, &ball, &ws), c.band);
     }
 }
 
@@ -278,6 +311,14 @@ TEST_F(PolishEdgeCollapse, OpenChecksOnAStraightBoundary) {
     EXPECT_GT(ws.quality[2], 0.2);
     EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), 1);
     EXPECT_EQ(polish::collapse_check_needle(mesh, t, i, k, &ws), 1);
+    // The longest new inner edge is a diagonal: within the long ratio of max_size for the
+    // metric loop, over max_size for the band.
+    options->max_size = std::sqrt(2.0) / 1.2;
+    EXPECT_EQ(polish::collapse_check_metric_open(mesh, t, i, k, 0.3, &ws), 1);
+    EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), 0);
+    options->max_size = 1.0 / 1.01;  // the diagonal just over sqrt 2 times max_size
+    EXPECT_EQ(polish::collapse_check_metric_open(mesh, t, i, k, 0.3, &ws), 0);
+    options->max_size = 100.0;
     // Pull x off the line: the boundary would move by 0.5.
     mesh->vertices[x].y = -0.5;
     EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), 0);

@@ -2,6 +2,7 @@
 // every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "engine/Decimation.h"
 #include "engine/EdgeHash.h"
 #include "engine/EngineOptions.h"
+#include "engine/MetricAlgebra.h"
 #include "engine/MetricLoop.h"
 #include "engine/SplitPasses.h"
 #include "engine/SurfaceIdentification.h"
@@ -78,6 +80,49 @@ protected:
             }
         }
         return out;
+    }
+    // Share of live triangles whose shape quality (twice the area over the sum of the squared
+    // sides) is under 70 % of an equilateral triangle's.
+    double poor_share() const {
+        int poor = 0, live = 0;
+        for (int t = 1; t <= mesh->triangle_count; ++t) {
+            const polish::WorkTriangle& T = mesh->triangles[t];
+            if (T.v[0] <= 0) continue;
+            double p[3][3];
+            for (int k = 0; k < 3; ++k) {
+                const polish::WorkVertex& v = mesh->vertices[T.v[k]];
+                p[k][0] = v.x;
+                p[k][1] = v.y;
+                p[k][2] = v.z;
+            }
+            double u[3], w[3], sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                u[k] = p[1][k] - p[0][k];
+                w[k] = p[2][k] - p[0][k];
+                const double a = p[1][k] - p[0][k], b = p[2][k] - p[1][k], c = p[0][k] - p[2][k];
+                sum += a * a + b * b + c * c;
+            }
+            const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                 u[0] * w[1] - u[1] * w[0]};
+            const double quality = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / sum;
+            ++live;
+            poor += quality < 0.7 * std::sqrt(3.0) / 6.0;
+        }
+        return live > 0 ? static_cast<double>(poor) / live : 0.0;
+    }
+    // Longest side of a live triangle in the size map.
+    double longest_side() const {
+        double longest = 0.0;
+        for (int t = 1; t <= mesh->triangle_count; ++t) {
+            const polish::WorkTriangle& T = mesh->triangles[t];
+            if (T.v[0] <= 0) continue;
+            for (int k = 0; k < 3; ++k) {
+                longest =
+                    std::max(longest, polish::iso_edge_length(mesh->vertices[T.v[k]],
+                                                              mesh->vertices[T.v[(k + 1) % 3]]));
+            }
+        }
+        return longest;
     }
     int live_vertices() const {
         int n = 0;
@@ -164,6 +209,53 @@ TEST_F(PolishMetricLoop, InconsistentEdgeHashFailsWithTheRatiosRestored) {
     EXPECT_EQ(polish::split_state.long_edge_ratio, 1.4143);
     EXPECT_EQ(polish::short_edge_ratio, 0.7071);
     EXPECT_EQ(mesh->vertex_count, 8);
+}
+
+TEST_F(PolishMetricLoop, ThinShapesLeftByTheSplitsAreReshaped) {
+    // A 2 x 1 x 0.5 box of twelve triangles with its ridges found, sizes 0.1: the splits copy
+    // the thin corners of the twelve triangles, and the size rounds stop before relocation
+    // ever runs. The shaping rounds then split, collapse and relocate until few thin or
+    // over-long triangles are left; with relocation switched off the size rounds end the loop
+    // as before.
+    const std::vector<Point> corners = {{0, 0, 0},   {2, 0, 0},   {2, 1, 0},   {0, 1, 0},
+                                        {0, 0, 0.5}, {2, 0, 0.5}, {2, 1, 0.5}, {0, 1, 0.5}};
+    const std::vector<Triangle> faces = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8},
+                                         {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
+                                         {3, 4, 8}, {3, 8, 7}, {4, 1, 5}, {4, 5, 8}};
+    struct Case {
+        const char* name;
+        bool relocate;
+    };
+    for (const Case& c : {Case{"relocation", true}, Case{"no relocation", false}}) {
+        SCOPED_TRACE(c.name);
+        build(corners, faces);
+        corner_normals_from_triangles();
+        mesh->dimension = 3;
+        mesh->option_bits = (mesh->option_bits | polish::OPT_ENRICHMENT) & ~polish::OPT_MAPPING;
+        options->min_size = options->max_size = 0.1;
+        for (int v = 1; v <= mesh->vertex_count; ++v) mesh->vertices[v].size = 0.1;
+        polish::sident(mesh, polish::SIDENT_ALL_EDGES);
+        ASSERT_EQ(topology_check(mesh), "");
+        log.clear();
+        if (!c.relocate) mesh->option_bits &= ~(polish::OPT_POINT_SMOOTHING | polish::OPT_SWAPS);
+        ASSERT_EQ(polish::grist1(mesh), 1);
+        EXPECT_EQ(topology_check(mesh), "");
+        // The corners stay where they are; the thin shapes are reshaped only by the shaping
+        // rounds.
+        for (int v = 1; v <= 8; ++v) {
+            const polish::WorkVertex& p = mesh->vertices[v];
+            EXPECT_EQ(p.flags & polish::VERTEX_DELETED, 0);
+            EXPECT_EQ(Point({p.x, p.y, p.z}), corners[static_cast<std::size_t>(v) - 1]);
+        }
+        if (c.relocate) {
+            EXPECT_LE(poor_share(), 0.02);
+            // Once the ratio scale is at 2 the size rounds split only sides over twice the
+            // long ratio; the shaping rounds split the rest.
+            EXPECT_LT(longest_side(), 2.0);
+        } else {
+            EXPECT_GE(poor_share(), 0.25);
+        }
+    }
 }
 
 }  // namespace

@@ -457,6 +457,7 @@ TEST_F(PolishTopology, DefaultSizesFromTheDiagonal) {
         {"given", 6, 0.5, 1, 4, 0.5, 1, 4, false},
         {"min capped by max", 6, -2, -2, 0.05, 0.001 * d, 0.025, 0.05, false},
         {"max below twice min", 6, -2, 3, 5, 0.001 * d, 3, 6, true},
+        {"equal sizes kept", 6, -2, 0.5, 0.5, 0.001 * d, 0.5, 0.5, false},
         {"relative", 7, 1, 5, 100, 0.001 * d, 0.005 * d, 0.1 * d, false},
     };
     for (const Case& c : cases) {
