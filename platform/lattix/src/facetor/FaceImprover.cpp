@@ -13,6 +13,8 @@ namespace lattix::facetor {
 namespace {
 
 constexpr int kPasses = 4;
+// Triangles below this smallest angle have their free vertices moved, or are split.
+constexpr double kSharpenTarget = 40.0 * M_PI / 180.0;
 
 // Twice the signed area of (a, b, c) in the parameter space.
 double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
@@ -180,80 +182,172 @@ double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& 
     Vec3 oldXyz = m.xyz[v];
     m.uv[v] = uv;
     m.xyz[v] = xyz;
-    double smallest = M_PI;
+    double largestCos = -1.0;
+    bool turned = false;
     for (int t : tris) {
         if (!counterClockwise(m, m.triangles[t])) {
-            smallest = -1.0;
+            turned = true;
             break;
         }
-        smallest = std::min(smallest, triangleAngle(m, m.triangles[t]));
+        largestCos = std::max(largestCos, triangleCos(m, m.triangles[t]));
     }
     m.uv[v] = oldUv;
     m.xyz[v] = oldXyz;
-    return smallest;
+    return turned ? -1.0 : std::acos(largestCos);
 }
 
-// Moves own vertex v to the best of a few nearby places (its neighbours' mean, and small
-// steps around where it is) when that raises the smallest angle of its triangles.
+// Moves own vertex v where the smallest angle of its triangles is largest: its neighbours'
+// mean, then a compass search (eight directions, the step halved when none helps) from the
+// best place so far. Bounded by kSearchSteps surface evaluations.
 void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris,
                    int v) {
-    for (int round = 0; round < 4; ++round) {
-        Vec2 mean{0.0, 0.0};
-        double reach = 0.0;
-        int count = 0;
-        for (int t : tris) {
-            for (int w : m.triangles[t]) {
-                if (w == v) continue;
-                mean[0] += m.uv[w][0];
-                mean[1] += m.uv[w][1];
-                reach += std::hypot(m.uv[w][0] - m.uv[v][0], m.uv[w][1] - m.uv[v][1]);
-                ++count;
-            }
+    constexpr int kSearchSteps = 32;
+    Vec2 mean{0.0, 0.0};
+    double reach = 0.0;
+    int count = 0;
+    for (int t : tris) {
+        for (int w : m.triangles[t]) {
+            if (w == v) continue;
+            mean[0] += m.uv[w][0];
+            mean[1] += m.uv[w][1];
+            reach += std::hypot(m.uv[w][0] - m.uv[v][0], m.uv[w][1] - m.uv[v][1]);
+            ++count;
         }
-        mean = {mean[0] / count, mean[1] / count};
-        reach /= count;
-        std::vector<Vec2> places{mean,
-                                 {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
-        for (double step : {0.1 * reach, 0.03 * reach}) {
-            for (int k = 0; k < 8; ++k) {
-                double a = k * M_PI / 4;
-                places.push_back(
-                    {m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
-            }
-        }
-        double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
-        Vec2 bestUv = m.uv[v];
-        Vec3 bestXyz = m.xyz[v];
-        for (const Vec2& uv : places) {
-            Vec3 xyz{};
-            if (!evalPoint(face, uv, &xyz)) continue;
-            double angle = ringAngle(m, tris, v, uv, xyz);
-            if (angle > best) {
-                best = angle;
-                bestUv = uv;
-                bestXyz = xyz;
-            }
-        }
-        if (bestUv == m.uv[v]) return;
-        m.uv[v] = bestUv;
-        m.xyz[v] = bestXyz;
     }
+    if (count == 0) return;
+    mean = {mean[0] / count, mean[1] / count};
+    reach /= count;
+    double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
+    Vec2 bestUv = m.uv[v];
+    Vec3 bestXyz = m.xyz[v];
+    auto tryPlace = [&](const Vec2& uv) {
+        Vec3 xyz{};
+        if (!evalPoint(face, uv, &xyz)) return false;
+        double angle = ringAngle(m, tris, v, uv, xyz);
+        if (angle <= best) return false;
+        best = angle;
+        bestUv = uv;
+        bestXyz = xyz;
+        return true;
+    };
+    tryPlace(mean);
+    int evaluations = 1;
+    for (double step = 0.2 * reach; step > 0.02 * reach && evaluations < kSearchSteps;) {
+        const Vec2 from = bestUv;
+        bool moved = false;
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * M_PI / 4;
+            moved = tryPlace({from[0] + step * std::cos(a), from[1] + step * std::sin(a)}) || moved;
+            ++evaluations;
+        }
+        if (!moved) step *= 0.5;
+    }
+    m.uv[v] = bestUv;
+    m.xyz[v] = bestXyz;
 }
 
-// Moves the face's own free vertices of triangles whose smallest angle is below 35 degrees
-// to raise it: the general smoothing towards the mean leaves a few of these.
-void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m) {
-    constexpr double kTarget = 35.0 * M_PI / 180.0;
-    const double cosTarget = std::cos(kTarget);
+// Moves the face's own free vertices of triangles whose smallest angle is below target,
+// worst triangles first: the general smoothing towards the mean leaves a few of these, most
+// of them next to the CAD edges, whose vertices stay.
+void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+    const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
     auto around = vertexTriangles(m);
-    for (const auto& tri : m.triangles) {
-        if (triangleCos(m, tri) <= cosTarget) continue;
-        for (int v : tri) {
+    std::vector<std::pair<double, int>> poor;  // (cosine, triangle), largest cosine first
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        const double c = triangleCos(m, m.triangles[t]);
+        if (c > cosTarget) poor.emplace_back(-c, static_cast<int>(t));
+    }
+    std::sort(poor.begin(), poor.end());
+    for (const auto& [unused, t] : poor) {
+        if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
+        for (int v : m.triangles[t]) {
             if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
             sharpenVertex(face, m, around[v], v);
         }
     }
+}
+
+// Splits the longest side of triangle t that is no boundary segment (a side of two
+// triangles) with a new own vertex, placed by sharpenVertex; kept when the smallest angle of
+// the two triangles grows by 2%. A triangle whose corners all lie on CAD edges (or rings
+// around poles) cannot be mended by moving them: a vertex inside can.
+bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
+                   std::vector<std::vector<int>>& around, int t, int& nextNode) {
+    using Tri = std::array<int, 3>;
+    const Tri tri = m.triangles[static_cast<size_t>(t)];
+    std::array<int, 3> order{0, 1, 2};  // sides i -> i + 1, longest first
+    auto side = [&](int i) { return distance(m.xyz[tri[i]], m.xyz[tri[(i + 1) % 3]]); };
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return side(i) > side(j); });
+    for (int i : order) {
+        const int a = tri[i], b = tri[(i + 1) % 3], c = tri[(i + 2) % 3];
+        if (m.fixedEdges.count(edgeKey(a, b)) != 0 || sameNode(m, a, b)) continue;
+        int other = -1;
+        for (int s : around[a]) {
+            const Tri& o = m.triangles[static_cast<size_t>(s)];
+            if (s != t && std::find(o.begin(), o.end(), b) != o.end()) other = s;
+        }
+        if (other < 0) continue;
+        const Tri otherTri = m.triangles[static_cast<size_t>(other)];
+        const int d = opposite(otherTri, a, b);
+        const Vec2 uv{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
+        Vec3 xyz{};
+        if (d < 0 || sameNode(m, c, d) || !evalPoint(face, uv, &xyz)) continue;
+        const double before = std::min(triangleAngle(m, tri), triangleAngle(m, otherTri));
+        const int p = static_cast<int>(m.uv.size());
+        const int t1 = static_cast<int>(m.triangles.size()), t2 = t1 + 1;
+        const std::array<std::vector<int>, 4> saved{around[a], around[b], around[c], around[d]};
+        m.uv.push_back(uv);
+        m.xyz.push_back(xyz);
+        m.node.push_back(nextNode);
+        // (a, b, c) and (b, a, d) become (a, p, c), (p, b, c), (b, p, d), (p, a, d).
+        m.triangles[static_cast<size_t>(t)] = {a, p, c};
+        m.triangles[static_cast<size_t>(other)] = {b, p, d};
+        m.triangles.push_back({p, b, c});
+        m.triangles.push_back({p, a, d});
+        std::replace(around[a].begin(), around[a].end(), other, t2);
+        std::replace(around[b].begin(), around[b].end(), t, t1);
+        around[c].push_back(t1);
+        around[d].push_back(t2);
+        around.push_back({t, t1, other, t2});
+        sharpenVertex(face, m, around[p], p);
+        if (ringAngle(m, around[p], p, m.uv[p], m.xyz[p]) > before * 1.02) {
+            --nextNode;
+            return true;
+        }
+        around.pop_back();
+        around[a] = saved[0];
+        around[b] = saved[1];
+        around[c] = saved[2];
+        around[d] = saved[3];
+        m.triangles.resize(m.triangles.size() - 2);
+        m.triangles[static_cast<size_t>(t)] = tri;
+        m.triangles[static_cast<size_t>(other)] = otherTri;
+        m.uv.pop_back();
+        m.xyz.pop_back();
+        m.node.pop_back();
+    }
+    return false;
+}
+
+// Splits triangles below target none of whose corners may move; the number split.
+int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+    const double cosTarget = std::cos(target);
+    std::vector<bool> pinned = pinnedVertices(m);
+    auto around = vertexTriangles(m);
+    int nextNode = -1;
+    for (int node : m.node) nextNode = std::min(nextNode, node - 1);
+    int splits = 0;
+    const size_t count = m.triangles.size();
+    for (size_t t = 0; t < count; ++t) {
+        pinned.resize(m.uv.size(), false);  // vertices split in are free
+        const auto& tri = m.triangles[t];
+        bool stuck = true;
+        for (int v : tri) stuck = stuck && (m.node[v] >= 0 || pinned[v]);
+        if (!stuck || triangleCos(m, tri) <= cosTarget) continue;
+        splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode) ? 1 : 0;
+    }
+    return splits;
 }
 
 // True when a and b share exactly the two triangles of their side and two neighbours (the
@@ -455,7 +549,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
 int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
-    const double cosTarget = std::cos(30.0 * M_PI / 180.0);
+    const double cosTarget = std::cos(kSharpenTarget);
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
@@ -470,7 +564,7 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                 before = std::min(before, triangleAngle(m, m.triangles[s]));
                 neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
             }
-            const double reach = 1.3 * sizes.onFace(face, m.uv[b], m.xyz[b]);
+            const double reach = 1.6 * sizes.onFace(face, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
             for (int a : neighbours) {
@@ -506,13 +600,23 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
     }
     flipPass(mesh);
     for (int pass = 0; pass < 2; ++pass) {
-        sharpenPass(face, mesh);
+        sharpenPass(face, mesh, kSharpenTarget);
         if (flipPass(mesh) == 0) break;
     }
     for (int pass = 0; pass < 3; ++pass) {
         if (rescuePass(face, sizes, mesh) == 0) break;
         flipPass(mesh);
-        sharpenPass(face, mesh);
+        sharpenPass(face, mesh, kSharpenTarget);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        if (splitPass(face, mesh, kSharpenTarget) == 0) break;
+        flipPass(mesh);
+        sharpenPass(face, mesh, kSharpenTarget);
+    }
+    // Moves settle one another's neighbours: a few more rounds until no flip helps.
+    for (int pass = 0; pass < 3; ++pass) {
+        sharpenPass(face, mesh, kSharpenTarget);
+        if (flipPass(mesh) == 0) break;
     }
 }
 
