@@ -201,7 +201,7 @@ double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& 
 // best place so far. Bounded by kSearchSteps surface evaluations.
 void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris,
                    int v) {
-    constexpr int kSearchSteps = 32;
+    constexpr int kSearchSteps = 40;
     Vec2 mean{0.0, 0.0};
     double reach = 0.0;
     int count = 0;
@@ -231,13 +231,16 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
         return true;
     };
     tryPlace(mean);
-    int evaluations = 1;
-    for (double step = 0.2 * reach; step > 0.02 * reach && evaluations < kSearchSteps;) {
+    // Each round polls the directions from the last that helped and takes the first better
+    // place: a move costs few evaluations.
+    int evaluations = 1, direction = 0;
+    for (double step = 0.2 * reach; step > 0.01 * reach && evaluations < kSearchSteps;) {
         const Vec2 from = bestUv;
         bool moved = false;
-        for (int k = 0; k < 8; ++k) {
-            const double a = k * M_PI / 4;
-            moved = tryPlace({from[0] + step * std::cos(a), from[1] + step * std::sin(a)}) || moved;
+        for (int k = 0; k < 8 && !moved; ++k) {
+            const double a = ((direction + k) % 8) * M_PI / 4;
+            moved = tryPlace({from[0] + step * std::cos(a), from[1] + step * std::sin(a)});
+            if (moved) direction = (direction + k) % 8;
             ++evaluations;
         }
         if (!moved) step *= 0.5;
@@ -544,12 +547,61 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     return false;
 }
 
-// Collapses of own vertices of triangles below 30 degrees onto the neighbour that raises
+// Collapses own vertex b onto its own neighbour a and places a anew by sharpenVertex; kept
+// when the smallest angle of their triangles grows by 2% and no side grows past reach. At a
+// CAD corner split among one triangle too many, neither vertex of the extra one helps where
+// it is, but one vertex in their stead does.
+bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
+                      const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
+                      std::vector<bool>& removed, int a, int b, double reach) {
+    using Tri = std::array<int, 3>;
+    auto has = [](const Tri& tri, int v) {
+        return std::find(tri.begin(), tri.end(), v) != tri.end();
+    };
+    double before = M_PI;
+    std::vector<int> ring, moved;
+    for (int s : around[a]) {
+        before = std::min(before, triangleAngle(m, m.triangles[s]));
+        if (!has(m.triangles[s], b)) ring.push_back(s);
+    }
+    for (int s : around[b]) {
+        if (has(m.triangles[s], a)) continue;
+        before = std::min(before, triangleAngle(m, m.triangles[s]));
+        ring.push_back(s);
+        moved.push_back(s);
+    }
+    for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), b, a);
+    const Vec2 oldUv = m.uv[a];
+    const Vec3 oldXyz = m.xyz[a];
+    sharpenVertex(face, m, ring, a);
+    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a]) > before * 1.02;
+    for (int s : ring) {
+        for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
+    }
+    if (!kept) {
+        for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), a, b);
+        m.uv[a] = oldUv;
+        m.xyz[a] = oldXyz;
+        return false;
+    }
+    for (int s : around[b]) {
+        if (has(m.triangles[s], b)) removed[s] = true;  // those of both a and b
+        for (int v : m.triangles[s]) touched[v] = true;
+    }
+    for (int s : around[a]) {
+        for (int v : m.triangles[s]) touched[v] = true;
+    }
+    touched[a] = touched[b] = true;
+    return true;
+}
+
+// Collapses of own vertices of triangles below kSharpenTarget onto the neighbour that raises
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
 int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
     const double cosTarget = std::cos(kSharpenTarget);
+    const double cosPairs = std::cos(35.0 * M_PI / 180.0);
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
@@ -568,15 +620,27 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
             int best = -1;
             double bestAngle = before * 1.02;
             for (int a : neighbours) {
-                if (a == b || touched[a] || !linkHolds(m, around, a, b)) continue;
+                if (a == b || touched[a]) continue;
                 const double after = angleAfterCollapse(m, around[b], a, b, reach);
-                if (after > bestAngle) {
+                if (after > bestAngle && linkHolds(m, around, a, b)) {
                     bestAngle = after;
                     best = a;
                 }
             }
             if (best < 0) {
-                if (!collapsePair(face, sizes, m, around, pinned, touched, removed, b)) continue;
+                // Placed collapses onto the triangle's other corners, and pairs, only below
+                // 35 degrees: they cost far more.
+                if (triangleCos(m, m.triangles[t]) <= cosPairs) continue;
+                bool done = false;
+                for (int a : m.triangles[t]) {
+                    done =
+                        done || (a != b && m.node[a] < 0 && !pinned[a] && !touched[a] &&
+                                 linkHolds(m, around, a, b) &&
+                                 collapseAndPlace(face, m, around, touched, removed, a, b, reach));
+                }
+                if (!done && !collapsePair(face, sizes, m, around, pinned, touched, removed, b)) {
+                    continue;
+                }
                 ++collapses;
                 break;
             }
