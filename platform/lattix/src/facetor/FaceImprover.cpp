@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace lattix::facetor {
 
@@ -54,15 +55,38 @@ bool sameNode(const LocalMesh& m, int a, int b) {
     return a == b || (m.node[a] >= 0 && m.node[a] == m.node[b]);
 }
 
-// The triangles around each edge.
-std::map<std::uint64_t, std::vector<int>> edgeTriangles(const LocalMesh& m) {
-    std::map<std::uint64_t, std::vector<int>> around;
+// An edge and its first two triangles (count: how many it has).
+struct EdgeUse {
+    std::uint64_t key = 0;
+    std::array<int, 2> tris{-1, -1};
+    int count = 0;
+};
+
+// The edges of the mesh with their triangles, in increasing order of key: one sort instead of
+// a tree node per edge.
+std::vector<EdgeUse> edgeTriangles(const LocalMesh& m) {
+    std::vector<std::pair<std::uint64_t, int>> sides;
+    sides.reserve(3 * m.triangles.size());
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         const auto& tri = m.triangles[t];
         for (int i = 0; i < 3; ++i)
-            around[edgeKey(tri[i], tri[(i + 1) % 3])].push_back(static_cast<int>(t));
+            sides.emplace_back(edgeKey(tri[i], tri[(i + 1) % 3]), static_cast<int>(t));
     }
-    return around;
+    std::sort(sides.begin(), sides.end());
+    std::vector<EdgeUse> edges;
+    for (const auto& [key, t] : sides) {
+        if (edges.empty() || edges.back().key != key) edges.push_back({key, {-1, -1}, 0});
+        EdgeUse& e = edges.back();
+        if (e.count < 2) e.tris[static_cast<size_t>(e.count)] = t;
+        ++e.count;
+    }
+    return edges;
+}
+
+EdgeUse* findEdge(std::vector<EdgeUse>& edges, std::uint64_t key) {
+    auto it = std::lower_bound(edges.begin(), edges.end(), key,
+                               [](const EdgeUse& e, std::uint64_t k) { return e.key < k; });
+    return it != edges.end() && it->key == key ? &*it : nullptr;
 }
 
 // The corner of tri that is neither a nor b.
@@ -75,15 +99,19 @@ int opposite(const std::array<int, 3>& tri, int a, int b) {
 
 // One pass of flips; the number made.
 int flipPass(LocalMesh& m) {
-    auto around = edgeTriangles(m);
+    std::vector<EdgeUse> edges = edgeTriangles(m);
+    std::unordered_set<std::uint64_t> made;  // edges the pass's flips made
     int flips = 0;
-    for (auto& [key, tris] : around) {
-        if (tris.size() != 2 || m.fixedEdges.count(key) != 0) continue;
-        auto& t1 = m.triangles[tris[0]];
-        auto& t2 = m.triangles[tris[1]];
-        int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+    for (EdgeUse& e : edges) {
+        if (e.count != 2 || m.fixedEdges.count(e.key) != 0) continue;
+        auto& t1 = m.triangles[e.tris[0]];
+        auto& t2 = m.triangles[e.tris[1]];
+        int a = static_cast<int>(e.key >> 32), b = static_cast<int>(e.key & 0xffffffffu);
         int c = opposite(t1, a, b), d = opposite(t2, a, b);
-        if (c < 0 || d < 0 || sameNode(m, c, d) || around.count(edgeKey(c, d)) != 0) continue;
+        if (c < 0 || d < 0 || sameNode(m, c, d) || findEdge(edges, edgeKey(c, d)) != nullptr ||
+            made.count(edgeKey(c, d)) != 0) {
+            continue;
+        }
         // Orient the pair as (a, b, c) and (b, a, d).
         if (!(t1[0] == a && t1[1] == b) && !(t1[1] == a && t1[2] == b) &&
             !(t1[2] == a && t1[0] == b)) {
@@ -95,19 +123,19 @@ int flipPass(LocalMesh& m) {
         double cosBefore = std::max(triangleCos(m, t1), triangleCos(m, t2));
         double cosAfter = std::max(triangleCos(m, n1), triangleCos(m, n2));
         if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
-        // The edge a-b disappears and c-d appears: keep the map usable for this pass.
-        int i1 = tris[0], i2 = tris[1];
+        // The edge a-b disappears and c-d appears: keep the table usable for this pass.
+        int i1 = e.tris[0], i2 = e.tris[1];
         t1 = n1;
         t2 = n2;
-        around[edgeKey(c, d)] = {};
+        made.insert(edgeKey(c, d));
         auto replace = [&](int x, int y, int from, int to) {
-            auto it = around.find(edgeKey(x, y));
-            if (it == around.end()) return;
-            std::replace(it->second.begin(), it->second.end(), from, to);
+            EdgeUse* side = findEdge(edges, edgeKey(x, y));
+            if (side == nullptr) return;
+            std::replace(side->tris.begin(), side->tris.end(), from, to);
         };
         replace(b, c, i1, i2);
         replace(a, d, i2, i1);
-        tris.clear();
+        e.count = 0;
         ++flips;
     }
     return flips;
