@@ -6,8 +6,10 @@
 // gmsh program's 2D meshing of the same file at the same size (when gmsh is on the PATH), then
 // a summary line with the totals.
 //
-//   facetor_corpus_bench [--size-ratio R] [files...]
-// The size of a model is its box's diagonal / R (100 unless given).
+//   facetor_corpus_bench [--size-ratio R] [--worst] [files...]
+// The size of a model is its box's diagonal / R (100 unless given). --worst also shows, on
+// stderr, where each model's worst triangle lies: its face, how many of its corners are on
+// CAD edges, its place and its sides against the size.
 #include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -19,6 +21,7 @@
 #include <TopExp_Explorer.hxx>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -101,6 +104,26 @@ void angles(const TriangleMesh& mesh, Figures* f) {
     f->above30 = lattix_test::shareWithin(a, 30.0, 180.0);
 }
 
+// Shows on stderr the worst triangle of mesh, meshed at size h.
+void showWorst(const std::string& name, const TriangleMesh& mesh, double h) {
+    const std::vector<double> a = mesh.minAngles();
+    if (a.empty()) return;
+    const size_t t = static_cast<size_t>(std::min_element(a.begin(), a.end()) - a.begin());
+    std::set<int> onEdges;
+    for (const auto& e : mesh.edges) onEdges.insert(e.begin(), e.end());
+    int corners = 0;
+    for (int v : mesh.triangles[t]) corners += onEdges.count(v) != 0 ? 1 : 0;
+    std::fprintf(stderr, "%s: worst %.2f deg, face %d, %d of 3 corners on CAD edges, sides/h",
+                 name.c_str(), a[t], mesh.triangleTags[t], corners);
+    for (int i = 0; i < 3; ++i) {
+        const auto& p = mesh.points[static_cast<size_t>(mesh.triangles[t][i])];
+        const auto& q = mesh.points[static_cast<size_t>(mesh.triangles[t][(i + 1) % 3])];
+        std::fprintf(stderr, " %.3f", std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) / h);
+    }
+    const auto& p = mesh.points[static_cast<size_t>(mesh.triangles[t][0])];
+    std::fprintf(stderr, ", at (%g, %g, %g)\n", p[0], p[1], p[2]);
+}
+
 // Shows on stderr why a face could not be meshed (message 3008001).
 int showFailedFace(lattix_message_t* message, void* model) {
     int number = 0;
@@ -113,7 +136,7 @@ int showFailedFace(lattix_message_t* message, void* model) {
 }
 
 // The facetor's figures on shape at size h (faces failed: faces without a triangle).
-Figures facetor(const std::string& name, const TopoDS_Shape& shape, double h) {
+Figures facetor(const std::string& name, const TopoDS_Shape& shape, double h, bool worst) {
     Figures f;
     lattix_context_t* context = lattix_context_new();
     lattix_context_set_message_callback(context, showFailedFace, const_cast<char*>(name.c_str()));
@@ -132,6 +155,7 @@ Figures facetor(const std::string& name, const TopoDS_Shape& shape, double h) {
         std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
         f.failed = status == 0 || status == 1 ? f.faces - static_cast<int>(meshed.size()) : f.faces;
         angles(mesh, &f);
+        if (worst) showWorst(name, mesh, h);
         f.rate = seconds > 0 ? static_cast<double>(f.triangles) / seconds : 0.0;
     }
     lattix_context_delete(context);
@@ -161,11 +185,14 @@ bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder, Fi
 
 int main(int argc, char** argv) {
     double ratio = 100.0;
+    bool worst = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size-ratio" && i + 1 < argc) {
             ratio = std::stod(argv[++i]);
+        } else if (a == "--worst") {
+            worst = true;
         } else {
             files.push_back(a);
         }
@@ -194,7 +221,7 @@ int main(int argc, char** argv) {
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         const double h = std::sqrt(box.SquareExtent()) / ratio;
-        const Figures f = facetor(name, shape, h);
+        const Figures f = facetor(name, shape, h, worst);
         ++models;
         faces += f.faces;
         failed += f.failed;

@@ -77,7 +77,7 @@ struct Model {
     const char* file;
 };
 
-class FacetorCorpus : public ::testing::TestWithParam<Model> {
+class CorpusFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         context_ = lattix_context_new();
@@ -88,6 +88,8 @@ protected:
     lattix_context_t* context_ = nullptr;
     MessageLog log_;
 };
+
+class FacetorCorpus : public CorpusFixture, public ::testing::WithParamInterface<Model> {};
 
 TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
     const std::string file = std::string(GetParam().folder) + "/" + GetParam().file;
@@ -140,12 +142,22 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 2);
 }
 
-// At the benchmark's size (diagonal / 100), the triangles at the corners and along the
-// edges of this part's small fillets and thin strips keep their angles: free vertices too
-// many there are collapsed, not left to squeeze their neighbours (the smallest angle was
-// 20.2 degrees; gmsh's at this size is 32.4).
-TEST_F(FacetorCorpus, AnglesHoldAtCornersOfSmallFillets) {
-    const std::string file = std::string(kComponentLibrary) + "/SMC_DO_214AB.stp";
+// At the benchmark's size (diagonal / 100), models whose worst triangles were mended, each
+// with a smallest angle a little below what it reaches now.
+struct AngleCase {
+    const char* folder;
+    const char* file;
+    double smallestAngle;  // degrees, at least
+    const char* where;     // what held the angle down
+};
+
+void PrintTo(const AngleCase& c, std::ostream* out) { *out << c.file; }
+
+class FacetorCorpusAngles : public CorpusFixture,
+                            public ::testing::WithParamInterface<AngleCase> {};
+
+TEST_P(FacetorCorpusAngles, SmallestAngleHoldsAtTheBenchmarkSize) {
+    const std::string file = std::string(GetParam().folder) + "/" + GetParam().file;
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
     const TopoDS_Shape shape = loadModel(file);
     ASSERT_FALSE(shape.IsNull());
@@ -160,9 +172,38 @@ TEST_F(FacetorCorpus, AnglesHoldAtCornersOfSmallFillets) {
                 &mesh),
         0);
     const std::vector<double> angles = mesh.minAngles();
-    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 32.0);
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), GetParam().smallestAngle)
+        << GetParam().where;
     EXPECT_EQ(mesh.closedProblem(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MendedParts, FacetorCorpusAngles,
+    ::testing::Values(
+        // Small fillets and thin strips: free vertices too many at their corners and along
+        // their edges are collapsed, not left to squeeze their neighbours (20.2 degrees).
+        AngleCase{kComponentLibrary, "SMC_DO_214AB.stp", 32.0,
+                  "corners of small fillets and thin strips"},
+        // A small rectangle face with one free vertex in its middle (33.7 degrees); without
+        // it the face is four right triangles.
+        AngleCase{kComponentLibrary, "TCMT1107_4.stp", 36.5,
+                  "a free vertex too many in a small rectangle"},
+        // A right-angled CAD corner split among three triangles (29.4 degrees): one free
+        // vertex placed anew stands for two.
+        AngleCase{kNetgenExamples, "screw.step", 35.5, "a CAD corner split among too many"},
+        // Free vertices next to CAD edges left at the first place that passed 35 degrees.
+        AngleCase{kComponentLibrary, "SOT428_DPAK.stp", 38.5, "free vertices next to CAD edges"},
+        // An arc leaving a short line tangentially: sizes graded down to the face's width
+        // there flattened the triangle at the corner (0.97 degrees).
+        AngleCase{kComponentLibrary, "MSOP_10.stp", 2.5,
+                  "the corner between a line and a tangent arc"}),
+    [](const ::testing::TestParamInfo<AngleCase>& info) {
+        std::string name = info.param.file;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     RealParts, FacetorCorpus,

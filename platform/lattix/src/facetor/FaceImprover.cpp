@@ -7,12 +7,15 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace lattix::facetor {
 
 namespace {
 
 constexpr int kPasses = 4;
+// Triangles below this smallest angle have their free vertices moved, or are split.
+constexpr double kSharpenTarget = 40.0 * M_PI / 180.0;
 
 // Twice the signed area of (a, b, c) in the parameter space.
 double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
@@ -52,15 +55,38 @@ bool sameNode(const LocalMesh& m, int a, int b) {
     return a == b || (m.node[a] >= 0 && m.node[a] == m.node[b]);
 }
 
-// The triangles around each edge.
-std::map<std::uint64_t, std::vector<int>> edgeTriangles(const LocalMesh& m) {
-    std::map<std::uint64_t, std::vector<int>> around;
+// An edge and its first two triangles (count: how many it has).
+struct EdgeUse {
+    std::uint64_t key = 0;
+    std::array<int, 2> tris{-1, -1};
+    int count = 0;
+};
+
+// The edges of the mesh with their triangles, in increasing order of key: one sort instead of
+// a tree node per edge.
+std::vector<EdgeUse> edgeTriangles(const LocalMesh& m) {
+    std::vector<std::pair<std::uint64_t, int>> sides;
+    sides.reserve(3 * m.triangles.size());
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         const auto& tri = m.triangles[t];
         for (int i = 0; i < 3; ++i)
-            around[edgeKey(tri[i], tri[(i + 1) % 3])].push_back(static_cast<int>(t));
+            sides.emplace_back(edgeKey(tri[i], tri[(i + 1) % 3]), static_cast<int>(t));
     }
-    return around;
+    std::sort(sides.begin(), sides.end());
+    std::vector<EdgeUse> edges;
+    for (const auto& [key, t] : sides) {
+        if (edges.empty() || edges.back().key != key) edges.push_back({key, {-1, -1}, 0});
+        EdgeUse& e = edges.back();
+        if (e.count < 2) e.tris[static_cast<size_t>(e.count)] = t;
+        ++e.count;
+    }
+    return edges;
+}
+
+EdgeUse* findEdge(std::vector<EdgeUse>& edges, std::uint64_t key) {
+    auto it = std::lower_bound(edges.begin(), edges.end(), key,
+                               [](const EdgeUse& e, std::uint64_t k) { return e.key < k; });
+    return it != edges.end() && it->key == key ? &*it : nullptr;
 }
 
 // The corner of tri that is neither a nor b.
@@ -73,15 +99,19 @@ int opposite(const std::array<int, 3>& tri, int a, int b) {
 
 // One pass of flips; the number made.
 int flipPass(LocalMesh& m) {
-    auto around = edgeTriangles(m);
+    std::vector<EdgeUse> edges = edgeTriangles(m);
+    std::unordered_set<std::uint64_t> made;  // edges the pass's flips made
     int flips = 0;
-    for (auto& [key, tris] : around) {
-        if (tris.size() != 2 || m.fixedEdges.count(key) != 0) continue;
-        auto& t1 = m.triangles[tris[0]];
-        auto& t2 = m.triangles[tris[1]];
-        int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+    for (EdgeUse& e : edges) {
+        if (e.count != 2 || m.fixedEdges.count(e.key) != 0) continue;
+        auto& t1 = m.triangles[e.tris[0]];
+        auto& t2 = m.triangles[e.tris[1]];
+        int a = static_cast<int>(e.key >> 32), b = static_cast<int>(e.key & 0xffffffffu);
         int c = opposite(t1, a, b), d = opposite(t2, a, b);
-        if (c < 0 || d < 0 || sameNode(m, c, d) || around.count(edgeKey(c, d)) != 0) continue;
+        if (c < 0 || d < 0 || sameNode(m, c, d) || findEdge(edges, edgeKey(c, d)) != nullptr ||
+            made.count(edgeKey(c, d)) != 0) {
+            continue;
+        }
         // Orient the pair as (a, b, c) and (b, a, d).
         if (!(t1[0] == a && t1[1] == b) && !(t1[1] == a && t1[2] == b) &&
             !(t1[2] == a && t1[0] == b)) {
@@ -93,19 +123,19 @@ int flipPass(LocalMesh& m) {
         double cosBefore = std::max(triangleCos(m, t1), triangleCos(m, t2));
         double cosAfter = std::max(triangleCos(m, n1), triangleCos(m, n2));
         if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
-        // The edge a-b disappears and c-d appears: keep the map usable for this pass.
-        int i1 = tris[0], i2 = tris[1];
+        // The edge a-b disappears and c-d appears: keep the table usable for this pass.
+        int i1 = e.tris[0], i2 = e.tris[1];
         t1 = n1;
         t2 = n2;
-        around[edgeKey(c, d)] = {};
+        made.insert(edgeKey(c, d));
         auto replace = [&](int x, int y, int from, int to) {
-            auto it = around.find(edgeKey(x, y));
-            if (it == around.end()) return;
-            std::replace(it->second.begin(), it->second.end(), from, to);
+            EdgeUse* side = findEdge(edges, edgeKey(x, y));
+            if (side == nullptr) return;
+            std::replace(side->tris.begin(), side->tris.end(), from, to);
         };
         replace(b, c, i1, i2);
         replace(a, d, i2, i1);
-        tris.clear();
+        e.count = 0;
         ++flips;
     }
     return flips;
@@ -180,80 +210,175 @@ double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& 
     Vec3 oldXyz = m.xyz[v];
     m.uv[v] = uv;
     m.xyz[v] = xyz;
-    double smallest = M_PI;
+    double largestCos = -1.0;
+    bool turned = false;
     for (int t : tris) {
         if (!counterClockwise(m, m.triangles[t])) {
-            smallest = -1.0;
+            turned = true;
             break;
         }
-        smallest = std::min(smallest, triangleAngle(m, m.triangles[t]));
+        largestCos = std::max(largestCos, triangleCos(m, m.triangles[t]));
     }
     m.uv[v] = oldUv;
     m.xyz[v] = oldXyz;
-    return smallest;
+    return turned ? -1.0 : std::acos(largestCos);
 }
 
-// Moves own vertex v to the best of a few nearby places (its neighbours' mean, and small
-// steps around where it is) when that raises the smallest angle of its triangles.
+// Moves own vertex v where the smallest angle of its triangles is largest: its neighbours'
+// mean, then a compass search (eight directions, the step halved when none helps) from the
+// best place so far. Bounded by kSearchSteps surface evaluations.
 void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris,
                    int v) {
-    for (int round = 0; round < 4; ++round) {
-        Vec2 mean{0.0, 0.0};
-        double reach = 0.0;
-        int count = 0;
-        for (int t : tris) {
-            for (int w : m.triangles[t]) {
-                if (w == v) continue;
-                mean[0] += m.uv[w][0];
-                mean[1] += m.uv[w][1];
-                reach += std::hypot(m.uv[w][0] - m.uv[v][0], m.uv[w][1] - m.uv[v][1]);
-                ++count;
-            }
+    constexpr int kSearchSteps = 40;
+    Vec2 mean{0.0, 0.0};
+    double reach = 0.0;
+    int count = 0;
+    for (int t : tris) {
+        for (int w : m.triangles[t]) {
+            if (w == v) continue;
+            mean[0] += m.uv[w][0];
+            mean[1] += m.uv[w][1];
+            reach += std::hypot(m.uv[w][0] - m.uv[v][0], m.uv[w][1] - m.uv[v][1]);
+            ++count;
         }
-        mean = {mean[0] / count, mean[1] / count};
-        reach /= count;
-        std::vector<Vec2> places{mean,
-                                 {0.5 * (mean[0] + m.uv[v][0]), 0.5 * (mean[1] + m.uv[v][1])}};
-        for (double step : {0.1 * reach, 0.03 * reach}) {
-            for (int k = 0; k < 8; ++k) {
-                double a = k * M_PI / 4;
-                places.push_back(
-                    {m.uv[v][0] + step * std::cos(a), m.uv[v][1] + step * std::sin(a)});
-            }
-        }
-        double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
-        Vec2 bestUv = m.uv[v];
-        Vec3 bestXyz = m.xyz[v];
-        for (const Vec2& uv : places) {
-            Vec3 xyz{};
-            if (!evalPoint(face, uv, &xyz)) continue;
-            double angle = ringAngle(m, tris, v, uv, xyz);
-            if (angle > best) {
-                best = angle;
-                bestUv = uv;
-                bestXyz = xyz;
-            }
-        }
-        if (bestUv == m.uv[v]) return;
-        m.uv[v] = bestUv;
-        m.xyz[v] = bestXyz;
     }
+    if (count == 0) return;
+    mean = {mean[0] / count, mean[1] / count};
+    reach /= count;
+    double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
+    Vec2 bestUv = m.uv[v];
+    Vec3 bestXyz = m.xyz[v];
+    auto tryPlace = [&](const Vec2& uv) {
+        Vec3 xyz{};
+        if (!evalPoint(face, uv, &xyz)) return false;
+        double angle = ringAngle(m, tris, v, uv, xyz);
+        if (angle <= best) return false;
+        best = angle;
+        bestUv = uv;
+        bestXyz = xyz;
+        return true;
+    };
+    tryPlace(mean);
+    // Each round polls the directions from the last that helped and takes the first better
+    // place: a move costs few evaluations.
+    int evaluations = 1, direction = 0;
+    for (double step = 0.2 * reach; step > 0.01 * reach && evaluations < kSearchSteps;) {
+        const Vec2 from = bestUv;
+        bool moved = false;
+        for (int k = 0; k < 8 && !moved; ++k) {
+            const double a = ((direction + k) % 8) * M_PI / 4;
+            moved = tryPlace({from[0] + step * std::cos(a), from[1] + step * std::sin(a)});
+            if (moved) direction = (direction + k) % 8;
+            ++evaluations;
+        }
+        if (!moved) step *= 0.5;
+    }
+    m.uv[v] = bestUv;
+    m.xyz[v] = bestXyz;
 }
 
-// Moves the face's own free vertices of triangles whose smallest angle is below 35 degrees
-// to raise it: the general smoothing towards the mean leaves a few of these.
-void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m) {
-    constexpr double kTarget = 35.0 * M_PI / 180.0;
-    const double cosTarget = std::cos(kTarget);
+// Moves the face's own free vertices of triangles whose smallest angle is below target,
+// worst triangles first: the general smoothing towards the mean leaves a few of these, most
+// of them next to the CAD edges, whose vertices stay.
+void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+    const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
     auto around = vertexTriangles(m);
-    for (const auto& tri : m.triangles) {
-        if (triangleCos(m, tri) <= cosTarget) continue;
-        for (int v : tri) {
+    std::vector<std::pair<double, int>> poor;  // (cosine, triangle), largest cosine first
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        const double c = triangleCos(m, m.triangles[t]);
+        if (c > cosTarget) poor.emplace_back(-c, static_cast<int>(t));
+    }
+    std::sort(poor.begin(), poor.end());
+    for (const auto& [unused, t] : poor) {
+        if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
+        for (int v : m.triangles[t]) {
             if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
             sharpenVertex(face, m, around[v], v);
         }
     }
+}
+
+// Splits the longest side of triangle t that is no boundary segment (a side of two
+// triangles) with a new own vertex, placed by sharpenVertex; kept when the smallest angle of
+// the two triangles grows by 2%. A triangle whose corners all lie on CAD edges (or rings
+// around poles) cannot be mended by moving them: a vertex inside can.
+bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
+                   std::vector<std::vector<int>>& around, int t, int& nextNode) {
+    using Tri = std::array<int, 3>;
+    const Tri tri = m.triangles[static_cast<size_t>(t)];
+    std::array<int, 3> order{0, 1, 2};  // sides i -> i + 1, longest first
+    auto side = [&](int i) { return distance(m.xyz[tri[i]], m.xyz[tri[(i + 1) % 3]]); };
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return side(i) > side(j); });
+    for (int i : order) {
+        const int a = tri[i], b = tri[(i + 1) % 3], c = tri[(i + 2) % 3];
+        if (m.fixedEdges.count(edgeKey(a, b)) != 0 || sameNode(m, a, b)) continue;
+        int other = -1;
+        for (int s : around[a]) {
+            const Tri& o = m.triangles[static_cast<size_t>(s)];
+            if (s != t && std::find(o.begin(), o.end(), b) != o.end()) other = s;
+        }
+        if (other < 0) continue;
+        const Tri otherTri = m.triangles[static_cast<size_t>(other)];
+        const int d = opposite(otherTri, a, b);
+        const Vec2 uv{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
+        Vec3 xyz{};
+        if (d < 0 || sameNode(m, c, d) || !evalPoint(face, uv, &xyz)) continue;
+        const double before = std::min(triangleAngle(m, tri), triangleAngle(m, otherTri));
+        const int p = static_cast<int>(m.uv.size());
+        const int t1 = static_cast<int>(m.triangles.size()), t2 = t1 + 1;
+        const std::array<std::vector<int>, 4> saved{around[a], around[b], around[c], around[d]};
+        m.uv.push_back(uv);
+        m.xyz.push_back(xyz);
+        m.node.push_back(nextNode);
+        // (a, b, c) and (b, a, d) become (a, p, c), (p, b, c), (b, p, d), (p, a, d).
+        m.triangles[static_cast<size_t>(t)] = {a, p, c};
+        m.triangles[static_cast<size_t>(other)] = {b, p, d};
+        m.triangles.push_back({p, b, c});
+        m.triangles.push_back({p, a, d});
+        std::replace(around[a].begin(), around[a].end(), other, t2);
+        std::replace(around[b].begin(), around[b].end(), t, t1);
+        around[c].push_back(t1);
+        around[d].push_back(t2);
+        around.push_back({t, t1, other, t2});
+        sharpenVertex(face, m, around[p], p);
+        if (ringAngle(m, around[p], p, m.uv[p], m.xyz[p]) > before * 1.02) {
+            --nextNode;
+            return true;
+        }
+        around.pop_back();
+        around[a] = saved[0];
+        around[b] = saved[1];
+        around[c] = saved[2];
+        around[d] = saved[3];
+        m.triangles.resize(m.triangles.size() - 2);
+        m.triangles[static_cast<size_t>(t)] = tri;
+        m.triangles[static_cast<size_t>(other)] = otherTri;
+        m.uv.pop_back();
+        m.xyz.pop_back();
+        m.node.pop_back();
+    }
+    return false;
+}
+
+// Splits triangles below target none of whose corners may move; the number split.
+int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+    const double cosTarget = std::cos(target);
+    std::vector<bool> pinned = pinnedVertices(m);
+    auto around = vertexTriangles(m);
+    int nextNode = -1;
+    for (int node : m.node) nextNode = std::min(nextNode, node - 1);
+    int splits = 0;
+    const size_t count = m.triangles.size();
+    for (size_t t = 0; t < count; ++t) {
+        pinned.resize(m.uv.size(), false);  // vertices split in are free
+        const auto& tri = m.triangles[t];
+        bool stuck = true;
+        for (int v : tri) stuck = stuck && (m.node[v] >= 0 || pinned[v]);
+        if (!stuck || triangleCos(m, tri) <= cosTarget) continue;
+        splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode) ? 1 : 0;
+    }
+    return splits;
 }
 
 // True when a and b share exactly the two triangles of their side and two neighbours (the
@@ -450,12 +575,61 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     return false;
 }
 
-// Collapses of own vertices of triangles below 30 degrees onto the neighbour that raises
+// Collapses own vertex b onto its own neighbour a and places a anew by sharpenVertex; kept
+// when the smallest angle of their triangles grows by 2% and no side grows past reach. At a
+// CAD corner split among one triangle too many, neither vertex of the extra one helps where
+// it is, but one vertex in their stead does.
+bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
+                      const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
+                      std::vector<bool>& removed, int a, int b, double reach) {
+    using Tri = std::array<int, 3>;
+    auto has = [](const Tri& tri, int v) {
+        return std::find(tri.begin(), tri.end(), v) != tri.end();
+    };
+    double before = M_PI;
+    std::vector<int> ring, moved;
+    for (int s : around[a]) {
+        before = std::min(before, triangleAngle(m, m.triangles[s]));
+        if (!has(m.triangles[s], b)) ring.push_back(s);
+    }
+    for (int s : around[b]) {
+        if (has(m.triangles[s], a)) continue;
+        before = std::min(before, triangleAngle(m, m.triangles[s]));
+        ring.push_back(s);
+        moved.push_back(s);
+    }
+    for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), b, a);
+    const Vec2 oldUv = m.uv[a];
+    const Vec3 oldXyz = m.xyz[a];
+    sharpenVertex(face, m, ring, a);
+    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a]) > before * 1.02;
+    for (int s : ring) {
+        for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
+    }
+    if (!kept) {
+        for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), a, b);
+        m.uv[a] = oldUv;
+        m.xyz[a] = oldXyz;
+        return false;
+    }
+    for (int s : around[b]) {
+        if (has(m.triangles[s], b)) removed[s] = true;  // those of both a and b
+        for (int v : m.triangles[s]) touched[v] = true;
+    }
+    for (int s : around[a]) {
+        for (int v : m.triangles[s]) touched[v] = true;
+    }
+    touched[a] = touched[b] = true;
+    return true;
+}
+
+// Collapses of own vertices of triangles below kSharpenTarget onto the neighbour that raises
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
 int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
-    const double cosTarget = std::cos(30.0 * M_PI / 180.0);
+    const double cosTarget = std::cos(kSharpenTarget);
+    const double cosPairs = std::cos(35.0 * M_PI / 180.0);
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
@@ -470,19 +644,31 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                 before = std::min(before, triangleAngle(m, m.triangles[s]));
                 neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
             }
-            const double reach = 1.3 * sizes.onFace(face, m.uv[b], m.xyz[b]);
+            const double reach = 1.6 * sizes.onFace(face, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
             for (int a : neighbours) {
-                if (a == b || touched[a] || !linkHolds(m, around, a, b)) continue;
+                if (a == b || touched[a]) continue;
                 const double after = angleAfterCollapse(m, around[b], a, b, reach);
-                if (after > bestAngle) {
+                if (after > bestAngle && linkHolds(m, around, a, b)) {
                     bestAngle = after;
                     best = a;
                 }
             }
             if (best < 0) {
-                if (!collapsePair(face, sizes, m, around, pinned, touched, removed, b)) continue;
+                // Placed collapses onto the triangle's other corners, and pairs, only below
+                // 35 degrees: they cost far more.
+                if (triangleCos(m, m.triangles[t]) <= cosPairs) continue;
+                bool done = false;
+                for (int a : m.triangles[t]) {
+                    done =
+                        done || (a != b && m.node[a] < 0 && !pinned[a] && !touched[a] &&
+                                 linkHolds(m, around, a, b) &&
+                                 collapseAndPlace(face, m, around, touched, removed, a, b, reach));
+                }
+                if (!done && !collapsePair(face, sizes, m, around, pinned, touched, removed, b)) {
+                    continue;
+                }
                 ++collapses;
                 break;
             }
@@ -506,13 +692,23 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
     }
     flipPass(mesh);
     for (int pass = 0; pass < 2; ++pass) {
-        sharpenPass(face, mesh);
+        sharpenPass(face, mesh, kSharpenTarget);
         if (flipPass(mesh) == 0) break;
     }
     for (int pass = 0; pass < 3; ++pass) {
         if (rescuePass(face, sizes, mesh) == 0) break;
         flipPass(mesh);
-        sharpenPass(face, mesh);
+        sharpenPass(face, mesh, kSharpenTarget);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        if (splitPass(face, mesh, kSharpenTarget) == 0) break;
+        flipPass(mesh);
+        sharpenPass(face, mesh, kSharpenTarget);
+    }
+    // Moves settle one another's neighbours: a few more rounds until no flip helps.
+    for (int pass = 0; pass < 3; ++pass) {
+        sharpenPass(face, mesh, kSharpenTarget);
+        if (flipPass(mesh) == 0) break;
     }
 }
 

@@ -28,7 +28,8 @@ inline std::uint64_t edgeKey(int a, int b) {
            static_cast<std::uint32_t>(b);
 }
 
-/// Flips and smooths the face's triangles to raise their smallest angles in space.
+/// Flips, smooths, collapses and splits the face's triangles to raise their smallest angles
+/// in space; the vertices on CAD edges stay.
 void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh);
 
 /// The face's result: its own vertices (those used, renumbered in order) and its

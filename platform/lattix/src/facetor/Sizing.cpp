@@ -141,12 +141,19 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
             }
         }
         for (const UseLine& line : lines) {
-            for (const Vec3& p : line.points) {
+            // A width counts where the two edges face one another: at the line's own ends,
+            // or facing an end of the other edge, it is the angle of a corner, which finer
+            // edges cannot open (and between a line and an arc leaving it tangentially they
+            // only make the triangles at the corner flatter); short edges ask there.
+            for (size_t i = 1; i + 1 < line.points.size(); ++i) {
+                const Vec3& p = line.points[i];
                 double width = kInfinite;
                 for (const UseLine& other : lines) {
-                    if (!touches(line, other, ignoreBelow)) {
-                        width = std::min(width, lineDistance(p, other));
-                    }
+                    if (touches(line, other, ignoreBelow)) continue;
+                    const double d = lineDistance(p, other);
+                    const double toEnd = std::min(distance(p, other.points.front()),
+                                                  distance(p, other.points.back()));
+                    if (toEnd > d * (1.0 + 1e-9)) width = std::min(width, d);
                 }
                 if (width < wanted && width >= ignoreBelow) {
                     out.push_back({p, std::max(width, least)});
