@@ -44,6 +44,26 @@ protected:
         return meshCad(context_, cad.cad(), parameters, out);
     }
 
+    // Meshes cad with the given edge discretisations at global size h.
+    TriangleMesh meshWithDcad(OccCad& cad, lattix_dcad_t* dcad, double h) {
+        lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
+        TriangleMesh m;
+        EXPECT_EQ(lattix_facetor_data_set_cad(session, cad.cad()), 0);
+        EXPECT_EQ(lattix_facetor_data_set_dcad(session, dcad), 0);
+        lattix_facetor_set_param(session, "global_physical_size", std::to_string(h).c_str());
+        lattix_facetor_set_param(session, "physical_size_mode", "global");
+        lattix_mesh_t* mesh = nullptr;
+        if (lattix_facetor_compute_mesh(session) == 0 &&
+            lattix_facetor_data_get_mesh(session, &mesh) == 0) {
+            m = TriangleMesh::read(mesh);
+            lattix_facetor_data_regain_mesh(session, mesh);
+        } else {
+            ADD_FAILURE() << "the facetor session failed";
+        }
+        lattix_facetor_session_delete(session);
+        return m;
+    }
+
     lattix_context_t* context_ = nullptr;
     MessageLog log_;
 };
@@ -384,17 +404,7 @@ TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
         ASSERT_NE(point, nullptr);
         lattix_cad_point_set_tag(point, 1000 + static_cast<int>(i));
     }
-    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
-    ASSERT_EQ(lattix_facetor_data_set_cad(session, cad.cad()), 0);
-    ASSERT_EQ(lattix_facetor_data_set_dcad(session, dcad), 0);
-    lattix_facetor_set_param(session, "global_physical_size", std::to_string(h).c_str());
-    lattix_facetor_set_param(session, "physical_size_mode", "global");
-    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
-    lattix_mesh_t* mesh = nullptr;
-    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
-    TriangleMesh m = TriangleMesh::read(mesh);
-    lattix_facetor_data_regain_mesh(session, mesh);
-    lattix_facetor_session_delete(session);
+    TriangleMesh m = meshWithDcad(cad, dcad, h);
     lattix_dcad_delete(dcad);
 
     EXPECT_EQ(m.closedProblem(), "");
@@ -439,17 +449,7 @@ TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
             lattix_dcad_edge_discretization_set_property(d, 1);
         }
     }
-    lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
-    ASSERT_EQ(lattix_facetor_data_set_cad(session, cad.cad()), 0);
-    ASSERT_EQ(lattix_facetor_data_set_dcad(session, dcad), 0);
-    lattix_facetor_set_param(session, "global_physical_size", std::to_string(h).c_str());
-    lattix_facetor_set_param(session, "physical_size_mode", "global");
-    ASSERT_EQ(lattix_facetor_compute_mesh(session), 0);
-    lattix_mesh_t* mesh = nullptr;
-    ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
-    TriangleMesh m = TriangleMesh::read(mesh);
-    lattix_facetor_data_regain_mesh(session, mesh);
-    lattix_facetor_session_delete(session);
+    TriangleMesh m = meshWithDcad(cad, dcad, h);
     lattix_dcad_delete(dcad);
 
     EXPECT_EQ(m.closedProblem(), "");
