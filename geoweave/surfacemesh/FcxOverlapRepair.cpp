@@ -42,6 +42,9 @@ constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
 constexpr int kFloodStages = 10;
 constexpr double kSameArea = 0.01;  // relative: two copies of one face differ by less
+constexpr double kRimAngle = 20.0;  // degrees: a rim triangle below it moves its free nodes
+constexpr int kRimPasses = 4;
+constexpr double kRimFlat = 0.866;  // cosine: a fan bending more may hold a CAD edge
 
 using fcx_cleanup::FaceSet;
 using host_entities::NumberOf;
@@ -194,6 +197,8 @@ public:
         // 13.-14. Holes closed, and the filled faces tagged.
         FillHoles();
         TagFilledFaces();
+        // 15. The rim where the surface's own mesh meets the copy.
+        SmoothRim();
     }
 
 private:
@@ -714,6 +719,112 @@ private:
             f->m_CadFaceTag = best;
             f->m_BodyIndex = s_->m_HostBodyIndex + 1;
         }
+    }
+
+    // \name 15. Rim
+    // The surface's own nodes left beside the copy's border (a node a few micrometres off
+    // the footprint of a block) make needle triangles there. Each free node of a thin
+    // triangle on a repaired face moves to the middle of its ring, back onto its host face,
+    // when that widens the ring's smallest angle without turning a triangle over. The copy's
+    // nodes, the nodes on CAD edges and open borders stay where they are: both bodies keep
+    // sharing the contact node for node.
+    static double SmallestAngle(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+        auto angle = [](const Vec3f& p, const Vec3f& q, const Vec3f& r) {
+            const Vec3f u = q - p, v = r - p;
+            return std::atan2(u.cross(v).length(), u.dot(v));
+        };
+        return std::min({angle(a, b, c), angle(b, c, a), angle(c, a, b)}) * 180.0 / M_PI;
+    }
+    static Vec3f Position(const CTriangleData* f, int k, const CVertexData* moved,
+                          const Vec3f& at) {
+        return f->m_Vertex[k] == moved ? at : f->m_Vertex[k]->m_Position;
+    }
+    static Vec3f AreaNormal(const CTriangleData* f, const CVertexData* moved, const Vec3f& at) {
+        const Vec3f p = Position(f, 0, moved, at);
+        return (Position(f, 1, moved, at) - p).cross(Position(f, 2, moved, at) - p);
+    }
+    static double RingAngle(const std::vector<CTriangleData*>& ring, const CVertexData* moved,
+                            const Vec3f& at) {
+        double smallest = 180.0;
+        for (const CTriangleData* f : ring)
+            smallest = std::min(smallest,
+                                SmallestAngle(Position(f, 0, moved, at), Position(f, 1, moved, at),
+                                              Position(f, 2, moved, at)));
+        return smallest;
+    }
+    void SmoothRim() {
+        if (removedTags_.empty()) return;
+        std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
+        for (CTriangleData* f : s_->m_FaceArray)
+            for (int k = 0; k < 3; ++k) rings[f->m_Vertex[k]].push_back(f);
+        std::unordered_set<const CVertexData*> fixed;
+        for (const auto& m : toCombined_) fixed.insert(m.first);
+        for (const auto& c : created_) fixed.insert(c.second);
+        // The filled faces may have found no face of their own yet (-1); the node is free when
+        // the other faces of its closed fan lie on one face and the fan bends nowhere.
+        auto faceOf = [&](CVertexData* v) {
+            if (fixed.count(v) != 0) return -1;
+            const std::vector<CTriangleData*>& ring = rings[v];
+            int tag = -1;
+            std::unordered_set<const CVertexData*> neighbours;
+            for (const CTriangleData* f : ring) {
+                if (f->m_CadFaceTag != -1 && tag != -1 && f->m_CadFaceTag != tag) return -1;
+                if (f->m_CadFaceTag != -1) tag = f->m_CadFaceTag;
+                if (f->m_Normal.dot(ring.front()->m_Normal) < kRimFlat) return -1;
+                for (int k = 0; k < 3; ++k)
+                    if (f->m_Vertex[k] != v) neighbours.insert(f->m_Vertex[k]);
+            }
+            // A closed fan has as many distinct neighbours as triangles.
+            return neighbours.size() == ring.size() ? tag : -1;
+        };
+        auto repaired = [&](const CTriangleData* f) {
+            return f->m_CadFaceTag == -1 || std::find(removedTags_.begin(), removedTags_.end(),
+                                                      f->m_CadFaceTag) != removedTags_.end();
+        };
+        for (int pass = 0; pass < kRimPasses; ++pass) {
+            std::vector<std::pair<CVertexData*, int>> candidates;
+            std::unordered_set<CVertexData*> seen;
+            for (CTriangleData* f : s_->m_FaceArray) {
+                if (!repaired(f) ||
+                    SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
+                                  f->m_Vertex[2]->m_Position) >= kRimAngle)
+                    continue;
+                for (int k = 0; k < 3; ++k) {
+                    CVertexData* v = f->m_Vertex[k];
+                    const int tag = seen.insert(v).second ? faceOf(v) : -1;
+                    if (tag != -1) candidates.emplace_back(v, tag);
+                }
+            }
+            if (candidates.empty()) return;
+            bool moved = false;
+            for (const auto& c : candidates)
+                moved |= MoveToRingMiddle(c.first, c.second, rings[c.first]);
+            if (!moved) return;
+        }
+    }
+    bool MoveToRingMiddle(CVertexData* v, int tag, const std::vector<CTriangleData*>& ring) {
+        Vec3f sum(0, 0, 0);
+        int count = 0;
+        for (const CTriangleData* f : ring)
+            for (int k = 0; k < 3; ++k)
+                if (f->m_Vertex[k] != v) sum = sum + f->m_Vertex[k]->m_Position, ++count;
+        IForgeFace* own = OwnFace(tag);
+        double d = 0.0, c[3];
+        if (count == 0 || own == nullptr || !FaceDistance(own, ToHost(sum / count), d, c))
+            return false;
+        const Vec3f target = Vec3f(c[0], c[1], c[2]) / kToMetres;
+        if (RingAngle(ring, v, target) <= RingAngle(ring, v, v->m_Position)) return false;
+        for (const CTriangleData* f : ring)
+            if (AreaNormal(f, v, target).dot(AreaNormal(f, v, v->m_Position)) <= 0.0) return false;
+        v->m_Position = target;
+        for (CTriangleData* f : ring) {
+            const Vec3f& p = f->m_Vertex[0]->m_Position;
+            const Vec3f& q = f->m_Vertex[1]->m_Position;
+            const Vec3f& r = f->m_Vertex[2]->m_Position;
+            g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
+                                               f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
+        }
+        return true;
     }
 
     const GroupData& g_;

@@ -283,6 +283,7 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
          1440},
     };
     const double h = 2.0;
+    const double kSmallestRimAngle = 10.0;  // degrees
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder folder;
@@ -309,6 +310,9 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
                          (std::string(c.name) + "_" + std::to_string(k + 1) + ".mesh")));
             ASSERT_TRUE(meshes.back());
             EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
+            // No needles where the body's own mesh meets the contact it took over.
+            size_t above20 = 0;
+            EXPECT_GT(SmallestAngle(*meshes.back(), &above20), kSmallestRimAngle);
             const double area = CSurfaceImplement::CalSurfMeshArea(meshes.back().get());
             EXPECT_NEAR(area, 2 * (b.dx * b.dy + b.dy * b.dz + b.dz * b.dx), 0.1);
             total += area;
