@@ -68,6 +68,23 @@ protected:
     MessageLog log_;
 };
 
+// Fixes edge e's discretisation to its points at the curve parameters ts.
+template <class Edge>
+void fixEdgeAt(lattix_dcad_t* dcad, Edge& e, std::initializer_list<double> ts) {
+    lattix_dcad_edge_discretization_t* d = nullptr;
+    ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, &e, &d), 0);
+    ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, static_cast<int>(ts.size())), 0);
+    int i = 1;
+    for (double t : ts) {
+        std::array<double, 3> p{};
+        e.curve3d(t, p.data(), e.curve3dData);
+        ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
+                                                                         p.data()),
+                  0);
+    }
+    lattix_dcad_edge_discretization_set_property(d, 1);
+}
+
 TopoDS_Shape plateWithHole() {
     TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 30.0, 5.0).Shape();
     TopoDS_Shape hole =
@@ -364,18 +381,7 @@ TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
         lattix_cad_face_t* face = cad.face(f);
         for (const auto& e : face->edges) {
             if (!fixedEdges.insert(e->id).second) continue;
-            lattix_dcad_edge_discretization_t* d = nullptr;
-            ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
-            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 3), 0);
-            int i = 1;
-            for (double t : {e->tmin, 0.5 * (e->tmin + e->tmax), e->tmax}) {
-                std::array<double, 3> p{};
-                e->curve3d(t, p.data(), e->curve3dData);
-                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
-                                                                                 p.data()),
-                          0);
-            }
-            lattix_dcad_edge_discretization_set_property(d, 1);
+            fixEdgeAt(dcad, *e, {e->tmin, 0.5 * (e->tmin + e->tmax), e->tmax});
         }
         const double mid[2] = {0.5, 0.5};
         double p[3], n[3];
@@ -435,18 +441,7 @@ TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
     for (int f = 1; f <= cad.faceCount(); ++f) {
         for (const auto& e : cad.face(f)->edges) {
             if (!given.insert(e->id).second) continue;
-            lattix_dcad_edge_discretization_t* d = nullptr;
-            ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
-            ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, 2), 0);
-            int i = 1;
-            for (double t : {e->tmin, e->tmax}) {
-                std::array<double, 3> p{};
-                e->curve3d(t, p.data(), e->curve3dData);
-                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
-                                                                                 p.data()),
-                          0);
-            }
-            lattix_dcad_edge_discretization_set_property(d, 1);
+            fixEdgeAt(dcad, *e, {e->tmin, e->tmax});
         }
     }
     TriangleMesh m = meshWithDcad(cad, dcad, h);
