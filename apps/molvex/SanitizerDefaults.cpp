@@ -3,12 +3,13 @@
 // built without frame pointers. The exchange keeps its process-wide parameter tables and
 // controllers for the life of the process. Without a sanitizer nothing calls these.
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=15"; }
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:Interface_Static\n"
            "leak:STEPControl_Controller\n"
            "leak:IGESControl_Controller\n"
            "leak:XSAlgo::Init\n"
-           "leak:IFSelect_Editor\n";
+           "leak:IFSelect_Editor\n"
+           "leak:GeomToStep_MakeDirection\n";
 }

@@ -2,7 +2,7 @@
 // Whole allocation stacks let the suppressions below name frames inside those libraries,
 // which are built without frame pointers; ASAN_OPTIONS and LSAN_OPTIONS still apply on top.
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=15"; }
 
 // The exchange keeps its process-wide parameter tables and controllers for the life of the
 // process, and the STEP writer of this release leaks a few small arrays per transfer.
@@ -11,5 +11,6 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:STEPControl_Controller\n"
            "leak:IGESControl_Controller\n"
            "leak:XSAlgo::Init\n"
-           "leak:IFSelect_Editor\n";
+           "leak:IFSelect_Editor\n"
+           "leak:GeomToStep_MakeDirection\n";
 }
