@@ -1,9 +1,12 @@
 // Sanitizer defaults of the command-line host, which drives Open CASCADE's data exchange.
-// Whole allocation stacks let the suppressions name frames inside those libraries, which are
+// Allocation stacks unwound from the unwind tables let the suppressions name frames inside those libraries, which are
 // built without frame pointers. The exchange keeps its process-wide parameter tables and
 // controllers for the life of the process. Without a sanitizer nothing calls these.
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=15"; }
+// Fifteen frames reach the suppressed frames and unwind at about half the cost of thirty.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0:malloc_context_size=15";
+}
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:Interface_Static\n"

@@ -1,8 +1,11 @@
 // Sanitizer defaults for this test binary, which drives Open CASCADE's data exchange.
-// Whole allocation stacks let the suppressions below name frames inside those libraries,
+// Allocation stacks unwound from the unwind tables let the suppressions below name frames inside those libraries,
 // which are built without frame pointers; ASAN_OPTIONS and LSAN_OPTIONS still apply on top.
 
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=15"; }
+// Fifteen frames reach the suppressed frames and unwind at about half the cost of thirty.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0:malloc_context_size=15";
+}
 
 // The exchange keeps its process-wide parameter tables and controllers for the life of the
 // process, and the STEP writer of this release leaks a few small arrays per transfer.
