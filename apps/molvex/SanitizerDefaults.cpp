@@ -1,7 +1,8 @@
 // Sanitizer defaults of the command-line host, which drives Open CASCADE's data exchange.
 // Allocation stacks unwound from the unwind tables let the suppressions name frames inside
-// those libraries, which are built without frame pointers. The exchange keeps its process-wide parameter tables and
-// controllers for the life of the process. Without a sanitizer nothing calls these.
+// those libraries, which are built without frame pointers. The exchange keeps its
+// process-wide parameter tables and controllers for the life of the process. Without a
+// sanitizer nothing calls these.
 
 // Fifteen frames reach the suppressed frames and unwind at about half the cost of thirty.
 extern "C" const char* __asan_default_options() {

@@ -1,6 +1,7 @@
 // Sanitizer defaults for this test binary, which drives Open CASCADE's data exchange.
-// Allocation stacks unwound from the unwind tables let the suppressions below name frames inside those libraries,
-// which are built without frame pointers; ASAN_OPTIONS and LSAN_OPTIONS still apply on top.
+// Allocation stacks unwound from the unwind tables let the suppressions below name frames
+// inside those libraries, which are built without frame pointers; ASAN_OPTIONS and
+// LSAN_OPTIONS still apply on top.
 
 // Fifteen frames reach the suppressed frames and unwind at about half the cost of thirty.
 extern "C" const char* __asan_default_options() {
