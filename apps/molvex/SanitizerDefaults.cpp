@@ -1,19 +1,11 @@
-// Sanitizer defaults of the command-line host, which drives Open CASCADE's data exchange.
-// Allocation stacks unwound from the unwind tables let the suppressions name frames inside
-// those libraries, which are built without frame pointers. The exchange keeps its
-// process-wide parameter tables and controllers for the life of the process. Without a
-// sanitizer nothing calls these.
-
-// Fifteen frames reach the suppressed frames and unwind at about half the cost of thirty.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0:malloc_context_size=15";
-}
+// Sanitizer defaults of the command-line host. Open CASCADE is built without frame pointers,
+// so a fast-unwound stack of its allocations ends in its allocator: leaks allocated there are
+// not reported by the host (the test binaries drive the same exchange with whole stacks and
+// name its process-wide tables one by one). Whole stacks would make every allocation of a
+// meshing run about twice as slow. Without a sanitizer nothing calls these.
 
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:Interface_Static\n"
-           "leak:STEPControl_Controller\n"
-           "leak:IGESControl_Controller\n"
-           "leak:XSAlgo::Init\n"
+    return "leak:Standard_MMgrRaw\n"
            "leak:IFSelect_Editor\n"
            "leak:GeomToStep_MakeDirection\n";
 }
