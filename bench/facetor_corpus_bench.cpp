@@ -30,6 +30,7 @@
 
 #include "FacetorOcc.h"
 #include "GmshRun.h"
+#include "geoweave/ShapeHealing.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ std::vector<std::string> corpusFiles() {
     return files;
 }
 
-// The shape of a STEP, IGES or BREP file (null when it cannot be read).
-TopoDS_Shape load(const std::string& file) {
+// The shape of a STEP, IGES or BREP file as read (null when it cannot be read).
+TopoDS_Shape readFile(const std::string& file) {
     const std::string ext = lower(fs::path(file).extension().string());
     TopoDS_Shape shape;
     if (ext == ".step" || ext == ".stp") {
@@ -85,6 +86,9 @@ TopoDS_Shape load(const std::string& file) {
     }
     return shape;
 }
+
+// The shape of a file as the shape import sees it: repaired and healed.
+TopoDS_Shape load(const std::string& file) { return RepairLoadedShape(readFile(file)); }
 
 struct Figures {
     int faces = 0;

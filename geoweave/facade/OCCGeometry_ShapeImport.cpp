@@ -24,7 +24,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
-#include "geoweave/PCurveRepair.h"
+#include "geoweave/ShapeHealing.h"
 
 int ShapeDefectStatus = 0;
 CComPtr<IForgeProgress> GeometryProgressIndicator;
@@ -256,10 +256,11 @@ int COCCGeometry::ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shap
                                      CArray<int>& listIndices, CArray<int>& listBodyNumbers,
                                      bool freeEdges) {
     // 1. P-curves that disagree with their edges (as some CAD systems write them) are made
-    // again first, so that the checker and everything after it see sound edges. 2. The
+    // again first, then faces of no area are dropped and bodies written as loose faces are
+    // sewn, so that the checker and everything after it see sound bodies. 2. The
     // checker's verdict on the whole shape decides whether bodies are cut to their valid
     // pieces. 3. Fresh bounds. 4. One deflection for every object of the call.
-    if (!shape.IsNull()) RepairPCurves(shape);
+    shape = RepairLoadedShape(shape);
     ShapeDefectStatus = shape.IsNull() ? 0 : GetShapeCheckStatus(shape);
     ImportCall call{*this, objects, domainCode, 0.0, Bounds(), ImportWalk()};
     int result = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -255,6 +256,26 @@ TEST_F(ShapeImportTest, PCurvesThatDisagreeWithTheirEdgesAreMadeAgain) {
     EXPECT_EQ(Import(box), 1);
     EXPECT_LT(PCurveDeviation(edge, face), 1e-6);
     EXPECT_EQ(RepairPCurves(box), 0);
+}
+
+// A body written as loose faces, one of them of no area, is healed on the way in: it comes
+// in as one closed solid without that face.
+TEST_F(ShapeImportTest, LooseFacesOfABodyComeInAsOneClosedSolid) {
+    std::vector<TopoDS_Shape> parts;
+    for (TopExp_Explorer f(Box(0), TopAbs_FACE); f.More(); f.Next()) {
+        parts.push_back(BRepBuilderAPI_Copy(f.Current()).Shape());
+    }
+    BRepBuilderAPI_MakePolygon sliver(gp_Pnt(0, 0, 3), gp_Pnt(1, 0, 3), gp_Pnt(1, 1e-6, 3),
+                                      gp_Pnt(0, 1e-6, 3), true);
+    parts.push_back(BRepBuilderAPI_MakeFace(sliver.Wire(), true).Face());
+    EXPECT_EQ(Import(cadtest::Compound(parts)), 1);
+    EXPECT_EQ(ShapeDefectStatus, 0);
+    ASSERT_EQ(objects.GetSize(), 1);
+    EXPECT_EQ(ObjectShapeTable[0].ShapeType(), TopAbs_SOLID);
+    EXPECT_EQ(ObjectFaceMapTable[0].Extent(), 6);
+    EXPECT_EQ(ObjectEdgeMapTable[0].Extent(), 12);
+    EXPECT_NEAR(objects[0]->m_Volume, 6.0, 1e-6);
+    EXPECT_NEAR(objects[0]->m_Area, 22.0, 1e-6);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
+#include "geoweave/ShapeHealing.h"
 
 namespace lattix_test {
 namespace {
@@ -43,7 +45,8 @@ struct ExchangeAllocations {
 #endif
 };
 
-TopoDS_Shape loadModel(const std::string& file) {
+// The shape of a model file as read, before the shape import's repair.
+TopoDS_Shape readModel(const std::string& file) {
     ExchangeAllocations ignored;
     Message::DefaultMessenger()->ChangePrinters().Clear();
     TopoDS_Shape shape;
@@ -59,6 +62,9 @@ TopoDS_Shape loadModel(const std::string& file) {
     reader.TransferRoots();
     return reader.OneShape();
 }
+
+// The shape of a model file as the shape import sees it: repaired and healed.
+TopoDS_Shape loadModel(const std::string& file) { return RepairLoadedShape(readModel(file)); }
 
 // True when every edge of shape that is not degenerate bounds two face sides (a seam counts
 // twice on its face): its shells are closed.
@@ -114,12 +120,13 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
     }
 }
 
-// Two faces of this part are slivers of no area (each bounded by two edges that run over one
-// another): they alone are reported, with the reason, and everything else meshes.
+// Two faces of this part, as written, are slivers of no area (each bounded by two edges that
+// run over one another): meshed without the import's healing, they alone are reported, with
+// the reason, and everything else meshes.
 TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     const std::string file = std::string(kComponentLibrary) + "/SOD_323.stp";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
-    const TopoDS_Shape shape = loadModel(file);
+    const TopoDS_Shape shape = readModel(file);
     ASSERT_FALSE(shape.IsNull());
     Bnd_Box box;
     BRepBndLib::Add(shape, box);
@@ -140,6 +147,39 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     EXPECT_EQ(reported, (std::set<int>{16, 27}));
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
     EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 2);
+}
+
+// The same part through the import's healing: its 75 loose faces lose the six of no area
+// (the two above and four strips under 2e-6 mm wide) and are sewn. Every face meshes. The
+// part stays open where the file lacks faces, so no closed mesh is asked for; its worst
+// triangle, at the benchmark's size, lies at the tip of a wedge face whose long sides meet
+// at about 0.2 degrees.
+TEST_F(FacetorCorpus, HealedFacesOfNoAreaAreGoneAndEveryFaceMeshes) {
+    const std::string file = std::string(kComponentLibrary) + "/SOD_323.stp";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+    const TopoDS_Shape shape = loadModel(file);
+    ASSERT_FALSE(shape.IsNull());
+    TopTools_IndexedMapOfShape faces, solids;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    TopExp::MapShapes(shape, TopAbs_SOLID, solids);
+    EXPECT_EQ(faces.Extent(), 69);
+    EXPECT_EQ(solids.Extent(), 1);  // the one shell that sewing closes
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / 100.0;
+    OccCad cad(context_, shape);
+    TriangleMesh mesh;
+    EXPECT_EQ(
+        meshCad(context_, cad.cad(),
+                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
+                &mesh),
+        0);
+    EXPECT_TRUE(log_.withNumber(3008001).empty());
+    const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
+    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount());
+    const std::vector<double> angles = mesh.minAngles();
+    ASSERT_FALSE(angles.empty());
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 0.25);
 }
 
 // At the benchmark's size (diagonal / 100), models whose worst triangles were mended, each

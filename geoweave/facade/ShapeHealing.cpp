@@ -1,0 +1,213 @@
+// Healing of loaded shapes: the shape import runs it (after the p-curve repair) so that the
+// checks, the display and the surface mesher see each body's faces sewn along shared edges
+// and no face of no area. Bodies that are already sound pass through untouched.
+#include "geoweave/ShapeHealing.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Precision.hxx>
+#include <ShapeFix_Solid.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Solid.hxx>
+#include <cmath>
+#include <vector>
+
+#include "geoweave/PCurveRepair.h"
+
+namespace {
+
+// The healing tolerance relative to the shape's size: above the gaps that some writers leave
+// between faces (half a millionth of the part) and below the shortest edges they write (a few
+// millionths), which a larger tolerance would collapse and leave wires open.
+constexpr double kTolerancePerDiagonal = 1.0e-6;
+
+// A compound of the given shapes.
+TopoDS_Compound MakeCompound(const std::vector<TopoDS_Shape>& shapes) {
+    TopoDS_Compound compound;
+    TopoDS_Builder builder;
+    builder.MakeCompound(compound);
+    for (const TopoDS_Shape& s : shapes) builder.Add(compound, s);
+    return compound;
+}
+
+// The edges of shape that bound one face side only (a seam bounds two sides of its face);
+// degenerated edges do not count.
+int CountFreeEdges(const TopoDS_Shape& shape) {
+    TopTools_IndexedDataMapOfShapeListOfShape faces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces);
+    int count = 0;
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        if (BRep_Tool::Degenerated(TopoDS::Edge(faces.FindKey(i)))) continue;
+        if (faces(i).Extent() == 1) ++count;
+    }
+    return count;
+}
+
+// True when the face is narrower than tolerance on average (twice its area below tolerance x
+// its perimeter): a sliver or a face whose edges run over one another. A face whose measure
+// fails is left to the checks after the import.
+bool HasNoArea(const TopoDS_Shape& face, double tolerance) {
+    try {
+        GProp_GProps area;
+        BRepGProp::SurfaceProperties(face, area);
+        double perimeter = 0.0;
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+            GProp_GProps length;
+            BRepGProp::LinearProperties(e.Current(), length);
+            perimeter += std::fabs(length.Mass());
+        }
+        return 2.0 * std::fabs(area.Mass()) <= tolerance * perimeter;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
+// The bodies of a shape as the import takes them, sorted by whether they need healing.
+struct Bodies {
+    std::vector<TopoDS_Shape> sound;    // closed, no face of no area: kept as they are
+    std::vector<TopoDS_Shape> faces;    // the faces of the others, to sew
+    std::vector<TopoDS_Shape> noArea;   // their faces of no area, left out
+    std::vector<TopoDS_Shape> strands;  // wires, edges and vertices outside every face
+};
+
+// Files body under sound, or its faces under faces and noArea.
+void SortBody(const TopoDS_Shape& body, double tolerance, Bodies& bodies) {
+    std::vector<TopoDS_Shape> faces, noArea;
+    TopTools_IndexedMapOfShape seen;
+    for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next()) {
+        if (seen.Contains(f.Current())) continue;
+        seen.Add(f.Current());
+        (HasNoArea(f.Current(), tolerance) ? noArea : faces).push_back(f.Current());
+    }
+    if (faces.empty() && noArea.empty()) return;
+    if (noArea.empty() && CountFreeEdges(body) == 0) {
+        bodies.sound.push_back(body);
+        return;
+    }
+    bodies.faces.insert(bodies.faces.end(), faces.begin(), faces.end());
+    bodies.noArea.insert(bodies.noArea.end(), noArea.begin(), noArea.end());
+}
+
+// Solids, then shells outside solids, then the faces outside shells as one body.
+Bodies SortBodies(const TopoDS_Shape& shape, double tolerance) {
+    Bodies bodies;
+    for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+        SortBody(s.Current(), tolerance, bodies);
+    }
+    for (TopExp_Explorer s(shape, TopAbs_SHELL, TopAbs_SOLID); s.More(); s.Next()) {
+        SortBody(s.Current(), tolerance, bodies);
+    }
+    std::vector<TopoDS_Shape> loose;
+    for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next()) {
+        loose.push_back(f.Current());
+    }
+    if (!loose.empty()) SortBody(MakeCompound(loose), tolerance, bodies);
+    for (TopExp_Explorer w(shape, TopAbs_WIRE, TopAbs_FACE); w.More(); w.Next()) {
+        bodies.strands.push_back(w.Current());
+    }
+    for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_WIRE); e.More(); e.Next()) {
+        bodies.strands.push_back(e.Current());
+    }
+    for (TopExp_Explorer v(shape, TopAbs_VERTEX, TopAbs_EDGE); v.More(); v.Next()) {
+        bodies.strands.push_back(v.Current());
+    }
+    return bodies;
+}
+
+// Sews faces within tolerance; each closed shell becomes a solid (outward), the rest stays.
+std::vector<TopoDS_Shape> Sew(const std::vector<TopoDS_Shape>& faces, double tolerance) {
+    std::vector<TopoDS_Shape> pieces;
+    if (faces.empty()) return pieces;
+    // Sewing, small edges and faces made degenerate, edges cut where they meet partly,
+    // manifold only.
+    BRepBuilderAPI_Sewing sewing(tolerance, true, true, true, false);
+    for (const TopoDS_Shape& f : faces) sewing.Add(f);
+    sewing.Perform();
+    const TopoDS_Shape sewn = sewing.SewedShape();
+    if (sewn.IsNull()) return pieces;
+    for (TopExp_Explorer s(sewn, TopAbs_SHELL); s.More(); s.Next()) {
+        const TopoDS_Shell& shell = TopoDS::Shell(s.Current());
+        if (CountFreeEdges(shell) == 0) {
+            ShapeFix_Solid fix;
+            const TopoDS_Solid solid = fix.SolidFromShell(shell);
+            pieces.push_back(solid.IsNull() ? TopoDS_Shape(shell) : TopoDS_Shape(solid));
+        } else {
+            pieces.push_back(shell);
+        }
+    }
+    for (TopExp_Explorer f(sewn, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next()) {
+        pieces.push_back(f.Current());
+    }
+    return pieces;
+}
+
+}  // namespace
+
+double ShapeHealingTolerance(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    if (!shape.IsNull()) BRepBndLib::Add(shape, box, false);
+    const double diagonal = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+    return std::fmax(diagonal * kTolerancePerDiagonal, Precision::Confusion());
+}
+
+TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report) {
+    ShapeHealingReport done;
+    if (report) *report = done;
+    if (shape.IsNull()) return shape;
+    // 1. Sort the bodies; when every one is sound the shape passes through as it is.
+    const double tolerance = ShapeHealingTolerance(shape);
+    const Bodies bodies = SortBodies(shape, tolerance);
+    if (bodies.faces.empty() && bodies.noArea.empty()) return shape;
+    done.tolerance = tolerance;
+    done.facesRemoved = static_cast<int>(bodies.noArea.size());
+    done.facesSewn = static_cast<int>(bodies.faces.size());
+
+    // 2. Sew what is left of the other bodies.
+    std::vector<TopoDS_Shape> given = bodies.faces;
+    given.insert(given.end(), bodies.noArea.begin(), bodies.noArea.end());
+    const TopoDS_Compound before = MakeCompound(given);
+    done.freeEdgesBefore = done.freeEdgesAfter = CountFreeEdges(before);
+    std::vector<TopoDS_Shape> healed;
+    try {
+        healed = Sew(bodies.faces, tolerance);
+    } catch (const Standard_Failure&) {
+        if (report) *report = done;
+        return shape;
+    }
+
+    // 3. Keep the healing only when it mends something (a face of no area gone, or fewer
+    // free edges) and spoils nothing: no more free edges, valid where the bodies were.
+    const TopoDS_Compound after = MakeCompound(healed);
+    const int freeAfter = CountFreeEdges(after);
+    const bool mended = done.facesRemoved > 0 || freeAfter < done.freeEdgesBefore;
+    if (!mended || freeAfter > done.freeEdgesBefore ||
+        (!BRepCheck_Analyzer(after).IsValid() && BRepCheck_Analyzer(before).IsValid())) {
+        if (report) *report = done;
+        return shape;
+    }
+    done.freeEdgesAfter = freeAfter;
+    done.kept = true;
+    if (report) *report = done;
+    std::vector<TopoDS_Shape> all = bodies.sound;
+    all.insert(all.end(), healed.begin(), healed.end());
+    all.insert(all.end(), bodies.strands.begin(), bodies.strands.end());
+    return MakeCompound(all);
+}
+
+TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape) {
+    if (shape.IsNull()) return shape;
+    RepairPCurves(shape);
+    return HealShape(shape);
+}

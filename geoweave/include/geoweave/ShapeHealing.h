@@ -1,0 +1,36 @@
+// Healing of CAD shapes as other CAD systems write them: faces of no area and bodies whose
+// faces were written apart (not sewn) or with small gaps between them.
+#pragma once
+
+#include <TopoDS_Shape.hxx>
+
+/// What healing did to a shape.
+struct ShapeHealingReport {
+    double tolerance = 0.0;   ///< the healing tolerance, in the shape's units (0: nothing to heal)
+    int facesRemoved = 0;     ///< faces of no area taken out
+    int facesSewn = 0;        ///< faces of open bodies given to the sewing
+    int freeEdgesBefore = 0;  ///< free edges of those bodies before healing
+    int freeEdgesAfter = 0;   ///< and after (equal to before when the healing was not kept)
+    bool kept = false;        ///< true when the healed shape replaced the input
+};
+
+/// The healing tolerance of a shape: its box's diagonal / 1,000,000 (at least Open CASCADE's
+/// confusion distance), far below any feature a mesh could show.
+double ShapeHealingTolerance(const TopoDS_Shape& shape);
+
+/// Heals a loaded shape within ShapeHealingTolerance. A body (a solid, a shell outside every
+/// solid, or the faces outside every shell) that is closed and has no face of no area is kept
+/// as it is. The faces of the other bodies lose those of no area (narrower than the tolerance
+/// on average: twice the area under tolerance x perimeter) and are sewn together; each closed
+/// shell of the sewing becomes a solid, open shells and lone faces stay as they are. Free
+/// wires, edges and vertices are kept. Geometry moves by the tolerance at most.
+/// Returns `shape` itself (same faces, same count) when no body needs healing, or when the
+/// healing would mend nothing (no face of no area, no fewer free edges), leave more free edges
+/// or make invalid what was valid; otherwise a compound of the kept and the healed bodies.
+/// `report`, when given, says what was done. A null shape comes back null.
+TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report = nullptr);
+
+/// Everything the shape import does to a loaded shape before reading it: p-curves that
+/// disagree with their edges are made again (RepairPCurves), then the shape is healed
+/// (HealShape). Returns the shape to import.
+TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape);

@@ -1,0 +1,186 @@
+// Healing of loaded shapes: faces of no area dropped, bodies written as loose faces sewn and
+// closed into solids, sound shapes and unmendable ones passed through untouched.
+#include <gtest/gtest.h>
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+#include <cmath>
+#include <string>
+
+#include "geoweave/ShapeHealing.h"
+#include "geoweave/cad/CadModelFixture.h"
+
+namespace {
+
+int Count(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(shape, kind, map);
+    return map.Extent();
+}
+
+// Edges that bound one face side only.
+int FreeEdges(const TopoDS_Shape& shape) {
+    TopTools_IndexedDataMapOfShapeListOfShape faces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces);
+    int count = 0;
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        if (!BRep_Tool::Degenerated(TopoDS::Edge(faces.FindKey(i))) && faces(i).Extent() == 1) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+double Volume(const TopoDS_Shape& shape) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    return std::fabs(props.Mass());
+}
+
+TopoDS_Shape Cube() { return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 10)).Shape(); }
+
+// The six faces of the 10 mm cube written apart, as some CAD systems write bodies: no edge
+// shared; the top face (z = 10) lifted by `gap`.
+std::vector<TopoDS_Shape> LooseFaces(double gap) {
+    std::vector<TopoDS_Shape> faces;
+    for (TopExp_Explorer f(Cube(), TopAbs_FACE); f.More(); f.Next()) {
+        TopoDS_Shape face = BRepBuilderAPI_Copy(f.Current()).Shape();
+        Bnd_Box box;
+        BRepBndLib::Add(face, box);
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        if (z0 > 9.0 && gap != 0.0) {
+            gp_Trsf lift;
+            lift.SetTranslation(gp_Vec(0, 0, gap));
+            face = BRepBuilderAPI_Transform(face, lift, true).Shape();
+        }
+        faces.push_back(face);
+    }
+    return faces;
+}
+
+// A face of no area: a strip 10 mm long and 1e-6 mm wide along the cube's top edge at y = 0.
+TopoDS_Shape Sliver() {
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 10), gp_Pnt(10, 0, 10), gp_Pnt(10, 1e-6, 10),
+                                       gp_Pnt(0, 1e-6, 10), true);
+    return BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+}
+
+// The cube's shell without its last face, in a solid: open, and nothing to mend it with.
+TopoDS_Shape OpenSolid() {
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    int count = 0;
+    for (TopExp_Explorer f(Cube(), TopAbs_FACE); f.More(); f.Next()) {
+        if (++count < 6) builder.Add(shell, f.Current());
+    }
+    TopoDS_Solid solid;
+    builder.MakeSolid(solid);
+    builder.Add(solid, shell);
+    return solid;
+}
+
+TEST(ShapeHealing, LooseFacesWithASliverAndASmallGapBecomeOneClosedSolid) {
+    // The gap (5e-6 mm) is under the healing tolerance (the diagonal / 1,000,000: 3.3e-5 mm).
+    std::vector<TopoDS_Shape> parts = LooseFaces(5e-6);
+    parts.push_back(Sliver());
+    const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(20, 0, 0), gp_Pnt(30, 0, 0)).Edge();
+    parts.push_back(edge);
+    const TopoDS_Shape given = cadtest::Compound(parts);
+    EXPECT_NEAR(ShapeHealingTolerance(given), 33.2e-6, 0.1e-6);  // the edge widens the box
+
+    ShapeHealingReport report;
+    const TopoDS_Shape healed = HealShape(given, &report);
+    EXPECT_TRUE(report.kept);
+    EXPECT_EQ(report.facesRemoved, 1);
+    EXPECT_EQ(report.facesSewn, 6);
+    EXPECT_EQ(report.freeEdgesBefore, 28);
+    EXPECT_EQ(report.freeEdgesAfter, 0);
+    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
+    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
+    EXPECT_EQ(FreeEdges(healed), 0);
+    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
+    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+    // The free edge beside the body is kept.
+    bool edgeKept = false;
+    for (TopExp_Explorer e(healed, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) {
+        edgeKept = edgeKept || e.Current().IsSame(edge);
+    }
+    EXPECT_TRUE(edgeKept);
+}
+
+TEST(ShapeHealing, AGapBeyondTheToleranceStaysOpenAndInPlace) {
+    // 0.01 mm: the faces are sewn where they touch, the lifted top face is not pulled down.
+    const TopoDS_Shape given = cadtest::Compound(LooseFaces(1e-2));
+    ShapeHealingReport report;
+    const TopoDS_Shape healed = HealShape(given, &report);
+    EXPECT_TRUE(report.kept);
+    EXPECT_EQ(report.freeEdgesBefore, 24);
+    EXPECT_EQ(report.freeEdgesAfter, 8);  // the top face's four and the walls' four
+    EXPECT_EQ(Count(healed, TopAbs_SOLID), 0);
+    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
+    Bnd_Box box;
+    BRepBndLib::Add(healed, box);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(z1, 10.01, 1e-6);
+}
+
+struct UnchangedCase {
+    const char* name;
+    TopoDS_Shape (*make)();
+};
+
+class ShapeHealingUnchanged : public ::testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(ShapeHealingUnchanged, ComesBackAsItWas) {
+    const TopoDS_Shape given = GetParam().make();
+    ShapeHealingReport report;
+    const TopoDS_Shape healed = HealShape(given, &report);
+    EXPECT_FALSE(report.kept);
+    EXPECT_EQ(report.facesRemoved, 0);
+    EXPECT_TRUE(healed.IsEqual(given));
+    EXPECT_TRUE(RepairLoadedShape(given).IsEqual(given));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoundOrUnmendable, ShapeHealingUnchanged,
+    ::testing::Values(
+        UnchangedCase{"Solid", Cube},
+        // Two solids that touch along a face are two bodies: not sewn into one.
+        UnchangedCase{"TouchingSolidsAndAWire",
+                      [] {
+                          BRepBuilderAPI_MakePolygon wire(gp_Pnt(0, 0, 20), gp_Pnt(5, 0, 20),
+                                                          gp_Pnt(5, 5, 20), true);
+                          return cadtest::Compound(
+                              {Cube(),
+                               BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), gp_Pnt(20, 10, 10)).Shape(),
+                               wire.Wire()});
+                      }},
+        // An open body that sewing cannot close, with no face of no area.
+        UnchangedCase{"OpenSolid", OpenSolid},
+        UnchangedCase{"Null", [] { return TopoDS_Shape(); }}),
+    [](const ::testing::TestParamInfo<UnchangedCase>& info) {
+        return std::string(info.param.name);
+    });
+
+}  // namespace
