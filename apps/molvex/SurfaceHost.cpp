@@ -187,7 +187,7 @@ void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
         }
         std::vector<cad_internal::ImprintedBody> imprinted;
         std::string why;
-        if (!cad_internal::ImprintTouchingBodies(shapes, &imprinted, &why)) {
+        if (!cad_internal::ImprintTouchingBodies(shapes, kContactTolerance, &imprinted, &why)) {
             warnings_.push_back("the contacts of touching bodies " + BodyList(members) +
                                 " are not imprinted (" + why +
                                 "); faces that only partly overlap may not mesh conformally");

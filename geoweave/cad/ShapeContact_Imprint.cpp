@@ -39,8 +39,8 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
-bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, std::vector<ImprintedBody>* out,
-                           std::string* error) {
+bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double tolerance,
+                           std::vector<ImprintedBody>* out, std::string* error) {
     out->clear();
     try {
         BRepAlgoAPI_BuilderAlgo fuse;
@@ -54,6 +54,9 @@ bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, std::vector<
         // The bodies belong to the model: the fuse works on copies of what it changes.
         fuse.SetNonDestructive(Standard_True);
         fuse.SetRunParallel(Standard_False);
+        // Bodies grouped as touching within the tolerance meet face to face even when a gap
+        // that small parts them.
+        if (tolerance > 0.0) fuse.SetFuzzyValue(tolerance);
         fuse.Build();
         if (!fuse.IsDone() || fuse.HasErrors()) {
             std::ostringstream why;

@@ -254,12 +254,12 @@ double SharedArea(const CSurfaceData& a, const CSurfaceData& b) {
 }
 
 // Touching bodies: a block on part of a plate's top, three blocks in a row, and faces that
-// only partly overlap (neither inside the other): two offset blocks, a block straddling a
-// plate's edge, a block across the joint of two others. Each body comes out closed with the
-// area of its own box (no contact kept twice), each contact is meshed once and shared node
-// for node by both bodies, so that the outputs together cover the union's boundary plus each
-// contact once per side. The job also ends with about the triangles its area asks for at the
-// size (not tens of times more).
+// only partly overlap (neither inside the other): two offset blocks (touching, or a gap within
+// the contact tolerance apart), a block straddling a plate's edge, a block across the joint
+// of two others. Each body comes out closed with the area of its own box (no contact kept
+// twice), each contact is meshed once and shared node for node by both bodies, so that the
+// outputs together cover the union's boundary plus each contact once per side. The job also
+// ends with about the triangles its area asks for at the size (not tens of times more).
 TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
     struct Box {
         gp_Pnt corner;
@@ -285,6 +285,11 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
          1440},
         {"offset",
          {{gp_Pnt(0, 0, 0), 10, 10, 10}, {gp_Pnt(5, 5, 10), 10, 10, 10}},
+         {{0, 1, 25}},
+         1150},
+        // The same a gap below the contact tolerance apart.
+        {"gap",
+         {{gp_Pnt(0, 0, 0), 10, 10, 10}, {gp_Pnt(5, 5, 10.005), 10, 10, 10}},
          {{0, 1, 25}},
          1150},
         {"straddle",

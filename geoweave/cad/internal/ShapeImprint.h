@@ -21,12 +21,12 @@ struct ImprintedBody {
     std::vector<bool> contactFace;
 };
 
-/// Imprints `bodies` (solids touching one another without sharing volume) on one another.
-/// `out` gets one entry per body, in order. False with `error`, and `out` left empty, when
-/// the imprint fails or a body would not stay one solid (bodies sharing volume); the bodies
-/// themselves are never modified.
-bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, std::vector<ImprintedBody>* out,
-                           std::string* error);
+/// Imprints `bodies` (solids touching one another without sharing volume) on one another;
+/// faces less than `tolerance` apart count as touching. `out` gets one entry per body, in
+/// order. False with `error`, and `out` left empty, when the imprint fails or a body would
+/// not stay one solid (bodies sharing volume); the bodies themselves are never modified.
+bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double tolerance,
+                           std::vector<ImprintedBody>* out, std::string* error);
 
 /// The shape with each face that closes on itself split in two, as the host's document
 /// presents it; the shape itself when none does.

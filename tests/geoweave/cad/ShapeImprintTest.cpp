@@ -54,32 +54,43 @@ double AreaFrom(const ImprintedBody& body, int origin) {
     return area;
 }
 
-// Two blocks whose top and bottom overlap in a 5 x 5 corner: each gets that square as one
-// face, common to both, and every other face keeps its origin and area.
+// Two blocks whose top and bottom overlap in a 5 x 5 corner, touching or a gap within the
+// tolerance apart: each gets that square as one face, common to both, and every other face
+// keeps its origin and area. A gap beyond the tolerance leaves them apart.
 TEST(ShapeImprint, PartlyOverlappingFacesBecomeOneCommonFaceOfEachBody) {
-    const std::vector<TopoDS_Shape> bodies = {Box(0, 0, 0, 10, 10, 10), Box(5, 5, 10, 10, 10, 10)};
-    std::vector<ImprintedBody> out;
-    std::string error;
-    ASSERT_TRUE(ImprintTouchingBodies(bodies, &out, &error)) << error;
-    ASSERT_EQ(out.size(), 2u);
-    for (size_t b = 0; b < 2; ++b) {
-        SCOPED_TRACE(b);
-        const TopTools_IndexedMapOfShape faces = Faces(out[b].shape);
-        ASSERT_EQ(faces.Extent(), 7);  // the touching face cut in two
-        ASSERT_EQ(out[b].faceOrigin.size(), 7u);
-        // Each original face's area is found again over its parts.
-        const TopTools_IndexedMapOfShape original = Faces(bodies[b]);
-        for (int f = 1; f <= original.Extent(); ++f)
-            EXPECT_NEAR(AreaFrom(out[b], f - 1), Props(original(f)).Mass(), 1e-9) << f;
-        const auto contacts = Contacts(out[b]);
-        ASSERT_EQ(contacts.size(), 1u);
-        EXPECT_NEAR(contacts[0].Mass(), 25.0, 1e-9);
-        EXPECT_TRUE(contacts[0].CentreOfMass().IsEqual(gp_Pnt(7.5, 7.5, 10), 1e-9));
-        // The images are new shapes: the bodies and each other are left as they were.
-        EXPECT_EQ(Faces(bodies[b]).Extent(), 6);
-        for (int f = 1; f <= faces.Extent(); ++f) {
-            EXPECT_FALSE(original.Contains(faces(f)));
-            EXPECT_FALSE(Faces(out[1 - b].shape).Contains(faces(f)));
+    const struct {
+        double gap, tolerance;
+        bool touching;
+    } cases[] = {{0.0, 0.0, true}, {0.005, 0.01, true}, {0.005, 0.001, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << ", tolerance " << c.tolerance);
+        const std::vector<TopoDS_Shape> bodies = {Box(0, 0, 0, 10, 10, 10),
+                                                  Box(5, 5, 10 + c.gap, 10, 10, 10)};
+        std::vector<ImprintedBody> out;
+        std::string error;
+        ASSERT_TRUE(ImprintTouchingBodies(bodies, c.tolerance, &out, &error)) << error;
+        ASSERT_EQ(out.size(), 2u);
+        for (size_t b = 0; b < 2; ++b) {
+            SCOPED_TRACE(b);
+            const TopTools_IndexedMapOfShape faces = Faces(out[b].shape);
+            ASSERT_EQ(faces.Extent(), c.touching ? 7 : 6);  // the touching face cut in two
+            ASSERT_EQ(out[b].faceOrigin.size(), static_cast<size_t>(faces.Extent()));
+            // Each original face's area is found again over its parts.
+            const TopTools_IndexedMapOfShape original = Faces(bodies[b]);
+            for (int f = 1; f <= original.Extent(); ++f)
+                EXPECT_NEAR(AreaFrom(out[b], f - 1), Props(original(f)).Mass(), 1e-6) << f;
+            const auto contacts = Contacts(out[b]);
+            ASSERT_EQ(contacts.size(), c.touching ? 1u : 0u);
+            if (c.touching) {
+                EXPECT_NEAR(contacts[0].Mass(), 25.0, 1e-6);
+                EXPECT_TRUE(contacts[0].CentreOfMass().IsEqual(gp_Pnt(7.5, 7.5, 10), c.gap));
+            }
+            // The images are new shapes: the bodies and each other are left as they were.
+            EXPECT_EQ(Faces(bodies[b]).Extent(), 6);
+            for (int f = 1; f <= faces.Extent(); ++f) {
+                EXPECT_FALSE(original.Contains(faces(f)));
+                EXPECT_FALSE(Faces(out[1 - b].shape).Contains(faces(f)));
+            }
         }
     }
 }
@@ -92,7 +103,7 @@ TEST(ShapeImprint, ABlockAcrossAJointTouchesEachBlockOverItsOwnPart) {
                                               Box(8, 2, 4, 12, 8, 3)};
     std::vector<ImprintedBody> out;
     std::string error;
-    ASSERT_TRUE(ImprintTouchingBodies(bodies, &out, &error)) << error;
+    ASSERT_TRUE(ImprintTouchingBodies(bodies, 0.0, &out, &error)) << error;
     ASSERT_EQ(out.size(), 3u);
     for (size_t b = 0; b < 3; ++b) {
         SCOPED_TRACE(b);
@@ -108,7 +119,7 @@ TEST(ShapeImprint, BodiesApartStayWholeAndOverlapsOrNonSolidsAreRefused) {
     std::vector<ImprintedBody> out;
     std::string error;
     ASSERT_TRUE(
-        ImprintTouchingBodies({Box(0, 0, 0, 1, 1, 1), Box(3, 0, 0, 1, 1, 1)}, &out, &error));
+        ImprintTouchingBodies({Box(0, 0, 0, 1, 1, 1), Box(3, 0, 0, 1, 1, 1)}, 0.0, &out, &error));
     ASSERT_EQ(out.size(), 2u);
     for (const ImprintedBody& body : out) {
         EXPECT_EQ(Faces(body.shape).Extent(), 6);
@@ -133,7 +144,7 @@ TEST(ShapeImprint, BodiesApartStayWholeAndOverlapsOrNonSolidsAreRefused) {
         SCOPED_TRACE(c.name);
         out.resize(1);
         error.clear();
-        EXPECT_FALSE(ImprintTouchingBodies(c.bodies, &out, &error));
+        EXPECT_FALSE(ImprintTouchingBodies(c.bodies, 0.0, &out, &error));
         EXPECT_TRUE(out.empty());
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
