@@ -6,7 +6,8 @@
 // smallest angle is above 20 degrees. The parts: the bundled sample part (one body, the job's
 // default size) and, at 2 mm, a multi-body part made here (three blocks in a row touching over
 // whole faces, a block standing on part of a plate's top, and a separate cylinder), then its
-// row and its block on a plate each alone. gmsh runs after the job on each part (skipped when
+// row and its block on a plate each alone, and two blocks whose touching faces overlap only in
+// part (a corner of each). gmsh runs after the job on each part (skipped when
 // it is not on the PATH) at the size the job reported.
 #include <benchmark/benchmark.h>
 
@@ -29,21 +30,26 @@ namespace {
 constexpr double kMultiBodySize = 2.0;  // millimetres
 
 // Which bodies a multi-body part holds.
-enum class Bodies { All, Row, Plate };
+enum class Bodies { All, Row, Plate, Offset };
 
 // A multi-body part as STEP in the folder: three touching blocks, a block on a plate and a
-// cylinder apart (All), or only the row or only the block on its plate.
+// cylinder apart (All), or only the row or only the block on its plate, or two offset blocks.
 std::string MultiBodyPart(const bench::WorkFolder& folder, Bodies bodies) {
     TopoDS_Compound compound;
     BRep_Builder builder;
     builder.MakeCompound(compound);
-    if (bodies != Bodies::Plate) {
+    if (bodies == Bodies::Offset) {
+        // The top of one and the bottom of the other share a quarter of their area.
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 40, 10).Shape());
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(20, 20, 10), 40, 40, 10).Shape());
+    }
+    if (bodies == Bodies::All || bodies == Bodies::Row) {
         // Three blocks in a row, each touching the next over a whole face.
         builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 40, 10).Shape());
         builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(40, 0, 0), 40, 40, 10).Shape());
         builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(80, 0, 0), 40, 40, 10).Shape());
     }
-    if (bodies != Bodies::Row) {
+    if (bodies == Bodies::All || bodies == Bodies::Plate) {
         // A block on part of a plate's top: the plate's face is larger than the contact.
         builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 60, 0), 100, 80, 5).Shape());
         builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(30, 80, 5), 30, 30, 20).Shape());
@@ -68,7 +74,10 @@ struct Part {
 };
 Part PartOf(int which, const bench::WorkFolder& folder) {
     if (which == 0) return {std::string(MOLVEX_SOURCE_DIR) + "/examples/ribbed_plate.step", 0};
-    const Bodies bodies = which == 2 ? Bodies::Row : which == 3 ? Bodies::Plate : Bodies::All;
+    const Bodies bodies = which == 2   ? Bodies::Row
+                          : which == 3 ? Bodies::Plate
+                          : which == 4 ? Bodies::Offset
+                                       : Bodies::All;
     return {MultiBodyPart(folder, bodies), kMultiBodySize};
 }
 
@@ -151,12 +160,14 @@ void BM_Gmsh(benchmark::State& state) {
 }  // namespace
 
 // Argument: 0 the sample part, 1 the whole multi-body part, 2 its three blocks in a row
-// alone, 3 its block on a plate alone. The job runs first on each.
+// alone, 3 its block on a plate alone, 4 two blocks overlapping in part. The job runs first
+// on each.
 BENCHMARK(BM_SurfaceJob)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
@@ -165,6 +176,7 @@ BENCHMARK(BM_Gmsh)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

@@ -229,6 +229,9 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     CSurfaceHost host;
     std::string error;
     if (!host.Prepare(objects, &error)) throw CommandError{options.part + ": " + error};
+    for (const std::string& warning : host.Warnings())
+        std::fprintf(stderr, "molvex surface: warning: %s: %s\n", options.part.c_str(),
+                     warning.c_str());
     std::error_code ec;
     fs::create_directories(options.folder, ec);
     if (!fs::is_directory(options.folder))

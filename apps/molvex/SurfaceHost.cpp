@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cad/internal/ShapeImprint.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "forge/ForgeEdge.h"
@@ -72,6 +73,16 @@ void SetNumber(T* entity, long key, LONG number) {
 
 GHashTable* NewIntTable() { return g_hash_table_new(g_direct_hash, g_direct_equal); }
 
+// "1, 2 and 3" for the bodies at positions 0, 1 and 2.
+std::string BodyList(const std::vector<int>& positions) {
+    std::string out;
+    for (size_t m = 0; m < positions.size(); ++m) {
+        if (m > 0) out += m + 1 == positions.size() ? " and " : ", ";
+        out += std::to_string(positions[m] + 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 CSurfaceHost::CSurfaceHost() {
@@ -97,19 +108,107 @@ CSurfaceHost::~CSurfaceHost() {
 }
 
 bool CSurfaceHost::Prepare(CArray<CSurfaceData*>& objects, std::string* error) {
-    // 1. One document over the objects' shapes, in object order.
-    TopoDS_Compound compound;
-    BRep_Builder builder;
-    builder.MakeCompound(compound);
-    for (int i = 0; i < objects.GetSize(); ++i) {
+    const int n = objects.GetSize();
+    for (int i = 0; i < n; ++i) {
         const int s = objects[i]->m_ShapeIndex;
         if (s < 0 || s >= ObjectShapeTable.GetSize()) {
             if (error) *error = "object " + std::to_string(i + 1) + " has no CAD shape";
             return false;
         }
-        builder.Add(compound, ObjectShapeTable[s]);
+    }
+
+    // 1. Groups of touching bodies: coincident groups first, then one id per lone body.
+    IGES_GUI gui;
+    std::vector<int> labels;
+    gui.CheckShapeGroup(objects, labels, kContactTolerance);
+    std::vector<int> members(static_cast<size_t>(n), 0);
+    for (int label : labels)
+        if (label >= 0 && label < n) ++members[static_cast<size_t>(label)];
+    std::vector<int> idOfLabel(members.size(), -1);
+    int groups = 0;
+    groupOf_.assign(static_cast<size_t>(n), -1);
+    for (size_t i = 0; i < groupOf_.size(); ++i) {
+        const int label = labels[i];
+        if (label < 0 || members[static_cast<size_t>(label)] < 2) continue;
+        if (idOfLabel[static_cast<size_t>(label)] == -1)
+            idOfLabel[static_cast<size_t>(label)] = groups++;
+        groupOf_[i] = idOfLabel[static_cast<size_t>(label)];
+    }
+    int next = groups;
+    for (int& g : groupOf_)
+        if (g == -1) g = next++;
+
+    // 2. One document over the objects' shapes, in object order, the bodies of each
+    // coincident group imprinted on one another. Should the document not present an
+    // imprinted body face for face, it is made again over the shapes as loaded.
+    ImprintGroups(objects, groups);
+    if (!MakeDocument(objects, error)) return false;
+    if (!ImprintsMatchDocument()) {
+        warnings_.push_back(
+            "touching bodies are meshed without imprinting their contacts: the CAD model "
+            "does not present the imprinted bodies face for face");
+        imprints_.clear();
+        if (!MakeDocument(objects, error)) return false;
+    }
+    app_->SetActiveDocument(document_.p());
+
+    // 3. Bodies, their group tables and the objects' bindings.
+    for (int g = 0; g < groups; ++g) groupTables_.push_back(NewIntTable());
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        SetNumber(bodies_[i].p(), key_, static_cast<LONG>(i + 1));
+        if (groupOf_[i] < CoincidentGroupCount())
+            g_hash_table_insert(groupTables_[static_cast<size_t>(groupOf_[i])],
+                                GINT_TO_POINTER(static_cast<int>(i) + 1), bodies_[i].p());
+        objects[static_cast<int>(i)]->m_HostBodyIndex = static_cast<int32_t>(i);
+        objects[static_cast<int>(i)]->m_GroupNumber = groupOf_[i];
+    }
+    groupIds_.clear();
+    for (int g = 0; g < next; ++g) groupIds_.push_back(g);
+
+    // 4. Entity numbers, the faces bodies touch each other on, the body entity table.
+    NumberEntities();
+    ListTouchingFaces();
+    BuildEntityTable();
+    return true;
+}
+
+void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
+    imprints_.clear();
+    imprints_.resize(groupOf_.size());
+    for (int g = 0; g < groups; ++g) {
+        std::vector<int> members;
+        std::vector<TopoDS_Shape> shapes;
+        for (size_t i = 0; i < groupOf_.size(); ++i) {
+            if (groupOf_[i] != g) continue;
+            members.push_back(static_cast<int>(i));
+            // Closed faces split as the document splits them, so that faces keep their places.
+            shapes.push_back(cad_internal::SplitClosedFaces(
+                ObjectShapeTable[objects[static_cast<int>(i)]->m_ShapeIndex]));
+        }
+        std::vector<cad_internal::ImprintedBody> imprinted;
+        std::string why;
+        if (!cad_internal::ImprintTouchingBodies(shapes, kContactTolerance, &imprinted, &why)) {
+            warnings_.push_back("the contacts of touching bodies " + BodyList(members) +
+                                " are not imprinted (" + why +
+                                "); faces that only partly overlap may not mesh conformally");
+            continue;
+        }
+        for (size_t m = 0; m < members.size(); ++m)
+            imprints_[static_cast<size_t>(members[m])] = std::move(imprinted[m]);
+    }
+}
+
+bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* error) {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        const cad_internal::ImprintedBody* imprint = ImprintOf(static_cast<size_t>(i));
+        builder.Add(compound, imprint != nullptr ? imprint->shape
+                                                 : ObjectShapeTable[objects[i]->m_ShapeIndex]);
     }
     std::string why;
+    document_.Release();
     document_.Attach(CreateOccForgeDocument(compound, {}, &why));
     if (!document_) {
         if (error) *error = "the CAD model cannot be handed to the mesher: " + why;
@@ -125,44 +224,20 @@ bool CSurfaceHost::Prepare(CArray<CSurfaceData*>& objects, std::string* error) {
                      " objects (free faces or shells are not meshed by this command)";
         return false;
     }
-    app_->SetActiveDocument(document_.p());
-
-    // 2. Groups of touching bodies: coincident groups first, then one id per lone body.
-    IGES_GUI gui;
-    std::vector<int> labels;
-    gui.CheckShapeGroup(objects, labels, kContactTolerance);
-    std::vector<int> members(static_cast<size_t>(objects.GetSize()), 0);
-    for (int label : labels)
-        if (label >= 0 && label < static_cast<int>(members.size())) ++members[label];
-    std::vector<int> idOfLabel(members.size(), -1);
-    groupOf_.assign(bodies_.size(), -1);
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        const int label = labels[i];
-        if (label < 0 || members[label] < 2) continue;
-        if (idOfLabel[label] == -1) {
-            idOfLabel[label] = static_cast<int>(groupTables_.size());
-            groupTables_.push_back(NewIntTable());
-        }
-        groupOf_[i] = idOfLabel[label];
-    }
-    int next = static_cast<int>(groupTables_.size());
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        if (groupOf_[i] == -1) groupOf_[i] = next++;
-        SetNumber(bodies_[i].p(), key_, static_cast<LONG>(i + 1));
-        if (groupOf_[i] < CoincidentGroupCount())
-            g_hash_table_insert(groupTables_[static_cast<size_t>(groupOf_[i])],
-                                GINT_TO_POINTER(static_cast<int>(i) + 1), bodies_[i].p());
-        objects[static_cast<int>(i)]->m_HostBodyIndex = static_cast<int32_t>(i);
-        objects[static_cast<int>(i)]->m_GroupNumber = groupOf_[i];
-    }
-    groupIds_.clear();
-    for (int g = 0; g < next; ++g) groupIds_.push_back(g);
-
-    // 3. Entity numbers, the faces bodies touch each other on, the body entity table.
-    NumberEntities();
-    ListTouchingFaces();
-    BuildEntityTable();
     return true;
+}
+
+bool CSurfaceHost::ImprintsMatchDocument() const {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        const cad_internal::ImprintedBody* imprint = ImprintOf(i);
+        if (imprint != nullptr && FacesOf(bodies_[i].p()).size() != imprint->faceOrigin.size())
+            return false;
+    }
+    return true;
+}
+
+const cad_internal::ImprintedBody* CSurfaceHost::ImprintOf(size_t body) const {
+    return body < imprints_.size() && !imprints_[body].shape.IsNull() ? &imprints_[body] : nullptr;
 }
 
 void CSurfaceHost::NumberEntities() {
@@ -193,26 +268,35 @@ void CSurfaceHost::ListTouchingFaces() {
     for (size_t a = 0; a < bodies_.size(); ++a) {
         if (groupOf_[a] >= CoincidentGroupCount()) continue;
         GHashTable* listed = NewIntTable();
-        for (const auto& face : FacesOf(bodies_[a].p())) {
+        const cad_internal::ImprintedBody* imprint = ImprintOf(a);
+        const auto faces = FacesOf(bodies_[a].p());
+        for (size_t f = 0; f < faces.size(); ++f) {
+            IForgeFace* face = faces[f].p();
             bool touching = false;
-            for (size_t b = 0; b < bodies_.size() && !touching; ++b) {
-                if (b == a || groupOf_[b] != groupOf_[a]) continue;
-                for (const auto& other : FacesOf(bodies_[b].p()))
-                    if (Touches(face.p(), other.p(), tolerance)) {
-                        touching = true;
-                        break;
-                    }
+            if (imprint != nullptr) {
+                // The imprint knows its contacts exactly; a face that only borders one (the
+                // rest of a face the contact was cut from) is not listed.
+                touching = imprint->contactFace[f];
+            } else {
+                for (size_t b = 0; b < bodies_.size() && !touching; ++b) {
+                    if (b == a || groupOf_[b] != groupOf_[a]) continue;
+                    for (const auto& other : FacesOf(bodies_[b].p()))
+                        if (Touches(face, other.p(), tolerance)) {
+                            touching = true;
+                            break;
+                        }
+                }
             }
-            if (touching)
-                g_hash_table_insert(listed, GINT_TO_POINTER(NumberOf(face.p(), key_)), face.p());
+            if (touching) g_hash_table_insert(listed, GINT_TO_POINTER(NumberOf(face, key_)), face);
         }
         g_hash_table_insert(listedFaces_, GINT_TO_POINTER(static_cast<int>(a) + 1), listed);
     }
 }
 
 void CSurfaceHost::BuildEntityTable() {
-    // Object face k (1-based position in the body's face list) is host face k's number; a
-    // mesh face tagged with that number goes back to face k after meshing.
+    // Object face k is the body's k-th face as loaded; a mesh face tagged with the number of
+    // a host face goes back to the object face it is (part of) after meshing. An imprinted
+    // body's faces are parts of the loaded ones: object face k lists every part.
     entityTable_ = NewIntTable();
     for (size_t i = 0; i < bodies_.size(); ++i) {
         auto* record = new HostBodyEntityRecord;
@@ -221,19 +305,28 @@ void CSurfaceHost::BuildEntityTable() {
         record->FaceTagTable = NewIntTable();
         ownedTables_.insert(ownedTables_.end(),
                             {record->FaceTables, record->EdgeTables, record->FaceTagTable});
-        int k = 0;
-        for (const auto& face : FacesOf(bodies_[i].p())) {
-            ++k;
-            const LONG number = NumberOf(face.p(), key_);
-            GHashTable* hosts = NewIntTable();
+        const cad_internal::ImprintedBody* imprint = ImprintOf(i);
+        const auto faces = FacesOf(bodies_[i].p());
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const int k = imprint == nullptr ? static_cast<int>(f) + 1 : imprint->faceOrigin[f] + 1;
+            if (k < 1) continue;  // no loaded face holds it
+            const LONG number = NumberOf(faces[f].p(), key_);
+            auto* hosts = static_cast<GHashTable*>(
+                g_hash_table_lookup(record->FaceTables, GINT_TO_POINTER(k)));
+            if (hosts == nullptr) {
+                hosts = NewIntTable();
+                ownedTables_.push_back(hosts);
+                g_hash_table_insert(record->FaceTables, GINT_TO_POINTER(k), hosts);
+            }
+            g_hash_table_insert(hosts, GINT_TO_POINTER(number), faces[f].p());
             GHashTable* tags = NewIntTable();
-            ownedTables_.insert(ownedTables_.end(), {hosts, tags});
-            g_hash_table_insert(hosts, GINT_TO_POINTER(number), face.p());
-            g_hash_table_insert(record->FaceTables, GINT_TO_POINTER(k), hosts);
+            ownedTables_.push_back(tags);
             g_hash_table_add(tags, GINT_TO_POINTER(k));
             g_hash_table_insert(record->FaceTagTable, GINT_TO_POINTER(number), tags);
         }
-        k = 0;
+        // Edges in the body's own order: the imprint's new edges belong to no loaded edge, and
+        // this host hands no edge sizes over.
+        int k = 0;
         for (const auto& edge : EdgesOf(bodies_[i].p())) {
             ++k;
             GHashTable* hosts = NewIntTable();

@@ -21,6 +21,9 @@
 
 class CSurfaceData;
 class CView;
+namespace cad_internal {
+struct ImprintedBody;
+}
 
 class CSurfaceHost {
 public:
@@ -35,8 +38,11 @@ public:
 
     /// Makes the document over the shapes of `objects` (CAD objects of the facade's loaders)
     /// and binds each object to its body: host body index, group number (coincident groups
-    /// first, then one id per lone body). False with `error` when an object has no CAD shape
-    /// or the document's bodies do not match the objects one to one; nothing is bound then.
+    /// first, then one id per lone body). The bodies of a coincident group are imprinted on
+    /// one another first, so that touching faces meet face to face however they overlapped;
+    /// should that fail, they stay as loaded, with a warning. False with `error` when an
+    /// object has no CAD shape or the document's bodies do not match the objects one to one;
+    /// nothing is bound then.
     bool Prepare(CArray<CSurfaceData*>& objects, std::string* error);
 
     /// Meshes every group in mode 0 at `size` millimetres, with progress to `view`, through
@@ -52,8 +58,14 @@ public:
     const std::vector<int>& GroupIds() const { return groupIds_; }
     /// The faces of body `index` listed as touching another body of its group.
     std::vector<IForgeFace*> ListedFaces(int index) const;
+    /// What the host could not do as asked, for the user (one line each).
+    const std::vector<std::string>& Warnings() const { return warnings_; }
 
 private:
+    void ImprintGroups(CArray<CSurfaceData*>& objects, int groups);
+    bool MakeDocument(CArray<CSurfaceData*>& objects, std::string* error);
+    bool ImprintsMatchDocument() const;
+    const cad_internal::ImprintedBody* ImprintOf(size_t body) const;
     void NumberEntities();
     void ListTouchingFaces();
     void BuildEntityTable();
@@ -61,9 +73,11 @@ private:
 
     CComPtr<CForgeHostApp> app_;
     CComPtr<CForgeDocument> document_;
-    std::vector<CComPtr<IForgeBody>> bodies_;  // by host body index
-    std::vector<int> groupOf_;                 // group id per body
-    std::vector<GHashTable*> groupTables_;     // body number -> IForgeBody, per coincident group
+    std::vector<CComPtr<IForgeBody>> bodies_;            // by host body index
+    std::vector<int> groupOf_;                           // group id per body
+    std::vector<cad_internal::ImprintedBody> imprints_;  // by body; a null shape: as loaded
+    std::vector<std::string> warnings_;
+    std::vector<GHashTable*> groupTables_;  // body number -> IForgeBody, per coincident group
     std::vector<int> groupIds_;
     GHashTable* listedFaces_ = nullptr;  // body number -> (face number -> IForgeFace)
     GHashTable* entityTable_ = nullptr;  // body number -> HostBodyEntityRecord

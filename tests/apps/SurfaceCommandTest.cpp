@@ -253,11 +253,13 @@ double SharedArea(const CSurfaceData& a, const CSurfaceData& b) {
     return area;
 }
 
-// Touching bodies: a block on part of a plate's top, and three blocks in a row. Each body
-// comes out closed with the area of its own box (no contact kept twice), each contact is
-// meshed once and shared node for node by both bodies, so that the outputs together cover
-// the union's boundary plus each contact once per side. The job also ends with about the
-// triangles its area asks for at the size (not tens of times more).
+// Touching bodies: a block on part of a plate's top, three blocks in a row, and faces that
+// only partly overlap (neither inside the other): two offset blocks (touching, or a gap within
+// the contact tolerance apart), a block straddling a plate's edge, a block across the joint
+// of two others. Each body comes out closed with the area of its own box (no contact kept
+// twice), each contact is meshed once and shared node for node by both bodies, so that the
+// outputs together cover the union's boundary plus each contact once per side. The job also
+// ends with about the triangles its area asks for at the size (not tens of times more).
 TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
     struct Box {
         gp_Pnt corner;
@@ -281,6 +283,23 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
           {gp_Pnt(28, 0, 0), 14, 12, 4}},
          {{0, 1, 48}, {1, 2, 48}, {0, 2, 0}},
          1440},
+        {"offset",
+         {{gp_Pnt(0, 0, 0), 10, 10, 10}, {gp_Pnt(5, 5, 10), 10, 10, 10}},
+         {{0, 1, 25}},
+         1150},
+        // The same a gap below the contact tolerance apart.
+        {"gap",
+         {{gp_Pnt(0, 0, 0), 10, 10, 10}, {gp_Pnt(5, 5, 10.005), 10, 10, 10}},
+         {{0, 1, 25}},
+         1150},
+        {"straddle",
+         {{gp_Pnt(0, 0, 0), 30, 24, 3}, {gp_Pnt(24, 6, 3), 10, 8, 6}},
+         {{0, 1, 48}},
+         2044},
+        {"across",
+         {{gp_Pnt(0, 0, 0), 14, 12, 4}, {gp_Pnt(14, 0, 0), 14, 12, 4}, {gp_Pnt(8, 2, 4), 12, 8, 3}},
+         {{0, 1, 48}, {0, 2, 48}, {1, 2, 48}},
+         1112},
     };
     const double h = 2.0;
     const double kSmallestRimAngle = 10.0;  // degrees

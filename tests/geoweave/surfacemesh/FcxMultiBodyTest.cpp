@@ -112,6 +112,69 @@ TEST_F(MultiBodyRequest, TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTa
     EXPECT_TRUE(ForgecadBodyTable[1].IsEmpty());
 }
 
+// The node positions of a surface on the plane z = `z`, inside [x0, x1] x [y0, y1], rounded
+// to 1e-6 mm.
+std::set<std::tuple<long, long, long>> NodesInSquare(const CSurfaceData& s, double z, double x0,
+                                                     double x1, double y0, double y1) {
+    std::set<std::tuple<long, long, long>> out;
+    for (const CVertexData* v : s.m_VertexArray) {
+        const Vec3f& p = v->m_Position;
+        if (std::abs(p.z - z) < 1e-6 && p.x > x0 - 1e-6 && p.x < x1 + 1e-6 && p.y > y0 - 1e-6 &&
+            p.y < y1 + 1e-6)
+            out.insert({std::lround(p.x * 1e6), std::lround(p.y * 1e6), std::lround(p.z * 1e6)});
+    }
+    return out;
+}
+
+// Two boxes whose top and bottom overlap in a corner only: the host lists the common square
+// alone on each, and the bodies end closed, with their own areas and face tags (the cut face
+// keeps its tag over both parts), sharing the square's nodes.
+TEST_F(MultiBodyRequest, PartlyOverlappingFacesAreSharedAndKeepTheObjectsFaceTags) {
+    AddBox(0, 0, 0, 10, 10, 10);
+    AddBox(5, 5, 10, 15, 15, 20);
+    CSurfaceHost surfaceHost;
+    std::string error;
+    ASSERT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
+    EXPECT_TRUE(surfaceHost.Warnings().empty());
+    for (int i = 0; i < 2; ++i) {
+        const auto listed = surfaceHost.ListedFaces(i);
+        ASSERT_EQ(listed.size(), 1u) << i;
+        double area = 0;
+        listed[0]->GetArea(&area);
+        EXPECT_NEAR(area, 25e-6, 1e-12) << i;  // square metres
+    }
+    ASSERT_TRUE(surfaceHost.Mesh(objects, 2.0, nullptr));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const CSurfaceData& o = *objects[i];
+        EXPECT_EQ(o.m_State, CSurfaceData::kCadMeshed);
+        ExpectClosedAndOriented(o);
+        EXPECT_NEAR(Area(o), 600.0, 1e-6);
+        std::set<int> tags;
+        for (const CTriangleData* f : o.m_FaceArray) tags.insert(f->m_CadFaceTag);
+        EXPECT_EQ(tags, (std::set<int>{1, 2, 3, 4, 5, 6}));
+    }
+    const auto a = NodesInSquare(*objects[0], 10.0, 5, 10, 5, 10);
+    EXPECT_GE(a.size(), 9u);
+    EXPECT_EQ(a, NodesInSquare(*objects[1], 10.0, 5, 10, 5, 10));
+}
+
+// Bodies of a group that share volume cannot be imprinted: the host says so and binds them
+// as loaded, listing their touching faces as it finds them.
+TEST_F(MultiBodyRequest, BodiesSharingVolumeAreBoundAsLoadedWithAWarning) {
+    AddBox(0, 0, 0, 10, 10, 10);
+    AddBox(5, 5, 5, 15, 15, 15);
+    CSurfaceHost surfaceHost;
+    std::string error;
+    ASSERT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
+    ASSERT_EQ(surfaceHost.Warnings().size(), 1u);
+    EXPECT_NE(surfaceHost.Warnings()[0].find("1 and 2 are not imprinted"), std::string::npos)
+        << surfaceHost.Warnings()[0];
+    EXPECT_EQ(surfaceHost.CoincidentGroupCount(), 1);
+    EXPECT_EQ(objects[0]->m_GroupNumber, objects[1]->m_GroupNumber);
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(surfaceHost.ListedFaces(i).empty()) << i;
+}
+
 // The log lines of a recording view that contain `text`.
 int LinesWith(const CRecordingView& view, const wchar_t* text) {
     int n = 0;

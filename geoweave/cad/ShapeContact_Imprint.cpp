@@ -1,0 +1,121 @@
+// Imprinting touching bodies on one another through Open CASCADE's general fuse: the fuse
+// splits every face at the boundaries of the faces it meets, and a part two bodies have in
+// common becomes one face of both images. Each image is then copied on its own, so that the
+// bodies come out as separate solids with equal, coincident contact faces.
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <ShapeUpgrade_ShapeDivideClosed.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <sstream>
+
+#include "cad/internal/ShapeImprint.h"
+
+namespace cad_internal {
+
+namespace {
+
+// The faces of a shape, each once, in TopExp::MapShapes order.
+TopTools_IndexedMapOfShape FacesOf(const TopoDS_Shape& shape) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    return faces;
+}
+
+// What the fuse made of `shape`: its images, or the shape itself when left as it was.
+TopTools_ListOfShape ImagesOf(BRepAlgoAPI_BuilderAlgo& fuse, const TopoDS_Shape& shape) {
+    if (fuse.IsDeleted(shape)) return TopTools_ListOfShape();
+    TopTools_ListOfShape images = fuse.Modified(shape);
+    if (images.IsEmpty()) images.Append(shape);
+    return images;
+}
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+}
+
+}  // namespace
+
+bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double tolerance,
+                           std::vector<ImprintedBody>* out, std::string* error) {
+    out->clear();
+    try {
+        BRepAlgoAPI_BuilderAlgo fuse;
+        TopTools_ListOfShape arguments;
+        for (const TopoDS_Shape& body : bodies) {
+            if (body.IsNull() || body.ShapeType() != TopAbs_SOLID)
+                return Fail(error, "only solids are imprinted");
+            arguments.Append(body);
+        }
+        fuse.SetArguments(arguments);
+        // The bodies belong to the model: the fuse works on copies of what it changes.
+        fuse.SetNonDestructive(Standard_True);
+        fuse.SetRunParallel(Standard_False);
+        // Bodies grouped as touching within the tolerance meet face to face even when a gap
+        // that small parts them.
+        if (tolerance > 0.0) fuse.SetFuzzyValue(tolerance);
+        fuse.Build();
+        if (!fuse.IsDone() || fuse.HasErrors()) {
+            std::ostringstream why;
+            fuse.DumpErrors(why);
+            return Fail(error, "the general fuse failed" +
+                                   (why.str().empty() ? std::string() : ": " + why.str()));
+        }
+
+        // 1. One solid per body, and the faces of every image.
+        std::vector<TopoDS_Shape> images;
+        std::vector<TopTools_IndexedMapOfShape> imageFaces;
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            const TopTools_ListOfShape solids = ImagesOf(fuse, bodies[b]);
+            if (solids.Extent() != 1 || solids.First().ShapeType() != TopAbs_SOLID)
+                return Fail(error, "body " + std::to_string(b + 1) +
+                                       " shares volume with another body of its group");
+            images.push_back(solids.First());
+            imageFaces.push_back(FacesOf(images.back()));
+        }
+
+        // 2. Copies sharing nothing, with each face's origin and whether another image holds it.
+        std::vector<ImprintedBody> result(bodies.size());
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            BRepBuilderAPI_Copy copy(images[b], Standard_True, Standard_False);
+            ImprintedBody& r = result[b];
+            r.shape = copy.Shape();
+            const TopTools_IndexedMapOfShape copied = FacesOf(r.shape);
+            r.faceOrigin.assign(static_cast<size_t>(copied.Extent()), -1);
+            r.contactFace.assign(static_cast<size_t>(copied.Extent()), false);
+            auto indexInCopy = [&](const TopoDS_Shape& imageFace) {
+                return copied.FindIndex(copy.ModifiedShape(imageFace)) - 1;
+            };
+            const TopTools_IndexedMapOfShape original = FacesOf(bodies[b]);
+            for (int f = 1; f <= original.Extent(); ++f) {
+                for (const TopoDS_Shape& piece : ImagesOf(fuse, original(f))) {
+                    if (!imageFaces[b].Contains(piece)) continue;
+                    const int k = indexInCopy(piece);
+                    if (k >= 0) r.faceOrigin[static_cast<size_t>(k)] = f - 1;
+                }
+            }
+            for (int f = 1; f <= imageFaces[b].Extent(); ++f) {
+                bool common = false;
+                for (size_t o = 0; o < images.size() && !common; ++o)
+                    common = o != b && imageFaces[o].Contains(imageFaces[b](f));
+                const int k = indexInCopy(imageFaces[b](f));
+                if (common && k >= 0) r.contactFace[static_cast<size_t>(k)] = true;
+            }
+        }
+        *out = std::move(result);
+        return true;
+    } catch (const Standard_Failure& failure) {
+        return Fail(error, std::string("the general fuse failed: ") + failure.GetMessageString());
+    }
+}
+
+TopoDS_Shape SplitClosedFaces(const TopoDS_Shape& shape) {
+    ShapeUpgrade_ShapeDivideClosed divide(shape);
+    divide.SetNbSplitPoints(1);
+    return divide.Perform() ? divide.Result() : shape;
+}
+
+}  // namespace cad_internal
