@@ -10,6 +10,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,7 +41,6 @@ constexpr double kNodeTolerance = 0.001;  // squared millimetres
 constexpr double kBoxMargin = 1e-6;       // metres
 constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
-constexpr int kFloodStages = 10;
 constexpr double kSameArea = 0.01;  // relative: two copies of one face differ by less
 constexpr double kRimAngle = 20.0;  // degrees: a rim triangle below it moves its free nodes
 constexpr int kRimPasses = 4;
@@ -181,8 +181,9 @@ public:
             if (!sameSet_.Contains(cf)) addition_.Insert(cf);
         if (removal_.Empty() || addition_.Empty()) return;
         // 8.-9. The added faces, in orientations consistent with the surface.
+        OrientCopy();
         for (CTriangleData* cf : addition_.Items())
-            s_->m_FaceArray.push_back(AddedFace(cf, DecideReversed(cf)));
+            s_->m_FaceArray.push_back(AddedFace(cf, Reversed(cf)));
         // 10.-11. Seams, then the edges left open on both sides.
         CorrectSeams();
         CollectOpenEdges();
@@ -296,16 +297,20 @@ private:
         }
         return nullptr;
     }
-    // True when the point lies within kFaceTolerance of an other face whose box meets F's.
-    bool OnOtherFaceNear(const CTriangleData* f, const Vec3f& p) const {
+    // The other faces whose boxes meet F's (host box, metres).
+    std::vector<IForgeFace*> OtherFacesNear(const CTriangleData* f) const {
         double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
         for (int k = 0; k < 3; ++k) {
             const std::array<double, 3> h = ToHost(f->m_Vertex[k]->m_Position);
             for (int c = 0; c < 3; ++c)
                 lo[c] = std::min(lo[c], h[c]), hi[c] = std::max(hi[c], h[c]);
         }
+        return otherTree_->Meeting(lo, hi);
+    }
+    // True when the point lies within kFaceTolerance of an other face whose box meets F's.
+    bool OnOtherFaceNear(const CTriangleData* f, const Vec3f& p) const {
         const std::array<double, 3> h = ToHost(p);
-        for (IForgeFace* face : otherTree_->Meeting(lo, hi)) {
+        for (IForgeFace* face : OtherFacesNear(f)) {
             double d = 0.0;
             if (FaceDistance(face, h, d) && d <= kFaceTolerance) return true;
         }
@@ -341,8 +346,12 @@ private:
             return ProjectOnOwnFace(f, sample, p) && OnOtherFaceNear(f, p);
         };
         auto onOther = [&](int j) { return OtherFaceUnder(f->m_Vertex[j]->m_Position) != nullptr; };
+        // Every test below but the inner-node one looks for an other face near F's box: a face
+        // far from all of them (most of a large face under a small body) needs no host call.
+        const bool near = !OtherFacesNear(f).empty();
         switch (count) {
             case 0: {
+                if (!near) return false;
                 for (int j = 0; j < 3; ++j)
                     if (onOther(j)) return true;
                 if (projectedOnOther(Centroid(f))) return true;
@@ -352,19 +361,21 @@ private:
             }
             case 1: {
                 if (Inner(mapped[single])) return true;
+                if (!near) return false;
                 if (onOther((single + 1) % 3) || onOther((single + 2) % 3)) return true;
                 return projectedOnOther(TowardsOppositeEdge(f, single, 0.1));
             }
             case 2: {
                 for (int j = 0; j < 3; ++j)
                     if (mapped[j] != nullptr && Inner(mapped[j])) return true;
+                if (!near) return false;
                 if (onOther(unmapped)) return true;
                 return projectedOnOther(TowardsOppositeEdge(f, unmapped, 0.9));
             }
             default: {
                 for (CVertexData* c : mapped)
                     if (Inner(c)) return true;
-                return OnOtherFaceNear(f, CentreOnOwnFace(f));
+                return near && OnOtherFaceNear(f, CentreOnOwnFace(f));
             }
         }
     }
@@ -444,84 +455,46 @@ private:
         }
     }
 
-    // \name 8. Orientation of an added face by a flood over the other-tagged region
-    // True when the added face takes CF's nodes in reversed order.
-    bool DecideReversed(CTriangleData* cf) {
-        if (oppositeSet_.Contains(cf)) return true;
-        GHashTable* filter = g_hash_table_new(g_direct_hash, g_direct_equal);
-        for (CTriangleData* t : otherTagged_.Items()) g_hash_table_add(filter, t);
-        GHashTable* seeds = g_hash_table_new(g_direct_hash, g_direct_equal);
-        for (int k = 0; k < 3; ++k) g_hash_table_insert(seeds, cf->m_Vertex[k], cf->m_Vertex[k]);
-
-        // The copies: face -> reversed relative to the face itself.
-        std::unordered_map<CTriangleData*, bool> copies = {{cf, false}};
-        std::vector<CTriangleData*> reached = {cf};
-        int decision = -1;  // -1 open, 0 same order, 1 reversed
-        bool stuck = false;
-        for (int stage = 1; stage <= kFloodStages && decision < 0 && !stuck; ++stage) {
-            GHashTable* nodes = nullptr;
-            GHashTable* faces = nullptr;
-            m_DataSurfaceTool.GetVerticesNRingTriVertices(stage, filter, seeds, nodes, faces);
-            const int regionCount = faces ? static_cast<int>(g_hash_table_size(faces)) : 0;
-            bool nextStage = false;
-            if (stage == 1 && TakeIn(cf, faces, copies, reached, decision) == 0) nextStage = true;
-            while (!nextStage && decision < 0 && !stuck) {
-                if (static_cast<int>(copies.size()) - 1 >= regionCount - 1) break;
-                int taken = 0;
-                const std::vector<CTriangleData*> from = reached;
-                for (CTriangleData* r : from) {
-                    taken += TakeIn(r, faces, copies, reached, decision);
-                    if (decision >= 0) break;
+    // \name 8. Orientation of the added faces, by one flood over the other-tagged region
+    // The twins know their order: a same-oriented twin keeps its own, an opposite one is
+    // reversed. A breadth-first flood from all of them across the region's edges carries the
+    // order on, so that each face takes the order of its nearest twin and stays consistent
+    // with its neighbours: one pass over the region, not one flood per added face.
+    void OrientCopy() {
+        std::deque<CTriangleData*> queue;
+        for (CTriangleData* t : sameSet_.Items())
+            if (reversed_.emplace(t, false).second) queue.push_back(t);
+        for (CTriangleData* t : oppositeSet_.Items())
+            if (reversed_.emplace(t, true).second) queue.push_back(t);
+        while (!queue.empty()) {
+            CTriangleData* r = queue.front();
+            queue.pop_front();
+            const bool rReversed = reversed_.at(r);
+            for (CEdgeData* e : r->m_Edge) {
+                if (e == nullptr) continue;
+                const bool rForward = RunsForward(r, e);
+                for (CTriangleData* g : e->m_FaceArray) {
+                    if (g == r || !otherTagged_.Contains(g) || reversed_.count(g) != 0) continue;
+                    // Neighbours agree when they run their common edge in opposite directions.
+                    const bool agree = RunsForward(g, e) != rForward;
+                    reversed_.emplace(g, agree ? rReversed : !rReversed);
+                    queue.push_back(g);
                 }
-                if (decision < 0 && taken == 0) stuck = true;
             }
-            g_hash_table_destroy(seeds);
-            seeds = nodes != nullptr ? nodes : g_hash_table_new(g_direct_hash, g_direct_equal);
-            if (faces != nullptr) g_hash_table_destroy(faces);
         }
-        g_hash_table_destroy(seeds);
-        g_hash_table_destroy(filter);
-        // Undecided: a copy of another body faces the other way, the surface's own does not.
-        if (decision < 0) return ownFaces_.count(cf->m_CadFaceTag) == 0;
-        return decision != 0;
     }
-    // Takes into the flood the region faces that share an edge with `r` and were not met yet,
-    // each with a copy consistent with r's; sets `decision` at a face of the same- or
-    // opposite-orientation set. Returns how many it took.
-    int TakeIn(CTriangleData* r, GHashTable* region,
-               std::unordered_map<CTriangleData*, bool>& copies,
-               std::vector<CTriangleData*>& reached, int& decision) {
-        if (region == nullptr) return 0;
-        int taken = 0;
-        const bool rReversed = copies.at(r);
-        for (int i = 0; i < 3 && decision < 0; ++i) {
-            CEdgeData* e = r->m_Edge[i];
-            if (e == nullptr) continue;
-            // r's copy runs this edge from a to b.
-            CVertexData* a = r->m_Vertex[i];
-            CVertexData* b = r->m_Vertex[(i + 1) % 3];
-            if (rReversed) std::swap(a, b);
-            for (CTriangleData* g : e->m_FaceArray) {
-                if (g == r || copies.count(g) != 0 || !g_hash_table_contains(region, g)) continue;
-                // g unchanged runs the edge against r's copy when it has b followed by a.
-                bool against = false;
-                for (int k = 0; k < 3; ++k)
-                    if (g->m_Vertex[k] == b && g->m_Vertex[(k + 1) % 3] == a) against = true;
-                const bool reversed = !against;
-                copies.emplace(g, reversed);
-                reached.push_back(g);
-                ++taken;
-                if (sameSet_.Contains(g)) {
-                    decision = reversed ? 1 : 0;
-                    break;
-                }
-                if (oppositeSet_.Contains(g)) {
-                    decision = reversed ? 0 : 1;
-                    break;
-                }
-            }
-        }
-        return taken;
+    // True when F runs from e's first node to its second.
+    static bool RunsForward(const CTriangleData* f, const CEdgeData* e) {
+        for (int k = 0; k < 3; ++k)
+            if (f->m_Vertex[k] == e->m_Vertex[0]) return f->m_Vertex[(k + 1) % 3] == e->m_Vertex[1];
+        return false;
+    }
+    // True when the added face takes CF's nodes in reversed order. A face no twin reaches: a
+    // copy of another body faces the other way, the surface's own does not.
+    bool Reversed(const CTriangleData* cf) const {
+        const auto it = reversed_.find(cf);
+        if (it != reversed_.end()) return it->second;
+        return ownFaces_.count(cf->m_CadFaceTag) == 0;
     }
 
     // \name 9. Added faces
@@ -836,6 +809,7 @@ private:
     std::set<int> otherIds_, copyTags_;
     std::unique_ptr<FaceBoxTree> otherTree_;
     std::unordered_map<CVertexData*, CVertexData*> toCombined_, toSurface_, created_;
+    std::unordered_map<const CTriangleData*, bool> reversed_;  // other-tagged face -> order
     std::unordered_set<const CVertexData*> copyBorder_;
     FaceSet overlap_, keep_, removal_;
     FaceSet otherTagged_, sameSet_, oppositeSet_, addition_;
