@@ -41,10 +41,13 @@ constexpr double kNodeTolerance = 0.001;  // squared millimetres
 constexpr double kBoxMargin = 1e-6;       // metres
 constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
-constexpr double kSameArea = 0.01;  // relative: two copies of one face differ by less
-constexpr double kRimAngle = 20.0;  // degrees: a rim triangle below it moves its free nodes
+constexpr double kSameArea = 0.01;        // relative: two copies of one face differ by less
+constexpr double kRimAngle = 20.0;        // degrees: a rim triangle below it moves its free nodes
 constexpr int kRimPasses = 4;
-constexpr double kRimFlat = 0.866;  // cosine: a fan bending more may hold a CAD edge
+constexpr double kRimFlat = 0.866;      // cosine: a fan bending more may hold a CAD edge
+constexpr double kRimSwapAngle = 30.0;  // degrees: a rim triangle below it swaps an edge
+constexpr double kRimSwapGain = 0.5;    // degrees a swap must gain, against cycling
+constexpr double kRimSwapFlat = 0.985;  // cosine: two faces bending more keep their edge
 
 using fcx_cleanup::FaceSet;
 using host_entities::NumberOf;
@@ -120,11 +123,10 @@ int ContactCopy(const GroupData& g, int a, int b) {
 }
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
-// the two hits, the single hit, or none (false; also two hits at equal distance when
-// `equalIsNone`). `hit` receives the chosen point (millimetres); at equal distances the hit
-// along the reversed direction.
+// the two hits, the single hit, or none (false). `hit` receives the chosen point
+// (millimetres); at equal distances the hit along the reversed direction.
 bool RayDistance(IForgeMathUtility* math, IForgeFace* face, const Vec3f& origin,
-                 const Vec3f& direction, bool equalIsNone, double& distance, Vec3f& hit) {
+                 const Vec3f& direction, double& distance, Vec3f& hit) {
     if (math == nullptr || face == nullptr) return false;
     const std::array<double, 3> o = ToHost(origin);
     CComPtr<IForgeMathPoint> start;
@@ -147,7 +149,6 @@ bool RayDistance(IForgeMathUtility* math, IForgeFace* face, const Vec3f& origin,
     }
     if (!found[0] && !found[1]) return false;
     if (found[0] && found[1]) {
-        if (lengths[0] == lengths[1] && equalIsNone) return false;
         const int k = lengths[0] < lengths[1] ? 0 : 1;
         distance = lengths[k], hit = points[k];
         return true;
@@ -183,7 +184,7 @@ public:
         // 8.-9. The added faces, in orientations consistent with the surface.
         OrientCopy();
         for (CTriangleData* cf : addition_.Items())
-            s_->m_FaceArray.push_back(AddedFace(cf, Reversed(cf)));
+            s_->m_FaceArray.push_back(copyFaces_.emplace_back(AddedFace(cf, Reversed(cf))));
         // 10.-11. Seams, then the edges left open on both sides.
         CorrectSeams();
         CollectOpenEdges();
@@ -198,8 +199,11 @@ public:
         // 13.-14. Holes closed, and the filled faces tagged.
         FillHoles();
         TagFilledFaces();
-        // 15. The rim where the surface's own mesh meets the copy.
+        // 15. The rim where the surface's own mesh meets the copy: its thin triangles swap
+        // their edges and move their free nodes, then swap again where the moves opened ways.
+        ImproveRim();
         SmoothRim();
+        ImproveRim();
     }
 
 private:
@@ -387,7 +391,7 @@ private:
         if (own == nullptr) return centre;
         double distance = 0.0;
         Vec3f hit;
-        if (RayDistance(g_.math.p(), own, centre, f->m_Normal, false, distance, hit)) return hit;
+        if (RayDistance(g_.math.p(), own, centre, f->m_Normal, distance, hit)) return hit;
         Vec3f projected;
         return ProjectOnOwnFace(f, centre, projected) ? projected : centre;
     }
@@ -674,18 +678,19 @@ private:
         }
         s_->HastableUpdataVector(nullptr);
     }
+    // A filled face takes the removed face nearest to its centre. The distance is the host's
+    // closest point, not a ray along the normal: on a flat face the centre lies in the face's
+    // own plane, where a ray meets the face at distance 0 both ways and decides nothing.
     void TagFilledFaces() {
         if (removedTags_.empty()) return;
         for (CTriangleData* f : s_->m_FaceArray) {
             if (f->m_CadFaceTag != -1) continue;
             int best = -1;
             double bestDistance = DBL_MAX;
+            const std::array<double, 3> centre = ToHost(Centroid(f));
             for (int tag : removedTags_) {
                 double d = 0.0;
-                Vec3f hit;
-                if (RayDistance(g_.math.p(), OwnFace(tag), Centroid(f), f->m_Normal, true, d,
-                                hit) &&
-                    d < bestDistance)
+                if (FaceDistance(OwnFace(tag), centre, d) && d < bestDistance)
                     best = tag, bestDistance = d;
             }
             if (best < 0) continue;
@@ -775,6 +780,226 @@ private:
             if (!moved) return;
         }
     }
+    // The thin triangles of the rim change their connectivity: an edge swap (the diagonal of
+    // two triangles of one face turns) or an edge collapse (a free node goes into a
+    // neighbour), whichever widens the smallest angle of the triangles it changes most. The
+    // faces of the copy keep their edges and nodes (the other side of the contact shares
+    // them); an edge between two faces (a CAD edge) never turns; a node on a CAD edge, on an
+    // open border or of the copy never goes. No node moves, so every node stays on its face.
+    struct Topology {
+        std::map<NodePair, std::vector<CTriangleData*>> pairs;  // node pair -> its faces
+        std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
+        std::unordered_set<const CTriangleData*> doomed;
+        std::unordered_set<const CVertexData*> dirty;  // changed in this pass
+    };
+    void ImproveRim() {
+        if (removedTags_.empty()) return;
+        std::unordered_set<const CTriangleData*> fixedFaces(copyFaces_.begin(), copyFaces_.end());
+        for (CTriangleData* f : keep_.Items()) fixedFaces.insert(f);
+        const std::unordered_set<const CVertexData*> fixed = FixedNodes();
+        Topology t;
+        bool changed = false;
+        for (int pass = 0; pass < kRimPasses * 4; ++pass) {
+            t.pairs.clear(), t.rings.clear(), t.dirty.clear();
+            for (CTriangleData* f : s_->m_FaceArray) {
+                if (t.doomed.count(f) != 0) continue;
+                for (int k = 0; k < 3; ++k) {
+                    t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
+                    t.rings[f->m_Vertex[k]].push_back(f);
+                }
+            }
+            bool any = false;
+            for (CTriangleData* f : s_->m_FaceArray) {
+                if (t.doomed.count(f) != 0 || fixedFaces.count(f) != 0 || !Repaired(f) ||
+                    FaceAngle(f) >= kRimSwapAngle)
+                    continue;
+                if (std::any_of(f->m_Vertex, f->m_Vertex + 3,
+                                [&](const CVertexData* v) { return t.dirty.count(v) != 0; }))
+                    continue;
+                // The best change among the swaps of F's edges and the collapses along them.
+                double bestGain = kRimSwapGain;
+                int bestEdge = -1;
+                bool bestCollapse = false, bestForward = false;
+                for (int k = 0; k < 3; ++k) {
+                    const double swap = SwapGain(f, k, t, fixedFaces);
+                    if (swap > bestGain) bestGain = swap, bestEdge = k, bestCollapse = false;
+                    for (const bool forward : {true, false}) {
+                        const double collapse = CollapseGain(f, k, forward, t, fixed);
+                        if (collapse > bestGain)
+                            bestGain = collapse, bestEdge = k, bestCollapse = true,
+                            bestForward = forward;
+                    }
+                }
+                if (bestEdge < 0) continue;
+                if (bestCollapse) {
+                    Collapse(f, bestEdge, bestForward, t);
+                } else {
+                    Swap(f, bestEdge, t);
+                }
+                any = changed = true;
+            }
+            if (!any) break;
+        }
+        if (!changed) return;
+        m_DataSurfaceTool.RemoveAllRelation(s_);
+        s_->UpdateHashTable(nullptr);
+        if (t.doomed.empty()) {
+            m_DataSurfaceTool.BuildRelationship(false, s_, false);
+            return;
+        }
+        std::vector<CTriangleData*> doomed;
+        for (CTriangleData* f : s_->m_FaceArray)
+            if (t.doomed.count(f) != 0) doomed.push_back(f);
+        fcx_cleanup::DeleteFacesAndRebuild(s_, doomed);
+    }
+    bool Repaired(const CTriangleData* f) const {
+        return std::find(removedTags_.begin(), removedTags_.end(), f->m_CadFaceTag) !=
+               removedTags_.end();
+    }
+    static double FaceAngle(const CTriangleData* f) {
+        return SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
+                             f->m_Vertex[2]->m_Position);
+    }
+    // The nodes that never move or go: those of the copy, mapped or created.
+    std::unordered_set<const CVertexData*> FixedNodes() const {
+        std::unordered_set<const CVertexData*> fixed;
+        for (const auto& m : toCombined_) fixed.insert(m.first);
+        for (const auto& c : created_) fixed.insert(c.second);
+        return fixed;
+    }
+    // The face tag of a free node: one whose closed fan lies on one face and bends nowhere;
+    // -1 for a node of the copy, of a CAD edge or of an open border.
+    static int FreeNodeFace(CVertexData* v, const std::vector<CTriangleData*>& ring,
+                            const std::unordered_set<const CVertexData*>& fixed) {
+        if (fixed.count(v) != 0 || ring.empty()) return -1;
+        int tag = -1;
+        std::unordered_set<const CVertexData*> neighbours;
+        for (const CTriangleData* f : ring) {
+            if (f->m_CadFaceTag != -1 && tag != -1 && f->m_CadFaceTag != tag) return -1;
+            if (f->m_CadFaceTag != -1) tag = f->m_CadFaceTag;
+            if (f->m_Normal.dot(ring.front()->m_Normal) < kRimFlat) return -1;
+            for (int k = 0; k < 3; ++k)
+                if (f->m_Vertex[k] != v) neighbours.insert(f->m_Vertex[k]);
+        }
+        // A closed fan has as many distinct neighbours as triangles.
+        return neighbours.size() == ring.size() ? tag : -1;
+    }
+    // The other face on F's edge k (nodes k, k + 1) and its third node, when the edge joins
+    // exactly two faces that run it consistently; false otherwise.
+    static bool Across(CTriangleData* f, int k, const Topology& t, CTriangleData*& g,
+                       CVertexData*& d) {
+        CVertexData* a = f->m_Vertex[k];
+        CVertexData* b = f->m_Vertex[(k + 1) % 3];
+        const auto pair = t.pairs.find(Key(a, b));
+        if (pair == t.pairs.end() || pair->second.size() != 2) return false;
+        g = pair->second[0] == f ? pair->second[1] : pair->second[0];
+        for (int m = 0; m < 3; ++m)
+            if (g->m_Vertex[m] == b && g->m_Vertex[(m + 1) % 3] == a) {
+                d = g->m_Vertex[(m + 2) % 3];
+                return g != f && d != f->m_Vertex[(k + 2) % 3];
+            }
+        return false;
+    }
+    // The gain (degrees) of swapping F's edge k; 0 when the swap is not allowed.
+    double SwapGain(CTriangleData* f, int k, const Topology& t,
+                    const std::unordered_set<const CTriangleData*>& fixedFaces) const {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        if (!Across(f, k, t, g, d) || fixedFaces.count(g) != 0 ||
+            g->m_CadFaceTag != f->m_CadFaceTag || t.dirty.count(d) != 0)
+            return 0.0;
+        CVertexData* a = f->m_Vertex[k];
+        CVertexData* b = f->m_Vertex[(k + 1) % 3];
+        CVertexData* c = f->m_Vertex[(k + 2) % 3];
+        if (t.pairs.count(Key(c, d)) != 0) return 0.0;
+        const Vec3f &pa = a->m_Position, &pb = b->m_Position, &pc = c->m_Position,
+                    &pd = d->m_Position;
+        // Both halves on one smooth stretch of the face, and neither new triangle turned.
+        const Vec3f nf = (pb - pa).cross(pc - pa), ng = (pa - pb).cross(pd - pb);
+        if (nf.length() == 0.0 || ng.length() == 0.0 ||
+            nf.dot(ng) < kRimSwapFlat * nf.length() * ng.length())
+            return 0.0;
+        const Vec3f n1 = (pd - pa).cross(pc - pa), n2 = (pb - pd).cross(pc - pd);
+        if (n1.dot(nf) <= 0.0 || n1.dot(ng) <= 0.0 || n2.dot(nf) <= 0.0 || n2.dot(ng) <= 0.0)
+            return 0.0;
+        const double before = std::min(SmallestAngle(pa, pb, pc), SmallestAngle(pb, pa, pd));
+        return std::min(SmallestAngle(pa, pd, pc), SmallestAngle(pd, pb, pc)) - before;
+    }
+    // f (a, b, c) and g (b, a, d) become (a, d, c) and (d, b, c).
+    void Swap(CTriangleData* f, int k, Topology& t) {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        Across(f, k, t, g, d);
+        CVertexData* a = f->m_Vertex[k];
+        CVertexData* b = f->m_Vertex[(k + 1) % 3];
+        CVertexData* c = f->m_Vertex[(k + 2) % 3];
+        f->m_Vertex[0] = a, f->m_Vertex[1] = d, f->m_Vertex[2] = c;
+        g->m_Vertex[0] = d, g->m_Vertex[1] = b, g->m_Vertex[2] = c;
+        UpdateNormal(f), UpdateNormal(g);
+        t.dirty.insert({a, b, c, d});
+    }
+    // The gain (degrees) of collapsing F's edge k, node k into node k + 1 (`forward`) or
+    // the other way; 0 when the collapse is not allowed. The going node must be free; the
+    // faces of its fan, the two on the edge gone, keep their orientation; the two nodes share
+    // no neighbour but the third nodes of those two faces.
+    double CollapseGain(CTriangleData* f, int k, bool forward, const Topology& t,
+                        const std::unordered_set<const CVertexData*>& fixed) const {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        if (!Across(f, k, t, g, d)) return 0.0;
+        CVertexData* p = f->m_Vertex[forward ? k : (k + 1) % 3];
+        CVertexData* q = f->m_Vertex[forward ? (k + 1) % 3 : k];
+        CVertexData* c = f->m_Vertex[(k + 2) % 3];
+        const auto ring = t.rings.find(p);
+        const auto other = t.rings.find(q);
+        if (ring == t.rings.end() || other == t.rings.end() ||
+            FreeNodeFace(p, ring->second, fixed) == -1 || t.dirty.count(q) != 0)
+            return 0.0;
+        std::unordered_set<const CVertexData*> aroundQ;
+        for (const CTriangleData* h : other->second)
+            for (const CVertexData* v : h->m_Vertex) aroundQ.insert(v);
+        double before = 180.0, after = 180.0;
+        for (const CTriangleData* h : ring->second) {
+            before = std::min(before, FaceAngle(h));
+            if (h == f || h == g) continue;
+            Vec3f at[3];
+            for (int m = 0; m < 3; ++m) {
+                const CVertexData* v = h->m_Vertex[m];
+                if (v != p && v != c && v != d && aroundQ.count(v) != 0) return 0.0;
+                if (t.dirty.count(v) != 0) return 0.0;
+                at[m] = (v == p ? q : v)->m_Position;
+            }
+            const Vec3f old = AreaNormal(h, nullptr, Vec3f());
+            const Vec3f now = (at[1] - at[0]).cross(at[2] - at[0]);
+            if (!(now.dot(old) > 0.0) || now.dot(h->m_Normal) <= 0.0) return 0.0;
+            after = std::min(after, SmallestAngle(at[0], at[1], at[2]));
+        }
+        return after - before;
+    }
+    void Collapse(CTriangleData* f, int k, bool forward, Topology& t) {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        Across(f, k, t, g, d);
+        CVertexData* p = f->m_Vertex[forward ? k : (k + 1) % 3];
+        CVertexData* q = f->m_Vertex[forward ? (k + 1) % 3 : k];
+        t.doomed.insert({f, g});
+        for (CTriangleData* h : t.rings.at(p)) {
+            for (CVertexData* v : h->m_Vertex) t.dirty.insert(v);
+            if (h == f || h == g) continue;
+            for (CVertexData*& v : h->m_Vertex)
+                if (v == p) v = q;
+            UpdateNormal(h);
+        }
+        t.dirty.insert(q);
+    }
+    void UpdateNormal(CTriangleData* f) const {
+        // The unit normal of the node order.
+        const Vec3f& p = f->m_Vertex[0]->m_Position;
+        const Vec3f& q = f->m_Vertex[1]->m_Position;
+        const Vec3f& r = f->m_Vertex[2]->m_Position;
+        g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
+                                           f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
+    }
     bool MoveToRingMiddle(CVertexData* v, int tag, const std::vector<CTriangleData*>& ring) {
         Vec3f sum(0, 0, 0);
         int count = 0;
@@ -790,13 +1015,7 @@ private:
         for (const CTriangleData* f : ring)
             if (AreaNormal(f, v, target).dot(AreaNormal(f, v, v->m_Position)) <= 0.0) return false;
         v->m_Position = target;
-        for (CTriangleData* f : ring) {
-            const Vec3f& p = f->m_Vertex[0]->m_Position;
-            const Vec3f& q = f->m_Vertex[1]->m_Position;
-            const Vec3f& r = f->m_Vertex[2]->m_Position;
-            g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
-                                               f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
-        }
+        for (CTriangleData* f : ring) UpdateNormal(f);
         return true;
     }
 
@@ -809,7 +1028,8 @@ private:
     std::set<int> otherIds_, copyTags_;
     std::unique_ptr<FaceBoxTree> otherTree_;
     std::unordered_map<CVertexData*, CVertexData*> toCombined_, toSurface_, created_;
-    std::unordered_map<const CTriangleData*, bool> reversed_;  // other-tagged face -> order
+    std::unordered_map<const CTriangleData*, bool> reversed_;
+    std::vector<CTriangleData*> copyFaces_;  // the added faces  // other-tagged face -> order
     std::unordered_set<const CVertexData*> copyBorder_;
     FaceSet overlap_, keep_, removal_;
     FaceSet otherTagged_, sameSet_, oppositeSet_, addition_;
