@@ -268,8 +268,13 @@ private:
                 !(kNodeTolerance > d2))
                 continue;
             CVertexData* c = nodes[static_cast<size_t>(index)];
-            toCombined_.emplace(v, c);
-            toSurface_.emplace(c, v);
+            // The node takes the copy's position: every side of the contact maps onto the
+            // copy, and only so do they share the node exactly (the clean-up snapped it onto
+            // the nearest combined node, which may be its own body's, a few micrometres off).
+            if (toSurface_.emplace(c, v).second) {
+                toCombined_.emplace(v, c);
+                v->m_Position = c->m_Position;
+            }
         }
     }
     CVertexData* CombinedOf(CVertexData* v) const {
@@ -786,8 +791,15 @@ private:
     // faces of the copy keep their edges and nodes (the other side of the contact shares
     // them); an edge between two faces (a CAD edge) never turns; a node on a CAD edge, on an
     // open border or of the copy never goes. No node moves, so every node stays on its face.
+    struct PairHash {
+        size_t operator()(const NodePair& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    // The connectivity around the thin triangles of one pass: the faces of every node of a
+    // thin triangle, by node and by node pair (complete for pairs with such a node).
     struct Topology {
-        std::map<NodePair, std::vector<CTriangleData*>> pairs;  // node pair -> its faces
+        std::unordered_map<NodePair, std::vector<CTriangleData*>, PairHash> pairs;
         std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
         std::unordered_set<const CTriangleData*> doomed;
         std::unordered_set<const CVertexData*> dirty;  // changed in this pass
@@ -800,20 +812,30 @@ private:
         Topology t;
         bool changed = false;
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
+            std::vector<CTriangleData*> thin;
+            std::unordered_set<const CVertexData*> around;
+            for (CTriangleData* f : s_->m_FaceArray)
+                if (t.doomed.count(f) == 0 && fixedFaces.count(f) == 0 && Repaired(f) &&
+                    FaceAngle(f) < kRimSwapAngle) {
+                    thin.push_back(f);
+                    around.insert(f->m_Vertex, f->m_Vertex + 3);
+                }
+            if (thin.empty()) break;
             t.pairs.clear(), t.rings.clear(), t.dirty.clear();
             for (CTriangleData* f : s_->m_FaceArray) {
-                if (t.doomed.count(f) != 0) continue;
+                if (t.doomed.count(f) != 0 ||
+                    std::none_of(f->m_Vertex, f->m_Vertex + 3,
+                                 [&](const CVertexData* v) { return around.count(v) != 0; }))
+                    continue;
                 for (int k = 0; k < 3; ++k) {
                     t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
                     t.rings[f->m_Vertex[k]].push_back(f);
                 }
             }
             bool any = false;
-            for (CTriangleData* f : s_->m_FaceArray) {
-                if (t.doomed.count(f) != 0 || fixedFaces.count(f) != 0 || !Repaired(f) ||
-                    FaceAngle(f) >= kRimSwapAngle)
-                    continue;
-                if (std::any_of(f->m_Vertex, f->m_Vertex + 3,
+            for (CTriangleData* f : thin) {
+                if (t.doomed.count(f) != 0 ||
+                    std::any_of(f->m_Vertex, f->m_Vertex + 3,
                                 [&](const CVertexData* v) { return t.dirty.count(v) != 0; }))
                     continue;
                 // The best change among the swaps of F's edges and the collapses along them.

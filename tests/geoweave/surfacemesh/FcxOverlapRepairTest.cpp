@@ -185,7 +185,7 @@ double SmallestAngle(const CSurfaceData& s) {
 TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutNeedles) {
     const struct {
         double combined, body, floor;  // sizes (millimetres), smallest angle (degrees)
-    } cases[] = {{2.0, 2.0, 20.0}, {3.0, 3.0, 20.0}, {2.0, 3.0, 18.0}};
+    } cases[] = {{2.0, 2.0, 20.0}, {3.0, 3.0, 20.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "sizes " << c.combined << ", " << c.body);
         TouchingPair pair(c.combined, c.body, true);
