@@ -46,20 +46,23 @@ std::set<Point> ContactNodes(const CSurfaceData& s) {
     return out;
 }
 
-// A plate of 30 x 24 x 3 mm with a block of 10 x 8 x 6 mm standing on part of its top
-// (z = 3, the footprint 9..19 x 6..14).
-TopoDS_Shape BlockOnPlate() {
+// A block 6 mm high standing on part of the top (z = 3) of a plate of 30 x 24 x 3 mm; its
+// footprint is x..x + dx, y..y + dy.
+struct Footprint {
+    double x, y, dx, dy;
+};
+TopoDS_Shape BlockOnPlate(const Footprint& b) {
     TopoDS_Compound compound;
     BRep_Builder builder;
     builder.MakeCompound(compound);
     builder.Add(compound, Box(30, 24, 3));
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(9, 6, 3), 10, 8, 6).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(b.x, b.y, 3), b.dx, b.dy, 6).Shape());
     return compound;
 }
 
 // The whole road of one touching pair up to the repair: host, tables, combined mesh at
 // `combinedSize` and each body alone at `bodySize` (millimetres). The two boxes meet on
-// x = 10, or the block stands on the plate (z = 3).
+// x = 10, or with a footprint the block stands on the plate.
 struct TouchingPair {
     HostScope host;
     CComPtr<CForgeHostApp> app;
@@ -69,9 +72,9 @@ struct TouchingPair {
     GroupRequest request;
     std::unique_ptr<CSurfaceData> combined;
 
-    TouchingPair(double combinedSize, double bodySize, bool blockOnPlate = false)
-        : onPlate(blockOnPlate),
-          doc(OpenDocument(blockOnPlate ? BlockOnPlate() : TouchingBoxes())),
+    TouchingPair(double combinedSize, double bodySize, const Footprint* block = nullptr)
+        : onPlate(block != nullptr),
+          doc(OpenDocument(block != nullptr ? BlockOnPlate(*block) : TouchingBoxes())),
           bodies(Bodies(doc)) {
         app.Attach(CForgeHostApp::Create());
         COCCGeometry().SetHalyard(app.p(), ForgeEntityKey);
@@ -181,23 +184,29 @@ double SmallestAngle(const CSurfaceData& s) {
 // A block on part of a plate: the plate takes the block's footprint mesh into its top and
 // fills the seams around it. Both end closed, sharing the footprint node for node, every
 // node on its box, every triangle of the plate's top and of the block's bottom carrying that
-// face's id (the filled ones too), and no needle where the plate's own mesh meets the copy.
-TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutNeedles) {
+// face's id (the filled ones too), and no thin triangle where the plate's own mesh meets the
+// copy. The footprints put plate nodes close beside the copy's border.
+TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutThinTriangles) {
+    const double kSmallestAngle = 27.0;  // degrees
     const struct {
-        double combined, body, floor;  // sizes (millimetres), smallest angle (degrees)
-    } cases[] = {{2.0, 2.0, 20.0}, {3.0, 3.0, 20.0}};
+        Footprint block;
+        double size;  // millimetres, the combined mesh and each body alone
+    } cases[] = {{{9, 6, 10, 8}, 2.0}, {{9, 6, 10, 8}, 3.0}, {{7.7, 6.2, 12.6, 9.9}, 2.0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "sizes " << c.combined << ", " << c.body);
-        TouchingPair pair(c.combined, c.body, true);
+        const Footprint& b = c.block;
+        SCOPED_TRACE(testing::Message()
+                     << "block at " << b.x << ", " << b.y << ", size " << c.size);
+        TouchingPair pair(c.size, c.size, &b);
         ASSERT_NE(pair.combined, nullptr);
         pair.Repair();
-        const double lo[2][3] = {{0, 0, 0}, {9, 6, 3}}, hi[2][3] = {{30, 24, 3}, {19, 14, 9}};
+        const double lo[2][3] = {{0, 0, 0}, {b.x, b.y, 3}};
+        const double hi[2][3] = {{30, 24, 3}, {b.x + b.dx, b.y + b.dy, 9}};
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(testing::Message() << "body " << k);
             CSurfaceData* s = pair.request.objects[k];
             EXPECT_EQ(fixtures::CheckRelations(s), "");
             EXPECT_EQ(CheckClosedOriented(*s), "");
-            EXPECT_GT(SmallestAngle(*s), c.floor);
+            EXPECT_GT(SmallestAngle(*s), kSmallestAngle);
             int onTop = 0, otherTag = 0, untagged = 0;
             for (const CTriangleData* f : s->m_FaceArray) {
                 untagged += f->m_CadFaceTag == -1 ? 1 : 0;
