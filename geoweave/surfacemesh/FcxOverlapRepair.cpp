@@ -42,10 +42,9 @@ constexpr double kBoxMargin = 1e-6;       // metres
 constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
 constexpr double kSameArea = 0.01;        // relative: two copies of one face differ by less
-constexpr double kRimAngle = 20.0;        // degrees: a rim triangle below it moves its free nodes
 constexpr int kRimPasses = 4;
 constexpr double kRimFlat = 0.866;      // cosine: a fan bending more may hold a CAD edge
-constexpr double kRimSwapAngle = 30.0;  // degrees: a rim triangle below it swaps an edge
+constexpr double kRimAngle = 30.0;      // degrees: a rim triangle below it is thin and changes
 constexpr double kRimSwapGain = 0.5;    // degrees a swap must gain, against cycling
 constexpr double kRimSwapFlat = 0.985;  // cosine: two faces bending more keep their edge
 
@@ -268,13 +267,8 @@ private:
                 !(kNodeTolerance > d2))
                 continue;
             CVertexData* c = nodes[static_cast<size_t>(index)];
-            // The node takes the copy's position: every side of the contact maps onto the
-            // copy, and only so do they share the node exactly (the clean-up snapped it onto
-            // the nearest combined node, which may be its own body's, a few micrometres off).
-            if (toSurface_.emplace(c, v).second) {
-                toCombined_.emplace(v, c);
-                v->m_Position = c->m_Position;
-            }
+            toCombined_.emplace(v, c);
+            toSurface_.emplace(c, v);
         }
     }
     CVertexData* CombinedOf(CVertexData* v) const {
@@ -781,7 +775,7 @@ private:
             if (candidates.empty()) return;
             bool moved = false;
             for (const auto& c : candidates)
-                moved |= MoveToRingMiddle(c.first, c.second, rings[c.first]);
+                moved |= MoveFreeNode(c.first, c.second, rings[c.first]);
             if (!moved) return;
         }
     }
@@ -816,7 +810,7 @@ private:
             std::unordered_set<const CVertexData*> around;
             for (CTriangleData* f : s_->m_FaceArray)
                 if (t.doomed.count(f) == 0 && fixedFaces.count(f) == 0 && Repaired(f) &&
-                    FaceAngle(f) < kRimSwapAngle) {
+                    FaceAngle(f) < kRimAngle) {
                     thin.push_back(f);
                     around.insert(f->m_Vertex, f->m_Vertex + 3);
                 }
@@ -1022,23 +1016,59 @@ private:
         g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
                                            f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
     }
-    bool MoveToRingMiddle(CVertexData* v, int tag, const std::vector<CTriangleData*>& ring) {
+    // Moves a free node where its ring's smallest angle is widest among: the middle of the
+    // ring, and for each thin triangle of the ring the apex that makes it equilateral over
+    // its other edge, each whole or half way; the place goes back onto the host face. False
+    // when no place widens the ring without turning a triangle over.
+    bool MoveFreeNode(CVertexData* v, int tag, const std::vector<CTriangleData*>& ring) {
         Vec3f sum(0, 0, 0);
         int count = 0;
-        for (const CTriangleData* f : ring)
-            for (int k = 0; k < 3; ++k)
-                if (f->m_Vertex[k] != v) sum = sum + f->m_Vertex[k]->m_Position, ++count;
+        std::vector<Vec3f> places;
+        for (const CTriangleData* f : ring) {
+            int j = 0;
+            while (j < 3 && f->m_Vertex[j] != v) ++j;
+            if (j == 3) continue;
+            const Vec3f& p = f->m_Vertex[(j + 1) % 3]->m_Position;
+            const Vec3f& q = f->m_Vertex[(j + 2) % 3]->m_Position;
+            sum = sum + p + q, count += 2;
+            if (FaceAngle(f) >= kRimAngle) continue;
+            // In the triangle's plane, across p..q on v's side.
+            const Vec3f normal = (p - v->m_Position).cross(q - v->m_Position);
+            Vec3f across = normal.cross(q - p);
+            const double length = across.length();
+            if (length == 0.0) continue;
+            across = across / length;
+            const Vec3f mid = (p + q) / 2.0;
+            if (across.dot(v->m_Position - mid) < 0.0) across = -across;
+            places.push_back(mid + across * (std::sqrt(3.0) / 2.0 * p.distance(q)));
+        }
+        if (count == 0) return false;
+        places.push_back(sum / count);
+        const double now = RingAngle(ring, v, v->m_Position);
+        double best = now;
+        Vec3f target = v->m_Position;
+        for (const Vec3f& place : places)
+            for (const double share : {1.0, 0.5}) {
+                const Vec3f at = v->m_Position + (place - v->m_Position) * share;
+                const double angle = RingAngle(ring, v, at);
+                if (angle > best && !TurnsOver(ring, v, at)) best = angle, target = at;
+            }
+        if (!(best > now)) return false;
+        // Back onto the host face, and checked again there.
         IForgeFace* own = OwnFace(tag);
         double d = 0.0, c[3];
-        if (count == 0 || own == nullptr || !FaceDistance(own, ToHost(sum / count), d, c))
-            return false;
-        const Vec3f target = Vec3f(c[0], c[1], c[2]) / kToMetres;
-        if (RingAngle(ring, v, target) <= RingAngle(ring, v, v->m_Position)) return false;
-        for (const CTriangleData* f : ring)
-            if (AreaNormal(f, v, target).dot(AreaNormal(f, v, v->m_Position)) <= 0.0) return false;
+        if (own == nullptr || !FaceDistance(own, ToHost(target), d, c)) return false;
+        target = Vec3f(c[0], c[1], c[2]) / kToMetres;
+        if (RingAngle(ring, v, target) <= now || TurnsOver(ring, v, target)) return false;
         v->m_Position = target;
         for (CTriangleData* f : ring) UpdateNormal(f);
         return true;
+    }
+    static bool TurnsOver(const std::vector<CTriangleData*>& ring, const CVertexData* v,
+                          const Vec3f& at) {
+        for (const CTriangleData* f : ring)
+            if (AreaNormal(f, v, at).dot(AreaNormal(f, v, v->m_Position)) <= 0.0) return true;
+        return false;
     }
 
     const GroupData& g_;
