@@ -283,7 +283,7 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
          1440},
     };
     const double h = 2.0;
-    const double kSmallestRimAngle = 10.0;  // degrees
+    const double kSmallestRimAngle = 27.0;  // degrees
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder folder;
