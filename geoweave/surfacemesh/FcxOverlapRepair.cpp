@@ -199,7 +199,8 @@ public:
         FillHoles();
         TagFilledFaces();
         // 15. The rim where the surface's own mesh meets the copy: its thin triangles swap
-        // their edges and move their free nodes, then swap again where the moves opened ways.
+        // or collapse edges and move their free nodes, then change edges again where the
+        // moves opened ways.
         ImproveRim();
         SmoothRim();
         ImproveRim();
@@ -701,8 +702,8 @@ private:
     // \name 15. Rim
     // The surface's own nodes left beside the copy's border (a node a few micrometres off
     // the footprint of a block) make needle triangles there. Each free node of a thin
-    // triangle on a repaired face moves to the middle of its ring, back onto its host face,
-    // when that widens the ring's smallest angle without turning a triangle over. The copy's
+    // triangle on a repaired face moves (MoveFreeNode), back onto its host face, when that
+    // widens the ring's smallest angle without turning a triangle over. The copy's
     // nodes, the nodes on CAD edges and open borders stay where they are: both bodies keep
     // sharing the contact node for node.
     static double SmallestAngle(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
@@ -734,41 +735,15 @@ private:
         std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
         for (CTriangleData* f : s_->m_FaceArray)
             for (int k = 0; k < 3; ++k) rings[f->m_Vertex[k]].push_back(f);
-        std::unordered_set<const CVertexData*> fixed;
-        for (const auto& m : toCombined_) fixed.insert(m.first);
-        for (const auto& c : created_) fixed.insert(c.second);
-        // The filled faces may have found no face of their own yet (-1); the node is free when
-        // the other faces of its closed fan lie on one face and the fan bends nowhere.
-        auto faceOf = [&](CVertexData* v) {
-            if (fixed.count(v) != 0) return -1;
-            const std::vector<CTriangleData*>& ring = rings[v];
-            int tag = -1;
-            std::unordered_set<const CVertexData*> neighbours;
-            for (const CTriangleData* f : ring) {
-                if (f->m_CadFaceTag != -1 && tag != -1 && f->m_CadFaceTag != tag) return -1;
-                if (f->m_CadFaceTag != -1) tag = f->m_CadFaceTag;
-                if (f->m_Normal.dot(ring.front()->m_Normal) < kRimFlat) return -1;
-                for (int k = 0; k < 3; ++k)
-                    if (f->m_Vertex[k] != v) neighbours.insert(f->m_Vertex[k]);
-            }
-            // A closed fan has as many distinct neighbours as triangles.
-            return neighbours.size() == ring.size() ? tag : -1;
-        };
-        auto repaired = [&](const CTriangleData* f) {
-            return f->m_CadFaceTag == -1 || std::find(removedTags_.begin(), removedTags_.end(),
-                                                      f->m_CadFaceTag) != removedTags_.end();
-        };
+        const std::unordered_set<const CVertexData*> fixed = FixedNodes();
         for (int pass = 0; pass < kRimPasses; ++pass) {
             std::vector<std::pair<CVertexData*, int>> candidates;
             std::unordered_set<CVertexData*> seen;
             for (CTriangleData* f : s_->m_FaceArray) {
-                if (!repaired(f) ||
-                    SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
-                                  f->m_Vertex[2]->m_Position) >= kRimAngle)
-                    continue;
+                if ((f->m_CadFaceTag != -1 && !Repaired(f)) || FaceAngle(f) >= kRimAngle) continue;
                 for (int k = 0; k < 3; ++k) {
                     CVertexData* v = f->m_Vertex[k];
-                    const int tag = seen.insert(v).second ? faceOf(v) : -1;
+                    const int tag = seen.insert(v).second ? FreeNodeFace(v, rings[v], fixed) : -1;
                     if (tag != -1) candidates.emplace_back(v, tag);
                 }
             }
@@ -883,8 +858,9 @@ private:
         for (const auto& c : created_) fixed.insert(c.second);
         return fixed;
     }
-    // The face tag of a free node: one whose closed fan lies on one face and bends nowhere;
-    // -1 for a node of the copy, of a CAD edge or of an open border.
+    // The face tag of a free node: one whose closed fan lies on one face and bends nowhere
+    // (filled faces that found no face of their own, -1, count as that face); -1 for a node
+    // of the copy, of a CAD edge or of an open border.
     static int FreeNodeFace(CVertexData* v, const std::vector<CTriangleData*>& ring,
                             const std::unordered_set<const CVertexData*>& fixed) {
         if (fixed.count(v) != 0 || ring.empty()) return -1;
