@@ -10,6 +10,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -40,11 +41,12 @@ constexpr double kNodeTolerance = 0.001;  // squared millimetres
 constexpr double kBoxMargin = 1e-6;       // metres
 constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
-constexpr int kFloodStages = 10;
-constexpr double kSameArea = 0.01;  // relative: two copies of one face differ by less
-constexpr double kRimAngle = 20.0;  // degrees: a rim triangle below it moves its free nodes
+constexpr double kSameArea = 0.01;        // relative: two copies of one face differ by less
 constexpr int kRimPasses = 4;
-constexpr double kRimFlat = 0.866;  // cosine: a fan bending more may hold a CAD edge
+constexpr double kRimFlat = 0.866;      // cosine: a fan bending more may hold a CAD edge
+constexpr double kRimAngle = 30.0;      // degrees: a rim triangle below it is thin and changes
+constexpr double kRimSwapGain = 0.5;    // degrees a swap must gain, against cycling
+constexpr double kRimSwapFlat = 0.985;  // cosine: two faces bending more keep their edge
 
 using fcx_cleanup::FaceSet;
 using host_entities::NumberOf;
@@ -120,11 +122,10 @@ int ContactCopy(const GroupData& g, int a, int b) {
 }
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
-// the two hits, the single hit, or none (false; also two hits at equal distance when
-// `equalIsNone`). `hit` receives the chosen point (millimetres); at equal distances the hit
-// along the reversed direction.
+// the two hits, the single hit, or none (false). `hit` receives the chosen point
+// (millimetres); at equal distances the hit along the reversed direction.
 bool RayDistance(IForgeMathUtility* math, IForgeFace* face, const Vec3f& origin,
-                 const Vec3f& direction, bool equalIsNone, double& distance, Vec3f& hit) {
+                 const Vec3f& direction, double& distance, Vec3f& hit) {
     if (math == nullptr || face == nullptr) return false;
     const std::array<double, 3> o = ToHost(origin);
     CComPtr<IForgeMathPoint> start;
@@ -147,7 +148,6 @@ bool RayDistance(IForgeMathUtility* math, IForgeFace* face, const Vec3f& origin,
     }
     if (!found[0] && !found[1]) return false;
     if (found[0] && found[1]) {
-        if (lengths[0] == lengths[1] && equalIsNone) return false;
         const int k = lengths[0] < lengths[1] ? 0 : 1;
         distance = lengths[k], hit = points[k];
         return true;
@@ -181,8 +181,9 @@ public:
             if (!sameSet_.Contains(cf)) addition_.Insert(cf);
         if (removal_.Empty() || addition_.Empty()) return;
         // 8.-9. The added faces, in orientations consistent with the surface.
+        OrientCopy();
         for (CTriangleData* cf : addition_.Items())
-            s_->m_FaceArray.push_back(AddedFace(cf, DecideReversed(cf)));
+            s_->m_FaceArray.push_back(copyFaces_.emplace_back(AddedFace(cf, Reversed(cf))));
         // 10.-11. Seams, then the edges left open on both sides.
         CorrectSeams();
         CollectOpenEdges();
@@ -197,8 +198,12 @@ public:
         // 13.-14. Holes closed, and the filled faces tagged.
         FillHoles();
         TagFilledFaces();
-        // 15. The rim where the surface's own mesh meets the copy.
+        // 15. The rim where the surface's own mesh meets the copy: its thin triangles swap
+        // or collapse edges and move their free nodes, then change edges again where the
+        // moves opened ways.
+        ImproveRim();
         SmoothRim();
+        ImproveRim();
     }
 
 private:
@@ -296,16 +301,20 @@ private:
         }
         return nullptr;
     }
-    // True when the point lies within kFaceTolerance of an other face whose box meets F's.
-    bool OnOtherFaceNear(const CTriangleData* f, const Vec3f& p) const {
+    // The other faces whose boxes meet F's (host box, metres).
+    std::vector<IForgeFace*> OtherFacesNear(const CTriangleData* f) const {
         double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
         for (int k = 0; k < 3; ++k) {
             const std::array<double, 3> h = ToHost(f->m_Vertex[k]->m_Position);
             for (int c = 0; c < 3; ++c)
                 lo[c] = std::min(lo[c], h[c]), hi[c] = std::max(hi[c], h[c]);
         }
+        return otherTree_->Meeting(lo, hi);
+    }
+    // True when the point lies within kFaceTolerance of an other face whose box meets F's.
+    bool OnOtherFaceNear(const CTriangleData* f, const Vec3f& p) const {
         const std::array<double, 3> h = ToHost(p);
-        for (IForgeFace* face : otherTree_->Meeting(lo, hi)) {
+        for (IForgeFace* face : OtherFacesNear(f)) {
             double d = 0.0;
             if (FaceDistance(face, h, d) && d <= kFaceTolerance) return true;
         }
@@ -341,8 +350,12 @@ private:
             return ProjectOnOwnFace(f, sample, p) && OnOtherFaceNear(f, p);
         };
         auto onOther = [&](int j) { return OtherFaceUnder(f->m_Vertex[j]->m_Position) != nullptr; };
+        // Every test below but the inner-node one looks for an other face near F's box: a face
+        // far from all of them (most of a large face under a small body) needs no host call.
+        const bool near = !OtherFacesNear(f).empty();
         switch (count) {
             case 0: {
+                if (!near) return false;
                 for (int j = 0; j < 3; ++j)
                     if (onOther(j)) return true;
                 if (projectedOnOther(Centroid(f))) return true;
@@ -352,19 +365,21 @@ private:
             }
             case 1: {
                 if (Inner(mapped[single])) return true;
+                if (!near) return false;
                 if (onOther((single + 1) % 3) || onOther((single + 2) % 3)) return true;
                 return projectedOnOther(TowardsOppositeEdge(f, single, 0.1));
             }
             case 2: {
                 for (int j = 0; j < 3; ++j)
                     if (mapped[j] != nullptr && Inner(mapped[j])) return true;
+                if (!near) return false;
                 if (onOther(unmapped)) return true;
                 return projectedOnOther(TowardsOppositeEdge(f, unmapped, 0.9));
             }
             default: {
                 for (CVertexData* c : mapped)
                     if (Inner(c)) return true;
-                return OnOtherFaceNear(f, CentreOnOwnFace(f));
+                return near && OnOtherFaceNear(f, CentreOnOwnFace(f));
             }
         }
     }
@@ -376,7 +391,7 @@ private:
         if (own == nullptr) return centre;
         double distance = 0.0;
         Vec3f hit;
-        if (RayDistance(g_.math.p(), own, centre, f->m_Normal, false, distance, hit)) return hit;
+        if (RayDistance(g_.math.p(), own, centre, f->m_Normal, distance, hit)) return hit;
         Vec3f projected;
         return ProjectOnOwnFace(f, centre, projected) ? projected : centre;
     }
@@ -444,84 +459,46 @@ private:
         }
     }
 
-    // \name 8. Orientation of an added face by a flood over the other-tagged region
-    // True when the added face takes CF's nodes in reversed order.
-    bool DecideReversed(CTriangleData* cf) {
-        if (oppositeSet_.Contains(cf)) return true;
-        GHashTable* filter = g_hash_table_new(g_direct_hash, g_direct_equal);
-        for (CTriangleData* t : otherTagged_.Items()) g_hash_table_add(filter, t);
-        GHashTable* seeds = g_hash_table_new(g_direct_hash, g_direct_equal);
-        for (int k = 0; k < 3; ++k) g_hash_table_insert(seeds, cf->m_Vertex[k], cf->m_Vertex[k]);
-
-        // The copies: face -> reversed relative to the face itself.
-        std::unordered_map<CTriangleData*, bool> copies = {{cf, false}};
-        std::vector<CTriangleData*> reached = {cf};
-        int decision = -1;  // -1 open, 0 same order, 1 reversed
-        bool stuck = false;
-        for (int stage = 1; stage <= kFloodStages && decision < 0 && !stuck; ++stage) {
-            GHashTable* nodes = nullptr;
-            GHashTable* faces = nullptr;
-            m_DataSurfaceTool.GetVerticesNRingTriVertices(stage, filter, seeds, nodes, faces);
-            const int regionCount = faces ? static_cast<int>(g_hash_table_size(faces)) : 0;
-            bool nextStage = false;
-            if (stage == 1 && TakeIn(cf, faces, copies, reached, decision) == 0) nextStage = true;
-            while (!nextStage && decision < 0 && !stuck) {
-                if (static_cast<int>(copies.size()) - 1 >= regionCount - 1) break;
-                int taken = 0;
-                const std::vector<CTriangleData*> from = reached;
-                for (CTriangleData* r : from) {
-                    taken += TakeIn(r, faces, copies, reached, decision);
-                    if (decision >= 0) break;
+    // \name 8. Orientation of the added faces, by one flood over the other-tagged region
+    // The twins know their order: a same-oriented twin keeps its own, an opposite one is
+    // reversed. A breadth-first flood from all of them across the region's edges carries the
+    // order on, so that each face takes the order of its nearest twin and stays consistent
+    // with its neighbours: one pass over the region, not one flood per added face.
+    void OrientCopy() {
+        std::deque<CTriangleData*> queue;
+        for (CTriangleData* t : sameSet_.Items())
+            if (reversed_.emplace(t, false).second) queue.push_back(t);
+        for (CTriangleData* t : oppositeSet_.Items())
+            if (reversed_.emplace(t, true).second) queue.push_back(t);
+        while (!queue.empty()) {
+            CTriangleData* r = queue.front();
+            queue.pop_front();
+            const bool rReversed = reversed_.at(r);
+            for (CEdgeData* e : r->m_Edge) {
+                if (e == nullptr) continue;
+                const bool rForward = RunsForward(r, e);
+                for (CTriangleData* g : e->m_FaceArray) {
+                    if (g == r || !otherTagged_.Contains(g) || reversed_.count(g) != 0) continue;
+                    // Neighbours agree when they run their common edge in opposite directions.
+                    const bool agree = RunsForward(g, e) != rForward;
+                    reversed_.emplace(g, agree ? rReversed : !rReversed);
+                    queue.push_back(g);
                 }
-                if (decision < 0 && taken == 0) stuck = true;
             }
-            g_hash_table_destroy(seeds);
-            seeds = nodes != nullptr ? nodes : g_hash_table_new(g_direct_hash, g_direct_equal);
-            if (faces != nullptr) g_hash_table_destroy(faces);
         }
-        g_hash_table_destroy(seeds);
-        g_hash_table_destroy(filter);
-        // Undecided: a copy of another body faces the other way, the surface's own does not.
-        if (decision < 0) return ownFaces_.count(cf->m_CadFaceTag) == 0;
-        return decision != 0;
     }
-    // Takes into the flood the region faces that share an edge with `r` and were not met yet,
-    // each with a copy consistent with r's; sets `decision` at a face of the same- or
-    // opposite-orientation set. Returns how many it took.
-    int TakeIn(CTriangleData* r, GHashTable* region,
-               std::unordered_map<CTriangleData*, bool>& copies,
-               std::vector<CTriangleData*>& reached, int& decision) {
-        if (region == nullptr) return 0;
-        int taken = 0;
-        const bool rReversed = copies.at(r);
-        for (int i = 0; i < 3 && decision < 0; ++i) {
-            CEdgeData* e = r->m_Edge[i];
-            if (e == nullptr) continue;
-            // r's copy runs this edge from a to b.
-            CVertexData* a = r->m_Vertex[i];
-            CVertexData* b = r->m_Vertex[(i + 1) % 3];
-            if (rReversed) std::swap(a, b);
-            for (CTriangleData* g : e->m_FaceArray) {
-                if (g == r || copies.count(g) != 0 || !g_hash_table_contains(region, g)) continue;
-                // g unchanged runs the edge against r's copy when it has b followed by a.
-                bool against = false;
-                for (int k = 0; k < 3; ++k)
-                    if (g->m_Vertex[k] == b && g->m_Vertex[(k + 1) % 3] == a) against = true;
-                const bool reversed = !against;
-                copies.emplace(g, reversed);
-                reached.push_back(g);
-                ++taken;
-                if (sameSet_.Contains(g)) {
-                    decision = reversed ? 1 : 0;
-                    break;
-                }
-                if (oppositeSet_.Contains(g)) {
-                    decision = reversed ? 0 : 1;
-                    break;
-                }
-            }
-        }
-        return taken;
+    // True when F runs from e's first node to its second.
+    static bool RunsForward(const CTriangleData* f, const CEdgeData* e) {
+        for (int k = 0; k < 3; ++k)
+            if (f->m_Vertex[k] == e->m_Vertex[0]) return f->m_Vertex[(k + 1) % 3] == e->m_Vertex[1];
+        return false;
+    }
+    // True when the added face takes CF's nodes in reversed order. A face no twin reaches: a
+    // copy of another body faces the other way, the surface's own does not.
+    bool Reversed(const CTriangleData* cf) const {
+        const auto it = reversed_.find(cf);
+        if (it != reversed_.end()) return it->second;
+        return ownFaces_.count(cf->m_CadFaceTag) == 0;
     }
 
     // \name 9. Added faces
@@ -701,18 +678,19 @@ private:
         }
         s_->HastableUpdataVector(nullptr);
     }
+    // A filled face takes the removed face nearest to its centre. The distance is the host's
+    // closest point, not a ray along the normal: on a flat face the centre lies in the face's
+    // own plane, where a ray meets the face at distance 0 both ways and decides nothing.
     void TagFilledFaces() {
         if (removedTags_.empty()) return;
         for (CTriangleData* f : s_->m_FaceArray) {
             if (f->m_CadFaceTag != -1) continue;
             int best = -1;
             double bestDistance = DBL_MAX;
+            const std::array<double, 3> centre = ToHost(Centroid(f));
             for (int tag : removedTags_) {
                 double d = 0.0;
-                Vec3f hit;
-                if (RayDistance(g_.math.p(), OwnFace(tag), Centroid(f), f->m_Normal, true, d,
-                                hit) &&
-                    d < bestDistance)
+                if (FaceDistance(OwnFace(tag), centre, d) && d < bestDistance)
                     best = tag, bestDistance = d;
             }
             if (best < 0) continue;
@@ -724,8 +702,8 @@ private:
     // \name 15. Rim
     // The surface's own nodes left beside the copy's border (a node a few micrometres off
     // the footprint of a block) make needle triangles there. Each free node of a thin
-    // triangle on a repaired face moves to the middle of its ring, back onto its host face,
-    // when that widens the ring's smallest angle without turning a triangle over. The copy's
+    // triangle on a repaired face moves (MoveFreeNode), back onto its host face, when that
+    // widens the ring's smallest angle without turning a triangle over. The copy's
     // nodes, the nodes on CAD edges and open borders stay where they are: both bodies keep
     // sharing the contact node for node.
     static double SmallestAngle(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
@@ -757,74 +735,316 @@ private:
         std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
         for (CTriangleData* f : s_->m_FaceArray)
             for (int k = 0; k < 3; ++k) rings[f->m_Vertex[k]].push_back(f);
-        std::unordered_set<const CVertexData*> fixed;
-        for (const auto& m : toCombined_) fixed.insert(m.first);
-        for (const auto& c : created_) fixed.insert(c.second);
-        // The filled faces may have found no face of their own yet (-1); the node is free when
-        // the other faces of its closed fan lie on one face and the fan bends nowhere.
-        auto faceOf = [&](CVertexData* v) {
-            if (fixed.count(v) != 0) return -1;
-            const std::vector<CTriangleData*>& ring = rings[v];
-            int tag = -1;
-            std::unordered_set<const CVertexData*> neighbours;
-            for (const CTriangleData* f : ring) {
-                if (f->m_CadFaceTag != -1 && tag != -1 && f->m_CadFaceTag != tag) return -1;
-                if (f->m_CadFaceTag != -1) tag = f->m_CadFaceTag;
-                if (f->m_Normal.dot(ring.front()->m_Normal) < kRimFlat) return -1;
-                for (int k = 0; k < 3; ++k)
-                    if (f->m_Vertex[k] != v) neighbours.insert(f->m_Vertex[k]);
-            }
-            // A closed fan has as many distinct neighbours as triangles.
-            return neighbours.size() == ring.size() ? tag : -1;
-        };
-        auto repaired = [&](const CTriangleData* f) {
-            return f->m_CadFaceTag == -1 || std::find(removedTags_.begin(), removedTags_.end(),
-                                                      f->m_CadFaceTag) != removedTags_.end();
-        };
+        const std::unordered_set<const CVertexData*> fixed = FixedNodes();
         for (int pass = 0; pass < kRimPasses; ++pass) {
             std::vector<std::pair<CVertexData*, int>> candidates;
             std::unordered_set<CVertexData*> seen;
             for (CTriangleData* f : s_->m_FaceArray) {
-                if (!repaired(f) ||
-                    SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
-                                  f->m_Vertex[2]->m_Position) >= kRimAngle)
-                    continue;
+                if ((f->m_CadFaceTag != -1 && !Repaired(f)) || FaceAngle(f) >= kRimAngle) continue;
                 for (int k = 0; k < 3; ++k) {
                     CVertexData* v = f->m_Vertex[k];
-                    const int tag = seen.insert(v).second ? faceOf(v) : -1;
+                    const int tag = seen.insert(v).second ? FreeNodeFace(v, rings[v], fixed) : -1;
                     if (tag != -1) candidates.emplace_back(v, tag);
                 }
             }
             if (candidates.empty()) return;
             bool moved = false;
             for (const auto& c : candidates)
-                moved |= MoveToRingMiddle(c.first, c.second, rings[c.first]);
+                moved |= MoveFreeNode(c.first, c.second, rings[c.first]);
             if (!moved) return;
         }
     }
-    bool MoveToRingMiddle(CVertexData* v, int tag, const std::vector<CTriangleData*>& ring) {
+    // The thin triangles of the rim change their connectivity: an edge swap (the diagonal of
+    // two triangles of one face turns) or an edge collapse (a free node goes into a
+    // neighbour), whichever widens the smallest angle of the triangles it changes most. The
+    // faces of the copy keep their edges and nodes (the other side of the contact shares
+    // them); an edge between two faces (a CAD edge) never turns; a node on a CAD edge, on an
+    // open border or of the copy never goes. No node moves, so every node stays on its face.
+    struct PairHash {
+        size_t operator()(const NodePair& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    // The connectivity around the thin triangles of one pass: the faces of every node of a
+    // thin triangle, by node and by node pair (complete for pairs with such a node).
+    struct Topology {
+        std::unordered_map<NodePair, std::vector<CTriangleData*>, PairHash> pairs;
+        std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
+        std::unordered_set<const CTriangleData*> doomed;
+        std::unordered_set<const CVertexData*> dirty;  // changed in this pass
+    };
+    void ImproveRim() {
+        if (removedTags_.empty()) return;
+        std::unordered_set<const CTriangleData*> fixedFaces(copyFaces_.begin(), copyFaces_.end());
+        for (CTriangleData* f : keep_.Items()) fixedFaces.insert(f);
+        const std::unordered_set<const CVertexData*> fixed = FixedNodes();
+        Topology t;
+        bool changed = false;
+        for (int pass = 0; pass < kRimPasses * 4; ++pass) {
+            std::vector<CTriangleData*> thin;
+            std::unordered_set<const CVertexData*> around;
+            for (CTriangleData* f : s_->m_FaceArray)
+                if (t.doomed.count(f) == 0 && fixedFaces.count(f) == 0 && Repaired(f) &&
+                    FaceAngle(f) < kRimAngle) {
+                    thin.push_back(f);
+                    around.insert(f->m_Vertex, f->m_Vertex + 3);
+                }
+            if (thin.empty()) break;
+            t.pairs.clear(), t.rings.clear(), t.dirty.clear();
+            for (CTriangleData* f : s_->m_FaceArray) {
+                if (t.doomed.count(f) != 0 ||
+                    std::none_of(f->m_Vertex, f->m_Vertex + 3,
+                                 [&](const CVertexData* v) { return around.count(v) != 0; }))
+                    continue;
+                for (int k = 0; k < 3; ++k) {
+                    t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
+                    t.rings[f->m_Vertex[k]].push_back(f);
+                }
+            }
+            bool any = false;
+            for (CTriangleData* f : thin) {
+                if (t.doomed.count(f) != 0 ||
+                    std::any_of(f->m_Vertex, f->m_Vertex + 3,
+                                [&](const CVertexData* v) { return t.dirty.count(v) != 0; }))
+                    continue;
+                // The best change among the swaps of F's edges and the collapses along them.
+                double bestGain = kRimSwapGain;
+                int bestEdge = -1;
+                bool bestCollapse = false, bestForward = false;
+                for (int k = 0; k < 3; ++k) {
+                    const double swap = SwapGain(f, k, t, fixedFaces);
+                    if (swap > bestGain) bestGain = swap, bestEdge = k, bestCollapse = false;
+                    for (const bool forward : {true, false}) {
+                        const double collapse = CollapseGain(f, k, forward, t, fixed);
+                        if (collapse > bestGain)
+                            bestGain = collapse, bestEdge = k, bestCollapse = true,
+                            bestForward = forward;
+                    }
+                }
+                if (bestEdge < 0) continue;
+                if (bestCollapse) {
+                    Collapse(f, bestEdge, bestForward, t);
+                } else {
+                    Swap(f, bestEdge, t);
+                }
+                any = changed = true;
+            }
+            if (!any) break;
+        }
+        if (!changed) return;
+        m_DataSurfaceTool.RemoveAllRelation(s_);
+        s_->UpdateHashTable(nullptr);
+        if (t.doomed.empty()) {
+            m_DataSurfaceTool.BuildRelationship(false, s_, false);
+            return;
+        }
+        std::vector<CTriangleData*> doomed;
+        for (CTriangleData* f : s_->m_FaceArray)
+            if (t.doomed.count(f) != 0) doomed.push_back(f);
+        fcx_cleanup::DeleteFacesAndRebuild(s_, doomed);
+    }
+    bool Repaired(const CTriangleData* f) const {
+        return std::find(removedTags_.begin(), removedTags_.end(), f->m_CadFaceTag) !=
+               removedTags_.end();
+    }
+    static double FaceAngle(const CTriangleData* f) {
+        return SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
+                             f->m_Vertex[2]->m_Position);
+    }
+    // The nodes that never move or go: those of the copy, mapped or created.
+    std::unordered_set<const CVertexData*> FixedNodes() const {
+        std::unordered_set<const CVertexData*> fixed;
+        for (const auto& m : toCombined_) fixed.insert(m.first);
+        for (const auto& c : created_) fixed.insert(c.second);
+        return fixed;
+    }
+    // The face tag of a free node: one whose closed fan lies on one face and bends nowhere
+    // (filled faces that found no face of their own, -1, count as that face); -1 for a node
+    // of the copy, of a CAD edge or of an open border.
+    static int FreeNodeFace(CVertexData* v, const std::vector<CTriangleData*>& ring,
+                            const std::unordered_set<const CVertexData*>& fixed) {
+        if (fixed.count(v) != 0 || ring.empty()) return -1;
+        int tag = -1;
+        std::unordered_set<const CVertexData*> neighbours;
+        for (const CTriangleData* f : ring) {
+            if (f->m_CadFaceTag != -1 && tag != -1 && f->m_CadFaceTag != tag) return -1;
+            if (f->m_CadFaceTag != -1) tag = f->m_CadFaceTag;
+            if (f->m_Normal.dot(ring.front()->m_Normal) < kRimFlat) return -1;
+            for (int k = 0; k < 3; ++k)
+                if (f->m_Vertex[k] != v) neighbours.insert(f->m_Vertex[k]);
+        }
+        // A closed fan has as many distinct neighbours as triangles.
+        return neighbours.size() == ring.size() ? tag : -1;
+    }
+    // The other face on F's edge k (nodes k, k + 1) and its third node, when the edge joins
+    // exactly two faces that run it consistently; false otherwise.
+    static bool Across(CTriangleData* f, int k, const Topology& t, CTriangleData*& g,
+                       CVertexData*& d) {
+        CVertexData* a = f->m_Vertex[k];
+        CVertexData* b = f->m_Vertex[(k + 1) % 3];
+        const auto pair = t.pairs.find(Key(a, b));
+        if (pair == t.pairs.end() || pair->second.size() != 2) return false;
+        g = pair->second[0] == f ? pair->second[1] : pair->second[0];
+        for (int m = 0; m < 3; ++m)
+            if (g->m_Vertex[m] == b && g->m_Vertex[(m + 1) % 3] == a) {
+                d = g->m_Vertex[(m + 2) % 3];
+                return g != f && d != f->m_Vertex[(k + 2) % 3];
+            }
+        return false;
+    }
+    // The gain (degrees) of swapping F's edge k; 0 when the swap is not allowed.
+    double SwapGain(CTriangleData* f, int k, const Topology& t,
+                    const std::unordered_set<const CTriangleData*>& fixedFaces) const {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        if (!Across(f, k, t, g, d) || fixedFaces.count(g) != 0 ||
+            g->m_CadFaceTag != f->m_CadFaceTag || t.dirty.count(d) != 0)
+            return 0.0;
+        CVertexData* a = f->m_Vertex[k];
+        CVertexData* b = f->m_Vertex[(k + 1) % 3];
+        CVertexData* c = f->m_Vertex[(k + 2) % 3];
+        if (t.pairs.count(Key(c, d)) != 0) return 0.0;
+        const Vec3f &pa = a->m_Position, &pb = b->m_Position, &pc = c->m_Position,
+                    &pd = d->m_Position;
+        // Both halves on one smooth stretch of the face, and neither new triangle turned.
+        const Vec3f nf = (pb - pa).cross(pc - pa), ng = (pa - pb).cross(pd - pb);
+        if (nf.length() == 0.0 || ng.length() == 0.0 ||
+            nf.dot(ng) < kRimSwapFlat * nf.length() * ng.length())
+            return 0.0;
+        const Vec3f n1 = (pd - pa).cross(pc - pa), n2 = (pb - pd).cross(pc - pd);
+        if (n1.dot(nf) <= 0.0 || n1.dot(ng) <= 0.0 || n2.dot(nf) <= 0.0 || n2.dot(ng) <= 0.0)
+            return 0.0;
+        const double before = std::min(SmallestAngle(pa, pb, pc), SmallestAngle(pb, pa, pd));
+        return std::min(SmallestAngle(pa, pd, pc), SmallestAngle(pd, pb, pc)) - before;
+    }
+    // f (a, b, c) and g (b, a, d) become (a, d, c) and (d, b, c).
+    void Swap(CTriangleData* f, int k, Topology& t) {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        Across(f, k, t, g, d);
+        CVertexData* a = f->m_Vertex[k];
+        CVertexData* b = f->m_Vertex[(k + 1) % 3];
+        CVertexData* c = f->m_Vertex[(k + 2) % 3];
+        f->m_Vertex[0] = a, f->m_Vertex[1] = d, f->m_Vertex[2] = c;
+        g->m_Vertex[0] = d, g->m_Vertex[1] = b, g->m_Vertex[2] = c;
+        UpdateNormal(f), UpdateNormal(g);
+        t.dirty.insert({a, b, c, d});
+    }
+    // The gain (degrees) of collapsing F's edge k, node k into node k + 1 (`forward`) or
+    // the other way; 0 when the collapse is not allowed. The going node must be free; the
+    // faces of its fan, the two on the edge gone, keep their orientation; the two nodes share
+    // no neighbour but the third nodes of those two faces.
+    double CollapseGain(CTriangleData* f, int k, bool forward, const Topology& t,
+                        const std::unordered_set<const CVertexData*>& fixed) const {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        if (!Across(f, k, t, g, d)) return 0.0;
+        CVertexData* p = f->m_Vertex[forward ? k : (k + 1) % 3];
+        CVertexData* q = f->m_Vertex[forward ? (k + 1) % 3 : k];
+        CVertexData* c = f->m_Vertex[(k + 2) % 3];
+        const auto ring = t.rings.find(p);
+        const auto other = t.rings.find(q);
+        if (ring == t.rings.end() || other == t.rings.end() ||
+            FreeNodeFace(p, ring->second, fixed) == -1 || t.dirty.count(q) != 0)
+            return 0.0;
+        std::unordered_set<const CVertexData*> aroundQ;
+        for (const CTriangleData* h : other->second)
+            for (const CVertexData* v : h->m_Vertex) aroundQ.insert(v);
+        double before = 180.0, after = 180.0;
+        for (const CTriangleData* h : ring->second) {
+            before = std::min(before, FaceAngle(h));
+            if (h == f || h == g) continue;
+            Vec3f at[3];
+            for (int m = 0; m < 3; ++m) {
+                const CVertexData* v = h->m_Vertex[m];
+                if (v != p && v != c && v != d && aroundQ.count(v) != 0) return 0.0;
+                if (t.dirty.count(v) != 0) return 0.0;
+                at[m] = (v == p ? q : v)->m_Position;
+            }
+            const Vec3f old = AreaNormal(h, nullptr, Vec3f());
+            const Vec3f now = (at[1] - at[0]).cross(at[2] - at[0]);
+            if (!(now.dot(old) > 0.0) || now.dot(h->m_Normal) <= 0.0) return 0.0;
+            after = std::min(after, SmallestAngle(at[0], at[1], at[2]));
+        }
+        return after - before;
+    }
+    void Collapse(CTriangleData* f, int k, bool forward, Topology& t) {
+        CTriangleData* g = nullptr;
+        CVertexData* d = nullptr;
+        Across(f, k, t, g, d);
+        CVertexData* p = f->m_Vertex[forward ? k : (k + 1) % 3];
+        CVertexData* q = f->m_Vertex[forward ? (k + 1) % 3 : k];
+        t.doomed.insert({f, g});
+        for (CTriangleData* h : t.rings.at(p)) {
+            for (CVertexData* v : h->m_Vertex) t.dirty.insert(v);
+            if (h == f || h == g) continue;
+            for (CVertexData*& v : h->m_Vertex)
+                if (v == p) v = q;
+            UpdateNormal(h);
+        }
+        t.dirty.insert(q);
+    }
+    void UpdateNormal(CTriangleData* f) const {
+        // The unit normal of the node order.
+        const Vec3f& p = f->m_Vertex[0]->m_Position;
+        const Vec3f& q = f->m_Vertex[1]->m_Position;
+        const Vec3f& r = f->m_Vertex[2]->m_Position;
+        g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
+                                           f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
+    }
+    // Moves a free node where its ring's smallest angle is widest among: the middle of the
+    // ring, and for each thin triangle of the ring the apex that makes it equilateral over
+    // its other edge, each whole or half way; the place goes back onto the host face. False
+    // when no place widens the ring without turning a triangle over.
+    bool MoveFreeNode(CVertexData* v, int tag, const std::vector<CTriangleData*>& ring) {
         Vec3f sum(0, 0, 0);
         int count = 0;
-        for (const CTriangleData* f : ring)
-            for (int k = 0; k < 3; ++k)
-                if (f->m_Vertex[k] != v) sum = sum + f->m_Vertex[k]->m_Position, ++count;
+        std::vector<Vec3f> places;
+        for (const CTriangleData* f : ring) {
+            int j = 0;
+            while (j < 3 && f->m_Vertex[j] != v) ++j;
+            if (j == 3) continue;
+            const Vec3f& p = f->m_Vertex[(j + 1) % 3]->m_Position;
+            const Vec3f& q = f->m_Vertex[(j + 2) % 3]->m_Position;
+            sum = sum + p + q, count += 2;
+            if (FaceAngle(f) >= kRimAngle) continue;
+            // In the triangle's plane, across p..q on v's side.
+            const Vec3f normal = (p - v->m_Position).cross(q - v->m_Position);
+            Vec3f across = normal.cross(q - p);
+            const double length = across.length();
+            if (length == 0.0) continue;
+            across = across / length;
+            const Vec3f mid = (p + q) / 2.0;
+            if (across.dot(v->m_Position - mid) < 0.0) across = -across;
+            places.push_back(mid + across * (std::sqrt(3.0) / 2.0 * p.distance(q)));
+        }
+        if (count == 0) return false;
+        places.push_back(sum / count);
+        const double now = RingAngle(ring, v, v->m_Position);
+        double best = now;
+        Vec3f target = v->m_Position;
+        for (const Vec3f& place : places)
+            for (const double share : {1.0, 0.5}) {
+                const Vec3f at = v->m_Position + (place - v->m_Position) * share;
+                const double angle = RingAngle(ring, v, at);
+                if (angle > best && !TurnsOver(ring, v, at)) best = angle, target = at;
+            }
+        if (!(best > now)) return false;
+        // Back onto the host face, and checked again there.
         IForgeFace* own = OwnFace(tag);
         double d = 0.0, c[3];
-        if (count == 0 || own == nullptr || !FaceDistance(own, ToHost(sum / count), d, c))
-            return false;
-        const Vec3f target = Vec3f(c[0], c[1], c[2]) / kToMetres;
-        if (RingAngle(ring, v, target) <= RingAngle(ring, v, v->m_Position)) return false;
-        for (const CTriangleData* f : ring)
-            if (AreaNormal(f, v, target).dot(AreaNormal(f, v, v->m_Position)) <= 0.0) return false;
+        if (own == nullptr || !FaceDistance(own, ToHost(target), d, c)) return false;
+        target = Vec3f(c[0], c[1], c[2]) / kToMetres;
+        if (RingAngle(ring, v, target) <= now || TurnsOver(ring, v, target)) return false;
         v->m_Position = target;
-        for (CTriangleData* f : ring) {
-            const Vec3f& p = f->m_Vertex[0]->m_Position;
-            const Vec3f& q = f->m_Vertex[1]->m_Position;
-            const Vec3f& r = f->m_Vertex[2]->m_Position;
-            g_.worker->CalculateTriangleNormal(p.x, p.y, p.z, q.x, q.y, q.z, r.x, r.y, r.z,
-                                               f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
-        }
+        for (CTriangleData* f : ring) UpdateNormal(f);
         return true;
+    }
+    static bool TurnsOver(const std::vector<CTriangleData*>& ring, const CVertexData* v,
+                          const Vec3f& at) {
+        for (const CTriangleData* f : ring)
+            if (AreaNormal(f, v, at).dot(AreaNormal(f, v, v->m_Position)) <= 0.0) return true;
+        return false;
     }
 
     const GroupData& g_;
@@ -836,6 +1056,8 @@ private:
     std::set<int> otherIds_, copyTags_;
     std::unique_ptr<FaceBoxTree> otherTree_;
     std::unordered_map<CVertexData*, CVertexData*> toCombined_, toSurface_, created_;
+    std::unordered_map<const CTriangleData*, bool> reversed_;
+    std::vector<CTriangleData*> copyFaces_;  // the added faces  // other-tagged face -> order
     std::unordered_set<const CVertexData*> copyBorder_;
     FaceSet overlap_, keep_, removal_;
     FaceSet otherTagged_, sameSet_, oppositeSet_, addition_;

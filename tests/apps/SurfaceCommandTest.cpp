@@ -302,7 +302,7 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
          1112},
     };
     const double h = 2.0;
-    const double kSmallestRimAngle = 10.0;  // degrees
+    const double kSmallestRimAngle = 27.0;  // degrees
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder folder;
