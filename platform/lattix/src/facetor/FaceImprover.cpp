@@ -16,8 +16,9 @@ namespace {
 constexpr int kPasses = 4;
 // Triangles below this smallest angle have their free vertices moved, or are split.
 constexpr double kSharpenTarget = 40.0 * M_PI / 180.0;
-// The last rounds aim higher: their moves and flips never lower the smallest angle of what
-// they touch, so a face's smallest angle can only grow there.
+// The last rounds aim up to this far above a face's smallest angle, and no higher than
+// kPolishTarget.
+constexpr double kPolishMargin = 2.0 * M_PI / 180.0;
 constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
 
 // Twice the signed area of (a, b, c) in the parameter space.
@@ -403,9 +404,10 @@ double patchAngle(const LocalMesh& m, const std::vector<int>& tris) {
 
 // Flips the side v-w of own vertex v and places the free vertices of the four triangles
 // anew by sharpenVertex; kept when the smallest angle of the triangles of v, w and the two
-// opposite corners grows. Around a vertex of many triangles the angles at it are small
-// whatever its place (nine triangles round a vertex of a plane average 40 degrees there):
-// each flip of one of its sides takes one triangle from it. False when nothing changed.
+// opposite corners does not fall (a second flip may be what lifts it). Around a vertex of
+// many triangles the angles at it are small whatever its place (nine triangles round a
+// vertex of a plane average 40 degrees there): each flip of one of its sides takes one
+// triangle from it. False when nothing changed.
 bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                   std::vector<std::vector<int>>& around, const std::vector<bool>& pinned, int v,
                   int w) {
@@ -428,6 +430,8 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     }
     const int c = opposite(t1, a, b), d = opposite(t2, a, b);
     if (c < 0 || d < 0 || collapsed(m, t1) || collapsed(m, t2) || sameNode(m, c, d)) return false;
+    // c and d gain a triangle each: they must not become crowded in turn.
+    if (around[c].size() > 6 || around[d].size() > 6) return false;
     for (int s : around[c]) {
         if (has(m.triangles[s], d)) return false;  // c-d is a side already
     }
@@ -473,18 +477,19 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     return false;
 }
 
-// Flips sides away from the own free vertices of seven or more triangles that touch a
+// Flips sides away from the own free vertices of eight or more triangles that touch a
 // triangle below target, the neighbour with most triangles first; the number of flips kept.
 int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
-    constexpr size_t kCrowded = 7;
+    constexpr size_t kCrowded = 8;
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
     auto around = vertexTriangles(m);
     std::vector<bool> done(m.uv.size(), false);
     int flips = 0;
     for (size_t t = 0; t < m.triangles.size(); ++t) {
-        if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
-        for (int v : m.triangles[t]) {
+        const std::array<int, 3> tri = m.triangles[t];  // flips may change the triangle
+        if (triangleCos(m, tri) <= cosTarget) continue;
+        for (int v : tri) {
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
             std::set<int> neighbours;
@@ -826,14 +831,16 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
         flipPass(mesh);
         sharpenPass(face, mesh, kSharpenTarget);
     }
-    // Moves settle one another's neighbours: a few more rounds until no flip helps.
+    // Moves settle one another's neighbours: a few more rounds until no flip helps. They never
+    // lower the smallest angle of what they touch, so a face near the target aims a little
+    // above it, and crowded free vertices give up sides.
+    std::vector<int> all(mesh.triangles.size());
+    for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+    const double target =
+        std::clamp(patchAngle(mesh, all) + kPolishMargin, kSharpenTarget, kPolishTarget);
     for (int pass = 0; pass < 3; ++pass) {
-        sharpenPass(face, mesh, kSharpenTarget);
-        if (flipPass(mesh) == 0) break;
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        valencePass(face, mesh, kPolishTarget);
-        sharpenPass(face, mesh, kPolishTarget);
+        valencePass(face, mesh, target);
+        sharpenPass(face, mesh, target);
         if (flipPass(mesh) == 0) break;
     }
 }
