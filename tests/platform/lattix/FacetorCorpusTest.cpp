@@ -234,9 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Free vertices next to CAD edges left at the first place that passed 35 degrees.
         AngleCase{kComponentLibrary, "SOT428_DPAK.stp", 38.5, "free vertices next to CAD edges"},
         // An arc leaving a short line tangentially: sizes graded down to the face's width
-        // there flattened the triangle at the corner (0.97 degrees).
-        AngleCase{kComponentLibrary, "MSOP_10.stp", 2.5,
-                  "the corner between a line and a tangent arc"}),
+        // there flattened the triangle at the corner (0.97 degrees), and with the arc's
+        // first chord as long as the line its angle stayed at 2.64 degrees.
+        AngleCase{kComponentLibrary, "MSOP_10.stp", 4.7,
+                  "the corner between a line and a tangent arc"},
+        // Free vertices of nine triangles inside plane faces, whose angles there average 40
+        // degrees wherever the vertex goes (39.70 degrees).
+        AngleCase{kComponentLibrary, "1210_SMD.stp", 40.3, "free vertices of many triangles"}),
     [](const ::testing::TestParamInfo<AngleCase>& info) {
         std::string name = info.param.file;
         for (char& c : name) {

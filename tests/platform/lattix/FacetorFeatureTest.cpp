@@ -16,6 +16,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
+#include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <set>
 
@@ -86,6 +87,38 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return BRepPrimAPI_MakeBox(10.0, 10.0, 0.2).Shape(); },
                                   25.0}),
     [](const ::testing::TestParamInfo<FeatureCase>& info) { return info.param.name; });
+
+// A plane face with a cusp: from the corner (0, 0) a line 0.1 long runs down, and an arc of
+// radius 1 leaves the corner tangentially to it, bending away; below the line the face widens
+// to the left. Only the triangle of the line and the arc's first chord fits in the corner.
+TopoDS_Shape faceWithCusp() {
+    const gp_Pnt corner(0, 0, 0), lineEnd(0, -0.1, 0), left(-1, -0.1, 0), bottomLeft(-1, -1, 0),
+        arcEnd(1, -1, 0);
+    const gp_Circ circle(gp_Ax2(gp_Pnt(1, 0, 0), gp_Dir(0, 0, 1)), 1.0);
+    BRepBuilderAPI_MakeWire wire;
+    wire.Add(BRepBuilderAPI_MakeEdge(corner, lineEnd).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(lineEnd, left).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(left, bottomLeft).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(bottomLeft, arcEnd).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(circle, corner, arcEnd).Edge());
+    return BRepBuilderAPI_MakeFace(gp_Pln(corner, gp_Dir(0, 0, 1)), wire.Wire(), true).Face();
+}
+
+// The corner triangle's angle is the one between the line and the arc's first chord, which
+// grows with the chord: the arc's first vertex goes about twice the line's length out
+// (5.7 degrees) instead of about the line's length (2.5 degrees).
+TEST_F(FacetorFeatures, ArcLeavingAShortLineTangentiallyOpensTheCorner) {
+    TriangleMesh m;
+    ASSERT_EQ(mesh(faceWithCusp(), 0.5, &m), 0);
+    const std::vector<double> angles = m.minAngles();
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 5.0);
+    // The arc's other vertices stay at their sizes: no side of it is longer than asked.
+    for (const auto& e : m.edges) {
+        const auto& p = m.points[static_cast<size_t>(e[0])];
+        const auto& q = m.points[static_cast<size_t>(e[1])];
+        EXPECT_LT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 0.55);
+    }
+}
 
 // Two unit squares on one another (the two sides of a flat pillow) whose bottom sides are two
 // edges lying on one another between the same corners, with a face of no area between them.

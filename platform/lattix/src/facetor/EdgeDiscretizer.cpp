@@ -216,6 +216,142 @@ std::vector<double> measureOf(const std::vector<const lattix_cad_edge_t*>& uses,
     return measure;
 }
 
+// Smallest angle (radians) of the triangle (a, b, c); 0 when it is degenerate.
+double smallestAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3* p[3] = {&a, &b, &c};
+    double best = M_PI;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 u = sub(*p[(i + 1) % 3], *p[i]), v = sub(*p[(i + 2) % 3], *p[i]);
+        const double nu = norm(u), nv = norm(v);
+        if (nu <= 0.0 || nv <= 0.0) return 0.0;
+        best = std::min(best, std::acos(std::clamp(dot(u, v) / (nu * nv), -1.0, 1.0)));
+    }
+    return best;
+}
+
+// The far end of each edge of use's face, other than use's own, that ends at corner and is
+// one segment long (shorter than 1.5 wanted lengths there; a short edge asks for its own
+// length at its ends): its far end is the third corner of the triangle that its segment and
+// use's first segment from corner make.
+std::vector<Vec3> shortNeighbourEnds(const lattix_cad_edge_t* use, const Vec3& corner,
+                                     double wanted, double tolerance) {
+    constexpr int kSteps = 8;
+    std::vector<Vec3> ends;
+    for (const auto& e : use->face->edges) {
+        if (e->id == use->id) continue;
+        Vec3 a{}, b{};
+        if (!evalEdgePoint(e.get(), e->tmin, &a) || !evalEdgePoint(e.get(), e->tmax, &b)) continue;
+        const bool fromA = distance(a, corner) <= tolerance;
+        if (!fromA && distance(b, corner) > tolerance) continue;
+        double length = 0.0;
+        Vec3 previous = a;
+        for (int i = 1; i <= kSteps && length < 1.5 * wanted; ++i) {
+            Vec3 p{};
+            if (!evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * i / kSteps, &p)) {
+                length = std::numeric_limits<double>::infinity();
+                break;
+            }
+            length += distance(p, previous);
+            previous = p;
+        }
+        if (length < 1.5 * wanted) ends.push_back(fromA ? b : a);
+    }
+    return ends;
+}
+
+// Where the first vertex from an end of the edge goes when the end is a cusp: a short edge
+// of one of its faces leaves the corner almost along the edge (a line and an arc leaving it
+// tangentially). The triangle of the short segment and the edge's first one then has the
+// angle between their chords at the corner, which a longer first chord opens as the edge
+// bends away: the first vertex is placed, up to twice the short edge from the corner, where
+// that triangle's smallest angle is largest. first is the vertex's parameter now, limit the
+// farthest it may go (towards the edge's middle); returns first when nothing is better.
+double cuspVertex(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
+                  const Vec3& corner, double end, double first, double limit) {
+    constexpr double kCusp = 20.0 * M_PI / 180.0;
+    constexpr int kTrials = 48;
+    const lattix_cad_edge_t* reference = uses.front();
+    Vec3 q{};
+    if (!evalEdgePoint(reference, first, &q)) return first;
+    const double wanted = wantedLength(uses, ctx, end, corner, 0.0);
+    double best = first;
+    for (const lattix_cad_edge_t* use : uses) {
+        for (const Vec3& far : shortNeighbourEnds(use, corner, wanted, 1e-6 * ctx.diagonal)) {
+            const double shortEdge = distance(far, corner);
+            const Vec3 toFar = sub(far, corner), toFirst = sub(q, corner);
+            const double cornerAngle = std::acos(
+                std::clamp(dot(toFar, toFirst) / (norm(toFar) * norm(toFirst)), -1.0, 1.0));
+            // Elsewhere the corner's own angle holds the triangle, not the first chord.
+            if (!(cornerAngle < kCusp)) continue;
+            // The farthest parameter within twice the short edge of the corner, by bisection.
+            double lo = first, hi = limit;
+            for (int k = 0; k < 30; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                Vec3 p{};
+                if (!evalEdgePoint(reference, mid, &p)) return first;
+                (distance(p, corner) > 2.0 * shortEdge ? hi : lo) = mid;
+            }
+            double bestAngle = smallestAngle(corner, far, q);
+            for (int k = 1; k <= kTrials; ++k) {
+                const double t = first + (lo - first) * k / kTrials;
+                Vec3 p{};
+                if (!evalEdgePoint(reference, t, &p)) return first;
+                const double angle = smallestAngle(corner, far, p);
+                if (angle > bestAngle) {
+                    bestAngle = angle;
+                    best = t;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+// The measure at parameter t, interpolated between the samples.
+double measureAt(const std::vector<double>& t, const std::vector<double>& m, double at) {
+    auto it = std::upper_bound(t.begin(), t.end(), at);
+    if (it == t.begin()) return m.front();
+    if (it == t.end()) return m.back();
+    const size_t k = static_cast<size_t>(it - t.begin());
+    const double span = t[k] - t[k - 1];
+    return span > 0.0 ? m[k - 1] + (m[k] - m[k - 1]) * (at - t[k - 1]) / span : m[k];
+}
+
+// Moves the first vertex from each cusp end of the edge (see cuspVertex) and spaces the
+// vertices between the two first ones evenly in the measure again: the edge keeps its
+// count of segments, so nothing else gets coarser.
+void openCusps(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
+               const EdgeSamples& samples, const std::vector<double>& measure,
+               std::vector<double>* params) {
+    std::vector<double>& p = *params;
+    const size_t n = p.size() - 1;  // segments
+    if (n < 2) return;
+    // A first vertex moves at most to the edge's middle (of the part left beyond a lone
+    // middle vertex), so the two ends never cross.
+    const double middle = 0.5 * (p.front() + p.back());
+    const double head = cuspVertex(uses, ctx, samples.xyz.front(), p.front(), p[1],
+                                   n == 2 ? 0.5 * (p[1] + p.back()) : middle);
+    const double tail = cuspVertex(uses, ctx, samples.xyz.back(), p.back(), p[n - 1],
+                                   n == 2 ? 0.5 * (p.front() + p[1]) : middle);
+    if (head == p[1] && tail == p[n - 1]) return;
+    if (n == 2) {
+        p[1] = head != p[1] ? head : tail;
+        return;
+    }
+    p[1] = head;
+    p[n - 1] = tail;
+    const double from = measureAt(samples.t, measure, head);
+    const double to = measureAt(samples.t, measure, tail);
+    size_t k = 1;
+    for (size_t j = 2; j + 1 < n; ++j) {
+        const double target = from + (to - from) * static_cast<double>(j - 1) / (n - 2);
+        while (k + 1 < measure.size() && measure[k] < target) ++k;
+        const double span = measure[k] - measure[k - 1];
+        const double s = span > 0.0 ? (target - measure[k - 1]) / span : 0.0;
+        p[j] = samples.t[k - 1] + s * (samples.t[k] - samples.t[k - 1]);
+    }
+}
+
 }  // namespace
 
 bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
@@ -274,6 +410,7 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
     // same two vertices (a circle in halves) would else be one segment twice, and no domain.
     if (segments == 1 && sagitta(xyz) > 0.05 * distance(xyz.front(), xyz.back())) segments = 2;
     std::vector<double> params = evenlySpaced(samples.t, measure, segments);
+    if (first != last) openCusps(uses, ctx, samples, measure, &params);
     for (size_t j = 0; j < params.size(); ++j) {
         int node = first;
         if (j + 1 == params.size()) {

@@ -16,6 +16,10 @@ namespace {
 constexpr int kPasses = 4;
 // Triangles below this smallest angle have their free vertices moved, or are split.
 constexpr double kSharpenTarget = 40.0 * M_PI / 180.0;
+// The last rounds aim up to this far above a face's smallest angle, and no higher than
+// kPolishTarget.
+constexpr double kPolishMargin = 2.0 * M_PI / 180.0;
+constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
 
 // Twice the signed area of (a, b, c) in the parameter space.
 double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
@@ -381,6 +385,128 @@ int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
     return splits;
 }
 
+// True when triangle t collapses in space onto one shared vertex (at a pole): the result
+// drops it, so its angles count for nothing.
+bool collapsed(const LocalMesh& m, const std::array<int, 3>& t) {
+    return sameNode(m, t[0], t[1]) || sameNode(m, t[1], t[2]) || sameNode(m, t[2], t[0]);
+}
+
+// The smallest angle (radians) of the triangles tris that do not collapse.
+double patchAngle(const LocalMesh& m, const std::vector<int>& tris) {
+    double largestCos = -1.0;
+    for (int t : tris) {
+        if (!collapsed(m, m.triangles[t])) {
+            largestCos = std::max(largestCos, triangleCos(m, m.triangles[t]));
+        }
+    }
+    return std::acos(largestCos);
+}
+
+// Flips the side v-w of own vertex v and places the free vertices of the four triangles
+// anew by sharpenVertex; kept when the smallest angle of the triangles of v, w and the two
+// opposite corners does not fall (a second flip may be what lifts it). Around a vertex of
+// many triangles the angles at it are small whatever its place (nine triangles round a
+// vertex of a plane average 40 degrees there): each flip of one of its sides takes one
+// triangle from it. False when nothing changed.
+bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
+                  std::vector<std::vector<int>>& around, const std::vector<bool>& pinned, int v,
+                  int w) {
+    using Tri = std::array<int, 3>;
+    auto has = [](const Tri& tri, int x) {
+        return std::find(tri.begin(), tri.end(), x) != tri.end();
+    };
+    if (m.fixedEdges.count(edgeKey(v, w)) != 0) return false;
+    std::vector<int> side;
+    for (int s : around[v]) {
+        if (has(m.triangles[s], w)) side.push_back(s);
+    }
+    if (side.size() != 2) return false;
+    const int i1 = side[0], i2 = side[1];
+    const Tri t1 = m.triangles[i1], t2 = m.triangles[i2];
+    int a = v, b = w;
+    // Orient the pair as (a, b, c) and (b, a, d).
+    if (!(t1[0] == a && t1[1] == b) && !(t1[1] == a && t1[2] == b) && !(t1[2] == a && t1[0] == b)) {
+        std::swap(a, b);
+    }
+    const int c = opposite(t1, a, b), d = opposite(t2, a, b);
+    if (c < 0 || d < 0 || collapsed(m, t1) || collapsed(m, t2) || sameNode(m, c, d)) return false;
+    // c and d gain a triangle each: they must not become crowded in turn.
+    if (around[c].size() > 6 || around[d].size() > 6) return false;
+    for (int s : around[c]) {
+        if (has(m.triangles[s], d)) return false;  // c-d is a side already
+    }
+    const Tri n1{a, d, c}, n2{b, c, d};
+    if (!counterClockwise(m, n1) || !counterClockwise(m, n2) || collapsed(m, n1) ||
+        collapsed(m, n2)) {
+        return false;
+    }
+    const std::array<int, 4> corners{v, w, c, d};
+    std::vector<int> patch;
+    for (int x : corners) patch.insert(patch.end(), around[x].begin(), around[x].end());
+    std::sort(patch.begin(), patch.end());
+    patch.erase(std::unique(patch.begin(), patch.end()), patch.end());
+    const double before = patchAngle(m, patch);
+    std::array<Vec2, 4> oldUv{};
+    std::array<Vec3, 4> oldXyz{};
+    for (size_t k = 0; k < 4; ++k) {
+        oldUv[k] = m.uv[corners[k]];
+        oldXyz[k] = m.xyz[corners[k]];
+    }
+    m.triangles[i1] = n1;
+    m.triangles[i2] = n2;
+    auto ringOf = [&](int x) {
+        std::vector<int> ring;
+        for (int s : patch) {
+            if (has(m.triangles[s], x)) ring.push_back(s);
+        }
+        return ring;
+    };
+    for (int x : corners) {
+        if (m.node[x] < 0 && !pinned[x]) sharpenVertex(face, m, ringOf(x), x);
+    }
+    if (patchAngle(m, patch) >= before) {
+        for (int x : corners) around[x] = ringOf(x);
+        return true;
+    }
+    m.triangles[i1] = t1;
+    m.triangles[i2] = t2;
+    for (size_t k = 0; k < 4; ++k) {
+        m.uv[corners[k]] = oldUv[k];
+        m.xyz[corners[k]] = oldXyz[k];
+    }
+    return false;
+}
+
+// Flips sides away from the own free vertices of eight or more triangles that touch a
+// triangle below target, the neighbour with most triangles first; the number of flips kept.
+int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+    constexpr size_t kCrowded = 8;
+    const double cosTarget = std::cos(target);
+    std::vector<bool> pinned = pinnedVertices(m);
+    auto around = vertexTriangles(m);
+    std::vector<bool> done(m.uv.size(), false);
+    int flips = 0;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        const std::array<int, 3> tri = m.triangles[t];  // flips may change the triangle
+        if (triangleCos(m, tri) <= cosTarget) continue;
+        for (int v : tri) {
+            if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
+            done[v] = true;
+            std::set<int> neighbours;
+            for (int s : around[v]) neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
+            neighbours.erase(v);
+            std::vector<std::pair<size_t, int>> order;  // (triangles of w, w), most first
+            for (int w : neighbours) order.emplace_back(around[w].size(), w);
+            std::sort(order.rbegin(), order.rend());
+            for (const auto& [count, w] : order) {
+                if (around[v].size() < kCrowded) break;
+                flips += flipAndPlace(face, m, around, pinned, v, w) ? 1 : 0;
+            }
+        }
+    }
+    return flips;
+}
+
 // True when a and b share exactly the two triangles of their side and two neighbours (the
 // collapse of b onto a keeps the surface a manifold).
 bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b) {
@@ -705,9 +831,16 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
         flipPass(mesh);
         sharpenPass(face, mesh, kSharpenTarget);
     }
-    // Moves settle one another's neighbours: a few more rounds until no flip helps.
+    // Moves settle one another's neighbours: a few more rounds until no flip helps. They never
+    // lower the smallest angle of what they touch, so a face near the target aims a little
+    // above it, and crowded free vertices give up sides.
+    std::vector<int> all(mesh.triangles.size());
+    for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+    const double target =
+        std::clamp(patchAngle(mesh, all) + kPolishMargin, kSharpenTarget, kPolishTarget);
     for (int pass = 0; pass < 3; ++pass) {
-        sharpenPass(face, mesh, kSharpenTarget);
+        valencePass(face, mesh, target);
+        sharpenPass(face, mesh, target);
         if (flipPass(mesh) == 0) break;
     }
 }
