@@ -46,8 +46,8 @@ int readInput(lattix_tetra_session_t* session, TetraState& state) {
     return 0;
 }
 
-// Checks that the surface is closed and has no flat triangle, and chooses the triangles to
-// mesh. 0, or -1 after the diagnostics.
+// Checks that the surface is closed, and chooses the triangles to mesh. 0, or -1 after the
+// diagnostics (with those of checkFlatTriangles, which then need not run).
 int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
     TopologyReport topology = checkTopology(state.surface);
     for (const Triangle& t : topology.duplicates) {
@@ -56,14 +56,22 @@ int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
                         std::to_string(t[2]) + ") is repeated; the repeat is ignored\n",
                     {t[0], t[1], t[2]});
     }
-    std::vector<Diagnostic> errors = findFlatTriangles(state.surface, topology.meshed);
-    errors.insert(errors.begin(), topology.errors.begin(), topology.errors.end());
-    if (!errors.empty()) {
+    if (!topology.errors.empty()) {
+        std::vector<Diagnostic> errors = findFlatTriangles(state.surface, topology.meshed);
+        errors.insert(errors.begin(), topology.errors.begin(), topology.errors.end());
         reportDiagnostics(session, errors);
         return -1;
     }
     state.meshed = std::move(topology.meshed);
     return 0;
+}
+
+// Checks that no triangle to mesh is flat. 0, or -1 after the diagnostics.
+int checkFlatTriangles(lattix_tetra_session_t* session, const TetraState& state) {
+    const std::vector<Diagnostic> errors = findFlatTriangles(state.surface, state.meshed);
+    if (errors.empty()) return 0;
+    reportDiagnostics(session, errors);
+    return -1;
 }
 
 // Refuses geometry beyond what TetGen can take (it crashes or never ends on it). 0, or -1
@@ -241,15 +249,16 @@ int meshBoundary(lattix_tetra_session_t* session) {
     status = checkTopology(session, state);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    // TetGen starts while the geometry is checked and the surface searched for
-    // self-intersections (the longest check): a surface the checks refuse ends the run
-    // unheard.
+    // TetGen starts while the triangles are checked for flatness, the geometry is checked
+    // and the surface searched for self-intersections (the longest check): a surface the
+    // checks refuse ends the run unheard.
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
     auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
                                            optionsOf(session), true);
-    status = checkGeometry(session, state.surface, state.meshed);
+    status = checkFlatTriangles(session, state);
+    if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status == 0) status = checkIntersections(session, state);
     if (status != 0) return status;
     status = runBoundary(session, state, std::move(job), plan);
