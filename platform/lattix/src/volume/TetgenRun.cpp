@@ -231,8 +231,9 @@ TetgenJob::TetgenJob(const SurfaceInput& surface, const std::vector<int>& triang
     TetgenRequest request;
     // The boundary stage of a continued run is answered for the missing faces and edges
     // (and kept should no volume step follow): the neighbour tables, half of its answer,
-    // would only spare the rare result built from it a matching of faces.
-    request.switches = switchesFor(plan, keepBoundary, false, !continued_);
+    // only when its result is built at once.
+    request.switches =
+        switchesFor(plan, keepBoundary, false, !continued_ || options.boundaryNeighbours);
     // The quality switch lays the points out for the refinement to come; the boundary
     // stage itself does not refine.
     if (continued_ && plan.boundaryOnly) request.switches += 'q';

@@ -255,8 +255,9 @@ int meshBoundary(lattix_tetra_session_t* session) {
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
-    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
-                                           optionsOf(session), true);
+    TetgenOptions options = optionsOf(session);
+    options.boundaryNeighbours = session->parameters.verbose >= 1;  // see keepBoundaryResult
+    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true, options, true);
     status = checkFlatTriangles(session, state);
     if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status == 0) status = checkIntersections(session, state);
