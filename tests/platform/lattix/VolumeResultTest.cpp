@@ -103,6 +103,14 @@ TEST(VolumeResult, RegionsFromTetgenNeighboursAreThoseFromMatchingFaces) {
             EXPECT_EQ(a.boundaryTags, b.boundaryTags);
             EXPECT_EQ(a.missingFaces, b.missingFaces);
             EXPECT_EQ(a.missingEdges, b.missingEdges);
+            // Counted without building, on either road.
+            for (const TetgenMesh* from : {&raw, &matched}) {
+                const VolumeCounts n =
+                    countVolumeMesh(s, meshed, *from, components, a.boundaryChanged());
+                EXPECT_EQ(n.points, a.points.size() / 3);
+                EXPECT_EQ(n.tetrahedra, a.tetrahedra.size());
+                EXPECT_EQ(n.boundary, a.boundary.size());
+            }
             const size_t all = raw.tetrahedra.size();
             if (components == Components::OutsideOnly) {
                 EXPECT_LT(a.tetrahedra.size(), all);  // the inner box left out

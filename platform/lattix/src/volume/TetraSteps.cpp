@@ -160,6 +160,14 @@ void reportChanges(lattix_tetra_session_t* session, const VolumeMesh& mesh) {
     }
 }
 
+// Tells a verbose session the sizes of a result.
+void tellCounts(lattix_tetra_session_t* session, const VolumeCounts& counts) {
+    tell(session, kResultInfo,
+         "volume mesh: " + std::to_string(counts.points) + " vertices, " +
+             std::to_string(counts.tetrahedra) + " tetrahedra, " + std::to_string(counts.boundary) +
+             " boundary triangles\n");
+}
+
 // Keeps the result of a run in the state. Returns 0; 1 when the result lacks input faces or
 // edges and reportChange is set (they are then listed); -1 when it holds no volume.
 int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenMesh& raw,
@@ -170,10 +178,8 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
         sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
         return -1;
     }
-    tell(session, kResultInfo,
-         "volume mesh: " + std::to_string(result->points.size() / 3) + " vertices, " +
-             std::to_string(result->tetrahedra.size()) + " tetrahedra, " +
-             std::to_string(result->boundary.size()) + " boundary triangles\n");
+    tellCounts(session,
+               {result->points.size() / 3, result->tetrahedra.size(), result->boundary.size()});
     state.result = std::move(result);
     state.unbuilt.reset();
     state.meshedSteps = state.steps;
@@ -186,15 +192,24 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
 // Keeps the boundary step's mesh as keepResult does, its result built when first asked for.
 // The step's answer needs only the missing faces and edges and whether there is a
 // tetrahedron at all (some region always touches the outside, so one is kept). A verbose
-// session is told the result's counts at once.
+// session is told the result's counts at once: counted, not built.
 int keepBoundaryResult(lattix_tetra_session_t* session, TetraState& state, TetgenMesh&& raw) {
-    if (session->parameters.verbose >= 1) return keepResult(session, state, raw, true);
     if (raw.tetrahedra.empty()) {
         sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
         return -1;
     }
     VolumeMesh changes;
     findMissing(state.surface, state.meshed, raw, &changes);
+    if (session->parameters.verbose >= 1) {
+        const VolumeCounts counts =
+            countVolumeMesh(state.surface, state.meshed, raw, session->parameters.components,
+                            changes.boundaryChanged());
+        if (counts.tetrahedra == 0) {
+            sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
+            return -1;
+        }
+        tellCounts(session, counts);
+    }
     state.result.reset();
     state.unbuilt = std::make_unique<TetgenMesh>(std::move(raw));
     state.unbuiltComponents = session->parameters.components;

@@ -526,6 +526,34 @@ VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& 
     return out;
 }
 
+VolumeCounts countVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
+                             const TetgenMesh& raw, Components components, bool boundaryChanged) {
+    const Analysis a = analyse(surface, raw, components);
+    const size_t inputCount = static_cast<size_t>(surface.vertexCount());
+    VolumeCounts counts;
+    // As copyTetrahedra: the kept tetrahedra, the input points and the interior points in use.
+    std::vector<char> used(raw.points.size() / 3 - inputCount, 0);
+    for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
+        if (!a.regionKept[a.regionOfTet[t]]) continue;
+        ++counts.tetrahedra;
+        for (int v : raw.tetrahedra[t]) {
+            if (static_cast<size_t>(v) >= inputCount) used[static_cast<size_t>(v) - inputCount] = 1;
+        }
+    }
+    counts.points = inputCount + static_cast<size_t>(std::count(used.begin(), used.end(), 1));
+    // As copyBoundary: the bounding input triangles, or the bounding faces on one.
+    std::vector<bool> bounding(surface.triangles.size(), false);
+    for (size_t f = 0; f < raw.faces.size(); ++f) {
+        if (!a.faceKept[f] || raw.faceTriangles[f] < 0) continue;
+        bounding[static_cast<size_t>(raw.faceTriangles[f])] = true;
+        if (boundaryChanged) ++counts.boundary;
+    }
+    if (!boundaryChanged) {
+        for (int t : meshed) counts.boundary += bounding[static_cast<size_t>(t)] ? 1 : 0;
+    }
+    return counts;
+}
+
 VolumeMesh delaunayVolumeMesh(const TetgenMesh& raw) {
     VolumeMesh out;
     out.points = raw.points;
