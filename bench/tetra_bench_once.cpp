@@ -6,11 +6,12 @@
 //                                     CLattixTools::TransformTriangleToTetra and its default
 //                                     record (TetGen in its helper, the transfer included);
 //                                     prints the tetrahedron count
-#include <cerrno>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,23 @@
 namespace {
 
 // Reads the numbers of a .smesh file as WriteSmesh writes it (nodes numbered from 1, one
-// polygon of three corners per facet); null for anything else.
+// polygon of three corners per facet); null for anything else. The file is read whole and
+// its numbers with from_chars, so that the reading weighs about what the tetgen program's
+// own reading does.
 std::unique_ptr<CSurfaceData> ReadSmesh(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const char* at = text.c_str();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string text(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
     bool ok = in.good() || in.eof();
     auto number = [&]() {
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(at, &end);
-        ok = ok && end != at && errno == 0;
-        at = end;
+        while (at != end && std::isspace(static_cast<unsigned char>(*at))) ++at;
+        double value = 0;
+        const auto [next, ec] = std::from_chars(at, end, value);
+        ok = ok && ec == std::errc() && next != at;
+        at = next;
         return value;
     };
     auto s = std::make_unique<CSurfaceData>();

@@ -232,7 +232,7 @@ public:
             mesh_.carveholes();
             if (mesh_.subvertstack->objects > 0l) mesh_.suppresssteinerpoints();
             mesh_.recoverdelaunay();
-            makeOutput();
+            makeOutput(true);
         });
     }
 
@@ -244,7 +244,7 @@ public:
             mesh_.b = &second_;
             if (second_.quality) mesh_.delaunayrefinement();
             if (second_.optlevel > 0) mesh_.optimizemesh();
-            makeOutput();
+            makeOutput(false);
         });
     }
 
@@ -252,8 +252,9 @@ public:
     tetgenio& output() { return *out_; }
 
 private:
-    // Points, tetrahedra, boundary faces, segments, and the neighbours when asked.
-    void makeOutput() {
+    // Points, tetrahedra, boundary faces, and the neighbours when asked; the segments only
+    // for the first stage (a later -r run from its answer needs them, nobody the second's).
+    void makeOutput(bool segments) {
         out_ = std::make_unique<tetgenio>();
         tetgenio& out = *out_;
         out.firstnumber = in_.firstnumber;
@@ -261,7 +262,7 @@ private:
         mesh_.outnodes(&out);
         if (mesh_.tetrahedrons->items > 0l) mesh_.outelements(&out);
         if (mesh_.subfaces->items > 0l) mesh_.outsubfaces(&out);
-        mesh_.outsubsegments(&out);
+        if (segments) mesh_.outsubsegments(&out);
         if (mesh_.b->neighout && mesh_.tetrahedrons->items > 0l) mesh_.outneighbors(&out);
     }
 

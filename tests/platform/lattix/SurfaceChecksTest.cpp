@@ -2,7 +2,9 @@
 // every way their shared vertices allow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include "volume/SurfaceChecks.h"
@@ -51,6 +53,19 @@ TEST(SelfIntersectionSearch, TwoTrianglesInEveryArrangement) {
          false},
         {"apart, coplanar, overlapping", {{1, 1, 0}, {5, 1, 0}, {1, 5, 0}}, {3, 4, 5}, true},
         {"apart, coplanar, disjoint", {{5, 5, 0}, {9, 5, 0}, {5, 9, 0}}, {3, 4, 5}, false},
+        {"apart, coplanar, a vertex on its edge",
+         {{2, 0, 0}, {5, -3, 0}, {6, -1, 0}},
+         {3, 4, 5},
+         true},
+        {"apart, coplanar, touching its edge line only beyond it",
+         {{6, -2, 0}, {8, 0, 0}, {9, -3, 0}},
+         {3, 4, 5},
+         false},
+        {"apart, coplanar, side by side along a diagonal",
+         {{1, 4, 0}, {5, 4, 0}, {5, 0, 0}},
+         {3, 4, 5},
+         false},
+        {"apart, coplanar, crossing edges", {{3, -1, 0}, {3, 3, 0}, {6, 1, 0}}, {3, 4, 5}, true},
         {"apart, piercing", {{1, 1, -1}, {1, 1, 1}, {-2, -2, 0.5}}, {3, 4, 5}, true},
         {"apart, above", {{1, 1, 1}, {2, 1, 1}, {1, 2, 3}}, {3, 4, 5}, false},
     };
@@ -67,6 +82,64 @@ TEST(SelfIntersectionSearch, TwoTrianglesInEveryArrangement) {
             EXPECT_EQ(meet(points, {0, 1, 2}, k.second), k.meet) << place.scale;
             EXPECT_EQ(meet(points, k.second, {0, 1, 2}), k.meet) << place.scale;  // either order
         }
+    }
+}
+
+// A strip of n unit squares in the plane z = 0 (two triangles each), with a sheet standing
+// through every square; the pairs found, as their diagnostics' vertex lists, and the
+// vertices (from 1) of each square's sheet.
+struct StripSearch {
+    std::vector<std::vector<int>> found;
+    std::vector<std::set<int>> sheets;
+};
+
+StripSearch crossingsOfStrip(int n, size_t limit) {
+    volume::SurfaceInput surface;
+    auto point = [&](double x, double y, double z) {
+        surface.xyz.insert(surface.xyz.end(), {x, y, z});
+        return surface.vertexCount() - 1;
+    };
+    std::vector<int> low, high;
+    for (int i = 0; i <= n; ++i) {
+        low.push_back(point(i, 0, 0));
+        high.push_back(point(i, 1, 0));
+    }
+    StripSearch search;
+    for (int i = 0; i < n; ++i) {
+        surface.triangles.push_back({low[i], low[i + 1], high[i + 1]});
+        surface.triangles.push_back({low[i], high[i + 1], high[i]});
+        // Upright across the square's diagonal, through both its triangles.
+        const int p = point(i + 0.9, 0.1, -1), q = point(i + 0.1, 0.9, -1),
+                  r = point(i + 0.5, 0.5, 1);
+        surface.triangles.push_back({p, q, r});
+        search.sheets.push_back({p + 1, q + 1, r + 1});
+    }
+    std::vector<int> all(surface.triangles.size());
+    for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+    bool stopped = false;
+    for (const volume::Diagnostic& d : volume::findSelfIntersections(
+             surface, all, limit, [] { return false; }, &stopped)) {
+        search.found.push_back(d.vertices);
+    }
+    EXPECT_FALSE(stopped);
+    return search;
+}
+
+TEST(SelfIntersectionSearch, ReportsPairsInTriangleOrderAndStopsAtTheLimit) {
+    const StripSearch all = crossingsOfStrip(40, 1000);
+    ASSERT_EQ(all.found.size(), 80u);  // each sheet against both triangles of its square
+    // Pairs come by their first triangle: the first square's two, then the second's.
+    for (size_t k = 0; k < all.found.size(); ++k) {
+        const std::set<int>& sheet = all.sheets[k / 2];
+        EXPECT_TRUE(std::any_of(all.found[k].begin(), all.found[k].end(), [&](int v) {
+            return sheet.count(v) > 0;
+        })) << k;
+    }
+    // A search cut short at its limit reports the first pairs of the whole search.
+    for (size_t limit : {1u, 7u, 33u}) {
+        const StripSearch some = crossingsOfStrip(40, limit);
+        ASSERT_EQ(some.found.size(), limit);
+        EXPECT_TRUE(std::equal(some.found.begin(), some.found.end(), all.found.begin())) << limit;
     }
 }
 

@@ -3,6 +3,8 @@
 // keep its tag, and regions are tagged from the side their triangles face.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "volume/TetgenRun.h"
 #include "volume/VolumeResult.h"
 
@@ -87,7 +89,11 @@ TEST(VolumeResult, RegionsFromTetgenNeighboursAreThoseFromMatchingFaces) {
         TetgenMesh matched = raw;
         matched.neighbours.clear();
         matched.faceTetrahedra.clear();
-        for (Components components : {Components::OutsideOnly, Components::All}) {
+        // Untagged, the regions' tags are their numbers: both must number them alike.
+        for (auto [components, tagged] : {std::pair{Components::OutsideOnly, true},
+                                          {Components::All, true},
+                                          {Components::All, false}}) {
+            s.hasTags = tagged;
             const VolumeMesh a = buildVolumeMesh(s, meshed, raw, components);
             const VolumeMesh b = buildVolumeMesh(s, meshed, matched, components);
             EXPECT_EQ(a.points, b.points);
@@ -97,6 +103,14 @@ TEST(VolumeResult, RegionsFromTetgenNeighboursAreThoseFromMatchingFaces) {
             EXPECT_EQ(a.boundaryTags, b.boundaryTags);
             EXPECT_EQ(a.missingFaces, b.missingFaces);
             EXPECT_EQ(a.missingEdges, b.missingEdges);
+            // Counted without building, on either road.
+            for (const TetgenMesh* from : {&raw, &matched}) {
+                const VolumeCounts n =
+                    countVolumeMesh(s, meshed, *from, components, a.boundaryChanged());
+                EXPECT_EQ(n.points, a.points.size() / 3);
+                EXPECT_EQ(n.tetrahedra, a.tetrahedra.size());
+                EXPECT_EQ(n.boundary, a.boundary.size());
+            }
             const size_t all = raw.tetrahedra.size();
             if (components == Components::OutsideOnly) {
                 EXPECT_LT(a.tetrahedra.size(), all);  // the inner box left out
@@ -104,6 +118,7 @@ TEST(VolumeResult, RegionsFromTetgenNeighboursAreThoseFromMatchingFaces) {
                 EXPECT_EQ(a.tetrahedra.size(), all);
             }
         }
+        s.hasTags = true;
         // Tables that disagree with the faces are not trusted.
         TetgenMesh wrong = raw;
         std::swap(wrong.faceTetrahedra[0], wrong.faceTetrahedra[2]);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <vector>
 
 namespace lattix::volume {
 
@@ -51,7 +51,9 @@ std::vector<int> verticesOf(const SurfaceInput& surface, const std::vector<int>&
 }
 
 // The first pair of vertices nearer than tolerance (both -1 when none), found through a
-// grid of cells of that size: a near pair lies in neighbouring cells.
+// grid of cells of that size: a near pair lies in neighbouring cells. The occupied cells sit
+// in an open-addressed table, each with its vertices chained in input order, so that a
+// large surface costs no allocation per cell.
 std::pair<int, int> nearPair(const SurfaceInput& surface, const std::vector<int>& vertices,
                              const Extent& box, double tolerance) {
     struct Cell {
@@ -60,15 +62,23 @@ std::pair<int, int> nearPair(const SurfaceInput& surface, const std::vector<int>
             return i[0] == o.i[0] && i[1] == o.i[1] && i[2] == o.i[2];
         }
     };
-    struct CellHash {
-        size_t operator()(const Cell& c) const {
-            uint64_t h = 0x9e3779b97f4a7c15ull;
-            for (int64_t x : c.i) h = (h ^ static_cast<uint64_t>(x)) * 0xff51afd7ed558ccdull;
-            return static_cast<size_t>(h ^ (h >> 29));
+    struct Slot {
+        Cell cell;
+        int first = -1, last = -1;  // positions in vertices; -1: the slot is free
+    };
+    size_t size = 16;
+    while (size < 2 * vertices.size()) size *= 2;
+    std::vector<Slot> table(size);
+    std::vector<int> next(vertices.size(), -1);  // per position, the next in its cell
+    auto slotOf = [&](const Cell& c) -> Slot& {
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (int64_t x : c.i) h = (h ^ static_cast<uint64_t>(x)) * 0xff51afd7ed558ccdull;
+        for (size_t at = static_cast<size_t>(h ^ (h >> 29)) & (size - 1);;
+             at = (at + 1) & (size - 1)) {
+            Slot& slot = table[at];
+            if (slot.first < 0 || slot.cell == c) return slot;
         }
     };
-    std::unordered_map<Cell, std::vector<int>, CellHash> grid;
-    grid.reserve(vertices.size());
     auto cellOf = [&](const double* p) {
         Cell c;
         for (int k = 0; k < 3; ++k) {
@@ -76,15 +86,16 @@ std::pair<int, int> nearPair(const SurfaceInput& surface, const std::vector<int>
         }
         return c;
     };
-    for (int v : vertices) {
+    for (size_t at = 0; at < vertices.size(); ++at) {
+        const int v = vertices[at];
         const double* p = surface.point(v);
         const Cell home = cellOf(p);
         for (int dz = -1; dz <= 1; ++dz) {
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
-                    const auto it = grid.find({{home.i[0] + dx, home.i[1] + dy, home.i[2] + dz}});
-                    if (it == grid.end()) continue;
-                    for (int w : it->second) {
+                    const Slot& slot = slotOf({{home.i[0] + dx, home.i[1] + dy, home.i[2] + dz}});
+                    for (int k = slot.first; k >= 0; k = next[static_cast<size_t>(k)]) {
+                        const int w = vertices[static_cast<size_t>(k)];
                         const double* q = surface.point(w);
                         if (std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) <= tolerance) {
                             return {w, v};
@@ -93,7 +104,14 @@ std::pair<int, int> nearPair(const SurfaceInput& surface, const std::vector<int>
                 }
             }
         }
-        grid[home].push_back(v);
+        Slot& slot = slotOf(home);
+        if (slot.first < 0) {
+            slot.cell = home;
+            slot.first = static_cast<int>(at);
+        } else {
+            next[static_cast<size_t>(slot.last)] = static_cast<int>(at);
+        }
+        slot.last = static_cast<int>(at);
     }
     return {-1, -1};
 }

@@ -281,6 +281,25 @@ private:
     std::vector<int> parent_;
 };
 
+// Whether triangles a and b, in one plane and projected across axis (where both keep their
+// area), lie on the two sides of the line through an edge of either, the other's vertices
+// strictly beyond it: then they do not meet.
+bool separatedInPlane(const double* const (&a)[3], const double* const (&b)[3], int axis) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const double* const(&p)[3] = pass == 0 ? a : b;
+        const double* const(&q)[3] = pass == 0 ? b : a;
+        for (int i = 0; i < 3; ++i) {
+            const double* e0 = p[i];
+            const double* e1 = p[(i + 1) % 3];
+            const int inside = orient2(e0, e1, p[(i + 2) % 3], axis);
+            bool beyond = inside != 0;
+            for (int k = 0; k < 3 && beyond; ++k) beyond = orient2(e0, e1, q[k], axis) * inside < 0;
+            if (beyond) return true;
+        }
+    }
+    return false;
+}
+
 // A quick exact proof that triangles A and B (none flat, not the same vertex set) meet only
 // at the vertices and the edge they share; false when none is found, and trianglesMeet
 // then decides. Flat surfaces make most neighbouring pairs coplanar, where the general
@@ -332,11 +351,13 @@ bool provenApart(const SurfaceInput& s, const Triangle& A, int axisA, const Tria
             offPlane += side != 0;
         }
         if (sum == 3 || sum == -3) return true;
-        if (offPlane == 0) return false;  // coplanar: the segment tests decide
+        if (offPlane == 0) return separatedInPlane(a, b, axisA);
         sum = 0;
         for (const double* p : a) sum += orient(b[0], b[1], b[2], p);
         return sum == 3 || sum == -3;
     }
+    // Coplanar without a shared vertex: most such pairs of a flat face lie side by side.
+    if (shared.count == 0) return separatedInPlane(a, b, axisA);
     return false;
 }
 
@@ -351,8 +372,9 @@ struct Box {
     }
 };
 
-// A uniform grid over the triangles' boxes: each candidate pair is visited once, in the
-// lowest cell both boxes cover.
+// A uniform grid over the triangles' boxes, its cells' members listed in triangle order.
+// Pairs come out in a fixed order (by the first triangle, then the second), so that a
+// search cut short at its limit reports the same pairs on every run.
 class TriangleGrid {
 public:
     explicit TriangleGrid(const std::vector<Box>& boxes) : boxes_(boxes) {
@@ -374,19 +396,32 @@ public:
             double n = std::floor((high_[k] - low_[k]) / cell_) + 1.0;
             cells_[k] = static_cast<long long>(std::clamp(n, 1.0, 512.0));
         }
-        for (size_t i = 0; i < boxes.size(); ++i) insert(static_cast<int>(i));
+        fill();
     }
 
-    /// Calls visit(i, j) for each pair of overlapping boxes once; stops when it answers false.
+    /// Calls visit(i, j) for each pair i < j of overlapping boxes once, by i and then j;
+    /// stops when it answers false.
     template <class Visit>
     void forEachPair(Visit visit) const {
-        for (const auto& [key, members] : cells_map_) {
-            for (size_t x = 0; x < members.size(); ++x) {
-                for (size_t y = x + 1; y < members.size(); ++y) {
-                    int i = members[x], j = members[y];
-                    if (!boxes_[i].overlaps(boxes_[j]) || firstCommonCell(i, j) != key) continue;
-                    if (!visit(i, j)) return;
+        std::vector<int> partners;
+        for (size_t i = 0; i < boxes_.size(); ++i) {
+            partners.clear();
+            const Box& b = boxes_[i];
+            forEachCell(b, [&](long long key) {
+                const size_t slot = slotOf(key);
+                // Members are in triangle order: those after i follow the first found.
+                const int* first = &members_[begin_[slot]];
+                const int* last = &members_[begin_[slot + 1]];
+                for (const int* m = std::upper_bound(first, last, static_cast<int>(i)); m != last;
+                     ++m) {
+                    // Each pair once: in the lowest cell both boxes cover.
+                    if (boxes_[*m].overlaps(b) && firstCommonCell(static_cast<int>(i), *m) == key)
+                        partners.push_back(*m);
                 }
+            });
+            std::sort(partners.begin(), partners.end());
+            for (int j : partners) {
+                if (!visit(static_cast<int>(i), j)) return;
             }
         }
     }
@@ -406,21 +441,54 @@ private:
         }
         return key(c[0], c[1], c[2]);
     }
-    void insert(int i) {
-        const Box& b = boxes_[i];
+    template <class Visit>
+    void forEachCell(const Box& b, Visit visit) const {
         for (long long z = index(b.low[2], 2); z <= index(b.high[2], 2); ++z) {
             for (long long y = index(b.low[1], 1); y <= index(b.high[1], 1); ++y) {
                 for (long long x = index(b.low[0], 0); x <= index(b.high[0], 0); ++x) {
-                    cells_map_[key(x, y, z)].push_back(i);
+                    visit(key(x, y, z));
                 }
             }
+        }
+    }
+    // The slot of a cell in begin_: the cell itself when the grid is stored whole, else its
+    // rank among the occupied cells.
+    size_t slotOf(long long key) const {
+        if (occupied_.empty()) return static_cast<size_t>(key);
+        return static_cast<size_t>(std::lower_bound(occupied_.begin(), occupied_.end(), key) -
+                                   occupied_.begin());
+    }
+    // Lists each cell's members (counted, then placed in triangle order). A grid much larger
+    // than its entries keeps only its occupied cells, found by binary search.
+    void fill() {
+        std::vector<long long> keys;
+        for (const Box& b : boxes_) forEachCell(b, [&](long long k) { keys.push_back(k); });
+        const long long all = cells_[0] * cells_[1] * cells_[2];
+        if (all > (1 << 20) + 2 * static_cast<long long>(keys.size())) {
+            occupied_ = keys;
+            std::sort(occupied_.begin(), occupied_.end());
+            occupied_.erase(std::unique(occupied_.begin(), occupied_.end()), occupied_.end());
+        }
+        const size_t slots = occupied_.empty() ? static_cast<size_t>(all) : occupied_.size();
+        begin_.assign(slots + 1, 0);
+        for (long long k : keys) ++begin_[slotOf(k) + 1];
+        for (size_t c = 0; c < slots; ++c) begin_[c + 1] += begin_[c];
+        std::vector<size_t> next(begin_.begin(), begin_.end() - 1);
+        members_.resize(keys.size());
+        size_t at = 0;
+        for (size_t i = 0; i < boxes_.size(); ++i) {
+            forEachCell(boxes_[i], [&](long long) {
+                members_[next[slotOf(keys[at++])]++] = static_cast<int>(i);
+            });
         }
     }
 
     const std::vector<Box>& boxes_;
     double low_[3], high_[3], cell_ = 1.0;
     long long cells_[3] = {1, 1, 1};
-    std::unordered_map<long long, std::vector<int>> cells_map_;
+    std::vector<long long> occupied_;  // sorted; empty when every cell has its slot
+    std::vector<size_t> begin_;        // per slot, where its members start; one more at the end
+    std::vector<int> members_;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
 
 namespace lattix::volume {
 
@@ -92,8 +92,17 @@ int readSurface(lattix_mesh_t* mesh, SurfaceInput* surface, std::string* error) 
 
 TopologyReport checkTopology(const SurfaceInput& surface) {
     TopologyReport report;
-    std::map<Triangle, int> seen;                              // sorted vertex set -> triangle
-    std::map<std::pair<int, int>, std::pair<int, int>> edges;  // sorted edge -> (uses, first end)
+    // Triangles with three vertices, by sorted vertex set and then position: the first of
+    // each set is meshed, the later ones repeat it.
+    struct Keyed {
+        Triangle key;
+        int triangle;
+        bool operator<(const Keyed& o) const {
+            return key != o.key ? key < o.key : triangle < o.triangle;
+        }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(surface.triangles.size());
     for (size_t t = 0; t < surface.triangles.size(); ++t) {
         const Triangle& tri = surface.triangles[t];
         if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
@@ -105,21 +114,52 @@ TopologyReport checkTopology(const SurfaceInput& surface) {
         }
         Triangle key = tri;
         std::sort(key.begin(), key.end());
-        if (!seen.emplace(key, static_cast<int>(t)).second) {
-            report.duplicates.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
-            continue;
+        keyed.push_back({key, static_cast<int>(t)});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<char> repeat(surface.triangles.size(), 0);
+    for (size_t k = 1; k < keyed.size(); ++k) {
+        if (keyed[k].key == keyed[k - 1].key) repeat[static_cast<size_t>(keyed[k].triangle)] = 1;
+    }
+    // The meshed triangles' sides, by edge and then by triangle: an edge used once is open,
+    // named in the direction its (only) triangle runs it.
+    struct Side {
+        uint64_t edge;  // lower vertex, higher vertex
+        int triangle, from, to;
+        bool operator<(const Side& o) const {
+            return edge != o.edge ? edge < o.edge : triangle < o.triangle;
         }
-        report.meshed.push_back(static_cast<int>(t));
+    };
+    std::vector<Side> sides;
+    sides.reserve(3 * keyed.size());
+    for (const Keyed& k : keyed) {
+        if (repeat[static_cast<size_t>(k.triangle)]) continue;
+        const Triangle& tri = surface.triangles[static_cast<size_t>(k.triangle)];
         for (int j = 0; j < 3; ++j) {
-            int a = tri[j], b = tri[(j + 1) % 3];
-            auto& entry = edges[{std::min(a, b), std::max(a, b)}];
-            if (entry.first++ == 0) entry.second = a;
+            const int a = tri[j], b = tri[(j + 1) % 3];
+            const uint64_t low = static_cast<uint32_t>(std::min(a, b));
+            const uint64_t high = static_cast<uint32_t>(std::max(a, b));
+            sides.push_back({low << 32 | high, k.triangle, a, b});
         }
     }
-    for (const auto& [edge, use] : edges) {
-        if (use.first != 1) continue;
-        int other = use.second == edge.first ? edge.second : edge.first;
-        report.errors.push_back({DiagnosticKind::OpenEdge, {use.second + 1, other + 1}, 0, 0.0});
+    std::sort(sides.begin(), sides.end());
+    for (size_t t = 0; t < surface.triangles.size(); ++t) {
+        const Triangle& tri = surface.triangles[t];
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
+        if (repeat[t]) {
+            report.duplicates.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
+        } else {
+            report.meshed.push_back(static_cast<int>(t));
+        }
+    }
+    for (size_t s = 0; s < sides.size();) {
+        size_t e = s + 1;
+        while (e < sides.size() && sides[e].edge == sides[s].edge) ++e;
+        if (e - s == 1) {
+            report.errors.push_back(
+                {DiagnosticKind::OpenEdge, {sides[s].from + 1, sides[s].to + 1}, 0, 0.0});
+        }
+        s = e;
     }
     return report;
 }

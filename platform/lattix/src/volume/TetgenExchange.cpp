@@ -92,8 +92,10 @@ public:
         // Mapped only where the record's arrays stay aligned for their elements.
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && here >= 0 &&
             here % alignof(double) == 0 && status.st_size > here) {
-            void* map =
-                ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            // Every page is read (the record is checked whole): mapped at once, not one fault
+            // at a time.
+            void* map = ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ,
+                               MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (map != MAP_FAILED) {
                 map_ = map;
                 mapSize_ = static_cast<size_t>(status.st_size);

@@ -28,10 +28,13 @@ void appendNumber(std::string& switches, double value, std::chars_format format)
 // The switch text of a run: p surface given (r: an earlier mesh given instead), Y keep the
 // surface, M merge nothing, J keep every input vertex (so vertex numbers stay valid), Q
 // quiet, nn the tetrahedra's neighbours and the faces' tetrahedra (the result's regions
-// follow from them without matching faces); q and a for refinement.
-std::string switchesFor(const TetgenPlan& plan, bool keepBoundary, bool refine) {
+// follow from them without matching faces; unasked, they are found by matching); q and a
+// for refinement.
+std::string switchesFor(const TetgenPlan& plan, bool keepBoundary, bool refine,
+                        bool neighbours = true) {
     std::string switches = refine ? "r" : "p";
-    switches += keepBoundary ? "YMJQnn" : "MJQnn";
+    switches += keepBoundary ? "YMJQ" : "MJQ";
+    if (neighbours) switches += "nn";
     if (!plan.boundaryOnly) {
         switches += 'q';
         appendNumber(switches, plan.radiusEdgeRatio, std::chars_format::fixed);
@@ -226,7 +229,11 @@ TetgenJob::TetgenJob(const SurfaceInput& surface, const std::vector<int>& triang
       options_(options),
       continued_(continued && keepBoundary) {
     TetgenRequest request;
-    request.switches = switchesFor(plan, keepBoundary, false);
+    // The boundary stage of a continued run is answered for the missing faces and edges
+    // (and kept should no volume step follow): the neighbour tables, half of its answer,
+    // only when its result is built at once.
+    request.switches =
+        switchesFor(plan, keepBoundary, false, !continued_ || options.boundaryNeighbours);
     // The quality switch lays the points out for the refinement to come; the boundary
     // stage itself does not refine.
     if (continued_ && plan.boundaryOnly) request.switches += 'q';

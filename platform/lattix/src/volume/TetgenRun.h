@@ -39,6 +39,9 @@ struct TetgenStart {
 struct TetgenOptions {
     double timeLimit = 0;
     HelperFault fault = HelperFault::None;
+    /// Continued jobs: the boundary stage answers the neighbour tables too, for a result
+    /// built from it at once (without them, one built later matches faces instead).
+    bool boundaryNeighbours = false;
 };
 
 /// TetGen's failure codes, and ours for what happens around a run.

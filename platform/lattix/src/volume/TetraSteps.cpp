@@ -46,8 +46,8 @@ int readInput(lattix_tetra_session_t* session, TetraState& state) {
     return 0;
 }
 
-// Checks that the surface is closed and has no flat triangle, and chooses the triangles to
-// mesh. 0, or -1 after the diagnostics.
+// Checks that the surface is closed, and chooses the triangles to mesh. 0, or -1 after the
+// diagnostics (with those of checkFlatTriangles, which then need not run).
 int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
     TopologyReport topology = checkTopology(state.surface);
     for (const Triangle& t : topology.duplicates) {
@@ -56,14 +56,22 @@ int checkTopology(lattix_tetra_session_t* session, TetraState& state) {
                         std::to_string(t[2]) + ") is repeated; the repeat is ignored\n",
                     {t[0], t[1], t[2]});
     }
-    std::vector<Diagnostic> errors = findFlatTriangles(state.surface, topology.meshed);
-    errors.insert(errors.begin(), topology.errors.begin(), topology.errors.end());
-    if (!errors.empty()) {
+    if (!topology.errors.empty()) {
+        std::vector<Diagnostic> errors = findFlatTriangles(state.surface, topology.meshed);
+        errors.insert(errors.begin(), topology.errors.begin(), topology.errors.end());
         reportDiagnostics(session, errors);
         return -1;
     }
     state.meshed = std::move(topology.meshed);
     return 0;
+}
+
+// Checks that no triangle to mesh is flat. 0, or -1 after the diagnostics.
+int checkFlatTriangles(lattix_tetra_session_t* session, const TetraState& state) {
+    const std::vector<Diagnostic> errors = findFlatTriangles(state.surface, state.meshed);
+    if (errors.empty()) return 0;
+    reportDiagnostics(session, errors);
+    return -1;
 }
 
 // Refuses geometry beyond what TetGen can take (it crashes or never ends on it). 0, or -1
@@ -152,6 +160,14 @@ void reportChanges(lattix_tetra_session_t* session, const VolumeMesh& mesh) {
     }
 }
 
+// Tells a verbose session the sizes of a result.
+void tellCounts(lattix_tetra_session_t* session, const VolumeCounts& counts) {
+    tell(session, kResultInfo,
+         "volume mesh: " + std::to_string(counts.points) + " vertices, " +
+             std::to_string(counts.tetrahedra) + " tetrahedra, " + std::to_string(counts.boundary) +
+             " boundary triangles\n");
+}
+
 // Keeps the result of a run in the state. Returns 0; 1 when the result lacks input faces or
 // edges and reportChange is set (they are then listed); -1 when it holds no volume.
 int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenMesh& raw,
@@ -162,10 +178,8 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
         sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
         return -1;
     }
-    tell(session, kResultInfo,
-         "volume mesh: " + std::to_string(result->points.size() / 3) + " vertices, " +
-             std::to_string(result->tetrahedra.size()) + " tetrahedra, " +
-             std::to_string(result->boundary.size()) + " boundary triangles\n");
+    tellCounts(session,
+               {result->points.size() / 3, result->tetrahedra.size(), result->boundary.size()});
     state.result = std::move(result);
     state.unbuilt.reset();
     state.meshedSteps = state.steps;
@@ -178,15 +192,24 @@ int keepResult(lattix_tetra_session_t* session, TetraState& state, const TetgenM
 // Keeps the boundary step's mesh as keepResult does, its result built when first asked for.
 // The step's answer needs only the missing faces and edges and whether there is a
 // tetrahedron at all (some region always touches the outside, so one is kept). A verbose
-// session is told the result's counts at once.
+// session is told the result's counts at once: counted, not built.
 int keepBoundaryResult(lattix_tetra_session_t* session, TetraState& state, TetgenMesh&& raw) {
-    if (session->parameters.verbose >= 1) return keepResult(session, state, raw, true);
     if (raw.tetrahedra.empty()) {
         sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
         return -1;
     }
     VolumeMesh changes;
     findMissing(state.surface, state.meshed, raw, &changes);
+    if (session->parameters.verbose >= 1) {
+        const VolumeCounts counts =
+            countVolumeMesh(state.surface, state.meshed, raw, session->parameters.components,
+                            changes.boundaryChanged());
+        if (counts.tetrahedra == 0) {
+            sendMessage(session, kMesherFailed, "the surface encloses no volume\n", {0});
+            return -1;
+        }
+        tellCounts(session, counts);
+    }
     state.result.reset();
     state.unbuilt = std::make_unique<TetgenMesh>(std::move(raw));
     state.unbuiltComponents = session->parameters.components;
@@ -241,15 +264,17 @@ int meshBoundary(lattix_tetra_session_t* session) {
     status = checkTopology(session, state);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    // TetGen starts while the geometry is checked and the surface searched for
-    // self-intersections (the longest check): a surface the checks refuse ends the run
-    // unheard.
+    // TetGen starts while the triangles are checked for flatness, the geometry is checked
+    // and the surface searched for self-intersections (the longest check): a surface the
+    // checks refuse ends the run unheard.
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
                                           meanEdgeLength(state.surface, state.meshed));
     ++session->tetgenRuns;
-    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true,
-                                           optionsOf(session), true);
-    status = checkGeometry(session, state.surface, state.meshed);
+    TetgenOptions options = optionsOf(session);
+    options.boundaryNeighbours = session->parameters.verbose >= 1;  // see keepBoundaryResult
+    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true, options, true);
+    status = checkFlatTriangles(session, state);
+    if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status == 0) status = checkIntersections(session, state);
     if (status != 0) return status;
     status = runBoundary(session, state, std::move(job), plan);

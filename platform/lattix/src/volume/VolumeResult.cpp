@@ -182,14 +182,16 @@ private:
 };
 
 // How the tetrahedra hang together: regions joined across faces that are not boundary
-// faces, the tetrahedra on the mesh's hull, and the tetrahedra against each boundary face
-// (faces in increasing key order, each face's tetrahedra in increasing order).
+// faces (as a union-find, or labelled already), the tetrahedra on the mesh's hull, and the
+// tetrahedra against each boundary face (faces in increasing key order, each face's
+// tetrahedra in increasing order).
 struct Connections {
-    explicit Connections(size_t tetrahedra) : joined(tetrahedra) {}
     struct Touch {
         int face, tet, local;
     };
-    Regions joined;
+    Regions joined{0};
+    std::vector<int> regionOf;  // per tetrahedron, when labelled: regions numbered from 0 in
+                                // order of their first tetrahedron
     std::vector<int> hullTets;  // tetrahedra with a face of their own
     std::vector<Touch> touching;
 };
@@ -198,7 +200,8 @@ struct Connections {
 Connections connectByFaces(const TetgenMesh& raw) {
     const BoundaryFaces boundary(raw);
     BoundaryFaces::Walk walk(boundary);
-    Connections c(raw.tetrahedra.size());
+    Connections c;
+    c.joined = Regions(raw.tetrahedra.size());
     forEachFace(raw, [&](const FaceKey& key, const auto& uses) {
         const int face = walk.find(key);
         if (face < 0 && uses.size() == 2) {
@@ -284,10 +287,40 @@ bool connectByNeighbours(const TetgenMesh& raw, Connections* c) {
                 c->hullTets.push_back(static_cast<int>(t));
             } else if (static_cast<size_t>(n) >= count) {
                 return false;
-            } else if ((cut[t] >> k & 1) == 0 && static_cast<size_t>(n) > t) {
-                c->joined.join(static_cast<int>(t), n);
             }
         }
+    }
+    // Two tetrahedra are joined when the lower numbered names the other across a face that
+    // is not cut. The regions are flooded from their lowest tetrahedron, in order: a label
+    // per tetrahedron read once, where a union-find would chase roots across the table.
+    auto joins = [&](int from, int k) {  // the tetrahedron joined to from across face k, or -1
+        const int n = neighbour(from, k);
+        if (n < 0) return -1;
+        if (n > from) return (cut[static_cast<size_t>(from)] >> k & 1) == 0 ? n : -1;
+        for (int j = 0; j < 4; ++j) {
+            if (neighbour(n, j) == from)
+                return (cut[static_cast<size_t>(n)] >> j & 1) == 0 ? n : -1;
+        }
+        return -1;
+    };
+    c->regionOf.assign(count, -1);
+    std::vector<int> stack;
+    int regions = 0;
+    for (size_t seed = 0; seed < count; ++seed) {
+        if (c->regionOf[seed] >= 0) continue;
+        c->regionOf[seed] = regions;
+        stack.push_back(static_cast<int>(seed));
+        while (!stack.empty()) {
+            const int t = stack.back();
+            stack.pop_back();
+            for (int k = 0; k < 4; ++k) {
+                const int n = joins(t, k);
+                if (n < 0 || c->regionOf[static_cast<size_t>(n)] >= 0) continue;
+                c->regionOf[static_cast<size_t>(n)] = regions;
+                stack.push_back(n);
+            }
+        }
+        ++regions;
     }
     return true;
 }
@@ -297,17 +330,22 @@ bool connectByNeighbours(const TetgenMesh& raw, Connections* c) {
 Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components components) {
     const bool adjacent = raw.neighbours.size() == 4 * raw.tetrahedra.size() &&
                           raw.faceTetrahedra.size() == 2 * raw.faces.size();
-    Connections connections(raw.tetrahedra.size());
+    Connections connections;
     if (!adjacent || !connectByNeighbours(raw, &connections)) connections = connectByFaces(raw);
-    Regions& joined = connections.joined;
     Analysis a;
-    a.regionOfTet.assign(raw.tetrahedra.size(), -1);
-    std::vector<int> regionOfRoot(raw.tetrahedra.size(), -1);
     int regions = 0;
-    for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
-        int& region = regionOfRoot[static_cast<size_t>(joined.find(static_cast<int>(t)))];
-        if (region < 0) region = regions++;
-        a.regionOfTet[t] = region;
+    if (!connections.regionOf.empty() || raw.tetrahedra.empty()) {
+        a.regionOfTet = std::move(connections.regionOf);
+        for (int region : a.regionOfTet) regions = std::max(regions, region + 1);
+    } else {
+        Regions& joined = connections.joined;
+        a.regionOfTet.assign(raw.tetrahedra.size(), -1);
+        std::vector<int> regionOfRoot(raw.tetrahedra.size(), -1);
+        for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
+            int& region = regionOfRoot[static_cast<size_t>(joined.find(static_cast<int>(t)))];
+            if (region < 0) region = regions++;
+            a.regionOfTet[t] = region;
+        }
     }
     std::vector<bool> outside(static_cast<size_t>(regions), false);
     for (int t : connections.hullTets) outside[a.regionOfTet[t]] = true;
@@ -486,6 +524,34 @@ VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& 
     std::vector<int> number = copyTetrahedra(surface, raw, analysis, tags, &out);
     copyBoundary(surface, meshed, raw, analysis, number, &out);
     return out;
+}
+
+VolumeCounts countVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
+                             const TetgenMesh& raw, Components components, bool boundaryChanged) {
+    const Analysis a = analyse(surface, raw, components);
+    const size_t inputCount = static_cast<size_t>(surface.vertexCount());
+    VolumeCounts counts;
+    // As copyTetrahedra: the kept tetrahedra, the input points and the interior points in use.
+    std::vector<char> used(raw.points.size() / 3 - inputCount, 0);
+    for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
+        if (!a.regionKept[a.regionOfTet[t]]) continue;
+        ++counts.tetrahedra;
+        for (int v : raw.tetrahedra[t]) {
+            if (static_cast<size_t>(v) >= inputCount) used[static_cast<size_t>(v) - inputCount] = 1;
+        }
+    }
+    counts.points = inputCount + static_cast<size_t>(std::count(used.begin(), used.end(), 1));
+    // As copyBoundary: the bounding input triangles, or the bounding faces on one.
+    std::vector<bool> bounding(surface.triangles.size(), false);
+    for (size_t f = 0; f < raw.faces.size(); ++f) {
+        if (!a.faceKept[f] || raw.faceTriangles[f] < 0) continue;
+        bounding[static_cast<size_t>(raw.faceTriangles[f])] = true;
+        if (boundaryChanged) ++counts.boundary;
+    }
+    if (!boundaryChanged) {
+        for (int t : meshed) counts.boundary += bounding[static_cast<size_t>(t)] ? 1 : 0;
+    }
+    return counts;
 }
 
 VolumeMesh delaunayVolumeMesh(const TetgenMesh& raw) {

@@ -33,6 +33,14 @@ VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& 
 void findMissing(const SurfaceInput& surface, const std::vector<int>& meshed, const TetgenMesh& raw,
                  VolumeMesh* out);
 
+/// The sizes buildVolumeMesh's result would have (points, tetrahedra, boundary triangles),
+/// found without building it; boundaryChanged as findMissing finds it.
+struct VolumeCounts {
+    size_t points = 0, tetrahedra = 0, boundary = 0;
+};
+VolumeCounts countVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
+                             const TetgenMesh& raw, Components components, bool boundaryChanged);
+
 /// The result of a Delaunay run: its tetrahedra as they are, tags 0, no boundary.
 VolumeMesh delaunayVolumeMesh(const TetgenMesh& raw);
 
