@@ -13,6 +13,10 @@ function(molvex_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # CTest starts the binary once per test. Linked position-dependent, its millions of address
+  # relocations (most of them the sanitizer's descriptors of globals) are resolved by the
+  # linker instead of by the loader at every start.
+  target_link_options(${name} PRIVATE -no-pie)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "MOLVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()

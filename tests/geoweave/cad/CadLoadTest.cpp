@@ -12,7 +12,9 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/HostViewScope.h"
 #include "corvane/DataModelGlobals.h"
@@ -103,14 +105,22 @@ protected:
         ModelTest::TearDown();
     }
 
-    // Writes the model in `format` under `name` and returns the path.
+    // Writes the model in `format` under `name` and returns the path. Each format is written
+    // by Open CASCADE once per process; later copies take the same bytes.
     std::string WriteModel(Format format, const std::string& name) {
-        const TopoDS_Shape model = cadtest::Compound(cadtest::ModelBodies());
+        static std::map<Format, std::string> written;
         const std::string path = dir.Path(name);
-        const bool written = format == Format::kStep   ? cadtest::WriteStep(model, path)
-                             : format == Format::kIges ? cadtest::WriteIges(model, path)
-                                                       : cadtest::WriteBrep(model, path);
-        EXPECT_TRUE(written);
+        const auto known = written.find(format);
+        if (known != written.end()) {
+            WriteBytes(path, known->second);
+            return path;
+        }
+        const TopoDS_Shape model = cadtest::Compound(cadtest::ModelBodies());
+        const bool done = format == Format::kStep   ? cadtest::WriteStep(model, path)
+                          : format == Format::kIges ? cadtest::WriteIges(model, path)
+                                                    : cadtest::WriteBrep(model, path);
+        EXPECT_TRUE(done);
+        if (done) written.emplace(format, ReadBytes(path));
         return path;
     }
 
@@ -228,21 +238,34 @@ protected:
     // entry 1 lists, `lastCode` is the type code of the last entry.
     std::string SaveModelSettings(int bodyOfEntry1 = 2, const std::string& name = "part.step",
                                   int lastCode = -50) {
+        std::vector<std::string> files;
+        return SaveModelSettings(bodyOfEntry1, name, {lastCode}, files);
+    }
+
+    // The same from one load for each type code of `lastCodes` in turn: `files` gets the bytes
+    // of each saved file, and the last one stays beside the model.
+    std::string SaveModelSettings(int bodyOfEntry1, const std::string& name,
+                                  const std::vector<int>& lastCodes,
+                                  std::vector<std::string>& files) {
         const std::string path = WriteModel(Format::kStep, name);
         EXPECT_FALSE(loader.Load(Format::kStep, objects, path, &host.view, /*offer=*/false));
         EXPECT_EQ(objects.GetSize(), 4);
-        const int codes[] = {-1, 5, 4, lastCode};
+        const int codes[] = {-1, 5, 4};
         for (int k = 0; k < 4; ++k) {
-            gui.SetMultiObjectType(objects, k, codes[k]);
+            if (k < 3) gui.SetMultiObjectType(objects, k, codes[k]);
             objects[k]->m_MeshSize = 1.5 + k;
         }
         objects[1]->m_GroupNumber = bodyOfEntry1;
         gui.AddAssignTriangleSizeFace(objects, 1, 2, 0.7, 0.1);
         gui.AddAssignTriangleSizeEdge(objects, 2, 3, 0.8, 0.2);
         CString cad = CString::FromUtf8(path);
-        gui.SaveFacetorMeshingParameter(objects, cad, 1, 1, 1, 1.0, 2.0, 1.2, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        EXPECT_TRUE(fs::exists(dir.Path("part.mdata")));
+        for (int lastCode : lastCodes) {
+            gui.SetMultiObjectType(objects, 3, lastCode);
+            gui.SaveFacetorMeshingParameter(objects, cad, 1, 1, 1, 1.0, 2.0, 1.2, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            EXPECT_TRUE(fs::exists(dir.Path("part.mdata")));
+            files.push_back(ReadBytes(dir.Path("part.mdata")));
+        }
         for (CSurfaceData* o : objects) delete o;
         objects.RemoveAll();
         geoweave_test::ResetModel();
@@ -382,9 +405,14 @@ TEST_F(ParameterFileLoadTest, TheLastObjectsTypeCodeChoosesTheBox) {
         {7, false, true, false},   {4, false, false, true},
     };
     const double wide[6] = {1e9, -1e9, 1e9, -1e9, 1e9, -1e9};
+    std::vector<int> lastCodes;
+    for (const Case& c : cases) lastCodes.push_back(c.lastCode);
+    std::vector<std::string> files;
+    const std::string path = SaveModelSettings(2, "part.step", lastCodes, files);
+    ASSERT_EQ(files.size(), lastCodes.size());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastCode);
-        const std::string path = SaveModelSettings(2, "part.step", c.lastCode);
+        WriteBytes(dir.Path("part.mdata"), files[&c - cases]);
         for (double* box : {gui.m_BoxPart, gui.m_BoxChannel, gui.m_BoxMold})
             facade_internal::ResetBox(box);
         std::copy(wide, wide + 6, gui.m_BoxChannelCopy);
@@ -493,7 +521,9 @@ TEST_F(ParameterFileLoadTest, FreeWireLoadsAndThePartBox) {
         EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);
         EXPECT_TRUE(gui.m_CadFileRead);
         EXPECT_EQ(!facade_internal::IsEmptyBox(gui.m_BoxPart), c.widens);
-        if (c.widens) EXPECT_NEAR(gui.m_BoxPart[4], 300.0, 1e-6);  // the free edge's height
+        if (c.widens) {
+            EXPECT_NEAR(gui.m_BoxPart[4], 300.0, 1e-6);  // the free edge's height
+        }
         for (CSurfaceData* o : objects) delete o;
         objects.RemoveAll();
         geoweave_test::ResetModel();
