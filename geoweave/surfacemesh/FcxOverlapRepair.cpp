@@ -268,8 +268,14 @@ private:
                 !(kNodeTolerance > d2))
                 continue;
             CVertexData* c = nodes[static_cast<size_t>(index)];
-            toCombined_.emplace(v, c);
-            toSurface_.emplace(c, v);
+            // The node takes the copy's position: both sides of the contact map onto the copy,
+            // and only so do they share the node exactly (the clean-up snapped it onto the
+            // nearest combined node, which may be its own body's mesh of the contact, a few
+            // micrometres off the copy's).
+            if (toSurface_.emplace(c, v).second) {
+                toCombined_.emplace(v, c);
+                v->m_Position = c->m_Position;
+            }
         }
     }
     CVertexData* CombinedOf(CVertexData* v) const {

@@ -191,10 +191,9 @@ TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutThinTriangles) {
     const struct {
         Footprint block;
         double size;  // millimetres, the combined mesh and each body alone
-    } cases[] = {{{9, 6, 10, 8}, 2.0},
-                 {{7.7, 6.2, 12.6, 9.9}, 2.0},
-                 {{7.7, 6.2, 12.6, 9.9}, 3.0},
-                 {{9.3, 6.7, 10.4, 8.3}, 2.5}};
+    } cases[] = {{{9, 6, 10, 8}, 2.0},         {{9, 6, 10, 8}, 3.0},
+                 {{9, 6, 10, 8}, 4.0},         {{7.7, 6.2, 12.6, 9.9}, 2.0},
+                 {{7.7, 6.2, 12.6, 9.9}, 3.0}, {{9.3, 6.7, 10.4, 8.3}, 2.5}};
     for (const auto& c : cases) {
         const Footprint& b = c.block;
         SCOPED_TRACE(testing::Message()
