@@ -185,7 +185,9 @@ double SmallestAngle(const CSurfaceData& s) {
 // fills the seams around it. Both end closed, sharing the footprint node for node, every
 // node on its box, every triangle of the plate's top and of the block's bottom carrying that
 // face's id (the filled ones too), and no thin triangle where the plate's own mesh meets the
-// copy. The footprints put plate nodes close beside the copy's border.
+// copy. The footprints put plate nodes close beside the copy's border (at 3 mm one of the
+// plate's top lies a tenth of a millimetre beside the block's edge, and must not pull the
+// block's node off its bottom).
 TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutThinTriangles) {
     const double kSmallestAngle = 27.0;  // degrees
     const struct {
