@@ -24,6 +24,10 @@
 
 namespace {
 
+// Distance (millimetres) within which nodes of different bodies' results are one node: the
+// same point of a shared edge or vertex meshed by each body, far below any mesh size.
+constexpr double kCoincidentNodes = 1e-4;
+
 // What one run makes and frees: the context with its log hooked, the CAD objects. They go in
 // the order CAD object, context, discrete CAD.
 struct RunObjects {
@@ -223,13 +227,27 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
         }
     }
 
-    // 3.-4. The results that remain, combined in body order.
-    CArray<CSurfaceData*, CSurfaceData*> kept;
-    for (CSurfaceData* result : results)
-        if (result != nullptr) kept.Add(result);
-    if (kept.IsEmpty()) return;
-    CSurfaceData* all = m_DataSurfaceTool.CombineAllTo_One(kept, true);
-    if (all != nullptr) *combined = all;
+    // 3.-4. The results that remain, combined in body order. Only coincident nodes become
+    // one: a merge radius from the shortest edge would also fuse a node of one body with a
+    // node of another a fraction of an edge away (a plate's node beside a block's edge) and
+    // put the block's node off its face, and every body taking that contact copy with it.
+    if (std::all_of(results.begin(), results.end(), [](CSurfaceData* r) { return !r; })) return;
+    auto* all = new CSurfaceData;
+    for (CSurfaceData* result : results) {
+        if (result == nullptr) continue;
+        all->m_VertexArray.insert(all->m_VertexArray.end(), result->m_VertexArray.begin(),
+                                  result->m_VertexArray.end());
+        all->m_FaceArray.insert(all->m_FaceArray.end(), result->m_FaceArray.begin(),
+                                result->m_FaceArray.end());
+        result->m_VertexArray.clear();
+        result->m_FaceArray.clear();
+        if (result->m_FaceTable != nullptr) g_hash_table_remove_all(result->m_FaceTable);
+        delete result;
+    }
+    all->UpdateHashTable(nullptr);
+    m_DataSurfaceTool.MergeToocloseNode(all, kCoincidentNodes);
+    m_DataSurfaceTool.RemoveUn_UsedNodeData(all);
+    *combined = all;
 }
 
 int COCCGeometry::DoFacetor_ForHalyardAPI_SingleBody(CSurfaceData* object,

@@ -335,9 +335,9 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
     if (g.combined == nullptr) return;
 
     // 8. Required points on every body's listed faces from the combined mesh. The combined
-    // mesh holds one mesh per body of each contact face; only the copy the contact keeps
-    // gives points, else each body would take both node sets and its mesher would refine
-    // around every close pair, differently per body.
+    // mesh holds one mesh per body of each contact face; only the copy the overlap repair
+    // keeps gives points, else each body would take both node sets and its mesher would
+    // refine around every close pair, differently per body.
     m_DataSurfaceTool.BuildRelationship(true, g.combined, false);
     g.combined->UpdateHashTable(nullptr);
     const auto* record = BodyEntityTables != nullptr
@@ -346,7 +346,9 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
                              : nullptr;
     FcxGroupGtsSurface gts;
     BuildFcxGroupGtsSurface(
-        g.combined, gts, DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr));
+        g.combined, gts,
+        DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr,
+                                 AreaByFaceTag(*g.combined)));
     for (int k : members) {
         const int hostIndex = objects[k]->m_HostBodyIndex;
         if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize()) continue;

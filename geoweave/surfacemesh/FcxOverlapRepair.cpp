@@ -30,6 +30,7 @@
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FaceBoxTree.h"
 #include "surfacemesh/internal/FcxCleanup.h"
+#include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/ToolObjects.h"
@@ -41,7 +42,6 @@ constexpr double kNodeTolerance = 0.001;  // squared millimetres
 constexpr double kBoxMargin = 1e-6;       // metres
 constexpr double kFaceTolerance = 1e-5;   // metres
 constexpr double kEdgeTolerance = 1e-5;   // metres
-constexpr double kSameArea = 0.01;        // relative: two copies of one face differ by less
 constexpr int kRimPasses = 4;
 constexpr double kRimFlat = 0.866;      // cosine: a fan bending more may hold a CAD edge
 constexpr double kRimAngle = 30.0;      // degrees: a rim triangle below it is thin and changes
@@ -103,22 +103,16 @@ struct GroupData {
     COCCGeometry* worker = nullptr;
 };
 
-// The face whose combined copy both sides of the contact between faces a and b take. It is
-// the face lying wholly in the contact: the smaller one, so that a block standing on part
-// of a plate brings its bottom, not the plate's whole top. Faces of one area touch whole;
-// the lower body, then the lower face, decides between them.
+// The face whose combined copy both sides of the contact between faces a and b take; the
+// required points of the group come from the same copy.
 int ContactCopy(const GroupData& g, int a, int b) {
-    auto area = [&](int tag) {
-        const auto it = g.tagArea.find(tag);
-        return it == g.tagArea.end() ? 0.0 : it->second;
+    auto side = [&](int face) {
+        const auto area = g.tagArea.find(face);
+        const auto body = g.faceBody.find(face);
+        return ContactSide{face, body == g.faceBody.end() ? 0L : static_cast<long>(body->second),
+                           area == g.tagArea.end() ? 0.0 : area->second};
     };
-    const double areaA = area(a), areaB = area(b);
-    if (std::abs(areaA - areaB) > kSameArea * std::max(areaA, areaB)) return areaA < areaB ? a : b;
-    auto body = [&](int face) {
-        const auto it = g.faceBody.find(face);
-        return it == g.faceBody.end() ? LONG(0) : it->second;
-    };
-    return std::make_pair(body(a), a) < std::make_pair(body(b), b) ? a : b;
+    return ContactCopyFace(side(a), side(b));
 }
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
@@ -268,8 +262,14 @@ private:
                 !(kNodeTolerance > d2))
                 continue;
             CVertexData* c = nodes[static_cast<size_t>(index)];
-            toCombined_.emplace(v, c);
-            toSurface_.emplace(c, v);
+            // The node takes the copy's position: both sides of the contact map onto the copy,
+            // and only so do they share the node exactly (the clean-up snapped it onto the
+            // nearest combined node, which may be its own body's mesh of the contact, a few
+            // micrometres off the copy's).
+            if (toSurface_.emplace(c, v).second) {
+                toCombined_.emplace(v, c);
+                v->m_Position = c->m_Position;
+            }
         }
     }
     CVertexData* CombinedOf(CVertexData* v) const {
@@ -1094,12 +1094,8 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
     // 3. The centroid tree, the areas of the combined faces by tag and the work list.
     std::vector<Vec3f> centroids;
     centroids.reserve(combined->m_FaceArray.size());
-    for (const CTriangleData* f : combined->m_FaceArray) {
-        centroids.push_back(Centroid(f));
-        const Vec3f& p = f->m_Vertex[0]->m_Position;
-        group.tagArea[f->m_CadFaceTag] +=
-            0.5 * (f->m_Vertex[1]->m_Position - p).cross(f->m_Vertex[2]->m_Position - p).length();
-    }
+    for (const CTriangleData* f : combined->m_FaceArray) centroids.push_back(Centroid(f));
+    group.tagArea = AreaByFaceTag(*combined);
     group.centroidTree = ANNTtool::MakeAnnTool(centroids);
     std::vector<CSurfaceData*> work;
     for (int i = 0; i < objects.GetSize(); ++i) {

@@ -209,29 +209,63 @@ FcxGroupGtsSurface::~FcxGroupGtsSurface() {
     gts_object_destroy(GTS_OBJECT(Surface));
 }
 
-std::set<int> DuplicateContactFaceTags(GHashTable* faceTable) {
+int ContactCopyFace(const ContactSide& a, const ContactSide& b) {
+    constexpr double kSameArea = 0.01;  // relative: two copies of one face differ by less
+    if (std::abs(a.Area - b.Area) > kSameArea * std::max(a.Area, b.Area))
+        return a.Area < b.Area ? a.Face : b.Face;
+    return std::make_pair(a.Body, a.Face) < std::make_pair(b.Body, b.Face) ? a.Face : b.Face;
+}
+
+std::unordered_map<int, double> AreaByFaceTag(const CSurfaceData& surface) {
+    std::unordered_map<int, double> out;
+    for (const CTriangleData* f : surface.m_FaceArray) {
+        const Vec3f& p = f->m_Vertex[0]->m_Position;
+        out[f->m_CadFaceTag] +=
+            0.5 * (f->m_Vertex[1]->m_Position - p).cross(f->m_Vertex[2]->m_Position - p).length();
+    }
+    return out;
+}
+
+std::set<int> DuplicateContactFaceTags(GHashTable* faceTable,
+                                       const std::unordered_map<int, double>& areas) {
     std::set<int> out;
     if (faceTable == nullptr) return out;
+    auto areaOf = [&](int face) {
+        const auto it = areas.find(face);
+        return it == areas.end() ? 0.0 : it->second;
+    };
     GHashTableIter it;
     gpointer key, value;
     g_hash_table_iter_init(&it, faceTable);
     while (g_hash_table_iter_next(&it, &key, &value)) {
         auto* pairs = static_cast<GHashTable*>(value);
         if (pairs == nullptr) continue;
-        const FaceCoincidence* kept = nullptr;
+        // The face of the key is listed among its own coincidences, with its body.
+        const int face = GPOINTER_TO_INT(key);
+        std::vector<const FaceCoincidence*> others;
+        const FaceCoincidence* self = nullptr;
         GHashTableIter pit;
         gpointer pair;
         g_hash_table_iter_init(&pit, pairs);
         while (g_hash_table_iter_next(&pit, &pair, nullptr)) {
             const auto* c = static_cast<const FaceCoincidence*>(pair);
-            if (kept == nullptr || c->Body < kept->Body ||
-                (c->Body == kept->Body && c->Face < kept->Face))
-                kept = c;
+            if (c->Face == face) {
+                self = c;
+            } else {
+                others.push_back(c);
+            }
         }
-        // The face of the key is listed among its own coincidences; only a face other than
-        // the kept one is a duplicate.
-        const int face = GPOINTER_TO_INT(key);
-        if (kept != nullptr && kept->Face != face) out.insert(face);
+        if (self == nullptr) {
+            // Without its own body the face cannot be ranked: another face's copy is kept.
+            if (!others.empty()) out.insert(face);
+            continue;
+        }
+        const ContactSide mine{face, self->Body, areaOf(face)};
+        for (const FaceCoincidence* c : others)
+            if (ContactCopyFace(mine, {c->Face, c->Body, areaOf(c->Face)}) != face) {
+                out.insert(face);
+                break;
+            }
     }
     return out;
 }

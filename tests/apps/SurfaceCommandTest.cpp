@@ -353,6 +353,62 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
     }
 }
 
+// At coarse sizes the plate's own nodes lie a fraction of an edge beside the block's edges;
+// none may be fused with a node of the other body and so leave its face. Every node of each
+// output lies on its own box, and the footprint is shared exactly, with no more area than it
+// has.
+TEST(SurfaceCommand, TouchingBodiesAtCoarseSizesKeepEveryNodeOnTheirOwnBox) {
+    struct Case {
+        double x, y, dx, dy;  // the block's footprint on the plate's top (z = 3)
+        double size;          // millimetres
+    };
+    const Case cases[] = {{9, 6, 10, 8, 3.0},
+                          {9, 6, 10, 8, 4.0},
+                          {7.7, 6.2, 12.6, 9.9, 3.0},
+                          {9.3, 6.7, 10.4, 8.3, 3.5},
+                          {24, 6, 10, 8, 3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "block at " << c.x << ", " << c.y << ", size " << c.size);
+        Folder folder;
+        TopoDS_Compound compound;
+        BRep_Builder builder;
+        builder.MakeCompound(compound);
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 30, 24, 3).Shape());
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(c.x, c.y, 3), c.dx, c.dy, 6).Shape());
+        ASSERT_TRUE(WriteStep(compound, folder.path / "coarse.step"));
+        std::ostringstream size;
+        size << c.size;
+        const Result r = RunHost(folder, {"surface", (folder.path / "coarse.step").string(), "-o",
+                                          (folder.path / "out").string(), "--size", size.str()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const double lo[2][3] = {{0, 0, 0}, {c.x, c.y, 3}};
+        const double hi[2][3] = {{30, 24, 3}, {c.x + c.dx, c.y + c.dy, 9}};
+        std::vector<SurfacePtr> meshes;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(testing::Message() << "body " << k + 1);
+            meshes.push_back(
+                ReadMesh(folder.path / "out" / ("coarse_" + std::to_string(k + 1) + ".mesh")));
+            ASSERT_TRUE(meshes.back());
+            EXPECT_TRUE(ClosedAndOriented(*meshes.back()));
+            double worst = 0;  // the largest distance of a node from its box's surface
+            for (const CVertexData* v : meshes.back()->m_VertexArray) {
+                const double p[3] = {v->m_Position.x, v->m_Position.y, v->m_Position.z};
+                double outside = 0, inside = 1e9;
+                for (int a = 0; a < 3; ++a) {
+                    outside = std::max({outside, lo[k][a] - p[a], p[a] - hi[k][a]});
+                    inside = std::min({inside, p[a] - lo[k][a], hi[k][a] - p[a]});
+                }
+                worst = std::max(worst, outside > 0 ? outside : inside);
+            }
+            EXPECT_LT(worst, 1e-4);
+        }
+        // The footprint, or the part of it on the plate where the block overhangs.
+        const double contact = (std::min(c.x + c.dx, 30.0) - c.x) * c.dy;
+        EXPECT_NEAR(SharedArea(*meshes[0], *meshes[1]), contact, 1e-3);
+    }
+}
+
 // A sheet body meshes to an open surface: its files are written, and one warning line names
 // it, while a closed body gets none.
 TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {

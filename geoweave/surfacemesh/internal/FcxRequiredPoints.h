@@ -8,6 +8,7 @@
 #include <gts.h>
 
 #include <set>
+#include <unordered_map>
 
 class CSurfaceData;
 
@@ -34,11 +35,29 @@ struct FcxGroupGtsSurface {
 void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out,
                              const std::set<int>& skippedTags = {});
 
+/// One contact face: its host face number, its body's, and its area in the combined mesh.
+struct ContactSide {
+    int Face = 0;
+    long Body = 0;
+    double Area = 0.0;
+};
+
+/// The face whose combined copy both sides of the contact between faces a and b take: the
+/// one lying wholly in the contact, the smaller (a block standing on part of a plate brings
+/// its bottom, not the plate's whole top). Faces whose areas differ by less than 1 % touch
+/// whole; the lower body, then the lower face, decides between them.
+int ContactCopyFace(const ContactSide& a, const ContactSide& b);
+
+/// Areas (square millimetres) of a surface's triangles summed by CAD face tag.
+std::unordered_map<int, double> AreaByFaceTag(const CSurfaceData& surface);
+
 /// The host face numbers of a coincident group's contact faces whose mesh in the group's
-/// combined mesh is not the one the contact keeps: each set of coincident faces keeps the copy
-/// of its lowest-numbered body (lowest face number among that body's), as the overlap repair
-/// does. `faceTable` is the group record's face table (face number -> coincidences).
-std::set<int> DuplicateContactFaceTags(GHashTable* faceTable);
+/// combined mesh is not the one the contact keeps: a face is left out when for one of its
+/// coincidences ContactCopyFace picks the other face, as the overlap repair does.
+/// `faceTable` is the group record's face table (face number -> coincidences); `areas` the
+/// combined mesh's areas by face tag (none known: every face of one area).
+std::set<int> DuplicateContactFaceTags(GHashTable* faceTable,
+                                       const std::unordered_map<int, double>& areas = {});
 
 /// \name GTS foreach callbacks used when a group surface is freed
 /// Frees the array (new[]) hung on a face's reserved pointer and clears the pointer.

@@ -380,7 +380,7 @@ TEST(RequiredPoints, GtsCopyWeldsBelowSinglePrecisionAndDropsCollapsedTriangles)
 
 // Face table of a plate (body 1, top face 3) under two blocks (bodies 2 and 3, bottom faces
 // 7 and 12), and of two blocks touching side by side with the higher body listed first.
-TEST(RequiredPoints, ContactFacesKeepTheCopyOfTheirLowestBodyAndTheOthersGiveNoPoints) {
+TEST(RequiredPoints, ContactFacesKeepTheCopyTheRepairTakesAndTheOthersGiveNoPoints) {
     std::vector<FaceCoincidence> pairs = {{1, 3}, {2, 7}, {3, 12}, {5, 20}, {4, 15}};
     const auto set = [&](std::initializer_list<int> which) {
         GHashTable* t = g_hash_table_new(g_direct_hash, g_direct_equal);
@@ -397,6 +397,12 @@ TEST(RequiredPoints, ContactFacesKeepTheCopyOfTheirLowestBodyAndTheOthersGiveNoP
     g_hash_table_insert(table, GINT_TO_POINTER(15), set({4, 3}));
     EXPECT_EQ(DuplicateContactFaceTags(table), (std::set<int>{7, 12, 20}));
     EXPECT_TRUE(DuplicateContactFaceTags(nullptr).empty());
+    // With the combined mesh's areas the blocks' bottoms are kept (they lie wholly in their
+    // contacts, the plate's top does not), as the overlap repair copies them; faces of one
+    // area within 1 % still go by body.
+    EXPECT_EQ(DuplicateContactFaceTags(
+                  table, {{3, 720.0}, {7, 80.0}, {12, 60.0}, {20, 100.0}, {15, 100.5}}),
+              (std::set<int>{3, 20}));
     g_hash_table_destroy(table);
 
     // The skipped copy's triangles and the nodes only they use are left out of the tree.

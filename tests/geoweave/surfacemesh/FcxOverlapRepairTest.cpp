@@ -185,16 +185,17 @@ double SmallestAngle(const CSurfaceData& s) {
 // fills the seams around it. Both end closed, sharing the footprint node for node, every
 // node on its box, every triangle of the plate's top and of the block's bottom carrying that
 // face's id (the filled ones too), and no thin triangle where the plate's own mesh meets the
-// copy. The footprints put plate nodes close beside the copy's border.
+// copy. The footprints put plate nodes close beside the copy's border (at 3 mm one of the
+// plate's top lies a tenth of a millimetre beside the block's edge, and must not pull the
+// block's node off its bottom).
 TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutThinTriangles) {
     const double kSmallestAngle = 27.0;  // degrees
     const struct {
         Footprint block;
         double size;  // millimetres, the combined mesh and each body alone
-    } cases[] = {{{9, 6, 10, 8}, 2.0},
-                 {{7.7, 6.2, 12.6, 9.9}, 2.0},
-                 {{7.7, 6.2, 12.6, 9.9}, 3.0},
-                 {{9.3, 6.7, 10.4, 8.3}, 2.5}};
+    } cases[] = {{{9, 6, 10, 8}, 2.0},         {{9, 6, 10, 8}, 3.0},
+                 {{9, 6, 10, 8}, 4.0},         {{7.7, 6.2, 12.6, 9.9}, 2.0},
+                 {{7.7, 6.2, 12.6, 9.9}, 3.0}, {{9.3, 6.7, 10.4, 8.3}, 2.5}};
     for (const auto& c : cases) {
         const Footprint& b = c.block;
         SCOPED_TRACE(testing::Message()
