@@ -3,6 +3,7 @@
 // triangle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "corvane/Vec3f.h"
@@ -10,7 +11,7 @@
 class CEdgeData;
 class CVertexData;
 
-class CTriangleData {
+class CTriangleData final {
 public:
     /// \name Bits of m_RegionFlag
     static constexpr uint8_t kHidden = 0x01;
@@ -37,6 +38,10 @@ public:
     /// Creation order of faces in this process: the rebuilt face vector lists new faces in this
     /// order, so output never depends on where faces lie in memory.
     const uint64_t m_Serial;
+
+    /// \name Allocation: from the model's pools (corvane/ObjectPool.h)
+    static void* operator new(size_t size);
+    static void operator delete(void* object);
 
     CTriangleData();
     CTriangleData(const CTriangleData&) = delete;
