@@ -117,7 +117,9 @@ public:
         win::ResizeLarge(m_pointOf, count);
         // A closed mesh has about one point for six corners.
         Resize(std::max<size_t>(64, count / 3));
-        constexpr size_t kAhead = 8;  // corners hashed ahead, their slots fetched early
+        // Corners hashed ahead, their slots fetched early: a slot missed in the cache takes
+        // about as long to arrive as sixteen corners take to hash.
+        constexpr size_t kAhead = 16;
         Key ahead[kAhead];
         size_t hashes[kAhead];
         for (size_t c = 0; c < std::min(count, kAhead); ++c) {

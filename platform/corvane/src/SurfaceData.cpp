@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "corvane/EdgeData.h"
@@ -64,25 +63,39 @@ CSurfaceData::CSurfaceData() : m_FaceTable(g_hash_table_new(g_direct_hash, g_dir
 CSurfaceData::~CSurfaceData() {
     // Gather every element once: faces of the vector and of the set, nodes of the vector and
     // of the faces, edges of the faces and of the nodes.
-    std::unordered_set<CTriangleData*> faces(m_FaceArray.begin(), m_FaceArray.end());
+    const size_t tableSize = m_FaceTable ? g_hash_table_size(m_FaceTable) : 0;
+    std::vector<CTriangleData*> faces;
+    faces.reserve(m_FaceArray.size());
+    PointerSet seenFaces(std::max(m_FaceArray.size(), tableSize));
+    for (CTriangleData* f : m_FaceArray)
+        if (f && seenFaces.Insert(f)) faces.push_back(f);
     if (m_FaceTable) {
         GHashTableIter it;
         gpointer key;
         g_hash_table_iter_init(&it, m_FaceTable);
         while (g_hash_table_iter_next(&it, &key, nullptr))
-            faces.insert(static_cast<CTriangleData*>(key));
+            if (key && seenFaces.Insert(key)) faces.push_back(static_cast<CTriangleData*>(key));
     }
-    faces.erase(nullptr);
-    std::unordered_set<CVertexData*> nodes(m_VertexArray.begin(), m_VertexArray.end());
-    std::unordered_set<CEdgeData*> edges;
+    std::vector<CVertexData*> nodes;
+    nodes.reserve(m_VertexArray.size());
+    PointerSet seenNodes(m_VertexArray.size());
+    std::vector<CEdgeData*> edges;
+    edges.reserve(faces.size() * 3 / 2);
+    PointerSet seenEdges(faces.size() * 3 / 2);
+    auto addNode = [&](CVertexData* v) {
+        if (v && seenNodes.Insert(v)) nodes.push_back(v);
+    };
+    auto addEdge = [&](CEdgeData* e) {
+        if (e && seenEdges.Insert(e)) edges.push_back(e);
+    };
+    for (CVertexData* v : m_VertexArray) addNode(v);
     for (CTriangleData* f : faces)
         for (int i = 0; i < 4; ++i) {
-            nodes.insert(f->m_Vertex[i]);
-            edges.insert(f->m_Edge[i]);
+            addNode(f->m_Vertex[i]);
+            addEdge(f->m_Edge[i]);
         }
-    nodes.erase(nullptr);
-    for (CVertexData* v : nodes) edges.insert(v->m_EdgeArray.begin(), v->m_EdgeArray.end());
-    edges.erase(nullptr);
+    for (CVertexData* v : nodes)
+        for (CEdgeData* e : v->m_EdgeArray) addEdge(e);
 
     for (CEdgeData* e : edges) delete e;
     for (CVertexData* v : nodes) delete v;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -141,11 +142,15 @@ TEST(Subdivision, TheFormWithoutUndoWidensASingleMarkedFaceAndKeepsEverythingEls
         region.insert(static_cast<CTriangleData*>(l->data));
     g_slist_free(neighbours);
     ASSERT_EQ(region.size(), 4u);
-    const std::set<CTriangleData*> before = FaceSet(s.get());
+    // Faces are told apart by creation number: a new face may take the memory of a removed one.
+    std::set<uint64_t> before, removed;
+    for (CTriangleData* f : s->m_FaceArray) before.insert(f->m_Serial);
+    for (CTriangleData* f : region) removed.insert(f->m_Serial);
 
     EXPECT_EQ(m_DataSurfaceTool.ExecuteSubdivision(s.get(), 3), s.get());
-    const std::set<CTriangleData*> after = FaceSet(s.get());
-    for (CTriangleData* f : before) EXPECT_EQ(after.count(f), region.count(f) ? 0u : 1u);
+    std::set<uint64_t> after;
+    for (CTriangleData* f : s->m_FaceArray) after.insert(f->m_Serial);
+    for (uint64_t f : before) EXPECT_EQ(after.count(f), removed.count(f) ? 0u : 1u);
     EXPECT_GT(after.size(), before.size());
     EXPECT_EQ(CheckRelations(s.get()), "");
     EXPECT_TRUE(m_DataSurfaceTool.CheckMeshOrientable(s.get()));

@@ -1,13 +1,14 @@
 // CEdgeData: an edge of a surface mesh; exists only while relations are built.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class CVertexData;
 class CTriangleData;
 
-class CEdgeData {
+class CEdgeData final {
 public:
     /// The ends, in the orientation of the face that created the edge.
     CVertexData* m_Vertex[2] = {nullptr, nullptr};
@@ -16,6 +17,10 @@ public:
     std::vector<CTriangleData*> m_FaceArray;
     int64_t m_AttachData = -1;
     uint8_t m_Flag = 0;
+
+    /// \name Allocation: from the model's pools (corvane/ObjectPool.h)
+    static void* operator new(size_t size);
+    static void operator delete(void* object);
 
     CEdgeData() = default;
     CEdgeData(CVertexData* a, CVertexData* b) : m_Vertex{a, b} {}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "corvane/EdgeData.h"
+#include "corvane/ObjectPool.h"
+#include "corvane/TriangleData.h"
+#include "corvane/VertexData.h"
+
+using corvane::ObjectPool;
+
+namespace {
+
+// An object of the pool stamped with its number in every word, so that two objects sharing
+// memory, or a slot handed out twice, show as a wrong stamp.
+constexpr size_t kObject = 56;
+
+void Stamp(void* p, uint64_t number) {
+    auto* words = static_cast<uint64_t*>(p);
+    for (size_t i = 0; i < kObject / 8; ++i) words[i] = number;
+}
+
+bool HasStamp(const void* p, uint64_t number) {
+    const auto* words = static_cast<const uint64_t*>(p);
+    return std::all_of(words, words + kObject / 8, [&](uint64_t w) { return w == number; });
+}
+
+// Objects enough for a few blocks.
+size_t SeveralBlocks() { return 3 * ObjectPool::kBlockSize / kObject + 17; }
+
+TEST(ObjectPool, ObjectsStayApartAndEmptyBlocksAreKeptForReuse) {
+    ObjectPool pool(kObject, 8);
+    std::vector<void*> objects(SeveralBlocks());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        objects[i] = pool.Allocate();
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(objects[i]) % 8, 0u);
+        Stamp(objects[i], i);
+    }
+    EXPECT_EQ(pool.LiveCount(), objects.size());
+    const size_t blocks = pool.BlockCount();
+    EXPECT_GE(blocks, 4u);
+
+    // Free every other object, in shuffled order: the others keep their stamps, and new objects
+    // fill the freed slots before any new block is taken.
+    std::vector<size_t> odd;
+    for (size_t i = 1; i < objects.size(); i += 2) odd.push_back(i);
+    std::shuffle(odd.begin(), odd.end(), std::mt19937(7));
+    for (size_t i : odd) ObjectPool::Free(objects[i]);
+    for (size_t i = 0; i < objects.size(); i += 2) ASSERT_TRUE(HasStamp(objects[i], i)) << i;
+    for (size_t i : odd) {
+        objects[i] = pool.Allocate();
+        Stamp(objects[i], i);
+    }
+    EXPECT_EQ(pool.BlockCount(), blocks);
+    for (size_t i = 0; i < objects.size(); ++i) ASSERT_TRUE(HasStamp(objects[i], i)) << i;
+
+    // All freed: every block but the one serving allocation is kept as a spare, and the next
+    // model takes the spares before asking the system.
+    for (void* p : objects) ObjectPool::Free(p);
+    EXPECT_EQ(pool.LiveCount(), 0u);
+    EXPECT_EQ(pool.BlockCount(), 1u);
+    EXPECT_EQ(pool.SpareCount(), blocks - 1);
+    for (size_t i = 0; i < objects.size(); ++i) Stamp(objects[i] = pool.Allocate(), i);
+    EXPECT_EQ(pool.BlockCount(), blocks);
+    EXPECT_EQ(pool.SpareCount(), 0u);
+    for (size_t i = 0; i < objects.size(); ++i) ASSERT_TRUE(HasStamp(objects[i], i)) << i;
+    for (void* p : objects) ObjectPool::Free(p);
+}
+
+TEST(ObjectPool, SizesAreRoundedToTheAlignment) {
+    struct Case {
+        size_t size, alignment;
+    };
+    for (const Case& c : {Case{1, 1}, Case{20, 8}, Case{24, 16}, Case{100, 64}}) {
+        ObjectPool pool(c.size, c.alignment);
+        void* a = pool.Allocate();
+        void* b = pool.Allocate();
+        const size_t align = std::max<size_t>(c.alignment, alignof(void*));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % align, 0u) << c.size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % align, 0u) << c.size;
+        const auto gap = static_cast<size_t>(static_cast<char*>(b) - static_cast<char*>(a));
+        EXPECT_GE(gap, c.size);
+        EXPECT_LT(gap, c.size + align);
+        std::memset(a, 0xab, c.size);
+        std::memset(b, 0xcd, c.size);
+        ObjectPool::Free(a);
+        ObjectPool::Free(b);
+        ObjectPool::Free(nullptr);
+        EXPECT_EQ(pool.LiveCount(), 0u);
+    }
+}
+
+// Threads allocate and free at once, some freeing objects another thread made.
+TEST(ObjectPool, ThreadsShareAPool) {
+    ObjectPool pool(kObject, 8);
+    constexpr int kThreads = 4;
+    const size_t each = SeveralBlocks() / 2;
+    std::vector<std::vector<void*>> made(kThreads);
+    std::vector<std::thread> threads;
+    std::vector<int> faults(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < each; ++i) {
+                void* p = pool.Allocate();
+                Stamp(p, t * each + i);
+                made[t].push_back(p);
+                if (i % 3 == 2) {  // free one of the last three now and then
+                    ObjectPool::Free(made[t][made[t].size() - 2]);
+                    made[t].erase(made[t].end() - 2);
+                }
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Check and free the objects of the next thread.
+            for (void* p : made[(t + 1) % kThreads]) {
+                const uint64_t stamp = *static_cast<uint64_t*>(p);
+                if (stamp / each != uint64_t((t + 1) % kThreads) || !HasStamp(p, stamp))
+                    ++faults[t];
+                ObjectPool::Free(p);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[t], 0) << t;
+    EXPECT_EQ(pool.LiveCount(), 0u);
+    EXPECT_EQ(pool.BlockCount(), 1u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer a freed or never-used slot is poisoned: reaching into it stops
+// the program as a use after free would.
+TEST(ObjectPoolDeathTest, FreedSlotsArePoisoned) {
+    ObjectPool pool(kObject, 8);
+    void* p = pool.Allocate();
+    void* q = pool.Allocate();
+    ObjectPool::Free(p);
+    EXPECT_DEATH(Stamp(p, 1), "use-after-poison");
+    EXPECT_DEATH(Stamp(static_cast<char*>(q) + kObject, 1), "use-after-poison");
+    ObjectPool::Free(q);
+}
+#endif
+
+// Nodes, faces and edges are made and freed one by one as before, whether they come from the
+// pools or, under the address sanitizer, from their own allocations.
+TEST(ObjectPool, ModelObjectsAreMadeAndFreedSingly) {
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_FALSE(corvane::ModelPoolsActive());
+#endif
+    std::vector<CVertexData*> nodes;
+    std::vector<CTriangleData*> faces;
+    std::vector<CEdgeData*> edges;
+    for (int i = 0; i < 1000; ++i) {
+        nodes.push_back(new CVertexData(i, 2 * i, 3 * i));
+        faces.push_back(new CTriangleData);
+        faces.back()->m_Vertex[0] = nodes.back();
+        edges.push_back(new CEdgeData(nodes.back(), nodes.front()));
+        edges.back()->m_FaceArray.assign(3, faces.back());
+    }
+    for (int i = 0; i < 1000; i += 2) delete nodes[i], delete faces[i], delete edges[i];
+    for (int i = 1; i < 1000; i += 2) {
+        EXPECT_EQ(nodes[i]->m_Position.y, 2.0 * i);
+        EXPECT_EQ(faces[i]->m_Vertex[0], nodes[i]);
+        EXPECT_EQ(edges[i]->m_FaceArray.size(), 3u);
+        delete nodes[i], delete faces[i], delete edges[i];
+    }
+}
+
+}  // namespace
