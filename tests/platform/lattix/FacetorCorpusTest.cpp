@@ -66,6 +66,17 @@ TopoDS_Shape readModel(const std::string& file) {
 // The shape of a model file as the shape import sees it: repaired and healed.
 TopoDS_Shape loadModel(const std::string& file) { return RepairLoadedShape(readModel(file)); }
 
+// Meshes cad at one global size: the diagonal of shape's box over `divisor`.
+int meshAtFraction(lattix_context_t* context, OccCad& cad, const TopoDS_Shape& shape,
+                   double divisor, TriangleMesh* mesh) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / divisor;
+    return meshCad(context, cad.cad(),
+                   {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
+                   mesh);
+}
+
 // True when every edge of shape that is not degenerate bounds two face sides (a seam counts
 // twice on its face): its shells are closed.
 bool closedShells(const TopoDS_Shape& shape) {
@@ -104,14 +115,9 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
     }
     const TopoDS_Shape shape = loadModel(file);
     ASSERT_FALSE(shape.IsNull()) << file;
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box);
-    const double h = std::sqrt(box.SquareExtent()) / 25.0;
     OccCad cad(context_, shape);
     TriangleMesh mesh;
-    const int status = meshCad(
-        context_, cad.cad(),
-        {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}}, &mesh);
+    const int status = meshAtFraction(context_, cad, shape, 25.0, &mesh);
     EXPECT_EQ(status, 0) << log_.withNumber(3008001).size() << " faces cannot be meshed";
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
     EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount());
@@ -128,16 +134,9 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
     const TopoDS_Shape shape = readModel(file);
     ASSERT_FALSE(shape.IsNull());
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box);
-    const double h = std::sqrt(box.SquareExtent()) / 25.0;
     OccCad cad(context_, shape);
     TriangleMesh mesh;
-    EXPECT_EQ(
-        meshCad(context_, cad.cad(),
-                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
-                &mesh),
-        1);
+    EXPECT_EQ(meshAtFraction(context_, cad, shape, 25.0, &mesh), 1);
     std::set<int> reported;
     for (const auto& message : log_.withNumber(3008001)) {
         ASSERT_FALSE(message.integers.empty());
@@ -164,16 +163,9 @@ TEST_F(FacetorCorpus, HealedFacesOfNoAreaAreGoneAndEveryFaceMeshes) {
     TopExp::MapShapes(shape, TopAbs_SOLID, solids);
     EXPECT_EQ(faces.Extent(), 69);
     EXPECT_EQ(solids.Extent(), 1);  // the one shell that sewing closes
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box);
-    const double h = std::sqrt(box.SquareExtent()) / 100.0;
     OccCad cad(context_, shape);
     TriangleMesh mesh;
-    EXPECT_EQ(
-        meshCad(context_, cad.cad(),
-                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
-                &mesh),
-        0);
+    EXPECT_EQ(meshAtFraction(context_, cad, shape, 100.0, &mesh), 0);
     EXPECT_TRUE(log_.withNumber(3008001).empty());
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
     EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount());
@@ -201,16 +193,9 @@ TEST_P(FacetorCorpusAngles, SmallestAngleHoldsAtTheBenchmarkSize) {
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
     const TopoDS_Shape shape = loadModel(file);
     ASSERT_FALSE(shape.IsNull());
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box);
-    const double h = std::sqrt(box.SquareExtent()) / 100.0;
     OccCad cad(context_, shape);
     TriangleMesh mesh;
-    ASSERT_EQ(
-        meshCad(context_, cad.cad(),
-                {{"physical_size_mode", "global"}, {"global_physical_size", std::to_string(h)}},
-                &mesh),
-        0);
+    ASSERT_EQ(meshAtFraction(context_, cad, shape, 100.0, &mesh), 0);
     const std::vector<double> angles = mesh.minAngles();
     EXPECT_GE(*std::min_element(angles.begin(), angles.end()), GetParam().smallestAngle)
         << GetParam().where;
