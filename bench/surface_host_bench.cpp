@@ -163,20 +163,12 @@ void BM_Gmsh(benchmark::State& state) {
 // alone, 3 its block on a plate alone, 4 two blocks overlapping in part. The job runs first
 // on each.
 BENCHMARK(BM_SurfaceJob)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
+    ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(BM_Gmsh)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
+    ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
