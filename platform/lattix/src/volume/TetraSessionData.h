@@ -19,6 +19,7 @@ namespace lattix::volume {
 struct TetraState {
     SurfaceInput surface;
     std::vector<int> meshed;  // input triangles handed to TetGen
+    double meanEdge = 0;      // mean side length of those, which sizes the volume runs
     bool boundaryMeshed = false;
     bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
     bool changeReported = false;  // the boundary step answered 1 and listed the changes
