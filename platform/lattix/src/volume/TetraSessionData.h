@@ -53,7 +53,7 @@ struct lattix_tetra_session_t {
     lattix::volume::TetraParameters parameters;
 
     lattix::volume::HelperFault helperFault = lattix::volume::HelperFault::None;  // tests only
-    int tetgenRuns = 0;  // TetGen runs of the boundary and volume steps, read by tests
+    int tetgenRuns = 0;  // TetGen runs the boundary and volume steps started, read by tests
     // What the steps make; a failed step leaves it as it was.
     lattix::volume::TetraState state;
     lattix_mesh_t* lentMesh = nullptr;  // built from result on the first get

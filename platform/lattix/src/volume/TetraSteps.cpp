@@ -263,9 +263,10 @@ int meshBoundary(lattix_tetra_session_t* session) {
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
     // TetGen starts over every triangle at once and works while the surface is checked (a
-    // surface the checks refuse ends the run unheard): the triangles to mesh are all of them
-    // unless some repeat another or lack a vertex, and then it starts again with those alone.
-    // The boundary run plans no sizes.
+    // surface the checks refuse ends it unheard): the triangles to mesh are all of them
+    // unless some repeat another or lack a vertex, and then it starts again with those alone
+    // (they keep the input order, so the same count means the same list). The boundary run
+    // plans no sizes.
     const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{}, 0.0);
     TetgenOptions options = optionsOf(session);
     options.boundaryNeighbours = session->parameters.verbose >= 1;  // see keepBoundaryResult
