@@ -186,13 +186,19 @@ namespace {
 using Reader = RecordBytes;
 
 // True when every number names one of count things (-1 too when none is allowed).
+// Every answer is checked whole: one unsigned comparison per number, without a branch, so
+// that the compiler can check many at once.
 bool inRange(ArrayView<int32_t> numbers, size_t count, bool none = false) {
-    const int32_t lowest = none ? -1 : 0;
+    // Shifted by one when -1 is allowed, so that it becomes 0; a number past the shifted
+    // bound, or negative (a huge unsigned number), is out.
+    const uint64_t shift = none ? 1 : 0;
+    const uint64_t bound = count + shift;
+    bool out = false;
     for (size_t i = 0; i < numbers.size; ++i) {
-        const int32_t n = numbers.data[i];
-        if (n < lowest || (n >= 0 && static_cast<size_t>(n) >= count)) return false;
+        const uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(numbers.data[i])) + shift;
+        out |= n >= bound;
     }
-    return true;
+    return !out;
 }
 
 // A copy of the viewed array into a table of its own (on large pages when large).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -151,6 +152,14 @@ bool copyFaces(const SurfaceInput& surface, const AnswerView& out, const PointNu
     return true;
 }
 
+// A table of the answer copied as it is, on large pages when large: written into fresh
+// small pages, the neighbours of a million tetrahedra cost more in page faults than in
+// copying.
+void copyTable(ArrayView<int32_t> from, std::vector<int>* to) {
+    win::ResizeLarge(*to, from.size);
+    if (from.size > 0) std::memcpy(to->data(), from.data, from.size * sizeof(int));
+}
+
 // The failure code of a helper run that did not answer.
 int helperCode(HelperOutcome outcome) {
     switch (outcome) {
@@ -188,10 +197,8 @@ int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
     }
     // Tetrahedra and faces keep TetGen's order, so its numbers of them hold as they are.
     if (code == kTetgenOk) {
-        mesh->neighbours.assign(answer.neighbours.data,
-                                answer.neighbours.data + answer.neighbours.size);
-        mesh->faceTetrahedra.assign(answer.faceTetrahedra.data,
-                                    answer.faceTetrahedra.data + answer.faceTetrahedra.size);
+        copyTable(answer.neighbours, &mesh->neighbours);
+        copyTable(answer.faceTetrahedra, &mesh->faceTetrahedra);
     }
     return code;
 }
