@@ -187,18 +187,18 @@ using Reader = RecordBytes;
 
 // True when every number names one of count things (-1 too when none is allowed).
 // Every answer is checked whole: one unsigned comparison per number, without a branch, so
-// that the compiler can check many at once.
+// that the compiler checks many at once.
 bool inRange(ArrayView<int32_t> numbers, size_t count, bool none = false) {
     // Shifted by one when -1 is allowed, so that it becomes 0; a number past the shifted
     // bound, or negative (a huge unsigned number), is out.
-    const uint64_t shift = none ? 1 : 0;
-    const uint64_t bound = count + shift;
-    bool out = false;
+    const uint32_t shift = none ? 1 : 0;
+    if (count + shift > UINT32_MAX) count = UINT32_MAX - shift;  // no int32_t reaches it
+    const uint32_t bound = static_cast<uint32_t>(count) + shift;
+    uint32_t out = 0;
     for (size_t i = 0; i < numbers.size; ++i) {
-        const uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(numbers.data[i])) + shift;
-        out |= n >= bound;
+        out |= static_cast<uint32_t>(static_cast<uint32_t>(numbers.data[i]) + shift >= bound);
     }
-    return !out;
+    return out == 0;
 }
 
 // A copy of the viewed array into a table of its own (on large pages when large).

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <string>
 
+#include "volume/Parts.h"
 #include "volume/TetgenProcess.h"
 #include "win/LargePages.h"
 
@@ -119,19 +119,24 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
 }
 
 // Copies the tetrahedra, turning each to positive volume with the exact orientation
-// predicate.
+// predicate (in parts side by side: the predicate's set-up is shared and only read).
 int copyTetrahedra(const AnswerView& out, const PointNumbers& number, TetgenMesh* mesh) {
     win::ResizeLarge(mesh->tetrahedra, out.tetrahedra.size / 4);
-    for (size_t t = 0; t < mesh->tetrahedra.size(); ++t) {
-        Tetrahedron& tet = mesh->tetrahedra[t];
-        for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra.data[4 * t + k]);
-        double* p[4];
-        for (int k = 0; k < 4; ++k) p[k] = &mesh->points[3 * static_cast<size_t>(tet[k])];
-        double o = orient3d(p[0], p[1], p[2], p[3]);
-        if (o == 0.0) return kTetgenFlatElement;
-        if (o > 0.0) std::swap(tet[2], tet[3]);  // d below (a, b, c): negative volume
-    }
-    return kTetgenOk;
+    const size_t count = mesh->tetrahedra.size();
+    const bool solid =
+        inParts(count, partsFor(count, 65536), [&](size_t, size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t) {
+                Tetrahedron& tet = mesh->tetrahedra[t];
+                for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra.data[4 * t + k]);
+                double* p[4];
+                for (int k = 0; k < 4; ++k) p[k] = &mesh->points[3 * static_cast<size_t>(tet[k])];
+                double o = orient3d(p[0], p[1], p[2], p[3]);
+                if (o == 0.0) return false;
+                if (o > 0.0) std::swap(tet[2], tet[3]);  // d below (a, b, c): negative volume
+            }
+            return true;
+        });
+    return solid ? kTetgenOk : kTetgenFlatElement;
 }
 
 // Copies the boundary faces with the input triangle each lies on; false when a face is
@@ -156,8 +161,8 @@ bool copyFaces(const SurfaceInput& surface, const AnswerView& out, const PointNu
 // small pages, the neighbours of a million tetrahedra cost more in page faults than in
 // copying.
 void copyTable(ArrayView<int32_t> from, std::vector<int>* to) {
-    win::ResizeLarge(*to, from.size);
-    if (from.size > 0) std::memcpy(to->data(), from.data, from.size * sizeof(int));
+    win::ReserveLarge(*to, from.size);
+    to->assign(from.data, from.data + from.size);
 }
 
 // The failure code of a helper run that did not answer.

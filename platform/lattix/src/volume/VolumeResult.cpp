@@ -6,6 +6,7 @@
 #include <numeric>
 #include <set>
 
+#include "volume/Parts.h"
 #include "win/LargePages.h"
 
 namespace lattix::volume {
@@ -189,9 +190,9 @@ struct Connections {
         int face, tet;
         bool front;  // isFront, when asked for and the face lies on an input triangle
     };
-    std::vector<int> regionOf;  // per tetrahedron
-    std::vector<char> outside;  // per region
-    std::vector<Touch> touching;
+    std::vector<int> regionOf;                 // per tetrahedron
+    std::vector<char> outside;                 // per region
+    std::vector<std::vector<Touch>> touching;  // in parts, in face order
 };
 
 // Tetrahedron tet against boundary face f across its face k; which side of the face's
@@ -212,6 +213,7 @@ Connections connectByFaces(const SurfaceInput& s, const TetgenMesh& raw, bool si
     Regions joined(count);
     std::vector<int> hullTets;  // tetrahedra with a face of their own
     Connections c;
+    c.touching.resize(1);
     forEachFace(raw, [&](const FaceKey& key, const auto& uses) {
         const int face = walk.find(key);
         if (face < 0 && uses.size() == 2) {
@@ -220,7 +222,7 @@ Connections connectByFaces(const SurfaceInput& s, const TetgenMesh& raw, bool si
         if (uses.size() == 1) hullTets.push_back(static_cast<int>(uses[0] / 4));
         if (face < 0) return;
         for (const auto use : uses) {
-            c.touching.push_back(
+            c.touching[0].push_back(
                 touchOf(s, raw, face, static_cast<int>(use / 4), static_cast<int>(use % 4), sides));
         }
     });
@@ -246,7 +248,7 @@ int cornerOff(const Tetrahedron& tet, const Triangle& face) {
         const bool on = (tet[k] == face[0]) | (tet[k] == face[1]) | (tet[k] == face[2]);
         off |= static_cast<unsigned>(!on) << k;
     }
-    return __builtin_popcount(off) == 1 ? __builtin_ctz(off) : -1;
+    return off != 0 && (off & (off - 1)) == 0 ? __builtin_ctz(off) : -1;  // exactly one
 }
 
 // Connections read from TetGen's neighbours and faces' tetrahedra, the same as
@@ -263,22 +265,21 @@ bool connectByNeighbours(const SurfaceInput& s, const TetgenMesh& raw, bool side
         return cornerOff(raw.tetrahedra[static_cast<size_t>(tet)], raw.faces[f]);
     };
     // Faces between two tetrahedra that are boundary faces, as bits per tetrahedron: both
-    // sides are marked.
+    // sides are marked (faces are checked on several threads, so bits are set atomically).
     std::vector<uint8_t> cut(count, 0);
     auto cutAcross = [&](int tet, int other) {
         for (int k = 0; k < 4; ++k) {
             if (neighbours[4 * static_cast<size_t>(tet) + k] == other) {
-                cut[static_cast<size_t>(tet)] |= static_cast<uint8_t>(1 << k);
+                __atomic_fetch_or(&cut[static_cast<size_t>(tet)], static_cast<uint8_t>(1 << k),
+                                  __ATOMIC_RELAXED);
                 return true;
             }
         }
         return false;
     };
-    // The faces in TetGen's order, which walks the tetrahedra far less at random than any
-    // order of their points would. Each face reads its tetrahedra and their neighbours at
-    // random in tables far larger than the caches: those of faces a little ahead are asked
-    // for early, so that the reads overlap instead of waiting one after the other.
-    const size_t faces = raw.faces.size();
+    // Each face reads its tetrahedra and their neighbours at random in tables far larger
+    // than the caches; those of faces a little ahead are asked for early, so that the reads
+    // overlap instead of waiting one after the other.
     auto valid = [count](int tet) { return tet >= 0 && static_cast<size_t>(tet) < count; };
     auto askTetrahedra = [&](size_t f) {
         for (size_t side = 0; side < 2; ++side) {
@@ -296,35 +297,48 @@ bool connectByNeighbours(const SurfaceInput& s, const TetgenMesh& raw, bool side
             if (valid(n)) __builtin_prefetch(&raw.tetrahedra[static_cast<size_t>(n)]);
         }
     };
-    constexpr size_t kAhead = 8;
-    c->touching.reserve(2 * faces);
-    for (size_t f = 0; f < faces; ++f) {
-        if (f + 2 * kAhead < faces) askTetrahedra(f + 2 * kAhead);
-        if (f + kAhead < faces) askNeighbours(f + kAhead);
-        int a = raw.faceTetrahedra[2 * f];
-        int b = raw.faceTetrahedra[2 * f + 1];
-        int ka = holds(a, f);
-        int kb = holds(b, f);
-        if (ka < 0) a = -1;
-        if (kb < 0 || b == a) b = -1;
-        if (a < 0) {
-            std::swap(a, b);
-            std::swap(ka, kb);
-        }
-        if (a < 0) return false;  // a face no tetrahedron holds
-        if (b >= 0) {
-            if (!cutAcross(a, b) || !cutAcross(b, a)) return false;
-        } else {
-            for (int k = 0; k < 4; ++k) {
-                if (holds(neighbours[4 * static_cast<size_t>(a) + k], f) >= 0) {
-                    return false;  // its second tetrahedron
+    // Checks faces [begin, end) and lists the tetrahedra against them; false when one
+    // disagrees with the tables.
+    auto checkFaces = [&](size_t begin, size_t end, std::vector<Connections::Touch>* touching) {
+        constexpr size_t kAhead = 8;
+        touching->reserve(2 * (end - begin));
+        for (size_t f = begin; f < end; ++f) {
+            if (f + 2 * kAhead < end) askTetrahedra(f + 2 * kAhead);
+            if (f + kAhead < end) askNeighbours(f + kAhead);
+            int a = raw.faceTetrahedra[2 * f];
+            int b = raw.faceTetrahedra[2 * f + 1];
+            int ka = holds(a, f);
+            int kb = holds(b, f);
+            if (ka < 0) a = -1;
+            if (kb < 0 || b == a) b = -1;
+            if (a < 0) {
+                std::swap(a, b);
+                std::swap(ka, kb);
+            }
+            if (a < 0) return false;  // a face no tetrahedron holds
+            if (b >= 0) {
+                if (!cutAcross(a, b) || !cutAcross(b, a)) return false;
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    if (holds(neighbours[4 * static_cast<size_t>(a) + k], f) >= 0) {
+                        return false;  // its second tetrahedron
+                    }
                 }
             }
+            const int face = static_cast<int>(f);
+            touching->push_back(touchOf(s, raw, face, a, ka, sides));
+            if (b >= 0) touching->push_back(touchOf(s, raw, face, b, kb, sides));
         }
-        const int face = static_cast<int>(f);
-        c->touching.push_back(touchOf(s, raw, face, a, ka, sides));
-        if (b >= 0) c->touching.push_back(touchOf(s, raw, face, b, kb, sides));
-    }
+        return true;
+    };
+    // The faces in TetGen's order, in parts side by side when there are many: the reads at
+    // random are what takes the time, and threads overlap more of them.
+    const size_t faces = raw.faces.size();
+    c->touching.assign(partsFor(faces, 32768), {});
+    const bool agree = inParts(faces, c->touching.size(), [&](size_t p, size_t begin, size_t end) {
+        return checkFaces(begin, end, &c->touching[p]);
+    });
+    if (!agree) return false;
     // Two tetrahedra are joined across a face that is not cut (each tetrahedron's own bits
     // tell which of its faces are). One pass in order joins each tetrahedron to its higher
     // numbered neighbours, every region's root kept at its lowest tetrahedron; a second
@@ -396,13 +410,17 @@ Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components compon
             a.regionKept[r] = connections.outside[r] != 0;
     }
     a.faceKept.assign(raw.faces.size(), false);
-    if (sides) a.contacts.reserve(connections.touching.size());
-    for (const Connections::Touch& touch : connections.touching) {
-        const int region = a.regionOfTet[static_cast<size_t>(touch.tet)];
-        if (a.regionKept[static_cast<size_t>(region)])
-            a.faceKept[static_cast<size_t>(touch.face)] = true;
-        const int tri = raw.faceTriangles[static_cast<size_t>(touch.face)];
-        if (sides && tri >= 0) a.contacts.push_back({tri, region, touch.front});
+    size_t touches = 0;
+    for (const auto& part : connections.touching) touches += part.size();
+    if (sides) a.contacts.reserve(touches);
+    for (const auto& part : connections.touching) {
+        for (const Connections::Touch& touch : part) {
+            const int region = a.regionOfTet[static_cast<size_t>(touch.tet)];
+            if (a.regionKept[static_cast<size_t>(region)])
+                a.faceKept[static_cast<size_t>(touch.face)] = true;
+            const int tri = raw.faceTriangles[static_cast<size_t>(touch.face)];
+            if (sides && tri >= 0) a.contacts.push_back({tri, region, touch.front});
+        }
     }
     return a;
 }
