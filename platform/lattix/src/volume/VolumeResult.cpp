@@ -239,9 +239,9 @@ Connections connectByFaces(const SurfaceInput& s, const TetgenMesh& raw, bool si
     return c;
 }
 
-// The corner of tet not on face, -1 when the face is not one of its faces.
-// Without branches: which corner a face leaves out follows no pattern a processor can
-// guess, and this runs for every face several times.
+// The corner of tet not on face, -1 when the face is not one of its faces. Found without
+// branches: which corner a face leaves out follows no pattern a processor could guess, and
+// this runs several times for every face.
 int cornerOff(const Tetrahedron& tet, const Triangle& face) {
     unsigned off = 0;  // bit k: corner k is none of the face's
     for (int k = 0; k < 4; ++k) {
