@@ -55,24 +55,27 @@ struct CellReader {
     int order[8];
 };
 
-// Reads `cells.size()` cells of one kind: node numbers less 1, in the reader's node order, and
-// tags. False when a read fails or a cell names a vertex outside 1..vertexCount.
+// Reads `count` cells of one kind into the empty vector `cells`: node numbers less 1, in the
+// reader's node order, and tags. Each cell is made and filled in one go (a large mesh's cells
+// are written once, not first made and then filled). False when a read fails or a cell names
+// a vertex outside 1..vertexCount.
 template <class Cell>
-bool ReadCells(lattix_mesh_t* mesh, const CellReader& reader, int vertexCount,
+bool ReadCells(lattix_mesh_t* mesh, const CellReader& reader, int count, int vertexCount,
                std::vector<Cell>& cells) {
+    win::ReserveLarge(cells, static_cast<size_t>(count));
     int numbers[8];
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const int id = static_cast<int>(i) + 1;
+    for (int id = 1; id <= count; ++id) {
         int tag = 0;
         if (reader.vertices(mesh, id, numbers) != 0 || reader.tag(mesh, id, &tag) != 0)
             return false;
-        int32_t* nodes = cells[i].GetNodeIndices();
+        Cell& cell = cells.emplace_back();
+        int32_t* nodes = cell.GetNodeIndices();
         for (int k = 0; k < reader.nodeCount; ++k) {
             const int number = numbers[reader.order[k]];
             if (number < 1 || number > vertexCount) return false;
             nodes[k] = number - 1;
         }
-        cells[i].m_Attribute = static_cast<uint32_t>(tag);
+        cell.m_Attribute = static_cast<uint32_t>(tag);
     }
     return true;
 }
@@ -100,10 +103,6 @@ bool FillSolid(lattix_mesh_t* mesh, const MeshCounts& c, CSolidDataNew& solid) {
         if (lattix_mesh_get_vertex_coordinates(mesh, i + 1, xyz) != 0) return false;
         nodes[static_cast<size_t>(i)].setValue(xyz[0], xyz[1], xyz[2]);
     }
-    win::ResizeLarge(*solid.m_TetrahedralDataVector, static_cast<size_t>(c.tetrahedra));
-    win::ResizeLarge(*solid.m_PyramidDataVector, static_cast<size_t>(c.pyramids));
-    win::ResizeLarge(*solid.m_PrismDataVector, static_cast<size_t>(c.prisms));
-    win::ResizeLarge(*solid.m_HexahedralDataVector, static_cast<size_t>(c.hexahedra));
     const CellReader tetrahedra{
         lattix_mesh_get_tetrahedron_vertices, lattix_mesh_get_tetrahedron_tag, 4, {0, 2, 1, 3}};
     const CellReader pyramids{
@@ -114,10 +113,10 @@ bool FillSolid(lattix_mesh_t* mesh, const MeshCounts& c, CSolidDataNew& solid) {
                                lattix_mesh_get_hexahedron_tag,
                                8,
                                {0, 3, 2, 1, 4, 7, 6, 5}};
-    return ReadCells(mesh, tetrahedra, c.vertices, *solid.m_TetrahedralDataVector) &&
-           ReadCells(mesh, pyramids, c.vertices, *solid.m_PyramidDataVector) &&
-           ReadCells(mesh, prisms, c.vertices, *solid.m_PrismDataVector) &&
-           ReadCells(mesh, hexahedra, c.vertices, *solid.m_HexahedralDataVector);
+    return ReadCells(mesh, tetrahedra, c.tetrahedra, c.vertices, *solid.m_TetrahedralDataVector) &&
+           ReadCells(mesh, pyramids, c.pyramids, c.vertices, *solid.m_PyramidDataVector) &&
+           ReadCells(mesh, prisms, c.prisms, c.vertices, *solid.m_PrismDataVector) &&
+           ReadCells(mesh, hexahedra, c.hexahedra, c.vertices, *solid.m_HexahedralDataVector);
 }
 
 }  // namespace

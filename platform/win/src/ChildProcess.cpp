@@ -22,17 +22,26 @@ namespace win {
 
 namespace {
 
-// The caller's environment with the named variables set to "".
-std::vector<std::string> childEnvironment(const std::vector<std::string>& blanked) {
+// The caller's environment with the blanked variables set to "" and the others given set.
+std::vector<std::string> childEnvironment(const ChildRequest& request) {
+    auto isSet = [&request](const std::string& name) {
+        return std::any_of(request.variables.begin(), request.variables.end(),
+                           [&name](const auto& variable) { return variable.first == name; });
+    };
+    auto isBlanked = [&request](const std::string& name) {
+        const auto& blanked = request.blankedVariables;
+        return std::find(blanked.begin(), blanked.end(), name) != blanked.end();
+    };
     std::vector<std::string> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        if (std::find(blanked.begin(), blanked.end(), name) == blanked.end()) {
-            entries.push_back(std::move(text));
-        }
+        if (!isSet(name) && !isBlanked(name)) entries.push_back(std::move(text));
     }
-    for (const std::string& name : blanked) entries.push_back(name + "=");
+    for (const std::string& name : request.blankedVariables) {
+        if (!isSet(name)) entries.push_back(name + "=");
+    }
+    for (const auto& [name, value] : request.variables) entries.push_back(name + "=" + value);
     return entries;
 }
 
@@ -84,7 +93,7 @@ ChildProcess::ChildProcess(const ChildRequest& request)
 
     std::vector<std::string> argvTexts{request.program};
     argvTexts.insert(argvTexts.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<std::string> envTexts = childEnvironment(request.blankedVariables);
+    std::vector<std::string> envTexts = childEnvironment(request);
     std::vector<char*> argv = pointers(argvTexts);
     std::vector<char*> envp = pointers(envTexts);
     const int error = ::posix_spawn(&pid_, request.program.c_str(), &actions, &attributes,

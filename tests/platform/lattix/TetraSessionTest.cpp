@@ -1,12 +1,16 @@
 // The tetrahedral mesher driven as the engine drives it: sessions over get-callback meshes,
 // the boundary and volume steps, parameters, results and their tags.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -516,6 +520,102 @@ TEST(TetraSession, ConcurrentSessionsGiveTheirSerialResults) {
         EXPECT_EQ(concurrent[i].vertices, serial[i].vertices);
         EXPECT_EQ(concurrent[i].tetrahedra, serial[i].tetrahedra);
         EXPECT_EQ(concurrent[i].volume, serial[i].volume);
+    }
+}
+
+// The processes this one started that still exist, running or ended and not yet reaped.
+std::vector<int> childProcesses() {
+    std::vector<int> children;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry->path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // "pid (name) state parent ...": the name may hold spaces and parentheses.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        int parent = 0;
+        if (rest >> state >> parent && parent == getpid()) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// Repeated triangles (as given or turned over) are left out: the mesh is the one of the
+// surface without them, and TetGen, started over every triangle before the checks, was
+// started again without the repeats.
+TEST(TetraSession, RepeatedTrianglesAreLeftOutOfTheMesh) {
+    const Surface clean = box({0, 0, 0}, {1, 1, 1}, 2);
+    Surface repeated = clean;
+    const std::array<int, 3> turned = clean.triangles[7];
+    repeated.triangles.push_back(clean.triangles[3]);
+    repeated.triangles.push_back({turned[0], turned[2], turned[1]});
+    TetraRun expected(clean), run(repeated);
+    ASSERT_EQ(lattix_tetra_compute_mesh(expected.session), 0);
+    ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
+    EXPECT_EQ(run.session->tetgenRuns, 2);
+    EXPECT_EQ(run.log.withNumber(1005200).size(), 2u);
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(run.session), 0);
+    const VolumeReport mesh = run.result(), wanted = expected.result();
+    expectValid(mesh, repeated);
+    EXPECT_EQ(mesh.vertices, wanted.vertices);
+    EXPECT_EQ(mesh.tetrahedra, wanted.tetrahedra);
+    EXPECT_EQ(mesh.volume, wanted.volume);
+    EXPECT_EQ(expected.session->tetgenRuns, 2);  // one boundary start on a clean surface
+}
+
+// TetGen starts before the surface is checked: a surface the checks refuse (or a run
+// interrupted meanwhile) leaves no helper behind, and the step fails as it always did.
+TEST(TetraSession, ARefusedSurfaceLeavesNoHelperRunning) {
+    Surface open = box({0, 0, 0}, {1, 1, 1}, 2);
+    open.triangles.erase(open.triangles.begin() + 5);
+    Surface pinched = box({0, 0, 0}, {1, 1, 1});
+    pinched.triangles.push_back({1, 1, 2});
+    Surface flat = box({0, 0, 0}, {1, 1, 1});
+    flat.points.push_back({(flat.points[0][0] + flat.points[1][0]) / 2,
+                           (flat.points[0][1] + flat.points[1][1]) / 2,
+                           (flat.points[0][2] + flat.points[1][2]) / 2});
+    flat.triangles.push_back({1, 9, 2});
+    Surface collapsed = box({0, 0, 0}, {10, 10, 10});
+    collapsed.points[0] = {10, 10, 10};
+    Surface pierced = box({0, 0, 0}, {10, 10, 10});
+    pierced.points[0] = {5, 5, 15};
+    struct Case {
+        const char* name;
+        Surface surface;
+        int status;
+        std::vector<int> messages;  // the refusal sends one of these
+        bool interrupted = false;
+    } cases[] = {
+        {"open", open, -1, {-1005130}},
+        {"triangle with a repeated vertex", pinched, -1, {-1005505}},
+        {"flat triangle", flat, -1, {-1005505}},
+        {"two vertices at one place", collapsed, -1, {-1001030}},
+        {"cuts itself", pierced, -1, {-1005150, -1005120, -1005110}},
+        {"interrupted",
+         box({0, 0, 0}, {1, 1, 1}),
+         LATTIX_TETRA_STATUS_INTERRUPTED,
+         {-1001200},
+         true},
+    };
+    ASSERT_EQ(childProcesses(), std::vector<int>{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TetraRun run(c.surface);
+        StopAfter stopNow{0, 1};
+        if (c.interrupted)
+            lattix_context_set_interrupt_callback(run.context(), StopAfter::callback, &stopNow);
+        EXPECT_EQ(lattix_tetra_mesh_boundary(run.session), c.status);
+        EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                                [&run](int number) { return run.log.has(number); }));
+        EXPECT_TRUE(run.log.withNumber(-1001500).empty());
+        EXPECT_EQ(childProcesses(), std::vector<int>{});
+        lattix_mesh_t* out = nullptr;
+        EXPECT_EQ(lattix_tetra_get_mesh(run.session, &out), -1);
     }
 }
 

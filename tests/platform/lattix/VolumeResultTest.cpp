@@ -67,66 +67,72 @@ void addCube(SurfaceInput& s, double low, double high, bool inward, int tag) {
 
 // TetGen's neighbour tables give the regions, the cavities left out and the tags that
 // matching the tetrahedra's faces gives: a box holding a smaller box (two regions, the inner
-// one enclosed), refined so that interior points are dropped or kept with their region.
+// one enclosed), and the same beside a third box (three regions, two of them outside, whose
+// numbers follow their lowest tetrahedra wherever TetGen puts them), refined so that
+// interior points are dropped or kept with their region.
 TEST(VolumeResult, RegionsFromTetgenNeighboursAreThoseFromMatchingFaces) {
-    SurfaceInput s;
-    addCube(s, 0, 4, false, 7);
-    addCube(s, 1, 2, true, 9);
-    s.hasTags = true;
-    std::vector<int> meshed(s.triangles.size());
-    for (size_t t = 0; t < meshed.size(); ++t) meshed[t] = static_cast<int>(t);
-    TetgenPlan plan;
-    plan.boundaryOnly = false;
-    plan.radiusEdgeRatio = 1.4;
-    plan.maxVolume = 0.05;
-    for (bool keep : {true, false}) {
-        SCOPED_TRACE(keep ? "boundary kept" : "boundary free");
-        TetgenMesh raw;
-        ASSERT_EQ(runTetgen(s, meshed, plan, keep, TetgenOptions{}, &raw), kTetgenOk)
-            << raw.failure;
-        ASSERT_EQ(raw.neighbours.size(), 4 * raw.tetrahedra.size());
-        ASSERT_EQ(raw.faceTetrahedra.size(), 2 * raw.faces.size());
-        TetgenMesh matched = raw;
-        matched.neighbours.clear();
-        matched.faceTetrahedra.clear();
-        // Untagged, the regions' tags are their numbers: both must number them alike.
-        for (auto [components, tagged] : {std::pair{Components::OutsideOnly, true},
-                                          {Components::All, true},
-                                          {Components::All, false}}) {
-            s.hasTags = tagged;
-            const VolumeMesh a = buildVolumeMesh(s, meshed, raw, components);
-            const VolumeMesh b = buildVolumeMesh(s, meshed, matched, components);
-            EXPECT_EQ(a.points, b.points);
-            EXPECT_EQ(a.tetrahedra, b.tetrahedra);
-            EXPECT_EQ(a.tetrahedronTags, b.tetrahedronTags);
-            EXPECT_EQ(a.boundary, b.boundary);
-            EXPECT_EQ(a.boundaryTags, b.boundaryTags);
-            EXPECT_EQ(a.missingFaces, b.missingFaces);
-            EXPECT_EQ(a.missingEdges, b.missingEdges);
-            // Counted without building, on either road.
-            for (const TetgenMesh* from : {&raw, &matched}) {
-                const VolumeCounts n =
-                    countVolumeMesh(s, meshed, *from, components, a.boundaryChanged());
-                EXPECT_EQ(n.points, a.points.size() / 3);
-                EXPECT_EQ(n.tetrahedra, a.tetrahedra.size());
-                EXPECT_EQ(n.boundary, a.boundary.size());
-            }
-            const size_t all = raw.tetrahedra.size();
-            if (components == Components::OutsideOnly) {
-                EXPECT_LT(a.tetrahedra.size(), all);  // the inner box left out
-            } else {
-                EXPECT_EQ(a.tetrahedra.size(), all);
-            }
-        }
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "three boxes" : "two boxes");
+        SurfaceInput s;
+        addCube(s, 0, 4, false, 7);
+        addCube(s, 1, 2, true, 9);
+        if (beside) addCube(s, 5, 6.5, false, 8);
         s.hasTags = true;
-        // Tables that disagree with the faces are not trusted.
-        TetgenMesh wrong = raw;
-        std::swap(wrong.faceTetrahedra[0], wrong.faceTetrahedra[2]);
-        const VolumeMesh c = buildVolumeMesh(s, meshed, wrong, Components::OutsideOnly);
-        const VolumeMesh d = buildVolumeMesh(s, meshed, matched, Components::OutsideOnly);
-        EXPECT_EQ(c.tetrahedra, d.tetrahedra);
-        EXPECT_EQ(c.tetrahedronTags, d.tetrahedronTags);
-        EXPECT_EQ(c.boundary, d.boundary);
+        std::vector<int> meshed(s.triangles.size());
+        for (size_t t = 0; t < meshed.size(); ++t) meshed[t] = static_cast<int>(t);
+        TetgenPlan plan;
+        plan.boundaryOnly = false;
+        plan.radiusEdgeRatio = 1.4;
+        plan.maxVolume = 0.05;
+        for (bool keep : {true, false}) {
+            SCOPED_TRACE(keep ? "boundary kept" : "boundary free");
+            TetgenMesh raw;
+            ASSERT_EQ(runTetgen(s, meshed, plan, keep, TetgenOptions{}, &raw), kTetgenOk)
+                << raw.failure;
+            ASSERT_EQ(raw.neighbours.size(), 4 * raw.tetrahedra.size());
+            ASSERT_EQ(raw.faceTetrahedra.size(), 2 * raw.faces.size());
+            TetgenMesh matched = raw;
+            matched.neighbours.clear();
+            matched.faceTetrahedra.clear();
+            // Untagged, the regions' tags are their numbers: both must number them alike.
+            for (auto [components, tagged] : {std::pair{Components::OutsideOnly, true},
+                                              {Components::All, true},
+                                              {Components::All, false}}) {
+                s.hasTags = tagged;
+                const VolumeMesh a = buildVolumeMesh(s, meshed, raw, components);
+                const VolumeMesh b = buildVolumeMesh(s, meshed, matched, components);
+                EXPECT_EQ(a.points, b.points);
+                EXPECT_EQ(a.tetrahedra, b.tetrahedra);
+                EXPECT_EQ(a.tetrahedronTags, b.tetrahedronTags);
+                EXPECT_EQ(a.boundary, b.boundary);
+                EXPECT_EQ(a.boundaryTags, b.boundaryTags);
+                EXPECT_EQ(a.missingFaces, b.missingFaces);
+                EXPECT_EQ(a.missingEdges, b.missingEdges);
+                // Counted without building, on either road.
+                for (const TetgenMesh* from : {&raw, &matched}) {
+                    const VolumeCounts n =
+                        countVolumeMesh(s, meshed, *from, components, a.boundaryChanged());
+                    EXPECT_EQ(n.points, a.points.size() / 3);
+                    EXPECT_EQ(n.tetrahedra, a.tetrahedra.size());
+                    EXPECT_EQ(n.boundary, a.boundary.size());
+                }
+                const size_t all = raw.tetrahedra.size();
+                if (components == Components::OutsideOnly) {
+                    EXPECT_LT(a.tetrahedra.size(), all);  // the inner box left out
+                } else {
+                    EXPECT_EQ(a.tetrahedra.size(), all);
+                }
+            }
+            s.hasTags = true;
+            // Tables that disagree with the faces are not trusted.
+            TetgenMesh wrong = raw;
+            std::swap(wrong.faceTetrahedra[0], wrong.faceTetrahedra[2]);
+            const VolumeMesh c = buildVolumeMesh(s, meshed, wrong, Components::OutsideOnly);
+            const VolumeMesh d = buildVolumeMesh(s, meshed, matched, Components::OutsideOnly);
+            EXPECT_EQ(c.tetrahedra, d.tetrahedra);
+            EXPECT_EQ(c.tetrahedronTags, d.tetrahedronTags);
+            EXPECT_EQ(c.boundary, d.boundary);
+        }
     }
 }
 

@@ -53,6 +53,23 @@ TEST(ChildProcess, WorkingFolderAndBlankedVariablesAreTheChildsOnly) {
     ::unsetenv("MOLVEX_CHILD_TEST");
 }
 
+TEST(ChildProcess, SetVariablesReplaceTheCallersForTheChildOnly) {
+    ::setenv("MOLVEX_CHILD_SET", "caller", 1);
+    ::setenv("MOLVEX_CHILD_BOTH", "caller", 1);
+    win::ChildRequest request;
+    request.blankedVariables = {"MOLVEX_CHILD_BOTH"};
+    request.variables = {{"MOLVEX_CHILD_SET", "child"}, {"MOLVEX_CHILD_BOTH", "given"},
+                         {"MOLVEX_CHILD_NEW", "a=b c"}};
+    std::string output;
+    runScript("env | grep '^MOLVEX_CHILD_' | sort", &output, request);
+    EXPECT_EQ(output,
+              "MOLVEX_CHILD_BOTH=given\nMOLVEX_CHILD_NEW=a=b c\nMOLVEX_CHILD_SET=child\n");
+    EXPECT_STREQ(std::getenv("MOLVEX_CHILD_SET"), "caller");
+    EXPECT_EQ(std::getenv("MOLVEX_CHILD_NEW"), nullptr);
+    ::unsetenv("MOLVEX_CHILD_SET");
+    ::unsetenv("MOLVEX_CHILD_BOTH");
+}
+
 TEST(ChildProcess, EveryEndComesBackAsAnOutcome) {
     std::string output;
     auto exited = runScript("exit 3", &output);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <numeric>
 
 namespace lattix::volume {
 
@@ -80,6 +80,23 @@ int readSubdomains(lattix_mesh_t* mesh, SurfaceInput* surface, std::string* erro
     return 0;
 }
 
+// Calls visit(first, last) for each vertex, in increasing order, that has items: the items
+// listItems(add) gives with add(vertex, item), in the order given. A counting pass spreads
+// them by vertex, so that each vertex's short run can be sorted on its own, in cache: far
+// cheaper than one sort of every item.
+template <class List, class Visit>
+void forEachVertexRun(size_t vertices, List listItems, Visit visit) {
+    std::vector<size_t> start(vertices + 1, 0);
+    listItems([&start](int v, size_t) { ++start[static_cast<size_t>(v) + 1]; });
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<size_t> spread(start.back());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    listItems([&](int v, size_t item) { spread[next[static_cast<size_t>(v)]++] = item; });
+    for (size_t v = 0; v < vertices; ++v) {
+        if (start[v] != start[v + 1]) visit(spread.data() + start[v], spread.data() + start[v + 1]);
+    }
+}
+
 }  // namespace
 
 int readSurface(lattix_mesh_t* mesh, SurfaceInput* surface, std::string* error) {
@@ -92,75 +109,95 @@ int readSurface(lattix_mesh_t* mesh, SurfaceInput* surface, std::string* error) 
 
 TopologyReport checkTopology(const SurfaceInput& surface) {
     TopologyReport report;
-    // Triangles with three vertices, by sorted vertex set and then position: the first of
-    // each set is meshed, the later ones repeat it.
+    const size_t count = surface.triangles.size();
+    const size_t vertices = static_cast<size_t>(surface.vertexCount());
+    auto hasThreeVertices = [](const Triangle& t) {
+        return t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
+    };
+    // Triangles with three vertices by sorted vertex set and then position (those of one
+    // smallest vertex together): the first of each set is meshed, the later ones repeat it.
+    std::vector<char> repeat(count, 0);
     struct Keyed {
-        Triangle key;
-        int triangle;
-        bool operator<(const Keyed& o) const {
-            return key != o.key ? key < o.key : triangle < o.triangle;
-        }
+        int second, third;  // the other two vertices, ascending
+        size_t triangle;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(surface.triangles.size());
-    for (size_t t = 0; t < surface.triangles.size(); ++t) {
+    forEachVertexRun(
+        vertices,
+        [&](auto add) {
+            for (size_t t = 0; t < count; ++t) {
+                const Triangle& tri = surface.triangles[t];
+                if (hasThreeVertices(tri)) add(std::min({tri[0], tri[1], tri[2]}), t);
+            }
+        },
+        [&](const size_t* first, const size_t* last) {
+            keyed.clear();
+            for (const size_t* t = first; t != last; ++t) {
+                Triangle key = surface.triangles[*t];
+                std::sort(key.begin(), key.end());
+                keyed.push_back({key[1], key[2], *t});
+            }
+            std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+                if (a.second != b.second) return a.second < b.second;
+                if (a.third != b.third) return a.third < b.third;
+                return a.triangle < b.triangle;
+            });
+            for (size_t k = 1; k < keyed.size(); ++k) {
+                if (keyed[k].second == keyed[k - 1].second && keyed[k].third == keyed[k - 1].third)
+                    repeat[keyed[k].triangle] = 1;
+            }
+        });
+    for (size_t t = 0; t < count; ++t) {
         const Triangle& tri = surface.triangles[t];
-        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
+        if (!hasThreeVertices(tri)) {
             report.errors.push_back({DiagnosticKind::FlatFace,
                                      {tri[0] + 1, tri[1] + 1, tri[2] + 1},
                                      static_cast<int>(t) + 1,
                                      0.0});
-            continue;
-        }
-        Triangle key = tri;
-        std::sort(key.begin(), key.end());
-        keyed.push_back({key, static_cast<int>(t)});
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<char> repeat(surface.triangles.size(), 0);
-    for (size_t k = 1; k < keyed.size(); ++k) {
-        if (keyed[k].key == keyed[k - 1].key) repeat[static_cast<size_t>(keyed[k].triangle)] = 1;
-    }
-    // The meshed triangles' sides, by edge and then by triangle: an edge used once is open,
-    // named in the direction its (only) triangle runs it.
-    struct Side {
-        uint64_t edge;  // lower vertex, higher vertex
-        int triangle, from, to;
-        bool operator<(const Side& o) const {
-            return edge != o.edge ? edge < o.edge : triangle < o.triangle;
-        }
-    };
-    std::vector<Side> sides;
-    sides.reserve(3 * keyed.size());
-    for (const Keyed& k : keyed) {
-        if (repeat[static_cast<size_t>(k.triangle)]) continue;
-        const Triangle& tri = surface.triangles[static_cast<size_t>(k.triangle)];
-        for (int j = 0; j < 3; ++j) {
-            const int a = tri[j], b = tri[(j + 1) % 3];
-            const uint64_t low = static_cast<uint32_t>(std::min(a, b));
-            const uint64_t high = static_cast<uint32_t>(std::max(a, b));
-            sides.push_back({low << 32 | high, k.triangle, a, b});
-        }
-    }
-    std::sort(sides.begin(), sides.end());
-    for (size_t t = 0; t < surface.triangles.size(); ++t) {
-        const Triangle& tri = surface.triangles[t];
-        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
-        if (repeat[t]) {
+        } else if (repeat[t]) {
             report.duplicates.push_back({tri[0] + 1, tri[1] + 1, tri[2] + 1});
         } else {
             report.meshed.push_back(static_cast<int>(t));
         }
     }
-    for (size_t s = 0; s < sides.size();) {
-        size_t e = s + 1;
-        while (e < sides.size() && sides[e].edge == sides[s].edge) ++e;
-        if (e - s == 1) {
-            report.errors.push_back(
-                {DiagnosticKind::OpenEdge, {sides[s].from + 1, sides[s].to + 1}, 0, 0.0});
-        }
-        s = e;
-    }
+    // The meshed triangles' sides (3 t + j: side j of triangle t) by edge, lower and then
+    // higher vertex, and then by triangle: an edge used once is open, named in the direction
+    // its (only) triangle runs it.
+    struct Side {
+        int higher;
+        size_t side;
+    };
+    std::vector<Side> sides;
+    forEachVertexRun(
+        vertices,
+        [&](auto add) {
+            for (int m : report.meshed) {
+                const size_t t = static_cast<size_t>(m);
+                const Triangle& tri = surface.triangles[t];
+                for (size_t j = 0; j < 3; ++j) add(std::min(tri[j], tri[(j + 1) % 3]), 3 * t + j);
+            }
+        },
+        [&](const size_t* first, const size_t* last) {
+            sides.clear();
+            for (const size_t* s = first; s != last; ++s) {
+                const Triangle& tri = surface.triangles[*s / 3];
+                sides.push_back({std::max(tri[*s % 3], tri[(*s + 1) % 3]), *s});
+            }
+            std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+                return a.higher != b.higher ? a.higher < b.higher : a.side < b.side;
+            });
+            for (size_t s = 0; s < sides.size();) {
+                size_t e = s + 1;
+                while (e < sides.size() && sides[e].higher == sides[s].higher) ++e;
+                if (e - s == 1) {
+                    const Triangle& tri = surface.triangles[sides[s].side / 3];
+                    const size_t j = sides[s].side % 3;
+                    report.errors.push_back(
+                        {DiagnosticKind::OpenEdge, {tri[j] + 1, tri[(j + 1) % 3] + 1}, 0, 0.0});
+                }
+                s = e;
+            }
+        });
     return report;
 }
 

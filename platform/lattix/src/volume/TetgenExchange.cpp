@@ -186,13 +186,19 @@ namespace {
 using Reader = RecordBytes;
 
 // True when every number names one of count things (-1 too when none is allowed).
+// Every answer is checked whole: one unsigned comparison per number, without a branch, so
+// that the compiler checks many at once.
 bool inRange(ArrayView<int32_t> numbers, size_t count, bool none = false) {
-    const int32_t lowest = none ? -1 : 0;
+    // Shifted by one when -1 is allowed, so that it becomes 0; a number past the shifted
+    // bound, or negative (a huge unsigned number), is out.
+    const uint32_t shift = none ? 1 : 0;
+    if (count + shift > UINT32_MAX) count = UINT32_MAX - shift;  // no int32_t reaches it
+    const uint32_t bound = static_cast<uint32_t>(count) + shift;
+    uint32_t out = 0;
     for (size_t i = 0; i < numbers.size; ++i) {
-        const int32_t n = numbers.data[i];
-        if (n < lowest || (n >= 0 && static_cast<size_t>(n) >= count)) return false;
+        out |= static_cast<uint32_t>(static_cast<uint32_t>(numbers.data[i]) + shift >= bound);
     }
-    return true;
+    return out == 0;
 }
 
 // A copy of the viewed array into a table of its own (on large pages when large).

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,18 @@ std::string withOutput(std::string reason, int logFd) {
     return reason;
 }
 
+// The helper's memory settings. TetGen grows its pools a block of under a megabyte at a
+// time; glibc would map each block apart and the kernel fault it in a small page at a time
+// (over a hundred thousand faults for a large mesh, a tenth of the run on a virtual
+// machine). Kept on the heap, which lies on large pages, the blocks come in a few hundred.
+// The caller's own settings follow, so that they hold.
+std::string helperTunables() {
+    std::string tunables = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
+    const char* caller = std::getenv("GLIBC_TUNABLES");
+    if (caller != nullptr && *caller != '\0') tunables += std::string(":") + caller;
+    return tunables;
+}
+
 }  // namespace
 
 std::string helperProgramPath() { return win::KilnboxProgram(kProgramName); }
@@ -95,6 +108,7 @@ HelperProcess::HelperProcess(const TetgenRequest& request) {
         start.descriptors.push_back({4, helperEnd.get()});
         start.descriptors.push_back({5, nextRequestFd_});
     }
+    start.variables = {{"GLIBC_TUNABLES", helperTunables()}};
     started_ = std::chrono::steady_clock::now();
     child_ = std::make_unique<win::ChildProcess>(start);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "volume/Parts.h"
 #include "volume/TetgenProcess.h"
 #include "win/LargePages.h"
 
@@ -118,19 +119,24 @@ bool copyPoints(const SurfaceInput& surface, const std::vector<int>& vertices,
 }
 
 // Copies the tetrahedra, turning each to positive volume with the exact orientation
-// predicate.
+// predicate (in parts side by side: the predicate's set-up is shared and only read).
 int copyTetrahedra(const AnswerView& out, const PointNumbers& number, TetgenMesh* mesh) {
     win::ResizeLarge(mesh->tetrahedra, out.tetrahedra.size / 4);
-    for (size_t t = 0; t < mesh->tetrahedra.size(); ++t) {
-        Tetrahedron& tet = mesh->tetrahedra[t];
-        for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra.data[4 * t + k]);
-        double* p[4];
-        for (int k = 0; k < 4; ++k) p[k] = &mesh->points[3 * static_cast<size_t>(tet[k])];
-        double o = orient3d(p[0], p[1], p[2], p[3]);
-        if (o == 0.0) return kTetgenFlatElement;
-        if (o > 0.0) std::swap(tet[2], tet[3]);  // d below (a, b, c): negative volume
-    }
-    return kTetgenOk;
+    const size_t count = mesh->tetrahedra.size();
+    const bool solid =
+        inParts(count, partsFor(count, 65536), [&](size_t, size_t begin, size_t end) {
+            for (size_t t = begin; t < end; ++t) {
+                Tetrahedron& tet = mesh->tetrahedra[t];
+                for (int k = 0; k < 4; ++k) tet[k] = number(out.tetrahedra.data[4 * t + k]);
+                double* p[4];
+                for (int k = 0; k < 4; ++k) p[k] = &mesh->points[3 * static_cast<size_t>(tet[k])];
+                double o = orient3d(p[0], p[1], p[2], p[3]);
+                if (o == 0.0) return false;
+                if (o > 0.0) std::swap(tet[2], tet[3]);  // d below (a, b, c): negative volume
+            }
+            return true;
+        });
+    return solid ? kTetgenOk : kTetgenFlatElement;
 }
 
 // Copies the boundary faces with the input triangle each lies on; false when a face is
@@ -149,6 +155,14 @@ bool copyFaces(const SurfaceInput& surface, const AnswerView& out, const PointNu
         mesh->faceTriangles[f] = static_cast<int>(tri);
     }
     return true;
+}
+
+// A table of the answer copied as it is, on large pages when large: written into fresh
+// small pages, the neighbours of a million tetrahedra cost more in page faults than in
+// copying.
+void copyTable(ArrayView<int32_t> from, std::vector<int>* to) {
+    win::ReserveLarge(*to, from.size);
+    to->assign(from.data, from.data + from.size);
 }
 
 // The failure code of a helper run that did not answer.
@@ -188,10 +202,8 @@ int takeAnswer(const SurfaceInput& surface, const std::vector<int>& vertices,
     }
     // Tetrahedra and faces keep TetGen's order, so its numbers of them hold as they are.
     if (code == kTetgenOk) {
-        mesh->neighbours.assign(answer.neighbours.data,
-                                answer.neighbours.data + answer.neighbours.size);
-        mesh->faceTetrahedra.assign(answer.faceTetrahedra.data,
-                                    answer.faceTetrahedra.data + answer.faceTetrahedra.size);
+        copyTable(answer.neighbours, &mesh->neighbours);
+        copyTable(answer.faceTetrahedra, &mesh->faceTetrahedra);
     }
     return code;
 }

@@ -1,7 +1,9 @@
 // Messages of a tetrahedral session, and its result as a family mesh.
+#include <algorithm>
 #include <cstdio>
 
 #include "volume/TetraSessionData.h"
+#include "win/LargePages.h"
 
 namespace lattix::volume {
 
@@ -90,27 +92,24 @@ lattix_mesh_t* buildResultMesh(lattix_tetra_session_t* session) {
     std::unique_ptr<lattix_mesh_t, void (*)(lattix_mesh_t*)> mesh(
         core::newMesh(session->context, false), core::deleteMesh);
     if (!mesh) return nullptr;
+    // The tables are filled whole, as the setters would fill them one item at a time: the
+    // result of a large mesh is copied once more here, so the copy is kept plain.
     const int vertices = static_cast<int>(r.points.size() / 3);
+    win::ReserveLarge(mesh->vertexItem.xyz, r.points.size());
     core::setVertexCount(mesh.get(), vertices);
-    for (int i = 1; i <= vertices; ++i) {
-        core::setVertexCoordinates(mesh.get(), i, &r.points[3 * static_cast<size_t>(i - 1)]);
-    }
-    core::setElementCount(mesh.get(), core::Element::Triangle, static_cast<int>(r.boundary.size()));
-    for (size_t t = 0; t < r.boundary.size(); ++t) {
-        const int k = static_cast<int>(t) + 1;
-        const int v[3] = {r.boundary[t][0] + 1, r.boundary[t][1] + 1, r.boundary[t][2] + 1};
-        core::setElementVertices(mesh.get(), core::Element::Triangle, k, v);
-        core::setElementTag(mesh.get(), core::Element::Triangle, k, r.boundaryTags[t]);
-    }
-    core::setElementCount(mesh.get(), core::Element::Tetrahedron,
-                          static_cast<int>(r.tetrahedra.size()));
-    for (size_t t = 0; t < r.tetrahedra.size(); ++t) {
-        const int k = static_cast<int>(t) + 1;
-        const Tetrahedron& tet = r.tetrahedra[t];
-        const int v[4] = {tet[0] + 1, tet[1] + 1, tet[2] + 1, tet[3] + 1};
-        core::setElementVertices(mesh.get(), core::Element::Tetrahedron, k, v);
-        core::setElementTag(mesh.get(), core::Element::Tetrahedron, k, r.tetrahedronTags[t]);
-    }
+    std::copy(r.points.begin(), r.points.end(), mesh->vertexItem.xyz.begin());
+    auto fill = [&mesh](core::Element e, const auto& cells, const std::vector<int>& tags) {
+        core::ElementItem& item = mesh->item(e);
+        win::ReserveLarge(item.vertices, static_cast<size_t>(core::nodes(e)) * cells.size());
+        core::setElementCount(mesh.get(), e, static_cast<int>(cells.size()));
+        int* to = item.vertices.data();
+        for (const auto& cell : cells) {
+            for (int v : cell) *to++ = v + 1;
+        }
+        if (!tags.empty()) item.tags.values = tags;
+    };
+    fill(core::Element::Triangle, r.boundary, r.boundaryTags);
+    fill(core::Element::Tetrahedron, r.tetrahedra, r.tetrahedronTags);
     return mesh.release();
 }
 

@@ -19,6 +19,7 @@ namespace lattix::volume {
 struct TetraState {
     SurfaceInput surface;
     std::vector<int> meshed;  // input triangles handed to TetGen
+    double meanEdge = 0;      // mean side length of those, which sizes the volume runs
     bool boundaryMeshed = false;
     bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
     bool changeReported = false;  // the boundary step answered 1 and listed the changes
@@ -52,7 +53,7 @@ struct lattix_tetra_session_t {
     lattix::volume::TetraParameters parameters;
 
     lattix::volume::HelperFault helperFault = lattix::volume::HelperFault::None;  // tests only
-    int tetgenRuns = 0;  // TetGen runs of the boundary and volume steps, read by tests
+    int tetgenRuns = 0;  // TetGen runs the boundary and volume steps started, read by tests
     // What the steps make; a failed step leaves it as it was.
     lattix::volume::TetraState state;
     lattix_mesh_t* lentMesh = nullptr;  // built from result on the first get

@@ -1,5 +1,6 @@
 // The steps of a tetrahedral session: input checks, the boundary step, the volume steps.
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "volume/GeometryLimits.h"
@@ -261,18 +262,27 @@ int meshBoundary(lattix_tetra_session_t* session) {
     tell(session, kPhaseInfo,
          "boundary meshing: " + std::to_string(state.surface.vertexCount()) + " vertices, " +
              std::to_string(state.surface.triangles.size()) + " triangles\n");
+    // TetGen starts over every triangle at once and works while the surface is checked (a
+    // surface the checks refuse ends it unheard): the triangles to mesh are all of them
+    // unless some repeat another or lack a vertex, and then it starts again with those alone
+    // (they keep the input order, so the same count means the same list). The boundary run
+    // plans no sizes.
+    const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{}, 0.0);
+    TetgenOptions options = optionsOf(session);
+    options.boundaryNeighbours = session->parameters.verbose >= 1;  // see keepBoundaryResult
+    std::vector<int> all(state.surface.triangles.size());
+    std::iota(all.begin(), all.end(), 0);
+    ++session->tetgenRuns;
+    auto job = std::make_unique<TetgenJob>(state.surface, all, plan, true, options, true);
     status = checkTopology(session, state);
     if (status != 0) return status;
     if (stopRequested(session)) return LATTIX_TETRA_STATUS_INTERRUPTED;
-    // TetGen starts while the triangles are checked for flatness, the geometry is checked
-    // and the surface searched for self-intersections (the longest check): a surface the
-    // checks refuse ends the run unheard.
-    const TetgenPlan plan = planTetgenRun(session->parameters, VolumeSteps{},
-                                          meanEdgeLength(state.surface, state.meshed));
-    ++session->tetgenRuns;
-    TetgenOptions options = optionsOf(session);
-    options.boundaryNeighbours = session->parameters.verbose >= 1;  // see keepBoundaryResult
-    auto job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true, options, true);
+    if (state.meshed.size() != all.size()) {
+        job.reset();
+        ++session->tetgenRuns;
+        job = std::make_unique<TetgenJob>(state.surface, state.meshed, plan, true, options, true);
+    }
+    state.meanEdge = meanEdgeLength(state.surface, state.meshed);
     status = checkFlatTriangles(session, state);
     if (status == 0) status = checkGeometry(session, state.surface, state.meshed);
     if (status == 0) status = checkIntersections(session, state);
@@ -335,8 +345,7 @@ int completeResult(lattix_tetra_session_t* session) {
     state.pending = false;
     const VolumeSteps asked = state.steps;
     state.steps = state.meshedSteps;
-    const TetgenPlan plan =
-        planTetgenRun(session->parameters, asked, meanEdgeLength(state.surface, state.meshed));
+    const TetgenPlan plan = planTetgenRun(session->parameters, asked, state.meanEdge);
     TetgenMesh raw;
     ++session->tetgenRuns;
     // The volume run refines the boundary step's mesh: the boundary is recovered once. The

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <set>
 
+#include "volume/Parts.h"
 #include "win/LargePages.h"
 
 namespace lattix::volume {
@@ -181,49 +182,73 @@ private:
     std::vector<std::pair<FaceKey, int>> faces_;
 };
 
-// How the tetrahedra hang together: regions joined across faces that are not boundary
-// faces (as a union-find, or labelled already), the tetrahedra on the mesh's hull, and the
-// tetrahedra against each boundary face (faces in increasing key order, each face's
-// tetrahedra in increasing order).
+// How the tetrahedra hang together: their regions (connected across faces that are not
+// boundary faces, numbered from 0 in order of their first tetrahedron), the regions with a
+// face on the mesh's hull, and the tetrahedra against each boundary face.
 struct Connections {
     struct Touch {
-        int face, tet, local;
+        int face, tet;
+        bool front;  // isFront, when asked for and the face lies on an input triangle
     };
-    Regions joined{0};
-    std::vector<int> regionOf;  // per tetrahedron, when labelled: regions numbered from 0 in
-                                // order of their first tetrahedron
-    std::vector<int> hullTets;  // tetrahedra with a face of their own
-    std::vector<Touch> touching;
+    std::vector<int> regionOf;                 // per tetrahedron
+    std::vector<char> outside;                 // per region
+    std::vector<std::vector<Touch>> touching;  // in parts, in face order
 };
 
+// Tetrahedron tet against boundary face f across its face k; which side of the face's
+// triangle it lies on only when sides are asked for (the tags need them, counts do not).
+Connections::Touch touchOf(const SurfaceInput& s, const TetgenMesh& raw, int f, int tet, int k,
+                           bool sides) {
+    const int tri = raw.faceTriangles[static_cast<size_t>(f)];
+    const bool front =
+        sides && tri >= 0 && isFront(s, raw, raw.tetrahedra[static_cast<size_t>(tet)], k, tri);
+    return {f, tet, front};
+}
+
 // Connections found by matching the tetrahedra's faces, when TetGen gave no neighbours.
-Connections connectByFaces(const TetgenMesh& raw) {
+Connections connectByFaces(const SurfaceInput& s, const TetgenMesh& raw, bool sides) {
     const BoundaryFaces boundary(raw);
     BoundaryFaces::Walk walk(boundary);
+    const size_t count = raw.tetrahedra.size();
+    Regions joined(count);
+    std::vector<int> hullTets;  // tetrahedra with a face of their own
     Connections c;
-    c.joined = Regions(raw.tetrahedra.size());
+    c.touching.resize(1);
     forEachFace(raw, [&](const FaceKey& key, const auto& uses) {
         const int face = walk.find(key);
         if (face < 0 && uses.size() == 2) {
-            c.joined.join(static_cast<int>(uses[0] / 4), static_cast<int>(uses[1] / 4));
+            joined.join(static_cast<int>(uses[0] / 4), static_cast<int>(uses[1] / 4));
         }
-        if (uses.size() == 1) c.hullTets.push_back(static_cast<int>(uses[0] / 4));
+        if (uses.size() == 1) hullTets.push_back(static_cast<int>(uses[0] / 4));
         if (face < 0) return;
-        for (const auto use : uses)
-            c.touching.push_back({face, static_cast<int>(use / 4), static_cast<int>(use % 4)});
+        for (const auto use : uses) {
+            c.touching[0].push_back(
+                touchOf(s, raw, face, static_cast<int>(use / 4), static_cast<int>(use % 4), sides));
+        }
     });
+    c.regionOf.assign(count, -1);
+    std::vector<int> regionOfRoot(count, -1);
+    int regions = 0;
+    for (size_t t = 0; t < count; ++t) {
+        int& region = regionOfRoot[static_cast<size_t>(joined.find(static_cast<int>(t)))];
+        if (region < 0) region = regions++;
+        c.regionOf[t] = region;
+    }
+    c.outside.assign(static_cast<size_t>(regions), 0);
+    for (int t : hullTets) c.outside[static_cast<size_t>(c.regionOf[static_cast<size_t>(t)])] = 1;
     return c;
 }
 
-// The corner of tet not on face, -1 when the face is not one of its faces.
+// The corner of tet not on face, -1 when the face is not one of its faces. Found without
+// branches: which corner a face leaves out follows no pattern a processor could guess, and
+// this runs several times for every face.
 int cornerOff(const Tetrahedron& tet, const Triangle& face) {
-    int off = -1;
+    unsigned off = 0;  // bit k: corner k is none of the face's
     for (int k = 0; k < 4; ++k) {
-        if (tet[k] == face[0] || tet[k] == face[1] || tet[k] == face[2]) continue;
-        if (off >= 0) return -1;
-        off = k;
+        const bool on = (tet[k] == face[0]) | (tet[k] == face[1]) | (tet[k] == face[2]);
+        off |= static_cast<unsigned>(!on) << k;
     }
-    return off;
+    return off != 0 && (off & (off - 1)) == 0 ? __builtin_ctz(off) : -1;  // exactly one
 }
 
 // Connections read from TetGen's neighbours and faces' tetrahedra, the same as
@@ -231,134 +256,171 @@ int cornerOff(const Tetrahedron& tet, const Triangle& face) {
 // tables disagree with the faces. TetGen names a tetrahedron of its own on the outer side of
 // a hull face, so each face's tetrahedra are taken for those that hold it, and a face held
 // by one must have no neighbour across it.
-bool connectByNeighbours(const TetgenMesh& raw, Connections* c) {
+bool connectByNeighbours(const SurfaceInput& s, const TetgenMesh& raw, bool sides, Connections* c) {
     const size_t count = raw.tetrahedra.size();
-    std::vector<int> order(raw.faces.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<FaceKey> keys(raw.faces.size());
-    for (size_t f = 0; f < keys.size(); ++f) keys[f] = keyOf(raw.faces[f]);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
-        return lessKey(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]) ||
-               (keys[static_cast<size_t>(a)] == keys[static_cast<size_t>(b)] && a < b);
-    });
-    auto neighbour = [&raw](int tet, int k) {
-        return raw.neighbours[4 * static_cast<size_t>(tet) + k];
-    };
+    const int* neighbours = raw.neighbours.data();
     // The corner of tet off face f, -1 when tet is no tetrahedron of the mesh holding f.
-    auto holds = [&](int tet, int f) {
+    auto holds = [&](int tet, size_t f) {
         if (tet < 0 || static_cast<size_t>(tet) >= count) return -1;
-        return cornerOff(raw.tetrahedra[static_cast<size_t>(tet)],
-                         raw.faces[static_cast<size_t>(f)]);
+        return cornerOff(raw.tetrahedra[static_cast<size_t>(tet)], raw.faces[f]);
     };
-    // Faces between two tetrahedra that are boundary faces, as bits per tetrahedron.
+    // Faces between two tetrahedra that are boundary faces, as bits per tetrahedron: both
+    // sides are marked (faces are checked on several threads, so bits are set atomically).
     std::vector<uint8_t> cut(count, 0);
     auto cutAcross = [&](int tet, int other) {
         for (int k = 0; k < 4; ++k) {
-            if (neighbour(tet, k) == other) {
-                cut[static_cast<size_t>(tet)] |= static_cast<uint8_t>(1 << k);
+            if (neighbours[4 * static_cast<size_t>(tet) + k] == other) {
+                __atomic_fetch_or(&cut[static_cast<size_t>(tet)], static_cast<uint8_t>(1 << k),
+                                  __ATOMIC_RELAXED);
                 return true;
             }
         }
         return false;
     };
-    for (int f : order) {
-        int a = raw.faceTetrahedra[2 * static_cast<size_t>(f)];
-        int b = raw.faceTetrahedra[2 * static_cast<size_t>(f) + 1];
-        if (holds(a, f) < 0) a = -1;
-        if (holds(b, f) < 0 || b == a) b = -1;
-        if (a < 0) std::swap(a, b);
-        if (a < 0) return false;  // a face no tetrahedron holds
-        if (b >= 0) {
-            if (!cutAcross(a, b) || !cutAcross(b, a)) return false;
-            if (b < a) std::swap(a, b);
-        } else {
-            for (int k = 0; k < 4; ++k) {
-                if (holds(neighbour(a, k), f) >= 0) return false;  // its second tetrahedron
-            }
+    // Each face reads its tetrahedra and their neighbours at random in tables far larger
+    // than the caches; those of faces a little ahead are asked for early, so that the reads
+    // overlap instead of waiting one after the other.
+    auto valid = [count](int tet) { return tet >= 0 && static_cast<size_t>(tet) < count; };
+    auto askTetrahedra = [&](size_t f) {
+        for (size_t side = 0; side < 2; ++side) {
+            const int tet = raw.faceTetrahedra[2 * f + side];
+            if (!valid(tet)) continue;
+            __builtin_prefetch(&raw.tetrahedra[static_cast<size_t>(tet)]);
+            __builtin_prefetch(neighbours + 4 * static_cast<size_t>(tet));
         }
-        for (int tet : {a, b}) {
-            if (tet >= 0) c->touching.push_back({f, tet, holds(tet, f)});
-        }
-    }
-    for (size_t t = 0; t < count; ++t) {
-        for (int k = 0; k < 4; ++k) {
-            const int n = neighbour(static_cast<int>(t), k);
-            if (n < 0) {
-                c->hullTets.push_back(static_cast<int>(t));
-            } else if (static_cast<size_t>(n) >= count) {
-                return false;
-            }
-        }
-    }
-    // Two tetrahedra are joined when the lower numbered names the other across a face that
-    // is not cut. The regions are flooded from their lowest tetrahedron, in order: a label
-    // per tetrahedron read once, where a union-find would chase roots across the table.
-    auto joins = [&](int from, int k) {  // the tetrahedron joined to from across face k, or -1
-        const int n = neighbour(from, k);
-        if (n < 0) return -1;
-        if (n > from) return (cut[static_cast<size_t>(from)] >> k & 1) == 0 ? n : -1;
-        for (int j = 0; j < 4; ++j) {
-            if (neighbour(n, j) == from)
-                return (cut[static_cast<size_t>(n)] >> j & 1) == 0 ? n : -1;
-        }
-        return -1;
     };
-    c->regionOf.assign(count, -1);
-    std::vector<int> stack;
-    int regions = 0;
-    for (size_t seed = 0; seed < count; ++seed) {
-        if (c->regionOf[seed] >= 0) continue;
-        c->regionOf[seed] = regions;
-        stack.push_back(static_cast<int>(seed));
-        while (!stack.empty()) {
-            const int t = stack.back();
-            stack.pop_back();
-            for (int k = 0; k < 4; ++k) {
-                const int n = joins(t, k);
-                if (n < 0 || c->regionOf[static_cast<size_t>(n)] >= 0) continue;
-                c->regionOf[static_cast<size_t>(n)] = regions;
-                stack.push_back(n);
+    auto askNeighbours = [&](size_t f) {
+        const int tet = raw.faceTetrahedra[2 * f];
+        if (!valid(tet)) return;
+        for (int k = 0; k < 4; ++k) {
+            const int n = neighbours[4 * static_cast<size_t>(tet) + k];
+            if (valid(n)) __builtin_prefetch(&raw.tetrahedra[static_cast<size_t>(n)]);
+        }
+    };
+    // Checks faces [begin, end) and lists the tetrahedra against them; false when one
+    // disagrees with the tables.
+    auto checkFaces = [&](size_t begin, size_t end, std::vector<Connections::Touch>* touching) {
+        constexpr size_t kAhead = 8;
+        touching->reserve(2 * (end - begin));
+        for (size_t f = begin; f < end; ++f) {
+            if (f + 2 * kAhead < end) askTetrahedra(f + 2 * kAhead);
+            if (f + kAhead < end) askNeighbours(f + kAhead);
+            int a = raw.faceTetrahedra[2 * f];
+            int b = raw.faceTetrahedra[2 * f + 1];
+            int ka = holds(a, f);
+            int kb = holds(b, f);
+            if (ka < 0) a = -1;
+            if (kb < 0 || b == a) b = -1;
+            if (a < 0) {
+                std::swap(a, b);
+                std::swap(ka, kb);
+            }
+            if (a < 0) return false;  // a face no tetrahedron holds
+            if (b >= 0) {
+                if (!cutAcross(a, b) || !cutAcross(b, a)) return false;
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    if (holds(neighbours[4 * static_cast<size_t>(a) + k], f) >= 0) {
+                        return false;  // its second tetrahedron
+                    }
+                }
+            }
+            const int face = static_cast<int>(f);
+            touching->push_back(touchOf(s, raw, face, a, ka, sides));
+            if (b >= 0) touching->push_back(touchOf(s, raw, face, b, kb, sides));
+        }
+        return true;
+    };
+    // The faces in TetGen's order, in parts side by side when there are many: the reads at
+    // random are what takes the time, and threads overlap more of them.
+    const size_t faces = raw.faces.size();
+    c->touching.assign(partsFor(faces, 32768), {});
+    const bool agree = inParts(faces, c->touching.size(), [&](size_t p, size_t begin, size_t end) {
+        return checkFaces(begin, end, &c->touching[p]);
+    });
+    if (!agree) return false;
+    // Two tetrahedra are joined across a face that is not cut (each tetrahedron's own bits
+    // tell which of its faces are). One pass in order joins each tetrahedron to its higher
+    // numbered neighbours, every region's root kept at its lowest tetrahedron; a second
+    // numbers the regions in order of their lowest tetrahedron. Both read the large tables
+    // in order: a flood from tetrahedron to tetrahedron waits on memory at every step.
+    std::vector<int>& root = c->regionOf;  // a tetrahedron's parent, then its region
+    root.resize(count);
+    std::iota(root.begin(), root.end(), 0);
+    auto find = [&root](int x) {
+        while (root[static_cast<size_t>(x)] != x) {
+            const int up = root[static_cast<size_t>(root[static_cast<size_t>(x)])];
+            root[static_cast<size_t>(x)] = up;
+            x = up;
+        }
+        return x;
+    };
+    std::vector<char> hull(count, 0);
+    for (size_t t = 0; t < count; ++t) {
+        const int* across = neighbours + 4 * t;
+        const unsigned bits = cut[t];
+        for (int k = 0; k < 4; ++k) {
+            const int n = across[k];
+            if (n < 0) {
+                hull[t] = 1;
+                continue;
+            }
+            if (static_cast<size_t>(n) >= count) return false;
+            if (static_cast<size_t>(n) <= t || (bits >> k & 1) != 0) continue;
+            const int a = find(static_cast<int>(t)), b = find(n);
+            if (a < b) {
+                root[static_cast<size_t>(b)] = a;
+            } else if (b < a) {
+                root[static_cast<size_t>(a)] = b;
             }
         }
-        ++regions;
+    }
+    c->outside.clear();
+    for (size_t t = 0; t < count; ++t) {
+        // Parents are lower, so a tetrahedron's parent holds its region number already.
+        const size_t up = static_cast<size_t>(root[t]);
+        int region;
+        if (up == t) {
+            region = static_cast<int>(c->outside.size());
+            c->outside.push_back(0);
+        } else {
+            region = root[up];
+        }
+        root[t] = region;
+        c->outside[static_cast<size_t>(region)] |= hull[t];
     }
     return true;
 }
 
 // Splits the tetrahedra into regions (connected across faces that are not boundary faces),
-// finds the regions that touch the outside and the contacts with input triangles.
-Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components components) {
+// finds the regions that touch the outside and, when sides are asked for, the contacts with
+// input triangles.
+Analysis analyse(const SurfaceInput& s, const TetgenMesh& raw, Components components, bool sides) {
     const bool adjacent = raw.neighbours.size() == 4 * raw.tetrahedra.size() &&
                           raw.faceTetrahedra.size() == 2 * raw.faces.size();
     Connections connections;
-    if (!adjacent || !connectByNeighbours(raw, &connections)) connections = connectByFaces(raw);
-    Analysis a;
-    int regions = 0;
-    if (!connections.regionOf.empty() || raw.tetrahedra.empty()) {
-        a.regionOfTet = std::move(connections.regionOf);
-        for (int region : a.regionOfTet) regions = std::max(regions, region + 1);
-    } else {
-        Regions& joined = connections.joined;
-        a.regionOfTet.assign(raw.tetrahedra.size(), -1);
-        std::vector<int> regionOfRoot(raw.tetrahedra.size(), -1);
-        for (size_t t = 0; t < raw.tetrahedra.size(); ++t) {
-            int& region = regionOfRoot[static_cast<size_t>(joined.find(static_cast<int>(t)))];
-            if (region < 0) region = regions++;
-            a.regionOfTet[t] = region;
-        }
+    if (!adjacent || !connectByNeighbours(s, raw, sides, &connections)) {
+        connections = connectByFaces(s, raw, sides);
     }
-    std::vector<bool> outside(static_cast<size_t>(regions), false);
-    for (int t : connections.hullTets) outside[a.regionOfTet[t]] = true;
-    a.regionKept =
-        components == Components::All ? std::vector<bool>(outside.size(), true) : outside;
+    Analysis a;
+    a.regionOfTet = std::move(connections.regionOf);
+    a.regionKept.assign(connections.outside.size(), true);
+    if (components != Components::All) {
+        for (size_t r = 0; r < a.regionKept.size(); ++r)
+            a.regionKept[r] = connections.outside[r] != 0;
+    }
     a.faceKept.assign(raw.faces.size(), false);
-    for (const Connections::Touch& touch : connections.touching) {
-        const int region = a.regionOfTet[touch.tet];
-        if (a.regionKept[region]) a.faceKept[touch.face] = true;
-        const int tri = raw.faceTriangles[static_cast<size_t>(touch.face)];
-        if (tri < 0) continue;
-        const bool front = isFront(s, raw, raw.tetrahedra[touch.tet], touch.local, tri);
-        a.contacts.push_back({tri, region, front});
+    size_t touches = 0;
+    for (const auto& part : connections.touching) touches += part.size();
+    if (sides) a.contacts.reserve(touches);
+    for (const auto& part : connections.touching) {
+        for (const Connections::Touch& touch : part) {
+            const int region = a.regionOfTet[static_cast<size_t>(touch.tet)];
+            if (a.regionKept[static_cast<size_t>(region)])
+                a.faceKept[static_cast<size_t>(touch.face)] = true;
+            const int tri = raw.faceTriangles[static_cast<size_t>(touch.face)];
+            if (sides && tri >= 0) a.contacts.push_back({tri, region, touch.front});
+        }
     }
     return a;
 }
@@ -446,6 +508,8 @@ void copyBoundary(const SurfaceInput& s, const std::vector<int>& meshed, const T
         for (size_t f = 0; f < raw.faces.size(); ++f) {
             if (a.faceKept[f] && raw.faceTriangles[f] >= 0) bounding[raw.faceTriangles[f]] = true;
         }
+        out->boundary.reserve(meshed.size());
+        out->boundaryTags.reserve(meshed.size());
         for (int t : meshed) {
             if (!bounding[static_cast<size_t>(t)]) continue;
             out->boundary.push_back(s.triangles[static_cast<size_t>(t)]);
@@ -453,6 +517,8 @@ void copyBoundary(const SurfaceInput& s, const std::vector<int>& meshed, const T
         }
         return;
     }
+    out->boundary.reserve(raw.faces.size());
+    out->boundaryTags.reserve(raw.faces.size());
     for (size_t f = 0; f < raw.faces.size(); ++f) {
         int tri = raw.faceTriangles[f];
         if (!a.faceKept[f] || tri < 0) continue;
@@ -519,7 +585,7 @@ VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& 
                            const TetgenMesh& raw, Components components) {
     VolumeMesh out;
     findMissing(surface, meshed, raw, &out);
-    Analysis analysis = analyse(surface, raw, components);
+    Analysis analysis = analyse(surface, raw, components, true);
     std::vector<int> tags = regionTags(surface, analysis);
     std::vector<int> number = copyTetrahedra(surface, raw, analysis, tags, &out);
     copyBoundary(surface, meshed, raw, analysis, number, &out);
@@ -528,7 +594,7 @@ VolumeMesh buildVolumeMesh(const SurfaceInput& surface, const std::vector<int>& 
 
 VolumeCounts countVolumeMesh(const SurfaceInput& surface, const std::vector<int>& meshed,
                              const TetgenMesh& raw, Components components, bool boundaryChanged) {
-    const Analysis a = analyse(surface, raw, components);
+    const Analysis a = analyse(surface, raw, components, false);
     const size_t inputCount = static_cast<size_t>(surface.vertexCount());
     VolumeCounts counts;
     // As copyTetrahedra: the kept tetrahedra, the input points and the interior points in use.

@@ -1,5 +1,5 @@
 // Starting outside programs: an argument vector through posix_spawn (never a shell), an
-// optional working folder, variables blanked for the child only, descriptors handed over,
+// optional working folder, variables blanked or set for the child only, descriptors handed over,
 // and a wait with an optional time limit after which the child is killed. Whatever ends the
 // child (an exit status, a signal, the limit) comes back to the caller; nothing here can
 // take the caller down.
@@ -20,6 +20,8 @@ struct ChildRequest {
     std::vector<std::string> arguments;         // argv[1...]; argv[0] is the program
     std::string workingFolder;                  // empty: the caller's
     std::vector<std::string> blankedVariables;  // set to "" in the child's environment only
+    /// {name, value} set in the child's environment only (after the blanking).
+    std::vector<std::pair<std::string, std::string>> variables;
     /// Descriptors the child gets: {child's number, caller's descriptor}. Standard input
     /// becomes /dev/null and output the caller's unless mapped here.
     std::vector<std::pair<int, int>> descriptors;
