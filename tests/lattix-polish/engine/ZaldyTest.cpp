@@ -160,10 +160,8 @@ TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
 
 TEST_F(PolishWorkArrays, FailedSizingLeavesPendingNoMemory) {
     // A full pointer table refuses every new array.
-    std::vector<void*> fillers;
-    while (polish::pointer_count < polish::POINTER_TABLE_SLOTS) {
-        fillers.push_back(polish::M_malloc(8, "filler"));
-    }
+    const FullPointerTable table;
+    ASSERT_TRUE(table.full());
     testing::internal::CaptureStderr();
     EXPECT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 0);
     testing::internal::GetCapturedStderr();
@@ -173,7 +171,6 @@ TEST_F(PolishWorkArrays, FailedSizingLeavesPendingNoMemory) {
     EXPECT_EQ(mesh->triangle_capacity, 0);
     EXPECT_EQ(mesh->vertex_capacity, 0);
     EXPECT_STREQ(polish::routine_stack[polish::routine_depth], "ZALDY1");
-    for (void* block : fillers) polish::M_free(block);
 }
 
 TEST_F(PolishWorkArrays, NormalsTangentsAndMetricsGrow) {
