@@ -109,6 +109,10 @@ TEST(PolishCapacities, SizesBeyondThirtyTwoBitsAreRefused) {
     // L * L * T and (L + 1) * L * P overflow 32 bits with a large subdivision level.
     EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 100000, false, false, got));
     EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 2000, false, false, got));
+    // Refused before any product: these overflow 64 bits.
+    EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 2000000000, false, false, got));
+    EXPECT_FALSE(polish::plan_capacities(INT_MAX, INT_MAX, INT_MAX, -1, 4,
+                                         polish::MAX_SUBDIVISION_LEVEL, true, false, got));
     // A budget whose vertex count does not fit.
     EXPECT_FALSE(polish::plan_capacities(12, 10, 36, INT_MAX, 2, 2, false, false, got));
     EXPECT_FALSE(polish::plan_capacities(12, 1000000000, 36, -1, 2, 2, true, false, got));
