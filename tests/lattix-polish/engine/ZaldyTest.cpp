@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,22 @@
 #include "engine/WorkMesh.h"
 #include "lattix-polish/PolishFixtures.h"
 #include "messages/Messages.h"
+
+namespace polish_test {
+namespace {
+
+// While non-zero, the heap refuses re-allocations of more bytes than this.
+std::size_t refuse_above = 0;
+
+}  // namespace
+}  // namespace polish_test
+
+// The test binary's re-allocation takes the place of the shim's for the libraries it loads:
+// the shim's, except for blocks that a test declares too large.
+extern "C" void* lattix_realloc(void* block, size_t size) {
+    if (polish_test::refuse_above != 0 && size > polish_test::refuse_above) return nullptr;
+    return std::realloc(block, size == 0 ? 1 : size);
+}
 
 namespace polish_test {
 namespace {
@@ -175,6 +192,47 @@ TEST_F(PolishWorkArrays, FailedSizingLeavesPendingNoMemory) {
     EXPECT_EQ(mesh->triangle_capacity, 0);
     EXPECT_EQ(mesh->vertex_capacity, 0);
     EXPECT_STREQ(polish::routine_stack[polish::routine_depth], "ZALDY1");
+}
+
+// A triangle table that cannot be had shrinks all four capacities to 80 percent and tries
+// again while the smaller table still exceeds the input; uniform subdivision tries once.
+TEST_F(PolishWorkArrays, RefusedTriangleTableShrinksAndTriesAgain) {
+    struct Case {
+        const char* what;
+        int triangles, level;
+        int refused_records;          // triangle records the heap refuses beyond
+        polish::Capacities expected;  // all 0 for a failure
+    };
+    const Case cases[] = {
+        {"one step to 80 percent", 200000, 2, 250000, {240000, 40000, 60000, 8000}},
+        {"no smaller table exceeds the input", 200000, 2, 200000, {}},
+        // 100000, then 80000, refused; 64000 would fit but holds no more than the input.
+        {"a table just the input's size is not tried", 64000, 2, 70000, {}},
+        {"uniform subdivision tries once", 100000, 4, 350000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refuse_above = 0;
+        ASSERT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 1);
+        mesh->triangles[1].v[0] = 7;  // a stored triangle that must survive a failure
+        refuse_above = (c.refused_records + std::size_t{1}) * sizeof(polish::WorkTriangle);
+        const int ok = polish::zaldy1(c.triangles, 10, 36, -1, mesh, c.level);
+        refuse_above = 0;
+        if (c.expected.triangles == 0) {
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(polish::message_args.number, 2);
+            EXPECT_EQ(mesh->triangle_capacity, 100000);
+            EXPECT_EQ(mesh->triangles[1].v[0], 7);
+        } else {
+            ASSERT_EQ(ok, 1);
+            EXPECT_EQ(mesh->triangle_capacity, c.expected.triangles);
+            EXPECT_EQ(mesh->vertex_capacity, c.expected.vertices);
+            EXPECT_EQ(mesh->normal_capacity, c.expected.normals);
+            EXPECT_EQ(mesh->tangent_capacity, c.expected.tangents);
+        }
+        while (polish::routine_depth > 0) polish::routine_stack_pop();
+        polish::message_args = polish::MessageArgs{};
+    }
 }
 
 TEST_F(PolishWorkArrays, NormalsTangentsAndMetricsGrow) {
