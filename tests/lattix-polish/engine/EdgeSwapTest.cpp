@@ -317,7 +317,7 @@ TEST_F(PolishEdgeSwap, TraceForTheDebugElement) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(polish::flipa0(mesh, t, i, m1, m2, &q1, &q2), 1);
     const std::string text = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text.rfind("flipa.cpp:", 0), 0u);
+    EXPECT_EQ(text.rfind("edge_swap_criteria.cpp:", 0), 0u);
     EXPECT_NE(text.find("v[1]="), std::string::npos);
     int dd = 0;
     for (std::size_t at = text.find("dd="); at != std::string::npos; at = text.find("dd=", at + 1))
