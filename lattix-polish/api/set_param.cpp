@@ -9,6 +9,7 @@
 
 #include "api/ApiGuard.h"
 #include "api/Session.h"
+#include "engine/EngineOptions.h"
 #include "engine/Timers.h"
 #include "lattix-polish/polish.h"
 #include "messages/Messages.h"
@@ -24,6 +25,7 @@ enum class Kind { Switch, Integer, Real, Size, Word, Text };
 struct Key {
     const char* name;
     Kind kind;
+    int largest;  // largest usable value (Integer kind)
     int PolishParams::*int_field;
     double PolishParams::*real_field;
     char* PolishParams::*text_field;
@@ -44,23 +46,23 @@ const char* const GENERATION_PREFIXES[] = {"tria", "full_quad", "unspecified", "
                                            nullptr};
 
 constexpr Key sw(const char* n, int PolishParams::*f) {
-    return {n, Kind::Switch, f, nullptr, nullptr, nullptr, nullptr};
+    return {n, Kind::Switch, 1, f, nullptr, nullptr, nullptr, nullptr};
 }
-constexpr Key integer(const char* n, int PolishParams::*f) {
-    return {n, Kind::Integer, f, nullptr, nullptr, nullptr, nullptr};
+constexpr Key integer(const char* n, int PolishParams::*f, int largest = INT_MAX) {
+    return {n, Kind::Integer, largest, f, nullptr, nullptr, nullptr, nullptr};
 }
 constexpr Key real(const char* n, double PolishParams::*f) {
-    return {n, Kind::Real, nullptr, f, nullptr, nullptr, nullptr};
+    return {n, Kind::Real, 0, nullptr, f, nullptr, nullptr, nullptr};
 }
 constexpr Key size(const char* n, double PolishParams::*f) {
-    return {n, Kind::Size, nullptr, f, nullptr, nullptr, nullptr};
+    return {n, Kind::Size, 0, nullptr, f, nullptr, nullptr, nullptr};
 }
 constexpr Key word(const char* n, char* PolishParams::*f, const char* const* words,
                    const char* const* prefixes = NO_WORDS) {
-    return {n, Kind::Word, nullptr, nullptr, f, words, prefixes};
+    return {n, Kind::Word, 0, nullptr, nullptr, f, words, prefixes};
 }
 constexpr Key text(const char* n, char* PolishParams::*f) {
-    return {n, Kind::Text, nullptr, nullptr, f, nullptr, nullptr};
+    return {n, Kind::Text, 0, nullptr, nullptr, f, nullptr, nullptr};
 }
 
 using P = PolishParams;
@@ -91,7 +93,7 @@ const Key KEYS[PARAM_KEY_COUNT] = {
     sw("ridge_on_reference_lines", &P::ridge_on_reference_lines),
     sw("size_wo_geom", &P::size_wo_geom),
     sw("uniform_subdivision", &P::uniform_subdivision),
-    integer("uniform_subdivide_level", &P::uniform_subdivide_level),
+    integer("uniform_subdivide_level", &P::uniform_subdivide_level, MAX_SUBDIVISION_LEVEL),
     integer("save_connex_component", &P::save_connex_component),
     real("ridge_angle", &P::ridge_angle),
     word("tags", &P::tags, TAGS_WORDS),
@@ -174,7 +176,8 @@ bool store(PolishParams* p, int k, const char* value) {
             char* end = nullptr;
             errno = 0;
             const long v = std::strtol(value, &end, 0);
-            if (errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+            // Beyond the key's usable range is a range error like beyond the int's.
+            if (errno == ERANGE || v < INT_MIN || v > key.largest) {
                 errno = ERANGE;
                 return false;
             }

@@ -19,6 +19,10 @@ constexpr int MODE_TOLERANCE = 2;  ///< chordal tolerance active
 constexpr int MODE_ISOTROPIC = 4;
 constexpr int MODE_REFERENCE_LINES = 8;  ///< tag borders are required lines, not ridges
 
+/// The largest usable uniform subdivision level: one parent becomes level x level triangles,
+/// and their slot numbers are 32-bit.
+constexpr int MAX_SUBDIVISION_LEVEL = 46340;
+
 struct EngineOptions {
     std::int16_t verbosity = 3;  ///< negative in debug mode
     int optim_level = -99;       ///< pipeline choice (see the parameter check)

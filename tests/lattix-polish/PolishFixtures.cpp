@@ -1,7 +1,12 @@
 // A message recorder and a session on a context for the optimiser's tests.
 #include "lattix-polish/PolishFixtures.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "api/Session.h"
+#include "engine/PointerTable.h"
 
 namespace polish_test {
 
@@ -59,6 +64,44 @@ void SessionTest::close() {
     session = nullptr;
     lattix_context_delete(context);
     context = nullptr;
+}
+
+WorkFolder::WorkFolder() {
+    char previous[4096];
+    if (getcwd(previous, sizeof previous) == nullptr) {
+        ADD_FAILURE() << "no current folder";
+        return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "polish_test_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+        ADD_FAILURE() << "no temporary folder " << pattern;
+        return;
+    }
+    m_previous = previous;
+    m_path = pattern;
+}
+
+WorkFolder::~WorkFolder() {
+    if (m_path.empty()) return;
+    EXPECT_EQ(chdir(m_previous.c_str()), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+FullPointerTable::FullPointerTable() {
+    for (int tries = 0; tries < polish::POINTER_TABLE_SLOTS && !full(); ++tries) {
+        void* block = polish::M_malloc(8, "filler");
+        if (block == nullptr) break;
+        m_fillers.push_back(block);
+    }
+}
+
+FullPointerTable::~FullPointerTable() {
+    for (void* block : m_fillers) polish::M_free(block);
+}
+
+bool FullPointerTable::full() const {
+    return polish::pointer_table != nullptr && polish::pointer_count >= polish::POINTER_TABLE_SLOTS;
 }
 
 }  // namespace polish_test

@@ -46,4 +46,38 @@ protected:
     lattix_polish_session_t* session = nullptr;
 };
 
+/// A private temporary folder that is the current folder for the object's life: the engine
+/// writes its debug log and debug meshes into the current folder. On the way out the
+/// previous folder is current again and the folder goes with everything in it.
+class WorkFolder {
+public:
+    WorkFolder();
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+};
+
+/// Takes every free slot of the engine's pointer table, so that each further allocation is
+/// refused, and frees them at the end. It tries no more often than the table has slots: a
+/// table that refuses early cannot keep a test spinning.
+class FullPointerTable {
+public:
+    FullPointerTable();
+    ~FullPointerTable();
+    FullPointerTable(const FullPointerTable&) = delete;
+    FullPointerTable& operator=(const FullPointerTable&) = delete;
+
+    /// Whether no slot is left.
+    bool full() const;
+
+private:
+    std::vector<void*> m_fillers;
+};
+
 }  // namespace polish_test

@@ -86,6 +86,8 @@ int lattix_polish_set_sizemap(lattix_polish_session_t* session, lattix_sizemap_t
  *  optionally followed by "r" (relative to the input's bounding-box diagonal) or "%"
  *  (relative, in percent); words one of the key's listed words. Setting "debug" to yes also
  *  sets "dump"; a negative "verbose" turns "debug" on and keeps its absolute value.
+ *  "uniform_subdivide_level" refuses levels above 46340 as out of range: a triangle becomes
+ *  level x level triangles, and their numbers are 32-bit.
  *  Returns 0 when stored; -1 for a null or stale session, after compute has read the inputs
  *  or while an output is held (every key but "file_io_time"; no message), for an unknown
  *  name (error 4000, EXE status 40) or a value the key refuses (error 4200, EXE status 42;

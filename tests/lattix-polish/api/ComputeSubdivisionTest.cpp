@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/Smoothing.h"
 #include "lattix-polish/PolishFixtures.h"
 #include "lattix-polish/engine/EngineMeshes.h"
+#include "messages/Messages.h"
 
 namespace polish_test {
 namespace {
@@ -99,6 +102,59 @@ TEST_F(PolishComputeSubdivision, UniformSubdivisionMultipliesTheTriangles) {
         lattix_mesh_get_triangle_count(out, &triangles);
         EXPECT_EQ(triangles, c.factor * input_triangles);
         EXPECT_LT(off_cube(), 1e-9);
+    }
+}
+
+// A level whose triangles cannot have 32-bit numbers is refused before anything is sized by
+// it, by name or through the legacy parameters; the largest usable level reaches the sizing
+// and runs out of room there.
+TEST_F(PolishComputeSubdivision, UnusableSubdivisionLevelsAreRefused) {
+    struct Case {
+        const char* key;
+        const char* value;
+        int set_status;  // of lattix_polish_set_param
+        int error;       // the message number then raised
+    };
+    const Case cases[] = {
+        {"uniform_subdivide_level", "2000000000", -1, -6004200},
+        {"uniform_subdivide_level", "100000", -1, -6004200},
+        {"uniform_subdivide_level", "46341", -1, -6004200},
+        {"data_parameters", "subdiv=2000000000", 0, 0},
+        {"data_parameters", "subdiv=nan", 0, 0},
+        {"uniform_subdivide_level", "46340", 0, -6003020},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        fresh();
+        log.clear();
+        ASSERT_EQ(lattix_polish_set_surface_mesh(session, cube), 0);
+        ASSERT_EQ(lattix_polish_set_param(session, "uniform_subdivision", "yes"), 0);
+        ASSERT_EQ(lattix_polish_set_param(session, c.key, c.value), c.set_status);
+        if (c.set_status != 0) {
+            EXPECT_EQ(log.texts(c.error),
+                      std::string("polish_set_param: uniform_subdivide_level invalid value '") +
+                          c.value + "' (errno=" + std::to_string(ERANGE) + ": " +
+                          std::strerror(ERANGE) + ")\n");
+            EXPECT_EQ(lattix_polish_get_EXE_status(), 42);
+            continue;
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lattix_polish_compute(session), -1);
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.error != 0) {
+            EXPECT_EQ(log.texts(c.error), "LX-Polish: unable to allocate surface memory\n");
+        } else {
+            // The legacy parser's usage error, which names the refused value.
+            EXPECT_EQ(lattix_polish_get_EXE_status(), 40);
+            EXPECT_NE(said.find("Value '" + std::string(c.value).substr(7) +
+                                "' is incorrect for parameter name 'subdiv'"),
+                      std::string::npos)
+                << said;
+        }
+        // A failed computation leaves the names of the routines it left on the stack.
+        while (polish::routine_depth > 0) polish::routine_stack_pop();
     }
 }
 

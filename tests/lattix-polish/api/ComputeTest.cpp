@@ -1,6 +1,5 @@
 // The compute pipeline and the phase drivers, with recording operators in the seam.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -59,9 +58,12 @@ polish::EngineOperators recording_operators() {
     return ops;
 }
 
-// A session on the unit cube whose seam holds the recording operators.
+// A session on the unit cube whose seam holds the recording operators, run in a folder of
+// its own: debug runs write their log and meshes into the current folder.
 class PolishCompute : public SessionTest {
 protected:
+    const WorkFolder folder;
+
     void SetUp() override {
         SessionTest::SetUp();
         saved = polish::engine_operators;
@@ -309,11 +311,6 @@ namespace polish_test {
 namespace {
 
 TEST_F(PolishCompute, DumpsWriteTheInputAndTheResult) {
-    char folder[] = "/tmp/polish_dump_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
     ASSERT_EQ(lattix_polish_set_param(session, "dump", "yes"), 0);
     ASSERT_EQ(lattix_polish_set_param(session, "min_size", "2%"), 0);
     ASSERT_EQ(lattix_polish_set_param(session, "debug", "yes"), 0);
@@ -327,13 +324,11 @@ TEST_F(PolishCompute, DumpsWriteTheInputAndTheResult) {
         int triangles = 0;
         lattix_mesh_get_triangle_count(read, &triangles);
         EXPECT_EQ(triangles, 12) << name;
-        std::remove(name);
     }
     lattix_context_delete(reader);
     FILE* sol = std::fopen("LX-Polish-debug-result.sol", "r");
     EXPECT_NE(sol, nullptr);
     if (sol != nullptr) std::fclose(sol);
-    std::remove("LX-Polish-debug-result.sol");
     EXPECT_NE(log.texts(0).find("LX-Polish: [dump] dumping resulting sizemap\n"),
               std::string::npos);
     // The getters hand out the mesh and the size map the dump built, counted once.
@@ -350,10 +345,6 @@ TEST_F(PolishCompute, DumpsWriteTheInputAndTheResult) {
     EXPECT_EQ(out, built);
     EXPECT_EQ(polish::current_session->params->output_mesh_refs, 1u);
     EXPECT_EQ(lattix_polish_regain_mesh(session, out), 0);
-    close();
-    std::remove("LX-Polishdbg.txt");
-    EXPECT_EQ(chdir(previous), 0);
-    rmdir(folder);
 }
 
 }  // namespace

@@ -344,16 +344,13 @@ TEST_F(PolishInmesh, FailuresAndEmptyInputs) {
 TEST_F(PolishInmesh, ArraysThatCannotBeHadFailTheReading) {
     vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     triangles({{1, 2, 3}});
-    std::vector<void*> fillers;
-    while (polish::pointer_count < polish::POINTER_TABLE_SLOTS) {
-        fillers.push_back(polish::M_malloc(8, "filler"));
-    }
+    const FullPointerTable table;
+    ASSERT_TRUE(table.full());
     testing::internal::CaptureStderr();
     EXPECT_EQ(read(), -5);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.texts(-6003020), "LX-Polish: unable to allocate surface memory\n");
     EXPECT_EQ(polish::routine_depth, 1);  // ZALDY1's name stays; inmesh pops its own
-    for (void* block : fillers) polish::M_free(block);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/EdgeCollapse.h"
@@ -175,6 +176,72 @@ TEST_F(PolishEdgeCollapse, SpecialVerticesStay) {
         // collapse_degenerate removes t.v[i+2]: name x there.
         EXPECT_EQ(polish::collapse_degenerate(mesh, t, (i + 1) % 3), 0);
         EXPECT_FALSE(mesh->vertices[X].flags & polish::VERTEX_DELETED);
+    }
+}
+
+// The vertex flags alone decide, where no line or edge rule does: corners and required
+// vertices stay, and a vertex moves only onto one whose flag byte is at least its own. Along
+// the grid's straight boundary (a ridge) for the open and needle checks; inside, with the side
+// opposite the removed vertex required, for the degenerate-triangle collapse.
+TEST_F(PolishEdgeCollapse, VertexFlagsDecideAlone) {
+    struct Case {
+        const char* what;
+        std::uint8_t x_flags, q_flags;
+        int allowed;
+    };
+    const Case cases[] = {
+        {"equally special", 0, 0, 1},
+        {"required", polish::FLAG_REQUIRED, polish::FLAG_REQUIRED, 0},
+        {"corner", polish::VERTEX_CORNER, polish::VERTEX_CORNER, 0},
+        {"onto a less special vertex", polish::FLAG_REFERENCE, 0, 0},
+        {"onto a more special vertex", 0, polish::FLAG_REFERENCE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flat_grid(6);
+        for (int v = 1; v <= mesh->vertex_count; ++v) mesh->vertices[v].size = 2.0;
+        // Boundary vertex (3, 0) onto (4, 0).
+        const int x = 4, q = 5;
+        int t = 0, i = 0, k = 0;
+        for (int s = 1; s <= mesh->triangle_count && t == 0; ++s) {
+            if (side_of(s, x, q) >= 0) t = s;
+        }
+        ASSERT_NE(t, 0);
+        for (int corner = 0; corner < 3; ++corner) {
+            if (mesh->triangles[t].v[corner] == x) i = corner;
+            if (mesh->triangles[t].v[corner] == q) k = corner;
+        }
+        mesh->vertices[x].flags = polish::FLAG_RIDGE | c.x_flags;
+        mesh->vertices[q].flags = polish::FLAG_RIDGE | c.q_flags;
+        EXPECT_EQ(polish::collapse_check_metric_open(mesh, t, i, k, 0.3, &ws), c.allowed);
+        EXPECT_EQ(polish::collapse_check_band_open(mesh, t, i, k, 0.1, 0.96, &ws), c.allowed);
+        EXPECT_EQ(polish::collapse_check_needle(mesh, t, i, k, &ws), c.allowed);
+
+        // Inside: collapse_degenerate removes t.v[i'+2] = X onto t.v[i'+1].
+        flat_grid(6);
+        polish::mesh_stats.min_shape_quality = 0.0;
+        int j = 0;
+        const int u = triangle_at(X, &j);
+        const polish::WorkTriangle& U = mesh->triangles[u];
+        const int b = U.v[(j + 2) % 3], a = U.v[(j + 1) % 3];
+        flag_edge(a, b, polish::FLAG_REQUIRED);
+        mesh->vertices[X].flags = c.x_flags;
+        mesh->vertices[b].flags = c.q_flags;
+        EXPECT_EQ(polish::collapse_degenerate(mesh, u, (j + 1) % 3), c.allowed);
+    }
+}
+
+// A required edge is never collapsed, though nothing else keeps its ends apart.
+TEST_F(PolishEdgeCollapse, RequiredEdgeStays) {
+    for (const NamedCheck& c : closed_checks) {
+        for (std::uint8_t bits : {0, int(polish::FLAG_REQUIRED)}) {
+            SCOPED_TRACE(std::string(c.name) + (bits ? ", required" : ", plain"));
+            flat_grid(6);
+            int i = 0;
+            const int t = triangle_at(X, &i);
+            flag_edge(X, mesh->triangles[t].v[(i + 2) % 3], bits);
+            EXPECT_EQ(c.check(mesh, t, i, &ball, &ws), bits ? 0 : 1);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Edge-swap criteria and the swap itself, checked with the topology checker after each swap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -111,6 +112,22 @@ TEST_F(PolishEdgeSwap, DelaunayPairIsKeptByFlipa0) {
     EXPECT_EQ(polish::flipa0(mesh, t, i, m1, m2, &q1, &q2), 0);
     grid(1.3);  // the pair across (6, 11) is now Delaunay
     EXPECT_EQ(polish::flipa0(mesh, middle(&i), i, m1, m2, &q1, &q2), 0);
+}
+
+// Four points on a circle: the angles opposite the old diagonal sum to exactly pi and the new
+// pair is the better shaped, so Delaunay's test decides alone, and its equality swaps.
+TEST_F(PolishEdgeSwap, CocircularPairIsSwappedByFlipa0) {
+    // a = (-5, 0) and d = (5, 0) across the old diagonal from b = (-3, -4) to c = (-3, 4).
+    build({{-5, 0, 0}, {-3, -4, 0}, {-3, 4, 0}, {5, 0, 0}}, {{1, 2, 3}, {4, 3, 2}});
+    corner_normals_from_triangles();
+    mesh->dimension = 3;
+    mesh->option_bits |= polish::OPT_SWAPS;
+    double m1[3], m2[3], q1 = 0.0, q2 = 0.0;
+    EXPECT_EQ(polish::flipa0(mesh, 1, 0, m1, m2, &q1, &q2), 1);
+    EXPECT_GT(std::min(q1, q2), 1.2 * mesh->triangles[1].quality);
+    // d just outside the circle: the angle sum falls short of pi and the edge stays.
+    mesh->vertices[4].x = 5.01;
+    EXPECT_EQ(polish::flipa0(mesh, 1, 0, m1, m2, &q1, &q2), 0);
 }
 
 TEST_F(PolishEdgeSwap, BoundaryFlaggedExistingAndDisabledAreRefused) {
@@ -300,7 +317,7 @@ TEST_F(PolishEdgeSwap, TraceForTheDebugElement) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(polish::flipa0(mesh, t, i, m1, m2, &q1, &q2), 1);
     const std::string text = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text.rfind("flipa.cpp:", 0), 0u);
+    EXPECT_EQ(text.rfind("edge_swap_criteria.cpp:", 0), 0u);
     EXPECT_NE(text.find("v[1]="), std::string::npos);
     int dd = 0;
     for (std::size_t at = text.find("dd="); at != std::string::npos; at = text.find("dd=", at + 1))

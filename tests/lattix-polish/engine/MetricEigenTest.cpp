@@ -93,5 +93,25 @@ TEST_F(PolishEigen, MetricDecomposition) {
     }
 }
 
+TEST_F(PolishEigen, NegligibleMetricBound) {
+    // The largest entry s decides: below 5e-6 the diagonal and the identity stand, from it
+    // on the metric is decomposed (eigenvalues 1.5 s, 0.5 s and 0.25 s).
+    for (double s : {4.9e-6, 5.1e-6}) {
+        SCOPED_TRACE(s);
+        const double packed[6] = {s, s / 2, 0, s, 0, s / 4};
+        const double full[9] = {s, s / 2, 0, s / 2, s, 0, 0, 0, s / 4};
+        double values[3], vectors[9];
+        ASSERT_EQ(polish::sym_metric_eigen(1, packed, values, vectors), 1);
+        if (s < 5e-6) {
+            const double diagonal[3] = {s, s, s / 4};
+            const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(values[k], diagonal[k]);
+            for (int k = 0; k < 9; ++k) EXPECT_EQ(vectors[k], identity[k]);
+        } else {
+            expect_eigenpairs(full, values, vectors);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace polish_test

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "engine/EngineOptions.h"
@@ -168,34 +169,44 @@ TEST_F(PolishGradation, LargerSizeGrowsByLogGradationPerUnitLength) {
         {"a gradation below 1 acts as its inverse", 0.5, 1.0, 100.0, 1.0, grown},
         {"a negative gradation is off", -1.0, 1.0, 100.0, 1.0, 100.0},
         {"within 1 percent is left alone", 2.0, 1.0, grown * 1.009, 1.0, grown * 1.009},
+        {"just beyond 1 percent is graded", 2.0, grown * 1.011, 1.0, grown, 1.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        two_sizes(c.a, c.b);
-        options->gradation = c.gradation;
-        ASSERT_EQ(polish::sizcor(mesh, 1), 1);
-        EXPECT_NEAR(mesh->vertices[1].size, c.a_after, 1e-9);
-        EXPECT_NEAR(mesh->vertices[2].size, c.b_after, 1e-9);
+        for (bool isotropic : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (isotropic ? ", sizcor" : ", sizcor_a"));
+            two_sizes(c.a, c.b);
+            options->gradation = c.gradation;
+            if (!isotropic) {
+                ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
+            }
+            ASSERT_EQ(isotropic ? polish::sizcor(mesh, 1) : polish::sizcor_a(mesh, 0), 1);
+            EXPECT_NEAR(mesh->vertices[1].size, c.a_after, 1e-9);
+            EXPECT_NEAR(mesh->vertices[2].size, c.b_after, 1e-9);
+        }
     }
 }
 
 TEST_F(PolishGradation, ChainsAcrossPassesAndAnisotropicWorkGradesSizesToo) {
     // A row of squares: the small size at one end reaches the far end through several passes.
+    // At the last vertex of the bottom row it runs against the order of the triangles, one
+    // square per pass, each pass going on from the sizes the one before changed.
     std::vector<Point> points;
     std::vector<Triangle> triangles;
     grid_surface(8, 1, 1.0, points, triangles);
     build(points, triangles);
     polish::mesh_stats.bbox_diagonal = 10.0;
     for (bool isotropic : {true, false}) {
-        SCOPED_TRACE(isotropic ? "sizcor" : "sizcor_a");
-        for (int p = 1; p <= mesh->vertex_count; ++p) mesh->vertices[p].size = 50.0;
-        mesh->vertices[1].size = 1.0;
-        mesh->metrics = nullptr;
-        ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
-        options->gradation = 1.5;
-        ASSERT_EQ(isotropic ? polish::sizcor(mesh, 1) : polish::sizcor_a(mesh, 0), 1);
-        // Vertex 9 lies 8 along the bottom row from vertex 1.
-        EXPECT_NEAR(mesh->vertices[9].size, 1 + std::log(1.5) * 8, 1e-6);
+        for (int small : {1, 9}) {
+            SCOPED_TRACE(std::string(isotropic ? "sizcor" : "sizcor_a") + " from " +
+                         std::to_string(small));
+            for (int p = 1; p <= mesh->vertex_count; ++p) mesh->vertices[p].size = 50.0;
+            mesh->vertices[small].size = 1.0;
+            ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
+            options->gradation = 1.5;
+            ASSERT_EQ(isotropic ? polish::sizcor(mesh, 1) : polish::sizcor_a(mesh, 0), 1);
+            // Vertices 1 and 9 lie 8 apart along the bottom row.
+            EXPECT_NEAR(mesh->vertices[10 - small].size, 1 + std::log(1.5) * 8, 1e-6);
+        }
     }
 }
 

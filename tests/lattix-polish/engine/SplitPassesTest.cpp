@@ -238,6 +238,67 @@ TEST_F(PolishSplitPasses, NearlyFullTriangleArrayStopsTheSplitter) {
     EXPECT_EQ(polish::last_number, 4002);
 }
 
+// Room for the whole cut: the isotropic splitter stops once fewer than four free slots are
+// left after a triangle, the anisotropic one once fewer than five.
+TEST_F(PolishSplitPasses, SplittersKeepTheirMarginOfFreeTriangleSlots) {
+    struct Case {
+        const char* what;
+        bool metric;
+        int spare;  // triangle capacity minus the count the whole cut reaches
+        int result;
+    };
+    const Case cases[] = {{"sizes, margin left", false, 4, 1},
+                          {"sizes, one slot short", false, 3, 0},
+                          {"metric, margin left", true, 5, 2},
+                          {"metric, one slot short", true, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int reached = 0;
+        for (int run = 0; run < 2; ++run) {
+            square(c.metric ? -1.0 : std::sqrt(2.0) / 1.5);
+            options->max_size = std::sqrt(2.0) / 1.5;
+            if (c.metric) {
+                ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
+            }
+            int status = -9;
+            ASSERT_EQ(c.metric ? polish::analar_a(mesh, 0.5, &status)
+                               : polish::analar(mesh, 0.5, &status),
+                      1);
+            polish::last_number = 0;
+            if (run == 0) {
+                ASSERT_NE(c.metric ? polish::cassar_a(mesh) : polish::cassar(mesh), 0);
+                reached = mesh->triangle_count;
+                continue;
+            }
+            mesh->triangle_capacity = reached + c.spare;
+            EXPECT_EQ(c.metric ? polish::cassar_a(mesh) : polish::cassar(mesh), c.result);
+            EXPECT_EQ(polish::last_number, c.result == 0 ? 4002 : 0);
+        }
+    }
+}
+
+// The isotropic analysis splits an edge longer than the long ratio; the enrichment's splits
+// every side of a selected triangle that is not shorter than it.
+TEST_F(PolishSplitPasses, EdgeAtExactlyTheLongRatio) {
+    struct Case {
+        const char* what;
+        bool enrichment;
+        int points;
+    };
+    for (const Case& c :
+         {Case{"analar: only the diagonal", false, 1}, Case{"analfa: the sides too", true, 5}}) {
+        SCOPED_TRACE(c.what);
+        square(0.5);  // sides of size-map length 2, the diagonal 2 sqrt 2
+        split_state.long_edge_ratio = 2.0;
+        options->max_size = 0.9;  // only the diagonal is beyond twice its square
+        int status = -9;
+        EXPECT_EQ(
+            c.enrichment ? polish::analfa(mesh, 0.5, &status) : polish::analar(mesh, 0.5, &status),
+            c.points);
+        EXPECT_EQ(status, 0);
+    }
+}
+
 TEST_F(PolishSplitPasses, MissingHashEntryIsError502) {
     square(0.1);
     ASSERT_EQ(polish::edge_hash_remove(2, 3), 1);

@@ -143,41 +143,46 @@ TEST_F(PolishIdentification, SpecialLinesClassifyVertices) {
     struct Case {
         const char* what;
         int mode;
-        std::uint8_t line_bits;  ///< bits put on the sides 2-5 and 5-8 (0: none)
-        bool half_line;          ///< only 2-5
+        std::uint8_t first_bits;   ///< bits put on the side 2-5 (0: none)
+        std::uint8_t second_bits;  ///< bits put on the side 5-8
         std::set<int> corners;
         std::set<int> required;
     };
     const Case cases[] = {
-        {"open boundary: turns by 90 degrees at the square's corners",
-         1,
-         0,
-         false,
-         {1, 3, 7, 9},
-         {}},
-        {"no angle tests: only the topology", 0, 0, false, {}, {}},
+        {"open boundary: turns by 90 degrees at the square's corners", 1, 0, 0, {1, 3, 7, 9}, {}},
+        {"no angle tests: only the topology", 0, 0, 0, {}, {}},
         {"a ridge line across: its ends meet the boundary",
          1,
          FLAG_RIDGE,
-         false,
+         FLAG_RIDGE,
          {1, 2, 3, 7, 8, 9},
          {}},
-        {"a ridge line ending inside", 1, FLAG_RIDGE, true, {1, 2, 3, 5, 7, 9}, {5}},
+        {"a ridge line ending inside", 1, FLAG_RIDGE, 0, {1, 2, 3, 5, 7, 9}, {5}},
         {"a required line without line bits",
          1,
          FLAG_REQUIRED,
-         false,
+         FLAG_REQUIRED,
          {1, 2, 3, 5, 7, 8, 9},
          {2, 5, 8}},
-        {"a reference line across, straight", 1, FLAG_REFERENCE, false, {1, 2, 3, 7, 8, 9}, {}},
+        {"a reference line across, straight",
+         1,
+         FLAG_REFERENCE,
+         FLAG_REFERENCE,
+         {1, 2, 3, 7, 8, 9},
+         {}},
+        // The ridge goes on straight: only the end of the reference line makes 5 special.
+        {"a reference line ending on a straight ridge line",
+         1,
+         FLAG_REFERENCE | FLAG_RIDGE,
+         FLAG_RIDGE,
+         {1, 2, 3, 7, 8, 9},
+         {5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         build(points, triangles);
-        if (c.line_bits != 0) {
-            flag_edge(2, 5, c.line_bits);
-            if (!c.half_line) flag_edge(5, 8, c.line_bits);
-        }
+        if (c.first_bits != 0) flag_edge(2, 5, c.first_bits);
+        if (c.second_bits != 0) flag_edge(5, 8, c.second_bits);
         ASSERT_EQ(polish::sident(mesh, c.mode), 1);
         EXPECT_EQ(vertices_with(VERTEX_CORNER), c.corners);
         EXPECT_EQ(vertices_with(FLAG_REQUIRED), c.required);

@@ -100,17 +100,25 @@ TEST_F(PolishSubdivision, SplitsOneTriangleIntoSimilarTrianglesOfTheSameOrientat
 }
 
 TEST_F(PolishSubdivision, NeighboursShareTheirEdgePointsWhateverTheDirection) {
-    // The second triangle meets the shared edge (2, 3) as (3, 2).
-    make({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}, {{1, 2, 3}, {2, 4, 3}}, 3);
-    EXPECT_EQ(polish::subdvd(mesh, 3), 16 - 4);  // 5 edges x 2 points, 1 inside each parent
-    EXPECT_EQ(mesh->triangle_count, 18);
-    rebuild_adjacency();
-    EXPECT_EQ(topology_check(mesh), "");
-    int boundary = 0;
-    for (int t = 1; t <= mesh->triangle_count; ++t) {
-        for (int i = 0; i < 3; ++i) boundary += mesh->triangles[t].adj[i] == 0;
+    // The first triangle makes the row of the shared edge (2, 3) from 2; the second reads it
+    // as one of its sides from its first corner: from 2 (along the row) or from 3 (against).
+    struct Case {
+        const char* what;
+        Triangle second;
+    };
+    for (const Case& c : {Case{"along", {2, 4, 3}}, Case{"against", {3, 2, 4}}}) {
+        SCOPED_TRACE(c.what);
+        make({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}, {{1, 2, 3}, c.second}, 3);
+        EXPECT_EQ(polish::subdvd(mesh, 3), 16 - 4);  // 5 edges x 2 points, 1 inside each parent
+        EXPECT_EQ(mesh->triangle_count, 18);
+        rebuild_adjacency();
+        EXPECT_EQ(topology_check(mesh), "");
+        int boundary = 0;
+        for (int t = 1; t <= mesh->triangle_count; ++t) {
+            for (int i = 0; i < 3; ++i) boundary += mesh->triangles[t].adj[i] == 0;
+        }
+        EXPECT_EQ(boundary, 4 * 3);
     }
-    EXPECT_EQ(boundary, 4 * 3);
 }
 
 TEST_F(PolishSubdivision, AFlaggedEdgePassesItsFlagsAndTagAlong) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,22 @@
 #include "engine/WorkMesh.h"
 #include "lattix-polish/PolishFixtures.h"
 #include "messages/Messages.h"
+
+namespace polish_test {
+namespace {
+
+// While non-zero, the heap refuses re-allocations of more bytes than this.
+std::size_t refuse_above = 0;
+
+}  // namespace
+}  // namespace polish_test
+
+// The test binary's re-allocation takes the place of the shim's for the libraries it loads:
+// the shim's, except for blocks that a test declares too large.
+extern "C" void* lattix_realloc(void* block, size_t size) {
+    if (polish_test::refuse_above != 0 && size > polish_test::refuse_above) return nullptr;
+    return std::realloc(block, size == 0 ? 1 : size);
+}
 
 namespace polish_test {
 namespace {
@@ -109,6 +126,10 @@ TEST(PolishCapacities, SizesBeyondThirtyTwoBitsAreRefused) {
     // L * L * T and (L + 1) * L * P overflow 32 bits with a large subdivision level.
     EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 100000, false, false, got));
     EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 2000, false, false, got));
+    // Refused before any product: these overflow 64 bits.
+    EXPECT_FALSE(polish::plan_capacities(1000, 600, 3000, -1, 4, 2000000000, false, false, got));
+    EXPECT_FALSE(polish::plan_capacities(INT_MAX, INT_MAX, INT_MAX, -1, 4,
+                                         polish::MAX_SUBDIVISION_LEVEL, true, false, got));
     // A budget whose vertex count does not fit.
     EXPECT_FALSE(polish::plan_capacities(12, 10, 36, INT_MAX, 2, 2, false, false, got));
     EXPECT_FALSE(polish::plan_capacities(12, 1000000000, 36, -1, 2, 2, true, false, got));
@@ -160,10 +181,8 @@ TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
 
 TEST_F(PolishWorkArrays, FailedSizingLeavesPendingNoMemory) {
     // A full pointer table refuses every new array.
-    std::vector<void*> fillers;
-    while (polish::pointer_count < polish::POINTER_TABLE_SLOTS) {
-        fillers.push_back(polish::M_malloc(8, "filler"));
-    }
+    const FullPointerTable table;
+    ASSERT_TRUE(table.full());
     testing::internal::CaptureStderr();
     EXPECT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 0);
     testing::internal::GetCapturedStderr();
@@ -173,7 +192,47 @@ TEST_F(PolishWorkArrays, FailedSizingLeavesPendingNoMemory) {
     EXPECT_EQ(mesh->triangle_capacity, 0);
     EXPECT_EQ(mesh->vertex_capacity, 0);
     EXPECT_STREQ(polish::routine_stack[polish::routine_depth], "ZALDY1");
-    for (void* block : fillers) polish::M_free(block);
+}
+
+// A triangle table that cannot be had shrinks all four capacities to 80 percent and tries
+// again while the smaller table still exceeds the input; uniform subdivision tries once.
+TEST_F(PolishWorkArrays, RefusedTriangleTableShrinksAndTriesAgain) {
+    struct Case {
+        const char* what;
+        int triangles, level;
+        int refused_records;          // triangle records the heap refuses beyond
+        polish::Capacities expected;  // all 0 for a failure
+    };
+    const Case cases[] = {
+        {"one step to 80 percent", 200000, 2, 250000, {240000, 40000, 60000, 8000}},
+        {"no smaller table exceeds the input", 200000, 2, 200000, {}},
+        // 100000, then 80000, refused; 64000 would fit but holds no more than the input.
+        {"a table just the input's size is not tried", 64000, 2, 70000, {}},
+        {"uniform subdivision tries once", 100000, 4, 350000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refuse_above = 0;
+        ASSERT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 1);
+        mesh->triangles[1].v[0] = 7;  // a stored triangle that must survive a failure
+        refuse_above = (c.refused_records + std::size_t{1}) * sizeof(polish::WorkTriangle);
+        const int ok = polish::zaldy1(c.triangles, 10, 36, -1, mesh, c.level);
+        refuse_above = 0;
+        if (c.expected.triangles == 0) {
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(polish::message_args.number, 2);
+            EXPECT_EQ(mesh->triangle_capacity, 100000);
+            EXPECT_EQ(mesh->triangles[1].v[0], 7);
+        } else {
+            ASSERT_EQ(ok, 1);
+            EXPECT_EQ(mesh->triangle_capacity, c.expected.triangles);
+            EXPECT_EQ(mesh->vertex_capacity, c.expected.vertices);
+            EXPECT_EQ(mesh->normal_capacity, c.expected.normals);
+            EXPECT_EQ(mesh->tangent_capacity, c.expected.tangents);
+        }
+        while (polish::routine_depth > 0) polish::routine_stack_pop();
+        polish::message_args = polish::MessageArgs{};
+    }
 }
 
 TEST_F(PolishWorkArrays, NormalsTangentsAndMetricsGrow) {

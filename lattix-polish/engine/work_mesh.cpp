@@ -103,11 +103,14 @@ bool plan_capacities(std::int64_t T, std::int64_t P, std::int64_t W, int budget_
         nn = std::max<std::int64_t>(W, 75000);
         nt = std::max<std::int64_t>(to_capacity(0.2 * static_cast<double>(P)), 10000);
     } else if (level == 4) {
-        // Products in 64 bits: the subdivision level is the caller's. The vertex room is
-        // multiplied by k like at every other level, so that quadratic elements fit.
+        // Products in 64 bits, the level bounded first so that none of them can overflow
+        // with 32-bit counts. The vertex room is multiplied by k like at every other level,
+        // so that quadratic elements fit.
         const std::int64_t L = std::max(subdivision_level, 1);
+        if (L > MAX_SUBDIVISION_LEVEL || std::max({T, P, W}) > INT32_MAX) return false;
         ne = std::max<std::int64_t>(L * L * T, 100000) + 10;
-        np = k * std::max<std::int64_t>((L + 1) * L * P, 50000) + 10;
+        const std::int64_t room = std::max<std::int64_t>((L + 1) * L * P, 50000);
+        np = room > static_cast<std::int64_t>(MAX_CAPACITY) ? -1 : k * room + 10;
         nn = std::max<std::int64_t>(((L - 1) + (L + 1) * (L + 2) / 2) * W, 75000) + 10;
         nt = 10010;
     } else {

@@ -50,7 +50,7 @@ struct Trace {
     bool on;
     void operator()(int line, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
         if (!on) return;
-        std::fprintf(stderr, "flipa.cpp:%d: ", line);
+        std::fprintf(stderr, "edge_swap_criteria.cpp:%d: ", line);
         va_list args;
         va_start(args, format);
         std::vfprintf(stderr, format, args);

@@ -259,7 +259,10 @@ void parse_dparam_list(const char* token, const char* list, WorkMesh* mesh) {
             std::fprintf(stderr, "\n*** Parameter name '%s' misses a value in option -D '%s' ***\n",
                          key.c_str(), list);
             usage_error(PARSER_PROGRAM);
-        } else if (index == D_SAVQMIN || std::sscanf(value.c_str(), "%lg", &v) != 1) {
+        } else if (index == D_SAVQMIN || std::sscanf(value.c_str(), "%lg", &v) != 1 ||
+                   // The arrays are sized by the subdivision level squared: one past the
+                   // usable range (or not a number) is refused like an unreadable value.
+                   (index == D_SUBDIV && !(v <= MAX_SUBDIVISION_LEVEL))) {
             std::fprintf(stderr,
                          "\n*** Value '%s' is incorrect for parameter name '%s' in option -D '%s' "
                          "***\n",
