@@ -2,6 +2,9 @@
 // histogram reduction and the restoration of the surface.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/DataProjectRayCasting.h"
@@ -47,6 +50,50 @@ TEST(Thickness, PlatesGiveTheirThickness) {
         }
         for (CTriangleData* f : plate->m_FaceArray) EXPECT_EQ(f->m_Flag, 0);
     }
+}
+
+// Layers over the square [0,40]^2 in one surface, relations built: a closed box for each
+// (bottom, top) pair, an open sheet of two triangles where bottom equals top.
+SurfacePtr Layers(const std::vector<std::pair<double, double>>& layers) {
+    std::vector<Vec3f> points;
+    std::vector<fixtures::FaceNodes> faces;
+    for (const auto& [bottom, top] : layers) {
+        const int o = static_cast<int>(points.size());
+        if (bottom == top) {
+            points.insert(points.end(), {{0, 0, top}, {40, 0, top}, {40, 40, top}, {0, 40, top}});
+            faces.insert(faces.end(), {{o, o + 1, o + 2}, {o, o + 2, o + 3}});
+            continue;
+        }
+        // The unit cube's numbering: node k at (k & 1, k >> 1 & 1, k >> 2 & 1).
+        for (int k = 0; k < 8; ++k)
+            points.emplace_back((k & 1) * 40, (k >> 1 & 1) * 40, (k >> 2 & 1) ? top : bottom);
+        for (const fixtures::FaceNodes& f : std::vector<fixtures::FaceNodes>{{0, 2, 3},
+                                                                             {0, 3, 1},
+                                                                             {4, 5, 7},
+                                                                             {4, 7, 6},
+                                                                             {0, 1, 5},
+                                                                             {0, 5, 4},
+                                                                             {2, 6, 7},
+                                                                             {2, 7, 3},
+                                                                             {0, 4, 6},
+                                                                             {0, 6, 2},
+                                                                             {1, 3, 7},
+                                                                             {1, 7, 5}})
+            faces.push_back({o + f[0], o + f[1], o + f[2]});
+    }
+    return fixtures::Related(fixtures::MakeSurface(points, faces));
+}
+
+TEST(Thickness, CrossingsPairTwoByTwoAndAnOddCountMeasuresNothing) {
+    CDataProjectRayCasting tool;
+    // Walls of 1 and 1.5 with a gap of 3: each ray's longest stretch inside is 1.5, not the gap.
+    SurfacePtr two = Layers({{0.0, 1.0}, {4.0, 5.5}});
+    EXPECT_NEAR(tool.RayCastingThickness(two.get()), 1.5, 1e-9);
+    // A plate of 2 under an open sheet: three crossings per ray, so no ray measures and the
+    // cap (one twentieth of the box diagonal) stands in.
+    SurfacePtr sheeted = Layers({{0.0, 2.0}, {5.0, 5.0}});
+    const double diagonal = std::sqrt(40.0 * 40.0 * 2 + 5.0 * 5.0);
+    EXPECT_NEAR(tool.RayCastingThickness(sheeted.get()), diagonal / 20.0, 1e-12);
 }
 
 TEST(Thickness, ThicknessOutsideFloorAndCapIsClamped) {
