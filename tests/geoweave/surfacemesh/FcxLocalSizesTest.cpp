@@ -285,3 +285,40 @@ TEST(FcxLocalSizes, CoincidentFacesShareTheSmallerSizeAndDropTheirPoints) {
     ASSERT_EQ(points.GetSize(), 1);
     EXPECT_EQ(points[0].FaceNumber, IdOf(far.p()));
 }
+
+TEST(FcxLocalSizes, ALargerCoincidentFaceTakesTheSharedSizeForItselfAndItsEdges) {
+    // A 4 mm box against the 10 mm box on x = 10: the small face lies inside the large one,
+    // so only the small face lists the large one. A 2 mm size on the small face reaches the
+    // large face (and its edges) only through the shared size of coincident faces.
+    HostScope host;
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, Box(10, 10, 10, 0));
+    builder.Add(compound, Box(4, 4, 4, 10));
+    auto doc = OpenDocument(compound);
+    auto bodies = Bodies(doc);
+    ASSERT_EQ(bodies.size(), 2u);
+    CComPtr<IForgeFace> large = FaceOnPlane(bodies[0], 10), small = FaceOnPlane(bodies[1], 10);
+    GroupRequest request;
+    request.AddBody(0, bodies[0], 0, {large});
+    request.AddBody(0, bodies[1], 1, {small});
+    request.Build();
+    GroupsBound bound(request);
+    HostSizes hostSizes(bodies);
+    for (auto& object : request.owned) object->m_MeshSize = 5.0, object->m_SizeMode = 1;
+
+    CArray<AssignTriangleSize> table, list;
+    table.Add(FaceSize(1, IndexOf(Faces(bodies[1]), small.p()), 2.0));
+    COCCGeometry().MapAssignTriangleSizeToFcx(request.objects, table, &list);
+    SizeTables out;
+    out.Build(request.objects, 0, list);
+
+    FcxEntitySizeRecord* group = out.Record(out.groupRecords, 1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_DOUBLE_EQ(group->FaceSizes[IdOf(small.p()) - 1], 0.002);
+    EXPECT_DOUBLE_EQ(group->FaceSizes[IdOf(large.p()) - 1], 0.002);
+    // Every edge of the large face, also those that no edge of the small face lies on.
+    for (const auto& edge : host_entities::EdgesOf(large.p()))
+        EXPECT_DOUBLE_EQ(group->EdgeSizes[IdOf(edge.p()) - 1], 0.002) << "edge " << IdOf(edge.p());
+}
