@@ -25,6 +25,16 @@ Domain KiteOnLongDiagonal() {
     return d;
 }
 
+// Frees the sizes the vertices of the list hold and the list.
+void FreeSizes(GSList* sized) {
+    for (GSList* l = sized; l; l = l->next) {
+        auto* v = static_cast<CQVertex*>(l->data);
+        delete reinterpret_cast<double*>(v->m_AttachData);
+        v->m_AttachData = 0;
+    }
+    g_slist_free(sized);
+}
+
 int LiveFaces(CQUSurface& s) { return static_cast<int>(g_hash_table_size(s.m_FaceTable)); }
 
 }  // namespace
@@ -73,12 +83,7 @@ TEST(QuadPatchRefinement, CentroidSplitsOnlyWhenFartherThanBothSizes) {
             EXPECT_TRUE(s->Check_Surface_IsClose());
             EXPECT_TRUE(Valid(*s));
         }
-        for (GSList* l = sized; l; l = l->next) {
-            auto* v = static_cast<CQVertex*>(l->data);
-            delete reinterpret_cast<double*>(v->m_AttachData);
-            v->m_AttachData = 0;
-        }
-        g_slist_free(sized);
+        FreeSizes(sized);
         g_slist_free(patch);
     }
 }
@@ -119,12 +124,7 @@ TEST(QuadPatchRefinement, CornerSizeIsTheMeanOfItsEdgesLeavingThePatch) {
         EXPECT_NEAR(*reinterpret_cast<double*>(v->m_AttachData), c.size, 1e-12)
             << c.corner.x << "," << c.corner.y << "," << c.corner.z;
     }
-    for (GSList* l = sized; l; l = l->next) {
-        auto* v = static_cast<CQVertex*>(l->data);
-        delete reinterpret_cast<double*>(v->m_AttachData);
-        v->m_AttachData = 0;
-    }
-    g_slist_free(sized);
+    FreeSizes(sized);
     g_slist_free(patch);
 }
 

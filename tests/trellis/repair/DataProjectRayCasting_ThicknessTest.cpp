@@ -2,6 +2,7 @@
 // histogram reduction and the restoration of the surface.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -52,34 +53,29 @@ TEST(Thickness, PlatesGiveTheirThickness) {
     }
 }
 
-// Layers over the square [0,40]^2 in one surface, relations built: a closed box for each
-// (bottom, top) pair, an open sheet of two triangles where bottom equals top.
+// Layers over the square [0,40]^2 in one surface, relations built: the unit cube stretched
+// between bottom and top for each (bottom, top) pair, only its bottom pair of faces (an open
+// sheet) where bottom equals top.
 SurfacePtr Layers(const std::vector<std::pair<double, double>>& layers) {
     std::vector<Vec3f> points;
     std::vector<fixtures::FaceNodes> faces;
     for (const auto& [bottom, top] : layers) {
-        const int o = static_cast<int>(points.size());
-        if (bottom == top) {
-            points.insert(points.end(), {{0, 0, top}, {40, 0, top}, {40, 40, top}, {0, 40, top}});
-            faces.insert(faces.end(), {{o, o + 1, o + 2}, {o, o + 2, o + 3}});
-            continue;
+        SurfacePtr cube = fixtures::Cube();
+        std::map<const CVertexData*, int> number;
+        auto numberOf = [&](const CVertexData* v) {
+            const auto [it, added] = number.emplace(v, static_cast<int>(points.size()));
+            if (added) {
+                const Vec3f& p = v->m_Position;
+                points.emplace_back(p.x * 40, p.y * 40, p.z == 0 ? bottom : top);
+            }
+            return it->second;
+        };
+        const size_t count = bottom == top ? 2 : cube->m_FaceArray.size();
+        for (size_t k = 0; k < count; ++k) {
+            const CTriangleData* f = cube->m_FaceArray[k];
+            faces.push_back(
+                {numberOf(f->m_Vertex[0]), numberOf(f->m_Vertex[1]), numberOf(f->m_Vertex[2])});
         }
-        // The unit cube's numbering: node k at (k & 1, k >> 1 & 1, k >> 2 & 1).
-        for (int k = 0; k < 8; ++k)
-            points.emplace_back((k & 1) * 40, (k >> 1 & 1) * 40, (k >> 2 & 1) ? top : bottom);
-        for (const fixtures::FaceNodes& f : std::vector<fixtures::FaceNodes>{{0, 2, 3},
-                                                                             {0, 3, 1},
-                                                                             {4, 5, 7},
-                                                                             {4, 7, 6},
-                                                                             {0, 1, 5},
-                                                                             {0, 5, 4},
-                                                                             {2, 6, 7},
-                                                                             {2, 7, 3},
-                                                                             {0, 4, 6},
-                                                                             {0, 6, 2},
-                                                                             {1, 3, 7},
-                                                                             {1, 7, 5}})
-            faces.push_back({o + f[0], o + f[1], o + f[2]});
     }
     return fixtures::Related(fixtures::MakeSurface(points, faces));
 }
