@@ -1,5 +1,6 @@
 // Local size assignments brought onto host entities: the working list, the body and group
 // size tables, and the required points of point assignments.
+#include <memory>
 #include <set>
 
 #include "SurfaceMeshFixture.h"
@@ -130,6 +131,32 @@ struct GroupsBound {
     }
 };
 
+// The two bodies of `shape` in coincident group 0, each listing its face on the plane x = 10
+// (`first`, `second`), each object at 5 mm in size mode 1; the group's entity tables built and
+// the host side bound.
+struct ContactGroup {
+    HostScope host;
+    CComPtr<CForgeDocument> doc;
+    std::vector<CComPtr<IForgeBody>> bodies;
+    CComPtr<IForgeFace> first, second;
+    GroupRequest request;
+    std::unique_ptr<GroupsBound> bound;
+    std::unique_ptr<HostSizes> hostSizes;
+
+    explicit ContactGroup(const TopoDS_Shape& shape)
+        : doc(OpenDocument(shape)),
+          bodies(Bodies(doc)),
+          first(FaceOnPlane(bodies.at(0), 10)),
+          second(FaceOnPlane(bodies.at(1), 10)) {
+        request.AddBody(0, bodies[0], 0, {first});
+        request.AddBody(0, bodies[1], 1, {second});
+        request.Build();
+        bound = std::make_unique<GroupsBound>(request);
+        hostSizes = std::make_unique<HostSizes>(bodies);
+        for (auto& object : request.owned) object->m_MeshSize = 5.0, object->m_SizeMode = 1;
+    }
+};
+
 }  // namespace
 
 TEST_F(LoneBox, FaceAndEdgeSizesOnlyGoDownAndSpreadToNeighbours) {
@@ -233,19 +260,12 @@ TEST_F(LoneBox, PointsAreMappedOnlyWithinTheFaceTolerance) {
 }
 
 TEST(FcxLocalSizes, CoincidentFacesShareTheSmallerSizeAndDropTheirPoints) {
-    HostScope host;
-    auto doc = OpenDocument(TouchingBoxes());
-    auto bodies = Bodies(doc);
-    ASSERT_EQ(bodies.size(), 2u);
-    CComPtr<IForgeFace> a = FaceOnPlane(bodies[0], 10), b = FaceOnPlane(bodies[1], 10);
+    ContactGroup contact(TouchingBoxes());
+    auto& bodies = contact.bodies;
+    auto& request = contact.request;
+    CComPtr<IForgeFace>& a = contact.first;
+    CComPtr<IForgeFace>& b = contact.second;
     CComPtr<IForgeFace> far = FaceOnPlane(bodies[1], 20);
-    GroupRequest request;
-    request.AddBody(0, bodies[0], 0, {a});
-    request.AddBody(0, bodies[1], 1, {b});
-    request.Build();
-    GroupsBound bound(request);
-    HostSizes hostSizes(bodies);
-    for (auto& object : request.owned) object->m_MeshSize = 5.0, object->m_SizeMode = 1;
 
     CArray<AssignTriangleSize> table, list;
     table.Add(FaceSize(0, IndexOf(Faces(bodies[0]), a.p()), 2.0));
@@ -284,4 +304,32 @@ TEST(FcxLocalSizes, CoincidentFacesShareTheSmallerSizeAndDropTheirPoints) {
                                         &list, &points);
     ASSERT_EQ(points.GetSize(), 1);
     EXPECT_EQ(points[0].FaceNumber, IdOf(far.p()));
+}
+
+TEST(FcxLocalSizes, ALargerCoincidentFaceTakesTheSharedSizeForItselfAndItsEdges) {
+    // A 4 mm box against the 10 mm box on x = 10: the small face lies inside the large one,
+    // so only the small face lists the large one. A 2 mm size on the small face reaches the
+    // large face (and its edges) only through the shared size of coincident faces.
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, Box(10, 10, 10, 0));
+    builder.Add(compound, Box(4, 4, 4, 10));
+    ContactGroup contact(compound);
+    IForgeFace* large = contact.first;
+    IForgeFace* small = contact.second;
+
+    CArray<AssignTriangleSize> table, list;
+    table.Add(FaceSize(1, IndexOf(Faces(contact.bodies[1]), small), 2.0));
+    COCCGeometry().MapAssignTriangleSizeToFcx(contact.request.objects, table, &list);
+    SizeTables out;
+    out.Build(contact.request.objects, 0, list);
+
+    FcxEntitySizeRecord* group = out.Record(out.groupRecords, 1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_DOUBLE_EQ(group->FaceSizes[IdOf(small) - 1], 0.002);
+    EXPECT_DOUBLE_EQ(group->FaceSizes[IdOf(large) - 1], 0.002);
+    // Every edge of the large face, also those that no edge of the small face lies on.
+    for (const auto& edge : host_entities::EdgesOf(large))
+        EXPECT_DOUBLE_EQ(group->EdgeSizes[IdOf(edge.p()) - 1], 0.002) << "edge " << IdOf(edge.p());
 }

@@ -1,5 +1,6 @@
 // Mesher runs as the mesher sees them (parameters and size maps recorded in order), the
 // message callback with its progress and failed faces, and the memory tests.
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -170,6 +171,21 @@ TEST(FcxMesherRun, SerialRunsSendTheirParametersAndMapsInOrder) {
         EXPECT_EQ(g_Recorded, expected);
         ASSERT_NE(result, nullptr);
         EXPECT_GT(result->m_FaceArray.size(), 0u);
+        delete result;
+    }
+}
+
+TEST(FcxMesherRun, NonManifoldFlagSendsManifoldGeometryNo) {
+    for (const bool nonManifold : {false, true}) {
+        SCOPED_TRACE(nonManifold ? "non-manifold" : "manifold");
+        RecordedRun run;
+        CSurfaceData* result = nullptr;
+        RunFcxBodyMesherWithValues(nullptr, &result, false, run.context, run.cad, run.dcad,
+                                   run.faces, run.edges, run.vertices, run.factors, 1, 0, 4.0, 1.2,
+                                   10.0, 5.0, -1.0, false, nonManifold);
+        const std::string expected =
+            std::string("manifold_geometry=") + (nonManifold ? "no" : "yes");
+        EXPECT_EQ(std::count(g_Recorded.begin(), g_Recorded.end(), expected), 1);
         delete result;
     }
 }

@@ -118,6 +118,22 @@ TEST(FcxSizeConstraints, BoxAndCreator) {
     lattix_context_delete(context);
 }
 
+TEST(FcxSizeConstraints, BoxTakesEveryHexahedronCorner) {
+    // Corner 0 alone holds the minimum and corner 7 alone the maximum.
+    std::array<double, 25> hexahedron{};
+    hexahedron[0] = 1.0;
+    for (int corner = 0; corner < 8; ++corner)
+        for (int k = 0; k < 3; ++k)
+            hexahedron[1 + 3 * corner + k] = corner == 0 ? -3.0 - k : (corner >> k & 1) * 10.0 + 1;
+    hexahedron[22] = hexahedron[23] = hexahedron[24] = 12.0;
+    SizeConstraintSet set;
+    set.HexahedronSizeConstraint.push_back(hexahedron);
+    double lo[3], hi[3];
+    GetSizeConstraintSetBox(set, lo, hi);
+    EXPECT_EQ(std::vector<double>(lo, lo + 3), (std::vector<double>{-3, -4, -5}));
+    EXPECT_EQ(std::vector<double>(hi, hi + 3), (std::vector<double>{12, 12, 12}));
+}
+
 TEST(FcxSizeMapCallbacks, ReadTheirTableWithinBounds) {
     const std::vector<double> sizes{0.1, 0.2, 0.3};
     FcxSizeTable table = MakeFcxSizeTable(sizes);

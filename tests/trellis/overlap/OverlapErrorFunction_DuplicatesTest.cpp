@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -91,6 +92,23 @@ TEST(CheckDuplicateTriangle, RefusesAMergeThatLeavesA170DegreeCorner) {
     EXPECT_EQ(s->m_FaceArray.size(), 2u);
     EXPECT_NE(std::find(s->m_VertexArray.begin(), s->m_VertexArray.end(), moved),
               s->m_VertexArray.end());
+}
+
+TEST(CheckDuplicateTriangle, RemovesAFaceThatUsesANodeTwice) {
+    // No two nodes coincide, so no merge happens: only the duplicate pass can drop (1, 3, 3).
+    for (const bool withUndo : {false, true}) {
+        SCOPED_TRACE(withUndo ? "with undo" : "without undo");
+        SurfacePtr s = MakeSurface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                                   {{0, 1, 2}, {2, 1, 3}, {1, 3, 3}});
+        CTriangleData* twice = s->m_FaceArray[2];
+        CArray<CSurfaceData*> surfaces = Related({s.get()});
+        CUndo_CSurfaceData undo;
+        COverlapErrorFunction::CheckDuplicateTriangle(surfaces, withUndo ? &undo : nullptr);
+        ASSERT_EQ(s->m_FaceArray.size(), 2u);
+        EXPECT_EQ(std::count(s->m_FaceArray.begin(), s->m_FaceArray.end(), twice), 0);
+        EXPECT_EQ(fixtures::CheckRelations(s.get()), "");
+        EXPECT_EQ(undo.m_StepArray.size(), withUndo ? 1u : 0u);
+    }
 }
 
 TEST(CheckAllTriangleMatched, NeedsOpposedFacesWithinHalfTheDiagonal) {

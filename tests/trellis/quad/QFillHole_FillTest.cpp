@@ -158,6 +158,47 @@ TEST(QuadHoleFill, EarsOfEqualAngleAreCutInLoopOrder) {
     EXPECT_TRUE(s->Check_Surface_IsClose());
 }
 
+// A flat sheet facing +z around the hole A(0,0) P(5,-10) B(10,0) C(10,5) D(6,5) E(5,-2) F(4,5)
+// G(0,5): the notch D E F reaches into the triangle A P B, so the sharpest ear, at P, would
+// get the side A-B across the hole edges D-E and E-F. The sheet is the ring between the hole
+// and its copy scaled by 3 about (5,-4), from where the whole hole is seen.
+Domain HoleWithANotchAcrossItsSharpestEar() {
+    const std::vector<Vec3f> hole = {{0, 0, 0}, {5, -10, 0}, {10, 0, 0}, {10, 5, 0},
+                                     {6, 5, 0}, {5, -2, 0},  {4, 5, 0},  {0, 5, 0}};
+    const Vec3f centre(5, -4, 0);
+    const int n = static_cast<int>(hole.size());
+    Domain d;
+    d.points = hole;
+    for (const Vec3f& p : hole) d.points.push_back(centre + (p - centre) * 3.0);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        d.triangles.push_back({j, i, n + i});
+        d.triangles.push_back({j, n + i, n + j});
+    }
+    return d;
+}
+
+TEST(QuadHoleFill, AnEarWhoseSideCrossesAnotherHoleEdgeIsNotCut) {
+    auto s = Build({HoleWithANotchAcrossItsSharpestEar()});
+    ASSERT_TRUE(Valid(*s));
+    GSList* loop = LoopAt(*s, {0, 0, 0}, {5, -10, 0});
+    ASSERT_EQ(g_slist_length(loop), 8u);
+    CQFillHole fill;
+    GSList* made = nullptr;
+    fill.Fill_Triangle_With_Input_Data(loop, s.get(), made);
+    ASSERT_EQ(g_slist_length(made), 6u);
+    // The triangles cover the hole (area 93) exactly, each facing +z.
+    EXPECT_NEAR(PatchArea(made, 0.0), 93.0, 1e-9);
+    for (GSList* l = made; l; l = l->next) {
+        auto* f = static_cast<CQFACE*>(l->data);
+        const Vec3f& a = f->m_Vertex[0]->m_Position;
+        EXPECT_GT((f->m_Vertex[1]->m_Position - a).cross(f->m_Vertex[2]->m_Position - a).z, 0.0);
+    }
+    g_slist_free(made);
+    s->HastableUpdataVector();
+    EXPECT_TRUE(Valid(*s));
+}
+
 TEST(QuadHoleFill, EarWithJoinedEndsIsUsedWhenConvexAndRefusedWhenTurningWithTheNormal) {
     // A square hole whose two diagonals already stand as bare edges. In the search's order every
     // corner turns against the normal and its ear takes the existing diagonal; in the reversed

@@ -25,6 +25,16 @@ Domain KiteOnLongDiagonal() {
     return d;
 }
 
+// Frees the sizes the vertices of the list hold and the list.
+void FreeSizes(GSList* sized) {
+    for (GSList* l = sized; l; l = l->next) {
+        auto* v = static_cast<CQVertex*>(l->data);
+        delete reinterpret_cast<double*>(v->m_AttachData);
+        v->m_AttachData = 0;
+    }
+    g_slist_free(sized);
+}
+
 int LiveFaces(CQUSurface& s) { return static_cast<int>(g_hash_table_size(s.m_FaceTable)); }
 
 }  // namespace
@@ -73,14 +83,49 @@ TEST(QuadPatchRefinement, CentroidSplitsOnlyWhenFartherThanBothSizes) {
             EXPECT_TRUE(s->Check_Surface_IsClose());
             EXPECT_TRUE(Valid(*s));
         }
-        for (GSList* l = sized; l; l = l->next) {
-            auto* v = static_cast<CQVertex*>(l->data);
-            delete reinterpret_cast<double*>(v->m_AttachData);
-            v->m_AttachData = 0;
-        }
-        g_slist_free(sized);
+        FreeSizes(sized);
         g_slist_free(patch);
     }
+}
+
+TEST(QuadPatchRefinement, CornerSizeIsTheMeanOfItsEdgesLeavingThePatch) {
+    // The patch is the two faces on the edge (-1,0,0)-(1,0,0): that edge is the only one
+    // inside it, and the only one a corner's size leaves out.
+    auto s = Build({CentroidTetrahedron()});
+    s->UpdataHastable();
+    const Vec3f left(-1, 0, 0), right(1, 0, 0), far(0, 3, 0), apex(0, 1, 1);
+    GSList* patch = nullptr;
+    for (CQFACE* f : s->m_FaceArray) {
+        bool onEdge[2] = {false, false};
+        for (int i = 0; i < 3; ++i) {
+            onEdge[0] = onEdge[0] || f->m_Vertex[i]->m_Position == left;
+            onEdge[1] = onEdge[1] || f->m_Vertex[i]->m_Position == right;
+        }
+        if (onEdge[0] && onEdge[1]) patch = g_slist_prepend(patch, f);
+    }
+    ASSERT_EQ(g_slist_length(patch), 2u);
+    GSList* sized = nullptr;
+    CQFillHole fill;
+    fill.RefinePostStep1(s.get(), patch, sized);
+    const double side = std::sqrt(10.0), slant = std::sqrt(3.0), back = std::sqrt(5.0);
+    struct Case {
+        Vec3f corner;
+        double size;
+    } const cases[] = {
+        {left, (side + slant) / 2},
+        {right, (side + slant) / 2},
+        {far, (2 * side + back) / 3},
+        {apex, (2 * slant + back) / 3},
+    };
+    EXPECT_EQ(g_slist_length(sized), 4u);
+    for (const Case& c : cases) {
+        CQVertex* v = VertexAt(*s, c.corner);
+        ASSERT_NE(v->m_AttachData, 0);
+        EXPECT_NEAR(*reinterpret_cast<double*>(v->m_AttachData), c.size, 1e-12)
+            << c.corner.x << "," << c.corner.y << "," << c.corner.z;
+    }
+    FreeSizes(sized);
+    g_slist_free(patch);
 }
 
 TEST(QuadPatchRefinement, SwapsOnlyBetweenTwoPatchTrianglesThatBreakTheCircumcircle) {

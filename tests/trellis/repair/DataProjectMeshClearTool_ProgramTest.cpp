@@ -214,6 +214,9 @@ TEST(MeshClearProgram, FailingCleanerGivesNullAndLeavesTheSurface) {
         {"crashes", "kill -SEGV $$"},
         {"writes a truncated result", "head -c 150 \"$2\" > \"$4\""},
         {"writes an empty result", ": > \"$4\""},
+        {"writes a mesh without triangles",
+         "printf 'MeshVersionFormatted 2\\nDimension 3\\nVertices\\n1\\n0 0 0 0\\nEnd\\n' > "
+         "\"$4\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

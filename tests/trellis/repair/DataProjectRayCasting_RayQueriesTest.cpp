@@ -115,6 +115,12 @@ TEST(RayQueries, ReferencePointChoosesAmongTheSurfaces) {
                                                                         kTol, crossing, &nearA),
               4.0);
     EXPECT_EQ(crossing.distanceSquared(Vec3f(2, 1, 1)), 0.0);
+    // A reference as near to both crossings: the first surface's stands.
+    Vec3f between(3.5, 1, 1);
+    EXPECT_EQ(tool.SurfaceRayIntersection_TriangleAttachWithoutBboxData(surfaces, start, through,
+                                                                        kTol, crossing, &between),
+              4.0);
+    EXPECT_EQ(crossing.distanceSquared(Vec3f(2, 1, 1)), 0.0);
 
     CArray<CSurfaceData*> none;
     none.Add(unmeshed.get());

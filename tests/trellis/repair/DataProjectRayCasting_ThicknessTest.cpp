@@ -2,6 +2,10 @@
 // histogram reduction and the restoration of the surface.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/DataProjectRayCasting.h"
@@ -47,6 +51,45 @@ TEST(Thickness, PlatesGiveTheirThickness) {
         }
         for (CTriangleData* f : plate->m_FaceArray) EXPECT_EQ(f->m_Flag, 0);
     }
+}
+
+// Layers over the square [0,40]^2 in one surface, relations built: the unit cube stretched
+// between bottom and top for each (bottom, top) pair, only its bottom pair of faces (an open
+// sheet) where bottom equals top.
+SurfacePtr Layers(const std::vector<std::pair<double, double>>& layers) {
+    std::vector<Vec3f> points;
+    std::vector<fixtures::FaceNodes> faces;
+    for (const auto& [bottom, top] : layers) {
+        SurfacePtr cube = fixtures::Cube();
+        std::map<const CVertexData*, int> number;
+        auto numberOf = [&](const CVertexData* v) {
+            const auto [it, added] = number.emplace(v, static_cast<int>(points.size()));
+            if (added) {
+                const Vec3f& p = v->m_Position;
+                points.emplace_back(p.x * 40, p.y * 40, p.z == 0 ? bottom : top);
+            }
+            return it->second;
+        };
+        const size_t count = bottom == top ? 2 : cube->m_FaceArray.size();
+        for (size_t k = 0; k < count; ++k) {
+            const CTriangleData* f = cube->m_FaceArray[k];
+            faces.push_back(
+                {numberOf(f->m_Vertex[0]), numberOf(f->m_Vertex[1]), numberOf(f->m_Vertex[2])});
+        }
+    }
+    return fixtures::Related(fixtures::MakeSurface(points, faces));
+}
+
+TEST(Thickness, CrossingsPairTwoByTwoAndAnOddCountMeasuresNothing) {
+    CDataProjectRayCasting tool;
+    // Walls of 1 and 1.5 with a gap of 3: each ray's longest stretch inside is 1.5, not the gap.
+    SurfacePtr two = Layers({{0.0, 1.0}, {4.0, 5.5}});
+    EXPECT_NEAR(tool.RayCastingThickness(two.get()), 1.5, 1e-9);
+    // A plate of 2 under an open sheet: three crossings per ray, so no ray measures and the
+    // cap (one twentieth of the box diagonal) stands in.
+    SurfacePtr sheeted = Layers({{0.0, 2.0}, {5.0, 5.0}});
+    const double diagonal = std::sqrt(40.0 * 40.0 * 2 + 5.0 * 5.0);
+    EXPECT_NEAR(tool.RayCastingThickness(sheeted.get()), diagonal / 20.0, 1e-12);
 }
 
 TEST(Thickness, ThicknessOutsideFloorAndCapIsClamped) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/BoundaryLoops.h"
+#include "trellis/GeometryPrimitives.h"
 #include "trellis/ToolObjects.h"
 #include "trellis/Undo_CSurfaceData.h"
 
@@ -272,6 +274,64 @@ TEST(ReplaceNode, RefusalsChangeNothing) {
                                                   nullptr, 180.0, nullptr));  // quadrangles
     EXPECT_FALSE(ReplaceCVertexDataInCSurfaceData(nullptr, s->m_VertexArray[4], s.get(), nullptr,
                                                   180.0, nullptr));
+}
+
+// Triangle (u, a, b) facing +z with u = node 0, and node 3 = w on a face of its own far away:
+// replacing u by w rebuilds the triangle as (w, a, b).
+SurfacePtr TriangleAndNode(const Vec3f& w) {
+    return Related(MakeSurface({{0.5, 1, 0}, {0, 0, 0}, {1, 0, 0}, w, {5, 5, 5}, {6, 5, 5}},
+                               {{0, 1, 2}, {3, 4, 5}}));
+}
+
+TEST(ReplaceNode, RebuiltFaceMayTurnUpTo90DegreesAndKeepsCornersBelowTheLimit) {
+    // w on the circle around a-b through u: the rebuilt face turns by the angle of w.
+    auto onCircle = [](double degrees) {
+        const double r = degrees * M_PI / 180.0;
+        return Vec3f(0.5, std::cos(r), std::sin(r));
+    };
+    // The largest corner of (w, a, b) for w = (0.5, 0.5, 0), as the check measures it (90).
+    const Vec3f square(0.5, 0.5, 0);
+    double largest = 0.0;
+    {
+        SurfacePtr s = TriangleAndNode(square);
+        CTriangleData probe;
+        probe.m_Vertex[0] = s->m_VertexArray[3];
+        probe.m_Vertex[1] = s->m_VertexArray[1];
+        probe.m_Vertex[2] = s->m_VertexArray[2];
+        std::vector<double> angles;
+        CTriangleDataCornerAngle(&probe, angles, true);
+        for (double a : angles) largest = std::max(largest, a);
+        ASSERT_NEAR(largest, 90.0, 1e-9);
+    }
+    struct Case {
+        const char* why;
+        Vec3f w;
+        double maxAngle;
+        bool done;
+    };
+    const Case cases[] = {
+        {"turned 85 degrees", onCircle(85), 170.0, true},
+        {"turned 95 degrees", onCircle(95), 170.0, false},
+        {"largest corner just below the limit", square, std::nextafter(largest, 180.0), true},
+        {"largest corner at the limit", square, largest, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SurfacePtr s = TriangleAndNode(c.w);
+        CVertexData* u = s->m_VertexArray[0];
+        CVertexData* w = s->m_VertexArray[3];
+        const RelationSnapshot before = Snapshot(s.get());
+        const bool done =
+            ReplaceCVertexDataInCSurfaceData(u, w, s.get(), nullptr, c.maxAngle, nullptr);
+        EXPECT_EQ(done, c.done);
+        if (!done) {
+            EXPECT_TRUE(Snapshot(s.get()) == before);
+            continue;
+        }
+        s->HastableUpdataVector(nullptr);  // u is gone
+        EXPECT_EQ(s->m_FaceArray.size(), 2u);
+        EXPECT_EQ(CheckRelations(s.get()), "");
+    }
 }
 
 TEST(ReplaceNodeChangeData, CollapsesAnInteriorEdgeOfAClosedMesh) {

@@ -67,8 +67,10 @@ TEST(GetRemainMemory, TableOfModesWithAnInjectedFreeFigure) {
         {153, 1, 270000, 140},    // free 130 (0.85 x 153, truncated): still fits
         {152, 1, 270000, 129},    // free 129 < need 130: free
         {10, 1, 0, 40},           // the floor is not compared with free
+        {1000, 1, 27000, 50},     // need 40 equals the floor: need + 10
         {1000, 2, 100000, 100},   // 70 below the floor 100
         {1000, 2, 500000, 240},   // 230 + 10
+        {1000, 2, 175000, 110},   // need 100 equals the floor: need + 10
         {1000, 5, 123, 850},      // unknown mode: free
         {1000, -1, 999999, 850},  // mode -1: free
     };

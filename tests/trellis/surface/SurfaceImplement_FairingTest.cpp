@@ -115,6 +115,54 @@ TEST(Fairing, ANodeWhoseFacesHaveNoAreaKeepsItsPosition) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(s->m_VertexArray[i]->m_Position == expected[i]) << i;
 }
 
+TEST(Fairing, ANodeWithoutAreaStaysAndItsNeighbourStillMoves) {
+    // A flat fan around node 4 with its square fixed, and node 5 halfway between nodes 4 and 0
+    // (exactly: the coordinates are binary fractions) on a face of no area, its only face:
+    // node 5 has no centroid. Node 4's other faces have
+    // area, so node 4 moves; it must not take up an undefined position of node 5.
+    SurfacePtr s = Related(MakeSurface(
+        {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0.25, 0.5, 0}, {-0.375, -0.25, 0}},
+        {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {4, 5, 0}}));
+    GHashTable* fixed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (int i = 0; i < 4; ++i) g_hash_table_add(fixed, s->m_VertexArray[i]);
+    const Vec3f centre = s->m_VertexArray[4]->m_Position, lone = s->m_VertexArray[5]->m_Position;
+    m_DataSurfaceTool.FairMeshSmooth(s.get(), 0.0, fixed);
+    g_hash_table_destroy(fixed);
+    const Vec3f moved = s->m_VertexArray[4]->m_Position;
+    EXPECT_TRUE(std::isfinite(moved.x) && std::isfinite(moved.y));
+    EXPECT_EQ(moved.z, 0.0);
+    EXPECT_GT(moved.distance(centre), 0.01);
+    EXPECT_TRUE(s->m_VertexArray[5]->m_Position == lone);
+}
+
+TEST(Fairing, OnACurvedPatchTheMoveStaysInTheMeanTangentPlane) {
+    // A low pyramid: six fixed nodes on the unit circle and a free apex off the axis.
+    std::vector<Vec3f> points;
+    std::vector<FaceNodes> faces;
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * M_PI / 3.0;
+        points.emplace_back(std::cos(a), std::sin(a), 0);
+        faces.push_back({k, (k + 1) % 6, 6});
+    }
+    points.emplace_back(0.2, 0.1, 0.5);
+    SurfacePtr s = Related(MakeSurface(points, faces));
+    CVertexData* apex = s->m_VertexArray[6];
+    Vec3f normal(0, 0, 0);
+    for (CTriangleData* f : s->m_FaceArray) {
+        m_DataTriangleTool.CalCulate_Face_Normal(f);
+        normal += f->m_Normal;
+    }
+    normal.normalize();
+    GHashTable* fixed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (int k = 0; k < 6; ++k) g_hash_table_add(fixed, s->m_VertexArray[k]);
+    const Vec3f before = apex->m_Position;
+    m_DataSurfaceTool.FairMeshSmooth(s.get(), 0.0, fixed);
+    g_hash_table_destroy(fixed);
+    const Vec3f move = apex->m_Position - before;
+    EXPECT_GT(move.length(), 0.01);
+    EXPECT_NEAR(move.dot(normal), 0.0, 1e-12);
+}
+
 TEST(Fairing, FeatureNodesAreCornersRidgesAndBorders) {
     SurfacePtr cube = DividedCubeWithout(3, {});
     GHashTable* features = m_DataSurfaceTool.MarkFearturNode(cube.get(), 30.0);

@@ -132,4 +132,61 @@ TEST(InsertOneNodeWithoutMoveNode, HundredthOfTheFaceEdgeAndTheDistanceLimit) {
     EXPECT_EQ(CheckRelations(t.get()), "");
 }
 
+TEST(InsertOneNodeWithoutMoveNode, BothFormsMoveACornerOnlyWithinAHundredthOfTheFaceEdge) {
+    // Points inside face (0, 1, 2), whose shortest edge is 1: the threshold is 0.01.
+    struct Case {
+        Vec3f point;
+        bool moves;
+    };
+    const Case cases[] = {
+        {{0.993, 0.003, 0}, true},   // 0.0076 from node 1
+        {{0.985, 0.005, 0}, false},  // 0.0158 from node 1
+    };
+    for (const Case& c : cases) {
+        for (const bool withDistance : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.point.x << (withDistance ? " with distance" : ""));
+            SurfacePtr s = Related(TwoTriangles());
+            bool inserted = !c.moves;
+            CVertexData* v =
+                withDistance
+                    ? m_DataSurfaceTool.InsertOneNodeWithoutMoveNodeWithDistance(c.point, s.get(),
+                                                                                 inserted)
+                    : m_DataSurfaceTool.InsertOneNodeWithoutMoveNode(c.point, s.get(), inserted);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v == s->m_VertexArray[1], c.moves);
+            EXPECT_EQ(inserted, !c.moves);
+            // Node 1 stays where it is when the point goes into the face (onto edge 0-1,
+            // which it lies within a hundredth of).
+            EXPECT_EQ(s->m_VertexArray[1]->m_Position, c.moves ? c.point : Vec3f(1, 0, 0));
+            EXPECT_EQ(s->m_FaceArray.size(), c.moves ? 2u : 3u);
+            EXPECT_EQ(CheckRelations(s.get()), "");
+        }
+    }
+}
+
+TEST(InsertOneNodeWithoutMoveNode, FarPointLimitIsThreePercentOfTheBoxDiagonal) {
+    // The box diagonal is sqrt(2), so the limit is 0.0424 above the face.
+    struct Case {
+        double height;
+        bool refused;
+    };
+    for (const Case c : {Case{0.04, false}, Case{0.045, true}}) {
+        SCOPED_TRACE(c.height);
+        SurfacePtr s = Related(TwoTriangles());
+        const RelationSnapshot before = Snapshot(s.get());
+        bool inserted = false;
+        CVertexData* v = m_DataSurfaceTool.InsertOneNodeWithoutMoveNodeWithDistance(
+            Vec3f(0.2, 0.2, c.height), s.get(), inserted);
+        EXPECT_TRUE(inserted);
+        EXPECT_EQ(v == nullptr, c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(Snapshot(s.get()) == before);
+        } else {
+            EXPECT_EQ(s->m_FaceArray.size(), 4u);
+            EXPECT_EQ(CheckRelations(s.get()), "");
+        }
+    }
+}
+
 }  // namespace

@@ -114,6 +114,36 @@ TEST(OrientOutward, TwoBoxesGetRegionsOneAndTwo) {
     for (CVertexData* v : bare->m_VertexArray) EXPECT_TRUE(v->m_EdgeArray.empty());
 }
 
+TEST(OrientOutward, AnOutwardFaceZeroRegionIsTurnedBackOutward) {
+    // The flood from face 0 turns its region inward first; the numbered form and
+    // CheckMeshOri_Auto must flood it once more.
+    std::vector<SurfacePtr> parts;
+    parts.push_back(Cube());
+    parts.push_back(Inward(CubeAt(3, 0, 0)));
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "numbered form" : "CheckMeshOri_Auto");
+        SurfacePtr s = Join(parts);
+        if (numbered) {
+            s = Related(std::move(s));
+            CArray<int, int&> regions;
+            m_DataSurfaceTool.ReversedMeshOri_WithInputFace_Auto(regions, s.get());
+            ASSERT_EQ(regions.GetSize(), 24);
+            for (int i = 0; i < 24; ++i) EXPECT_EQ(regions[i], i < 12 ? 1 : 2) << i;
+        } else {
+            CheckMeshOri_Auto(s.get(), true);
+        }
+        // Both boxes outward: each encloses +1.
+        for (int box = 0; box < 2; ++box) {
+            GHashTable* faces = g_hash_table_new(g_direct_hash, g_direct_equal);
+            for (int i = 12 * box; i < 12 * box + 12; ++i)
+                g_hash_table_add(faces, s->m_FaceArray[i]);
+            EXPECT_NEAR(m_DataSurfaceTool.CalCulMeshVolume_ForAutoReversecNormal(faces), 1.0, 1e-12)
+                << "box " << box;
+            g_hash_table_destroy(faces);
+        }
+    }
+}
+
 TEST(OrientOutward, AFourFaceEdgeStopsTheFlood) {
     std::vector<SurfacePtr> parts;
     parts.push_back(Cube());
