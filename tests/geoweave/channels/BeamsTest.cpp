@@ -53,7 +53,9 @@ TEST_F(Beams, ChannelLinesBecomeChainsWithLinearlySpreadDiameters) {
         EXPECT_FLOAT_EQ(e.m_SectionParameter, 0.5f);
         EXPECT_NEAR(Node(k, false).x, 10.0 * k, 1e-9);
         EXPECT_NEAR(Node(k, true).x, 10.0 * (k + 1), 1e-9);
-        if (k > 0) EXPECT_EQ(e.m_StartIndex, beams.m_ElementArray[k - 1].m_EndIndex);
+        if (k > 0) {
+            EXPECT_EQ(e.m_StartIndex, beams.m_ElementArray[k - 1].m_EndIndex);
+        }
     }
     // The free element comes after the new ones, unchanged.
     EXPECT_EQ(beams.m_ElementArray[4].m_VolumeLineIndex, -1);

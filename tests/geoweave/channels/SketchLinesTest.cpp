@@ -133,7 +133,9 @@ TEST_F(SketchLines, SelectedLinesTakeTheCallersAttributesAndTheirOwnReferences) 
         EXPECT_EQ(line.LineKind, 3);
         // The arc may run from its end: its sections are then exchanged.
         EXPECT_EQ(line.SectionSize[0] + line.SectionSize[1], 11.0);
-        if (i < 2) EXPECT_EQ(line.SectionSize[1], 6.0);
+        if (i < 2) {
+            EXPECT_EQ(line.SectionSize[1], 6.0);
+        }
         EXPECT_EQ(line.BaffleBubblerValue2, 0.5);
         EXPECT_EQ(line.DesignNumber, 9);
         EXPECT_EQ(line.HostReference, Reference(const_cast<IForgeSketchSegment*>(segments[i])));

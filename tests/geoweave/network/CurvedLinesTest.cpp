@@ -17,10 +17,11 @@ TEST_F(NetworkTest, CurvatureCheckComparesTheBendWithTheSection) {
         const int before = host.view.Count(CRecordingView::kMessageBox);
         EXPECT_EQ(builder.CheckCurvedPipeCurvature(), c.fails) << c.radius;
         EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox) - before, c.fails ? 1 : 0);
-        if (c.fails)
+        if (c.fails) {
             EXPECT_EQ(
                 host.view.Messages().back().text,
                 CString(L"The Curvature of curved pipe is to large\n maxCurvature = 0.125000"));
+        }
     }
 }
 

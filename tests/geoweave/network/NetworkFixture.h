@@ -85,9 +85,14 @@ protected:
                 const VolumeLines_Vexel& rec = WorkingVolumeLineTable[e / 2];
                 EXPECT_EQ(rec.EndNodeIndex[e % 2], n) << "end " << e;
                 int slot = 0;
-                for (int o : ends)
-                    if (o != e) EXPECT_EQ(rec.NeighbourEnds[e % 2][slot++], o) << "end " << e;
-                if (slot < kNeighbourEndSlots) EXPECT_EQ(rec.NeighbourEnds[e % 2][slot], -1);
+                for (int o : ends) {
+                    if (o != e) {
+                        EXPECT_EQ(rec.NeighbourEnds[e % 2][slot++], o) << "end " << e;
+                    }
+                }
+                if (slot < kNeighbourEndSlots) {
+                    EXPECT_EQ(rec.NeighbourEnds[e % 2][slot], -1);
+                }
             }
         }
         for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) {

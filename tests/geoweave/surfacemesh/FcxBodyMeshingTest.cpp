@@ -96,7 +96,7 @@ std::unique_ptr<CSurfaceData> MeshParallel(GHashTable* table, int physical = 2, 
 
 // A body that answers as the wrapped one except that it has no faces: its description is
 // empty and the mesher has nothing to mesh.
-class FacelessBody : public IForgeBody {
+class FacelessBody final : public IForgeBody {
 public:
     explicit FacelessBody(IForgeBody* body) : body_(body) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {

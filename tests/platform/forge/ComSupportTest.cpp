@@ -75,3 +75,22 @@ TEST(SafeArray, InterfaceElementsHoldReferences) {
     VariantClear(&one);
     EXPECT_EQ(doc->ReferenceCount(), 1u);
 }
+
+TEST(ComPtr, MoveAssignmentHandsOverTheReferenceAndReleasesTheOld) {
+    CComPtr<CForgeDocument> a, b;
+    a.Attach(CForgeDocument::Create());
+    b.Attach(CForgeDocument::Create());
+    CForgeDocument* second = b.p();
+    second->AddRef();  // keep the second alive to see its count drop
+    a = std::move(b);  // the first document goes here (the leak checker sees it otherwise)
+    EXPECT_EQ(a.p(), second);
+    EXPECT_EQ(b.p(), nullptr);
+    EXPECT_EQ(second->ReferenceCount(), 2u);  // taken over, not added to
+    CComPtr<CForgeDocument>& alias = a;
+    a = std::move(alias);  // a move onto itself keeps the reference
+    EXPECT_EQ(a.p(), second);
+    EXPECT_EQ(second->ReferenceCount(), 2u);
+    a.Release();
+    EXPECT_EQ(second->ReferenceCount(), 1u);
+    second->Release();
+}

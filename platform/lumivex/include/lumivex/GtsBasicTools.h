@@ -36,7 +36,8 @@ public:
                       "a vertex record begins with its point");
         if (count < 0 || (count > 0 && !records)) return false;
         std::vector<Vec3f> points(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) std::memcpy(&points[i], &records[i], sizeof(Vec3f));
+        for (int i = 0; i < count; ++i)
+            std::memcpy(static_cast<void*>(&points[i]), &records[i], sizeof(Vec3f));
         return Sort_Tool_SortBySpacePoint(points.data(), count, order);
     }
     /// Permutes `index` (count entries, positions into the key arrays) into ascending order of

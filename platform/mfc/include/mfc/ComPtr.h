@@ -2,6 +2,7 @@
 // Release). Copies add a reference; destruction and Release() drop one.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 template <class T>
@@ -22,7 +23,7 @@ public:
     }
     CComPtr& operator=(const CComPtr& other) { return *this = other.p_; }
     CComPtr& operator=(CComPtr&& other) noexcept {
-        if (this != &other) {
+        if (this != std::addressof(other)) {
             T* old = std::exchange(p_, std::exchange(other.p_, nullptr));
             if (old) old->Release();
         }
