@@ -5,6 +5,7 @@
 #include "LinesCommand.h"
 #include "SurfaceCommand.h"
 #include "VolumeCommand.h"
+#include "win/ProcessCleanup.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A run stopped by SIGINT or SIGTERM ends its helper programs and removes its temporary
+    // folders; those of runs that were killed outright go at the next start.
+    win::InstallInterruptCleanup();
+    win::RemoveStaleTemporaryFolders();
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
         return RunSurfaceCommand(argc - 2, argv + 2);

@@ -3,9 +3,10 @@
 // writers take narrow paths of fixed names.
 //
 // The exchange folder is private to the process: the "drive" of the home platform's
-// letter + ":\MolvexMVTemp" is a root folder made with mkdtemp under $TMPDIR (or /tmp), mode
-// 0700, answering to the letter 'c'; the exchange folder is "MolvexMVTemp" inside it. No other
-// letter has a drive. The root is made on first use (again if it has gone) and removed at exit.
+// letter + ":\MolvexMVTemp" is a private temporary folder (win/ProcessCleanup.h: molvex-PID-
+// XXXXXX under $TMPDIR or /tmp, mode 0700, removed by an interrupted host too), answering to
+// the letter 'c'; the exchange folder is "MolvexMVTemp" inside it. No other letter has a
+// drive. The root is made on first use (again if it has gone) and removed at exit.
 //
 // Emptying a folder never follows a symbolic link: a link inside is removed itself, and a
 // folder path that is itself a link is left alone.

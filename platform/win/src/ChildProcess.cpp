@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win/ProcessCleanup.h"
+
 extern char** environ;
 
 namespace win {
@@ -53,10 +55,32 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
+// Waits (or with `block` false, looks) for the child's end; when it has ended, forgets it
+// for the interrupt cleanup before reaping it, so that the cleanup never signals a reused
+// id. True when it has ended (or cannot be waited for), *status then its wait status.
+bool reap(pid_t pid, bool block, int* status) {
+    siginfo_t info{};
+    const int flags = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
+    for (;;) {
+        info.si_pid = 0;
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) == 0) break;
+        if (errno != EINTR) {
+            ForgetChild(pid);
+            *status = 0;
+            return true;
+        }
+    }
+    if (info.si_pid == 0) return false;
+    ForgetChild(pid);
+    *status = 0;
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
 int waitBlocking(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    reap(pid, true, &status);
     return status;
 }
 
@@ -96,8 +120,16 @@ ChildProcess::ChildProcess(const ChildRequest& request)
     std::vector<std::string> envTexts = childEnvironment(request);
     std::vector<char*> argv = pointers(argvTexts);
     std::vector<char*> envp = pointers(envTexts);
-    const int error = ::posix_spawn(&pid_, request.program.c_str(), &actions, &attributes,
-                                    argv.data(), envp.data());
+    // Started through the cleanup's table, so that an interrupted host ends the child too
+    // (none is started once the cleanup has begun).
+    int error = ECANCELED;
+    const pid_t started = StartTrackedChild([&]() -> pid_t {
+        pid_t pid = -1;
+        error = ::posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(),
+                              envp.data());
+        return error == 0 ? pid : -1;
+    });
+    pid_ = started > 0 ? started : -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
@@ -127,9 +159,7 @@ ChildOutcome ChildProcess::finish(double timeLimit, int pollMs) {
                            std::chrono::duration<double>(timeLimit));
         long pauseNs = pollMs > 0 ? pollMs * 1000000L : 1000000L;  // 1 ms growing to 50 ms
         for (;;) {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) break;
-            if (done < 0 && errno != EINTR) break;
+            if (reap(pid, false, &status)) break;
             if (timeLimit > 0 && std::chrono::steady_clock::now() >= deadline) {
                 ::kill(pid, SIGKILL);
                 waitBlocking(pid);

@@ -8,34 +8,30 @@
 #include <cstdio>
 #include <vector>
 
+#include "volume/PartThickness.h"
+
 namespace lattix::volume {
 
-namespace {
-
-// Text of a real in messages.
-std::string number(double value) {
+std::string shortNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", value);
     return text;
 }
 
-// An axis-aligned box with the largest coordinate magnitude met.
-struct Extent {
-    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    double largest = 0.0;
-    void add(const double* p) {
-        for (int k = 0; k < 3; ++k) {
-            low[k] = std::min(low[k], p[k]);
-            high[k] = std::max(high[k], p[k]);
-            largest = std::max(largest, std::fabs(p[k]));
-        }
+void Extent::add(const double* p) {
+    for (int k = 0; k < 3; ++k) {
+        low[k] = std::min(low[k], p[k]);
+        high[k] = std::max(high[k], p[k]);
+        largest = std::max(largest, std::fabs(p[k]));
     }
-    double diagonal() const {
-        return low[0] > high[0] ? 0.0
-                                : std::hypot(high[0] - low[0], high[1] - low[1], high[2] - low[2]);
-    }
-};
+}
+
+double Extent::diagonal() const {
+    return low[0] > high[0] ? 0.0
+                            : std::hypot(high[0] - low[0], high[1] - low[1], high[2] - low[2]);
+}
+
+namespace {
 
 // The vertices the triangles use, each once, in input order.
 std::vector<int> verticesOf(const SurfaceInput& surface, const std::vector<int>& triangles) {
@@ -116,95 +112,6 @@ std::pair<int, int> nearPair(const SurfaceInput& surface, const std::vector<int>
     return {-1, -1};
 }
 
-// The triangles' connected parts across edges of exactly two triangles, each triangle
-// turned (flip) to agree with its part's first; closed tells whether every edge of the
-// part's triangles is such an edge.
-struct Parts {
-    std::vector<int> partOf;  // per given triangle
-    std::vector<char> flip;
-    std::vector<char> closed;  // per part
-};
-
-Parts partsOf(const SurfaceInput& surface, const std::vector<int>& triangles) {
-    // Neighbours across two-triangle edges, with whether the neighbour must be turned.
-    std::vector<std::vector<std::pair<int, bool>>> next(triangles.size());
-    std::vector<char> onOddEdge;
-    for (const EdgeNeighbours& n : edgeNeighbours(surface, triangles, &onOddEdge)) {
-        next[static_cast<size_t>(n.first)].push_back({n.second, n.alike});
-        next[static_cast<size_t>(n.second)].push_back({n.first, n.alike});
-    }
-    Parts parts;
-    parts.partOf.assign(triangles.size(), -1);
-    parts.flip.assign(triangles.size(), 0);
-    std::vector<int> stack;
-    for (size_t seed = 0; seed < triangles.size(); ++seed) {
-        if (parts.partOf[seed] >= 0) continue;
-        const int part = static_cast<int>(parts.closed.size());
-        parts.closed.push_back(1);
-        parts.partOf[seed] = part;
-        stack.push_back(static_cast<int>(seed));
-        while (!stack.empty()) {
-            const size_t t = static_cast<size_t>(stack.back());
-            stack.pop_back();
-            if (onOddEdge[t]) parts.closed[static_cast<size_t>(part)] = 0;
-            for (const auto& [u, turn] : next[t]) {
-                if (parts.partOf[static_cast<size_t>(u)] >= 0) continue;
-                parts.partOf[static_cast<size_t>(u)] = part;
-                parts.flip[static_cast<size_t>(u)] = static_cast<char>(parts.flip[t] ^ turn);
-                stack.push_back(u);
-            }
-        }
-    }
-    return parts;
-}
-
-// The first closed part thinner than its box diagonal over kWidestSpan, as a problem.
-GeometryProblem flatPart(const SurfaceInput& surface, const std::vector<int>& triangles) {
-    const Parts parts = partsOf(surface, triangles);
-    const size_t count = parts.closed.size();
-    std::vector<double> volume(count, 0.0), area(count, 0.0);
-    std::vector<Extent> box(count);
-    std::vector<int> first(count, -1);  // a triangle of the part (its volume's origin)
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        const size_t part = static_cast<size_t>(parts.partOf[i]);
-        const Triangle& t = surface.triangles[static_cast<size_t>(triangles[i])];
-        if (first[part] < 0) first[part] = static_cast<int>(i);
-        const double* o = surface.point(
-            surface.triangles[static_cast<size_t>(triangles[static_cast<size_t>(first[part])])][0]);
-        double p[3][3];
-        for (int j = 0; j < 3; ++j) {
-            box[part].add(surface.point(t[j]));
-            for (int k = 0; k < 3; ++k) p[j][k] = surface.point(t[j])[k] - o[k];
-        }
-        const double n[3] = {p[1][1] * p[2][2] - p[1][2] * p[2][1],
-                             p[1][2] * p[2][0] - p[1][0] * p[2][2],
-                             p[1][0] * p[2][1] - p[1][1] * p[2][0]};
-        const double det = p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2];
-        volume[part] += (parts.flip[i] ? -det : det) / 6.0;
-        double e1[3], e2[3];
-        for (int k = 0; k < 3; ++k) {
-            e1[k] = p[1][k] - p[0][k];
-            e2[k] = p[2][k] - p[0][k];
-        }
-        area[part] += 0.5 * std::hypot(e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                       e1[0] * e2[1] - e1[1] * e2[0]);
-    }
-    for (size_t part = 0; part < count; ++part) {
-        if (!parts.closed[part] || !(area[part] > 0.0)) continue;
-        const double thickness = 2.0 * std::fabs(volume[part]) / area[part];
-        const double size = box[part].diagonal();
-        if (thickness * kWidestSpan >= size) continue;
-        const Triangle& t =
-            surface.triangles[static_cast<size_t>(triangles[static_cast<size_t>(first[part])])];
-        return {"the closed part holding triangle (" + std::to_string(t[0] + 1) + ", " +
-                    std::to_string(t[1] + 1) + ", " + std::to_string(t[2] + 1) +
-                    ") encloses almost no volume (thickness " + number(thickness) +
-                    " against a size of " + number(size) + ")",
-                {t[0] + 1, t[1] + 1, t[2] + 1}};
-    }
-    return {};
-}
-
 }  // namespace
 
 GeometryProblem findUnmeshableGeometry(const SurfaceInput& surface,
@@ -215,8 +122,8 @@ GeometryProblem findUnmeshableGeometry(const SurfaceInput& surface,
         const double* p = surface.point(v);
         for (int k = 0; k < 3; ++k) {
             if (std::fabs(p[k]) > FLT_MAX) {
-                return {"vertex " + std::to_string(v + 1) + " has a coordinate (" + number(p[k]) +
-                            ") beyond single precision's range",
+                return {"vertex " + std::to_string(v + 1) + " has a coordinate (" +
+                            shortNumber(p[k]) + ") beyond single precision's range",
                         {v + 1}};
             }
         }
@@ -233,13 +140,13 @@ GeometryProblem findUnmeshableGeometry(const SurfaceInput& surface,
             const std::string pair =
                 "vertices " + std::to_string(v + 1) + " and " + std::to_string(w + 1);
             if (gap == 0.0) return {pair + " are at one place", {v + 1, w + 1}};
-            return {pair + " are " + number(gap) + " apart: nearer than the mesher resolves " +
-                        "beside coordinates reaching " + number(reach) + " (1/" +
-                        number(kWidestSpan) + " of them)",
+            return {pair + " are " + shortNumber(gap) + " apart: nearer than the mesher resolves " +
+                        "beside coordinates reaching " + shortNumber(reach) + " (1/" +
+                        shortNumber(kWidestSpan) + " of them)",
                     {v + 1, w + 1}};
         }
     }
-    return flatPart(surface, triangles);
+    return findThinPart(surface, triangles);
 }
 
 }  // namespace lattix::volume

@@ -3,6 +3,7 @@
 // its predicates, flips that never end), so such a surface is refused with its reason.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 
 namespace lattix::volume {
 
-/// The largest span the mesher takes: no coordinate, box diagonal or part thickness may
-/// differ from the smallest distance between two vertices by more than this factor.
+/// The largest span the mesher takes: no coordinate or box diagonal may differ from the
+/// smallest distance between two vertices by more than this factor.
 /// Measured: a 10 mm cube with one corner moved to (5e8, 5e8, 5e8) meshes; moved to
 /// (1e9, 1e9, 1e9) TetGen crashes. TetGen's own relative tolerance is the same 1e-8.
 constexpr double kWidestSpan = 1e8;
@@ -23,11 +24,22 @@ struct GeometryProblem {
     std::vector<int> vertices;
 };
 
+/// An axis-aligned box with the largest coordinate magnitude met.
+struct Extent {
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double largest = 0.0;
+    void add(const double* p);
+    double diagonal() const;  // 0 for an empty box
+};
+
+/// Text of a real in messages (three significant digits).
+std::string shortNumber(double value);
+
 /// Checks, in this order: every coordinate within single precision's range (the result
 /// keeps its coordinates in single precision); no two vertices (so no edge's ends) at one
 /// place or nearer than the largest coordinate or box diagonal over kWidestSpan; each closed
-/// connected part thicker than its box diagonal over kWidestSpan (thickness as twice the
-/// enclosed volume over the area, the part's triangles oriented alike).
+/// connected part thick enough for its size (findThinPart, PartThickness.h).
 GeometryProblem findUnmeshableGeometry(const SurfaceInput& surface,
                                        const std::vector<int>& triangles);
 
