@@ -139,7 +139,9 @@ TEST(SelfIntersection, MultiSurfaceCheckMarksOwnAndCollisionBits) {
         bool overlap = false;
         for (int i = 0; i < 3; ++i) overlap = overlap || f->m_Vertex[i]->m_OverlapFlag;
         const int w = static_cast<int32_t>(f->m_AttachData);
-        if (overlap) EXPECT_EQ(w & Checks::kCollisionBit, 0);
+        if (overlap) {
+            EXPECT_EQ(w & Checks::kCollisionBit, 0);
+        }
     }
 }
 

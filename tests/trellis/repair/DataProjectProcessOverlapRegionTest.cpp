@@ -134,7 +134,9 @@ TEST(OverlapRegion, UniformingMovesOnlyNodesWithinItsTolerance) {
         int flagged = 0;
         for (CVertexData* v : b->m_VertexArray) {
             flagged += v->m_OverlapFlag;
-            if (v->m_Position.x < 1.5) EXPECT_EQ(v->m_Position.x == 1.0, c.moved);
+            if (v->m_Position.x < 1.5) {
+                EXPECT_EQ(v->m_Position.x == 1.0, c.moved);
+            }
         }
         EXPECT_EQ(flagged, c.moved ? 4 : 0);
         // The overlap-region check groups both offsets (1e-6).
