@@ -69,11 +69,11 @@ bool ReplaceCVertexDataInCSurfaceData(CVertexData* u, CVertexData* w, CSurfaceDa
 void ReplaceCVertexDataInCSurfaceData_change_data(CVertexData* u, CVertexData* w,
                                                   CSurfaceData* surface);
 /// Swaps the edge: its two triangles become the pair across the quadrilateral's other
-/// diagonal. Returns the edge
-/// from the first face's opposite node to the edge's first node (an edge of the old first face
-/// and of the new first triangle); null, nothing changed, for a null edge, an edge without
-/// exactly two triangles, a diagonal that is already an edge, or two faces with the same
-/// opposite node (which also shows the message "the same opp vertex").
+/// diagonal. Returns the edge from the first face's opposite node to the edge's first node
+/// (an edge of the old first face and of the new first triangle); null, nothing changed, for
+/// a null edge, an edge without exactly two triangles, a diagonal that is already an edge,
+/// or two faces with the same opposite node (which also shows the message "the same opp
+/// vertex").
 CEdgeData* SwapEdge_Undo(void* surface, CEdgeData* edge, CUndo_CSurfaceData* undo);
 
 /// \name Attach-word backups

@@ -451,8 +451,8 @@ public:
     /// common base edge lie almost in one plane (angle below `faceAngle` degrees or above
     /// 180 - `faceAngle`), when the apexes lie closer than `vertexDistance`, and when a
     /// triangle through both apexes and an end of the edge has a circumradius-to-inradius
-    /// ratio above `shapeRatio`. Each base edge
-    /// is judged once, from the first pyramid that has it; the later apex goes to the earlier.
+    /// ratio above `shapeRatio`. Each base edge is judged once, from the first pyramid that
+    /// has it; the later apex goes to the earlier.
     /// Needs the edge relation (BuildAllRelation). When anything merged, the merged apexes leave
     /// the node vector (the others keep their order), every cell of every kind is renumbered
     /// through the merges followed to their end, and the edge relation is removed (it names

@@ -531,8 +531,8 @@ public:
 
     /// \name Fairing (SurfaceImplement_Fairing.cpp)
     /// Nodes move, connectivity never changes; the relations must be built. The keys of the
-    /// fixed-node set are the fixed nodes (a null set fixes none); fixed nodes
-    /// never move. A node whose faces have no area keeps its position.
+    /// fixed-node set are the fixed nodes, which never move (a null set fixes none). A node
+    /// whose faces have no area keeps its position.
     /// One fairing pass: every free node moves by the part, tangent to the mean plane of its
     /// faces, of its displacement towards the area-weighted centroid of its faces (evaluated
     /// after one plain centroid step of all nodes), unless AfterAdjustMeshPoint refuses the
