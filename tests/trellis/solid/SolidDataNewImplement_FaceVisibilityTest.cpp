@@ -51,9 +51,11 @@ TEST(CheckNeighborFace, PyramidBaseOverTwoTrianglesAndHexahedronFaces) {
     // A triangle face with its tetrahedron hidden, and bad arguments.
     CTetrahedralDataNew& tet = (*s->m_TetrahedralDataVector)[0];
     CArray<uint8_t> shown = Flags({0, 1, 1});
-    for (int f = 0; f < 4; ++f)
-        if (tet.m_Neighbor[f] == &pyramid)
+    for (int f = 0; f < 4; ++f) {
+        if (tet.m_Neighbor[f] == &pyramid) {
             EXPECT_FALSE(tool.CheckNeighborFace(&tet, f, m.cellIndex, shown));
+        }
+    }
     EXPECT_FALSE(tool.CheckNeighborFace(&pyramid, 7, m.cellIndex, shown));
     EXPECT_FALSE(tool.CheckNeighborFace(nullptr, 0, m.cellIndex, shown));
     CArray<uint8_t> shortFlags = Flags({1});
