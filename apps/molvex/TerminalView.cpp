@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 #include "lumivex/MainView.h"
@@ -129,9 +130,13 @@ void CTerminalView::Put(const std::string& text) {
         std::fputs(text.c_str(), m_stream);
 }
 
-void CTerminalView::Hold() { m_holding = true; }
+void CTerminalView::Hold() {
+    std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
+    m_holding = true;
+}
 
 void CTerminalView::Release(bool show) {
+    std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
     m_holding = false;
     if (show) std::fputs(m_held.c_str(), m_stream);
     m_held.clear();

@@ -1,6 +1,6 @@
 // COCCGeometry: the suggested element size of a CAD object, its typical wall thickness. The
-// body is turned so that its direction of least spread (the normal of a plate-like part)
-// points along Z, and vertical rays on a small grid measure where they enter and leave it.
+// body is rotated until the axis along which it is thinnest (a plate's normal) is Z, and
+// vertical rays on a small grid measure where they enter and leave it.
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_Transform.hxx>

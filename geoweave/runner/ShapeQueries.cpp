@@ -1,4 +1,5 @@
-// The face closest to an edge's vertices and the free boundary edges of a face set.
+// Shape look-ups of the runner: which face lies nearest an edge's vertices, and which edges of
+// a face set bound it freely.
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>

@@ -6,8 +6,8 @@
 // Naming: t is the triangle named and i a corner: x = t.v[i] is removed, q = t.v[i+2] is the
 // target (the open checks name the target t.v[k]) and m = t.v[i+1]; the collapsed edge (q, x)
 // is t's side i+1. In the ball of x (collect_vertex_ball from t, position 1 = t, position
-// 2 = the triangle across (q, x)), position k holds t_k with x at local index l, and
-// e1 = t_k.v[l+1], e2 = t_k.v[l+2]; after the collapse t_k reads (q, e1, e2).
+// 2 = the triangle across (q, x)), position k holds t_k, whose corner l is x; its next two
+// corners are e1 and e2 in that order, so that the collapse leaves t_k as (q, e1, e2).
 //
 // Every check only reads the mesh and answers 1 (allowed) or 0 (refused); thresholds are
 // inclusive unless said. Shared vertex rules, first: a corner or required x (flags & 9) is
@@ -35,7 +35,7 @@ struct CollapseWorkspace {
 };
 
 /// \name Checks on a closed ball (interior vertex)
-/// Metric phase: L is the relative length of the collapsed edge in the size field. Fills
+/// Metric phase: L is the collapsed edge's length measured in the size field. Fills
 /// ball and ws. An open ball or one of fewer than 3 triangles refuses after warning 4012
 /// (shown when |verbosity| > 4).
 int collapse_check_metric(WorkMesh* mesh, int t, int i, double L, VertexBall* ball,
@@ -71,9 +71,9 @@ int ridge_collapse_check(WorkMesh* mesh, int t, int i, int k);
 /// range) or 1014 (inconsistent adjacency across the two deleted triangles) leaves the mesh
 /// unchanged and returns 0. Returns 1 when done.
 int collapse_vertex(WorkMesh* mesh, const VertexBall* ball, const CollapseWorkspace* ws);
-/// Checks and removes c = t.v[i+2] onto b = t.v[i+1] along t's side i (degenerate-triangle
-/// clean-up). Returns 1 when collapsed, 0 when refused or after error 1014/1015 (detected
-/// before any change).
+/// Degenerate-triangle clean-up: collapses t's side i, c = t.v[i+2] going onto
+/// b = t.v[i+1], once the checks pass. Returns 1 when collapsed, 0 when refused or after error
+/// 1014/1015 (detected before any change).
 int collapse_degenerate(WorkMesh* mesh, int t, int i);
 
 /// \name Triangle work list

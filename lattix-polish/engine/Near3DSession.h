@@ -1,7 +1,8 @@
-// The Near3D session: local thicknesses of the volume a surface mesh bounds, measured on the
-// boundary tetrahedral mesh of that volume. A tetrahedron that joins a surface vertex to a
-// surface triangle or to another surface vertex across the inside, where the surface normals
-// face each other, measures a thickness; each vertex keeps the smallest it is part of.
+// The Near3D session: how thick the solid bounded by a surface mesh is near each vertex, read
+// from a tetrahedral mesh of the solid that keeps the surface as its boundary. Tetrahedra that
+// reach across the inside from a vertex to an opposite triangle or vertex, where the two sides'
+// normals point at each other, give a thickness; every vertex keeps the least of those it
+// belongs to.
 //
 // Messages of the session carry the prefix "LX-NEAR3D"; its own errors are numbered
 // -99000nnn. Vertex numbers are 1-based, as the core library's.

@@ -1,6 +1,6 @@
-// The pointer table: every work array of the engine is allocated through it under a short
-// label, so that the engine can re-allocate a block it only holds a pointer to, list what
-// is still allocated when the session ends, and report how much memory it needed.
+// The pointer table: the engine allocates each work array through it, under a short label.
+// Knowing every block lets the engine grow a block from a bare pointer, name the blocks a
+// session leaves behind, and give its peak memory.
 //
 // At most POINTER_TABLE_SLOTS blocks live at once. The table is created by the first
 // allocation and freed, with every block still in it, by memory_table_release.

@@ -1,10 +1,10 @@
 // The one working surface mesh of the engine and its element records.
 //
-// Every array is 1-based: element k lives in slot k (k = 1..count), slot 0 exists and is
-// never an element, and the number 0 means "none". An array of capacity C has C + 1 slots.
+// Arrays count from 1, so that the number 0 can mean "none": elements 1..count sit in slots
+// of the same number, slot 0 is allocated but unused, and capacity C takes C + 1 slots.
 // A triangle whose first vertex is 0 (or negative) is deleted; a vertex whose flags byte has
-// its top bit (VERTEX_DELETED) set is unused or deleted. Side i of a triangle is the one
-// opposite its vertex i: (v[(i+1) % 3], v[(i+2) % 3]).
+// its top bit (VERTEX_DELETED) set is unused or deleted. A triangle's side i faces its
+// vertex i and runs (v[(i+1) % 3], v[(i+2) % 3]).
 //
 // The records are plain data: the mesh and its arrays are allocated zeroed through the
 // pointer table (PointerTable.h) and freed by release_work_memory.

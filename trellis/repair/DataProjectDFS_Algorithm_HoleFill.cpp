@@ -47,7 +47,7 @@ struct Polygon {
     int next(int i) const { return (i + 1) % size(); }
     const Vec3f& normalAt(int i) const { return loopMode ? G : N[i]; }
 
-    // Near 1 for a sharp convex corner, -1 for a straight one, below -1 for reflex ones.
+    // Sharp convex corners score about 1, a straight run -1, reflex corners less than -1.
     double measure(const Vec3f& in, const Vec3f& out, const Vec3f& n) const {
         const double k = -in.dot(out);
         if (IsZero(n)) return k < -0.999 ? -1.0 : k;

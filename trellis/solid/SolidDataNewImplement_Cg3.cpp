@@ -1,6 +1,6 @@
-// The CG3 cooling correspondence file: the beam network of the cooling channels (pipe elements
-// between pipe nodes, with their section sizes) and, for every cooling cell of the volume mesh
-// just written, the pipe element nearest the cell's centre.
+// The CG3 cooling correspondence file: the cooling channels as a beam network (nodes, and the
+// elements joining them with their section sizes), then for each cooling cell of the volume
+// mesh just written the beam element closest to the cell's centre.
 #include <gts.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
-// The surfaces handed to the outside surface remesher as GMF meshes (text or binary, with
-// per-surface references, required vertices and, in one form, ridge edges), and the deletion
-// of the remesher's work files by full base name and all at once.
+// Writing the surfaces for the outside surface remesher as GMF meshes, text or binary: each
+// surface's faces carry its reference, vertices it must keep are listed as required, and one
+// form adds the ridge edges. Also the clean-up of the remesher's work files, one base name at
+// a time or all of them.
 #include <cstdio>
 #include <set>
 #include <string>

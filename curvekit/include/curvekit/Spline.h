@@ -1,6 +1,6 @@
-// A clamped uniform B-spline of any degree, evaluated by de Boor's algorithm. A second drawing
-// mode refines the quadratic spline of the same control points into Bezier form by knot
-// insertion and shows the refined polygon and its pieces beside the de Boor curve.
+// A B-spline of any degree on a clamped uniform knot vector, evaluated by de Boor's algorithm. A
+// second drawing mode refines the quadratic spline of the same control points into Bezier form by
+// knot insertion and shows the refined polygon and its pieces beside the de Boor curve.
 //
 // Knot vectors are "shortened" clamped uniform vectors: the full clamped vector without its
 // outermost knot at each end (p zeros, the interior values j / (n - p), p ones).
@@ -78,7 +78,7 @@ public:
     double* knots;
     /// Built by knot1, released by knotdegree; owned by this object.
     double* quadknots;
-    /// The number of values in the knot vector built last (by knot or knot1).
+    /// Length of the knot vector that knot or knot1 built most recently.
     int knotcount;
 
 private:

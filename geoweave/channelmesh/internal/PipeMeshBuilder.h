@@ -4,9 +4,10 @@
 // radial spacing of the layers, the element length along a line and the runner's two mirror
 // planes.
 //
-// Invariants after construction and after every setter: Ratio in [1.1, 2.0], SizeRatio in
-// [0.2, 4.0], LayerCount >= 1, RingCutNumber >= 6, both section counts >= 1, and
-// SectionRadiusSteps holds LayerCount fractions.
+// The setters keep the parameters usable from construction on: the set-back Ratio stays
+// within 1.1..2.0 and SizeRatio within 0.2..4.0, there is at least one ring layer of at least
+// six nodes, both section weights are positive, and SectionRadiusSteps has one fraction per
+// layer.
 #pragma once
 
 #include <TopoDS_Compound.hxx>
@@ -65,10 +66,10 @@ public:
     /// Rebuilds ChannelNodeTable: ends within 1e-5 of a node's opening end join it (each end
     /// joins one node; a node holds at most 100 ends, further coincident ends open further
     /// nodes), then neighbour rows, node indices and set-backs. seedTrimPoints copies the end
-    /// points to TrimPoints first; includeKind2Lines lets ends of kind-2 lines join. False,
-    /// after the message "The number of neighbor is over 100", when a node would hold more than
-    /// 100 ends: the nodes are then built but every neighbour row is empty and no set-back is
-    /// computed (callers must treat the graph as unusable).
+    /// points to TrimPoints first; includeKind2Lines lets ends of kind-2 lines join. Returns
+    /// true: since no node takes more than 100 ends, every neighbour row fits its 100 slots.
+    /// The check of an overfull node (message "The number of neighbor is over 100", false,
+    /// no row written) only guards that bound.
     bool BuildChannelNodes(bool seedTrimPoints, bool includeKind2Lines);
     void ComputeNodeEndSetbacks(const int& nodeIndex);
     void ComputeMirrorNodeSetbacks(const int& nodeIndex);

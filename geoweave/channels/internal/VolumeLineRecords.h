@@ -88,8 +88,8 @@ struct VolumeLineHead {
     double Degree = 0.0;      ///< section angle parameter
     int32_t DivideNum = 1;    ///< segments the line is divided into for meshing
     int16_t LineKind = 0;     ///< 3 heater line; the runner request sets 2 in working copies
-    /// Per end, the line ends meeting it, coded line index * 2 + end (0 start, 1 end); the
-    /// list ends at the first -1.
+    /// For each end, the other line ends at its node as line index * 2 + end (0 start, 1 end),
+    /// closed by -1.
     int32_t NeighbourEnds[2][kNeighbourEndSlots];
     bool EndTrimmed[2] = {false, false};
     Vec3f TrimPoints[2];

@@ -3,8 +3,8 @@
 // and destroyed at unload; the globals own their elements. Nothing here is locked: the host
 // calls the facade from one thread.
 //
-// Boxes are six doubles in the order xmax, xmin, ymax, ymin, zmax, zmin; the empty box has
-// every maximum at -DBL_MAX and every minimum at +DBL_MAX, so that the first point sets it.
+// A box is six doubles, maximum before minimum per axis (xmax, xmin, ymax, ymin, zmax, zmin).
+// Empty, its maxima are -DBL_MAX and its minima +DBL_MAX: the first point added sets it.
 #pragma once
 
 #include <TopTools_IndexedMapOfShape.hxx>

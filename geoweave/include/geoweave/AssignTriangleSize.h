@@ -1,9 +1,9 @@
-// AssignTriangleSize: one local triangle-size assignment of the model, asking the surface
-// mesher for an element size on one CAD face, one CAD edge, or around one point of an object.
+// AssignTriangleSize: a local element size the model asks of the surface mesher, either over
+// one CAD face or one CAD edge of an object, or near one point of it.
 // AssignTriangleSizeEx is the host's extended size request of the exported interface.
 //
-// Face and edge numbers are the 1-based positions of the face or edge in the object's face or
-// edge map. A record is a point record when FaceIndex and EdgeIndex are both -1. Sizes and
+// A face or edge is named by its position, counted from 1, in the object's map of faces or of
+// edges. A record is a point record when FaceIndex and EdgeIndex are both -1. Sizes and
 // points are in millimetres.
 #pragma once
 

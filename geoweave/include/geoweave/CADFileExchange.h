@@ -47,8 +47,8 @@ public:
 
     /// \name STEP text preparation (CADFileExchange_StepText.cpp)
     /// True when the first line of the file (at most 1023 bytes, as 8-bit text) holds both a
-    /// CR and an LF; false otherwise, with the message box " File can't open" when the file
-    /// cannot be opened.
+    /// CR and an LF; false otherwise. A file that does not open also shows the message box
+    /// " File can't open".
     static bool HasCRLFLineEnds(const CString& path);
     /// Writes every line of `source` (any encoding the text reader knows) into `target` as
     /// 8-bit text ended by CR LF; a source ending with a line end gains one empty line. The

@@ -1,6 +1,6 @@
-// fcpChannelDesignInfo: the channel-design record exchanged with the host's channel-design
-// dialogs (in a std::vector). Sizes are full widths and diameters in millimetres, where the
-// volume line holds half widths and radii.
+// fcpChannelDesignInfo: one channel as the host's channel-design dialogs show and return it
+// (the dialogs pass a std::vector of them). Sizes are full widths and diameters in millimetres,
+// where the volume line holds half widths and radii.
 #pragma once
 
 #include <cstdint>

@@ -30,7 +30,7 @@ public:
     bool ReadLine(CString& line);
     bool ReadLine(std::wstring& line);
 
-    /// Offset from the start of the file of the last byte taken from it; -1 before the first.
+    /// Where the last byte read sits in the file (0 is the first byte); -1 before any read.
     int32_t GetBytePosition() const;
 
 private:

@@ -1,4 +1,4 @@
-// CPipeGeometryTool: the stateless tool class of the pipe geometry engine. Its methods take
+// CPipeGeometryTool: pipe geometry operations, without state of their own. Its methods take
 // line indices and end numbers and work on the volume-line records in place; the pipe-mesh
 // builder derives from it.
 #pragma once
@@ -21,10 +21,10 @@ public:
                              CArray<VolumnLinesPt3d>& points) const;
 
     /// \name Junction transitions (pipes/PipeGeometryTool_Transition.cpp)
-    /// Lofts each section curve of `edges` onto the arc through the points of the pipe's
-    /// section wire nearest to the curve's start, middle and end, and returns the strips in one
-    /// compound (empty when none is made). `mode` 1 targets `startWire`, 2 `endWire`; any
-    /// other mode returns a null shape. An edge is skipped when neighbouring projections are
+    /// Lofts each section curve of `edges` onto an arc of the pipe's section wire: the arc
+    /// through the wire's points closest to the curve's two ends and its middle, and returns the
+    /// strips in one compound (empty when none is made). `mode` 1 targets `startWire`, 2 `endWire`;
+    /// any other mode returns a null shape. An edge is skipped when neighbouring projections are
     /// not more than `minimumSpan` apart, when a point has no projection on the wire, and when
     /// the three projections make no arc or the loft fails. The strip of the last edge goes to
     /// `lastStrip`, and with `lastTwoFromOneEdge` that of the next-to-last edge to

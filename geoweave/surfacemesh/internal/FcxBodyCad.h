@@ -1,13 +1,13 @@
-// The CAD description of one host body for the CAD-surface mesher: faces evaluated through
-// the host's surface, one mesher edge per use of a host edge by a face (its p-curve and its
-// curve in space), vertices at the edge ends, required points inside faces, tags, and a
-// discrete CAD object that fixes the discretisation of some edges. Every length and parameter
-// handed to the mesher is in millimetres: the builders and the callbacks reach the host
-// through the host-call wrappers (HostCadCalls.h), whose conversion is always on.
+// What the CAD-surface mesher is told about one host body: faces evaluated through the host's
+// surface; a mesher edge for each face's use of a host edge, with its p-curve and space curve;
+// vertices at the edge ends; points a face must keep; tags; and a discrete CAD object where
+// some edges' nodes are fixed beforehand. The mesher sees millimetres only: the builders and the
+// callbacks reach the host through the host-call wrappers (HostCadCalls.h), whose conversion is
+// always on.
 //
 // Numbering: a mesher face, edge or vertex takes the host entity's id (under ForgeEntityKey);
 // an entity without one is numbered by the build, from one above the largest id its kind
-// already has on the body. The two uses of one host edge get the same id and tag. Required
+// already has on the body. Both uses of a host edge share its id and tag. Required
 // point k (1, 2, ... over the whole build) gets the number V + k (V: the body's vertex count)
 // and the tag k. Size tables: face sizes by face id - 1, edge sizes by edge id - 1, vertex
 // sizes by mesher vertex number - 1; an id outside a table finds no size.

@@ -3,9 +3,9 @@
 // sets; the size-map creator that carries the constraints to the mesher; and the four size-map
 // callbacks over the per-entity tables.
 //
-// Per-entity tables hold one size per host face, edge or vertex, indexed by entity number - 1,
-// in the mesher's length unit (millimetres while the host-call unit conversion is on, as it
-// always is when the system runs).
+// A per-entity table keeps a size for each host face, edge or vertex at position number - 1.
+// Sizes are in the mesher's unit, which is millimetres whenever the system runs (the host-call
+// unit conversion is then on).
 #pragma once
 
 #include <cstddef>

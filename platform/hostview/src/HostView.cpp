@@ -1,9 +1,16 @@
 #include "hostview/HostView.h"
 
+#include <mutex>
+
 using namespace hostview;
 
 int CHostView::OnQuestion(UINT, UINT styles) {
     return (styles & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+}
+
+void CHostView::SetString(UINT id, const CString& text) {
+    std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
+    m_strings[id] = text;
 }
 
 bool CHostView::LoadHostString(UINT id, CString& text) {
@@ -22,6 +29,7 @@ int CHostView::HostMessageBox(const CString&, UINT type) {
 }
 
 LRESULT CHostView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
     switch (message) {
         case MSG_PROGRESS_START: {
             const auto* info = reinterpret_cast<const ProgressStartInfo*>(lParam);

@@ -65,7 +65,11 @@ UINT CMenu::GetMenuItemCount() const {
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const CRect*) {
     if (!m_hMenu) return FALSE;
     CAfxHost* host = AfxGetHost();
-    const UINT chosen = host ? host->HostTrackPopupMenu(*m_hMenu, flags, CPoint(x, y)) : 0;
+    UINT chosen = 0;
+    if (host) {
+        std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
+        chosen = host->HostTrackPopupMenu(*m_hMenu, flags, CPoint(x, y));
+    }
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen != 0 && owner && !(flags & TPM_NONOTIFY)) owner->SendMessage(WM_COMMAND, chosen, 0);
     return chosen != 0;
@@ -73,5 +77,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const CRect*) 
 
 BOOL GetCursorPos(CPoint* point) {
     CAfxHost* host = AfxGetHost();
-    return point && host && host->HostCursorPos(*point);
+    if (!point || !host) return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
+    return host->HostCursorPos(*point);
 }

@@ -341,6 +341,7 @@ void CString::ReleaseBuffer(int newLength) {
 bool CString::LoadString(UINT id) {
     CAfxHost* host = AfxGetHost();
     CString text;
+    std::lock_guard<std::recursive_mutex> guard(AfxHostLock());
     if (!host || !host->LoadHostString(id, text)) return false;
     *this = text;
     return true;

@@ -2,11 +2,11 @@
 // were written from, and a runner line through one corner of the part.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
 #include "IoTestSupport.h"
 #include "common/SurfaceFixtures.h"
+#include "common/TestData.h"
 #include "lumivex/BEALineData.h"
 #include "lumivex/PipeData.h"
 
@@ -14,8 +14,7 @@ namespace pg2test {
 
 /// A golden file of tests/data/pg2, as bytes.
 inline std::string Golden(const std::string& name) {
-    const char* root = std::getenv("MOLVEX_TEST_DATA");
-    return iotest::ReadBytes(std::string(root ? root : "tests/data") + "/pg2/" + name);
+    return iotest::ReadBytes(testdata::Folder() + "/pg2/" + name);
 }
 
 /// A triangle and a quadrangle on four nodes of the z = 0 plane, in millimetres.

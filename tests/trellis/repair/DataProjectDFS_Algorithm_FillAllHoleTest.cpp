@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RepairFixtures.h"
+#include "common/TestData.h"
 #include "lumivex/ExecuteProgram.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/KilnboxPrograms.h"
@@ -110,7 +111,7 @@ TEST(FillAllHole, ExchangeTextAndFailedRunsLeaveTheSurfaceUnchanged) {
         EXPECT_TRUE(FilesIn(work.data).empty());
     }
     // What the program was given, to the byte.
-    const std::string golden = std::string(std::getenv("MOLVEX_TEST_DATA")) + "/repair/";
+    const std::string golden = testdata::Folder() + "/repair/";
     EXPECT_EQ(ReadText(capture + "/seen.mesh"),
               ReadText(golden + "patch_exchange_tetrahedron.mesh"));
     EXPECT_EQ(ReadText(capture + "/seen.bb"), ReadText(golden + "patch_exchange_tetrahedron.bb"));

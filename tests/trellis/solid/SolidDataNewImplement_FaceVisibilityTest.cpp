@@ -51,10 +51,11 @@ TEST(CheckNeighborFace, PyramidBaseOverTwoTrianglesAndHexahedronFaces) {
     // A triangle face with its tetrahedron hidden, and bad arguments.
     CTetrahedralDataNew& tet = (*s->m_TetrahedralDataVector)[0];
     CArray<uint8_t> shown = Flags({0, 1, 1});
-    for (int f = 0; f < 4; ++f)
+    for (int f = 0; f < 4; ++f) {
         if (tet.m_Neighbor[f] == &pyramid) {
             EXPECT_FALSE(tool.CheckNeighborFace(&tet, f, m.cellIndex, shown));
         }
+    }
     EXPECT_FALSE(tool.CheckNeighborFace(&pyramid, 7, m.cellIndex, shown));
     EXPECT_FALSE(tool.CheckNeighborFace(nullptr, 0, m.cellIndex, shown));
     CArray<uint8_t> shortFlags = Flags({1});
@@ -168,6 +169,41 @@ TEST(GetCellMirrorFace, TwoPlanesFlagTheirNodesApart) {
     EXPECT_EQ(flags[l.Node(2, 2, 0)], 0);
     // Mirror order: the cells are hexahedra; cell (0, 0) has its faces x = 0 (5) and y = 0 (2).
     EXPECT_EQ(s->m_MirrorFaceMask[0] & ((1u << 5) | (1u << 2)), (1u << 5) | (1u << 2));
+}
+
+TEST(GetCellMirrorFace, AFaceFromOnePlaneToTheOtherIsNoSeed) {
+    // Planes x = 0 (A) and y = 0 (B). Nodes 0 and 3 lie on both, 1 on A only, 2 on B only.
+    SolidPtr s;
+    for (const Vec3f& p : {Vec3f(0, 0, 0), Vec3f(0, 1, 0), Vec3f(1, 0, 0), Vec3f(0, 0, 1)})
+        AddNode(s.get(), p);
+    const CTetrahedralDataNew& tet = AddPositiveTet(s.get(), 0, 1, 2, 3);
+    CSolidDataNewImplement().GetCellMirrorFace(
+        s.get(), {{Vec3f(0, 0, 0), Vec3f(1, 0, 0)}, {Vec3f(0, 0, 0), Vec3f(0, 1, 0)}}, nullptr);
+    // The faces lying in a plane are seeds; the two that reach from node 1 to node 2 are not.
+    ASSERT_EQ(s->m_MirrorFaceMask.size(), 1u);
+    EXPECT_EQ(s->m_MirrorFaceMask[0],
+              (1u << FaceWith(tet, {0, 1, 3})) | (1u << FaceWith(tet, {0, 2, 3})));
+}
+
+TEST(GetCellMirrorFace, SpreadFacesAreComparedWithTheNearerPlane) {
+    // Two unit cells along x; plane A is x = 0, plane B lies far below at z = -10.
+    SolidPtr s;
+    Lattice l(s.get(), 2, 1, 1);
+    AddHex(s.get(), l.Cell(0, 0, 0));
+    AddHex(s.get(), l.Cell(1, 0, 0));
+    ASSERT_TRUE(CSolidDataNewImplement().BuildRelation_New(s.get(), false));
+    CSolidDataNewImplement().GetCellMirrorFace(
+        s.get(), {{Vec3f(0, 0, 0), Vec3f(1, 0, 0)}, {Vec3f(0, 0, -10), Vec3f(0, 0, 1)}}, nullptr);
+    const auto& hexes = *s->m_HexahedralDataVector;
+    const auto side = [&](int i) {
+        return FaceWith(hexes[i == 0 ? 0 : 1],
+                        {l.Node(i, 0, 0), l.Node(i, 1, 0), l.Node(i, 0, 1), l.Node(i, 1, 1)});
+    };
+    // The seed x = 0, and the far end x = 2, parallel to the nearer plane A; the bottoms,
+    // parallel to B but nearer A, are not mirror faces.
+    ASSERT_EQ(s->m_MirrorFaceMask.size(), 2u);
+    EXPECT_EQ(s->m_MirrorFaceMask[0], 1u << side(0));
+    EXPECT_EQ(s->m_MirrorFaceMask[1], 1u << side(2));
 }
 
 TEST(AdjustOri_Mirror, TurnsEveryCellAndTwiceRestoresIt) {

@@ -115,6 +115,28 @@ TEST(Combine_SolidPair, TwoHexahedraSharingAFaceGiveTwelveNodesAtEverySize) {
     }
 }
 
+TEST(Combine_Solid, BothFormsFuseWithinAFiftiethOfTheLeastCellExtent) {
+    // Unit cells: the fusing radius is 0.02, and the second cell lies `gap` beyond x = 1.
+    struct Case {
+        double gap;
+        int nodes;
+    };
+    for (const Case c : {Case{0.019, 12}, Case{0.021, 16}}) {
+        CSolidDataNew* merged = CSolidDataNewImplement().Combine_Solid(
+            HexBlock(1, 0.0, 1.0, -1), HexBlock(1, 1.0 + c.gap, 1.0, -1));
+        EXPECT_EQ(Nodes(merged), c.nodes) << "pair, gap " << c.gap;
+        DeleteSolidDataNew(merged, true);
+
+        SolidPtr a(HexBlock(1, 0.0, 1.0, -1)), b(HexBlock(1, 1.0 + c.gap, 1.0, -1));
+        CArray<CSolidDataNew*> both;
+        both.Add(a.get());
+        both.Add(b.get());
+        SolidPtr combined(CSolidDataNewImplement().Combine_Solid(both, true));
+        ASSERT_NE(combined.get(), nullptr);
+        EXPECT_EQ(Nodes(combined.get()), c.nodes) << "array, gap " << c.gap;
+    }
+}
+
 TEST(Combine_SolidPair, MasksKindByKindLargerFirstAndMarksSurvive) {
     // The larger solid: two hexahedra and a tetrahedron, cooling, marked hexahedron 1.
     CSolidDataNew* large = HexBlock(2, 0.0, 1.0, 1);

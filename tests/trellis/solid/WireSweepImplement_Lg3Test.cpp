@@ -72,6 +72,17 @@ TEST(Lg3File, SectionsTwoAndAHalfApartGiveATenthOfThatAsTolerance) {
               "3 0.250000 0.000000 0.000000\n");
 }
 
+TEST(Lg3File, OutsideSegmentsGoBelowTheToleranceAsALength) {
+    // m = 6.25, tol = 0.25 mm: of two outside segments far from the sections, the one 0.24
+    // long goes and the one 0.26 long stays.
+    Passages p;
+    p.Add(0, {{0, {0, 0, 0}, 0}, {0, {2.5, 0, 0}, 0}}, 2.0, 7);
+    const Written w = Write(p, {{0, 0, 10}, {0.24, 0, 10}, {0, 0, 20}, {0.26, 0, 20}}, {{0, 0, 3}});
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.outsideLeft, 2);
+    EXPECT_NE(w.text.find(" 0.026000 0.000000 2.000000\n"), std::string::npos) << w.text;
+}
+
 TEST(Lg3File, WithoutSectionsOnlyIdenticalPointsMerge) {
     // No record holds two sections of a wire: the tolerance is that of an empty box, 0, so the
     // single outside segment is kept (a tolerance of the largest double would drop it).

@@ -99,6 +99,37 @@ TEST(ExtractSurface, SolidsSharingAQuadrangleSplitItAlongOneDiagonalInEitherOrde
     }
 }
 
+// Every face of every solid marked, as the file writers hand them to the mould clean-up, and
+// the nodes grouped by their integer position (coordinates 0 to 3).
+struct MaskedSolids {
+    CArray<CSolidDataNew*> solids;
+    CArray<CArray<uint32_t>> masks;
+    CArray<int> counts;
+    GHashTable* groups = g_hash_table_new(nullptr, nullptr);
+
+    explicit MaskedSolids(std::vector<CSolidDataNew*> list) : solids(Array(list)) {
+        masks.SetSize(solids.GetSize());
+        counts.SetSize(2 * solids.GetSize());
+        for (int i = 0; i < solids.GetSize(); ++i) {
+            Marking m;
+            MarkWhole(solids[i], m);
+            masks[i] = m.masks;
+            counts[2 * i] = m.triangles;
+            counts[2 * i + 1] = m.quads;
+            for (Vec3f& v : *solids[i]->m_VertexDataVector)
+                g_hash_table_insert(groups, &v,
+                                    GINT_TO_POINTER(1 + int(v.x) + 4 * int(v.y) + 16 * int(v.z)));
+        }
+    }
+    ~MaskedSolids() { g_hash_table_destroy(groups); }
+    MaskedSolids(const MaskedSolids&) = delete;
+    MaskedSolids& operator=(const MaskedSolids&) = delete;
+
+    void Clean() {
+        CSolidDataNewImplement().RemoveMoldInsideSurface(solids, counts, masks, groups);
+    }
+};
+
 TEST(ExtractSurface, AMouldBlockLosesExactlyTheFacesOnThePartItEncloses) {
     // A 3 x 3 x 3 block of mould cells without its centre, and the centre as the part.
     SolidPtr mould, part;
@@ -131,32 +162,32 @@ TEST(ExtractSurface, AMouldBlockLosesExactlyTheFacesOnThePartItEncloses) {
         }
     }
     // The same clean-up on masks, as the file writers use it.
-    CSolidDataNewImplement tool;
-    CArray<CSolidDataNew*> solids = Array({mould.get(), part.get()});
-    CArray<CArray<uint32_t>> masks;
-    CArray<int> counts;
-    masks.SetSize(2);
-    counts.SetSize(4);
-    for (int i = 0; i < 2; ++i) {
-        Marking m;
-        MarkWhole(solids[i], m);
-        masks[i] = m.masks;
-        counts[2 * i] = m.triangles;
-        counts[2 * i + 1] = m.quads;
-    }
-    EXPECT_EQ(counts[1], 60);
-    GHashTable* groups = g_hash_table_new(nullptr, nullptr);
-    for (int i = 0; i < 2; ++i)
-        for (Vec3f& v : *solids[i]->m_VertexDataVector)
-            g_hash_table_insert(groups, &v,
-                                GINT_TO_POINTER(1 + int(v.x) + 4 * int(v.y) + 16 * int(v.z)));
+    MaskedSolids m({mould.get(), part.get()});
+    EXPECT_EQ(m.counts[1], 60);
     CArray<int> shortCounts;
-    tool.RemoveMoldInsideSurface(solids, shortCounts, masks, groups);
-    EXPECT_EQ(counts[1], 60) << "refused: no counts";
-    tool.RemoveMoldInsideSurface(solids, counts, masks, groups);
-    EXPECT_EQ(counts[1], 54);
-    EXPECT_EQ(counts[3], 6);
-    g_hash_table_destroy(groups);
+    CSolidDataNewImplement().RemoveMoldInsideSurface(m.solids, shortCounts, m.masks, m.groups);
+    EXPECT_EQ(m.counts[1], 60) << "refused: no counts";
+    m.Clean();
+    EXPECT_EQ(m.counts[1], 54);
+    EXPECT_EQ(m.counts[3], 6);
+}
+
+TEST(RemoveMoldInsideSurface, FacesOnASolidBesideTheMouldStay) {
+    // Two unit cells sharing the face x = 1: the part touches the mould block but lies outside
+    // its box, so the shared face is the mould's outer wall and stays.
+    SolidPtr mould, part;
+    mould->m_DomainCode = 0;
+    part->m_DomainCode = -1;
+    Lattice l(mould.get(), 1, 1, 1);
+    AddHex(mould.get(), l.Cell(0, 0, 0));
+    Lattice p(part.get(), 1, 1, 1);
+    for (Vec3f& v : *part->m_VertexDataVector) v = v + Vec3f(1, 0, 0);
+    AddHex(part.get(), p.Cell(0, 0, 0));
+    MaskedSolids m({mould.get(), part.get()});
+    const uint32_t before = m.masks[0][0];
+    m.Clean();
+    EXPECT_EQ(m.masks[0][0], before);
+    EXPECT_EQ(m.counts[1], 6);
 }
 
 // One hexahedron (ReferenceHexahedron) whose top face (face 0: corners 0 1 2 3 at z = 1)

@@ -106,13 +106,16 @@ TEST(VisibleFaces, QualityBandBoundsNaNAndMissingVectors) {
     s->m_PyramidDataVector = nullptr;
     delete s->m_HexahedralDataVector;
     s->m_HexahedralDataVector = nullptr;
-    float quality[2] = {2.0f, std::numeric_limits<float>::quiet_NaN()};
-    Marking m;
-    CSolidDataNewImplement().Pre_ExtractWithInputRangeDisplayMesh_For_Quality(
-        s.get(), 10, -10, 10, -10, 10, -10, m.cellIndex, m.nodeMarks, m.cellMarks, m.masks, quality,
-        2.0f, 1.0f, m.triangles, m.quads);
-    EXPECT_EQ(m.Cells(), (std::vector<int>{1, 0})) << "a bound is inside, NaN never";
-    EXPECT_EQ(m.Masks(), (std::vector<uint32_t>{0b1111, 0}));
+    // The band [1, 2]: either bound is inside, below it or NaN never.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::vector<float> quality : {std::vector<float>{2.0f, nan}, {1.0f, 0.99f}}) {
+        Marking m;
+        CSolidDataNewImplement().Pre_ExtractWithInputRangeDisplayMesh_For_Quality(
+            s.get(), 10, -10, 10, -10, 10, -10, m.cellIndex, m.nodeMarks, m.cellMarks, m.masks,
+            quality.data(), 2.0f, 1.0f, m.triangles, m.quads);
+        EXPECT_EQ(m.Cells(), (std::vector<int>{1, 0})) << "quality " << quality[0];
+        EXPECT_EQ(m.Masks(), (std::vector<uint32_t>{0b1111, 0}));
+    }
     EXPECT_NE(s->m_PyramidDataVector, nullptr);
     EXPECT_NE(s->m_HexahedralDataVector, nullptr);
     // Without a quality map nothing is shown.

@@ -172,9 +172,20 @@ TEST(ReadNoBoB8File, RefusesMalformedFiles) {
     std::vector<unsigned char> badMark = good;
     badMark[0] ^= 8;  // the header's leading mark no longer its length
     cases.push_back({"leading mark", badMark});
-    std::vector<unsigned char> badTrailer = good;
-    badTrailer[4 + 17 * 8] ^= 1;
-    cases.push_back({"trailing mark", badTrailer});
+    // Layout {8, 5} of wide fields: the header, a record of 8 cells (32 fields), one of 2,
+    // then records of 5 points (15 fields). A record's trailing mark follows its fields.
+    const size_t header = 4 + 17 * 8 + 4, cells8 = 4 + 32 * 8 + 4, cells2 = 4 + 8 * 8 + 4;
+    const struct {
+        const char* name;
+        size_t at;
+    } trailers[] = {{"header's trailing mark", header - 4},
+                    {"cell record's trailing mark", header + cells8 - 4},
+                    {"point record's trailing mark", header + cells8 + cells2 + 4 + 15 * 8}};
+    for (const auto& t : trailers) {
+        std::vector<unsigned char> bytes = good;
+        bytes[t.at] ^= 8;
+        cases.push_back({t.name, bytes});
+    }
     std::vector<int> outside = fan.cells;
     outside[5] = 14;
     cases.push_back({"node out of range", Noboite(outside, fan.points, {8, 5}, true)});

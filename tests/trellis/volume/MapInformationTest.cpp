@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "trellis/MapInformation.h"
 
 namespace {
@@ -39,14 +43,24 @@ TEST(CMapInformation, FileWriteSortsAndDropsRepeats) {
 }
 
 TEST(CMapInformation, DestroyMapFunctionFreesTableValues) {
+#if defined(__SANITIZE_ADDRESS__)
     GHashTable* table = g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr,
                                               CMapInformation::DestroyMapFunction);
     auto* map = new CMapInformation;
     map->Add(1);
+    const int* values = map->GetData();
     g_hash_table_insert(table, GINT_TO_POINTER(1), map);
     g_hash_table_insert(table, GINT_TO_POINTER(2), nullptr);
-    g_hash_table_destroy(table);  // the leak checker sees a list left behind
+    EXPECT_FALSE(__asan_address_is_poisoned(map));
+    g_hash_table_destroy(table);
+    // Freed memory stays poisoned while it waits in the sanitizer's quarantine: the list and
+    // its values were deleted, and the null value was passed over.
+    EXPECT_TRUE(__asan_address_is_poisoned(map));
+    EXPECT_TRUE(__asan_address_is_poisoned(values));
     CMapInformation::DestroyMapFunction(nullptr);
+#else
+    GTEST_SKIP() << "freed memory is seen only through AddressSanitizer";
+#endif
 }
 
 }  // namespace

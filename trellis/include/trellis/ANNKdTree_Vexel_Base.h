@@ -1,6 +1,6 @@
 // ANNKdTree_Vexel_Base: a kd-tree over a copy of a point set in three dimensions with exact
-// nearest-point, k-nearest and fixed-radius queries. A point's number in every result is its
-// position in the input vector; distances in results are squared Euclidean distances.
+// nearest-point, k-nearest and fixed-radius queries. Results name points by their index in
+// the vector given and measure distances squared (Euclidean).
 //
 // Threads: queries write only the caller's outputs, so any number of threads may query one
 // object (or several) at once; building and deleting are for one thread, with no query

@@ -1,10 +1,10 @@
 // Border loops, hole filling, node replacement, an undoable edge swap and attach-word backups:
-// free functions of the surface core that walk the open border of a surface and edit it
-// locally. They need built relations unless they build them themselves. The editing functions
-// (FillOneHole, both node replacements, SwapEdge_Undo) leave the face and node vectors to the
-// caller (CSurfaceData::HastableUpdataVector). Given an undo record, they write one step per
-// added face (kind 2) and per removed face (kind 1) and never close a stage. Functions that
-// use node attach words as scratch restore them, except where said.
+// the surface core's free functions for open borders and small local edits. They need built
+// relations unless they build them themselves. The editing functions (FillOneHole, both node
+// replacements, SwapEdge_Undo) leave the face and node vectors to the caller
+// (CSurfaceData::HastableUpdataVector). Given an undo record, they write one step per added face
+// (kind 2) and per removed face (kind 1) and never close a stage. Functions that use node attach
+// words as scratch restore them, except where said.
 #pragma once
 
 #include <glib.h>
@@ -20,11 +20,11 @@ class CUndo_CSurfaceData;
 /// Builds the relations (old ones removed), renumbers the surface with
 /// CSurfaceImplement::SortData (its node and face vectors are reordered, faces rotated and the
 /// node attach words left as their new positions: callers may rely on that order), orders the
-/// edges with SortEdgeData_fix, and appends one loop per border loop: in the sorted edge order,
-/// each starting at the first node of its first border edge, each node once. At a node where
-/// two loops touch, the walk follows the first unvisited border neighbour in the node's edge
-/// list. With `removeRelations` the relations are removed afterwards. A null surface empties
-/// the vector (storage released).
+/// edges with SortEdgeData_fix, and appends one loop per border loop, each node once. Loops come
+/// in sorted edge order and start at the first node of their first border edge; where two
+/// loops touch at a node, a loop goes on along the node's earliest border edge (edge list
+/// order) not yet walked. With `removeRelations` the relations are removed afterwards. A null
+/// surface empties the vector (storage released).
 void FindAllBoundaryVertexLoop(std::vector<Boundary_Loop_Verex>& loops, CSurfaceData* surface,
                                bool removeRelations);
 /// The number of border loops; 0 for null. With `buildRelations` the relations are built
@@ -68,11 +68,12 @@ bool ReplaceCVertexDataInCSurfaceData(CVertexData* u, CVertexData* w, CSurfaceDa
 /// another face; debug builds assert it. No undo step.
 void ReplaceCVertexDataInCSurfaceData_change_data(CVertexData* u, CVertexData* w,
                                                   CSurfaceData* surface);
-/// Replaces the two triangles on the edge by the two on the other diagonal. Returns the edge
-/// from the first face's opposite node to the edge's first node (an edge of the old first face
-/// and of the new first triangle); null, nothing changed, for a null edge, an edge without
-/// exactly two triangles, a diagonal that is already an edge, or two faces with the same
-/// opposite node (which also shows the message "the same opp vertex").
+/// Swaps the edge: its two triangles become the pair across the quadrilateral's other
+/// diagonal. Returns the edge from the first face's opposite node to the edge's first node
+/// (an edge of the old first face and of the new first triangle); null, nothing changed, for
+/// a null edge, an edge without exactly two triangles, a diagonal that is already an edge,
+/// or two faces with the same opposite node (which also shows the message "the same opp
+/// vertex").
 CEdgeData* SwapEdge_Undo(void* surface, CEdgeData* edge, CUndo_CSurfaceData* undo);
 
 /// \name Attach-word backups

@@ -1,6 +1,6 @@
 // Boundary_Loop_Verex: one border loop of a surface as two tables, node to its 1-based
-// position and position to node. The loop owns its tables, not the nodes; the caller
-// destroys each loop with Destroy.
+// position and position to node. Destroy frees the tables (the caller calls it for every
+// loop); the nodes belong to the surface.
 #pragma once
 
 #include <glib.h>

@@ -4,9 +4,9 @@
 // data; its scratch state lives in the mesh objects' marks and attach words, which every
 // operation clears before use.
 //
-// Hole loop: a GLib list of CEdgeData*, the closing edge first and the start edge last; each
-// edge's first node is the second node of the edge after it (the loop runs against the edge
-// directions). The caller owns it; the ear filler consumes it.
+// Hole loop: a GLib list of CEdgeData*, the closing edge first and the start edge last; the
+// list goes backwards along the edges, each starting where the next one in the list ends.
+// The caller owns it; the ear filler consumes it.
 //
 // Every operation needs the surface's relations built.
 #pragma once

@@ -1,14 +1,13 @@
 // CDataProjectMeshClearTool: cleans surface meshes with the meshing family's cleaner, either as
 // the program "lattix-mend" over exchange files in the work folder, or in process through the
-// cleaner library (lattix/cleaner.h). The cleaning can be limited to a region: faces outside
-// it are handed over as required, so the cleaner keeps them, and they come back as the same
-// face objects. The class is stateless: its members use nothing of the object.
+// cleaner library (lattix/cleaner.h). A run may clean only a region: the faces outside it go
+// to the cleaner marked required, which it leaves alone, and we get the same face objects
+// back. No member uses the object's state.
 //
-// The region: a face is a seed when its attach word is not 0 and the low 32 bits of the word
-// AND the mask are not 0; the region is those faces and the faces reached from them in up to
-// the given number of rings, one ring being every face around the first three corner nodes of
-// a face of the ring before. Region faces carry mark byte 1 afterwards, all others 0; the
-// growth walks node edges, so relations must be built.
+// The region grows from seed faces, those whose attach word has a bit of the mask in its low
+// 32 bits, by up to the given number of rings; each ring adds the faces around the first
+// three corners of every face of the previous ring. Afterwards region faces have mark byte 1
+// and the rest 0. The growth follows the nodes' edges: relations must be built.
 //
 // Exchange files: the work base B (a full path without extension) + ".mesh" for the cleaner,
 // B + "Q.mesh" for its result; GMF text with "\n" line ends, written whole or not at all.

@@ -1,9 +1,9 @@
-// CDataProjectProcessOverlapRegion: the interface between part cavities and inserts. Groups
-// the nodes of the surfaces that lie at one point (within a box tolerance), flags them as
-// overlap-region nodes, pairs the faces that coincide node for node (shared-face bytes), and
-// builds a merged surface of the faces that are not shared: the skin of the union of the
-// domains, or the band of it around the interface. On that band it looks for folds,
-// self-intersections, non-manifold edges and small closed pockets and flags their source faces.
+// CDataProjectProcessOverlapRegion: checks where part cavities meet inserts. Nodes of
+// different surfaces at one point (box tolerance) are grouped and flagged as overlap-region
+// nodes; faces lying on each other node for node are paired through their shared-face bytes;
+// the unpaired faces make one merged surface, either the outer skin of all domains or only the
+// band of it next to the interface. Faults of that surface (folds, self-intersections,
+// non-manifold edges, small closed pockets) are traced back and flag the faces they came from.
 // The class holds no data; it uses the marks, attach words and flags of the input surfaces as
 // scratch, so nothing else may touch them during a call.
 //

@@ -1,5 +1,5 @@
-// CDataProjectSolidTool: runs the meshing family's volume mesher programs out of process. The
-// caller writes exchange files under a work base name (a full path without extension in the
+// CDataProjectSolidTool: runs the meshing family's volume mesher programs out of process. Its
+// caller writes the exchange files under a work base name (a full path without extension in the
 // private work folder, see GetExecuteName), a launcher starts the program from the Kilnbox
 // folder, waits, decides success by the result files, reads them back and deletes the work
 // files. The class holds no state; its functions are static.

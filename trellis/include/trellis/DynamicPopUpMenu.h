@@ -28,8 +28,8 @@ public:
     void TrackOnCommand(CWnd* owner);
     /// Shows the menu at the point, tracking the right button; a choice reaches the owner.
     void TrackOnCommand(CWnd* owner, CPoint point);
-    /// Shows the menu at the cursor and returns the chosen command id; 0 when none is chosen
-    /// or the cursor position cannot be read.
+    /// Pops the menu up where the cursor is and returns the id the user picked; 0 without a
+    /// pick or when the cursor position is unknown.
     UINT TrackReturnID(CWnd* owner);
     /// Shows the menu at the point (right button, no notification) and returns the chosen id.
     UINT TrackReturnID(CWnd* owner, CPoint point);

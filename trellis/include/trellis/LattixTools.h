@@ -80,8 +80,8 @@ public:
     /// vertex, cell or tag cannot be read, when a cell names a vertex outside the mesh, or
     /// when memory is short (nothing partly made is left).
     static CSolidDataNew* TransformLattixMeshToSolidData(lattix_mesh_t* mesh);
-    /// Resizes `saved` to the node count, stores each node's attach word in it and sets the
-    /// node's attach word to its 1-based number. Null surface: `saved` emptied.
+    /// Keeps every node's attach word in `saved` (one entry per node) and numbers the nodes
+    /// from 1 in their attach words instead. Null surface: `saved` emptied.
     static void BackUpAndSetVertexAttachData(CSurfaceData* surface, std::vector<int64_t>& saved);
     /// Writes the saved words back (last node first, so a node listed twice gets its own
     /// original word). Null surface or a vector of another length: nothing.
@@ -91,8 +91,8 @@ public:
     /// Available physical memory in whole MB less `reserveMB`, truncated toward zero; 1 when
     /// that is 0 or less.
     static int GetLattixMaxMemory(double reserveMB);
-    /// Blanks the environment variables "Volumex_MESSAGES" and "Volumex_SRAC" of the older
-    /// tetrahedral mesher program (the program launchers call it; in-process runs do not).
+    /// Sets "Volumex_MESSAGES" and "Volumex_SRAC", read by the older tetrahedral mesher
+    /// program, to empty (the program launchers call it; in-process runs do not).
     static void ClearExtraEnvVars();
 
     /// \name Tetrahedral meshing (LattixTools_Tetra.cpp)

@@ -9,8 +9,8 @@
 /// replaced in the faces by the lowest-numbered node that reached it first; faces left with
 /// fewer than three distinct nodes are destroyed, and so are the nodes no face uses any more.
 /// The relations are rebuilt afterwards; the nodes' attach words hold the old numbers of their
-/// representatives. A quadrangle that keeps three distinct nodes stays a quadrangle with a
-/// repeated node. Null surface: nothing.
+/// representatives. A quadrangle left with three distinct nodes is kept as a quadrangle whose
+/// node repeats. Null surface: nothing.
 void FilterClosestPoint(CSurfaceData* surface, double distance);
 
 /// Sorts the points in place. With `byXOnly` false: by x, then y, then z (sort_compare_Vec3f_void);

@@ -90,8 +90,8 @@ public:
                                     std::vector<GHashTable*>& tables);
 
     /// \name Element checks (OverlapErrorFunction_ElementChecks.cpp)
-    /// The interior angle of the face at the node (degrees or radians); 0.0 when the node is
-    /// not one of the face's first three.
+    /// The face's inner angle at the node (degrees or radians); 0.0 for a node outside the
+    /// face's first three corners.
     static double CalculateTriangleCornerAngle(CTriangleData* face, CVertexData* node,
                                                bool degrees);
     /// CTriangleDataImplement::CheckElementQuality capped at 1e6.

@@ -3,8 +3,8 @@
 // walk across the fan of faces around it keeps the search on the hole it started on.
 //
 // A loop is a GLib list of CQEDGE* (g_slist_free by the caller), read as closed. Every edge on
-// it runs along its own face, and the entries run against the edge directions: for
-// consecutive entries e1, e2 the first vertex of e1 is the second vertex of e2.
+// it runs along its own face, and the list goes backwards along the edges: each entry starts
+// where the entry after it ends.
 //
 // Scratch fields: a search claims the marks of edges, vertices and faces and the attach words
 // of edges and vertices over the whole face table; it leaves boundary edges it met turned and
@@ -27,7 +27,8 @@ public:
     /// `start` last; null for an edge with two or more faces or none, or when the walk finds
     /// no way back to the start.
     GSList* SearchHoleWithDFS_Algorithm_Main(CQEDGE* start, CQUSurface* surface);
-    /// The search from the first boundary edge in the vertex's edge list; null when it has none.
+    /// SearchHoleWithDFS_Algorithm_Main started at the vertex's first boundary edge (in its edge
+    /// list order); null for a vertex on no boundary edge.
     GSList* FindOneHoleLoopWithInputNode(CQUSurface* surface, CQVertex* vertex);
 
     /// \name Steps of the search

@@ -13,9 +13,9 @@ class CQVertex;
 class CQEDGE {
 public:
     /// \name Fields
-    /// End vertices; the first end is where the edge starts in the face or call that made it.
+    /// End vertices, the start first as the face or call that made the edge ran it.
     CQVertex* m_Vertex[2] = {nullptr, nullptr};
-    /// Faces that use the edge, in the order they were registered; fewer than two: boundary.
+    /// The faces on the edge, in registration order; a boundary edge has fewer than two.
     std::vector<CQFACE*> m_FaceArray;
     intptr_t m_AttachData = 0;
     bool m_Flag = false;

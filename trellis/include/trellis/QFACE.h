@@ -1,6 +1,6 @@
 // CQFACE: a triangle or quadrangle of a quad surface (CQUSurface). Plain record, owned by its
-// surface. Vertex slots run in orientation order; edge slot i joins vertex slots i and
-// (i + 1) mod n (the edge slot rule), n = 3 for a triangle and 4 for a quadrangle.
+// surface. Vertex slots follow the orientation. The edge slot rule: edge slot i runs between
+// vertex slots i and (i + 1) mod n, where n is 3 for a triangle and 4 for a quadrangle.
 #pragma once
 
 #include <glib.h>
@@ -60,7 +60,7 @@ public:
     static CQEDGE* FindConnectEdge(CQFACE* a, CQFACE* b);
     /// The neighbour faces, at most one per edge slot, all distinct (g_slist_free).
     GSList* FindFaceNeighborFace(CQFACE* face = nullptr);
-    /// The first vertex slot of the face that is not an end of the edge, or null.
+    /// The face's vertex off the edge (first such slot), or null.
     CQVertex* Find_Edge_Opposite_Vertex(CQEDGE* edge, CQFACE* face = nullptr);
     /// The first edge slot whose ends both differ from the vertex, or null.
     CQEDGE* Find_Vertex_Opposite_Edge(CQVertex* vertex, CQFACE* face = nullptr);

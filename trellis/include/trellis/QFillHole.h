@@ -1,7 +1,7 @@
 // CQFillHole: closes holes of a quad surface (CQUSurface) with triangles. A hole's loop comes
-// from CQDFS_Algorithm (or from the caller); a long loop is first cut at its concave corners
-// into smaller loops, each is filled ear by ear (the smallest corner angle first), and on
-// request the new patch is refined to the local sizes of its border.
+// from CQDFS_Algorithm (or from the caller). Long loops are split at concave corners first;
+// each piece is then closed by cutting off ears, sharpest corner first. Optionally the patch
+// is refined afterwards until its sizes match those along the hole's rim.
 //
 // A loop is a GLib list of CQEDGE*, read as closed: consecutive entries share a vertex, the
 // corner of the pair. A new-face list is a GLib list of the CQFACE* a fill made, newest first;
@@ -128,8 +128,8 @@ public:
     /// One pass of swaps over a set of patch edges (key = old edge, value = current edge).
     /// True when an edge was swapped.
     bool RefinePostStep4(CQUSurface* surface, GHashTable* edges);
-    /// Swaps an edge between two marked triangles when each opposite corner lies closer to the
-    /// other face's circumcentre than that face's corners; `swapped` and `newEdge` report it.
+    /// Swaps an edge between two marked triangles when each triangle's circumcircle holds the
+    /// other's opposite corner (both must); `swapped` and `newEdge` report it.
     CQUSurface* AfterAddTriangleReleaxEdge(CQUSurface* surface, CQEDGE* edge, bool& swapped,
                                            CQEDGE*& newEdge);
     /// The centre of the circle through the face's first three corners; NaN coordinates for

@@ -6,8 +6,8 @@
 //
 // Relations. Two structures are built on request and removed again:
 // - the face-neighbour relation (BuildRelation_New / BuildRelation, removed by
-//   RemoveBuildRelation): slot f of a cell holds the cell across face f; further cells across
-//   an occupied face go to the cell's extra-neighbour list, which does not record the face;
+//   RemoveBuildRelation): slot f of a cell holds the cell across face f; when that slot is
+//   taken, any other cell found there is appended to the extra-neighbour list (face unknown);
 // - the edge relation (BuildAllRelation, removed by RemoveAllRelation): one node record per
 //   node, one CSEdgeData per distinct cell edge, each cell listing its edges in edge-table
 //   order.
@@ -67,8 +67,8 @@ public:
     /// its corners; false for an empty list or no such cell. Cells of an unknown type are
     /// skipped.
     bool SearcchCellFaceNeighbor(GSList* cells, int* faceNodes, int faceNodeCount);
-    /// `middle` receives the coordinates of every node used as an extra node of a second-order
-    /// hexahedron, once each, in ascending node order. Extra entries that are not node numbers
+    /// `middle` receives the coordinates of the nodes that second-order hexahedra use as extra
+    /// nodes, without repeats, sorted by node number. Extra entries that are not node numbers
     /// of the solid are ignored. Null solid: `middle` empty.
     void SendBackOfMiddle(CSolidDataNew* solid, CArray<Vec3f>& middle);
     /// qsort comparator of two 32-bit ints: ascending order (-1, 0 or 1, so large values cannot
@@ -111,8 +111,8 @@ public:
     /// Test T: true when the triangle's three nodes are the nodes of one of the quadrangle's
     /// corner triples (q0 q1 q2), (q0 q2 q3), (q0 q1 q3), (q1 q2 q3) whose sum is `key`.
     bool BuildRelation_Sub_ToSearch4Node2IsCorrespond3Node(int* quad, int* triangle, int key);
-    /// Number of non-null face slots plus the length of the extra list; 0 for null or a cell
-    /// of an unknown type.
+    /// How many neighbours the cell has: its filled face slots and its extra list together; 0
+    /// for null or a cell of an unknown type.
     int CalNeighborCount(CSolidBasicCell* cell);
     /// Replaces `neighbors` by the non-null slots in face order, then the extra list in list
     /// order (duplicates stay). Null cell: empty.
@@ -126,9 +126,9 @@ public:
     bool Input4ArrayHave3NodeTheSame(int* values);
 
     /// \name Second-order relation (SolidDataNewImplement_SecondOrder.cpp)
-    /// Links each face of a second-order hexahedron that has a face-centre node to the finer
-    /// hexahedra, prisms and pyramids whose free quadrangle lies on it (all four nodes among
-    /// the face's corners, mid-edge nodes and centre): the finer cell's slot gets the
+    /// For every face of a second-order hexahedron with a node at its centre, finds the finer
+    /// hexahedra, prisms and pyramids with a free quadrangle lying on that face (its four
+    /// nodes among the face's corners, mid-edge nodes and centre): the finer cell's slot gets the
     /// hexahedron, the hexahedron's slot the first of them and its extra list the others.
     /// Finally every hexahedron's extra list loses repeated entries and entries already in a
     /// slot. Builds on the face relation of BuildRelation_New. The first solid is not used.
@@ -244,8 +244,8 @@ public:
     /// solid, one without node vector or without cells, or when a cell names a node outside
     /// the node vector.
     double FindMinEdge(CSolidDataNew* solid);
-    /// The least, over all cells, of the shortest side of the cell's axis-aligned box; the
-    /// largest double as FindMinEdge.
+    /// The smallest side length among the cells' axis-aligned boxes; for an empty solid the
+    /// largest double, as FindMinEdge gives.
     double MinDialogLength(CSolidDataNew* solid);
     /// The box of every node of the node vector, used by a cell or not: upper corner to
     /// `upper`, lower to `lower`. Without nodes (or for null) an empty box: `upper` the
@@ -447,11 +447,12 @@ public:
     /// an apex changed, the unused nodes are dropped (Remove_UnusedNode) and the result is true.
     /// False, with nothing changed, for null, no pyramid, or a pyramid naming a missing node.
     bool MergePyramidTooCloseNode(CSolidDataNew* solid);
-    /// Fuses the apexes of neighbouring pyramids whose side faces over a shared base edge are
-    /// nearly coplanar (angle below `faceAngle` degrees or above 180 - `faceAngle`), whose
-    /// apexes lie closer than `vertexDistance`, and where a triangle through both apexes and an
-    /// end of the edge has a circumradius-to-inradius ratio above `shapeRatio`. Each base edge
-    /// is judged once, from the first pyramid that has it; the later apex goes to the earlier.
+    /// Joins into one the apexes of two neighbouring pyramids when their side faces on a
+    /// common base edge lie almost in one plane (angle below `faceAngle` degrees or above
+    /// 180 - `faceAngle`), when the apexes lie closer than `vertexDistance`, and when a
+    /// triangle through both apexes and an end of the edge has a circumradius-to-inradius
+    /// ratio above `shapeRatio`. Each base edge is judged once, from the first pyramid that
+    /// has it; the later apex goes to the earlier.
     /// Needs the edge relation (BuildAllRelation). When anything merged, the merged apexes leave
     /// the node vector (the others keep their order), every cell of every kind is renumbered
     /// through the merges followed to their end, and the edge relation is removed (it names
@@ -643,9 +644,9 @@ public:
     GHashTable* CheckNeighborFace_Sub_InputCellFaceindex_Return_GHASTABLE(CSolidBasicCell* cell,
                                                                           int face);
     /// The number of distinct cells of the list having a triangle face (tetrahedra: any face,
-    /// pyramids 1-4, prisms 0-1; hexahedra never) whose three nodes are all in `nodes` (keys
-    /// node + 1); `first` is the first such cell, `second` the last further one, both null
-    /// when there is none. The first argument is not used. 0 for a null set.
+    /// pyramids 1-4, prisms 0-1; hexahedra never) with every node in `nodes` (keys node + 1).
+    /// `first` gets the earliest of them and `second` the latest after it; both stay null
+    /// without a match. The first argument is not used. 0 for a null set.
     int CheckNeighborFace_Sub1(CSolidBasicCell* unused, GHashTable* nodes, GSList* cells,
                                CSolidBasicCell*& first, CSolidBasicCell*& second);
     /// True when some face of the neighbour has all its nodes among the nodes of face `face`

@@ -37,8 +37,8 @@ public:
     void Surface_Edge_Array(CSurfaceData* surface, std::vector<CEdgeData*>& edges);
     /// The number of distinct edges in the face slots.
     int Number_Edge(CSurfaceData* surface);
-    /// Rebuilds the node vector as the distinct face nodes in order of first use; returns its
-    /// length.
+    /// Refills the node vector with the nodes the faces use, each once, as the faces first
+    /// meet them; returns how many.
     int Number_Vertex(CSurfaceData* surface);
     /// The edge in a's list joining a and b (either direction); null when none.
     CEdgeData* TwoVertexIsEdge(CVertexData* a, CVertexData* b);
@@ -122,8 +122,8 @@ public:
     /// False when a visible surface is a CAD object not yet meshed; true otherwise (and for an
     /// empty array).
     bool CheckAllInputSurfaceAreMesh(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
-    /// True when a meshed CAD object of a part-cavity or insert code has a face with the
-    /// overlap mark.
+    /// True when some face carries the overlap mark on a meshed CAD object whose code is a part
+    /// cavity's or an insert's.
     bool CheckCavityInsertDomainOverlap(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
     /// The situation code (1 to 4) of the faces in the face set, 255 when none has one; when
     /// several have one, the last created of them decides. `hasHidden` tells whether a face is
@@ -425,16 +425,16 @@ public:
     bool CheckSurfaceConnect_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
 
     /// \name Enclosed volume and orientation (SurfaceImplement_Orientation.cpp)
-    /// Orientation floods from a seed face: the seed is reversed, and every face reached across
-    /// shared edges is turned to agree with the face it was reached from (Adjust_Ori_
-    /// InputFaceData), ring by ring; a consistently oriented region therefore ends reversed as
+    /// Orientation floods from a seed face: the seed is reversed, then ring by ring each face
+    /// met over a shared edge is made to agree with its neighbour of the ring before
+    /// (Adjust_Ori_InputFaceData); a consistently oriented region therefore ends reversed as
     /// a whole. Needs built relations and keeps them. The result is a new set (key = value =
     /// face) of the region that the caller frees with g_hash_table_destroy. A null surface or
     /// a null seed gives null and changes nothing. With `progress`, one Stepit per face
     /// reached (to the main view).
     /// Enclosed volume of the face vector (a quadrangle split along p0-p2), never below 0.0;
-    /// 0.0 for null or no face. A closed surface whose faces run counter-clockwise seen from
-    /// outside has a positive volume.
+    /// 0.0 for null or no face. Faces counter-clockwise from outside give a closed surface a
+    /// positive volume.
     double CalCulMeshVolume_ForAutoReversecNormal(CSurfaceData* surface);
     /// Signed enclosed volume of the faces that are the values of the set (negative: the faces
     /// point inward); 0.0 for null or empty.
@@ -473,15 +473,15 @@ public:
     bool CheckAllEdgeIsManifold(CSurfaceData* surface);
 
     /// \name Node insertion (SurfaceImplement_NodeInsertion.cpp)
-    /// A new node is put into a surface whose relations are built: the nearest corner of the
-    /// nearest face (smallest point-face distance, face-vector order, first on ties) is moved
-    /// onto the point when close enough, otherwise the point goes into that face or onto one
-    /// of its edges, splitting the faces around it into triangles that follow their
-    /// orientation. New faces take the body index and CAD face tag of the face they replace,
-    /// except in the undo variants, which also keep the replaced faces alive (detached) for
-    /// the caller's undo record. A null surface gives null and changes nothing.
-    /// The corner moved when it lies closer than L / 5 (L the shortest edge, FindMinEdge),
-    /// else the face form. Null for a surface without faces or when the face form refuses.
+    /// Adds a node to a surface with built relations. The face nearest the point (the first in
+    /// face-vector order on ties) decides: its nearest corner moves onto the point when close
+    /// enough; otherwise the point splits that face, or one of its edges with the faces on it,
+    /// into triangles oriented like the faces they replace. A new face copies the body index
+    /// and CAD face tag of the face it replaces; the undo variants copy nothing and keep the
+    /// replaced faces detached but alive, for the caller's undo record. A null surface gives null
+    /// and changes nothing. The corner moved when it lies closer than L / 5 (L the shortest edge,
+    /// FindMinEdge), else the face form. Null for a surface without faces or when the face form
+    /// refuses.
     CVertexData* InsertOneNode(Vec3f point, CSurfaceData* surface);
     /// The same with `length` in place of L.
     CVertexData* InsertOneNode(double length, Vec3f point, CSurfaceData* surface);
@@ -530,9 +530,9 @@ public:
                                                           bool& inserted);
 
     /// \name Fairing (SurfaceImplement_Fairing.cpp)
-    /// Nodes move, connectivity never changes; the relations must be built. A node is fixed
-    /// when it is a key of the fixed-node set (which may be null: nothing fixed); fixed nodes
-    /// never move. A node whose faces have no area keeps its position.
+    /// Nodes move, connectivity never changes; the relations must be built. The keys of the
+    /// fixed-node set are the fixed nodes, which never move (a null set fixes none). A node
+    /// whose faces have no area keeps its position.
     /// One fairing pass: every free node moves by the part, tangent to the mean plane of its
     /// faces, of its displacement towards the area-weighted centroid of its faces (evaluated
     /// after one plain centroid step of all nodes), unless AfterAdjustMeshPoint refuses the

@@ -1,8 +1,8 @@
 // CSurfaceUndoImplement: the operation-level undo of the host's interactive surface edits,
 // reached through the tool object m_DataSurfaceUndoTool. Before an edit the host saves what
 // the edit will touch under an operation code (for codes 16 and 18 the save also detaches the
-// faces the edit will destroy); later it hands the record back to ApplyUndoFunction, which
-// restores the surfaces and consumes the record. Restored faces are relinked by their own
+// faces the edit will destroy); to undo, it passes the record to ApplyUndoFunction, which puts
+// the surfaces back as saved and frees the record. Restored faces are relinked by their own
 // node count (edge slot j joins node j and node (j + 1) mod n).
 //
 // Ownership: see CSurfaceDataUndo. A record the restore does not consume (an unknown code, 22

@@ -1,7 +1,7 @@
-// System information and small services around the mesh algorithms: processor count, memory
-// figures (megabytes), the memory size handed to the outside adaptive remesher, the computer
-// name, a time stamp, a log file and a message box from a worker thread. The figures come
-// from platform/win, whose sources tests can replace.
+// What the mesh algorithms ask of the machine, and a few small services: processor count,
+// memory figures in megabytes (and how much the adaptive remesher program may use), the
+// computer's name, a time stamp, a log file, and a message box put up by a thread of its own.
+// The figures come from platform/win, whose sources tests can replace.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ void GetSystemTimeSctring(CString& text);
 /// Appends the line and a line feed (UTF-8) to the text file, creating it when missing;
 /// nothing happens when it cannot be opened.
 void WriteLogFileFunction(CString path, CString line);
-/// Shows a message box with a copy of the text from a new worker thread (below-normal
-/// priority); with `wait`, returns when that thread has ended. The box goes to the host
+/// Starts a thread of below-normal priority that shows its own copy of the text in a message
+/// box; with `wait`, the call returns only once that thread is done. The box goes to the host
 /// like every AfxMessageBox.
 void BeginThreadMsgBox(const CString& text, bool wait);

@@ -14,8 +14,8 @@ public:
     /// End - start in whole seconds.
     int Get_Time() const;
     double Get_Time_d() const;
-    /// Now - start in whole seconds (now read first); with `restart` start := the counter read
-    /// again afterwards.
+    /// Whole seconds since the start, the clock read first; `restart` then moves the start to a
+    /// second reading of the clock.
     int Get_StepTime(bool restart);
     double Get_StepTime_d(bool restart);
 

@@ -182,11 +182,11 @@ public:
     /// As FindFaceNeighborFace, skipping non-manifold edges (three or more faces), so an
     /// orientation flood never crosses them.
     GSList* FindFaceNeighborFace_UseForAutoReverseNormal(CTriangleData* face);
-    /// The first node of the face (slot order) that is neither end of the edge; null when
-    /// none or for a null argument.
+    /// The face's node off the edge (the first in slot order that the edge does not join);
+    /// null when none or for a null argument.
     CVertexData* Find_Edge_Opposite_Vertex(CEdgeData* edge, CTriangleData* face);
-    /// The first edge of the face (slot order) that does not end at the node; null when none
-    /// or for a null argument.
+    /// The face's edge across from the node (the first in slot order not touching it); null
+    /// when none or for a null argument.
     CEdgeData* Find_Vertex_Opposite_Edge(CVertexData* node, CTriangleData* face);
     /// The face on the edge a-b whose first node off that edge (slot order) is c; null when
     /// none or for a null node.
@@ -197,8 +197,8 @@ public:
     /// 1 when the triangle flags match and each of b's nodes 0..2 is among a's nodes 0..2,
     /// else 0 (also for null).
     int IS_Equal(CTriangleData* a, CTriangleData* b);
-    /// True when the number of b's nodes found among a's nodes equals a's node count; false
-    /// for null.
+    /// True when as many of b's nodes occur among a's nodes as a has nodes (counting b's
+    /// nodes that a holds); false for null.
     bool IsTheSame(CTriangleData* a, CTriangleData* b);
     /// True when the face repeats a node or an edge (empty slots are not compared); false for
     /// null.
@@ -214,8 +214,8 @@ public:
     CTriangleData* Merge_Input_Two_Triangle_To_Quad(CTriangleData* a, CTriangleData* b);
     /// Turns b into that quadrangle in place, linked into the relations: the shared edge
     /// leaves its nodes' lists, a's outer edges list b instead of a, b's normal is recomputed,
-    /// and the shared edge and a are destroyed. Removing a from the surface's face vector and
-    /// face set is the caller's task. Null (nothing changed) when b is null, either face is
+    /// and the shared edge and a are destroyed. The caller takes a out of the surface's face
+    /// vector and face set. Null (nothing changed) when b is null, either face is
     /// not a triangle, they do not share exactly one edge, or that edge has other faces.
     CTriangleData* Merge_Input_Two_Triangle_To_Quad_Really(CTriangleData* a, CTriangleData* b);
     /// Copies the triangle flag, node slots, normal, attach word, mark, bit byte, body index,
@@ -228,9 +228,10 @@ public:
     static void ResetOverlapregionFlags(gpointer face, gpointer value, gpointer data);
 
     /// \name Orientation (TriangleDataImplement_Orientation.cpp)
-    /// Reverses the face: a triangle (A, B, C) becomes (B, A, C), a quadrangle (A, B, C, D)
-    /// becomes (D, C, B, A). Linked edge slots are re-derived for the new order and their
-    /// edges set to run as the reversed face does. The normal is recomputed. Null is ignored.
+    /// Reverses the face by swapping its first two nodes when it is a triangle, (B, A, C), and
+    /// by reading its four nodes backwards when it is a quadrangle, (D, C, B, A). Linked edge slots
+    /// are re-derived for the new order and their edges set to run as the reversed face does. The
+    /// normal is recomputed. Null is ignored.
     void Reversed_Element(CTriangleData* face);
     /// Turns a to agree with its neighbour b: when a runs an edge it shares with b the same
     /// way as b, a is reversed and the answer is true; otherwise false and a keeps its order.

@@ -34,7 +34,7 @@ public:
     /// The distinct faces around the node, in reverse order of first discovery (edge order,
     /// then face-list order); null for a null node or a node without edges.
     GSList* FindVertexNeighborFace(CVertexData* node);
-    /// True when an edge of a leads to b; false when either is null.
+    /// True when a and b are joined by an edge (found in a's list); false when either is null.
     static bool IsNeighbor(CVertexData* a, CVertexData* b);
     /// Callbacks for g_hash_table_foreach over a face set (face as key): clear the attach
     /// word, the mark, or both, of each of the face's 3 or 4 nodes.

@@ -51,7 +51,7 @@ GmfReadResult ReadGmfTextSurface(const CString& path, GmfSurfaceBlocks& blocks);
 GmfReadResult ReadGmfLibrarySurface(const CString& path, bool withQuads, bool threadSafe,
                                     GmfSurfaceBlocks& blocks);
 
-/// Text volume files: a block starts with a line that begins with its keyword ("Vertices",
+/// Text volume files: each block opens on a line starting with its keyword ("Vertices",
 /// "Tetrahedra", "Pyramids", "Prisms", "Hexahedra"; empty lines skipped), count and items
 /// read as for surfaces. A vertex count of 0 ends the reading. Malformed as for surfaces, and
 /// a file without a vertex block of non-zero count.

@@ -54,8 +54,8 @@ bool HasTriangleOn(const CSolidBasicCell& cell, InSet&& inSet) {
 }
 
 /// Counts the distinct cells among `front` and the list's (null entries skipped) with a
-/// triangle face on the node set; `first` is the first such cell, `second` the last further
-/// one, both null when none.
+/// triangle face on the node set; `first` gets the earliest of them, `second` the latest after
+/// it, both null without a match.
 template <class InSet>
 int CountTriangleCovers(const CSolidBasicCell* front, const GSList* list, InSet&& inSet,
                         const CSolidBasicCell*& first, const CSolidBasicCell*& second) {

@@ -1,6 +1,6 @@
-// CSurfaceData: one surface mesh object (a part cavity, insert, runner, mould block, cooling
-// channel or heater). The object owns its faces and nodes; edges exist only while relations
-// are built.
+// CSurfaceData: a surface mesh of one object of the model: a part cavity, an insert, a runner,
+// the mould block, a cooling channel or a heater. The object owns its faces and nodes; edges exist
+// only while relations are built.
 //
 // Editing operations change the face set; the two vectors are then rebuilt from it with
 // HastableUpdataVector, and the set from the face vector with UpdateHashTable.
@@ -97,8 +97,8 @@ public:
     /// \name Face set and vectors (the argument is not used; callers pass null)
     /// Rebuilds the face set from the face vector (creating it when absent).
     void UpdateHashTable(CSurfaceData* unused = nullptr);
-    /// Rebuilds the face vector from the face set and the node vector from the distinct nodes
-    /// of those faces. Faces that stay keep their order, new faces follow in creation order;
+    /// Makes the face vector agree with the face set again, and the node vector hold each node
+    /// of those faces once. Faces that stay keep their order, new faces follow in creation order;
     /// nodes come in the order the faces first use them. Nodes that drop out are not freed.
     void HastableUpdataVector(CSurfaceData* unused = nullptr);
 

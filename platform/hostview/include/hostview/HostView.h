@@ -2,6 +2,10 @@
 // the handlers; the engine only sends window messages (HostMessages.h) to it. The view is also
 // the class library's host for message boxes and string resources once installed with
 // AfxSetHost.
+//
+// Messages come from worker threads too (the overlap and repair passes, parallel body
+// meshing). Every handler runs under the class library's host lock (AfxHostLock), so a view
+// handles one call at a time and its handlers need no lock of their own.
 #pragma once
 
 #include <map>
@@ -30,14 +34,14 @@ public:
     virtual void OnShowSegments(const double* xyz, int count) { (void)xyz, (void)count; }
 
     /// \name String resources
-    void SetString(UINT id, const CString& text) { m_strings[id] = text; }
+    void SetString(UINT id, const CString& text);
     bool LoadHostString(UINT id, CString& text) override;
 
     /// \name Message boxes (the default declines, as a user would who closes the box)
     int HostMessageBox(const CString& text, UINT type) override;
 
-    /// Decodes the engine's messages and calls the handlers.
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// Decodes the engine's messages and calls the handlers, holding the host lock.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) final;
 
 private:
     std::map<UINT, CString> m_strings;

@@ -79,7 +79,7 @@ public:
     int32_t m_bLoaded = 0;
     CArray<BEASUBDATA> m_ElementArray;
     CArray<Vec3f> m_PointArray;
-    /// One byte per point: 1 when the point is also a node of a surface triangle.
+    /// Per point, 1 when a surface triangle has the point as a node too, else 0.
     CArray<uint8_t> m_SurfaceFlagArray;
     /// One entry per point, filled by the flow-domain check: the surface face an attached free
     /// end touches, null otherwise. The line data owns the array (the faces stay their

@@ -4,6 +4,8 @@
 // resource exists.
 #pragma once
 
+#include <mutex>
+
 #include "mfc/String.h"
 
 class CMenuItemList;
@@ -28,6 +30,12 @@ public:
         return false;
     }
 };
+
+/// The one lock held by every call into the host: message boxes, string resources, menus and
+/// the host view's window messages. Worker threads (parallel repair and meshing loops) ask the
+/// host too, and a host handles one call at a time. Recursive, so that a handler may call the
+/// host again on its own thread.
+std::recursive_mutex& AfxHostLock();
 
 /// Installs the host (null removes it); returns the previous one.
 CAfxHost* AfxSetHost(CAfxHost* host);

@@ -12,10 +12,10 @@ class GmfFile;
 }
 
 /// The operations of BinaryMeshIO (same arguments, same results) as members working on the
-/// object's own file; the index arguments are ignored and an open returns 1. Objects share
-/// nothing but the constant keyword table, so each thread may use its own object at the same
-/// time as others. Copies refer to the same open file; when the last of them goes without a
-/// close, the file is closed (a file being written is dropped unwritten).
+/// object's own file; the index arguments are ignored and an open returns 1. The only thing
+/// objects have in common is the keyword table, which is constant: threads may each work
+/// with an object of their own concurrently. Copies refer to the same open file; when the last of
+/// them goes without a close, the file is closed (a file being written is dropped unwritten).
 class BinaryMeshIO_Thread {
 public:
     BinaryMeshIO_Thread();
