@@ -1,16 +1,18 @@
 // The caller's side of the reader helper: the limits, the start with posix_spawn (through
 // win::ChildProcess) and the answer read back from a memory file. What the helper prints goes
-// to a memory file of its own and is dropped: Open CASCADE's trace is no message of the load.
+// to a memory file of its own, read only for the first line of a helper that gave no answer.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "cad/internal/CadRead.h"
 #include "geoweave/CadReader.h"
@@ -71,22 +73,37 @@ void EffectiveLimits(const char* file, double* seconds, double* megabytes) {
     *megabytes = limits.memoryLimit < 0 ? DefaultCadReadMemoryLimit() : limits.memoryLimit;
 }
 
-// What ended a helper that gave no answer, in words.
-std::string Reason(const win::ChildOutcome& ended, double megabytes) {
-    switch (ended.end) {
-        case win::ChildEnd::Exited:
-            if (ended.exitCode == kOutOfMemoryStatus) {
-                return "out of memory at its limit of " + Figure(megabytes) + " MB";
-            }
-            return ended.exitCode == 0 ? "its answer is malformed"
-                                       : "it exited with status " + std::to_string(ended.exitCode) +
-                                             " without an answer";
-        case win::ChildEnd::NotStarted:
-        case win::ChildEnd::Signalled:
-        case win::ChildEnd::TimeLimit:
-            break;
+// The first line the helper printed that says something (a sanitizer's headline, without
+// its process number; a C++ runtime's last words), at most 160 characters; empty when none.
+std::string FirstLine(int logFd) {
+    char text[4096];
+    const ssize_t n = ::pread(logFd, text, sizeof text - 1, 0);
+    std::istringstream lines(std::string(text, static_cast<size_t>(std::max<ssize_t>(n, 0))));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("==", 0) == 0 && line.find("==", 2) != std::string::npos) {
+            line.erase(0, line.find("==", 2) + 2);
+        }
+        const auto letter = std::find_if(line.begin(), line.end(),
+                                         [](unsigned char c) { return std::isalpha(c) != 0; });
+        if (letter != line.end()) return line.substr(line.find_first_not_of(" \t"), 160);
     }
-    return ended.reason;
+    return {};
+}
+
+// What ended a helper that gave no answer, in words.
+std::string Reason(const win::ChildOutcome& ended, double megabytes, int logFd) {
+    if (ended.end == win::ChildEnd::Exited && ended.exitCode == kOutOfMemoryStatus) {
+        return "out of memory at its limit of " + Figure(megabytes) + " MB";
+    }
+    std::string reason = ended.reason;
+    if (ended.end == win::ChildEnd::Exited) {
+        reason = ended.exitCode == 0 ? "its answer is malformed"
+                                     : "it exited with status " + std::to_string(ended.exitCode) +
+                                           " without an answer";
+        const std::string said = FirstLine(logFd);
+        if (!said.empty()) reason += ": " + said;
+    }
+    return reason;
 }
 
 }  // namespace
@@ -140,7 +157,7 @@ bool RunCadReader(CadFileKind kind, const char* file, CadShapeRead* result, std:
         }
     }
     *result = CadShapeRead();
-    *failure = Reason(ended, megabytes);
+    *failure = Reason(ended, megabytes, log.Get());
     if (CadReaderScope* scope = CadReaderScope::Current()) scope->NoteFailure(*failure);
     return false;
 }

@@ -8,9 +8,9 @@
 // answer is written (a file that does not read is answered too), 2 for wrong arguments, 3 when
 // the answer cannot be written, 5 when the read ran out of memory.
 //
-// Tests only: MOLVEX_TEST_CADREAD_FAULT set to "crash", "hang" or "garbage" makes the helper
-// end by a signal, hang, or answer nonsense instead of reading, so that the caller's handling
-// of each can be reached.
+// Tests only: MOLVEX_TEST_CADREAD_FAULT set to "crash", "hang", "garbage" or "grow" makes the
+// helper end by a signal, hang, answer nonsense, or take memory until its limit refuses it
+// instead of reading, so that the caller's handling of each can be reached.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "cad/internal/CadRead.h"
 
@@ -85,6 +87,17 @@ void MakeFault() {
         (void)!write(kAnswerDescriptor, kNonsense, sizeof kNonsense);
         _exit(0);
     }
+    if (std::strcmp(fault, "grow") == 0) {
+        // Touched blocks, as a runaway reader takes them; at most 1 GB, so that a limit that
+        // does not hold shows as a missing answer and not as a machine out of memory.
+        constexpr size_t kBlock = size_t{64} << 20;
+        std::vector<std::unique_ptr<char[]>> taken;
+        for (int k = 0; k < 16; ++k) {
+            taken.emplace_back(new char[kBlock]);
+            std::memset(taken.back().get(), 1, kBlock);
+        }
+        _exit(0);
+    }
 }
 
 }  // namespace
@@ -99,11 +112,11 @@ int main(int argc, char** argv) {
         return kBadArguments;
     }
     LimitAddressSpace(megabytes);
-    MakeFault();
     // The trace of a large file costs time and nobody reads it.
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     cad_internal::CadShapeRead result;
     try {
+        MakeFault();
         result = cad_internal::ReadCadShape(kind, argv[2]);
     } catch (const Standard_OutOfMemory&) {
         return kOutOfMemory;
