@@ -658,31 +658,26 @@ private:
 // the reader's message for a damaged file, names the reason, and leaves the model as it was;
 // the next load reads as usual.
 TEST_F(CadLoadTest, AReaderThatDiesOrHangsFailsTheLoadAndChangesNothing) {
+    const char* const kFault = "MOLVEX_TEST_CADREAD_FAULT";
     struct Case {
         Format format;
         const char* variable;
         const char* value;
-        CadReaderLimits limits;
+        double timeLimit, memoryLimit;  // the reader's limits, -1 for the default
         const char* reason;
-        const wchar_t* message;
     } cases[] = {
-        {Format::kStep, "MOLVEX_TEST_CADREAD_FAULT", "crash", {}, "ended by signal 11",
-         L"The STEP file is error"},
-        {Format::kIges, "MOLVEX_TEST_CADREAD_FAULT", "crash", {}, "ended by signal 11",
-         L"error in the IGES file"},
-        {Format::kBrep, "MOLVEX_TEST_CADREAD_FAULT", "crash", {}, "ended by signal 11",
-         L"The BREP file is error"},
-        {Format::kStep, "MOLVEX_TEST_CADREAD_FAULT", "garbage", {}, "its answer is malformed",
-         L"The STEP file is error"},
-        {Format::kBrep, "MOLVEX_TEST_CADREAD_FAULT", "hang", {2, -1}, "still running after 2 s",
-         L"The BREP file is error"},
-        {Format::kStep, "MOLVEX_TEST_CADREAD_FAULT", "grow", {-1, 256}, "out of memory",
-         L"The STEP file is error"},
-        {Format::kIges, "MOLVEX_KILNBOX", "/nonexistent-kilnbox",
-         {},
-         "cannot start /nonexistent-kilnbox/molvex-cadread",
-         L"error in the IGES file"},
+        {Format::kStep, kFault, "crash", -1, -1, "ended by signal 11"},
+        {Format::kIges, kFault, "crash", -1, -1, "ended by signal 11"},
+        {Format::kBrep, kFault, "crash", -1, -1, "ended by signal 11"},
+        {Format::kStep, kFault, "garbage", -1, -1, "its answer is malformed"},
+        {Format::kBrep, kFault, "hang", 2, -1, "still running after 2 s"},
+        {Format::kStep, kFault, "grow", -1, 256, "out of memory"},
+        {Format::kIges, "MOLVEX_KILNBOX", "/nonexistent-kilnbox", -1, -1,
+         "cannot start /nonexistent-kilnbox/molvex-cadread"},
     };
+    // The reader's message for a file that does not read, by format.
+    const wchar_t* const messages[] = {L"The STEP file is error", L"error in the IGES file",
+                                       L"The BREP file is error"};
     const std::string files[] = {WriteModel(Format::kStep, "sound.step"),
                                  WriteModel(Format::kIges, "sound.igs"),
                                  WriteModel(Format::kBrep, "sound.brep")};
@@ -695,7 +690,7 @@ TEST_F(CadLoadTest, AReaderThatDiesOrHangsFailsTheLoadAndChangesNothing) {
         gui.m_CadFileRead = true;
         {
             const VariableScope fault(c.variable, c.value);
-            const CadReaderScope reader(c.limits);
+            const CadReaderScope reader(CadReaderLimits{c.timeLimit, c.memoryLimit});
             EXPECT_FALSE(
                 loader.Load(c.format, objects, files[static_cast<int>(c.format)], &host.view));
             EXPECT_NE(reader.Failure().find(c.reason), std::string::npos) << reader.Failure();
@@ -708,7 +703,7 @@ TEST_F(CadLoadTest, AReaderThatDiesOrHangsFailsTheLoadAndChangesNothing) {
         EXPECT_TRUE(std::equal(partBox, partBox + 6, gui.m_BoxPart));
         EXPECT_TRUE(ExchangeFolderGone());
         ASSERT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);
-        EXPECT_EQ(host.view.Messages().back().text, c.message);
+        EXPECT_EQ(host.view.Messages().back().text, messages[static_cast<int>(c.format)]);
     }
     EXPECT_FALSE(loader.Load(Format::kStep, objects, files[0], &host.view));
     EXPECT_TRUE(gui.m_CadFileRead);
