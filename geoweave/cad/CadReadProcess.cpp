@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kProgramName = "molvex-cadread";
 constexpr double kTimeFloor = 300.0;          // seconds
-constexpr double kSecondsPerMegabyte = 10.0;  // a sound file reads at over 1 MB/s
+constexpr double kSecondsPerMegabyte = 20.0;  // a sound file reads at about 1 MB/s
 constexpr double kMegabyte = 1024.0 * 1024.0;
 // The helper's exit status when it ran out of memory (see the helper).
 constexpr int kOutOfMemoryStatus = 5;
