@@ -2,7 +2,9 @@
 // into one Open CASCADE shape and hands it to the shape import; a file that does not read,
 // or a helper that fails on it, adds nothing.
 #include <cfloat>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cad/internal/CadRead.h"
 #include "facade/internal/ModelState.h"
@@ -74,11 +76,38 @@ bool ShowMessages(const cad_internal::CadShapeRead& read) {
     return read.read;
 }
 
+// Heap held for the import. The read ran in the helper, so the import starts on a small heap,
+// which glibc grows and gives back a few pages at a time as each face's triangulation comes
+// and goes: thousands of system calls and page faults that the leftovers of a read in this
+// process used to absorb. The last of a run of blocks (carved from the heap's top one after
+// the other) is kept while the others are freed below it, so that the heap's top stays in
+// place and the space below is faulted in once and reused until the import ends.
+class ImportHeap {
+public:
+    ImportHeap() {
+        std::vector<void*> reserve(kBlocks);
+        for (void*& block : reserve) block = std::malloc(kBlockSize);
+        m_top = reserve.back();
+        reserve.pop_back();
+        for (void* block : reserve) std::free(block);
+    }
+    ~ImportHeap() { std::free(m_top); }
+    ImportHeap(const ImportHeap&) = delete;
+    ImportHeap& operator=(const ImportHeap&) = delete;
+
+private:
+    // 32 MB in blocks below glibc's first mmap threshold, so that they come from the heap.
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr int kBlocks = 512;
+    void* m_top;
+};
+
 // Imports the read shape, estimates the new objects' sizes unless skipped; the objects added.
 int ImportShape(const cad_internal::CadShapeRead& read, CArray<CSurfaceData*>& objects,
                 double& xmin, double& xmax, double& ymin, double& ymax, double& zmin, double& zmax,
                 bool listedOnly, CArray<int>* listIndices, CArray<int>* listBodyNumbers,
                 bool skipEstimate, bool freeEdges) {
+    const ImportHeap heap;
     CArray<int> none;
     COCCGeometry worker;
     const int before = objects.GetSize();
