@@ -21,13 +21,16 @@
 #include "TerminalView.h"
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
+#include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
-const char kSurfaceUsage[] = "usage: molvex surface PART [-o DIR] [--size MM] [--yes|--no]\n";
+const char kSurfaceUsage[] =
+    "usage: molvex surface PART [-o DIR] [--size MM] [--yes|--no] [--read-time-limit S] "
+    "[--read-memory-limit MB]\n";
 
 namespace {
 
@@ -38,6 +41,7 @@ struct SurfaceOptions {
     std::string folder = ".";
     double size = 0;  // millimetres; 0: the smallest size suggested for the bodies
     bool answerYes = false;
+    CadReaderLimits readerLimits;  // the CAD reader helper's; defaults unless given
 };
 
 struct CommandError {
@@ -71,6 +75,17 @@ bool ParseOptions(int argc, char** argv, SurfaceOptions& options) {
                              "above 0\n");
                 return false;
             }
+        } else if ((arg == "--read-time-limit" || arg == "--read-memory-limit") && hasValue) {
+            // 0 lifts the limit; the defaults are far above what a sound file needs.
+            char* end = nullptr;
+            const double limit = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(limit >= 0.0) || limit > 1e9) {
+                std::fprintf(stderr, "molvex surface: %s must be a number of %s, 0 for none\n",
+                             arg.c_str(), arg == "--read-time-limit" ? "seconds" : "megabytes");
+                return false;
+            }
+            (arg == "--read-time-limit" ? options.readerLimits.timeLimit
+                                        : options.readerLimits.memoryLimit) = limit;
         } else if (arg == "--yes" || arg == "--no") {
             options.answerYes = arg == "--yes";
         } else if (!arg.empty() && arg[0] != '-' && options.part.empty()) {
@@ -98,6 +113,7 @@ struct LoadedObjects {
 // Reads the CAD file through the facade's loader for its kind (no meshing-parameter file).
 void LoadPart(IGES_GUI& gui, const SurfaceOptions& options, CView* view,
               CArray<CSurfaceData*>& objects) {
+    CadReaderScope reader(options.readerLimits);
     const CadKind kind = KindOf(options.part);
     if (kind == CadKind::kUnknown)
         throw CommandError{"unknown CAD file kind of " + options.part +
@@ -129,8 +145,17 @@ void LoadPart(IGES_GUI& gui, const SurfaceOptions& options, CView* view,
                      s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8], s[9], s[10],
                      spare[1]);
     }
-    if (!gui.m_CadFileRead || objects.IsEmpty())
+    if (!gui.m_CadFileRead || objects.IsEmpty()) {
+        if (!reader.Failure().empty())
+            throw CommandError{options.part + ": the CAD reader failed (" + reader.Failure() + ")"};
         throw CommandError{"cannot read the CAD model in " + options.part};
+    }
+}
+
+// What an Open CASCADE failure says; its kind when it says nothing.
+std::string FailureText(const Standard_Failure& failure) {
+    const char* text = failure.GetMessageString();
+    return text != nullptr && *text != '\0' ? text : failure.DynamicType()->Name();
 }
 
 // The smallest angle of a triangle, in degrees.
@@ -210,7 +235,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         LoadPart(gui, options, &view, objects);
     } catch (const Standard_Failure& failure) {
         throw CommandError{"cannot read the CAD model in " + options.part + ": " +
-                           failure.GetMessageString()};
+                           FailureText(failure)};
     }
     view.Release(true);
 
@@ -287,7 +312,7 @@ int RunSurfaceCommand(int argc, char** argv, SurfaceSummary* summary) {
     } catch (const CommandError& error) {
         std::fprintf(stderr, "molvex surface: %s\n", error.message.c_str());
     } catch (const Standard_Failure& failure) {
-        std::fprintf(stderr, "molvex surface: %s\n", failure.GetMessageString());
+        std::fprintf(stderr, "molvex surface: %s\n", FailureText(failure).c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "molvex surface: %s\n", error.what());
     }

@@ -38,6 +38,11 @@ void PrintHelp() {
         "  --size MM                the element size in millimetres (default: the smallest size\n"
         "                           suggested for the bodies)\n"
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
+        "  --read-time-limit SECONDS\n"
+        "                           end the CAD file's reader when it takes longer; 0 for no\n"
+        "                           limit (default: 20 s per MB of the file, at least 300 s)\n"
+        "  --read-memory-limit MB   end the CAD file's reader when it needs more memory; 0 for\n"
+        "                           no limit (default: half of the machine's memory)\n"
         "\n%s",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
 }

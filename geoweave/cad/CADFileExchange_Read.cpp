@@ -1,16 +1,12 @@
-// CCADFileExchange: the STEP, IGES and BREP readers. Each turns a file into one Open CASCADE
-// shape and hands it to the shape import; a file that does not read adds nothing.
-#include <BRepTools.hxx>
-#include <BRep_Builder.hxx>
-#include <IGESControl_Reader.hxx>
-#include <STEPControl_Reader.hxx>
-#include <Standard_Failure.hxx>
-#include <TColStd_HSequenceOfTransient.hxx>
-#include <Transfer_TransientProcess.hxx>
-#include <XSControl_TransferReader.hxx>
-#include <XSControl_WorkSession.hxx>
+// CCADFileExchange: the STEP, IGES and BREP readers. Each has the reader helper turn a file
+// into one Open CASCADE shape and hands it to the shape import; a file that does not read,
+// or a helper that fails on it, adds nothing.
 #include <cfloat>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "cad/internal/CadRead.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "forge/ForgeApp.h"
@@ -61,53 +57,64 @@ public:
     }
 };
 
-// The STEP file's shape; false when the file does not parse.
-bool ReadStepShape(const char* file, TopoDS_Shape& shape) {
-    ReadProgress progress;
-    STEPControl_Reader reader;
-    const IFSelect_ReturnStatus status = reader.ReadFile(file);
-    const Handle(Transfer_TransientProcess)& process =
-        reader.WS()->TransferReader()->TransientProcess();
-    if (!process.IsNull()) process->SetTraceLevel(2);
-    progress.Set(1);
-    if (status != IFSelect_RetDone) return false;
-    reader.TransferRoots();
-    progress.Set(2);
-    shape = reader.OneShape();
-    return true;
+// The helper's read of the file; for a helper that failed, a file that did not read with
+// the reader's message for it.
+cad_internal::CadShapeRead ReadInHelper(cad_internal::CadFileKind kind, const char* file) {
+    cad_internal::CadShapeRead read;
+    std::string failure;
+    if (!cad_internal::RunCadReader(kind, file, &read, &failure)) {
+        read.messages = {cad_internal::CadReadFailureMessage(kind)};
+    }
+    return read;
 }
 
-// The IGES file's shape from its transferable roots; false, with the reader's message, when
-// the file does not parse or has no root to transfer.
-bool ReadIgesShape(const char* file, TopoDS_Shape& shape) {
-    IGESControl_Reader reader;
-    const IFSelect_ReturnStatus status = reader.ReadFile(file);
-    if (status == IFSelect_RetError) {
-        AfxMessageBox(L"error in the IGES file", MB_OK);
-        return false;
+// Shows the read's messages as the reader shows them; true when the file read.
+bool ShowMessages(const cad_internal::CadShapeRead& read) {
+    for (const std::string& message : read.messages) {
+        AfxMessageBox(CString::FromUtf8(message).GetString(), MB_OK);
     }
-    Handle(TColStd_HSequenceOfTransient) roots;
-    if (status == IFSelect_RetDone) roots = reader.GiveList("xst-transferrable-roots");
-    if (roots.IsNull() || roots->IsEmpty()) {
-        AfxMessageBox(L"The IGES file format can't be accepted", MB_OK);
-        return false;
-    }
-    for (int r = 1; r <= roots->Length(); ++r) reader.TransferEntity(roots->Value(r));
-    shape = reader.OneShape();
-    return true;
+    return read.read;
 }
 
-// Imports `shape`, estimates the new objects' sizes unless skipped; the objects added.
-int ImportShape(const TopoDS_Shape& shape, CArray<CSurfaceData*>& objects, double& xmin,
-                double& xmax, double& ymin, double& ymax, double& zmin, double& zmax,
+// Heap held for the import. The read ran in the helper, so the import starts on a small heap,
+// which glibc grows and gives back a few pages at a time as each face's triangulation comes
+// and goes: thousands of system calls and page faults that the leftovers of a read in this
+// process used to absorb. The last of a run of blocks (carved from the heap's top one after
+// the other) is kept while the others are freed below it, so that the heap's top stays in
+// place and the space below is faulted in once and reused until the import ends.
+class ImportHeap {
+public:
+    ImportHeap() {
+        std::vector<void*> reserve(kBlocks);
+        for (void*& block : reserve) block = std::malloc(kBlockSize);
+        m_top = reserve.back();
+        reserve.pop_back();
+        for (void* block : reserve) std::free(block);
+    }
+    ~ImportHeap() { std::free(m_top); }
+    ImportHeap(const ImportHeap&) = delete;
+    ImportHeap& operator=(const ImportHeap&) = delete;
+
+private:
+    // 32 MB in blocks below glibc's first mmap threshold, so that they come from the heap.
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr int kBlocks = 512;
+    void* m_top;
+};
+
+// Imports the read shape, estimates the new objects' sizes unless skipped; the objects added.
+int ImportShape(const cad_internal::CadShapeRead& read, CArray<CSurfaceData*>& objects,
+                double& xmin, double& xmax, double& ymin, double& ymax, double& zmin, double& zmax,
                 bool listedOnly, CArray<int>* listIndices, CArray<int>* listBodyNumbers,
                 bool skipEstimate, bool freeEdges) {
+    const ImportHeap heap;
     CArray<int> none;
     COCCGeometry worker;
     const int before = objects.GetSize();
-    worker.ImportShapeObjects(objects, shape, xmin, xmax, ymin, ymax, zmin, zmax, -1, listedOnly,
-                              listIndices ? *listIndices : none,
-                              listBodyNumbers ? *listBodyNumbers : none, freeEdges);
+    worker.ImportCheckedShapeObjects(objects, read.shape, read.checkStatus, &read.validPieces, xmin,
+                                     xmax, ymin, ymax, zmin, zmax, -1, listedOnly,
+                                     listIndices ? *listIndices : none,
+                                     listBodyNumbers ? *listBodyNumbers : none, freeEdges);
     const int added = objects.GetSize() - before;
     if (!skipEstimate && added > 0) worker.EstimateObjectMeshSizes(objects, added);
     return added;
@@ -121,18 +128,15 @@ int CCADFileExchange::ReadSTEPToObjects(CString&, CArray<CSurfaceData*>& objects
                                         CArray<int>* listIndices, CArray<int>* listBodyNumbers,
                                         bool skipEstimate, bool freeEdges, CView*) {
     EmptyBounds(xmin, xmax, ymin, ymax, zmin, zmax);
-    TopoDS_Shape shape;
-    bool read = false;
-    try {
-        read = ReadStepShape(file, shape);
-    } catch (const Standard_Failure&) {
-        read = false;  // a damaged file must not take the host down
+    cad_internal::CadShapeRead read;
+    {
+        ReadProgress progress;
+        read = ReadInHelper(cad_internal::CadFileKind::kStep, file);
+        progress.Set(1);
+        if (read.read) progress.Set(2);
     }
-    if (!read) {
-        AfxMessageBox(L"The STEP file is error", MB_OK);
-        return -1;
-    }
-    return ImportShape(shape, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
+    if (!ShowMessages(read)) return -1;
+    return ImportShape(read, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
                        listBodyNumbers, skipEstimate, freeEdges);
 }
 
@@ -143,15 +147,9 @@ int CCADFileExchange::ReadIGESToObjects(CString&, CArray<CSurfaceData*>& objects
                                         bool skipEstimate, bool freeEdges, CView* view) {
     EmptyBounds(xmin, xmax, ymin, ymax, zmin, zmax);
     if (!view) return 0;
-    TopoDS_Shape shape;
-    try {
-        if (!ReadIgesShape(file, shape)) return -1;
-    } catch (const Standard_Failure&) {
-        AfxMessageBox(L"error in the IGES file", MB_OK);
-        return -1;
-    }
-    const TopoDS_Shape sewn = COCCGeometry().SewFacesIntoSolid(shape);
-    return ImportShape(sewn, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
+    const cad_internal::CadShapeRead read = ReadInHelper(cad_internal::CadFileKind::kIges, file);
+    if (!ShowMessages(read)) return -1;
+    return ImportShape(read, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
                        listBodyNumbers, skipEstimate, freeEdges);
 }
 
@@ -161,18 +159,8 @@ int CCADFileExchange::ReadBREPToObjects(CString&, CArray<CSurfaceData*>& objects
                                         CArray<int>* listIndices, CArray<int>* listBodyNumbers,
                                         bool skipEstimate, bool freeEdges, CView*) {
     EmptyBounds(xmin, xmax, ymin, ymax, zmin, zmax);
-    TopoDS_Shape shape;
-    bool read = false;
-    try {
-        BRep_Builder builder;
-        read = BRepTools::Read(shape, file, builder) && !shape.IsNull();
-    } catch (const Standard_Failure&) {
-        read = false;
-    }
-    if (!read) {
-        AfxMessageBox(L"The BREP file is error", MB_OK);
-        return -1;
-    }
-    return ImportShape(shape, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
+    const cad_internal::CadShapeRead read = ReadInHelper(cad_internal::CadFileKind::kBrep, file);
+    if (!ShowMessages(read)) return -1;
+    return ImportShape(read, objects, xmin, xmax, ymin, ymax, zmin, zmax, listedOnly, listIndices,
                        listBodyNumbers, skipEstimate, freeEdges);
 }

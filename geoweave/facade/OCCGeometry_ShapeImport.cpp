@@ -17,9 +17,12 @@
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
@@ -138,16 +141,25 @@ struct ImportCall {
     double deflection;
     Bounds bounds;
     ImportWalk walk;
+    const std::vector<TopoDS_Shape>* validPieces;  // null: extracted as the bodies come
 };
 
-// The shape an object stores: the body itself, or its valid pieces after a checker fault.
-TopoDS_Shape StoredShape(ImportCall& call, const TopoDS_Shape& body) {
-    return ShapeDefectStatus != 0 ? call.worker.ExtractValidSubShapes(body) : body;
+// The shape an object stores: the body itself, or its valid pieces after a checker fault
+// (given by the caller at the body's position `slot` in the import's body order, else
+// extracted here).
+TopoDS_Shape StoredShape(ImportCall& call, const TopoDS_Shape& body, size_t slot) {
+    if (ShapeDefectStatus == 0) return body;
+    if (call.validPieces != nullptr) {
+        return slot < call.validPieces->size() ? (*call.validPieces)[slot] : TopoDS_Shape();
+    }
+    return call.worker.ExtractValidSubShapes(body);
 }
 
 // Makes, measures and registers one object, then triangulates it and widens the bounds.
 void AddObject(ImportCall& call, const TopoDS_Shape& stored, const BodyMaps& maps, int body) {
-    CSurfaceData* object = new CSurfaceData();
+    // Measuring may throw on a damaged body: the object is freed unless it was handed over.
+    auto made = std::make_unique<CSurfaceData>();
+    CSurfaceData* object = made.get();
     object->m_State = CSurfaceData::kCadNotMeshed;
     object->m_GroupNumber = body;
     object->m_DomainCode = call.domainCode;
@@ -161,7 +173,7 @@ void AddObject(ImportCall& call, const TopoDS_Shape& stored, const BodyMaps& map
     object->m_pEdgeSelected = new bool[maps.edges.Extent()]();
 
     object->m_ShapeIndex = ObjectShapeTable.Add(stored);
-    call.objects.Add(object);
+    call.objects.Add(made.release());
     ObjectFaceMapTable.Add(maps.faces);
     ObjectEdgeMapTable.Add(maps.edges);
 
@@ -195,12 +207,25 @@ void CollectFreeEdges(const TopoDS_Shape& shape, ImportCall& call) {
     }
 }
 
+// The faces outside every shell, as the body they make together.
+TopoDS_Compound FreeFaces(const TopoDS_Shape& shape) {
+    TopoDS_Compound freeFaces;
+    TopoDS_Builder builder;
+    builder.MakeCompound(freeFaces);
+    for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next()) {
+        builder.Add(freeFaces, f.Current());
+    }
+    return freeFaces;
+}
+
 // Solids, then free shells, then the free faces as one body; returns the last body number.
+// Each body has its slot in that order, whether it is taken or not.
 int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly, CArray<int>& indices,
                  CArray<int>& bodyNumbers) {
     int counter = 0;
-    for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
-        const TopoDS_Shape stored = StoredShape(call, s.Current());
+    size_t slot = 0;
+    for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next(), ++slot) {
+        const TopoDS_Shape stored = StoredShape(call, s.Current(), slot);
         if (stored.IsNull()) continue;
         const int body = ++counter;
         if (listedOnly && !IsListed(body, indices, bodyNumbers)) continue;
@@ -219,10 +244,10 @@ int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly, C
         // Listed-only imports number all free shells together as one body.
         const int shared = listedOnly ? ++counter : 0;
         const bool take = !listedOnly || IsListed(shared, indices, bodyNumbers);
-        for (; take && freeShells.More(); freeShells.Next()) {
+        for (size_t k = slot; take && freeShells.More(); freeShells.Next(), ++k) {
             const TopoDS_Shape& shell = freeShells.Current();
             if (call.walk.shellsTaken.Contains(shell)) continue;
-            const TopoDS_Shape stored = StoredShape(call, shell);
+            const TopoDS_Shape stored = StoredShape(call, shell, k);
             if (stored.IsNull()) continue;
             const int body = listedOnly ? shared : ++counter;
             BodyMaps maps;
@@ -230,23 +255,50 @@ int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly, C
             AddObject(call, stored, maps, body);
         }
     }
+    for (TopExp_Explorer sh(shape, TopAbs_SHELL, TopAbs_SOLID); sh.More(); sh.Next()) ++slot;
 
-    TopoDS_Compound freeFaces;
-    TopoDS_Builder builder;
-    builder.MakeCompound(freeFaces);
+    const TopoDS_Compound freeFaces = FreeFaces(shape);
     BodyMaps faceMaps;
-    for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next()) {
-        builder.Add(freeFaces, f.Current());
-        CollectFace(f.Current(), call.walk, faceMaps);
+    for (TopoDS_Iterator f(freeFaces); f.More(); f.Next()) {
+        CollectFace(f.Value(), call.walk, faceMaps);
     }
     if (faceMaps.faces.Extent() > 0) {
         const int body = ++counter;
         if (!listedOnly || IsListed(body, indices, bodyNumbers)) {
-            AddObject(call, StoredShape(call, freeFaces), faceMaps, body);
+            AddObject(call, StoredShape(call, freeFaces, slot), faceMaps, body);
         }
     }
     return counter;
 }
+
+// The sizes of the caller's array and the model's tables when an import starts; an import
+// that throws is undone to them, so that a body that fails half-way leaves nothing behind.
+class ImportUndo {
+public:
+    explicit ImportUndo(CArray<CSurfaceData*>& objects)
+        : m_objects(objects),
+          m_objectCount(objects.GetSize()),
+          m_shapeCount(ObjectShapeTable.GetSize()),
+          m_faceMapCount(ObjectFaceMapTable.GetSize()),
+          m_edgeMapCount(ObjectEdgeMapTable.GetSize()),
+          m_freeEdgeCount(FreeEdgeMap.Extent()),
+          m_freeFlagCount(FreeEdgePropertyFlags.GetSize()) {}
+
+    void Undo() {
+        for (int k = m_objectCount; k < m_objects.GetSize(); ++k) delete m_objects[k];
+        m_objects.SetSize(m_objectCount);
+        ObjectShapeTable.SetSize(m_shapeCount);
+        ObjectFaceMapTable.SetSize(m_faceMapCount);
+        ObjectEdgeMapTable.SetSize(m_edgeMapCount);
+        while (FreeEdgeMap.Extent() > m_freeEdgeCount) FreeEdgeMap.RemoveLast();
+        FreeEdgePropertyFlags.SetSize(m_freeFlagCount);
+    }
+
+private:
+    CArray<CSurfaceData*>& m_objects;
+    int m_objectCount, m_shapeCount, m_faceMapCount, m_edgeMapCount, m_freeEdgeCount,
+        m_freeFlagCount;
+};
 
 }  // namespace
 
@@ -259,23 +311,56 @@ int COCCGeometry::ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shap
     // again first, then faces of no area are dropped and bodies written as loose faces are
     // sewn, so that the checker and everything after it see sound bodies. 2. The
     // checker's verdict on the whole shape decides whether bodies are cut to their valid
-    // pieces. 3. Fresh bounds. 4. One deflection for every object of the call.
+    // pieces (as the bodies come).
     shape = RepairLoadedShape(shape);
-    ShapeDefectStatus = shape.IsNull() ? 0 : GetShapeCheckStatus(shape);
-    ImportCall call{*this, objects, domainCode, 0.0, Bounds(), ImportWalk()};
+    const int status = shape.IsNull() ? 0 : GetShapeCheckStatus(shape);
+    return ImportCheckedShapeObjects(objects, shape, status, nullptr, xmin, xmax, ymin, ymax, zmin,
+                                     zmax, domainCode, listedOnly, listIndices, listBodyNumbers,
+                                     freeEdges);
+}
+
+int COCCGeometry::ImportCheckedShapeObjects(CArray<CSurfaceData*>& objects,
+                                            const TopoDS_Shape& shape, int checkStatus,
+                                            const std::vector<TopoDS_Shape>* validPieces,
+                                            double& xmin, double& xmax, double& ymin, double& ymax,
+                                            double& zmin, double& zmax, int domainCode,
+                                            bool listedOnly, CArray<int>& listIndices,
+                                            CArray<int>& listBodyNumbers, bool freeEdges) {
+    // Fresh bounds, and one deflection for every object of the call.
+    ShapeDefectStatus = checkStatus;
+    ImportCall call{*this, objects, domainCode, 0.0, Bounds(), ImportWalk(), validPieces};
     int result = 0;
     if (!shape.IsNull()) {
         call.deflection =
             std::fmax(ShapeDiagonal(shape) * kDeflectionPerDiagonal, Precision::Confusion());
-        if (freeEdges) {
-            CollectFreeEdges(shape, call);
-        } else {
-            result = ImportBodies(shape, call, listedOnly, listIndices, listBodyNumbers);
+        ImportUndo undo(objects);
+        try {
+            if (freeEdges) {
+                CollectFreeEdges(shape, call);
+            } else {
+                result = ImportBodies(shape, call, listedOnly, listIndices, listBodyNumbers);
+            }
+        } catch (...) {
+            undo.Undo();
+            throw;
         }
     }
     const Bounds& b = call.bounds;
     xmin = b.xmin, xmax = b.xmax, ymin = b.ymin, ymax = b.ymax, zmin = b.zmin, zmax = b.zmax;
     return result;
+}
+
+std::vector<TopoDS_Shape> COCCGeometry::ExtractValidBodyPieces(const TopoDS_Shape& shape) {
+    std::vector<TopoDS_Shape> pieces;
+    for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+        pieces.push_back(ExtractValidSubShapes(s.Current()));
+    }
+    for (TopExp_Explorer sh(shape, TopAbs_SHELL, TopAbs_SOLID); sh.More(); sh.Next()) {
+        pieces.push_back(ExtractValidSubShapes(sh.Current()));
+    }
+    const TopoDS_Compound freeFaces = FreeFaces(shape);
+    if (TopoDS_Iterator(freeFaces).More()) pieces.push_back(ExtractValidSubShapes(freeFaces));
+    return pieces;
 }
 
 void COCCGeometry::CalculateObjectMeshBoundBox(int shapeIndex, double deflection, double& xmax,

@@ -7,11 +7,15 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gp_Pln.hxx>
@@ -22,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "corvane/SolidDataNew.h"
@@ -58,8 +63,10 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the host with `args`, both streams captured, its mesher log in the folder's data.
-Result RunHost(const Folder& folder, const std::vector<std::string>& args) {
+// Runs the host with `args`, both streams captured, its mesher log in the folder's data;
+// `variables` are set for the host alone.
+Result RunHost(const Folder& folder, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& variables = {}) {
     const fs::path out = folder.path / "stdout.txt", err = folder.path / "stderr.txt";
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -68,6 +75,7 @@ Result RunHost(const Folder& folder, const std::vector<std::string>& args) {
     request.program = MOLVEX_EXE;
     request.arguments = args;
     request.descriptors = {{1, o}, {2, e}};
+    request.variables = variables;
     const win::ChildOutcome outcome = win::RunChildProcess(request, 600);
     close(o);
     close(e);
@@ -461,6 +469,72 @@ TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
     for (const char* sub : {"o1", "o2", "o3"}) EXPECT_FALSE(fs::exists(folder.path / sub)) << sub;
+}
+
+// Damaged CAD files on which Open CASCADE's readers crash or loop: the read runs in a helper
+// program, so each ends the command within the read's time limit with one line naming the
+// reader's failure, and leaves neither an output folder nor a temporary folder behind. The
+// helper's test switch shows its death by a signal the same way.
+TEST(SurfaceCommand, ACadFileThatCrashesOrHangsTheReaderEndsWithOneLine) {
+    Folder folder;
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    ASSERT_TRUE(WriteStep(box, folder.path / "box.step"));
+    IGESControl_Controller::Init();
+    IGESControl_Writer iges("MM", 1);
+    iges.AddShape(box);
+    iges.ComputeModel();
+    ASSERT_TRUE(iges.Write((folder.path / "box.igs").c_str()));
+    ASSERT_TRUE(BRepTools::Write(box, (folder.path / "box.brep").c_str()));
+    const std::string step = Slurp(folder.path / "box.step");
+    const std::string igesText = Slurp(folder.path / "box.igs");
+    const std::string brep = Slurp(folder.path / "box.brep");
+    // The first vertex's point becomes entity #0, which the file does not have.
+    std::string reference = step;
+    const size_t vertex = reference.find("VERTEX_POINT('',#");
+    ASSERT_NE(vertex, std::string::npos);
+    const size_t point = vertex + std::strlen("VERTEX_POINT('',");
+    reference.replace(point, reference.find(')', point) - point, "#0");
+    std::string notANumber = step;
+    const size_t corner = notANumber.find("CARTESIAN_POINT('',(0.,0.,10.))");
+    ASSERT_NE(corner, std::string::npos);
+    notANumber.replace(corner + std::strlen("CARTESIAN_POINT('',("), 2, "NaN");
+    std::ofstream(folder.path / "truncated.igs") << igesText.substr(0, igesText.size() * 3 / 4);
+    std::ofstream(folder.path / "reference.step") << reference;
+    std::ofstream(folder.path / "truncated.brep") << brep.substr(0, brep.size() * 2 / 5);
+    std::ofstream(folder.path / "nan.step") << notANumber;
+
+    const struct {
+        const char* file;
+        const char* fault;  // the helper's test switch, or null
+        const char* reason;
+    } cases[] = {
+        {"truncated.igs", nullptr, ""},
+        {"reference.step", nullptr, ""},
+        {"truncated.brep", nullptr, "still running after 10 s"},
+        {"nan.step", nullptr, "still running after 10 s"},
+        {"box.step", "crash", "ended by signal 11"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path temporary = folder.path / ("tmp" + std::to_string(++run));
+        const fs::path out = folder.path / ("out" + std::to_string(run));
+        fs::create_directories(temporary);
+        std::vector<std::pair<std::string, std::string>> variables = {
+            {"TMPDIR", temporary.string()}};
+        if (c.fault != nullptr) variables.push_back({"MOLVEX_TEST_CADREAD_FAULT", c.fault});
+        const std::string part = (folder.path / c.file).string();
+        const Result r = RunHost(
+            folder, {"surface", part, "-o", out.string(), "--read-time-limit", "10"}, variables);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+        const std::string line = "molvex surface: " + part + ": the CAD reader failed (";
+        EXPECT_EQ(r.err.substr(0, line.size()), line) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(fs::is_empty(temporary));
+    }
 }
 
 }  // namespace

@@ -148,11 +148,24 @@ public:
     /// the bounds are reset and widened by every new body. With `freeEdges` no object is made:
     /// the free wires' and free edges' edges are added to FreeEdgeMap instead. Returns the
     /// last body number given out (0 in free-edge mode). A list index outside
-    /// `listBodyNumbers` raises CInvalidArgException.
+    /// `listBodyNumbers` raises CInvalidArgException. An import that throws leaves `objects`
+    /// and the tables as they were.
     int ImportShapeObjects(CArray<CSurfaceData*>& objects, TopoDS_Shape shape, double& xmin,
                            double& xmax, double& ymin, double& ymax, double& zmin, double& zmax,
                            int domainCode, bool listedOnly, CArray<int>& listIndices,
                            CArray<int>& listBodyNumbers, bool freeEdges);
+    /// ImportShapeObjects for a shape repaired already (RepairLoadedShape) whose
+    /// GetShapeCheckStatus is `checkStatus`; when that is not 0, `validPieces` (when given)
+    /// holds ExtractValidBodyPieces of the shape, else the pieces are extracted here.
+    int ImportCheckedShapeObjects(CArray<CSurfaceData*>& objects, const TopoDS_Shape& shape,
+                                  int checkStatus, const std::vector<TopoDS_Shape>* validPieces,
+                                  double& xmin, double& xmax, double& ymin, double& ymax,
+                                  double& zmin, double& zmax, int domainCode, bool listedOnly,
+                                  CArray<int>& listIndices, CArray<int>& listBodyNumbers,
+                                  bool freeEdges);
+    /// ExtractValidSubShapes of each body of `shape` in the import's order: each solid, each
+    /// shell outside every solid, then the faces outside every shell together (when any).
+    std::vector<TopoDS_Shape> ExtractValidBodyPieces(const TopoDS_Shape& shape);
     /// Triangulates every face of CAD shape `shapeIndex` with `deflection` and widens the six
     /// bounds (xmax, xmin, ymax, ymin, zmax, zmin) by the placed triangle nodes. -1 does
     /// nothing; another index outside the tables raises CInvalidArgException.

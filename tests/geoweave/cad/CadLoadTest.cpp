@@ -9,8 +9,12 @@
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,6 +25,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "geoweave/CADFileExchange.h"
+#include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
 #include "geoweave/cad/CadModelFixture.h"
 #include "geoweave/cad/CadTestSupport.h"
@@ -623,6 +628,115 @@ TEST_F(CadLoadTest, NothingWithoutAView) {
     EXPECT_TRUE(gui.m_ParameterFileLoaded);
     EXPECT_EQ(objects.GetSize(), 0);
     EXPECT_TRUE(host.view.Messages().empty());
+}
+
+// Sets an environment variable, which the reader helper inherits, while it lives.
+class VariableScope {
+public:
+    VariableScope(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (m_had) m_old = old;
+        setenv(name, value, 1);
+    }
+    ~VariableScope() {
+        if (m_had) {
+            setenv(m_name, m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// The files are read in a helper program: whatever ends it (a crash, a hang past the time
+// limit, memory past its limit, a malformed answer, no program at all) fails the load with
+// the reader's message for a damaged file, names the reason, and leaves the model as it was;
+// the next load reads as usual.
+TEST_F(CadLoadTest, AReaderThatDiesOrHangsFailsTheLoadAndChangesNothing) {
+    const char* const kFault = "MOLVEX_TEST_CADREAD_FAULT";
+    struct Case {
+        Format format;
+        const char* variable;
+        const char* value;
+        double timeLimit, memoryLimit;  // the reader's limits, -1 for the default
+        const char* reason;
+    } cases[] = {
+        {Format::kStep, kFault, "crash", -1, -1, "ended by signal 11"},
+        {Format::kIges, kFault, "crash", -1, -1, "ended by signal 11"},
+        {Format::kBrep, kFault, "crash", -1, -1, "ended by signal 11"},
+        {Format::kStep, kFault, "garbage", -1, -1, "its answer is malformed"},
+        {Format::kBrep, kFault, "hang", 2, -1, "still running after 2 s"},
+        {Format::kStep, kFault, "grow", -1, 256, "out of memory"},
+        {Format::kIges, "MOLVEX_KILNBOX", "/nonexistent-kilnbox", -1, -1,
+         "cannot start /nonexistent-kilnbox/molvex-cadread"},
+    };
+    // The reader's message for a file that does not read, by format.
+    const wchar_t* const messages[] = {L"The STEP file is error", L"error in the IGES file",
+                                       L"The BREP file is error"};
+    const std::string files[] = {WriteModel(Format::kStep, "sound.step"),
+                                 WriteModel(Format::kIges, "sound.igs"),
+                                 WriteModel(Format::kBrep, "sound.brep")};
+    AddBox(0, 0, 0, 1, 1, 1);
+    const double partBox[6] = {7, 3, 7, 3, 7, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " " << files[static_cast<int>(c.format)]);
+        host.view.Clear();
+        std::copy(partBox, partBox + 6, gui.m_BoxPart);
+        gui.m_CadFileRead = true;
+        {
+            const VariableScope fault(c.variable, c.value);
+            const CadReaderScope reader(CadReaderLimits{c.timeLimit, c.memoryLimit});
+            EXPECT_FALSE(
+                loader.Load(c.format, objects, files[static_cast<int>(c.format)], &host.view));
+            EXPECT_NE(reader.Failure().find(c.reason), std::string::npos) << reader.Failure();
+        }
+        EXPECT_FALSE(gui.m_CadFileRead);
+        EXPECT_EQ(objects.GetSize(), 1);
+        EXPECT_EQ(ObjectShapeTable.GetSize(), 1);
+        EXPECT_EQ(ObjectFaceMapTable.GetSize(), 1);
+        EXPECT_EQ(ObjectEdgeMapTable.GetSize(), 1);
+        EXPECT_TRUE(std::equal(partBox, partBox + 6, gui.m_BoxPart));
+        EXPECT_TRUE(ExchangeFolderGone());
+        ASSERT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);
+        EXPECT_EQ(host.view.Messages().back().text, messages[static_cast<int>(c.format)]);
+    }
+    EXPECT_FALSE(loader.Load(Format::kStep, objects, files[0], &host.view));
+    EXPECT_TRUE(gui.m_CadFileRead);
+    EXPECT_EQ(objects.GetSize(), 5);
+}
+
+// A body the checker faults comes back from the reader as its valid pieces, which share their
+// faces with the body the numbering walks.
+TEST_F(CadLoadTest, ADefectiveBodyComesBackAsItsValidPieces) {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 10, 10, 10).Shape();
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    int count = 0;
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next()) {
+        if (++count < 6) builder.Add(shell, f.Current());  // the last face left out: open
+    }
+    TopoDS_Solid open;
+    builder.MakeSolid(open);
+    builder.Add(open, shell);
+    const std::string path = dir.Path("open.brep");
+    ASSERT_TRUE(cadtest::WriteBrep(open, path));
+    EXPECT_FALSE(loader.Load(Format::kBrep, objects, path, &host.view));
+    ASSERT_EQ(objects.GetSize(), 1);
+    EXPECT_NE(ShapeDefectStatus, 0);
+    const TopoDS_Shape& stored = ObjectShapeTable[0];
+    EXPECT_EQ(stored.ShapeType(), TopAbs_COMPOUND);
+    int faces = 0;
+    for (TopExp_Explorer f(stored, TopAbs_FACE); f.More(); f.Next(), ++faces) {
+        EXPECT_TRUE(ObjectFaceMapTable[0].Contains(f.Current()));
+    }
+    EXPECT_EQ(faces, 5);
+    EXPECT_EQ(ObjectFaceMapTable[0].Extent(), 5);
 }
 
 }  // namespace

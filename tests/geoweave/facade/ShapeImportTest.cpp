@@ -95,6 +95,21 @@ TEST_F(ShapeImportTest, ListedOnlyMakesTheListedBodies) {
     EXPECT_THROW(Import(solids, true), CInvalidArgException);
 }
 
+// An import that throws after it made some objects takes them back: the caller's array and
+// the model's tables are as they were before it.
+TEST_F(ShapeImportTest, AnImportThatThrowsHalfWayLeavesTheModelAsItWas) {
+    EXPECT_EQ(Import(Box(40)), 1);
+    bodies.Add(1);
+    indices.Add(0);
+    indices.Add(5);  // body 1 is listed and made; looking up body 2 then throws
+    EXPECT_THROW(Import(cadtest::Compound({Box(0), Box(10)}), true), CInvalidArgException);
+    ASSERT_EQ(objects.GetSize(), 1);
+    EXPECT_DOUBLE_EQ(objects[0]->m_MinPoint.x, 40.0);
+    EXPECT_EQ(ObjectShapeTable.GetSize(), 1);
+    EXPECT_EQ(ObjectFaceMapTable.GetSize(), 1);
+    EXPECT_EQ(ObjectEdgeMapTable.GetSize(), 1);
+}
+
 TEST_F(ShapeImportTest, FreeEdgeModeCollectsWireAndLooseEdges) {
     BRepBuilderAPI_MakePolygon wire(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0), gp_Pnt(5, 5, 0), true);
     const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 9), gp_Pnt(1, 1, 9)).Edge();
