@@ -34,8 +34,11 @@ void PrintHelp() {
         "  -o DIR                   the folder for NAME_k.pg2, NAME_k.stl and NAME_k.mesh, one\n"
         "                           set per body k; created when missing (default: the current\n"
         "                           folder)\n"
-        "  --size MM                the element size in millimetres (default: the smallest size\n"
-        "                           suggested for the bodies)\n"
+        "  --size MM                the element size in millimetres for every body (default:\n"
+        "                           per group of touching bodies, the smallest size suggested\n"
+        "                           within it; a lone body its own)\n"
+        "  --max-triangles N        refuse, before meshing, a run estimated past N triangles\n"
+        "                           (default 50000000)\n"
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
         "\n%s",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
