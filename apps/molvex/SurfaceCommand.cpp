@@ -29,8 +29,8 @@
 #include "trellis/ToolObjects.h"
 
 const char kSurfaceUsage[] =
-    "usage: molvex surface PART [-o DIR] [--size MM] [--yes|--no] [--read-time-limit S] "
-    "[--read-memory-limit MB]\n";
+    "usage: molvex surface PART [-o DIR] [--size MM] [--max-triangles N] [--yes|--no]\n"
+    "       [--read-time-limit S] [--read-memory-limit MB]\n";
 
 namespace {
 
@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 struct SurfaceOptions {
     std::string part;
     std::string folder = ".";
-    double size = 0;  // millimetres; 0: the smallest size suggested for the bodies
+    double size = 0;  // millimetres; 0: per group of touching bodies, the smallest suggested
+    double maxTriangles = 50e6;  // the estimate a run may reach
     bool answerYes = false;
     CadReaderLimits readerLimits;  // the CAD reader helper's; defaults unless given
 };
@@ -86,6 +87,15 @@ bool ParseOptions(int argc, char** argv, SurfaceOptions& options) {
             }
             (arg == "--read-time-limit" ? options.readerLimits.timeLimit
                                         : options.readerLimits.memoryLimit) = limit;
+        } else if (arg == "--max-triangles" && hasValue) {
+            char* end = nullptr;
+            options.maxTriangles = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.maxTriangles >= 1.0) ||
+                !std::isfinite(options.maxTriangles)) {
+                std::fprintf(stderr,
+                             "molvex surface: the triangle limit must be a number of at least 1\n");
+                return false;
+            }
         } else if (arg == "--yes" || arg == "--no") {
             options.answerYes = arg == "--yes";
         } else if (!arg.empty() && arg[0] != '-' && options.part.empty()) {
@@ -145,11 +155,11 @@ void LoadPart(IGES_GUI& gui, const SurfaceOptions& options, CView* view,
                      s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8], s[9], s[10],
                      spare[1]);
     }
-    if (!gui.m_CadFileRead || objects.IsEmpty()) {
-        if (!reader.Failure().empty())
-            throw CommandError{options.part + ": the CAD reader failed (" + reader.Failure() + ")"};
-        throw CommandError{"cannot read the CAD model in " + options.part};
-    }
+    if (!reader.Failure().empty())
+        throw CommandError{options.part + ": the CAD reader failed (" + reader.Failure() + ")"};
+    if (!gui.m_CadFileRead) throw CommandError{"cannot read the CAD model in " + options.part};
+    // Read, but nothing came of it: curves or points only.
+    if (objects.IsEmpty()) throw CommandError{options.part + " holds no surface or solid to mesh"};
 }
 
 // What an Open CASCADE failure says; its kind when it says nothing.
@@ -187,12 +197,156 @@ struct AngleSummary {
         }
     }
     double Share() const { return triangles == 0 ? 0.0 : 100.0 * above20 / triangles; }
-    void Print(const std::string& what) const {
+    // The share with one decimal; when not all triangles are above 20 degrees but the share
+    // would round to 100.0, rounded down with as many more digits as show it below 100.
+    std::string ShareText() const {
         const double share = Share();
-        std::printf("%s: %zu triangles, smallest angle %.2f degrees, %.1f%% above 20 degrees\n",
-                    what.c_str(), triangles, triangles == 0 ? 0.0 : smallest, share);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", share);
+        if (above20 == triangles || std::string(text) != "100.0") return text;
+        int digits = 2;
+        double scale = 100.0;
+        while (digits < 12 && std::floor(share * scale) / scale >= 100.0) {
+            ++digits;
+            scale *= 10.0;
+        }
+        std::snprintf(text, sizeof text, "%.*f", digits, std::floor(share * scale) / scale);
+        return text;
+    }
+    void Print(const std::string& what, const std::string& tail = "") const {
+        std::printf("%s: %zu triangles, smallest angle %.2f degrees, %s%% above 20 degrees%s\n",
+                    what.c_str(), triangles, triangles == 0 ? 0.0 : smallest, ShareText().c_str(),
+                    tail.c_str());
     }
 };
+
+// "1-3, 5 and 7": body numbers (from 1) of the objects at `positions` (ascending).
+std::string BodyRanges(const std::vector<int>& positions) {
+    std::vector<std::string> runs;
+    for (size_t a = 0; a < positions.size();) {
+        size_t b = a;
+        while (b + 1 < positions.size() && positions[b + 1] == positions[b] + 1) ++b;
+        runs.push_back(std::to_string(positions[a] + 1) +
+                       (b > a ? "-" + std::to_string(positions[b] + 1) : ""));
+        a = b + 1;
+    }
+    std::string out;
+    for (size_t m = 0; m < runs.size(); ++m) {
+        if (m > 0) out += m + 1 == runs.size() ? " and " : ", ";
+        out += runs[m];
+    }
+    return out;
+}
+
+// A group of touching bodies (or a lone body) as meshed: its objects, size and estimate.
+struct GroupPlan {
+    std::vector<int> members;  // object positions, ascending
+    double size = 0.0;         // millimetres
+    double area = 0.0;         // square millimetres
+    double triangles = 0.0;    // estimated
+};
+
+// Triangles an area takes at a size: equilateral triangles of side `size`.
+double TriangleEstimate(double area, double size) {
+    return area / (std::sqrt(3.0) / 4.0 * size * size);
+}
+
+// The element size of each object: `given` for all, else per group of touching bodies the
+// smallest size suggested within it (its contacts share one discretisation), a lone body its
+// own; a group with no suggestion takes the smallest suggested for the model.
+std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
+                                const std::vector<int>& groupOf, double given,
+                                const std::string& part) {
+    const size_t n = static_cast<size_t>(objects.GetSize());
+    if (given > 0.0) return std::vector<double>(n, given);
+    std::map<int, double> smallest;  // by group
+    double model = DBL_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const double suggested = objects[static_cast<int>(i)]->m_MeshSize;
+        if (!(suggested > 0.0)) continue;
+        auto [it, added] = smallest.emplace(groupOf[i], suggested);
+        if (!added) it->second = std::min(it->second, suggested);
+        model = std::min(model, suggested);
+    }
+    if (model == DBL_MAX)
+        throw CommandError{"no element size can be suggested for " + part +
+                           "; give one with --size"};
+    std::vector<double> sizes(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto it = smallest.find(groupOf[i]);
+        sizes[i] = it != smallest.end() ? it->second : model;
+    }
+    return sizes;
+}
+
+// The groups in order of their first body, with their estimates.
+std::vector<GroupPlan> PlanGroups(const std::vector<int>& groupOf, const std::vector<double>& sizes,
+                                  const std::vector<CSurfaceHost::BodyExtent>& extents) {
+    std::vector<GroupPlan> plans;
+    std::map<int, size_t> planOf;
+    for (size_t i = 0; i < groupOf.size(); ++i) {
+        auto [it, added] = planOf.emplace(groupOf[i], plans.size());
+        if (added) plans.push_back({{}, sizes[i], 0.0, 0.0});
+        GroupPlan& plan = plans[it->second];
+        plan.members.push_back(static_cast<int>(i));
+        plan.area += extents[i].area;
+    }
+    for (GroupPlan& plan : plans) plan.triangles = TriangleEstimate(plan.area, plan.size);
+    return plans;
+}
+
+// Refuses bodies whose coordinates single precision (the mesh's and its files') cannot
+// resolve at the element size: a node there would move by more than 1/100 of the size.
+void CheckCoordinateRange(const std::vector<CSurfaceHost::BodyExtent>& extents,
+                          const std::vector<double>& sizes) {
+    for (size_t i = 0; i < extents.size(); ++i) {
+        const double x = extents[i].farthest;
+        const float f = static_cast<float>(x);
+        const double step =
+            std::isfinite(f) ? std::nextafter(std::fabs(f), FLT_MAX) - std::fabs(f) : HUGE_VAL;
+        if (std::isfinite(x) && step <= sizes[i] / 100.0) continue;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "coordinates out of range: body %zu reaches %c = %.6g mm, where single "
+                      "precision (the mesh's coordinates) resolves only %.3g mm, against an "
+                      "element size of %.4g mm",
+                      i + 1, "xyz"[extents[i].axis], x, step, sizes[i]);
+        throw CommandError{text};
+    }
+}
+
+// "bodies 1-3 at 2 mm (about 1200 triangles), body 4 at 0.5 mm (about 80 triangles)".
+std::string DescribePlans(const std::vector<GroupPlan>& plans) {
+    std::string out;
+    for (const GroupPlan& plan : plans) {
+        char text[96];
+        std::snprintf(text, sizeof text, " at %.4g mm (about %.0f triangles)", plan.size,
+                      plan.triangles);
+        if (!out.empty()) out += ", ";
+        out += (plan.members.size() == 1 ? "body " : "bodies ") + BodyRanges(plan.members) + text;
+    }
+    return out;
+}
+
+// Refuses a run whose estimate passes `limit`, naming the one size that would fit it.
+void CheckEstimate(const std::vector<GroupPlan>& plans, double limit) {
+    double triangles = 0.0, area = 0.0;
+    for (const GroupPlan& plan : plans) {
+        triangles += plan.triangles;
+        area += plan.area;
+    }
+    if (!(triangles > limit)) return;
+    // Two significant digits, rounded up so that the size named does fit.
+    double fits = std::sqrt(area / (std::sqrt(3.0) / 4.0 * limit));
+    const double unit = std::pow(10.0, std::floor(std::log10(fits)) - 1.0);
+    fits = std::ceil(fits / unit) * unit;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "about %.4g triangles at the element size%s, past the limit of %.4g; "
+                  "--size %.2g fits (or raise the limit with --max-triangles)",
+                  triangles, plans.size() > 1 ? "s" : "", limit, fits);
+    throw CommandError{text};
+}
 
 // The number of node pairs that a single triangle uses: the edges where the surface is open.
 size_t OpenEdgeCount(const CSurfaceData* surface) {
@@ -239,21 +393,25 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     }
     view.Release(true);
 
-    // 2. The size: given, or the smallest suggested for the bodies.
-    double size = options.size;
-    if (size <= 0.0) {
-        size = DBL_MAX;
-        for (int i = 0; i < objects.GetSize(); ++i)
-            if (objects[i]->m_MeshSize > 0.0) size = std::min(size, objects[i]->m_MeshSize);
-        if (size == DBL_MAX)
-            throw CommandError{"no element size can be suggested for " + options.part +
-                               "; give one with --size"};
-    }
-
-    // 3. The host's side, then the request.
+    // 2. The host's side: groups of touching bodies.
     CSurfaceHost host;
     std::string error;
     if (!host.Prepare(objects, &error)) throw CommandError{options.part + ": " + error};
+
+    // 3. Sizes per group, checked against the coordinates and the triangle limit before
+    // anything is meshed or written; the plan is the run's first line.
+    const std::vector<double> sizes =
+        ObjectSizes(objects, host.BodyGroups(), options.size, options.part);
+    const std::vector<CSurfaceHost::BodyExtent> extents = CSurfaceHost::MeasureBodies(objects);
+    try {
+        CheckCoordinateRange(extents, sizes);
+        const std::vector<GroupPlan> plans = PlanGroups(host.BodyGroups(), sizes, extents);
+        CheckEstimate(plans, options.maxTriangles);
+        std::fprintf(stderr, "%s: meshing %s\n", options.part.c_str(),
+                     DescribePlans(plans).c_str());
+    } catch (const CommandError& refused) {
+        throw CommandError{options.part + ": " + refused.message};
+    }
     for (const std::string& warning : host.Warnings())
         std::fprintf(stderr, "molvex surface: warning: %s: %s\n", options.part.c_str(),
                      warning.c_str());
@@ -261,20 +419,26 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     fs::create_directories(options.folder, ec);
     if (!fs::is_directory(options.folder))
         throw CommandError{"cannot create the output folder " + options.folder};
-    if (!host.Mesh(objects, size, &view))
+    if (!host.Mesh(objects, sizes, &view))
         throw CommandError{options.part + ": the request was refused"};
 
     // 4. The files of each meshed object, and the summary.
     const std::string name = fs::path(options.part).stem().string();
     AngleSummary total;
     int unmeshed = 0;
+    const auto [least, most] = std::minmax_element(sizes.begin(), sizes.end());
+    char sizeText[64];
+    if (*least == *most)
+        std::snprintf(sizeText, sizeof sizeText, "element size %.4g mm", *least);
+    else
+        std::snprintf(sizeText, sizeof sizeText, "element sizes %.4g to %.4g mm", *least, *most);
     std::printf(
-        "%s: %d bodies, %d in groups of touching bodies, element size %.4g mm\n",
-        options.part.c_str(), objects.GetSize(),
+        "%s: %d bodies, %d in groups of touching bodies, %s\n", options.part.c_str(),
+        objects.GetSize(),
         static_cast<int>(std::count_if(
             objects.GetData(), objects.GetData() + objects.GetSize(),
             [&](CSurfaceData* o) { return o->m_GroupNumber < host.CoincidentGroupCount(); })),
-        size);
+        sizeText);
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* o = objects[i];
         const std::string label = name + "_" + std::to_string(i + 1);
@@ -288,7 +452,10 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         one.Add(o);
         total.Add(o);
         WriteObject(o, (fs::path(options.folder) / label).string());
-        one.Print(label);
+        char sizeText[48];
+        std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
+                      sizes[static_cast<size_t>(i)]);
+        one.Print(label, sizeText);
         // Written all the same (a sheet body is open by nature), but never silently: the
         // volume road needs a closed surface.
         if (const size_t open = OpenEdgeCount(o))
@@ -298,7 +465,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     total.Print("total");
     if (summary != nullptr)
         *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),
-                    size};
+                    *least};
     return unmeshed == 0 ? 0 : 1;
 }
 

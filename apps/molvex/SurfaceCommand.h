@@ -8,7 +8,7 @@ struct SurfaceSummary {
     size_t triangles = 0;
     double smallestAngle = 0;  ///< degrees
     double shareAbove20 = 0;   ///< percent of the triangles whose smallest angle is above 20
-    double size = 0;           ///< the element size used, millimetres
+    double size = 0;           ///< the element size used (the smallest of them), millimetres
 };
 
 /// Runs the command with the arguments after "surface". Returns the process exit status: 0

@@ -1,9 +1,16 @@
 #include "SurfaceHost.h"
 
+#include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopAbs_ShapeEnum.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "cad/internal/ShapeImprint.h"
@@ -79,6 +86,47 @@ std::string BodyList(const std::vector<int>& positions) {
     for (size_t m = 0; m < positions.size(); ++m) {
         if (m > 0) out += m + 1 == positions.size() ? " and " : ", ";
         out += std::to_string(positions[m] + 1);
+    }
+    return out;
+}
+
+// Counts the solids, the shells outside solids and the faces outside shells of `shape`.
+void CountContents(const TopoDS_Shape& shape, int counts[3]) {
+    switch (shape.ShapeType()) {
+        case TopAbs_SOLID:
+            ++counts[0];
+            return;
+        case TopAbs_SHELL:
+            ++counts[1];
+            return;
+        case TopAbs_FACE:
+            ++counts[2];
+            return;
+        case TopAbs_COMPOUND:
+        case TopAbs_COMPSOLID:
+            for (TopoDS_Iterator it(shape); it.More(); it.Next()) CountContents(it.Value(), counts);
+            return;
+        default:
+            return;
+    }
+}
+
+// "2 solids, 1 shell and 75 free faces": what the objects' shapes hold.
+std::string Contents(CArray<CSurfaceData*>& objects) {
+    int counts[3] = {0, 0, 0};
+    for (int i = 0; i < objects.GetSize(); ++i)
+        CountContents(ObjectShapeTable[objects[i]->m_ShapeIndex], counts);
+    const char* names[3][2] = {
+        {"solid", "solids"}, {"shell", "shells"}, {"free face", "free faces"}};
+    std::vector<std::string> parts;
+    for (int k = 0; k < 3; ++k)
+        if (counts[k] > 0)
+            parts.push_back(std::to_string(counts[k]) + " " + names[k][counts[k] == 1 ? 0 : 1]);
+    if (counts[0] == 0) parts.push_back(parts.empty() ? "nothing to mesh" : "no solid");
+    std::string out;
+    for (size_t m = 0; m < parts.size(); ++m) {
+        if (m > 0) out += m + 1 == parts.size() ? " and " : ", ";
+        out += parts[m];
     }
     return out;
 }
@@ -218,10 +266,10 @@ bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* err
     ForgeQuery(static_cast<IForgeDoc*>(document_.p()), &part);
     bodies_ = ListOf<IForgeBody>(part.p(), &IForgePartDoc::GetBodyCount, &IForgePartDoc::GetBodies);
     if (static_cast<int>(bodies_.size()) != objects.GetSize()) {
+        // Free faces and shells come apart into bodies of their own: say what the file holds.
         if (error)
-            *error = "the CAD model's " + std::to_string(bodies_.size()) +
-                     " bodies do not match its " + std::to_string(objects.GetSize()) +
-                     " objects (free faces or shells are not meshed by this command)";
+            *error = "it holds " + Contents(objects) +
+                     "; molvex surface meshes closed bodies (solids), not free faces or shells";
         return false;
     }
     return true;
@@ -352,10 +400,44 @@ std::vector<IForgeFace*> CSurfaceHost::ListedFaces(int index) const {
     return out;
 }
 
-bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, double size, CView* view) {
+std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
+    const CArray<CSurfaceData*>& objects) {
+    std::vector<BodyExtent> out(static_cast<size_t>(objects.GetSize()));
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        const int s = objects[i]->m_ShapeIndex;
+        if (s < 0 || s >= ObjectShapeTable.GetSize()) continue;
+        const TopoDS_Shape& shape = ObjectShapeTable[s];
+        BodyExtent& e = out[static_cast<size_t>(i)];
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(shape, props);
+        e.area = std::fabs(props.Mass());
+        Bnd_Box box;
+        BRepBndLib::Add(shape, box);
+        if (box.IsVoid()) continue;
+        double c[6];
+        box.Get(c[0], c[1], c[2], c[3], c[4], c[5]);
+        for (int k = 0; k < 6; ++k) {
+            if (!std::isfinite(c[k])) {
+                e.farthest = std::numeric_limits<double>::infinity();
+                e.axis = k % 3;
+                break;
+            }
+            if (std::fabs(c[k]) > std::fabs(e.farthest)) {
+                e.farthest = c[k];
+                e.axis = k % 3;
+            }
+        }
+    }
+    return out;
+}
+
+bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes,
+                        CView* view) {
+    double size = 0.0;  // the smallest, the facade's default for what has none
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* o = objects[i];
-        o->m_MeshSize = size;
+        o->m_MeshSize = sizes[static_cast<size_t>(i)];
+        size = size > 0.0 ? std::min(size, o->m_MeshSize) : o->m_MeshSize;
         o->m_SizeMode = kGlobalSizeWithCurvature;
         o->m_MinSizeRatio = kMinimumSizeRatio;
         if (o->m_Gradation <= 1.0) o->m_Gradation = kDefaultGradation;

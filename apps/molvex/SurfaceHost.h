@@ -27,6 +27,15 @@ struct ImprintedBody;
 
 class CSurfaceHost {
 public:
+    /// What a body's CAD shape measures: its area in square millimetres, and the coordinate
+    /// of its box farthest from the origin (millimetres; axis 0, 1, 2 for x, y, z; not finite
+    /// when the box is not).
+    struct BodyExtent {
+        double area = 0.0;
+        double farthest = 0.0;
+        int axis = 0;
+    };
+
     /// Contact tolerance between bodies, millimetres.
     static constexpr double kContactTolerance = 0.01;
 
@@ -45,17 +54,29 @@ public:
     /// nothing is bound then.
     bool Prepare(CArray<CSurfaceData*>& objects, std::string* error);
 
-    /// Meshes every group in mode 0 at `size` millimetres, with progress to `view`, through
-    /// the facade's calls in the host's order. Each object gets `size` as its mesh size, the
-    /// global size mode with curvature sizing (size mode 2: a coarse size on a small
-    /// cylinder would otherwise join its halves through one chord, which no volume mesher
-    /// takes), a minimum size of a quarter of `size` and a gradation of 1.2 unless it has a
-    /// larger one. Returns DoFacetor's answer.
-    bool Mesh(CArray<CSurfaceData*>& objects, double size, CView* view);
+    /// Meshes every group in mode 0, object i at `sizes[i]` millimetres (one size within a
+    /// group of touching bodies, as their contacts share one discretisation), with progress
+    /// to `view`, through the facade's calls in the host's order. Each object gets its size
+    /// as its mesh size, the global size mode with curvature sizing (size mode 2: a coarse
+    /// size on a small cylinder would otherwise join its halves through one chord, which no
+    /// volume mesher takes), a minimum size of a quarter of it and a gradation of 1.2 unless
+    /// it has a larger one. Returns DoFacetor's answer.
+    bool Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes, CView* view);
+    /// The same with one size for every object.
+    bool Mesh(CArray<CSurfaceData*>& objects, double size, CView* view) {
+        return Mesh(objects, std::vector<double>(static_cast<size_t>(objects.GetSize()), size),
+                    view);
+    }
+
+    /// The extents of the objects' CAD shapes, in object order (objects without a shape
+    /// measure nothing).
+    static std::vector<BodyExtent> MeasureBodies(const CArray<CSurfaceData*>& objects);
 
     /// \name What the host set up
     int CoincidentGroupCount() const { return static_cast<int>(groupTables_.size()); }
     const std::vector<int>& GroupIds() const { return groupIds_; }
+    /// The group id of each body, in object order (coincident groups first).
+    const std::vector<int>& BodyGroups() const { return groupOf_; }
     /// The faces of body `index` listed as touching another body of its group.
     std::vector<IForgeFace*> ListedFaces(int index) const;
     /// What the host could not do as asked, for the user (one line each).

@@ -1,4 +1,5 @@
 // IGES_GUI: contact tests over lists of CAD shapes and the grouping of touching objects.
+#include <algorithm>
 #include <vector>
 
 #include "corvane/SurfaceData.h"
@@ -43,13 +44,32 @@ int IGES_GUI::CheckShapeGroup(CArray<CSurfaceData*>& objects, std::vector<int>& 
             touches[i][j] = touches[j][i] = touched;
         }
     }
-    // 2. One pass: an object takes the label of the last earlier object that touches it.
+    // 2. Groups are the transitive closure of contact (a union-find over the touching
+    // pairs): objects connected only through a later object still end in one group.
+    std::vector<int> parent(n);
+    for (int i = 0; i < n; ++i) parent[i] = i;
+    auto root = [&parent](int i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (!touches[i][j]) continue;
+            const int a = root(i), b = root(j);
+            // The earlier object stays the root: it names the group below.
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    // 3. Numbering in object order: a group takes the label its first object holds, or the
+    // counter's next value when that is -1; every later member takes the same label.
     groups.resize(n, -1);
     int counter = 0;
     for (int i = 0; i < n; ++i) {
-        if (groups[i] == -1) groups[i] = counter++;
-        for (int j = i + 1; j < n; ++j) {
-            if (touches[i][j]) groups[j] = groups[i];
+        const int first = root(i);
+        if (first == i) {
+            if (groups[i] == -1) groups[i] = counter++;
+        } else {
+            groups[i] = groups[first];
         }
     }
     return counter;

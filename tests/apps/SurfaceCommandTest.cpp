@@ -5,8 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IGESControl_Controller.hxx>
@@ -14,6 +17,7 @@
 #include <STEPControl_Writer.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +107,25 @@ bool WriteStep(const TopoDS_Shape& shape, const fs::path& path) {
     STEPControl_Writer writer;
     return writer.Transfer(shape, STEPControl_AsIs) == IFSelect_RetDone &&
            writer.Write(path.c_str()) == IFSelect_RetDone;
+}
+
+bool WriteIges(const std::vector<TopoDS_Shape>& shapes, const fs::path& path) {
+    IGESControl_Writer writer("MM", 0);
+    for (const TopoDS_Shape& shape : shapes)
+        if (!writer.AddShape(shape)) return false;
+    writer.ComputeModel();
+    return writer.Write(path.c_str());
+}
+
+// Boxes given by corner and extents, as one compound.
+TopoDS_Compound Boxes(const std::vector<std::array<double, 6>>& boxes) {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    for (const auto& b : boxes)
+        builder.Add(compound,
+                    BRepPrimAPI_MakeBox(gp_Pnt(b[0], b[1], b[2]), b[3], b[4], b[5]).Shape());
+    return compound;
 }
 
 struct SurfaceDeleter {
@@ -290,6 +313,13 @@ TEST(SurfaceCommand, TouchingBodiesShareEachContactOnceAndEndClosed) {
           {gp_Pnt(14, 0, 0), 14, 12, 4},
           {gp_Pnt(28, 0, 0), 14, 12, 4}},
          {{0, 1, 48}, {1, 2, 48}, {0, 2, 0}},
+         1440},
+        // The row with its middle body listed last: the two ends touch only through it.
+        {"chain",
+         {{gp_Pnt(0, 0, 0), 14, 12, 4},
+          {gp_Pnt(28, 0, 0), 14, 12, 4},
+          {gp_Pnt(14, 0, 0), 14, 12, 4}},
+         {{0, 2, 48}, {1, 2, 48}, {0, 1, 0}},
          1440},
         {"offset",
          {{gp_Pnt(0, 0, 0), 10, 10, 10}, {gp_Pnt(5, 5, 10), 10, 10, 10}},
@@ -535,6 +565,138 @@ TEST(SurfaceCommand, ACadFileThatCrashesOrHangsTheReaderEndsWithOneLine) {
         EXPECT_FALSE(fs::exists(out));
         EXPECT_TRUE(fs::is_empty(temporary));
     }
+}
+
+// Files that hold nothing `molvex surface` meshes, and runs it refuses before meshing (past
+// the triangle limit, coordinates single precision cannot resolve at the size): one line
+// naming what the file holds or the figures, exit 1, nothing written.
+TEST(SurfaceCommand, RefusalsSayWhatTheFileHoldsAndWriteNothing) {
+    Folder folder;
+    const fs::path dir = folder.path;
+    ASSERT_TRUE(WriteIges({BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Edge(),
+                           BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(0, 10, 0)).Edge()},
+                          dir / "curves.igs"));
+    std::vector<TopoDS_Shape> faces;
+    for (int k = 0; k < 3; ++k)
+        faces.push_back(
+            BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20 * k, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 8)
+                .Face());
+    ASSERT_TRUE(WriteIges(faces, dir / "faces.igs"));
+    ASSERT_TRUE(WriteStep(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), dir / "box.step"));
+    ASSERT_TRUE(WriteStep(Boxes({{1e9, 0, 0, 10, 10, 10}}), dir / "far.step"));
+    const std::string b = (dir / "box.step").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"curves", {(dir / "curves.igs").string()}, "curves.igs holds no surface or solid to mesh"},
+        {"free faces",
+         {(dir / "faces.igs").string()},
+         "faces.igs: it holds 3 free faces and no solid; molvex surface meshes closed bodies"},
+        {"limit",
+         {b, "--size", "0.05", "--max-triangles", "10000"},
+         "box.step: about 5.543e+05 triangles at the element size, past the limit of 1e+04; "
+         "--size 0.38 fits (or raise the limit with --max-triangles)"},
+        {"far",
+         {(dir / "far.step").string()},
+         "far.step: coordinates out of range: body 1 reaches "
+         "x = 1e+09 mm, where single precision"},
+        {"far at a size", {(dir / "far.step").string(), "--size", "5"}, "resolves only 64 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"surface"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", (dir / "out").string()});
+        const Result r = RunHost(folder, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(CountLines(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("molvex surface: " + dir.string() + "/", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+    // The size named fits: the run goes ahead, its first line naming size and estimate.
+    const Result r = RunHost(
+        folder, {"surface", b, "--size", "0.38", "--max-triangles", "10000", "-o", dir.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              b + ": meshing body 1 at 0.38 mm (about 9596 triangles)");
+    const Result bad = RunHost(folder, {"surface", b, "--max-triangles", "0"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("triangle limit"), std::string::npos) << bad.err;
+}
+
+// A wedge whose sharp edge forces a few triangles under 20 degrees among thousands: the
+// share above 20 degrees is never printed as 100.0%, and never rounded up.
+TEST(SurfaceCommand, TheShareAbove20DegreesIsNotAllWhenSomeAreBelow) {
+    Folder folder;
+    const double angle = 15.0 * M_PI / 180.0;
+    BRepBuilderAPI_MakePolygon base(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0),
+                                    gp_Pnt(100 * std::cos(angle), 100 * std::sin(angle), 0), true);
+    const TopoDS_Shape wedge =
+        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(base.Wire()).Face(), gp_Vec(0, 0, 20))
+            .Shape();
+    ASSERT_TRUE(WriteStep(wedge, folder.path / "wedge.step"));
+    const Result r = RunHost(folder, {"surface", (folder.path / "wedge.step").string(), "-o",
+                                      (folder.path / "out").string(), "--size", "1.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.out, m,
+        std::regex(R"(wedge_1: \d+ triangles, smallest angle ([\d.]+) degrees, ([\d.]+)%)")))
+        << r.out;
+    SurfacePtr mesh = ReadMesh(folder.path / "out" / "wedge_1.mesh");
+    ASSERT_TRUE(mesh);
+    size_t above20 = 0;
+    ASSERT_LT(SmallestAngle(*mesh, &above20), 20.0);
+    const double share = 100.0 * above20 / mesh->m_FaceArray.size();
+    ASSERT_GT(share, 99.95);  // the case that rounds to 100.0
+    EXPECT_NE(m[2].str(), "100.0");
+    EXPECT_LE(std::stod(m[2]), share);
+    EXPECT_GT(std::stod(m[2]), share - 0.01);
+}
+
+// Without --size, touching bodies take the smallest size any of them would take alone, and a
+// lone body its own; the summary names each body's size.
+TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
+    Folder folder;
+    const std::vector<std::array<double, 6>> boxes = {
+        {0, 0, 0, 8, 6, 1.5}, {2, 2, 1.5, 3, 3, 3}, {20, 0, 0, 5, 5, 5}};
+    // The size each body takes alone.
+    std::vector<double> alone;
+    const std::regex sized(R"(_1: \d+ triangles, .*, element size ([\d.e+-]+) mm)");
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const fs::path part = folder.path / ("alone" + std::to_string(k) + ".step");
+        ASSERT_TRUE(WriteStep(Boxes({boxes[k]}), part));
+        const Result r =
+            RunHost(folder, {"surface", part.string(), "-o", (folder.path / "alone").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, sized)) << r.out;
+        alone.push_back(std::stod(m[1]));
+    }
+    ASSERT_LT(alone[1], alone[0]);  // the boss asks for less than the plate
+    ASSERT_NE(alone[2], alone[1]);
+    ASSERT_TRUE(WriteStep(Boxes(boxes), folder.path / "set.step"));
+    const Result r = RunHost(folder, {"surface", (folder.path / "set.step").string(), "-o",
+                                      (folder.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> used;
+    for (int k = 1; k <= 3; ++k) {
+        std::smatch m;
+        const std::regex line("set_" + std::to_string(k) +
+                              R"(: \d+ triangles, .*, element size ([\d.e+-]+) mm)");
+        ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
+        used.push_back(std::stod(m[1]));
+    }
+    EXPECT_EQ(used[0], alone[1]);
+    EXPECT_EQ(used[1], alone[1]);
+    EXPECT_EQ(used[2], alone[2]);
+    // The first line: each group's size and estimate.
+    EXPECT_NE(r.err.find("set.step: meshing bodies 1-2 at "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("), body 3 at "), std::string::npos) << r.err;
 }
 
 }  // namespace

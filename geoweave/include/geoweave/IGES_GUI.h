@@ -139,9 +139,10 @@ public:
     /// millimetres.
     /// True as soon as two of the listed CAD shape indices touch; false for fewer than two.
     bool CheckIsTouchedInShapes(std::vector<int>& shapes, double tolerance);
-    /// Labels the objects with group numbers by contact in one pass and returns the number of
-    /// group numbers given out; `groups` is resized to the array's size, entries added are -1
-    /// and entries other than -1 are kept as labels.
+    /// Labels the objects with group numbers by contact (objects touching through others
+    /// share a group) and returns the number of group numbers given out; `groups` is resized
+    /// to the array's size, entries added are -1, and a group takes the label its first
+    /// object holds when that is not -1.
     int CheckShapeGroup(CArray<CSurfaceData*>& objects, std::vector<int>& groups,
                         double tolerance);
 

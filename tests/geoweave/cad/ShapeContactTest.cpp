@@ -85,13 +85,18 @@ TEST_F(ShapeContact, AnyTouchingPairOfAList) {
     EXPECT_TRUE(gui.CheckIsTouchedInShapes(shapes, 0.0));
 }
 
-TEST_F(ShapeContact, OnePassGroupingTakesTheLastEarlierLabel) {
-    AddBox(0, 0, 0, 1, 1, 1);  // P
-    AddBox(3, 0, 0, 4, 1, 1);  // Q
-    AddBox(1, 0, 0, 3, 1, 1);  // R touches P and Q
+// Bodies touching only through a later one share its group; lone bodies after a group are
+// numbered on from it.
+TEST_F(ShapeContact, GroupsAreTheBodiesConnectedByContact) {
+    AddBox(0, 0, 0, 1, 1, 1);    // P
+    AddBox(3, 0, 0, 4, 1, 1);    // Q
+    AddBox(9, 0, 0, 10, 1, 1);   // alone
+    AddBox(1, 0, 0, 3, 1, 1);    // R touches P and Q
+    AddBox(20, 0, 0, 21, 1, 1);  // S
+    AddBox(21, 0, 0, 22, 1, 1);  // touches S
     std::vector<int> groups;
-    EXPECT_EQ(gui.CheckShapeGroup(objects, groups, 1e-6), 2);
-    EXPECT_EQ(groups, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(gui.CheckShapeGroup(objects, groups, 1e-6), 3);
+    EXPECT_EQ(groups, (std::vector<int>{0, 0, 1, 0, 2, 2}));
 }
 
 TEST_F(ShapeContact, HeldLabelsAndObjectsWithoutShape) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -20,6 +21,35 @@ constexpr double kSharpenTarget = 40.0 * M_PI / 180.0;
 // kPolishTarget.
 constexpr double kPolishMargin = 2.0 * M_PI / 180.0;
 constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
+
+// The work an improvement may still spend (see kWorkPerTriangle), with the interrupt polled
+// every 2^16 units. A charge that would pass the bound is refused and stops the improvement,
+// so the work never exceeds it; a refused move is one that does not help.
+class WorkBudget {
+public:
+    WorkBudget(std::uint64_t bound, const std::function<bool()>& interrupted)
+        : bound_(bound), interrupted_(interrupted) {}
+
+    bool charge(std::uint64_t units) {
+        if (stopped_) return false;
+        if (units > bound_ - spent_) {
+            stopped_ = true;
+            return false;
+        }
+        const std::uint64_t before = spent_;
+        spent_ += units;
+        if (interrupted_ && (before >> 16) != (spent_ >> 16) && interrupted_()) stopped_ = true;
+        return !stopped_;
+    }
+    bool spent() const { return stopped_; }
+    std::uint64_t work() const { return spent_; }
+
+private:
+    std::uint64_t bound_;
+    std::uint64_t spent_ = 0;
+    const std::function<bool()>& interrupted_;
+    bool stopped_ = false;
+};
 
 // Twice the signed area of (a, b, c) in the parameter space.
 double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
@@ -102,12 +132,13 @@ int opposite(const std::array<int, 3>& tri, int a, int b) {
 }
 
 // One pass of flips; the number made.
-int flipPass(LocalMesh& m) {
+int flipPass(LocalMesh& m, WorkBudget& work) {
     std::vector<EdgeUse> edges = edgeTriangles(m);
     std::unordered_set<std::uint64_t> made;  // edges the pass's flips made
     int flips = 0;
     for (EdgeUse& e : edges) {
         if (e.count != 2 || m.fixedEdges.count(e.key) != 0) continue;
+        if (!work.charge(4)) break;
         auto& t1 = m.triangles[e.tris[0]];
         auto& t2 = m.triangles[e.tris[1]];
         int a = static_cast<int>(e.key >> 32), b = static_cast<int>(e.key & 0xffffffffu);
@@ -157,7 +188,7 @@ std::vector<bool> pinnedVertices(const LocalMesh& m) {
 }
 
 // One pass of smoothing of the face's own vertices towards the mean of their neighbours.
-void smoothPass(const lattix_cad_face_t* face, LocalMesh& m) {
+void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, WorkBudget& work) {
     std::vector<bool> pinned = pinnedVertices(m);
     std::vector<std::vector<int>> incident(m.uv.size());
     for (size_t t = 0; t < m.triangles.size(); ++t) {
@@ -165,6 +196,7 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m) {
     }
     for (size_t v = 0; v < m.uv.size(); ++v) {
         if (m.node[v] >= 0 || pinned[v] || incident[v].empty()) continue;
+        if (!work.charge(2 * incident[v].size())) break;
         Vec2 mean{0.0, 0.0};
         int count = 0;
         double before = M_PI;
@@ -207,9 +239,10 @@ std::vector<std::vector<int>> vertexTriangles(const LocalMesh& m) {
 }
 
 // Smallest angle among the triangles tris with v at uv (xyz on the surface); -1 when one of
-// them turns over in (u, v).
-double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv,
-                 const Vec3& xyz) {
+// them turns over in (u, v) or the work is spent.
+double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv, const Vec3& xyz,
+                 WorkBudget& work) {
+    if (!work.charge(tris.size())) return -1.0;
     Vec2 oldUv = m.uv[v];
     Vec3 oldXyz = m.xyz[v];
     m.uv[v] = uv;
@@ -231,8 +264,8 @@ double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& 
 // Moves own vertex v where the smallest angle of its triangles is largest: its neighbours'
 // mean, then a compass search (eight directions, the step halved when none helps) from the
 // best place so far. Bounded by kSearchSteps surface evaluations.
-void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris,
-                   int v) {
+void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris, int v,
+                   WorkBudget& work) {
     constexpr int kSearchSteps = 40;
     Vec2 mean{0.0, 0.0};
     double reach = 0.0;
@@ -249,13 +282,13 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
     if (count == 0) return;
     mean = {mean[0] / count, mean[1] / count};
     reach /= count;
-    double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v]);
+    double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v], work);
     Vec2 bestUv = m.uv[v];
     Vec3 bestXyz = m.xyz[v];
     auto tryPlace = [&](const Vec2& uv) {
         Vec3 xyz{};
         if (!evalPoint(face, uv, &xyz)) return false;
-        double angle = ringAngle(m, tris, v, uv, xyz);
+        double angle = ringAngle(m, tris, v, uv, xyz, work);
         if (angle <= best) return false;
         best = angle;
         bestUv = uv;
@@ -266,7 +299,8 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
     // Each round polls the directions from the last that helped and takes the first better
     // place: a move costs few evaluations.
     int evaluations = 1, direction = 0;
-    for (double step = 0.2 * reach; step > 0.01 * reach && evaluations < kSearchSteps;) {
+    for (double step = 0.2 * reach;
+         step > 0.01 * reach && evaluations < kSearchSteps && !work.spent();) {
         const Vec2 from = bestUv;
         bool moved = false;
         for (int k = 0; k < 8 && !moved; ++k) {
@@ -284,7 +318,7 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
 // Moves the face's own free vertices of triangles whose smallest angle is below target,
 // worst triangles first: the general smoothing towards the mean leaves a few of these, most
 // of them next to the CAD edges, whose vertices stay.
-void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target, WorkBudget& work) {
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
     auto around = vertexTriangles(m);
@@ -295,10 +329,11 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
     }
     std::sort(poor.begin(), poor.end());
     for (const auto& [unused, t] : poor) {
+        if (work.spent()) break;
         if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
         for (int v : m.triangles[t]) {
             if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
-            sharpenVertex(face, m, around[v], v);
+            sharpenVertex(face, m, around[v], v, work);
         }
     }
 }
@@ -308,7 +343,7 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
 // the two triangles grows by 2%. A triangle whose corners all lie on CAD edges (or rings
 // around poles) cannot be mended by moving them: a vertex inside can.
 bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
-                   std::vector<std::vector<int>>& around, int t, int& nextNode) {
+                   std::vector<std::vector<int>>& around, int t, int& nextNode, WorkBudget& work) {
     using Tri = std::array<int, 3>;
     const Tri tri = m.triangles[static_cast<size_t>(t)];
     std::array<int, 3> order{0, 1, 2};  // sides i -> i + 1, longest first
@@ -317,6 +352,7 @@ bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
     for (int i : order) {
         const int a = tri[i], b = tri[(i + 1) % 3], c = tri[(i + 2) % 3];
         if (m.fixedEdges.count(edgeKey(a, b)) != 0 || sameNode(m, a, b)) continue;
+        if (!work.charge(around[a].size())) return false;
         int other = -1;
         for (int s : around[a]) {
             const Tri& o = m.triangles[static_cast<size_t>(s)];
@@ -345,8 +381,8 @@ bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
         around[c].push_back(t1);
         around[d].push_back(t2);
         around.push_back({t, t1, other, t2});
-        sharpenVertex(face, m, around[p], p);
-        if (ringAngle(m, around[p], p, m.uv[p], m.xyz[p]) > before * 1.02) {
+        sharpenVertex(face, m, around[p], p, work);
+        if (ringAngle(m, around[p], p, m.uv[p], m.xyz[p], work) > before * 1.02) {
             --nextNode;
             return true;
         }
@@ -366,7 +402,7 @@ bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
 }
 
 // Splits triangles below target none of whose corners may move; the number split.
-int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target, WorkBudget& work) {
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
     auto around = vertexTriangles(m);
@@ -374,13 +410,13 @@ int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
     for (int node : m.node) nextNode = std::min(nextNode, node - 1);
     int splits = 0;
     const size_t count = m.triangles.size();
-    for (size_t t = 0; t < count; ++t) {
+    for (size_t t = 0; t < count && !work.spent(); ++t) {
         pinned.resize(m.uv.size(), false);  // vertices split in are free
         const auto& tri = m.triangles[t];
         bool stuck = true;
         for (int v : tri) stuck = stuck && (m.node[v] >= 0 || pinned[v]);
         if (!stuck || triangleCos(m, tri) <= cosTarget) continue;
-        splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode) ? 1 : 0;
+        splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode, work) ? 1 : 0;
     }
     return splits;
 }
@@ -410,7 +446,7 @@ double patchAngle(const LocalMesh& m, const std::vector<int>& tris) {
 // triangle from it. False when nothing changed.
 bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                   std::vector<std::vector<int>>& around, const std::vector<bool>& pinned, int v,
-                  int w) {
+                  int w, WorkBudget& work) {
     using Tri = std::array<int, 3>;
     auto has = [](const Tri& tri, int x) {
         return std::find(tri.begin(), tri.end(), x) != tri.end();
@@ -445,6 +481,7 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     for (int x : corners) patch.insert(patch.end(), around[x].begin(), around[x].end());
     std::sort(patch.begin(), patch.end());
     patch.erase(std::unique(patch.begin(), patch.end()), patch.end());
+    if (!work.charge(2 * patch.size())) return false;
     const double before = patchAngle(m, patch);
     std::array<Vec2, 4> oldUv{};
     std::array<Vec3, 4> oldXyz{};
@@ -462,7 +499,7 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
         return ring;
     };
     for (int x : corners) {
-        if (m.node[x] < 0 && !pinned[x]) sharpenVertex(face, m, ringOf(x), x);
+        if (m.node[x] < 0 && !pinned[x]) sharpenVertex(face, m, ringOf(x), x, work);
     }
     if (patchAngle(m, patch) >= before) {
         for (int x : corners) around[x] = ringOf(x);
@@ -479,14 +516,14 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 
 // Flips sides away from the own free vertices of eight or more triangles that touch a
 // triangle below target, the neighbour with most triangles first; the number of flips kept.
-int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
+int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target, WorkBudget& work) {
     constexpr size_t kCrowded = 8;
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
     auto around = vertexTriangles(m);
     std::vector<bool> done(m.uv.size(), false);
     int flips = 0;
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
+    for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         const std::array<int, 3> tri = m.triangles[t];  // flips may change the triangle
         if (triangleCos(m, tri) <= cosTarget) continue;
         for (int v : tri) {
@@ -500,7 +537,7 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
             std::sort(order.rbegin(), order.rend());
             for (const auto& [count, w] : order) {
                 if (around[v].size() < kCrowded) break;
-                flips += flipAndPlace(face, m, around, pinned, v, w) ? 1 : 0;
+                flips += flipAndPlace(face, m, around, pinned, v, w, work) ? 1 : 0;
             }
         }
     }
@@ -508,8 +545,10 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target) {
 }
 
 // True when a and b share exactly the two triangles of their side and two neighbours (the
-// collapse of b onto a keeps the surface a manifold).
-bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b) {
+// collapse of b onto a keeps the surface a manifold); false too once the work is spent.
+bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b,
+               WorkBudget& work) {
+    if (!work.charge(around[a].size() + around[b].size())) return false;
     std::set<int> na, nb;
     for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
     for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
@@ -526,8 +565,9 @@ bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, 
 // Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
 // triangle of b not also of a stays counter-clockwise in (u, v), no side grows past the
 // wanted length h, and the smallest angle does not fall below both 20 degrees and what it was.
-bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
-                        double h) {
+bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int a, int b, double h,
+                        WorkBudget& work) {
+    if (!work.charge(aroundB.size())) return false;
     double before = M_PI, after = M_PI;
     for (int t : aroundB) {
         auto tri = m.triangles[t];
@@ -570,12 +610,13 @@ void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
-int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
+int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+                 WorkBudget& work) {
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
     int collapses = 0;
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
+    for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         if (removed[t]) continue;
         for (int i = 0; i < 3; ++i) {
             int a = m.triangles[t][i], b = m.triangles[t][(i + 1) % 3];
@@ -586,7 +627,10 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
             double h = sizes.onFace(face, mid, m.xyz[a]);
             if (distance(m.xyz[a], m.xyz[b]) >= 0.68 * h) continue;
-            if (!linkHolds(m, around, a, b) || !collapseKeepsShape(m, around[b], a, b, h)) continue;
+            if (!linkHolds(m, around, a, b, work) ||
+                !collapseKeepsShape(m, around[b], a, b, h, work)) {
+                continue;
+            }
             collapseOnto(m, around[b], a, b, touched, removed);
             ++collapses;
             break;
@@ -598,9 +642,10 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
 
 // Smallest angle of the triangles tris once own vertex b is collapsed onto its neighbour a
 // (those of both a and b go); -1 when one would turn over in (u, v) or get a side longer
-// than reach.
+// than reach, or the work is spent.
 double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int a, int b,
-                          double reach) {
+                          double reach, WorkBudget& work) {
+    if (!work.charge(tris.size())) return -1.0;
     double after = M_PI;
     for (int t : tris) {
         auto tri = m.triangles[t];
@@ -621,7 +666,7 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
 // alone. False when no such pair helps (nothing changed then).
 bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
                   const std::vector<std::vector<int>>& around, const std::vector<bool>& pinned,
-                  std::vector<bool>& touched, std::vector<bool>& removed, int b) {
+                  std::vector<bool>& touched, std::vector<bool>& removed, int b, WorkBudget& work) {
     using Tri = std::array<int, 3>;
     auto has = [](const Tri& tri, int v) {
         return std::find(tri.begin(), tri.end(), v) != tri.end();
@@ -629,7 +674,8 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     std::set<int> bNeighbours;
     for (int s : around[b]) bNeighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
     for (int c : bNeighbours) {
-        if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] || !linkHolds(m, around, c, b)) {
+        if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] ||
+            !linkHolds(m, around, c, b, work)) {
             continue;
         }
         // The triangles of b and c, and what the first collapse makes of them (-1: gone).
@@ -658,6 +704,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
         double bestAngle = before * 1.02;
         for (int a : cNeighbours) {
             if (a == c || touched[a]) continue;
+            if (!work.charge(around[a].size() + first.size())) return false;
             // Link condition after the first collapse.
             std::set<int> aNeighbours;
             for (int s : around[a]) {
@@ -707,11 +754,12 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
 // it is, but one vertex in their stead does.
 bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                       const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
-                      std::vector<bool>& removed, int a, int b, double reach) {
+                      std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work) {
     using Tri = std::array<int, 3>;
     auto has = [](const Tri& tri, int v) {
         return std::find(tri.begin(), tri.end(), v) != tri.end();
     };
+    if (!work.charge(around[a].size() + around[b].size())) return false;
     double before = M_PI;
     std::vector<int> ring, moved;
     for (int s : around[a]) {
@@ -727,8 +775,8 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), b, a);
     const Vec2 oldUv = m.uv[a];
     const Vec3 oldXyz = m.xyz[a];
-    sharpenVertex(face, m, ring, a);
-    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a]) > before * 1.02;
+    sharpenVertex(face, m, ring, a, work);
+    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work) > before * 1.02;
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
     }
@@ -753,17 +801,19 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
-int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m) {
+int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+               WorkBudget& work) {
     const double cosTarget = std::cos(kSharpenTarget);
     const double cosPairs = std::cos(35.0 * M_PI / 180.0);
     auto around = vertexTriangles(m);
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
     int collapses = 0;
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
+    for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         if (removed[t] || triangleCos(m, m.triangles[t]) <= cosTarget) continue;
         for (int b : m.triangles[t]) {
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
+            if (!work.charge(around[b].size())) break;
             double before = M_PI;
             std::set<int> neighbours;
             for (int s : around[b]) {
@@ -775,8 +825,8 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
             double bestAngle = before * 1.02;
             for (int a : neighbours) {
                 if (a == b || touched[a]) continue;
-                const double after = angleAfterCollapse(m, around[b], a, b, reach);
-                if (after > bestAngle && linkHolds(m, around, a, b)) {
+                const double after = angleAfterCollapse(m, around[b], a, b, reach, work);
+                if (after > bestAngle && linkHolds(m, around, a, b, work)) {
                     bestAngle = after;
                     best = a;
                 }
@@ -787,12 +837,13 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                 if (triangleCos(m, m.triangles[t]) <= cosPairs) continue;
                 bool done = false;
                 for (int a : m.triangles[t]) {
-                    done =
-                        done || (a != b && m.node[a] < 0 && !pinned[a] && !touched[a] &&
-                                 linkHolds(m, around, a, b) &&
-                                 collapseAndPlace(face, m, around, touched, removed, a, b, reach));
+                    done = done ||
+                           (a != b && m.node[a] < 0 && !pinned[a] && !touched[a] &&
+                            linkHolds(m, around, a, b, work) &&
+                            collapseAndPlace(face, m, around, touched, removed, a, b, reach, work));
                 }
-                if (!done && !collapsePair(face, sizes, m, around, pinned, touched, removed, b)) {
+                if (!done &&
+                    !collapsePair(face, sizes, m, around, pinned, touched, removed, b, work)) {
                     continue;
                 }
                 ++collapses;
@@ -809,27 +860,31 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
 
 }  // namespace
 
-void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh) {
-    for (int pass = 0; pass < kPasses; ++pass) {
-        int flips = flipPass(mesh);
-        int collapses = collapsePass(face, sizes, mesh);
-        smoothPass(face, mesh);
+ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
+                          const std::function<bool()>& interrupted) {
+    ImproveReport report;
+    report.bound = kWorkPerTriangle * mesh.triangles.size() + kWorkFloor;
+    WorkBudget work(report.bound, interrupted);
+    for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
+        int flips = flipPass(mesh, work);
+        int collapses = collapsePass(face, sizes, mesh, work);
+        smoothPass(face, mesh, work);
         if (flips == 0 && collapses == 0 && pass > 0) break;
     }
-    flipPass(mesh);
-    for (int pass = 0; pass < 2; ++pass) {
-        sharpenPass(face, mesh, kSharpenTarget);
-        if (flipPass(mesh) == 0) break;
+    flipPass(mesh, work);
+    for (int pass = 0; pass < 2 && !work.spent(); ++pass) {
+        sharpenPass(face, mesh, kSharpenTarget, work);
+        if (flipPass(mesh, work) == 0) break;
     }
-    for (int pass = 0; pass < 3; ++pass) {
-        if (rescuePass(face, sizes, mesh) == 0) break;
-        flipPass(mesh);
-        sharpenPass(face, mesh, kSharpenTarget);
+    for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
+        if (rescuePass(face, sizes, mesh, work) == 0) break;
+        flipPass(mesh, work);
+        sharpenPass(face, mesh, kSharpenTarget, work);
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        if (splitPass(face, mesh, kSharpenTarget) == 0) break;
-        flipPass(mesh);
-        sharpenPass(face, mesh, kSharpenTarget);
+    for (int pass = 0; pass < 2 && !work.spent(); ++pass) {
+        if (splitPass(face, mesh, kSharpenTarget, work) == 0) break;
+        flipPass(mesh, work);
+        sharpenPass(face, mesh, kSharpenTarget, work);
     }
     // Moves settle one another's neighbours: a few more rounds until no flip helps. They never
     // lower the smallest angle of what they touch, so a face near the target aims a little
@@ -838,11 +893,14 @@ void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
     for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
     const double target =
         std::clamp(patchAngle(mesh, all) + kPolishMargin, kSharpenTarget, kPolishTarget);
-    for (int pass = 0; pass < 3; ++pass) {
-        valencePass(face, mesh, target);
-        sharpenPass(face, mesh, target);
-        if (flipPass(mesh) == 0) break;
+    for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
+        valencePass(face, mesh, target, work);
+        sharpenPass(face, mesh, target, work);
+        if (flipPass(mesh, work) == 0) break;
     }
+    report.work = work.work();
+    report.stopped = work.spent();
+    return report;
 }
 
 FaceMesh toFaceMesh(const lattix_cad_face_t* face, const LocalMesh& m) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -28,9 +29,27 @@ inline std::uint64_t edgeKey(int a, int b) {
            static_cast<std::uint32_t>(b);
 }
 
+/// Work an improvement may spend: kWorkPerTriangle units per triangle it starts with, and
+/// kWorkFloor more. A unit is one triangle measured by a move (a vertex placement, a flip, a
+/// collapse or a split tried). Sound faces spend a few hundred per triangle (a few thousand
+/// on narrow strips of a few hundred triangles); a damaged face whose vertex carries
+/// thousands of triangles would otherwise cost the square or cube of its size.
+constexpr std::uint64_t kWorkPerTriangle = 10000;
+constexpr std::uint64_t kWorkFloor = 2000000;
+
+/// What an improvement spent: units of work, the bound it had, and whether it stopped early
+/// (bound reached or interrupted; the mesh is then valid, only less improved).
+struct ImproveReport {
+    std::uint64_t work = 0;
+    std::uint64_t bound = 0;
+    bool stopped = false;
+};
+
 /// Flips, smooths, collapses and splits the face's triangles to raise their smallest angles
-/// in space; the vertices on CAD edges stay.
-void improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh);
+/// in space; the vertices on CAD edges stay. Stops at the work bound, or when interrupted
+/// (polled now and then; may be empty) answers true.
+ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
+                          const std::function<bool()>& interrupted = {});
 
 /// The face's result: its own vertices (those used, renumbered in order) and its
 /// triangles oriented by the face's orientation, without triangles that collapse in space

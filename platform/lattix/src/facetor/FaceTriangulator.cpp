@@ -537,7 +537,7 @@ FaceMesh Refiner::extract() {
         if (a != index.end() && b != index.end())
             local.fixedEdges.insert(edgeKey(a->second, b->second));
     }
-    improveFace(in_.face, *in_.sizes, local);
+    improveFace(in_.face, *in_.sizes, local, in_.interrupted);
     return toFaceMesh(in_.face, local);
 }
 

@@ -1,0 +1,136 @@
+// The face improver's work bound and interrupt: a damaged face whose one free vertex carries
+// thousands of triangles (what a face whose surface fails inside its domain triangulates to)
+// ends within the bound with a valid mesh, and a sound face never meets the bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "facetor/CadData.h"
+#include "facetor/FaceImprover.h"
+
+namespace lattix_test {
+namespace {
+
+using lattix::facetor::ImproveReport;
+using lattix::facetor::LocalMesh;
+
+// The plane z = 0 with (u, v) as (x, y).
+int planeSurface(const double uv[2], double xyz[3], double du[3], double dv[3], double*, double*,
+                 double*, void*) {
+    xyz[0] = uv[0];
+    xyz[1] = uv[1];
+    xyz[2] = 0.0;
+    if (du != nullptr) du[0] = 1.0, du[1] = 0.0, du[2] = 0.0;
+    if (dv != nullptr) dv[0] = 0.0, dv[1] = 1.0, dv[2] = 0.0;
+    return 0;
+}
+
+// A plane face and the size field of an empty CAD (the session's default sizes).
+struct PlaneFace {
+    lattix_cad_t cad;
+    lattix_cad_face_t face;
+    lattix::facetor::SizeField sizes{lattix::facetor::FacetorParameters{}, cad, 20.0, {}};
+    PlaneFace() { face.surface = planeSurface; }
+};
+
+// Adds a vertex at (u, v): a shared one when node >= 0, else the face's own.
+int addVertex(LocalMesh& m, double u, double v, int node) {
+    m.uv.push_back({u, v});
+    m.xyz.push_back({u, v, 0.0});
+    m.node.push_back(node);
+    return static_cast<int>(m.uv.size()) - 1;
+}
+
+// A regular polygon of n boundary vertices (fixed sides) around one own vertex near its
+// centre: n triangles meeting at a vertex with angles of 360/n degrees.
+LocalMesh fan(int n) {
+    LocalMesh m;
+    const int centre = addVertex(m, 0.3, -0.2, -1);
+    for (int k = 0; k < n; ++k)
+        addVertex(m, 10.0 * std::cos(2 * M_PI * k / n), 10.0 * std::sin(2 * M_PI * k / n), k);
+    for (int k = 0; k < n; ++k) {
+        const int a = 1 + k, b = 1 + (k + 1) % n;
+        m.triangles.push_back({centre, a, b});
+        m.fixedEdges.insert(lattix::facetor::edgeKey(a, b));
+    }
+    return m;
+}
+
+// A square of side 10 in a grid of cells x cells, each split in two, its border fixed.
+LocalMesh grid(int cells) {
+    LocalMesh m;
+    auto at = [cells](int i, int j) { return i * (cells + 1) + j; };
+    for (int i = 0; i <= cells; ++i)
+        for (int j = 0; j <= cells; ++j) {
+            const bool border = i == 0 || j == 0 || i == cells || j == cells;
+            addVertex(m, 10.0 * i / cells, 10.0 * j / cells, border ? at(i, j) : -1 - at(i, j));
+        }
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            m.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            m.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    for (int k = 0; k < cells; ++k) {
+        for (auto [a, b] : {std::pair{at(k, 0), at(k + 1, 0)},
+                            {at(k, cells), at(k + 1, cells)},
+                            {at(0, k), at(0, k + 1)},
+                            {at(cells, k), at(cells, k + 1)}})
+            m.fixedEdges.insert(lattix::facetor::edgeKey(a, b));
+    }
+    return m;
+}
+
+// Every triangle counter-clockwise in (u, v); their areas sum to `area`.
+void expectValid(const LocalMesh& m, double area) {
+    double sum = 0.0;
+    for (const auto& t : m.triangles) {
+        const auto &a = m.uv[t[0]], &b = m.uv[t[1]], &c = m.uv[t[2]];
+        const double twice = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        EXPECT_GT(twice, 0.0);
+        sum += 0.5 * twice;
+    }
+    EXPECT_NEAR(sum, area, 1e-6 * area);
+}
+
+TEST(FaceImprover, AVertexOfThousandsOfTrianglesEndsWithinTheBound) {
+    PlaneFace plane;
+    const int n = 1500;
+    LocalMesh m = fan(n);
+    const ImproveReport report = lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+    EXPECT_EQ(report.bound, lattix::facetor::kWorkPerTriangle * n + lattix::facetor::kWorkFloor);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_LE(report.work, report.bound);
+    expectValid(m, 0.5 * n * 100.0 * std::sin(2 * M_PI / n));
+}
+
+TEST(FaceImprover, ASoundFaceIsImprovedWellWithinTheBound) {
+    PlaneFace plane;
+    LocalMesh m = grid(12);
+    // Free vertices pushed off the grid, so that there is work to do.
+    for (size_t v = 0; v < m.uv.size(); ++v) {
+        if (m.node[v] >= 0) continue;
+        m.uv[v][0] += 0.3 * std::sin(3.0 * v);
+        m.xyz[v][0] = m.uv[v][0];
+    }
+    const ImproveReport report = lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+    EXPECT_FALSE(report.stopped);
+    EXPECT_GT(report.work, 0u);
+    EXPECT_LT(report.work, report.bound / 4);
+    expectValid(m, 100.0);
+}
+
+TEST(FaceImprover, AnInterruptStopsTheImprovement) {
+    PlaneFace plane;
+    LocalMesh m = fan(1500);
+    int polls = 0;
+    const std::function<bool()> stop = [&polls] { return ++polls > 0; };
+    const ImproveReport report = lattix::facetor::improveFace(&plane.face, plane.sizes, m, stop);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(polls, 1);
+    EXPECT_LT(report.work, report.bound / 100);
+    expectValid(m, 0.5 * 1500 * 100.0 * std::sin(2 * M_PI / 1500));
+}
+
+}  // namespace
+}  // namespace lattix_test
