@@ -1,43 +1,25 @@
 // COutputSet: the files of one run reach the output folder all together or not at all.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "HostTestFiles.h"
 #include "OutputSet.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "molvex-outputset-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~Folder() { fs::remove_all(path); }
+using host_test::Slurp;
+using host_test::Snapshot;
+
+// A temporary folder of this file's tests.
+struct Folder : host_test::Folder {
+    Folder() : host_test::Folder("molvex-outputset") {}
 };
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Every entry under `root` (hidden ones too) with its content, "<folder>" for a folder.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
-        entries[fs::relative(e.path(), root).string()] =
-            e.is_directory() ? std::string("<folder>") : Slurp(e.path());
-    return entries;
-}
 
 // Stages `name` with `text` in it.
 void Write(COutputSet& set, const std::string& name, const std::string& text) {

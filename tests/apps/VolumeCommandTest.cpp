@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "HostTestFiles.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
@@ -25,6 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using host_test::Slurp;
+using host_test::Snapshot;
 
 struct Triangle {
     std::array<double, 9> xyz;
@@ -74,17 +77,19 @@ void WriteGmf(const fs::path& path, const std::vector<Triangle>& triangles) {
     out << "End\n";
 }
 
+using SolidPtr = std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)>;
+
+// The volume mesh of a GMF file written by the host; null when it cannot be read.
+SolidPtr ReadVolumeMesh(const fs::path& path) {
+    CDataFileImplement files;
+    return SolidPtr(files.ReadMeshFile_Solid(CString::FromUtf8(path.string())),
+                    [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+}
+
 struct Result {
     int status = -1;
     std::string out, err;
 };
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs the host with `args` (shell words, quoted by the caller), capturing both streams.
 // `environment` (NAME='value' words) goes before the command.
@@ -101,23 +106,10 @@ Result RunHost(const fs::path& folder, const std::string& args,
     return r;
 }
 
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "molvex-volume-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~Folder() { fs::remove_all(path); }
+// A temporary folder of this file's tests.
+struct Folder : host_test::Folder {
+    Folder() : host_test::Folder("molvex-volume") {}
 };
-
-// Every entry under `root` (hidden ones too) with its content, "<folder>" for a folder.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
-        entries[fs::relative(e.path(), root).string()] =
-            e.is_directory() ? std::string("<folder>") : Slurp(e.path());
-    return entries;
-}
 
 // The box [0, x] x [0, y] x [0, z] with each side in n x n squares of two triangles, outward.
 std::vector<Triangle> GridBox(double x, double y, double z, int n) {
@@ -185,10 +177,7 @@ TEST(VolumeCommand, MeshesAClosedSurfaceAndWritesFilesThatReadBack) {
     EXPECT_GE(tets, 5u);
     EXPECT_NE(r.out.find("median"), std::string::npos);
 
-    CDataFileImplement files;
-    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> solid(
-        files.ReadMeshFile_Solid(CString::FromUtf8((folder.path / "out" / "box.mesh").string())),
-        [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    const SolidPtr solid = ReadVolumeMesh(folder.path / "out" / "box.mesh");
     ASSERT_TRUE(solid);
     EXPECT_EQ(solid->m_VertexDataVector->size(), nodes);
     EXPECT_EQ(solid->m_TetrahedralDataVector->size(), tets);
@@ -443,11 +432,7 @@ TEST(VolumeCommand, WarnsOfAnUnusableMeshAndRemeshingTheSurfaceMendsIt) {
         << mended.out;
     EXPECT_GT(std::stoul(m[1]), 6u * 25u);  // each 10 mm side in 2 mm triangles
 
-    CDataFileImplement files;
-    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> solid(
-        files.ReadMeshFile_Solid(
-            CString::FromUtf8((folder.path / "remeshed" / "sliver.mesh").string())),
-        [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    const SolidPtr solid = ReadVolumeMesh(folder.path / "remeshed" / "sliver.mesh");
     ASSERT_TRUE(solid);
     const std::vector<Vec3f>& p = *solid->m_VertexDataVector;
     double volume = 0, longest = 0;
@@ -532,11 +517,7 @@ TEST(VolumeCommand, TheProgramRoadMeshesTheSamplePartAndLeavesNoWorkFile) {
         folder.path, "volume '" + part + "' -o '" + (folder.path / "out").string() + "' --program",
         "MOLVEX_DATA='" + data.string() + "' ");
     ASSERT_EQ(r.status, 0) << r.err;
-    CDataFileImplement files;
-    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> solid(
-        files.ReadMeshFile_Solid(
-            CString::FromUtf8((folder.path / "out" / "ribbed_plate.mesh").string())),
-        [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    const SolidPtr solid = ReadVolumeMesh(folder.path / "out" / "ribbed_plate.mesh");
     ASSERT_TRUE(solid);
     ASSERT_FALSE(solid->m_TetrahedralDataVector->empty());
     // Positive cells in the tables' orientation: ((p1 - p0) x (p2 - p0)) . (p3 - p0) < 0.
