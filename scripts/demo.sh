@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds Release into build/ and runs the command-line host.
+# Builds Release into build/ and runs the command-line host on the sample part.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --build "$top/build" -j "${JOBS:-$(nproc)}"
-"$top/build/bin/molvex" --version
-"$top/build/bin/molvex" --help
-# The host's first job: the volume mesh of the sample part's closed surface.
-"$top/build/bin/molvex" volume "$top/examples/ribbed_plate.stl" -o "$top/out"
+molvex="$top/build/bin/molvex"
+"$molvex" --version
+"$molvex" --help
+# The engine's own road: the CAD part meshed into one closed surface per body, then each
+# body's surface filled with tetrahedra. The two steps write to folders of their own, since
+# a body's surface and its volume mesh share the name NAME_k.mesh.
+"$molvex" surface "$top/examples/ribbed_plate.step" -o "$top/out/surface"
+for body in "$top"/out/surface/ribbed_plate_*.mesh; do
+  "$molvex" volume "$body" -o "$top/out/volume"
+done

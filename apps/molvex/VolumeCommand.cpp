@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "OutputSet.h"
 #include "TerminalView.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/GmfVolumeFile.h"
+#include "trellis/LXPolishParameter.h"
 #include "trellis/LattixTools.h"
 #include "trellis/ReadFailure.h"
 #include "trellis/SolidDataNewImplement.h"
@@ -25,8 +27,8 @@
 
 const char kVolumeUsage[] =
     "usage: molvex volume SURFACE [-o DIR] [--gradation G] "
-    "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--program] "
-    "[--yes|--no]\n";
+    "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--remesh MM] "
+    "[--program] [--yes|--no]\n";
 
 namespace {
 
@@ -43,6 +45,7 @@ struct VolumeOptions {
     double gradation = 1.05;
     int optimisationLevel = 3;
     double timeLimit = -1;  // seconds; 0 none; below 0: derived from the surface's size
+    double remeshSize = 0;  // millimetres; 0: the surface is meshed as given
     bool answerYes = false;
     bool program = false;  // through the tetrahedral program over exchange files
 };
@@ -101,6 +104,16 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
                              ">= 0 (0 for none)\n");
                 return false;
             }
+        } else if (arg == "--remesh" && hasValue) {
+            char* end = nullptr;
+            options.remeshSize = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.remeshSize > 0.0) ||
+                options.remeshSize > 1e6) {
+                std::fprintf(stderr,
+                             "molvex volume: the remeshing size must be a number of millimetres "
+                             "above 0\n");
+                return false;
+            }
         } else if (arg == "--program") {
             options.program = true;
         } else if (arg == "--yes" || arg == "--no") {
@@ -128,6 +141,9 @@ std::string LowerExtension(const std::string& path) {
 
 // Reads the surface mesh file through the engine's reader for its extension.
 SurfacePtr ReadSurface(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        throw CommandError{path + " is a folder, not a surface mesh file"};
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) throw CommandError{"cannot open " + path};
     std::fclose(probe);
@@ -175,34 +191,91 @@ void CleanSurface(CSurfaceData* surface) {
     m_DataSurfaceTool.Remove_Repeat(surface, false);
 }
 
-// The number of triangle sides not matched by exactly one opposite side of another triangle:
-// 0 for a closed, consistently oriented surface.
-size_t CountUnmatchedSides(const CSurfaceData* surface) {
-    std::map<std::pair<const CVertexData*, const CVertexData*>, int> sides;
+// "(x, y, z)" of a node, for messages.
+std::string Position(const CVertexData* node) {
+    char text[96];
+    const Vec3f& p = node->m_Position;
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", p.x, p.y, p.z);
+    return text;
+}
+
+// Refuses a surface that is not closed: every triangle side must be matched by exactly one
+// opposite side of another triangle. The message gives the count of unmatched sides and the
+// first of them in face order, so that the opening can be found.
+void CheckClosed(const CSurfaceData* surface, const std::string& what) {
+    using Side = std::pair<const CVertexData*, const CVertexData*>;
+    std::map<Side, int> sides;
     for (const CTriangleData* f : surface->m_FaceArray) {
         for (int k = 0; k < 3; ++k) ++sides[{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]}];
     }
-    size_t unmatched = 0;
-    for (const auto& [side, count] : sides) {
+    const auto unmatched = [&sides](const Side& side) {
         const auto back = sides.find({side.second, side.first});
-        if (count != 1 || back == sides.end() || back->second != 1) ++unmatched;
+        return sides.at(side) != 1 || back == sides.end() || back->second != 1;
+    };
+    size_t count = 0;
+    for (const auto& entry : sides) count += unmatched(entry.first) ? 1 : 0;
+    if (count == 0) return;
+    for (const CTriangleData* f : surface->m_FaceArray) {
+        for (int k = 0; k < 3; ++k) {
+            const Side side{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]};
+            if (!unmatched(side)) continue;
+            throw CommandError{what + ": the surface is not closed: " + std::to_string(count) +
+                               " triangle sides without a matching neighbour, the first from " +
+                               Position(side.first) + " to " + Position(side.second)};
+        }
     }
-    return unmatched;
 }
 
-// Minimum, median, worst decile and worst of the tetrahedra's ratios (larger is worse).
-void PrintQuality(CSolidDataNew* solid) {
+// The tetrahedra's ratios of circumscribed diameter to inscribed radius (6 regular, larger
+// is worse), summed up.
+struct QualitySummary {
+    size_t count = 0;
+    size_t above100 = 0;
+    float best = 0, median = 0, worstDecile = 0, worst = 0;
+};
+
+QualitySummary SummariseQuality(CSolidDataNew* solid) {
+    QualitySummary q;
     CSolidDataNewImplement tool;
     std::unique_ptr<float[]> ratios(tool.CheckAspectRatio(solid));
-    const size_t count = solid->m_TetrahedralDataVector->size();
-    if (!ratios || count == 0) return;
-    std::vector<float> sorted(ratios.get(), ratios.get() + count);
+    q.count = solid->m_TetrahedralDataVector->size();
+    if (!ratios || q.count == 0) return QualitySummary();
+    std::vector<float> sorted(ratios.get(), ratios.get() + q.count);
     std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](double q) { return sorted[static_cast<size_t>(q * (count - 1))]; };
+    const auto at = [&](double f) { return sorted[static_cast<size_t>(f * (q.count - 1))]; };
+    q.best = sorted.front();
+    q.median = at(0.5);
+    q.worstDecile = at(0.9);
+    q.worst = sorted.back();
+    q.above100 =
+        static_cast<size_t>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 100.0f));
+    return q;
+}
+
+void PrintQuality(const QualitySummary& q) {
+    if (q.count == 0) return;
     std::printf(
         "quality (circumscribed diameter / inscribed radius, 6 is regular, larger is worse):\n"
         "  best %.3f  median %.3f  worst decile from %.3f  worst %.3f\n",
-        sorted.front(), at(0.5), at(0.9), sorted.back());
+        q.best, q.median, q.worstDecile, q.worst);
+}
+
+// Past either bound a flow or warp analysis on the mesh is not to be trusted: cells that flat
+// make its matrices nearly singular.
+constexpr double kUnusableShare = 0.01;  // of the cells above a ratio of 100
+constexpr double kUnusableWorst = 1e4;
+
+// One line on standard error, after the summary, when the mesh is unusable for an analysis.
+void WarnWhenUnusable(const QualitySummary& q, const VolumeOptions& options) {
+    const double share = q.count == 0 ? 0.0 : static_cast<double>(q.above100) / q.count;
+    if (!(share > kUnusableShare) && !(q.worst > kUnusableWorst)) return;
+    const char* advice = options.remeshSize > 0 ? "remesh the surface at a smaller --remesh size"
+                                                : "remesh the surface first with --remesh SIZE";
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "molvex volume: warning: %s: the mesh is unusable for an analysis (%.1f%% of "
+                 "the tetrahedra above 100, worst %.3g); %s\n",
+                 options.surface.c_str(), 100.0 * share, q.worst, advice);
 }
 
 // Adds the time since the last lap to one phase.
@@ -270,6 +343,79 @@ SolidPtr MeshThroughProgram(CSurfaceData* surface, const VolumeOptions& options,
     return solid;
 }
 
+// The files of a run, in the output folder, named after the surface.
+const char* const kVolumeFiles[] = {".bdf", ".mesh", ".pg3"};
+
+// Refuses, before the mesher runs, an output folder that cannot take the run's files: one
+// with a folder in the place of a file, or where a file would replace the input surface.
+void CheckOutputFolder(const VolumeOptions& options, const COutputSet& set,
+                       const std::string& name) {
+    for (const char* ext : kVolumeFiles) {
+        const std::string target = set.Target(name + ext);
+        const std::string why = set.Blocked(name + ext);
+        if (!why.empty()) throw CommandError{"cannot write " + target + ": " + why};
+        std::error_code ec;
+        if (fs::equivalent(target, options.surface, ec)) {
+            throw CommandError{"cannot write " + target +
+                               ": it is the surface being meshed; choose another folder with -o"};
+        }
+    }
+}
+
+// The closed surface remeshed at the size asked for by the surface optimiser, which finds the
+// sharp edges itself (by its ridge angle) and keeps them as feature lines: the part keeps
+// its shape while the input's slivers go. The result must be closed as well.
+SurfacePtr RemeshSurface(CSurfaceData* surface, const VolumeOptions& options) {
+    // Nothing is required: a marked face or edge would keep the input's triangles.
+    for (CTriangleData* f : surface->m_FaceArray) {
+        f->m_Flag = 0;
+        for (CEdgeData* e : f->m_Edge)
+            if (e != nullptr) e->m_Flag = 0;
+    }
+    // Enrichment lets the optimiser split edges down to the size (without it, it only
+    // coarsens); the gradation is its own default.
+    const CLXPolishParameter parameter(/*enrich*/ true, /*optimisation*/ 3,
+                                       /*hausdorffLike*/ false, /*quadraticElements*/ false,
+                                       /*gradation*/ 1.3, /*reservedValue*/ 0,
+                                       /*targetVertexCount*/ 0, options.remeshSize,
+                                       /*removeBadInputElements*/ false);
+    SurfacePtr remeshed(CLattixTools::RemeshCSurfaceData(surface, parameter));
+    char size[32];
+    std::snprintf(size, sizeof size, "%g mm", options.remeshSize);
+    if (!remeshed || remeshed->m_FaceArray.empty()) {
+        std::string reason;
+        CLattixTools::GetLastLattixError(&reason);
+        throw CommandError{options.surface + ": the surface cannot be remeshed at " + size +
+                           (reason.empty() ? std::string() : ": " + reason)};
+    }
+    CheckClosed(remeshed.get(), options.surface + " remeshed at " + size);
+    std::printf("%s: remeshed at %s: %zu triangles (from %zu)\n", options.surface.c_str(), size,
+                remeshed->m_FaceArray.size(), surface->m_FaceArray.size());
+    return remeshed;
+}
+
+// Writes the run's files as one set: all of them in place, or none.
+void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set) {
+    CArray<CSolidDataNew*> solids;
+    solids.Add(solid);
+    CSolidDataNewImplement tool;
+    CArray<int> noSourceIndices;
+    const auto write = [&](const std::string& ext, const CString& path) {
+        if (ext == ".bdf") return tool.WriteNastranFile(path, solids);
+        if (ext == ".mesh") return trellis::WriteGmfVolume(*solid, path);
+        // The analyses' own file; its BCM3 companion comes only for cells with mirror faces.
+        return tool.WritePG3File(path, solids, noSourceIndices, true);
+    };
+    std::string error;
+    for (const char* ext : kVolumeFiles) {
+        const std::string staged = set.Stage(name + ext, &error);
+        if (staged.empty()) throw CommandError{error};
+        if (!write(ext, CString::FromUtf8(staged)))
+            throw CommandError{"cannot write " + set.Target(name + ext)};
+    }
+    if (!set.Commit(&error)) throw CommandError{error};
+}
+
 int Run(const VolumeOptions& options, VolumeTimings* timings) {
     CTerminalView view(stderr, options.answerYes);
     view.Install();
@@ -281,18 +427,21 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     view.Release(true);
     clock.Lap(&VolumeTimings::read);
     CleanSurface(surface.get());
-    const size_t unmatched = CountUnmatchedSides(surface.get());
-    if (unmatched > 0) {
-        throw CommandError{options.surface + ": the surface is not closed (" +
-                           std::to_string(unmatched) +
-                           " triangle sides without a matching neighbour)"};
-    }
+    CheckClosed(surface.get(), options.surface);
     clock.Lap(&VolumeTimings::clean);
 
     std::error_code ec;
     fs::create_directories(options.folder, ec);
     if (!fs::is_directory(options.folder)) {
         throw CommandError{"cannot create the output folder " + options.folder};
+    }
+    const std::string name = fs::path(options.surface).stem().string();
+    COutputSet files(options.folder);
+    CheckOutputFolder(options, files, name);
+
+    if (options.remeshSize > 0) {
+        surface = RemeshSurface(surface.get(), options);
+        clock.Lap(&VolumeTimings::remesh);
     }
 
     const double timeLimit =
@@ -301,28 +450,16 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
                                      : MeshInProcess(surface.get(), options, timeLimit);
     clock.Lap(&VolumeTimings::mesh);
 
-    const std::string name = fs::path(options.surface).stem().string();
-    const std::string bdf = (fs::path(options.folder) / (name + ".bdf")).string();
-    const std::string mesh = (fs::path(options.folder) / (name + ".mesh")).string();
-    CArray<CSolidDataNew*> solids;
-    solids.Add(solid.get());
-    CSolidDataNewImplement tool;
-    if (!tool.WriteNastranFile(CString::FromUtf8(bdf), solids)) {
-        throw CommandError{"cannot write " + bdf};
-    }
-    if (!trellis::WriteGmfVolume(*solid, CString::FromUtf8(mesh)))
-        throw CommandError{"cannot write " + mesh};
-    // The analyses' own file; its BCM3 companion comes only for cells with mirror faces.
-    const std::string pg3 = (fs::path(options.folder) / (name + ".pg3")).string();
-    CArray<int> noSourceIndices;
-    if (!tool.WritePG3File(CString::FromUtf8(pg3), solids, noSourceIndices, true))
-        throw CommandError{"cannot write " + pg3};
+    WriteVolumeFiles(solid.get(), name, files);
     clock.Lap(&VolumeTimings::write);
 
     std::printf("%s: %zu nodes, %zu tetrahedra\n", options.surface.c_str(),
                 solid->m_VertexDataVector->size(), solid->m_TetrahedralDataVector->size());
-    PrintQuality(solid.get());
-    std::printf("wrote %s, %s and %s\n", bdf.c_str(), mesh.c_str(), pg3.c_str());
+    const QualitySummary quality = SummariseQuality(solid.get());
+    PrintQuality(quality);
+    std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
+                files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
+    WarnWhenUnusable(quality, options);
     clock.Lap(&VolumeTimings::report);
     return 0;
 }

@@ -5,8 +5,9 @@
 struct VolumeTimings {
     double read = 0;    ///< reading the surface file
     double clean = 0;   ///< merging repeated nodes, dropping repeated faces, the closedness check
+    double remesh = 0;  ///< the surface remeshed first (--remesh)
     double mesh = 0;    ///< CLattixTools::TransformTriangleToTetra (mesher and conversion)
-    double write = 0;   ///< the NASTRAN and GMF files
+    double write = 0;   ///< the NASTRAN, GMF and PG3 files
     double report = 0;  ///< counts and the quality summary
 };
 

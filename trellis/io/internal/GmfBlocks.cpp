@@ -1,7 +1,9 @@
 #include "io/internal/GmfBlocks.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -198,14 +200,52 @@ int OpenLibrary(Io& io, const CString& path, int& version) {
     return index;
 }
 
+// Why the library would not open a text file, when a Vertices or Triangles block announces
+// more lines than follow it (the library refuses a count the rest of the file cannot hold
+// without saying so); empty when both blocks are whole.
+std::string TextBlockPastEnd(const CString& path) {
+    TextScanner in;
+    if (!in.Open(path)) return {};
+    std::string line;
+    std::vector<Vec3f> points;
+    std::vector<std::array<int32_t, 3>> triangles;
+    while (in.ReadLine(line)) {
+        const bool vertices = StartsWithWord(line, "Vertices");
+        if (!vertices && !StartsWithWord(line, "Triangles")) continue;
+        // The count follows on the keyword's line or on the next one.
+        const size_t rest = line.find_first_not_of(" \t", vertices ? 8 : 9);
+        int32_t count = 0;
+        if (rest != std::string::npos) {
+            char* end = nullptr;
+            const long value = std::strtol(line.c_str() + rest, &end, 10);
+            if (end == line.c_str() + rest || value < 0 || value > INT32_MAX) return {};
+            count = static_cast<int32_t>(value);
+        } else if (!ReadCount(in, count)) {
+            return {};
+        }
+        const bool read = vertices ? ReadTextPoints(in, count, points, nullptr)
+                                   : ReadTextElements(in, count, triangles, nullptr);
+        if (read) continue;
+        const size_t held = vertices ? points.size() : triangles.size();
+        return std::string("the ") + (vertices ? "Vertices" : "Triangles") + " block announces " +
+               std::to_string(count) + (vertices ? " vertices" : " triangles") +
+               " but the file holds only " + std::to_string(held);
+    }
+    return {};
+}
+
 template <class Io>
 GmfReadResult ReadSurfaceThrough(Io& io, const CString& path, bool withQuads, GmfSurfaceBlocks& b) {
     int version = 0;
     const int index = OpenLibrary(io, path, version);
     if (index == 0) {
-        Refuse(
-            "not a GMF mesh this reader knows (binary of version 1 or 2, or text of version "
-            "1 to 3, in three dimensions)");
+        const std::string name = path.ToUtf8();
+        const bool text = name.size() >= 5 && name.compare(name.size() - 5, 5, ".mesh") == 0;
+        const std::string pastEnd = text ? TextBlockPastEnd(path) : std::string();
+        Refuse(!pastEnd.empty()
+                   ? pastEnd
+                   : "not a GMF mesh this reader knows (binary of version 1 or 2, or text of "
+                     "version 1 to 3, in three dimensions)");
         return GmfReadResult::kCannotOpen;
     }
     bool ok = ReadLibraryPoints(io, index, version, b.points, &b.pointRefs) &&
