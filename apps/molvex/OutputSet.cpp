@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "win/ProcessCleanup.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,6 +38,7 @@ COutputSet::COutputSet(std::string folder) : m_folder(std::move(folder)) {}
 
 COutputSet::~COutputSet() {
     if (m_private.empty()) return;
+    win::ForgetPrivateFolder(m_private);
     std::error_code ec;
     fs::remove_all(m_private, ec);
 }
@@ -54,18 +57,22 @@ std::string COutputSet::Blocked(const std::string& name) const {
 
 std::string COutputSet::Stage(const std::string& name, std::string* error) {
     if (m_private.empty()) {
-        std::string pattern = (fs::path(m_folder) / ".molvex-output-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        // An interrupt removes it with the host's other private folders.
+        std::string folder = win::MakePrivateFolderIn(m_folder, ".molvex-output");
+        if (folder.empty()) {
             *error = "cannot make a private folder in " + m_folder + ": " + LastError();
             return {};
         }
-        m_private = pattern;
+        m_private = std::move(folder);
     }
     return (fs::path(m_private) / name).string();
 }
 
 bool COutputSet::Commit(std::string* error) {
     if (m_private.empty()) return true;
+    // From here the folder keeps the previous versions of replaced files: an interrupt
+    // leaves it rather than take them.
+    win::ForgetPrivateFolder(m_private);
     // The staged files in name order, so that a failure is met at the same file every time.
     std::vector<std::string> names;
     std::error_code ec;

@@ -57,16 +57,6 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A run stopped by SIGINT or SIGTERM ends its helper programs and removes its temporary
-    // folders; those of runs that were killed outright go at the next start.
-    win::InstallInterruptCleanup();
-    win::RemoveStaleTemporaryFolders();
-    if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
-        return RunSurfaceCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
-        return RunVolumeCommand(argc - 2, argv + 2);
-    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         PrintHelp();
         return 0;
@@ -74,6 +64,16 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("molvex %s\n", MOLVEX_VERSION);
         return 0;
+    }
+    // A job stopped by SIGINT or SIGTERM ends its helper programs and removes its temporary
+    // folders; those of jobs that were killed outright go at the next start.
+    win::InstallInterruptCleanup();
+    win::RemoveStaleTemporaryFolders();
+    if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
+        return RunSurfaceCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
+        return RunVolumeCommand(argc - 2, argv + 2);
     }
     std::fprintf(stderr, "%s", kUsage);
     return 2;

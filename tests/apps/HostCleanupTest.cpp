@@ -173,10 +173,11 @@ TEST(HostCleanup, FoldersOfEndedRunsGoAtTheNextStart) {
         std::ofstream(folder / "MolvexMVTemp" / "temp.step") << "copy";
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     }
-    const pid_t host = StartHost(scratch, {"--version"});
+    // Any job clears them, even one that then fails; --help and --version leave them.
+    const pid_t host = StartHost(scratch, {"lines", (scratch.path / "none.bea").string()});
     ASSERT_GT(host, 0);
     const int status = WaitFor(host);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(running / "MolvexMVTemp" / "temp.step"));
 }

@@ -118,13 +118,24 @@ bool Install() {
 }  // namespace
 
 std::string MakePrivateTemporaryFolder() {
+    return MakePrivateFolderIn(TemporaryBase(), "molvex-" + std::to_string(::getpid()));
+}
+
+std::string MakePrivateFolderIn(const std::string& parent, const std::string& prefix) {
     Tables& tables = TablesOf();
     std::lock_guard<std::mutex> lock(tables.mutex);
     if (tables.closing) return std::string();
-    std::string pattern = TemporaryBase() + "/molvex-" + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = parent + "/" + prefix + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return std::string();
     tables.folders.push_back(pattern);
     return pattern;
+}
+
+void ForgetPrivateFolder(const std::string& path) {
+    Tables& tables = TablesOf();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    tables.folders.erase(std::remove(tables.folders.begin(), tables.folders.end(), path),
+                         tables.folders.end());
 }
 
 bool InstallInterruptCleanup() {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "win/ChildProcess.h"
 #include "win/ProcessCleanup.h"
@@ -150,6 +151,39 @@ TEST_F(ProcessCleanupTest, SigtermEndsTheChildAndRemovesTheFoldersFirst) {
     ASSERT_GT(child, 0);
     for (int wait = 0; wait < 200 && !Ended(child); ++wait) ::usleep(10000);
     EXPECT_TRUE(Ended(child));
+}
+
+// Private folders made beside a result go with the others; one that its owner took back
+// (it holds files being moved into place) stays for its owner.
+TEST_F(ProcessCleanupTest, SigtermRemovesFoldersMadeElsewhereButNotForgottenOnes) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const fs::path out = base / "out";
+    fs::create_directory(out);
+    const fs::path record = base / "kept.name";
+    EXPECT_EXIT(
+        {
+            if (!win::InstallInterruptCleanup()) std::_Exit(3);
+            const std::string gone = win::MakePrivateFolderIn(out.string(), ".molvex-output");
+            const std::string kept = win::MakePrivateFolderIn(out.string(), ".molvex-output");
+            if (gone.empty() || kept.empty()) std::_Exit(5);
+            std::ofstream(gone + "/part.mesh") << "staged";
+            std::ofstream(kept + "/previous.mesh") << "kept aside";
+            win::ForgetPrivateFolder(kept);
+            std::ofstream(record) << fs::path(kept).filename().string();
+            ::kill(::getpid(), SIGTERM);
+            for (;;) ::pause();
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    std::string kept;
+    std::ifstream(record) >> kept;
+    ASSERT_FALSE(kept.empty());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{kept});
+    EXPECT_TRUE(fs::exists(out / kept / "previous.mesh"));
 }
 
 }  // namespace

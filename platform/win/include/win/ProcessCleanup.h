@@ -25,6 +25,13 @@ std::string TemporaryBase();
 /// and remembers it for the interrupt cleanup. Empty when none can be made, or once the
 /// cleanup has begun.
 std::string MakePrivateTemporaryFolder();
+/// The same in `parent`, named PREFIX-XXXXXX: a private folder that the interrupt cleanup
+/// removes, for work that must stay on the file system of its result. Empty when none can
+/// be made (errno says why), or once the cleanup has begun.
+std::string MakePrivateFolderIn(const std::string& parent, const std::string& prefix);
+/// The interrupt cleanup leaves the folder at `path` from now on (it holds what an interrupt
+/// must not take, such as files being moved into place); its owner removes it.
+void ForgetPrivateFolder(const std::string& path);
 /// True for a real folder (not a link) of this user that nobody else may enter.
 bool IsOwnPrivateFolder(const std::string& path);
 /// Deletes every entry inside the folder at `path`, sub-folders emptied first (read-only ones
