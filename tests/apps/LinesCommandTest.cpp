@@ -94,7 +94,7 @@ TEST_F(LinesCommand, RefusesMissingAndMalformedFilesInOneLineSayingWhere) {
     };
     const Case cases[] = {
         {"nan.bea",
-         "the binary block after line 7: curve entry 1 of 1 (byte 80): a number that is not "
+         "the binary block after line 10: curve entry 1 of 1 (byte 184): a number that is not "
          "finite"},
         {"x.bea", "a folder, not a file"},
         {"none.bea", "cannot open the file"},

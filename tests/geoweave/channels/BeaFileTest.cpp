@@ -191,8 +191,9 @@ TEST_F(BeaFileTest, MalformedBlocksLeaveAnEmptyMapWithoutCrashing) {
         {"truncated", truncated, "2 records of 24085 bytes in 48070 bytes"},
         {"record count", manyRecords, "a record count that is not the edge count 2"},
         {"edge count", manyEdges, "no edge count that fits the block"},
-        {"curve kind", badKind, "curve entry 1 of 2 (byte 194): an unknown curve kind"},
-        {"cut short", cutShort, "no edge count that fits the block"}};
+        {"curve kind", badKind, "curve entry 1 of 2 (byte 944): an unknown curve kind"},
+        {"cut short", cutShort,
+         "curve entry 1 of 2 (byte 944): pole and knot counts that do not fit the block"}};
     for (const Case& c : cases) {
         Write(c.bytes);
         trellis::ClearReadFailure();
@@ -200,7 +201,7 @@ TEST_F(BeaFileTest, MalformedBlocksLeaveAnEmptyMapWithoutCrashing) {
         EXPECT_EQ(VolumeLineEdgeMap.Extent(), 0) << c.name;
         EXPECT_EQ(VolumeLineTable.GetSize(), 0) << c.name;
         EXPECT_EQ(trellis::LastReadFailure(),
-                  std::string("the binary block after line 11: ") + c.reason)
+                  std::string("the binary block after line 37: ") + c.reason)
             << c.name;
     }
     // A missing file changes nothing.
@@ -221,7 +222,7 @@ TEST_F(BeaFileTest, NumbersThatAreNotFiniteAreRefusedBeforeOpenCascadeSeesThem) 
     // and last parameter), then the B-spline (kind, counts, degree, periodic byte, 4 poles,
     // 2 knots, 2 multiplicities, first and last parameter).
     const size_t parabola = good.find("[EOF]\n") + 6 + 4;
-    const size_t spline = parabola + 4 + 16 * 8;
+    const size_t spline = parabola + 4 + 15 * 8;
     const size_t knot = spline + 4 + 12 + 1 + 4 * 24;
     // Record entries: the second record's start point, and its first section ring point.
     const size_t record = good.find("\n[HEATCOIL_LINE_PARAMETER]") - 24085;
