@@ -39,6 +39,15 @@ protected:
         gui.ClearVolumeLinesData(false);
         gui.ReadBEA_ForVolumeLines(PathOf("lines.bea"));
     }
+    // A parabola and a cubic B-spline of four poles, in this order.
+    void ParabolaAndSpline() {
+        gui.BuildParabola(0, 0, 90, 5, 0, 90, 5, 10, 90, 5, -10, 90, 1, 1, 1, 1, 1, 1, 0.0, false,
+                          3, 7.5, false, 0, 0, 0, Vec3f(), 0, CString());
+        double poles[] = {0, 0, 0, 10, 5, 0, 20, -5, 0, 30, 0, 0};
+        double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+        gui.BuildBSpline(poles, knots, 4, 8, 3, 0, 0, 1, 1, 1, 1, 1, 1, 0.0, false, 0, 0, false, 0,
+                         0, 0, Vec3f(), 0, CString());
+    }
 };
 
 TEST_F(BeaFileTest, AnEmptyModelWritesTheSectionHeadsAndZeroCounts) {
@@ -117,12 +126,7 @@ TEST_F(BeaFileTest, SaveClearAndLoadRestoreRecordsEdgesAndValues) {
                                true, 6, 0, nullptr, false, 0, 0, 0, Vec3f(), 0, CString());
     gui.BuildEllipse(0, 0, 50, 20, 0, 50, 0, 10, 50, 20, 0, 50, 0, 10, 50, 0, 2, 2, 2, 2, 2, 2, 1.0,
                      true, 6, 0, false, 3, 0, 0, Vec3f(), 0, CString());
-    gui.BuildParabola(0, 0, 90, 5, 0, 90, 5, 10, 90, 5, -10, 90, 1, 1, 1, 1, 1, 1, 0.0, false, 3,
-                      7.5, false, 0, 0, 0, Vec3f(), 0, CString());
-    double poles[] = {0, 0, 0, 10, 5, 0, 20, -5, 0, 30, 0, 0};
-    double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
-    gui.BuildBSpline(poles, knots, 4, 8, 3, 0, 0, 1, 1, 1, 1, 1, 1, 0.0, false, 0, 0, false, 0, 0,
-                     0, Vec3f(), 0, CString());
+    ParabolaAndSpline();
     gui.BuildStraightLine(0, 50, 0, 0, 50, 40, 4, 2, 0, 4, 2, 0, 1.0, true, 7, 0.0, false, 0, 1.5,
                           2.5, Vec3f(), 0, CString(), ChannelDraftPara());
     std::vector<double> coil = {0, 0, 0, 10, 0, 3, 4, 5, 6, 0, 0, 0};
@@ -211,12 +215,7 @@ TEST_F(BeaFileTest, MalformedBlocksLeaveAnEmptyMapWithoutCrashing) {
 }
 
 TEST_F(BeaFileTest, NumbersThatAreNotFiniteAreRefusedBeforeOpenCascadeSeesThem) {
-    gui.BuildParabola(0, 0, 90, 5, 0, 90, 5, 10, 90, 5, -10, 90, 1, 1, 1, 1, 1, 1, 0.0, false, 3,
-                      7.5, false, 0, 0, 0, Vec3f(), 0, CString());
-    double poles[] = {0, 0, 0, 10, 5, 0, 20, -5, 0, 30, 0, 0};
-    double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
-    gui.BuildBSpline(poles, knots, 4, 8, 3, 0, 0, 1, 1, 1, 1, 1, 1, 0.0, false, 0, 0, false, 0, 0,
-                     0, Vec3f(), 0, CString());
+    ParabolaAndSpline();
     const std::string good = Save();
     // Curve entries: edge count, then the parabola (kind, 12 frame values, focal length, first
     // and last parameter), then the B-spline (kind, counts, degree, periodic byte, 4 poles,
