@@ -5,6 +5,7 @@
 // empty and reads no record.
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -180,9 +181,17 @@ bool SkipBeamSection(LineCursor& cursor, const char* name) {
     if (!cursor.Next(line) || !cursor.Next(line))
         return Refuse("the file ends at line " + std::to_string(cursor.Line()) + " before the " +
                       name + " section's counts");
-    long elements = 0, nodes = 0;
-    if (std::sscanf(line.c_str(), "%ld %ld", &elements, &nodes) != 2) elements = nodes = 0;
-    const long skip = (elements > 0 ? elements : 0) + (nodes > 0 ? nodes : 0);
+    // strtol saturates where sscanf's overflow is undefined; each count is cut to more lines
+    // than any file holds, so that their sum stays in range.
+    const char* at = line.c_str();
+    char* end = nullptr;
+    long elements = std::strtol(at, &end, 10);
+    const bool first = end != at;
+    at = end;
+    long nodes = std::strtol(at, &end, 10);
+    if (!first || end == at) elements = nodes = 0;
+    constexpr long kMostLines = 1L << 40;
+    const long skip = std::clamp(elements, 0L, kMostLines) + std::clamp(nodes, 0L, kMostLines);
     for (long k = 0; k < skip; ++k)
         if (!cursor.Next(line))
             return Refuse("the " + std::string(name) + " section ends at line " +
