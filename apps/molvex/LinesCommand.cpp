@@ -6,6 +6,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/ReadFailure.h"
 
 const char kLinesUsage[] = "usage: molvex lines FILE.bea\n";
 
@@ -60,8 +61,11 @@ int RunLinesCommand(int argc, char** argv) {
     const std::string path = argv[0];
     IGES_GUI gui;
     gui.ClearVolumeLinesData(false);
+    trellis::ClearReadFailure();
     if (!COCCGeometry().ReadBEA_ForVolumeLines(CString::FromUtf8(path))) {
-        std::fprintf(stderr, "molvex lines: %s: no readable volume-line block\n", path.c_str());
+        std::string why = trellis::LastReadFailure();
+        if (why.empty()) why = "no readable volume-line block";
+        std::fprintf(stderr, "molvex lines: %s: %s\n", path.c_str(), why.c_str());
         return 1;
     }
     std::printf("%d volume lines in %s (millimetres)\n", gui.GetVolumeLinesCount(), path.c_str());

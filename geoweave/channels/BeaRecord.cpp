@@ -17,8 +17,10 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS.hxx>
+#include <cmath>
 #include <gp_Elips.hxx>
 #include <gp_Parab.hxx>
+#include <string>
 
 #include "facade/internal/VolumeLines.h"
 
@@ -36,17 +38,34 @@ void PutFrame(ByteWriter& out, const gp_Ax2& frame) {
     PutXYZ(out, frame.XDirection().XYZ());
 }
 
-bool GetXYZ(ByteReader& in, gp_XYZ& v) {
+// Why an entry is malformed, for the reader's refusal.
+struct EntryFault {
+    std::string* why;
+    bool Say(const char* text) {
+        if (why) *why = text;
+        return false;
+    }
+};
+
+// A number of a curve entry: false at the end of the block or for a value that is not finite,
+// which Open CASCADE's constructions do not guard against (a NaN parameter loops forever).
+bool GetReal(ByteReader& in, double& value, EntryFault fault) {
+    if (!in.Get(value)) return fault.Say("the block ends inside the entry");
+    return std::isfinite(value) || fault.Say("a number that is not finite");
+}
+
+bool GetXYZ(ByteReader& in, gp_XYZ& v, EntryFault fault) {
     double x, y, z;
-    if (!in.Get(x) || !in.Get(y) || !in.Get(z)) return false;
+    if (!GetReal(in, x, fault) || !GetReal(in, y, fault) || !GetReal(in, z, fault)) return false;
     v.SetCoord(x, y, z);
     return true;
 }
 
 // The frame as written; the Y direction follows from the other two.
-bool GetFrame(ByteReader& in, gp_Ax2& frame) {
+bool GetFrame(ByteReader& in, gp_Ax2& frame, EntryFault fault) {
     gp_XYZ location, main, yDir, xDir;
-    if (!GetXYZ(in, location) || !GetXYZ(in, main) || !GetXYZ(in, yDir) || !GetXYZ(in, xDir))
+    if (!GetXYZ(in, location, fault) || !GetXYZ(in, main, fault) || !GetXYZ(in, yDir, fault) ||
+        !GetXYZ(in, xDir, fault))
         return false;
     frame = gp_Ax2(gp_Pnt(location), gp_Dir(main), gp_Dir(xDir));
     return true;
@@ -65,36 +84,57 @@ void PutBSpline(ByteWriter& out, const Handle(Geom_BSplineCurve) & spline) {
     out.Put(spline->LastParameter());
 }
 
-// The B-spline of a B-spline entry, or null when its counts do not fit the block.
-Handle(Geom_BSplineCurve) GetBSpline(ByteReader& in) {
+// The B-spline of a B-spline entry, or null when its counts do not fit the block or a number
+// is not finite.
+Handle(Geom_BSplineCurve) GetBSpline(ByteReader& in, EntryFault fault) {
     int32_t poleCount = 0, knotCount = 0, degree = 0;
     uint8_t periodic = 0;
-    if (!in.Get(poleCount) || !in.Get(knotCount) || !in.Get(degree) || !in.Get(periodic))
+    if (!in.Get(poleCount) || !in.Get(knotCount) || !in.Get(degree) || !in.Get(periodic)) {
+        fault.Say("the block ends inside the entry");
         return nullptr;
-    if (poleCount < 1 || knotCount < 1) return nullptr;
+    }
     const size_t need = static_cast<size_t>(poleCount) * 24 + static_cast<size_t>(knotCount) * 12;
-    if (in.Remaining() < need + 16) return nullptr;
+    if (poleCount < 1 || knotCount < 1 || in.Remaining() < need + 16) {
+        fault.Say("pole and knot counts that do not fit the block");
+        return nullptr;
+    }
     TColgp_Array1OfPnt poles(1, poleCount);
     for (int i = 1; i <= poleCount; ++i) {
         gp_XYZ p;
-        GetXYZ(in, p);
+        if (!GetXYZ(in, p, fault)) return nullptr;
         poles(i) = gp_Pnt(p);
     }
     TColStd_Array1OfReal knots(1, knotCount);
     TColStd_Array1OfInteger mults(1, knotCount);
-    for (int i = 1; i <= knotCount; ++i) in.Get(knots(i));
+    for (int i = 1; i <= knotCount; ++i)
+        if (!GetReal(in, knots(i), fault)) return nullptr;
     for (int i = 1; i <= knotCount; ++i) {
         int32_t m = 0;
         in.Get(m);
         mults(i) = m;
     }
     double first = 0, last = 0;
-    in.Get(first);
-    in.Get(last);
+    if (!GetReal(in, first, fault) || !GetReal(in, last, fault)) return nullptr;
     Handle(Geom_BSplineCurve) spline =
         new Geom_BSplineCurve(poles, knots, mults, degree, periodic == 1);
     spline->Segment(first, last, 1e-9);
     return spline;
+}
+
+// True when every real of a record entry is finite: they become the geometry of channels.
+bool RecordIsFinite(const VolumeLines& line) {
+    const Vec3f* points[] = {&line.StartPoint, &line.EndPoint, &line.MiddlePoint,
+                             &line.TrimPoints[0], &line.TrimPoints[1]};
+    for (const Vec3f* p : points)
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) return false;
+    const double values[] = {line.SectionSize[0],  line.SectionSize[1],    line.SectionSize2[0],
+                             line.SectionSize2[1], line.SectionSize3[0],   line.SectionSize3[1],
+                             line.Degree,          line.TrimParameters[0], line.TrimParameters[1]};
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    for (const VolumnLinesPt3d& p : line.SectionRingPoints)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
 }
 
 }  // namespace
@@ -134,42 +174,50 @@ bool SaveBEA_VolumeLineCurve(const TopoDS_Edge& edge, ByteWriter& out) {
     return true;
 }
 
-TopoDS_Edge ReadBEA_VolumeLineCurve(ByteReader& in) {
+TopoDS_Edge ReadBEA_VolumeLineCurve(ByteReader& in, std::string* why) {
+    EntryFault fault{why};
     int32_t kind = -1;
-    if (!in.Get(kind)) return TopoDS_Edge();
+    if (!in.Get(kind)) {
+        fault.Say("the block ends inside the entry");
+        return TopoDS_Edge();
+    }
     try {
         Handle(Geom_Curve) curve;
         gp_Ax2 frame;
         double a = 0, b = 0, first = 0, last = 0;
+        auto conic = [&](int radii) {
+            return GetFrame(in, frame, fault) && GetReal(in, a, fault) &&
+                   (radii < 2 || GetReal(in, b, fault)) && GetReal(in, first, fault) &&
+                   GetReal(in, last, fault);
+        };
         switch (kind) {
             case kBeaCircle:
-                if (!GetFrame(in, frame) || !in.Get(a) || !in.Get(first) || !in.Get(last))
-                    return TopoDS_Edge();
+                if (!conic(1)) return TopoDS_Edge();
                 curve = GC_MakeArcOfCircle(gp_Circ(frame, a), first, last, false).Value();
                 break;
             case kBeaParabola:
-                if (!GetFrame(in, frame) || !in.Get(a) || !in.Get(first) || !in.Get(last))
-                    return TopoDS_Edge();
+                if (!conic(1)) return TopoDS_Edge();
                 curve = GC_MakeArcOfParabola(gp_Parab(frame, a), first, last, true).Value();
                 break;
             case kBeaEllipse:
-                if (!GetFrame(in, frame) || !in.Get(a) || !in.Get(b) || !in.Get(first) ||
-                    !in.Get(last))
-                    return TopoDS_Edge();
+                if (!conic(2)) return TopoDS_Edge();
                 curve = GC_MakeArcOfEllipse(gp_Elips(frame, a, b), first, last, false).Value();
                 break;
             case kBeaBSpline:
-                curve = GetBSpline(in);
+                curve = GetBSpline(in, fault);
+                if (curve.IsNull()) return TopoDS_Edge();
                 break;
             default:
+                fault.Say("an unknown curve kind");
                 return TopoDS_Edge();
         }
-        if (curve.IsNull()) return TopoDS_Edge();
         BRepBuilderAPI_MakeEdge make(curve);
-        return make.IsDone() ? make.Edge() : TopoDS_Edge();
+        if (make.IsDone()) return make.Edge();
+        fault.Say("a curve no edge can be made of");
     } catch (const Standard_Failure&) {
-        return TopoDS_Edge();
+        fault.Say("a curve Open CASCADE refuses");
     }
+    return TopoDS_Edge();
 }
 
 bool SaveBEA_VolumeLineCurves(std::FILE* file) {
@@ -252,7 +300,7 @@ bool ReadBEA_VolumeLineRecord(VolumeLines& line, ByteReader& in, int16_t layout)
         p.Word = 0;
     }
     in.Get(line.PresetPieceEnd);
-    return true;
+    return RecordIsFinite(line);
 }
 
 }  // namespace channels_internal

@@ -1,20 +1,45 @@
 // File access of the volume-line files.
 #include "channels/internal/ChannelFiles.h"
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "trellis/ReadFailure.h"
 #include "win/ReplacementFile.h"
 #include "win/WinApi.h"
 
 namespace channels_internal {
 
 bool ReadWholeFile(const CString& path, std::string& data) {
-    if (path.IsEmpty()) return false;
-    std::ifstream in(win::NativePath(path.str()), std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    data.clear();
+    if (path.IsEmpty()) {
+        trellis::SetReadFailure("no file name");
+        return false;
+    }
+    // A folder opens like a file here and fails only at the first read.
+    const std::string native = win::NativePath(path.str());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(native, error);
+    if (status.type() == std::filesystem::file_type::directory) {
+        trellis::SetReadFailure("a folder, not a file");
+        return false;
+    }
+    std::FILE* file = std::fopen(native.c_str(), "rb");
+    if (!file) {
+        trellis::SetReadFailure("cannot open the file");
+        return false;
+    }
+    char buffer[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+    const bool read = !std::ferror(file);
+    std::fclose(file);
+    if (!read) {
+        trellis::SetReadFailure("cannot read the file after byte " + std::to_string(data.size()));
+        data.clear();
+    }
+    return read;
 }
 
 bool WriteWholeFile(const CString& path, const std::function<bool(std::FILE*)>& write) {

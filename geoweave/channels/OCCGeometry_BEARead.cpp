@@ -5,6 +5,8 @@
 // empty and reads no record.
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "channels/internal/ChannelFiles.h"
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/VolumeLines.h"
+#include "trellis/ReadFailure.h"
 
 using namespace channels_internal;
 
@@ -38,13 +41,17 @@ public:
         }
         line.assign(m_data, m_position, end - m_position);
         m_position = end;
+        ++m_lines;
         return true;
     }
     size_t Position() const { return m_position; }
+    /// The number of the line read last (1 for the first line of the file).
+    size_t Line() const { return m_lines; }
 
 private:
     const std::string& m_data;
     size_t m_position;
+    size_t m_lines = 0;
 };
 
 // Numbers read one after another from the text after a position; a value that does not
@@ -57,7 +64,8 @@ public:
         const char* begin = m_data.c_str() + m_position;
         char* end = nullptr;
         const double v = std::strtod(begin, &end);
-        if (end == begin) return false;
+        // A value that is not finite ("nan", "inf", 1e999) is no value of this file.
+        if (end == begin || !std::isfinite(v)) return false;
         value = v;
         m_position += static_cast<size_t>(end - begin);
         return true;
@@ -77,6 +85,12 @@ private:
     const std::string& m_data;
     size_t m_position;
 };
+
+// Records why the file is refused; false, for returning at once.
+bool Refuse(const std::string& reason) {
+    trellis::SetReadFailure(reason);
+    return false;
+}
 
 // One line of the heat-coil or baffle-bubbler sections: its two ends and its values.
 struct EndPair {
@@ -160,57 +174,79 @@ FileLayout ScanLayout(const std::string& data) {
     return layout;
 }
 
-// 3. Skips a beam section (header, counts, element and node lines); false at the file's end.
-bool SkipBeamSection(LineCursor& cursor) {
+// 3. Skips the beam section `name` (header, counts, element and node lines); false, with the
+// reason, when the file ends inside it.
+bool SkipBeamSection(LineCursor& cursor, const char* name) {
     std::string line;
-    if (!cursor.Next(line) || !cursor.Next(line)) return false;
-    long elements = 0, nodes = 0;
-    if (std::sscanf(line.c_str(), "%ld %ld", &elements, &nodes) != 2) elements = nodes = 0;
-    const long skip = (elements > 0 ? elements : 0) + (nodes > 0 ? nodes : 0);
+    if (!cursor.Next(line) || !cursor.Next(line))
+        return Refuse("the file ends at line " + std::to_string(cursor.Line()) + " before the " +
+                      name + " section's counts");
+    // strtol saturates where sscanf's overflow is undefined; each count is cut to more lines
+    // than any file holds, so that their sum stays in range.
+    const char* at = line.c_str();
+    char* end = nullptr;
+    long elements = std::strtol(at, &end, 10);
+    const bool first = end != at;
+    at = end;
+    long nodes = std::strtol(at, &end, 10);
+    if (!first || end == at) elements = nodes = 0;
+    constexpr long kMostLines = 1L << 40;
+    const long skip = std::clamp(elements, 0L, kMostLines) + std::clamp(nodes, 0L, kMostLines);
     for (long k = 0; k < skip; ++k)
-        if (!cursor.Next(line)) return false;
+        if (!cursor.Next(line))
+            return Refuse("the " + std::string(name) + " section ends at line " +
+                          std::to_string(cursor.Line()) + ", short of its " +
+                          std::to_string(elements) + " element and " + std::to_string(nodes) +
+                          " node lines");
     return true;
 }
 
-// 4. The binary block into the main pair. False, with the edge map emptied, when it is
-// malformed: an entry that cannot be read, a record count that is not the edge count, or
-// record bytes that do not fill the block exactly.
-bool ReadBinaryBlock(const std::string& data, size_t position, const FileLayout& layout) {
+// 4. The binary block into the main pair. False, with the reason and the edge map emptied,
+// when it is malformed: an entry that cannot be read, a record count that is not the edge
+// count, record bytes that do not fill the block exactly, a number that is not finite (the
+// table emptied too). `where` names the block for the reason.
+bool ReadBinaryBlock(const std::string& data, size_t position, const FileLayout& layout,
+                     const std::string& where) {
+    auto refuse = [&where](const std::string& what) {
+        VolumeLineEdgeMap.Clear();
+        return Refuse(where + ": " + what);
+    };
     ByteReader in(data, position, layout.blockEnd);
     int32_t edgeCount = -1;
-    if (!in.Get(edgeCount) || edgeCount < 0 ||
-        static_cast<size_t>(edgeCount) > in.Remaining() / 4) {
-        VolumeLineEdgeMap.Clear();
-        return false;
-    }
+    if (!in.Get(edgeCount) || edgeCount < 0 || static_cast<size_t>(edgeCount) > in.Remaining() / 4)
+        return refuse("no edge count that fits the block");
     std::vector<TopoDS_Edge> edges;
     for (int32_t k = 0; k < edgeCount; ++k) {
-        TopoDS_Edge edge = ReadBEA_VolumeLineCurve(in);
-        if (edge.IsNull()) {
-            VolumeLineEdgeMap.Clear();
-            return false;
-        }
+        const size_t at = in.Position();
+        std::string why;
+        TopoDS_Edge edge = ReadBEA_VolumeLineCurve(in, &why);
+        if (edge.IsNull())
+            return refuse("curve entry " + std::to_string(k + 1) + " of " +
+                          std::to_string(edgeCount) + " (byte " + std::to_string(at) + "): " + why);
         edges.push_back(edge);
     }
     const size_t recordBytes = layout.heaterSection ? kBeaRecordBytes : kBeaRecordBytesWithoutKind;
     int32_t recordCount = -1;
-    const bool counted = in.Get(recordCount) && recordCount == edgeCount;
+    if (!in.Get(recordCount) || recordCount != edgeCount)
+        return refuse("a record count that is not the edge count " + std::to_string(edgeCount));
     // Without heat-coil sections the block runs to the end of the file, line feed included.
     size_t bytes = in.Remaining();
-    if (counted && !layout.heatCoil &&
-        bytes == static_cast<size_t>(recordCount) * recordBytes + 1 &&
+    if (!layout.heatCoil && bytes == static_cast<size_t>(recordCount) * recordBytes + 1 &&
         data[layout.blockEnd - 1] == '\n')
         --bytes;
-    if (!counted || bytes != static_cast<size_t>(recordCount) * recordBytes) {
-        VolumeLineEdgeMap.Clear();
-        return false;
-    }
+    if (bytes != static_cast<size_t>(recordCount) * recordBytes)
+        return refuse(std::to_string(recordCount) + " records of " + std::to_string(recordBytes) +
+                      " bytes in " + std::to_string(bytes) + " bytes");
     for (const TopoDS_Edge& edge : edges) VolumeLineEdgeMap.Add(edge);
     VolumeLineTable.SetSize(recordCount);
     const int16_t code = layout.heaterSection ? 3 : 0;
     for (int i = 0; i < recordCount; ++i) {
         VolumeLines& line = VolumeLineTable[i];
-        ReadBEA_VolumeLineRecord(line, in, code);
+        if (!ReadBEA_VolumeLineRecord(line, in, code)) {
+            VolumeLineTable.RemoveAll();
+            return refuse("record " + std::to_string(i + 1) + " of " + std::to_string(recordCount) +
+                          ": a number that is not finite");
+        }
         // The record's start goes to the first-parameter end of its edge.
         double first = 0, last = 0;
         Handle(Geom_Curve) curve = BRep_Tool::Curve(edges[static_cast<size_t>(i)], first, last);
@@ -262,13 +298,18 @@ bool COCCGeometry::ReadBEA_ForVolumeLines(CString path) {
     const FileLayout layout = ScanLayout(data);
     // The beam sections, then the "[EOF]" line before the binary block.
     LineCursor cursor(data);
-    bool read = false;
-    bool sections = SkipBeamSection(cursor) && SkipBeamSection(cursor) &&
-                    (!layout.heaterSection || SkipBeamSection(cursor));
+    bool read = SkipBeamSection(cursor, "[RUNNER_LINES]") &&
+                SkipBeamSection(cursor, "[COOLER_LINES]") &&
+                (!layout.heaterSection || SkipBeamSection(cursor, "[HEATER_LINES]"));
     std::string line;
-    if (sections && cursor.Next(line) && Contains(line, "[EOF]") &&
-        cursor.Position() <= layout.blockEnd)
-        read = ReadBinaryBlock(data, cursor.Position(), layout);
+    if (read) {
+        if (!cursor.Next(line) || !Contains(line, "[EOF]") || cursor.Position() > layout.blockEnd)
+            read = Refuse("line " + std::to_string(cursor.Line() + (line.empty() ? 1 : 0)) +
+                          ": no \"[EOF]\" line after the beam sections");
+        else
+            read = ReadBinaryBlock(data, cursor.Position(), layout,
+                                   "the binary block after line " + std::to_string(cursor.Line()));
+    }
     if (layout.heatCoil && layout.heatCoilVolume > 0) ApplyHeatCoil(data, layout.heatCoilVolume);
     for (const BaffleLine& b : baffles) {
         const int i = MatchingRecord(b.ends);

@@ -14,6 +14,7 @@
 #include "channels/internal/ChannelFiles.h"
 #include "channels/internal/VolumeLineTables.h"
 #include "facade/internal/OCCGeometry.h"
+#include "trellis/ReadFailure.h"
 
 using namespace channels_internal;
 
@@ -46,7 +47,7 @@ void WriteBlock(std::FILE* f, const VolumeLines& line) {
     std::fprintf(f, "[DivideNum]\r\n%d\r\n\r\n", line.DivideNum);
 }
 
-// The file's text lines (at most 511 characters each, CR LF or LF).
+// The file's text lines (at most 511 characters each, CR LF or LF), counted from 1.
 class TextLines {
 public:
     explicit TextLines(const std::string& data) : m_data(data) {}
@@ -57,16 +58,17 @@ public:
         line.assign(m_data, m_position, std::min<size_t>(end - m_position, 511));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         m_position = end + 1;
+        ++m_line;
         return true;
     }
+    /// The number of the line read last.
+    size_t Line() const { return m_line; }
 
 private:
     const std::string& m_data;
     size_t m_position = 0;
+    size_t m_line = 0;
 };
-
-// A number read from a whole line; 0 when it does not convert.
-double NumberOf(const std::string& line) { return std::strtod(line.c_str(), nullptr); }
 
 // One block's values; a section missing from a block keeps the previous block's values.
 struct Block {
@@ -80,33 +82,89 @@ bool IsBlank(const std::string& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
-// Reads one block from the current line on; `current` ends as the line after the block.
-void ReadBlock(TextLines& lines, std::string& current, Block& block) {
-    auto section = [&](const char* name, double* values, int count) {
-        if (current.find(name) == std::string::npos) return;
-        std::string value;
-        for (int k = 0; k < count; ++k) values[k] = lines.Next(value) ? NumberOf(value) : 0.0;
-        if (!lines.Next(current)) current.clear();
-    };
-    auto integer = [&](const char* name, int& value) {
-        double v = value;
-        section(name, &v, 1);
-        value = std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(v) : 0;
-    };
-    section("[Start Point]", block.start, 3);
-    section("[Middle Point]", block.middle, 3);
-    section("[End Point]", block.end, 3);
-    section("[StartPtRadius]", block.startDims, 3);
-    section("[EndPtRadius]", block.endDims, 3);
-    integer("[Cooler]", block.cooler);
-    integer("[ProfileType]", block.profile);
-    integer("[LineType]", block.lineType);
-    section("[Degree]", &block.degree, 1);
-    integer("[DivideNum]", block.divideNum);
-    // The blank line that closes the block.
-    while (IsBlank(current) && lines.Next(current)) {
+// The blocks of a file, read before anything is applied. A refusal names its line.
+class BlockReader {
+public:
+    explicit BlockReader(const std::string& data) : m_lines(data) {}
+
+    /// The blocks the count line announces, up to the end of the file; false, with the
+    /// reason recorded, for a value that is not a finite number or a line that belongs to no
+    /// section.
+    bool Read(std::vector<Block>& blocks) {
+        long count = 0;
+        if (Advance() && m_current.find("[Number of Lines]") != std::string::npos) {
+            double n = 0;
+            if (!Value(n, "[Number of Lines]")) return false;
+            count = n > 0 && n < 2147483648.0 ? static_cast<long>(n) : 0;
+            if (!Advance()) m_current.clear();
+        }
+        Block block;
+        for (long i = 0; i < count && !m_current.empty(); ++i) {
+            if (!ReadBlock(block, i + 1)) return false;
+            blocks.push_back(block);
+        }
+        return true;
     }
-}
+
+private:
+    bool Advance() { return m_lines.Next(m_current); }
+    bool Refuse(const std::string& what) {
+        trellis::SetReadFailure("line " + std::to_string(m_lines.Line()) + ": " + what);
+        return false;
+    }
+    // The number on the next line (0 at the end of the file).
+    bool Value(double& value, const char* section) {
+        std::string line;
+        if (!m_lines.Next(line)) {
+            value = 0.0;
+            return true;
+        }
+        value = std::strtod(line.c_str(), nullptr);
+        return std::isfinite(value) ||
+               Refuse(std::string("a value of ") + section + " that is not a finite number");
+    }
+    // Reads the values of section `name` when the current line holds it; false on a refusal.
+    bool Section(const char* name, double* values, int count, bool& found) {
+        found = m_current.find(name) != std::string::npos;
+        if (!found) return true;
+        for (int k = 0; k < count; ++k)
+            if (!Value(values[k], name)) return false;
+        if (!Advance()) m_current.clear();
+        return true;
+    }
+    bool Integer(const char* name, int& value, bool& found) {
+        double v = value;
+        if (!Section(name, &v, 1, found)) return false;
+        value = std::fabs(v) < 2e9 ? static_cast<int>(v) : 0;
+        return true;
+    }
+    // Block `number` from the current line on; the current line ends as the line after it.
+    bool ReadBlock(Block& block, long number) {
+        bool found[10];
+        const bool read = Section("[Start Point]", block.start, 3, found[0]) &&
+                          Section("[Middle Point]", block.middle, 3, found[1]) &&
+                          Section("[End Point]", block.end, 3, found[2]) &&
+                          Section("[StartPtRadius]", block.startDims, 3, found[3]) &&
+                          Section("[EndPtRadius]", block.endDims, 3, found[4]) &&
+                          Integer("[Cooler]", block.cooler, found[5]) &&
+                          Integer("[ProfileType]", block.profile, found[6]) &&
+                          Integer("[LineType]", block.lineType, found[7]) &&
+                          Section("[Degree]", &block.degree, 1, found[8]) &&
+                          Integer("[DivideNum]", block.divideNum, found[9]);
+        if (!read) return false;
+        // A block of no known section would be read again and again from the same line.
+        if (std::none_of(found, found + 10, [](bool f) { return f; }))
+            return Refuse("no section of block " + std::to_string(number) + " (\"[Start Point]\"" +
+                          " or another)");
+        // The blank line that closes the block.
+        while (IsBlank(m_current) && Advance()) {
+        }
+        return true;
+    }
+
+    TextLines m_lines;
+    std::string m_current;
+};
 
 }  // namespace
 
@@ -157,25 +215,16 @@ void COCCGeometry::ApplyVolumeLineProperty(const double start[3], const double m
 bool COCCGeometry::ReadPropertyVolumeLinesandCompare(CString path) {
     std::string data;
     if (!ReadWholeFile(path, data)) return false;
-    TextLines lines(data);
-    std::string current;
-    long count = 0;
-    if (lines.Next(current) && current.find("[Number of Lines]") != std::string::npos) {
-        std::string value;
-        const double n = lines.Next(value) ? NumberOf(value) : 0.0;
-        count = std::isfinite(n) && n > 0 && n < 2147483648.0 ? static_cast<long>(n) : 0;
-        if (!lines.Next(current)) current.clear();
-    }
-    // 1. Every block onto the property line it names; a count beyond the blocks the file
+    // 1. Every block, read whole before anything changes; a count beyond the blocks the file
     // holds stops at its end.
-    std::vector<int> matches;
-    Block block;
-    for (long i = 0; i < count && !current.empty(); ++i) {
-        ReadBlock(lines, current, block);
+    std::vector<Block> blocks;
+    if (!BlockReader(data).Read(blocks)) return false;
+    std::vector<int> matches(blocks.size(), -1);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& block = blocks[i];
         const double dims[6] = {block.startDims[0] * 10, block.startDims[1] * 10,
                                 block.startDims[2] * 10, block.endDims[0] * 10,
                                 block.endDims[1] * 10,   block.endDims[2] * 10};
-        matches.push_back(-1);
         ApplyVolumeLineProperty(block.start, block.middle, block.end, dims, block.cooler,
                                 block.profile, block.lineType, block.degree, block.divideNum,
                                 matches, static_cast<int>(i));

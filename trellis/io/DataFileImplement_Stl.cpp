@@ -29,6 +29,8 @@ constexpr UINT kRelationTitle = 812;
 constexpr char kHeaderText[] = "MOLVEX Object";
 constexpr size_t kHeaderSize = 80;
 constexpr size_t kFacetSize = 50;
+// Points from which the radix sort ranks faster than a comparison sort.
+constexpr size_t kRadixSortFrom = 4096;
 
 // Stores a 32-bit word little-endian.
 void PutWord(unsigned char* at, uint32_t word) {
@@ -207,25 +209,34 @@ std::vector<uint32_t> PointRanks(const std::vector<float>& corners,
         uint32_t point;
     };
     const size_t n = points.size();
-    std::vector<Item> items, spare;
+    std::vector<Item> items;
     win::ResizeLarge(items, n);
-    win::ResizeLarge(spare, n);
     for (size_t p = 0; p < n; ++p) {
         const float* c = &corners[3 * size_t(points[p])];
         items[p] = {{OrderKey(c[0]), OrderKey(c[1]), OrderKey(c[2])}, uint32_t(p)};
     }
-    // Sixteen bits a pass, least significant first: z low, z high, y low, ... x high.
-    std::vector<uint32_t> start(1u << 16);
-    for (int pass = 0; pass < 6; ++pass) {
-        const int word = 2 - pass / 2, shift = 16 * (pass % 2);
-        auto digit = [&](const Item& item) { return (item.key[word] >> shift) & 0xffffu; };
-        std::fill(start.begin(), start.end(), 0u);
-        for (const Item& item : items) ++start[digit(item)];
-        if (n && start[digit(items[0])] == n) continue;  // one digit for all: order kept
-        uint32_t sum = 0;
-        for (uint32_t& s : start) sum += std::exchange(s, sum);
-        for (const Item& item : items) spare[start[digit(item)]++] = item;
-        items.swap(spare);
+    if (n < kRadixSortFrom) {
+        // Few points: a comparison sort of the same (distinct) keys gives the same order
+        // without the radix passes' tables of 65,536 counts.
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return std::lexicographical_compare(a.key, a.key + 3, b.key, b.key + 3);
+        });
+    } else {
+        // Sixteen bits a pass, least significant first: z low, z high, y low, ... x high.
+        std::vector<Item> spare;
+        win::ResizeLarge(spare, n);
+        std::vector<uint32_t> start(1u << 16);
+        for (int pass = 0; pass < 6; ++pass) {
+            const int word = 2 - pass / 2, shift = 16 * (pass % 2);
+            auto digit = [&](const Item& item) { return (item.key[word] >> shift) & 0xffffu; };
+            std::fill(start.begin(), start.end(), 0u);
+            for (const Item& item : items) ++start[digit(item)];
+            if (start[digit(items[0])] == n) continue;  // one digit for all: order kept
+            uint32_t sum = 0;
+            for (uint32_t& s : start) sum += std::exchange(s, sum);
+            for (const Item& item : items) spare[start[digit(item)]++] = item;
+            items.swap(spare);
+        }
     }
     std::vector<uint32_t> rank(n);
     for (size_t r = 0; r < n; ++r) rank[items[r].point] = uint32_t(r);

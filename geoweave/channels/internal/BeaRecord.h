@@ -68,16 +68,18 @@ private:
 /// ellipses keep their frame; any other curve is written as a B-spline of its range. False
 /// for an edge without a 3D curve.
 bool SaveBEA_VolumeLineCurve(const TopoDS_Edge& edge, ByteWriter& out);
-/// The edge of one curve entry; a null edge for a malformed entry (unknown kind, counts that
-/// do not fit the block, a curve Open CASCADE refuses).
-TopoDS_Edge ReadBEA_VolumeLineCurve(ByteReader& in);
+/// The edge of one curve entry; a null edge, with the reason in `why` when given, for a
+/// malformed entry (unknown kind, counts that do not fit the block, a number that is not
+/// finite, a curve Open CASCADE refuses).
+TopoDS_Edge ReadBEA_VolumeLineCurve(ByteReader& in, std::string* why = nullptr);
 /// Writes the binary block: edge count, curve entries, record count, record entries. False,
 /// with nothing written to `file`, when an edge has no 3D curve or a write fails.
 bool SaveBEA_VolumeLineCurves(std::FILE* file);
 /// One record entry (24,085 bytes; the spare word of every ring point zeroed).
 void SaveBEA_VolumeLineRecord(const VolumeLines& line, ByteWriter& out);
 /// Reads one record entry into `line`; `layout` 3 reads the kind field, 0 leaves the kind.
-/// Fields not in the entry keep their values. False when the block ends first.
+/// Fields not in the entry keep their values. False when the block ends first or a real of
+/// the entry (point, dimension, degree, parameter, ring point) is not finite.
 bool ReadBEA_VolumeLineRecord(VolumeLines& line, ByteReader& in, int16_t layout);
 
 }  // namespace channels_internal

@@ -10,8 +10,9 @@
 
 namespace channels_internal {
 
-/// Reads the whole file at `path` (a wide path; backslashes are separators); false when it
-/// does not exist or cannot be read.
+/// Reads the whole file at `path` (a wide path; backslashes are separators); false, with the
+/// reason recorded (trellis::SetReadFailure), when it does not exist, is a folder or cannot be
+/// read.
 bool ReadWholeFile(const CString& path, std::string& data);
 
 /// Writes `path` through a temporary file beside it: `write` fills the open file (binary) and

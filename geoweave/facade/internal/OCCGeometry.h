@@ -339,8 +339,10 @@ public:
     /// Writes the file whole or not at all; false when it cannot be written.
     bool SaveBEA_ForVolumeLines(CString path);
     /// Appends the file's lines to the (normally empty) main pair; false, with the edge map
-    /// emptied and no record read, for a malformed binary block; false, changing nothing, for
-    /// a missing or unreadable file.
+    /// emptied and no record kept, for a malformed binary block (a number that is not finite
+    /// included); false, changing nothing, for a missing or unreadable file, a folder, or beam
+    /// sections without the "[EOF]" line after them. Every false records its reason, with the
+    /// line or the entry and byte it concerns (trellis::LastReadFailure).
     bool ReadBEA_ForVolumeLines(CString path);
 
     /// \name Channel-data property file (channels/OCCGeometry_ChannelData.cpp)
@@ -348,7 +350,9 @@ public:
     /// false when the table is empty or the file cannot be written.
     bool SavePropertyVolumeLines(CString path);
     /// Applies the file's properties to the matching property lines and puts them and their
-    /// edges into the file's order; false, changing nothing, when it cannot be opened.
+    /// edges into the file's order; false, changing nothing, when it cannot be opened or holds
+    /// a value that is not a finite number or a block of no known section (the reason, with
+    /// its line, recorded for trellis::LastReadFailure).
     bool ReadPropertyVolumeLinesandCompare(CString path);
     /// Matches one stored line (points in centimetres) against PropertyVolumeLineTable and
     /// copies its properties onto the first match; matches[position] gets its index or -1.

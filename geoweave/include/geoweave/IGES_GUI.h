@@ -655,7 +655,8 @@ public:
     void ReadBEA_ForVolumeLines(CString path);
     /// The channel-data file: `path` with its extension replaced by ".cdata" (nothing written
     /// for an empty property table); the reader takes the file's own path and answers false,
-    /// changing nothing, when it cannot be opened.
+    /// changing nothing, when it cannot be opened or is malformed (a value that is not a finite
+    /// number, a block of no known section).
     void SavePropertyVolumeLines(CString path);
     bool ReadPropertyVolumeLinesandCompare(CString path);
 

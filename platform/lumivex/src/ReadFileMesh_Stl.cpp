@@ -1,5 +1,6 @@
 #include <gts.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -141,7 +142,7 @@ bool ReadBinaryFacets(std::FILE* file, uint32_t count, std::vector<float>& corne
                       Refusal refusal) {
     constexpr uint32_t kChunk = 4096;
     win::ReserveLarge(corners, size_t(count) * 9);
-    std::vector<unsigned char> records(size_t(kChunk) * kFacetSize);
+    std::vector<unsigned char> records(size_t(std::min(count, kChunk)) * kFacetSize);
     float p[9];
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = count - done < kChunk ? count - done : kChunk;

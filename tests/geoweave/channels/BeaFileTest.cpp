@@ -2,12 +2,14 @@
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
 #include <TopoDS.hxx>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "ChannelFixture.h"
+#include "trellis/ReadFailure.h"
 
 namespace {
 
@@ -36,6 +38,15 @@ protected:
     void Load() {
         gui.ClearVolumeLinesData(false);
         gui.ReadBEA_ForVolumeLines(PathOf("lines.bea"));
+    }
+    // A parabola and a cubic B-spline of four poles, in this order.
+    void ParabolaAndSpline() {
+        gui.BuildParabola(0, 0, 90, 5, 0, 90, 5, 10, 90, 5, -10, 90, 1, 1, 1, 1, 1, 1, 0.0, false,
+                          3, 7.5, false, 0, 0, 0, Vec3f(), 0, CString());
+        double poles[] = {0, 0, 0, 10, 5, 0, 20, -5, 0, 30, 0, 0};
+        double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+        gui.BuildBSpline(poles, knots, 4, 8, 3, 0, 0, 1, 1, 1, 1, 1, 1, 0.0, false, 0, 0, false, 0,
+                         0, 0, Vec3f(), 0, CString());
     }
 };
 
@@ -115,12 +126,7 @@ TEST_F(BeaFileTest, SaveClearAndLoadRestoreRecordsEdgesAndValues) {
                                true, 6, 0, nullptr, false, 0, 0, 0, Vec3f(), 0, CString());
     gui.BuildEllipse(0, 0, 50, 20, 0, 50, 0, 10, 50, 20, 0, 50, 0, 10, 50, 0, 2, 2, 2, 2, 2, 2, 1.0,
                      true, 6, 0, false, 3, 0, 0, Vec3f(), 0, CString());
-    gui.BuildParabola(0, 0, 90, 5, 0, 90, 5, 10, 90, 5, -10, 90, 1, 1, 1, 1, 1, 1, 0.0, false, 3,
-                      7.5, false, 0, 0, 0, Vec3f(), 0, CString());
-    double poles[] = {0, 0, 0, 10, 5, 0, 20, -5, 0, 30, 0, 0};
-    double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
-    gui.BuildBSpline(poles, knots, 4, 8, 3, 0, 0, 1, 1, 1, 1, 1, 1, 0.0, false, 0, 0, false, 0, 0,
-                     0, Vec3f(), 0, CString());
+    ParabolaAndSpline();
     gui.BuildStraightLine(0, 50, 0, 0, 50, 40, 4, 2, 0, 4, 2, 0, 1.0, true, 7, 0.0, false, 0, 1.5,
                           2.5, Vec3f(), 0, CString(), ChannelDraftPara());
     std::vector<double> coil = {0, 0, 0, 10, 0, 3, 4, 5, 6, 0, 0, 0};
@@ -172,6 +178,7 @@ TEST_F(BeaFileTest, MalformedBlocksLeaveAnEmptyMapWithoutCrashing) {
     struct Case {
         const char* name;
         std::string bytes;
+        const char* reason;
     };
     std::string truncated = good.substr(0, tail - 100) + good.substr(tail);
     std::string manyRecords = good;
@@ -184,21 +191,78 @@ TEST_F(BeaFileTest, MalformedBlocksLeaveAnEmptyMapWithoutCrashing) {
     const int32_t kind = 77;
     std::memcpy(&badKind[block + 4], &kind, 4);
     std::string cutShort = good.substr(0, block + 30);
-    const Case cases[] = {{"truncated", truncated},
-                          {"record count", manyRecords},
-                          {"edge count", manyEdges},
-                          {"curve kind", badKind},
-                          {"cut short", cutShort}};
+    const Case cases[] = {
+        {"truncated", truncated, "2 records of 24085 bytes in 48070 bytes"},
+        {"record count", manyRecords, "a record count that is not the edge count 2"},
+        {"edge count", manyEdges, "no edge count that fits the block"},
+        {"curve kind", badKind, "curve entry 1 of 2 (byte 944): an unknown curve kind"},
+        {"cut short", cutShort,
+         "curve entry 1 of 2 (byte 944): pole and knot counts that do not fit the block"}};
     for (const Case& c : cases) {
         Write(c.bytes);
+        trellis::ClearReadFailure();
         Load();
         EXPECT_EQ(VolumeLineEdgeMap.Extent(), 0) << c.name;
         EXPECT_EQ(VolumeLineTable.GetSize(), 0) << c.name;
+        EXPECT_EQ(trellis::LastReadFailure(),
+                  std::string("the binary block after line 37: ") + c.reason)
+            << c.name;
     }
     // A missing file changes nothing.
     Straight(Vec3f(0, 0, 0), Vec3f(100, 0, 0));
     gui.ReadBEA_ForVolumeLines(PathOf("none.bea"));
     EXPECT_EQ(VolumeLineTable.GetSize(), 1);
+}
+
+TEST_F(BeaFileTest, NumbersThatAreNotFiniteAreRefusedBeforeOpenCascadeSeesThem) {
+    ParabolaAndSpline();
+    const std::string good = Save();
+    // Curve entries: edge count, then the parabola (kind, 12 frame values, focal length, first
+    // and last parameter), then the B-spline (kind, counts, degree, periodic byte, 4 poles,
+    // 2 knots, 2 multiplicities, first and last parameter).
+    const size_t parabola = good.find("[EOF]\n") + 6 + 4;
+    const size_t spline = parabola + 4 + 15 * 8;
+    const size_t knot = spline + 4 + 12 + 1 + 4 * 24;
+    // Record entries: the second record's start point, and its first section ring point.
+    const size_t record = good.find("\n[HEATCOIL_LINE_PARAMETER]") - 24085;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* name;
+        size_t at;
+        double value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"parabola first parameter", parabola + 4 + 13 * 8, nan, "curve entry 1 of 2 (byte"},
+        {"parabola focal length", parabola + 4 + 12 * 8, inf, "curve entry 1 of 2 (byte"},
+        {"parabola frame", parabola + 4 + 3 * 8, -inf, "curve entry 1 of 2 (byte"},
+        {"spline knot", knot + 8, nan, "curve entry 2 of 2 (byte"},
+        {"spline pole", spline + 4 + 12 + 1, inf, "curve entry 2 of 2 (byte"},
+        {"record start point", record, nan, "record 2 of 2"},
+        {"record ring point", record + 1044 + 16, inf, "record 2 of 2"}};
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        bytes.replace(c.at, sizeof c.value, reinterpret_cast<const char*>(&c.value),
+                      sizeof c.value);
+        Write(bytes);
+        trellis::ClearReadFailure();
+        Load();
+        EXPECT_EQ(VolumeLineEdgeMap.Extent(), 0) << c.name;
+        EXPECT_EQ(VolumeLineTable.GetSize(), 0) << c.name;
+        const std::string why = trellis::LastReadFailure();
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+        EXPECT_NE(why.find("not finite"), std::string::npos) << c.name << ": " << why;
+    }
+    Write(good);
+    Load();
+    EXPECT_EQ(VolumeLineTable.GetSize(), 2);
+}
+
+TEST_F(BeaFileTest, AFolderIsRefusedAsSuch) {
+    std::filesystem::create_directory(folder / "x.bea");
+    trellis::ClearReadFailure();
+    EXPECT_FALSE(COCCGeometry().ReadBEA_ForVolumeLines(PathOf("x.bea")));
+    EXPECT_EQ(trellis::LastReadFailure(), "a folder, not a file");
 }
 
 TEST_F(BeaFileTest, AFileWithoutAHeaterSectionHasRecordsWithoutTheKind) {

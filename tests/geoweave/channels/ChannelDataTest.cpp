@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ChannelFixture.h"
+#include "trellis/ReadFailure.h"
 
 namespace {
 
@@ -103,6 +104,37 @@ TEST_F(ChannelDataTest, ACountBeyondTheBlocksStopsAtTheFileEnd) {
     std::ofstream((folder / "big.cdata").string(), std::ios::binary) << text;
     ASSERT_TRUE(gui.ReadPropertyVolumeLinesandCompare(PathOf("big.cdata")));
     EXPECT_EQ(PropertyVolumeLineTable.GetSize(), 3);
+}
+
+TEST_F(ChannelDataTest, MalformedFilesAreRefusedWithTheirLineAndChangeNothing) {
+    ThreeArcs(0);
+    gui.SavePropertyVolumeLines(PathOf("part.step"));
+    const std::string good = Read("part.cdata");
+    struct Case {
+        const char* name;
+        std::string from, to;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a number", "[Start Point]\r\n0.00000000", "[Start Point]\r\nnan",
+         "line 4: a value of [Start Point] that is not a finite number"},
+        {"infinite", "[Degree]\r\n0.000000", "[Degree]\r\n1e999",
+         "line 30: a value of [Degree] that is not a finite number"},
+        // Read again and again from the same line, such a block never ended.
+        {"no section", "\r\n\r\n[Start Point]", "\r\nsomething else\r\n[Start Point]",
+         "line 33: no section of block 2 (\"[Start Point]\" or another)"}};
+    for (const Case& c : cases) {
+        std::string text = good;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        text.replace(text.find("\r\n3\r\n"), 5, "\r\n2000000000\r\n");
+        std::ofstream((folder / "bad.cdata").string(), std::ios::binary) << text;
+        trellis::ClearReadFailure();
+        EXPECT_FALSE(gui.ReadPropertyVolumeLinesandCompare(PathOf("bad.cdata"))) << c.name;
+        EXPECT_EQ(trellis::LastReadFailure(), c.reason) << c.name;
+        ASSERT_EQ(PropertyVolumeLineTable.GetSize(), 3) << c.name;
+        EXPECT_EQ(VolumeLineEdgeMap.Extent(), 3) << c.name;
+        EXPECT_EQ(PropertyVolumeLineTable[0].SectionSize[0], 1.0) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "io/internal/TextScanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,7 +48,11 @@ bool TextScanner::Open(const CString& path) {
         m_fileSize = size > 0 ? size : 0;
     }
     std::fseek(m_file, 0, SEEK_SET);
-    m_buffer.resize(kBufferSize);
+    // A small file gets a buffer of its size: zeroing a megabyte costs more than reading it.
+    const size_t wanted = m_fileSize > 0 && static_cast<uint64_t>(m_fileSize) < kBufferSize
+                              ? std::max(static_cast<size_t>(m_fileSize) + 1, 2 * kMaxToken)
+                              : kBufferSize;
+    m_buffer.resize(wanted);
     return true;
 }
 

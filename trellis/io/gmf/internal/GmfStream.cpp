@@ -53,7 +53,8 @@ bool GmfStream::OpenRead(const std::string& path) {
         return false;
     }
     m_length = info.st_size;
-    m_buffer.resize(kBufferSize);
+    // A small file gets a buffer of its size: zeroing the whole buffer costs more than reading.
+    m_buffer.resize(std::min<size_t>(kBufferSize, static_cast<size_t>(m_length) + 4096));
     return true;
 }
 
