@@ -204,13 +204,13 @@ int zaldy2(int n) {
             prierr(KIND_ERROR, 25, -1);
             return 0;
         }
+        // Zeroed, its free list implicit: see EdgeHash.
         h.records = static_cast<EdgeHashRecord*>(block);
         h.bucket_count = 2 * n;
         h.hash_capacity = static_cast<std::int32_t>(C);
         h.hash_free = h.bucket_count;
-        for (std::int64_t r = h.bucket_count; r < C; ++r) {
-            h.records[r].next = static_cast<std::int32_t>(r + 1);
-        }
+        h.bucket_high = 0;
+        h.overflow_high = h.bucket_count;
     } else {
         const std::int64_t C = h.hash_capacity;
         const std::int64_t grown = (C / 2) * 3;
@@ -224,11 +224,9 @@ int zaldy2(int n) {
             prierr(KIND_ERROR, 24, -1);
             return 0;
         }
+        // The new records are free and zero, their links implicit: see EdgeHash.
         h.records = static_cast<EdgeHashRecord*>(block);
         for (std::int64_t r = C + 1; r <= grown + 1; ++r) h.records[r] = EdgeHashRecord{};
-        for (std::int64_t r = C + 1; r < grown; ++r) {
-            h.records[r].next = static_cast<std::int32_t>(r + 1);
-        }
         h.hash_free = static_cast<std::int32_t>(C + 1);
         h.hash_capacity = static_cast<std::int32_t>(grown);
     }
