@@ -158,6 +158,13 @@ TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
     EXPECT_EQ(mesh->tangent_capacity, 10000);
     EXPECT_EQ(mesh->vertices[50000].size, -1.0);
     EXPECT_EQ(mesh->tangents[10000].t[0], 1.0);
+    // New triangle and normal arrays come zeroed rather than written over.
+    for (int s : {0, 1, 100000}) {
+        EXPECT_EQ(mesh->triangles[s].v[0], 0);
+        EXPECT_EQ(mesh->triangles[s].adj[2], 0);
+        EXPECT_EQ(mesh->triangles[s].quality, 0.0);
+        EXPECT_EQ(mesh->normals[s % 75000].cone, 0.0);
+    }
     mesh->vertices[5].x = 2.5;
     mesh->vertices[5].flags = polish::FLAG_REQUIRED;
     mesh->triangles[7].v[0] = 3;
