@@ -20,6 +20,8 @@ namespace polish {
 /// every record zeroed, buckets 0..2n-1, the free chain from 2n to the last record.
 /// Returns 1, or 0 when the table cannot be had or is too small for n.
 int edge_hash_reset(int n);
+/// Forgets the element of every edge (triangle and local edge 0), keeping the edges.
+void edge_hash_clear_elements();
 /// 1 when the edge is present afterwards; 0 for a key out of range or a failed growth.
 int edge_hash_insert(int a, int b);
 /// 1 when the edge is present.

@@ -147,6 +147,12 @@ struct WorkMesh {
 /// The engine's edge hash: records {key vertex, next record, triangle, local edge}; records
 /// 0..bucket_count-1 are bucket heads, the rest up to hash_capacity overflow records chained
 /// into a free list from hash_free (a list ends at a record whose next is 0).
+///
+/// The table is sized for the vertex capacity, of which a run mostly uses a part, so only what
+/// was touched is cleared: buckets from bucket_high on and records from overflow_high on are
+/// all zero bytes since the table was made or reset, and those from overflow_high on are free
+/// records whose links are implicit (record r links to r + 1 up to hash_capacity, which ends
+/// the list) until the free list reaches them.
 struct EdgeHashRecord {
     std::int32_t key;
     std::int32_t next;
@@ -159,6 +165,8 @@ struct EdgeHash {
     std::int32_t bucket_count;
     std::int32_t hash_capacity;
     std::int32_t hash_free;
+    std::int32_t bucket_high;
+    std::int32_t overflow_high;
 };
 
 extern EdgeHash edge_hash;

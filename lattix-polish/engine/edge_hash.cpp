@@ -11,10 +11,27 @@ int ball_stops_at_lines = 0;
 
 namespace {
 
-// The bucket of (a, b), or -1 when it lies outside the table.
+// Writes the implicit links of the untouched free records up to r, which becomes a head.
+void materialise_links(std::int64_t r) {
+    EdgeHash& h = edge_hash;
+    for (std::int64_t s = h.overflow_high; s <= r; ++s) {
+        h.records[s].next = s < h.hash_capacity ? static_cast<std::int32_t>(s + 1) : 0;
+    }
+    h.overflow_high = static_cast<std::int32_t>(r + 1);
+}
+
+// The bucket of (a, b), or -1 when it lies outside the table. The bucket then counts as
+// touched: a head past the buckets (vertex numbers above those the table was reset for) is a
+// free record, whose link must be real before it is read or written.
 std::int64_t bucket_of(int a, int b) {
     const std::int64_t sum = std::int64_t{a} + b;
-    if (edge_hash.records == nullptr || sum < 0 || sum >= edge_hash.hash_capacity) return -1;
+    EdgeHash& h = edge_hash;
+    if (h.records == nullptr || sum < 0 || sum >= h.hash_capacity) return -1;
+    if (sum < h.bucket_count) {
+        if (sum >= h.bucket_high) h.bucket_high = static_cast<std::int32_t>(sum + 1);
+    } else if (sum >= h.overflow_high) {
+        materialise_links(sum);
+    }
     return sum;
 }
 
@@ -39,6 +56,7 @@ std::int32_t append_record(std::int32_t last, int key) {
     if (edge_hash.hash_free == 0 && zaldy2(0) == 0) return 0;
     EdgeHashRecord* r = edge_hash.records;
     const std::int32_t f = edge_hash.hash_free;
+    if (f >= edge_hash.overflow_high) materialise_links(f);
     edge_hash.hash_free = r[f].next;
     r[last].next = f;
     r[f] = EdgeHashRecord{key, 0, 0, 0};
@@ -134,11 +152,28 @@ int edge_hash_reset(int n) {
     if (edge_hash.records == nullptr && zaldy2(n) == 0) return 0;
     EdgeHash& h = edge_hash;
     if (n < 0 || 2 * std::int64_t{n} >= h.hash_capacity) return 0;
-    std::fill(h.records, h.records + h.hash_capacity + 2, EdgeHashRecord{});
+    std::fill(h.records, h.records + h.bucket_high, EdgeHashRecord{});
+    std::fill(h.records + std::min(h.bucket_count, h.overflow_high), h.records + h.overflow_high,
+              EdgeHashRecord{});
     h.bucket_count = 2 * n;
     h.hash_free = h.bucket_count;
-    for (std::int32_t r = h.bucket_count; r < h.hash_capacity; ++r) h.records[r].next = r + 1;
+    h.bucket_high = 0;
+    h.overflow_high = h.bucket_count;
     return 1;
+}
+
+void edge_hash_clear_elements() {
+    EdgeHash& h = edge_hash;
+    if (h.records == nullptr) return;
+    // Untouched records hold no element already.
+    const auto clear = [&h](std::int32_t from, std::int32_t to) {
+        for (std::int32_t r = from; r < to; ++r) {
+            h.records[r].triangle = 0;
+            h.records[r].local_edge = 0;
+        }
+    };
+    clear(0, h.bucket_high);
+    clear(h.bucket_count, std::min(h.overflow_high, h.hash_capacity));
 }
 
 int edge_hash_insert(int a, int b) {

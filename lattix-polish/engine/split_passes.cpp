@@ -26,14 +26,6 @@ using internal::prev3;
 bool live(const WorkTriangle& T) { return T.v[0] > 0; }
 bool frozen(const WorkTriangle& T, int i) { return (T.edge_flags[i] & FLAG_REQUIRED) != 0; }
 
-void clear_split_marks() {
-    if (edge_hash.records == nullptr) return;
-    for (int r = 0; r < edge_hash.hash_capacity; ++r) {
-        edge_hash.records[r].triangle = 0;
-        edge_hash.records[r].local_edge = 0;
-    }
-}
-
 double squared_side(const WorkMesh* mesh, const WorkTriangle& T, int i) {
     const WorkVertex& a = mesh->vertices[T.v[next3(i)]];
     const WorkVertex& b = mesh->vertices[T.v[prev3(i)]];
@@ -141,7 +133,7 @@ int check_passes(WorkMesh* mesh, double c, bool metric, int* count) {
 }
 
 int analar_any(WorkMesh* mesh, double c, int* status, bool metric) {
-    clear_split_marks();
+    edge_hash_clear_elements();
     *status = 0;
     split_state.mean_length_sum = 0.0;
     split_state.mean_length_count = 0;
@@ -256,7 +248,7 @@ bool analfa_close(WorkMesh* mesh, double s, int* status, int* count) {
 int analfa(WorkMesh* mesh, double c, int* status) {
     const internal::RoutineName name("ANALFA");
     double s = engine_options.newver_ratio;
-    clear_split_marks();
+    edge_hash_clear_elements();
     *status = 0;
     int count = 0;
     for (;;) {

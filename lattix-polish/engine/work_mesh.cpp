@@ -51,18 +51,24 @@ void init_tangents(WorkTangent* t, std::int64_t from, std::int64_t to, double x)
     }
 }
 
-// Re-sizes array to capacity + 1 records of T; false (array untouched) when it cannot.
+// Re-sizes array to capacity + 1 records of T; false (array untouched) when it cannot. A new
+// array comes zeroed from calloc, whose large blocks are fresh pages that cost nothing until a
+// slot on them is first written: the capacity a memory budget asks for is mostly never used.
 template <class T>
 bool resize_array(T*& array, std::int32_t capacity, const char* label) {
-    void* block = M_realloc(array, (static_cast<std::uint64_t>(capacity) + 1) * sizeof(T), label);
+    const std::uint64_t slots = static_cast<std::uint64_t>(capacity) + 1;
+    void* block = array == nullptr ? M_calloc(slots, sizeof(T), label)
+                                   : M_realloc(array, slots * sizeof(T), label);
     if (block == nullptr) return false;
     array = static_cast<T*>(block);
     return true;
 }
 
-// The first slot to initialise: past the old capacity when the array exists.
-std::int64_t first_new_slot(const void* array, std::int32_t capacity) {
-    return array != nullptr ? static_cast<std::int64_t>(capacity) + 1 : 0;
+// The first slot to initialise: past the old capacity when the array exists. A new array whose
+// default record is all zero bytes is ready as calloc gives it, and is not written over.
+std::int64_t first_new_slot(const void* array, std::int32_t capacity, bool zero_default) {
+    if (array != nullptr) return static_cast<std::int64_t>(capacity) + 1;
+    return zero_default ? std::numeric_limits<std::int64_t>::max() : 0;
 }
 
 // The sending side of information messages 5 and 6 at debug verbosity.
@@ -143,7 +149,7 @@ int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* me
         budget_mb >= 1 ? bytes_per_vertex(o.split_edges ? 3 : 1, quads ? 1.4 : 1.0) : 0, c);
 
     // 1. Triangles, shrinking all four capacities while a smaller table still holds the input.
-    const std::int64_t tri_from = first_new_slot(mesh->triangles, mesh->triangle_capacity);
+    const std::int64_t tri_from = first_new_slot(mesh->triangles, mesh->triangle_capacity, true);
     while (!resize_array(mesh->triangles, c.triangles, "zaldy1")) {
         Capacities smaller{static_cast<std::int32_t>(c.triangles * 0.8),
                            static_cast<std::int32_t>(c.vertices * 0.8),
@@ -159,7 +165,7 @@ int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* me
     mesh->triangle_capacity = c.triangles;
 
     // 2. Vertices, normals and tangents: one attempt each.
-    const std::int64_t vtx_from = first_new_slot(mesh->vertices, mesh->vertex_capacity);
+    const std::int64_t vtx_from = first_new_slot(mesh->vertices, mesh->vertex_capacity, false);
     if (!resize_array(mesh->vertices, c.vertices, "zaldy1")) {
         set_pending_no_memory();
         return 0;
@@ -167,15 +173,15 @@ int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* me
     init_vertices(mesh->vertices, vtx_from, c.vertices);
     mesh->vertex_capacity = c.vertices;
 
-    const std::int64_t nor_from = first_new_slot(mesh->normals, mesh->normal_capacity);
+    const std::int64_t nor_from = first_new_slot(mesh->normals, mesh->normal_capacity, true);
     if (!resize_array(mesh->normals, c.normals, "zaldy1")) {
         set_pending_no_memory();
         return 0;
     }
-    init_normals(mesh->normals, nor_from, c.normals, 0.0);
+    init_normals(mesh->normals, nor_from, c.normals, 0.0);  // all zero bytes: see nor_from
     mesh->normal_capacity = c.normals;
 
-    const std::int64_t tan_from = first_new_slot(mesh->tangents, mesh->tangent_capacity);
+    const std::int64_t tan_from = first_new_slot(mesh->tangents, mesh->tangent_capacity, false);
     if (!resize_array(mesh->tangents, c.tangents, "zaldy1")) {
         set_pending_no_memory();
         return 0;
@@ -198,13 +204,13 @@ int zaldy2(int n) {
             prierr(KIND_ERROR, 25, -1);
             return 0;
         }
+        // Zeroed, its free list implicit: see EdgeHash.
         h.records = static_cast<EdgeHashRecord*>(block);
         h.bucket_count = 2 * n;
         h.hash_capacity = static_cast<std::int32_t>(C);
         h.hash_free = h.bucket_count;
-        for (std::int64_t r = h.bucket_count; r < C; ++r) {
-            h.records[r].next = static_cast<std::int32_t>(r + 1);
-        }
+        h.bucket_high = 0;
+        h.overflow_high = h.bucket_count;
     } else {
         const std::int64_t C = h.hash_capacity;
         const std::int64_t grown = (C / 2) * 3;
@@ -218,11 +224,9 @@ int zaldy2(int n) {
             prierr(KIND_ERROR, 24, -1);
             return 0;
         }
+        // The new records are free and zero, their links implicit: see EdgeHash.
         h.records = static_cast<EdgeHashRecord*>(block);
         for (std::int64_t r = C + 1; r <= grown + 1; ++r) h.records[r] = EdgeHashRecord{};
-        for (std::int64_t r = C + 1; r < grown; ++r) {
-            h.records[r].next = static_cast<std::int32_t>(r + 1);
-        }
         h.hash_free = static_cast<std::int32_t>(C + 1);
         h.hash_capacity = static_cast<std::int32_t>(grown);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/Session.h"
+#include "engine/EdgeHash.h"
 #include "engine/EngineOptions.h"
 #include "engine/PointerTable.h"
 #include "engine/WorkMesh.h"
@@ -157,6 +158,13 @@ TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
     EXPECT_EQ(mesh->tangent_capacity, 10000);
     EXPECT_EQ(mesh->vertices[50000].size, -1.0);
     EXPECT_EQ(mesh->tangents[10000].t[0], 1.0);
+    // New triangle and normal arrays come zeroed rather than written over.
+    for (int s : {0, 1, 100000}) {
+        EXPECT_EQ(mesh->triangles[s].v[0], 0);
+        EXPECT_EQ(mesh->triangles[s].adj[2], 0);
+        EXPECT_EQ(mesh->triangles[s].quality, 0.0);
+        EXPECT_EQ(mesh->normals[s % 75000].cone, 0.0);
+    }
     mesh->vertices[5].x = 2.5;
     mesh->vertices[5].flags = polish::FLAG_REQUIRED;
     mesh->triangles[7].v[0] = 3;
@@ -281,31 +289,87 @@ TEST_F(PolishWorkArrays, GrowingABlockTheTableDoesNotKnowFails) {
     mesh->normals = recorded;
 }
 
+// Overflow records are handed out in order up to the last one, whose taking grows the table;
+// the grown table goes on from the record after it. Edges (1, s - 1) head the buckets, each
+// further key on a sum takes an overflow record.
 TEST_F(PolishWorkArrays, EdgeHashFreeListsEndAtTheLastRecord) {
     ASSERT_EQ(polish::zaldy2(50000), 1);
     polish::EdgeHash& h = polish::edge_hash;
     EXPECT_EQ(h.bucket_count, 100000);
     EXPECT_EQ(h.hash_capacity, 185500);
     EXPECT_EQ(h.hash_free, 100000);
-    EXPECT_EQ(h.records[100000].next, 100001);
-    EXPECT_EQ(h.records[185499].next, 185500);
-    EXPECT_EQ(h.records[185500].next, 0);
-    EXPECT_EQ(h.records[0].next, 0);
 
-    h.records[7] = {5, 0, 9, 2};
-    ASSERT_EQ(polish::zaldy2(0), 1);
-    EXPECT_EQ(h.bucket_count, 100000);
+    const auto record_of = [&h](int key, int sum) {
+        return int(polish::edge_hash_record(key, sum - key) - h.records);
+    };
+    // Enters (k, s - k) for k = 1..keys and s = 8, 9, ... until the table grows; the records
+    // taken when every sum had its first keys - 1 edges already.
+    const auto fill = [&h](int keys, int* last_sum) {
+        const int capacity = h.hash_capacity;
+        int taken = 0;
+        for (int s = 8; h.hash_capacity == capacity && s < 100000; ++s, ++taken) {
+            for (int k = 1; k <= keys; ++k) EXPECT_EQ(polish::edge_hash_insert(k, s - k), 1);
+            *last_sum = s;
+        }
+        return taken;
+    };
+    int last = 0;
+    EXPECT_EQ(fill(2, &last), 185500 - 100000 + 1);
+    EXPECT_EQ(record_of(2, 8), 100000);
+    EXPECT_EQ(record_of(2, last), 185500);
     EXPECT_EQ(h.hash_capacity, 278250);
     EXPECT_EQ(h.hash_free, 185501);
-    EXPECT_EQ(h.records[185501].next, 185502);
-    EXPECT_EQ(h.records[278249].next, 278250);
-    EXPECT_EQ(h.records[278250].next, 0);
-    EXPECT_EQ(h.records[278250].key, 0);
-    EXPECT_EQ(h.records[7].triangle, 9);
 
-    ASSERT_EQ(polish::zaldy2(0), 1);
+    fill(3, &last);
+    EXPECT_EQ(record_of(3, 8), 185501);
+    EXPECT_TRUE(record_of(2, last) == 278250 || record_of(3, last) == 278250);
     EXPECT_EQ(h.hash_capacity, 417375);
-    EXPECT_EQ(h.records[417375].next, 0);
+    for (int sum = 8; sum <= last; sum += 997) {
+        for (int key = 1; key <= 3; ++key) EXPECT_EQ(polish::edge_hash_find(sum - key, key), 1);
+    }
+}
+
+// A reset forgets every edge, also when the buckets of the new size lie where overflow
+// records were and the reverse; edges entered afterwards take records from the new first
+// overflow record on.
+TEST_F(PolishWorkArrays, EdgeHashResetForgetsEveryEdge) {
+    ASSERT_EQ(polish::zaldy2(50000), 1);
+    polish::EdgeHash& h = polish::edge_hash;
+    struct Case {
+        int n;          // vertex capacity of the reset
+        int first_sum;  // the edges entered: two per sum
+        int last_sum;
+    };
+    const Case cases[] = {{50000, 6, 30000}, {20000, 39000, 39999}, {60000, 100, 119999}};
+    std::vector<Case> entered;
+    for (const Case& c : cases) {
+        ASSERT_EQ(polish::edge_hash_reset(c.n), 1);
+        ASSERT_EQ(h.bucket_count, 2 * c.n);
+        for (const Case& old : entered) {
+            for (int sum = old.first_sum; sum <= old.last_sum; sum += 101) {
+                EXPECT_EQ(polish::edge_hash_find(1, sum - 1), 0) << c.n << " " << sum;
+                EXPECT_EQ(polish::edge_hash_find(2, sum - 2), 0) << c.n << " " << sum;
+            }
+        }
+        for (int sum = c.first_sum; sum <= c.last_sum; ++sum) {
+            ASSERT_EQ(polish::edge_hash_insert_adjacent(mesh, 1, sum - 1, 7, 1), 1);
+            ASSERT_EQ(polish::edge_hash_insert(2, sum - 2), 1);
+        }
+        EXPECT_EQ(polish::edge_hash_record(2, c.first_sum - 2) - h.records, 2 * c.n);
+        EXPECT_EQ(polish::edge_hash_record(1, c.first_sum - 1)->triangle, 7);
+        for (int sum = c.first_sum; sum <= c.last_sum; sum += 101) {
+            EXPECT_EQ(polish::edge_hash_find(sum - 1, 1), 1);
+            EXPECT_EQ(polish::edge_hash_find(sum - 2, 2), 1);
+        }
+        entered.push_back(c);
+    }
+    // Forgetting the elements keeps the edges.
+    polish::edge_hash_clear_elements();
+    const Case& last = entered.back();
+    for (int sum = last.first_sum; sum <= last.last_sum; sum += 101) {
+        EXPECT_EQ(polish::edge_hash_record(1, sum - 1)->triangle, 0);
+        EXPECT_EQ(polish::edge_hash_find(sum - 2, 2), 1);
+    }
 }
 
 }  // namespace
