@@ -409,9 +409,18 @@ TEST(SurfaceCommand, TouchingBodiesAtCoarseSizesKeepEveryNodeOnTheirOwnBox) {
     }
 }
 
-// A sheet body meshes to an open surface: its files are written, and one warning line names
-// it, while a closed body gets none.
-TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {
+// The line naming a body that is written but not sound, from its kind of defect on.
+std::string BrokenBodyLine(const Result& r, const std::string& body) {
+    const std::string head = ": " + body + " is not sound: ";
+    const size_t at = r.err.find(head);
+    if (at == std::string::npos) return "";
+    const size_t end = r.err.find('\n', at);
+    return r.err.substr(at + head.size(), end - at - head.size());
+}
+
+// A sheet body meshes to an open surface: its files are written, and one line names it with
+// its first open edge, while the closed body beside it is not named. The run fails.
+TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
     Folder folder;
     TopoDS_Compound compound;
     BRep_Builder builder;
@@ -423,13 +432,12 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {
     ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
     const Result r = RunHost(folder, {"surface", (folder.path / "mixed.step").string(), "-o",
                                       (folder.path / "out").string(), "--size", "2"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string warning = "molvex surface: warning: ";
-    const size_t at = r.err.find(warning);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    const std::string line = warning + "mixed_2 is not closed (";
-    EXPECT_EQ(r.err.substr(at, line.size()), line);
-    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(std::regex_search(BrokenBodyLine(r, "body 2 (mixed_2)"),
+                                  std::regex("^[0-9]+ open edges .*, the first at \\(")))
+        << r.err;
+    EXPECT_EQ(BrokenBodyLine(r, "body 1 (mixed_1)"), "") << r.err;
+    EXPECT_NE(r.out.find("mixed_2: "), std::string::npos) << r.out;
     SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
     ASSERT_TRUE(sheet);
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
