@@ -26,6 +26,7 @@
 
 #include "corvane/SolidDataNew.h"
 #include "corvane/TetrahedralDataNew.h"
+#include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
@@ -441,6 +442,29 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
     SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
     ASSERT_TRUE(sheet);
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
+}
+
+// A part written by another CAD system, with tubes of a radius far below a quarter of the
+// default size: at the default size and at a hundredth of its box diagonal (11.19 mm) its
+// body comes out sound, where half circles left as one chord made edges of four faces.
+TEST(SurfaceCommand, FramePartIsSoundAtTheDefaultSizeAndAHundredthOfItsDiagonal) {
+    const fs::path part = "/usr/share/doc/netgen/examples/frame.step";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install Debian's netgen-doc";
+    Folder folder;
+    for (const std::vector<std::string>& size :
+         {std::vector<std::string>{}, std::vector<std::string>{"--size", "11.19"}}) {
+        SCOPED_TRACE(size.empty() ? "default size" : "a hundredth of the diagonal");
+        std::vector<std::string> args = {"surface", part.string(), "-o",
+                                         (folder.path / "out").string()};
+        args.insert(args.end(), size.begin(), size.end());
+        const Result r = RunHost(folder, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        SurfacePtr body = ReadMesh(folder.path / "out" / "frame_1.mesh");
+        ASSERT_TRUE(body);
+        const BodyDefect defect = CheckBody(body.get());
+        EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
+        EXPECT_TRUE(ClosedAndOriented(*body));
+    }
 }
 
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
