@@ -23,6 +23,7 @@
 #include "corvane/SurfaceData.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
@@ -348,20 +349,6 @@ void CheckEstimate(const std::vector<GroupPlan>& plans, double limit) {
     throw CommandError{text};
 }
 
-// The number of node pairs that a single triangle uses: the edges where the surface is open.
-size_t OpenEdgeCount(const CSurfaceData* surface) {
-    std::map<std::pair<const CVertexData*, const CVertexData*>, int> uses;
-    for (const CTriangleData* face : surface->m_FaceArray)
-        for (int k = 0; k < 3; ++k) {
-            const CVertexData* a = face->m_Vertex[k];
-            const CVertexData* b = face->m_Vertex[(k + 1) % 3];
-            ++uses[std::less<const CVertexData*>()(a, b) ? std::make_pair(a, b)
-                                                         : std::make_pair(b, a)];
-        }
-    return static_cast<size_t>(
-        std::count_if(uses.begin(), uses.end(), [](const auto& use) { return use.second == 1; }));
-}
-
 // Writes one object's three files; the first that cannot be written ends the command.
 void WriteObject(CSurfaceData* surface, const std::string& base) {
     const std::string stl = base + ".stl", mesh = base + ".mesh", pg2 = base + ".pg2";
@@ -425,7 +412,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // 4. The files of each meshed object, and the summary.
     const std::string name = fs::path(options.part).stem().string();
     AngleSummary total;
-    int unmeshed = 0;
+    int unmeshed = 0, broken = 0;
     const auto [least, most] = std::minmax_element(sizes.begin(), sizes.end());
     char sizeText[64];
     if (*least == *most)
@@ -451,22 +438,25 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         AngleSummary one;
         one.Add(o);
         total.Add(o);
+        // A broken body is written all the same, for the user to look at, but never as sound.
+        const BodyDefect defect = CheckBody(o);
         WriteObject(o, (fs::path(options.folder) / label).string());
         char sizeText[48];
         std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
                       sizes[static_cast<size_t>(i)]);
         one.Print(label, sizeText);
-        // Written all the same (a sheet body is open by nature), but never silently: the
-        // volume road needs a closed surface.
-        if (const size_t open = OpenEdgeCount(o))
-            std::fprintf(stderr, "molvex surface: warning: %s is not closed (%zu open edges)\n",
-                         label.c_str(), open);
+        if (!defect.Sound()) {
+            std::fprintf(stderr, "molvex surface: %s: body %d (%s) is not sound: %s\n",
+                         options.part.c_str(), i + 1, label.c_str(),
+                         DescribeBodyDefect(defect).c_str());
+            ++broken;
+        }
     }
     total.Print("total");
     if (summary != nullptr)
         *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),
                     *least};
-    return unmeshed == 0 ? 0 : 1;
+    return unmeshed == 0 && broken == 0 ? 0 : 1;
 }
 
 }  // namespace

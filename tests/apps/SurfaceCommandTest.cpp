@@ -35,6 +35,7 @@
 
 #include "corvane/SolidDataNew.h"
 #include "corvane/TetrahedralDataNew.h"
+#include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
@@ -447,9 +448,18 @@ TEST(SurfaceCommand, TouchingBodiesAtCoarseSizesKeepEveryNodeOnTheirOwnBox) {
     }
 }
 
-// A sheet body meshes to an open surface: its files are written, and one warning line names
-// it, while a closed body gets none.
-TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {
+// The line naming a body that is written but not sound, from its kind of defect on.
+std::string BrokenBodyLine(const Result& r, const std::string& body) {
+    const std::string head = ": " + body + " is not sound: ";
+    const size_t at = r.err.find(head);
+    if (at == std::string::npos) return "";
+    const size_t end = r.err.find('\n', at);
+    return r.err.substr(at + head.size(), end - at - head.size());
+}
+
+// A sheet body meshes to an open surface: its files are written, and one line names it with
+// its first open edge, while the closed body beside it is not named. The run fails.
+TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
     Folder folder;
     TopoDS_Compound compound;
     BRep_Builder builder;
@@ -461,16 +471,38 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenWithAWarningNamingIt) {
     ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
     const Result r = RunHost(folder, {"surface", (folder.path / "mixed.step").string(), "-o",
                                       (folder.path / "out").string(), "--size", "2"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string warning = "molvex surface: warning: ";
-    const size_t at = r.err.find(warning);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    const std::string line = warning + "mixed_2 is not closed (";
-    EXPECT_EQ(r.err.substr(at, line.size()), line);
-    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(std::regex_search(BrokenBodyLine(r, "body 2 (mixed_2)"),
+                                  std::regex("^[0-9]+ open edges .*, the first at \\(")))
+        << r.err;
+    EXPECT_EQ(BrokenBodyLine(r, "body 1 (mixed_1)"), "") << r.err;
+    EXPECT_NE(r.out.find("mixed_2: "), std::string::npos) << r.out;
     SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
     ASSERT_TRUE(sheet);
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
+}
+
+// A part written by another CAD system, with tubes of a radius far below a quarter of the
+// default size: at the default size and at a hundredth of its box diagonal (11.19 mm) its
+// body comes out sound, where half circles left as one chord made edges of four faces.
+TEST(SurfaceCommand, FramePartIsSoundAtTheDefaultSizeAndAHundredthOfItsDiagonal) {
+    const fs::path part = "/usr/share/doc/netgen/examples/frame.step";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install Debian's netgen-doc";
+    Folder folder;
+    for (const std::vector<std::string>& size :
+         {std::vector<std::string>{}, std::vector<std::string>{"--size", "11.19"}}) {
+        SCOPED_TRACE(size.empty() ? "default size" : "a hundredth of the diagonal");
+        std::vector<std::string> args = {"surface", part.string(), "-o",
+                                         (folder.path / "out").string()};
+        args.insert(args.end(), size.begin(), size.end());
+        const Result r = RunHost(folder, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        SurfacePtr body = ReadMesh(folder.path / "out" / "frame_1.mesh");
+        ASSERT_TRUE(body);
+        const BodyDefect defect = CheckBody(body.get());
+        EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
+        EXPECT_TRUE(ClosedAndOriented(*body));
+    }
 }
 
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {

@@ -119,6 +119,26 @@ inline SurfacePtr CubeAt(double x, double y, double z) {
     return s;
 }
 
+/// All faces of the given surfaces in one surface, nodes shared where the positions coincide.
+inline SurfacePtr Join(const std::vector<SurfacePtr>& parts) {
+    std::vector<Vec3f> points;
+    std::vector<FaceNodes> faces;
+    auto index = [&points](const Vec3f& p) {
+        for (size_t i = 0; i < points.size(); ++i)
+            if ((points[i] - p).length() < 1e-12) return static_cast<int>(i);
+        points.push_back(p);
+        return static_cast<int>(points.size()) - 1;
+    };
+    for (const SurfacePtr& s : parts)
+        for (CTriangleData* f : s->m_FaceArray) {
+            FaceNodes nodes;
+            for (int i = 0; i < f->GetNodeCount(); ++i)
+                nodes.push_back(index(f->m_Vertex[i]->m_Position));
+            faces.push_back(nodes);
+        }
+    return MakeSurface(points, faces);
+}
+
 /// Three disjoint unit cubes in one surface, cube k moved by 3k along x: faces 12k..12k+11 and
 /// nodes 8k..8k+7 as in Cube().
 inline SurfacePtr ThreeBoxes() {

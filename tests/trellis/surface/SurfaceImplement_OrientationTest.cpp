@@ -18,26 +18,6 @@ SurfacePtr Inward(SurfacePtr s) {
     return s;
 }
 
-// All faces of the given surfaces in one surface, nodes shared where the positions coincide.
-SurfacePtr Join(const std::vector<SurfacePtr>& parts) {
-    std::vector<Vec3f> points;
-    std::vector<FaceNodes> faces;
-    auto index = [&points](const Vec3f& p) {
-        for (size_t i = 0; i < points.size(); ++i)
-            if ((points[i] - p).length() < 1e-12) return static_cast<int>(i);
-        points.push_back(p);
-        return static_cast<int>(points.size()) - 1;
-    };
-    for (const SurfacePtr& s : parts)
-        for (CTriangleData* f : s->m_FaceArray) {
-            FaceNodes nodes;
-            for (int i = 0; i < f->GetNodeCount(); ++i)
-                nodes.push_back(index(f->m_Vertex[i]->m_Position));
-            faces.push_back(nodes);
-        }
-    return MakeSurface(points, faces);
-}
-
 double Volume(CSurfaceData* s) {
     return m_DataSurfaceTool.CalCulMeshVolume_ForAutoReversecNormal(s->m_FaceTable);
 }

@@ -110,6 +110,11 @@ double lengthOf(const UseLine& line) {
     return length;
 }
 
+// The longest chord a bend of this curvature takes whatever the minimum size: one of the
+// radius, turning by 60 degrees. A half circle left as one chord is shared by both halves of
+// a tube and by the face at its end, and the body comes out non-manifold.
+double bendLimit(double curvature) { return 1.0 / curvature; }
+
 }  // namespace
 
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
@@ -351,7 +356,10 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
         if (evalCurvature(face, uv, &k)) h = std::min(h, curvatureSize(k, geometry));
     }
     if (geometry != nullptr && geometry->maxSize > 0.0) h = std::min(h, geometry->maxSize);
-    return clampSize(h);
+    h = clampSize(h);
+    if (parameters_.geometricMode != SizeMode::None && evalCurvature(face, uv, &k) && k > 0.0)
+        h = std::min(h, bendLimit(k));
+    return h;
 }
 
 double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature) const {
@@ -366,7 +374,10 @@ double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature) const {
                                           radius * angle),
                                  parameters_.geometricMin));
     }
-    return clampSize(h);
+    h = clampSize(h);
+    if (parameters_.geometricMode != SizeMode::None && curvature > 0.0)
+        h = std::min(h, bendLimit(curvature));
+    return h;
 }
 
 }  // namespace lattix::facetor

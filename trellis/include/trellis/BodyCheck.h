@@ -1,0 +1,38 @@
+// The soundness check of one body's surface before it is written: closed, manifold (every
+// edge used by exactly two faces, in opposite directions), no face of zero area, and no face
+// cutting another. It reports the first kind of defect it finds, where, and how many.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "corvane/DataModel.h"
+
+/// What a body check found: the first kind of defect (in the order of the enumeration), the
+/// position of its first instance (millimetres) and the number of instances of that kind.
+struct BodyDefect {
+    enum Kind {
+        kNone,           ///< sound
+        kNoFaces,        ///< the surface has no face
+        kOpenEdge,       ///< an edge used by one face
+        kNonManifold,    ///< an edge used by three or more faces
+        kSameDirection,  ///< an edge whose two faces run it the same way
+        kZeroArea,       ///< a face of no area
+        kCrossing,       ///< a face that cuts another face of the surface
+    };
+    Kind kind = kNone;
+    Vec3f position;    ///< an edge's midpoint or a face's centroid
+    size_t count = 0;  ///< edges or faces of that kind
+    bool Sound() const { return kind == kNone; }
+};
+
+/// Checks the body's surface (triangles). Edge defects come first, then faces of zero area,
+/// then faces that cut each other (the repair tools' self-crossing search, which counts an
+/// edge passing within G_TooClose_Tolerance of a face as a cut); a later kind is looked for
+/// only when the earlier ones are absent. Relations are rebuilt for the check and removed
+/// again when the surface had none; marks and attach words are as they were. Null or a
+/// surface without faces is kNoFaces.
+BodyDefect CheckBody(CSurfaceData* surface);
+
+/// One line for the user: "26 non-manifold edges, the first at (x, y, z)"; "sound" for kNone.
+std::string DescribeBodyDefect(const BodyDefect& defect);
