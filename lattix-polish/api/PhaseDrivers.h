@@ -6,9 +6,9 @@
 
 namespace polish {
 
-/// Phase counter: 0 after the engine reset, 1 after topology preparation, 2 after
-/// preprocessing, 3 after remeshing, 4 after optimisation, 5 after quad recombination. The
-/// output calls need 4 or more.
+/// Phase counter, the last stage finished: 0 engine reset, 1 topology prepared,
+/// 2 preprocessed, 3 remeshed, 4 optimised, 5 quads recombined. The output calls need 4 or
+/// more.
 extern std::int16_t phase;
 
 /// Result of the last engine step (non-zero = success).

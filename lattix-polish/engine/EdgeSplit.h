@@ -2,10 +2,10 @@
 // at one, two or three edge points (split_triangle_1..3), and the cut of an edge with both
 // its triangles at the newest vertex (split_edge_pair).
 //
-// Naming: a, b, c = t.v[i], t.v[i+1], t.v[i+2]; m0, m1, m2 are the new vertices on the sides
-// (b, c), (c, a), (a, b), that is sides i, i+1, i+2 of t. Per-side arrays (new_vertex,
-// new_normal) are indexed by t's side number. Sides of a new triangle that halve a side of t
-// keep that side's flags and tag; new interior sides get flags and tag 0.
+// Naming: a, b, c are the corners v[i], v[i+1], v[i+2] of t; m0, m1, m2 are the new vertices on
+// the sides (b, c), (c, a), (a, b), that is sides i, i+1, i+2 of t. Per-side arrays
+// (new_vertex, new_normal) are indexed by t's side number. Sides of a new triangle that halve a
+// side of t keep that side's flags and tag; new interior sides get flags and tag 0.
 //
 // The _a twins measure triangles by their metric in-radius (the mesh must have metrics)
 // instead of their shape quality; they are otherwise identical.

@@ -1,12 +1,12 @@
 // Edge swaps: the three criteria that decide whether the edge shared by two triangles should
 // become the other diagonal of their quadrilateral, and the operation that carries it out.
 //
-// Naming: t is the triangle named, i its side; a, b, c = t.v[i], t.v[i+1], t.v[i+2]; t2 is
-// the neighbour across side i, j its side there and d = t2.v[j]. The old edge is (b, c), the
-// new one (a, d); the swap makes T1 = (a, b, d) in t and T2 = (a, d, c) in t2 (stored as
-// (d, c, a)). A criterion only reads the mesh; it answers 1 (swap) or 0 (keep) and, on 1,
-// leaves the unit normals m1, m2 and the qualities q1, q2 of T1 and T2 for edge_swap.
-// Thresholds are inclusive: a value equal to its bound passes.
+// Naming: t is the triangle named, i its side; a, b, c are the corners v[i], v[i+1], v[i+2]
+// of t; t2 is the neighbour across side i, j its side there and d = t2.v[j]. The old edge is
+// (b, c), the new one (a, d); the swap makes T1 = (a, b, d) in t and T2 = (a, d, c) in t2
+// (stored as (d, c, a)). A criterion only reads the mesh; it answers 1 (swap) or 0 (keep)
+// and, on 1, leaves the unit normals m1, m2 and the qualities q1, q2 of T1 and T2 for
+// edge_swap. Thresholds are inclusive: a value equal to its bound passes.
 //
 // The swap passes of the topology code call edge_swap by the name swap_edge; it is this
 // routine with the same arguments and results.
@@ -25,8 +25,9 @@ namespace polish {
 /// Quality floor, flatness, no normal worsening beyond the geometric gap, then Delaunay's
 /// opposite-angle test (swap when the angles at a and d sum to at least pi).
 int flipa0(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1, double* q2);
-/// Flatness within the geometric approximation, vertex-normal cones, surface deviation of
-/// the new edge, edge-size ratio in the size field and quality improvement.
+/// Swaps only when the pair is flat to within the geometric approximation, the new edge stays
+/// inside the vertex-normal cones and close to the surface, its length suits the size field,
+/// and the quality improves.
 int flipa1(WorkMesh* mesh, int t, int i, double m1[3], double m2[3], double* q1, double* q2);
 /// Near-coplanarity within 1 degree, vertex-normal cones capped at cone_cap, accumulated
 /// deviation within band, quality improvement; hd1, hd2 are the deviation increments of T1

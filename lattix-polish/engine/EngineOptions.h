@@ -110,11 +110,10 @@ constexpr const char* PARSER_PROGRAM = "lattix-polish.exe";
 /// defaults. Always 1.
 int inival(WorkMesh* mesh);
 
-/// Parses the one option token held in the interface's shared text buffer and updates the
-/// options. Returns normally when the token was understood; a malformed token prints its
-/// diagnostic on standard error and leaves through the current recovery frame with -4000
-/// (exit code 4000, EXE status 40); a help request sends the help text as an information
-/// message and leaves with 1.
+/// Reads a single option token from the interface's shared text buffer into the options. An
+/// accepted token simply returns; a malformed token prints its diagnostic on standard error and
+/// leaves through the current recovery frame with -4000 (exit code 4000, EXE status 40); a help
+/// request sends the help text as an information message and leaves with 1.
 void parsar(WorkMesh* mesh);
 
 /// Cuts the next item of a -D list at *cursor (blanks, commas and tabs separate items;

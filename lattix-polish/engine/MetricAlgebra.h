@@ -3,8 +3,8 @@
 // sqrt(u^T M u) and an edge of the wanted size has length 1; an isotropic size h is the
 // metric (1/h^2) I. Sizes and lengths are in the mesh's units (millimetres).
 //
-// The routines work on the values handed to them; only curvature_size and the metric
-// builders write into the vertex and metric records they are given. Options read:
+// The routines work on the values handed to them and write nothing back, except curvature_size
+// and the metric builders, which fill in the vertex and metric records passed. Options read:
 // min_size, max_size, tolerance, geom_approx and gradation of engine_options.
 #pragma once
 
@@ -61,8 +61,8 @@ double aniso_edge_length(const double p0[3], const double p1[3], const double m0
                          const double m1[6]);
 /// Length of ab in the sizes of its ends (Simpson's rule on 1/h).
 double iso_edge_length(const WorkVertex& a, const WorkVertex& b);
-/// Distance from p to segment ab, with w the vector from p to the nearest point; a segment
-/// of squared length up to 1e-6 counts as its end b.
+/// Distance from p to segment ab, with w the vector from p to the nearest point. A segment
+/// whose squared length is at most 1e-6 is treated as the single point b.
 double segment_distance(const double p[3], const double a[3], const double b[3], double w[3]);
 /// Cosine of the angle between a - b and c - d (lengths floored at 1e-3).
 double direction_cosine(const double a[3], const double b[3], const double c[3], const double d[3]);

@@ -1,8 +1,8 @@
-// Surface proximity: sizes fine enough that a requested number of edges fits across the gap
-// between two facing feature lines (chains of sides with a non-zero edge_tag or any
-// edge_flags bit). A wavefront starts from every special side, spreads over the triangles
-// without crossing special sides, and where fronts from different or facing parts of the
-// feature network meet in a triangle, the distance between their source segments is kept at
+// Surface proximity: where two feature lines (chains of sides with a non-zero edge_tag or any
+// edge_flags bit) face each other, sizes small enough to put the requested number of edges
+// across the gap between them. A wavefront starts from every special side, spreads over the
+// triangles without crossing special sides, and where fronts from different or facing parts of
+// the feature network meet in a triangle, the distance between their source segments is kept at
 // the ends of those segments in mesh->proximity.
 //
 // Options read: near2d_layers ("near2D"), near2d_gradation ("near2Dgrad"), gradation,

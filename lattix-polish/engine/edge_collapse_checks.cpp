@@ -1,7 +1,7 @@
 // Collapse checks on the closed ball of an interior vertex (metric and Hausdorff-like
-// phases) and the straightness test of a line through a collapse. The cheap rejections
-// (flags, counts, hash membership, squared lengths) come before normals, qualities and
-// deviation estimates; nothing is allocated.
+// phases) and the straightness test of a line through a collapse. Tests on flags, counts,
+// hash membership and squared lengths run first, since they are cheap and reject most
+// candidates; normals, qualities and deviation estimates come after. Nothing is allocated.
 #include <algorithm>
 #include <cmath>
 

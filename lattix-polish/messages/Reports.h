@@ -2,12 +2,12 @@
 // (edge lengths in the size map, element counts, apparent volume, geometric approximation,
 // surface information) and the triangle and quadrangle quality reports.
 //
-// Each report composes its lines in the message buffer and sends them as one information
-// message (number 0); a report with nothing to say sends nothing. Degenerate elements are
-// reported as catalogue warnings (4007, 4008, 4009) before the report's own text. The
-// reports never move a vertex or change the topology; what some write back is said below.
-// Vertex numbers printed by prilen, priout, outqua and outqua_a are output numbers: every
-// used vertex (VERTEX_DELETED clear) numbered from 1 in slot order, left in `ball_triangle`.
+// A report builds all its lines in the message buffer and sends them together as a single
+// information message (number 0); a report with nothing to say sends nothing. Degenerate
+// elements are reported as catalogue warnings (4007, 4008, 4009) before the report's own text.
+// The reports never move a vertex or change the topology; what some write back is said below.
+// Vertex numbers printed by prilen, priout, outqua and outqua_a are output numbers: every used
+// vertex (VERTEX_DELETED clear) numbered from 1 in slot order, left in `ball_triangle`.
 #pragma once
 
 #include "engine/WorkMesh.h"

@@ -1,16 +1,16 @@
 /* The surface mesh optimiser of the meshing family (library lattix-polish).
  *
- * A caller makes one optimiser session on a lattix context, hands it a triangulated surface
+ * On a lattix context the caller creates one optimiser session, gives it a triangulated surface
  * mesh (and optionally a size map), sets parameters by name, computes once, takes back the
- * optimised mesh and the size maps built on it, gives each back and deletes the session.
- * The engine keeps its state in process-wide variables, so at most one session lives in a
- * process at a time; a second lattix_polish_session_new returns null until the first is
- * deleted (directly, or by deleting its context).
+ * optimised mesh and the size maps built on it, gives each back and deletes the session. The
+ * engine keeps its state in process-wide variables, so at most one session lives in a process
+ * at a time; a second lattix_polish_session_new returns null until the first is deleted
+ * (directly, or by deleting its context).
  *
- * Order of calls: lattix_polish_session_new; optionally the callback and banner calls;
+ * Order of calls: lattix_polish_session_new; the callback and banner setters if wanted;
  * lattix_polish_set_surface_mesh (required), lattix_polish_set_sizemap (optional),
- * lattix_polish_set_param as often as needed; lattix_polish_compute once;
- * lattix_polish_get_mesh, then, while the mesh is held, the size-map getters; every output
+ * lattix_polish_set_param any number of times; lattix_polish_compute, a single time;
+ * lattix_polish_get_mesh and, while holding that mesh, the size-map getters; every output
  * given back with its regain call; lattix_polish_session_delete.
  *
  * Statuses: 0 success, -1 refused or failed; creators return null on failure. Nothing is
@@ -42,8 +42,8 @@ int lattix_polish_get_version_patch(void);
 /** "LX-Polish 2025 1.0.0"; static, never null. */
 const char* lattix_polish_get_version_string(void);
 /** Status category of the last numbered message of the process: its four-digit code / 100
- *  for an error, that plus 100 for a warning, 0 before any message (40 after an unknown
- *  parameter, 42 after a bad parameter value, 143 after the gradation range warning). */
+ *  for an error, that plus 100 for a warning, 0 before any message (e.g. 40 for an unknown
+ *  parameter name, 42 for a bad value, 143 for the gradation range warning). */
 int lattix_polish_get_EXE_status(void);
 
 /** \name Session */
