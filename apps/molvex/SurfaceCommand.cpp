@@ -30,8 +30,8 @@
 #include "trellis/ToolObjects.h"
 
 const char kSurfaceUsage[] =
-    "usage: molvex surface PART [-o DIR] [--size MM] [--max-triangles N] [--yes|--no]\n"
-    "       [--read-time-limit S] [--read-memory-limit MB]\n";
+    "usage: molvex surface PART [-o DIR] [--size MM] [--max-triangles N] [--yes|--no] "
+    "[--read-time-limit S] [--read-memory-limit MB]\n";
 
 namespace {
 
