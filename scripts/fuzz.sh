@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the engine's own file readers with clang into build-fuzz/ and
 # runs each for SECONDS (default 60): `scripts/fuzz.sh [SECONDS] [TARGET...]`.
-# Each target starts from the seeds the engine's writers make (fuzz_seeds), the committed
+# Each target starts from the inputs the engine's writers make (fuzz_seeds), the committed
 # files of tests/fuzz/corpus/TARGET (hand-written seeds and the inputs of faults found
 # before, run again every time) and what earlier runs kept in build-fuzz/corpus/TARGET.
 # A fault stops its target: its input is kept as build-fuzz/findings/TARGET-*, its log in

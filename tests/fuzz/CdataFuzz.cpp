@@ -1,5 +1,5 @@
-// Fuzz target: channel-data files compared with three rebuilt lines (the lines the seeds were
-// written from, so that blocks match and are applied).
+// Fuzz target: channel-data files compared with three rebuilt lines (the lines the starting
+// inputs were written from, so that blocks match and are applied).
 #include "FuzzInput.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"

@@ -1,4 +1,4 @@
-// Writes the seed files that the engine's own writers make, one folder per fuzz target, so
+// Writes the starting files that the engine's own writers make, one folder per fuzz target, so
 // that the corpus follows the writers: `fuzz_seeds DIR`.
 #include <cstdio>
 #include <filesystem>

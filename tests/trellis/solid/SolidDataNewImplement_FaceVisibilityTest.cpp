@@ -199,7 +199,7 @@ TEST(GetCellMirrorFace, SpreadFacesAreComparedWithTheNearerPlane) {
         return FaceWith(hexes[i == 0 ? 0 : 1],
                         {l.Node(i, 0, 0), l.Node(i, 1, 0), l.Node(i, 0, 1), l.Node(i, 1, 1)});
     };
-    // The seed x = 0, and the far end x = 2, parallel to the nearer plane A; the bottoms,
+    // The starting face x = 0, and the far end x = 2, parallel to the nearer plane A; the bottoms,
     // parallel to B but nearer A, are not mirror faces.
     ASSERT_EQ(s->m_MirrorFaceMask.size(), 2u);
     EXPECT_EQ(s->m_MirrorFaceMask[0], 1u << side(0));

@@ -104,10 +104,10 @@ public:
     /// The same into the arrays; false with both arrays empty on failure.
     static bool ExecuteVolumex(CArray<PG3Cell_new>& cells, CArray<Vec3f>& points, CString base,
                                double cpropa, VolumexVersion version = VolumexVersion::V42);
-    /// The current program ("Kilnbox/Win7/lattix-volume.exe") on base + ".meshb", result
-    /// base + ".tet.meshb": -M 0 --in "IN" --out "OUT" -v 2 -c 1 -Dcpropa=%lf
-    /// --pthreads_mode safe [--no_internal_points --no_initial_central_point]
-    /// --max_number_of_threads N(processors) [--volume_proximity_layers K when K > 1].
+    /// The current program ("Kilnbox/Win7/lattix-volume.exe") reads base + ".meshb" and
+    /// answers base + ".tet.meshb"; its command line carries the propagation value, safe
+    /// threading on every processor, and (when asked) no inner points and more than one
+    /// proximity layer.
     /// Otherwise as ExecuteVolumex.
     static CSolidDataNew* ExecuteVolumex_2012(CString base, double cpropa, int proximityLayers,
                                               bool noInternalPoints);

@@ -147,10 +147,9 @@ public:
     /// nothing else of the input. Null for a null surface, a surface with a quadrangle, a
     /// parameter the optimiser refuses, or any other failure.
     static CSurfaceData* RemeshCSurfaceData(CSurfaceData* surface, CLXPolishParameter parameter);
-    /// Sends the record to the session, in this order: "verbose" ("3"), "enrich",
-    /// "optimisation", "Hausdorff_like", "element_order", "gradation", "target_vertex_count"
-    /// (only when positive), "max_size" (only when positive),
-    /// "remove_bad_input_surface_elements". Returns the first non-zero status at once, else 0.
+    /// Hands every field of the record to the session by its parameter name (the vertex
+    /// target and the largest size only when they are set). Stops at the first refusal and
+    /// returns its status; 0 when all are taken.
     static int SetPolishParameter(lattix_polish_session_t* session, CLXPolishParameter& parameter);
     /// A new surface holding the family mesh's triangles: node i - 1 is vertex i, face i - 1
     /// triangle i (a triangle, no tag, mark or normal taken over), relations built. Null when

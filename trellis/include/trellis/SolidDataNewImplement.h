@@ -117,9 +117,9 @@ public:
     /// Replaces `neighbors` by the non-null slots in face order, then the extra list in list
     /// order (duplicates stay). Null cell: empty.
     void GetSolidCellAllNeighbors(CSolidBasicCell* cell, std::vector<CSolidBasicCell*>& neighbors);
-    /// The face number the analysis files use for table face `face`: tetrahedron 3 2 0 1,
-    /// pyramid 4 0 1 2 3, prism 0 1 2 3 4, hexahedron 0 1 2 5 3 4; -1 for a face out of range,
-    /// a null cell or an unknown type.
+    /// The face number the analysis files use for table face `face` (their faces are
+    /// numbered in another order per cell type); -1 for a face out of range, a null cell or
+    /// an unknown type.
     int FindFaceNum_Solver(CSolidBasicCell* cell, int face);
     /// Sorts the four values ascending in place; true when they hold one value three times
     /// and another once, or two values twice each.

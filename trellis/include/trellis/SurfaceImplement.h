@@ -327,10 +327,9 @@ public:
     CSurfaceData* BuildMesh(int lastPart, int* nodeCounts, double*** coordinates, int* triCounts,
                             int*** triangles, int* quadCounts, int*** quadrangles,
                             CArray<int, int&>& selection);
-    /// The box spanned by corners a and b as 12 triangles on 8 nodes: nodes (bx, by, az),
-    /// (ax, by, az), (ax, by, bz), (bx, by, bz), (bx, ay, az), (ax, ay, az), (ax, ay, bz),
-    /// (bx, ay, bz); two triangles (h0, h1, h2), (h2, h3, h0) per face of the hexahedron face
-    /// table. No normals, no relations; the face set in step.
+    /// The box spanned by corners a and b as 12 triangles on its 8 corners, numbered as the
+    /// hexahedron's nodes so that each face of the hexahedron face table splits into two
+    /// triangles along its first diagonal. No normals, no relations; the face set in step.
     CSurfaceData* BuildBoxMesh(Vec3f a, Vec3f b);
 
     /// \name Surface copying and conversion (SurfaceImplement_ConstructionCopies.cpp)
@@ -425,10 +424,9 @@ public:
     bool CheckSurfaceConnect_ForFlowDomain(CArray<CSurfaceData*, CSurfaceData*>& surfaces);
 
     /// \name Enclosed volume and orientation (SurfaceImplement_Orientation.cpp)
-    /// Orientation floods from a seed face: the seed is reversed, then ring by ring each face
-    /// met over a shared edge is made to agree with its neighbour of the ring before
-    /// (Adjust_Ori_InputFaceData); a consistently oriented region therefore ends reversed as
-    /// a whole. Needs built relations and keeps them. The result is a new set (key = value =
+    /// Orientation spreads from a starting face, which is turned over; every face reached
+    /// across a shared edge is then turned to agree with the face it was reached from
+    /// (Adjust_Ori_InputFaceData), so a region that was consistent ends turned over whole. Needs built relations and keeps them. The result is a new set (key = value =
     /// face) of the region that the caller frees with g_hash_table_destroy. A null surface or
     /// a null seed gives null and changes nothing. With `progress`, one Stepit per face
     /// reached (to the main view).
