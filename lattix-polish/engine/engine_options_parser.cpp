@@ -1,8 +1,10 @@
 // The legacy option parser: one command-line token of the engine per call.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "api/Session.h"
@@ -222,6 +224,25 @@ void apply_dparam(int key, double v, WorkMesh* mesh) {
     }
 }
 
+// Whole-number items are stored as integers: a value past the field's range (or not a
+// number) is refused like an unreadable one instead of being converted out of range. The
+// arrays are sized by the subdivision level squared, hence its own bound.
+bool fits_its_field(int key, double v) {
+    switch (key) {
+        case D_SUBDIV:
+            return v <= MAX_SUBDIVISION_LEVEL;
+        case D_DEBUGE:
+        case D_NEAR2D:
+        case D_NEAR3D:
+            return v <= std::numeric_limits<int>::max();
+        case D_NBITER:
+            return v >= std::numeric_limits<std::int16_t>::min() &&
+                   v <= std::numeric_limits<std::int16_t>::max();
+        default:
+            return true;
+    }
+}
+
 // Parses a -D list item by item; the copy of the list may have any length.
 void parse_dparam_list(const char* token, const char* list, WorkMesh* mesh) {
     const std::string copy(list);
@@ -260,9 +281,7 @@ void parse_dparam_list(const char* token, const char* list, WorkMesh* mesh) {
                          key.c_str(), list);
             usage_error(PARSER_PROGRAM);
         } else if (index == D_SAVQMIN || std::sscanf(value.c_str(), "%lg", &v) != 1 ||
-                   // The arrays are sized by the subdivision level squared: one past the
-                   // usable range (or not a number) is refused like an unreadable value.
-                   (index == D_SUBDIV && !(v <= MAX_SUBDIVISION_LEVEL))) {
+                   !fits_its_field(index, v)) {
             std::fprintf(stderr,
                          "\n*** Value '%s' is incorrect for parameter name '%s' in option -D '%s' "
                          "***\n",

@@ -142,6 +142,19 @@ TEST_F(Parsar, UsageErrorsLeaveThroughTheFrame) {
          "\n*** Value 'abc' is incorrect for parameter name 'ridge' in option -D 'ridge=abc' "
          "***\n"},
         {"-Dfoo=1", "\n*** Parameter name 'foo' is incorrect in option -D 'foo=1' ***\n"},
+        // Whole-number items past their field's range, or not numbers at all.
+        {"-Dnbiter=40000",
+         "\n*** Value '40000' is incorrect for parameter name 'nbiter' in option -D "
+         "'nbiter=40000' ***\n"},
+        {"-Dnear2D=1e20",
+         "\n*** Value '1e20' is incorrect for parameter name 'near2D' in option -D "
+         "'near2D=1e20' ***\n"},
+        {"-Dnear3D=nan",
+         "\n*** Value 'nan' is incorrect for parameter name 'near3D' in option -D "
+         "'near3D=nan' ***\n"},
+        {"-DdebugE=3e9",
+         "\n*** Value '3e9' is incorrect for parameter name 'debugE' in option -D "
+         "'debugE=3e9' ***\n"},
         {"-DsavQmin=1",
          "\n*** Value '1' is incorrect for parameter name 'savQmin' in option -D 'savQmin=1' "
          "***\n"},
