@@ -12,6 +12,7 @@
 #include "engine/Timers.h"
 #include "engine/TriangleKernels.h"
 #include "engine/VolumeProximity.h"
+#include "engine/internal/QuadricFit.h"
 #include "engine/internal/Vector3.h"
 #include "messages/Messages.h"
 
@@ -36,44 +37,8 @@ struct StopAtLines {
     ~StopAtLines() { ball_stops_at_lines = saved; }
 };
 
-// Least-squares fit of h = a u^2 + 2 b u w + c w^2 in the frame (t1, t2, N) at P.
-struct QuadricFit {
-    double p[3], t1[3], t2[3], n[3];
-    double a[6] = {0, 0, 0, 0, 0, 0}, rhs[3] = {0, 0, 0};
-    double flatness = 0.0;
-    int samples = 0;
-
-    void add(const double q[3]) {
-        const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-        const double u = internal::dot(d, t1), w = internal::dot(d, t2), h = internal::dot(d, n);
-        const double uu = u * u, ww = w * w, uw = u * w;
-        a[0] += uu * uu, a[1] += 2 * uu * uw, a[2] += uu * ww;
-        a[3] += 4 * uu * ww, a[4] += 2 * uw * ww, a[5] += ww * ww;
-        rhs[0] += uu * h, rhs[1] += 2 * uw * h, rhs[2] += ww * h;
-        const double d2 = internal::dot(d, d);
-        flatness = std::max(flatness, (d2 > 1e-6 && d2 < 1.0) ? h * h / d2 : h * h);
-        ++samples;
-    }
-};
-
-// Tangent frame across normal n; false when none can be had.
-bool tangent_frame(const double n[3], const double edge[3], double t1[3], double t2[3]) {
-    if (std::fabs(n[0]) > 1e-6) {
-        t1[0] = -(n[2] + n[1]) / n[0], t1[1] = 1, t1[2] = 1;
-    } else if (std::fabs(n[1]) > 1e-6) {
-        t1[0] = 1, t1[1] = -(n[0] + n[2]) / n[1], t1[2] = 1;
-    } else if (std::fabs(n[2]) > 1e-6) {
-        t1[0] = 1, t1[1] = 1, t1[2] = -(n[0] + n[1]) / n[2];
-    } else {
-        const double along = internal::dot(edge, n);
-        for (int k = 0; k < 3; ++k) t1[k] = edge[k] - along * n[k];
-    }
-    const double len = std::sqrt(internal::dot(t1, t1));
-    if (len <= 0.0) return false;
-    for (int k = 0; k < 3; ++k) t1[k] /= len;
-    internal::cross(n, t1, t2);
-    return true;
-}
+using internal::QuadricFit;
+using internal::tangent_frame;
 
 // The normal that triangle t uses at its corner i (its own normal when it has none).
 double* corner_normal(WorkMesh* mesh, int t, int i) {

@@ -117,6 +117,17 @@ int lattix_polish_get_proximity_sizemap_aniso(lattix_polish_session_t* session,
                                               lattix_sizemap_t** out);
 int lattix_polish_regain_sizemap(lattix_polish_session_t* session, lattix_sizemap_t* sizemap);
 
+/** \name Extra data
+ *  Writes one named field of the result to path as a ".bb" solution file, whole or not at
+ *  all: "metric", "Gaussian_curvatures", "face_coplanarity", "vertex_degree", "map_check",
+ *  "Hausdorff_dist", "average_radius", "quality", "gradation_check", "eigen_metric",
+ *  "average_edge_length" or "proximity". The result is not changed by it. Returns 0 when
+ *  written; -1 for a null argument or before a computation has finished (no message), for an
+ *  unknown name (error 797) or when the field cannot be computed or the file written (error
+ *  807). */
+int lattix_polish_write_extra_data(lattix_polish_session_t* session, const char* name,
+                                   const char* path);
+
 #ifdef __cplusplus
 }
 #endif
