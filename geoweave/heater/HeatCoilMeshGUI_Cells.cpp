@@ -12,11 +12,16 @@ namespace {
 // Node numbers per cell kind of the class (index = kind); 0 for unknown kinds.
 int CornersOf(int kind) {
     switch (kind) {
-        case HeatCoilMeshGUI::kHexahedron: return 8;
-        case HeatCoilMeshGUI::kPrism: return 6;
-        case HeatCoilMeshGUI::kTetrahedron: return 4;
-        case HeatCoilMeshGUI::kPyramid: return 5;
-        default: return 0;
+        case HeatCoilMeshGUI::kHexahedron:
+            return 8;
+        case HeatCoilMeshGUI::kPrism:
+            return 6;
+        case HeatCoilMeshGUI::kTetrahedron:
+            return 4;
+        case HeatCoilMeshGUI::kPyramid:
+            return 5;
+        default:
+            return 0;
     }
 }
 
@@ -106,18 +111,29 @@ void HeatCoilMeshGUI::SolidVertexRotateByArbitraryAxis(double matrix[4][4], CSol
     std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
     const long n = static_cast<long>(nodes.size());
 #pragma omp parallel for schedule(static)
-    for (long i = 0; i < n; ++i) nodes[static_cast<size_t>(i)] = ::RotateVertexByArbitraryAxis(nodes[static_cast<size_t>(i)], matrix);
+    for (long i = 0; i < n; ++i)
+        nodes[static_cast<size_t>(i)] =
+            ::RotateVertexByArbitraryAxis(nodes[static_cast<size_t>(i)], matrix);
 }
 
 void HeatCoilMeshGUI::SaveCellToSolid(int* nodes, int kind, CSolidDataNew*& solid, int step) {
     if (!solid || !nodes) return;
     CSolidDataNew& s = *solid;
     switch (kind) {
-        case kHexahedron: StoreCell(s.m_HexahedralDataVector, s.m_HexahedralCount, nodes, step); break;
-        case kPrism: StoreCell(s.m_PrismDataVector, s.m_PrismCount, nodes, step); break;
-        case kTetrahedron: StoreCell(s.m_TetrahedralDataVector, s.m_TetrahedralCount, nodes, step); break;
-        case kPyramid: StoreCell(s.m_PyramidDataVector, s.m_PyramidCount, nodes, step); break;
-        default: break;
+        case kHexahedron:
+            StoreCell(s.m_HexahedralDataVector, s.m_HexahedralCount, nodes, step);
+            break;
+        case kPrism:
+            StoreCell(s.m_PrismDataVector, s.m_PrismCount, nodes, step);
+            break;
+        case kTetrahedron:
+            StoreCell(s.m_TetrahedralDataVector, s.m_TetrahedralCount, nodes, step);
+            break;
+        case kPyramid:
+            StoreCell(s.m_PyramidDataVector, s.m_PyramidCount, nodes, step);
+            break;
+        default:
+            break;
     }
 }
 
@@ -133,9 +149,14 @@ void HeatCoilMeshGUI::ReverseCell(int* nodes, int kind) {
             std::swap(nodes[1], nodes[2]);
             std::swap(nodes[4], nodes[5]);
             break;
-        case kTetrahedron: std::swap(nodes[1], nodes[2]); break;
-        case kPyramid: std::swap(nodes[1], nodes[3]); break;
-        default: break;
+        case kTetrahedron:
+            std::swap(nodes[1], nodes[2]);
+            break;
+        case kPyramid:
+            std::swap(nodes[1], nodes[3]);
+            break;
+        default:
+            break;
     }
 }
 

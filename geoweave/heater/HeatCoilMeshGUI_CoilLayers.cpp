@@ -16,8 +16,12 @@ class PartLayers {
 public:
     PartLayers(const CoilLayout& layout, CSolidDataNew& solid, const std::vector<double>& radii,
                bool toAxis)
-        : c_(layout), solid_(solid), radii_(radii), rings_(static_cast<int>(radii.size())),
-          n1_(layout.sectors + 1), toAxis_(toAxis) {}
+        : c_(layout),
+          solid_(solid),
+          radii_(radii),
+          rings_(static_cast<int>(radii.size())),
+          n1_(layout.sectors + 1),
+          toAxis_(toAxis) {}
 
     // Pushes the layers of every slab of the part onto the two lists.
     void Walk(const CoilSchedule& schedule, int part, std::vector<std::vector<int>>& tops,
@@ -58,9 +62,12 @@ private:
 
     double Height(const SlabLayer& layer) const {
         switch (layer.rule) {
-            case LayerRule::kFlatAfter: return c_.zAfter[static_cast<size_t>(layer.index)];
-            case LayerRule::kFlatBefore: return c_.zBefore[static_cast<size_t>(layer.index)];
-            default: return c_.z0;
+            case LayerRule::kFlatAfter:
+                return c_.zAfter[static_cast<size_t>(layer.index)];
+            case LayerRule::kFlatBefore:
+                return c_.zBefore[static_cast<size_t>(layer.index)];
+            default:
+                return c_.z0;
         }
     }
 
@@ -69,14 +76,16 @@ private:
         std::vector<int> layer(static_cast<size_t>(rings_ * n1_));
         for (int ring = 0; ring < rings_; ++ring)
             for (int j = 0; j <= c_.sectors; ++j)
-                layer[Entry(ring, j)] = IsAxis(ring) ? (j == 0 ? Add(Axis(z)) : layer[Entry(ring, 0)])
+                layer[Entry(ring, j)] = IsAxis(ring)
+                                            ? (j == 0 ? Add(Axis(z)) : layer[Entry(ring, 0)])
                                         : j == c_.sectors ? layer[Entry(ring, 0)]
                                                           : Add(Ring(ring, j, z));
         return layer;
     }
 
     // Two flat layers made together, entry by entry, the top layer's node first.
-    void MakeFlatPair(double zTop, double zBottom, std::vector<int>& top, std::vector<int>& bottom) {
+    void MakeFlatPair(double zTop, double zBottom, std::vector<int>& top,
+                      std::vector<int>& bottom) {
         top.assign(static_cast<size_t>(rings_ * n1_), 0);
         bottom = top;
         for (int ring = 0; ring < rings_; ++ring)
@@ -100,7 +109,7 @@ private:
         for (int ring = 0; ring < rings_; ++ring)
             for (int j = 0; j <= c_.sectors; ++j)
                 layer[Entry(ring, j)] = IsAxis(ring) ? axis
-                                        : j == 0 ? first[Entry(ring, firstColumn)]
+                                        : j == 0     ? first[Entry(ring, firstColumn)]
                                                  : Add(Ring(ring, j, z - lead / c_.sectors * j));
         return layer;
     }
@@ -113,9 +122,12 @@ private:
         for (int ring = 0; ring < rings_; ++ring)
             for (int j = 0; j <= c_.sectors; ++j) {
                 const int g = Entry(ring, j);
-                if (!IsAxis(ring)) layer[g] = Add(At(p[g]) - Vec3f(0.0, 0.0, shift));
-                else if (j > 0) layer[g] = layer[Entry(ring, 0)];
-                else layer[g] = newAxis ? Add(Axis(At(p[g]).z - axisDrop)) : p[g];
+                if (!IsAxis(ring))
+                    layer[g] = Add(At(p[g]) - Vec3f(0.0, 0.0, shift));
+                else if (j > 0)
+                    layer[g] = layer[Entry(ring, 0)];
+                else
+                    layer[g] = newAxis ? Add(Axis(At(p[g]).z - axisDrop)) : p[g];
             }
         return layer;
     }
@@ -133,7 +145,8 @@ private:
         switch (layer.rule) {
             case LayerRule::kFlatStart:
             case LayerRule::kFlatAfter:
-            case LayerRule::kFlatBefore: return Flat(Height(layer));
+            case LayerRule::kFlatBefore:
+                return Flat(Height(layer));
             case LayerRule::kStartHelix: {
                 // The axis node is made before the ring nodes' helix would place it.
                 const int axis = toAxis_ ? -2 : -1;
@@ -144,9 +157,12 @@ private:
                 }
                 return h;
             }
-            case LayerRule::kWire: return Shifted(p, w, true, lead);
-            case LayerRule::kGap: return Shifted(p, lead - w, false, 0.0);
-            case LayerRule::kClosed: return Shifted(p, lead, true, lead);
+            case LayerRule::kWire:
+                return Shifted(p, w, true, lead);
+            case LayerRule::kGap:
+                return Shifted(p, lead - w, false, 0.0);
+            case LayerRule::kClosed:
+                return Shifted(p, lead, true, lead);
             case LayerRule::kTransition: {
                 const double zq = At(lastTop[Entry(HeightRing(), c_.sectors)]).z;
                 return Helix(lastTop, c_.sectors, zq, c_.leads[zone + 1], AxisOf(p));
@@ -167,8 +183,10 @@ private:
                 }
                 return e;
             }
-            case LayerRule::kCoilStart: return tops.front();
-            case LayerRule::kPrevious: break;
+            case LayerRule::kCoilStart:
+                return tops.front();
+            case LayerRule::kPrevious:
+                break;
         }
         return p;
     }

@@ -34,7 +34,8 @@ std::string WindingFault(const CoilArguments& a) {
     int turns = 0;
     for (size_t i = 0; i < a.leads.size(); ++i) {
         // The transition between zones needs every lead to be at least the wire width.
-        if (!(a.leads[i] > 0.0) || !(a.leads[i] >= w - kLeadTolerance) || !std::isfinite(a.leads[i]))
+        if (!(a.leads[i] > 0.0) || !(a.leads[i] >= w - kLeadTolerance) ||
+            !std::isfinite(a.leads[i]))
             why << "lead " << i << " (" << a.leads[i] << ") is below the wire width " << w;
         else if (a.turnCounts[i] < 0)
             why << "turn count " << i << " (" << a.turnCounts[i] << ") is negative";
@@ -82,7 +83,8 @@ CoilLayoutResult LayOutCoil(const CoilArguments& a, CoilLayout& c, std::string& 
     // 1. Arguments.
     const double r1 = a.innerDiameter / 2.0, r2 = a.outerDiameter / 2.0;
     const double radii[3] = {r1, r2, r2 + a.coilThickness};
-    const std::vector<double>* fractions[3] = {&a.coreFractions, &a.tubeFractions, &a.coilFractions};
+    const std::vector<double>* fractions[3] = {&a.coreFractions, &a.tubeFractions,
+                                               &a.coilFractions};
     const char* const names[3] = {"core fractions", "tube fractions", "coil fractions"};
     why = WindingFault(a);
     if (why.empty())
@@ -108,7 +110,8 @@ CoilLayoutResult LayOutCoil(const CoilArguments& a, CoilLayout& c, std::string& 
     if (c.total >= a.lineLength) {
         if (std::fabs(diff) > kLeadTolerance) {
             std::ostringstream text;
-            text << "the winding (" << c.total << ") is longer than the line (" << a.lineLength << ")";
+            text << "the winding (" << c.total << ") is longer than the line (" << a.lineLength
+                 << ")";
             why = text.str();
             return CoilLayoutResult::kTooLong;
         }
@@ -163,7 +166,8 @@ CoilSchedule BuildCoilSchedule(const std::vector<int>& turns, const std::vector<
                 add(SlabKind::kWire, i, t, {R::kPrevious}, {R::kWire});
                 if (!lastTurn) add(SlabKind::kGap, i, t, {R::kPrevious}, {R::kGap});
             }
-            if (lastTurn && !last) add(SlabKind::kTransition, i, t, {R::kPrevious}, {R::kTransition});
+            if (lastTurn && !last)
+                add(SlabKind::kTransition, i, t, {R::kPrevious}, {R::kTransition});
         }
     }
     add(SlabKind::kEnd, zones - 1, -1, {R::kPrevious}, {R::kEnd});
@@ -172,8 +176,8 @@ CoilSchedule BuildCoilSchedule(const std::vector<int>& turns, const std::vector<
     for (int k = 0; k < kBefore; ++k) {
         // The first before-slab makes both its layers; the last ends on the coil's start layer.
         const SlabLayer top = k == 0 ? SlabLayer{R::kFlatBefore, 0} : SlabLayer{R::kPrevious};
-        const SlabLayer bottom = k > 0 && k + 1 == kBefore ? SlabLayer{R::kCoilStart}
-                                                           : SlabLayer{R::kFlatBefore, k + 1};
+        const SlabLayer bottom =
+            k > 0 && k + 1 == kBefore ? SlabLayer{R::kCoilStart} : SlabLayer{R::kFlatBefore, k + 1};
         add(SlabKind::kBeforeFiller, -1, k, top, bottom);
     }
     for (Slab& s : plan.slabs)
@@ -185,11 +189,11 @@ CoilSchedule BuildCoilSchedule(const std::vector<int>& turns, const std::vector<
 }  // namespace heater_internal
 
 bool HeatCoilMeshGUI::CreateSolidForHeatCoilWithoutBrass(
-    CArray<CSolidDataNew*>& solids, bool reverseWinding, int ringDivision, Vec3f axis,
-    Vec3f origin, Vec3f angleReference, int remainderMode, double innerDiameter,
-    double outerDiameter, double coilThickness, double wireWidth, double lineLength,
-    std::vector<double> coreFractions, std::vector<double> tubeFractions,
-    std::vector<double> coilFractions, std::vector<double> leads, std::vector<int> turnCounts) {
+    CArray<CSolidDataNew*>& solids, bool reverseWinding, int ringDivision, Vec3f axis, Vec3f origin,
+    Vec3f angleReference, int remainderMode, double innerDiameter, double outerDiameter,
+    double coilThickness, double wireWidth, double lineLength, std::vector<double> coreFractions,
+    std::vector<double> tubeFractions, std::vector<double> coilFractions, std::vector<double> leads,
+    std::vector<int> turnCounts) {
     using namespace heater_internal;
     const char* const name = "CreateSolidForHeatCoilWithoutBrass";
     // 1. Arguments and layout.
@@ -198,11 +202,22 @@ bool HeatCoilMeshGUI::CreateSolidForHeatCoilWithoutBrass(
         LogRefusal(name, why);
         return false;
     }
-    const CoilArguments arguments{reverseWinding, ringDivision, axis, origin, angleReference,
-                                  remainderMode, innerDiameter, outerDiameter, coilThickness,
-                                  wireWidth, lineLength, std::move(coreFractions),
-                                  std::move(tubeFractions), std::move(coilFractions),
-                                  std::move(leads), std::move(turnCounts)};
+    const CoilArguments arguments{reverseWinding,
+                                  ringDivision,
+                                  axis,
+                                  origin,
+                                  angleReference,
+                                  remainderMode,
+                                  innerDiameter,
+                                  outerDiameter,
+                                  coilThickness,
+                                  wireWidth,
+                                  lineLength,
+                                  std::move(coreFractions),
+                                  std::move(tubeFractions),
+                                  std::move(coilFractions),
+                                  std::move(leads),
+                                  std::move(turnCounts)};
     CoilLayout layout;
     if (LayOutCoil(arguments, layout, why) != CoilLayoutResult::kLaidOut) {
         LogRefusal(name, why);

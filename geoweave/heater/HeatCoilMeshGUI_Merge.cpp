@@ -70,8 +70,8 @@ std::string WholeSolidFault(const CSolidDataNew* s) {
                    {"tetrahedron", length(s->m_TetrahedralDataVector), s->m_TetrahedralCount}};
     for (const auto& v : vectors)
         if (v.length != v.count) {
-            why << "the " << v.name << " vector holds " << v.length << " entries, not its used count "
-                << v.count;
+            why << "the " << v.name << " vector holds " << v.length
+                << " entries, not its used count " << v.count;
             return why.str();
         }
     const int32_t n = s->m_VertexDataVectorCount;
@@ -101,8 +101,7 @@ std::string WholeSolidFault(const CSolidDataNew* s) {
 
 void HeatCoilMeshGUI::CombineTwoSolid(CSolidDataNew*& target, CSolidDataNew*& source) {
     CSolidDataNewImplement tool;
-    if (!source || !target || !target->m_VertexDataVector ||
-        !target->m_VertexDataVector->empty()) {
+    if (!source || !target || !target->m_VertexDataVector || !target->m_VertexDataVector->empty()) {
         tool.CombineTwoSolid(target, source);
         return;
     }
@@ -111,25 +110,29 @@ void HeatCoilMeshGUI::CombineTwoSolid(CSolidDataNew*& target, CSolidDataNew*& so
     std::vector<Vec3f>* empty = target->m_VertexDataVector;
     target->m_VertexDataVector = nullptr;
     tool.CombineTwoSolid(target, source);
-    if (target->m_VertexDataVector) delete empty;
-    else target->m_VertexDataVector = empty;  // refused: as it was
+    if (target->m_VertexDataVector)
+        delete empty;
+    else
+        target->m_VertexDataVector = empty;  // refused: as it was
 }
 
-void HeatCoilMeshGUI::CleanRepetitionVertex(CSolidDataNew* solid, int count, std::vector<int*> listA,
-                                            std::vector<int*> listB) {
+void HeatCoilMeshGUI::CleanRepetitionVertex(CSolidDataNew* solid, int count,
+                                            std::vector<int*> listA, std::vector<int*> listB) {
     // 1. Every array entry must name a used node, and each array is renumbered once.
     std::set<int*> arrays(listA.begin(), listA.end());
     arrays.insert(listB.begin(), listB.end());
     std::ostringstream why;
     if (!solid || !solid->m_VertexDataVector ||
-        solid->m_VertexDataVector->size() < static_cast<size_t>(std::max(solid->m_VertexDataVectorCount, 0)))
+        solid->m_VertexDataVector->size() <
+            static_cast<size_t>(std::max(solid->m_VertexDataVectorCount, 0)))
         why << "the solid or its node vector is missing or shorter than its used count";
     else if (count < 0 || arrays.count(nullptr))
         why << "count " << count << " or a null array";
     const int32_t n = solid ? solid->m_VertexDataVectorCount : 0;
     for (int* a : arrays)
         for (int t = 0; t < count && why.str().empty() && a; ++t)
-            if (a[t] < 0 || a[t] >= n) why << "entry " << t << " names node " << a[t] << " of " << n;
+            if (a[t] < 0 || a[t] >= n)
+                why << "entry " << t << " names node " << a[t] << " of " << n;
     if (!why.str().empty()) {
         heater_internal::LogRefusal("CleanRepetitionVertex", why.str());
         return;
@@ -200,6 +203,7 @@ bool HeatCoilMeshGUI::CheckTotalLeadLengthIsOK(double available, double extra,
         return false;
     }
     double total = extra;
-    for (size_t i = 0; i < leads.size(); ++i) total += static_cast<double>(turnCounts[i]) * leads[i];
+    for (size_t i = 0; i < leads.size(); ++i)
+        total += static_cast<double>(turnCounts[i]) * leads[i];
     return !(total > available && std::fabs(available - total) > kLengthTolerance);
 }

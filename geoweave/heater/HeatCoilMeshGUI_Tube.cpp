@@ -50,7 +50,8 @@ void BuildTubeNodes(const TubeFrame& f, TubePart& part, std::vector<std::vector<
             for (int q = 0; q <= f.sectors; ++q) {
                 const int g = ring * n1 + q;
                 // The first slab makes both its layers together, entry by entry.
-                if (j == 0) previous[g] = LayerNode(f, part, previous.data(), ring, q, f.stations[0]);
+                if (j == 0)
+                    previous[g] = LayerNode(f, part, previous.data(), ring, q, f.stations[0]);
                 current[g] = LayerNode(f, part, current.data(), ring, q, f.stations[j + 1]);
             }
         tops.push_back(previous);

@@ -49,10 +49,14 @@ void MakeFresh(CSolidDataNew& solid) {
 
 int PartDomainCode(int kind, int index) {
     switch (index) {
-        case 0: return -1;
-        case 1: return 0;
-        case 2: return 201;
-        default: return kind == 2 ? 2 : kind == 3 ? 4 : 0;
+        case 0:
+            return -1;
+        case 1:
+            return 0;
+        case 2:
+            return 201;
+        default:
+            return kind == 2 ? 2 : kind == 3 ? 4 : 0;
     }
 }
 
@@ -60,15 +64,17 @@ std::string FreshArrayFault(const CArray<CSolidDataNew*>& solids, int kind) {
     const int parts = kind == 1 ? 3 : 4;
     std::ostringstream why;
     if (solids.GetSize() != parts) {
-        why << "the array holds " << solids.GetSize() << " solids, not the " << parts
-            << " of kind " << kind;
+        why << "the array holds " << solids.GetSize() << " solids, not the " << parts << " of kind "
+            << kind;
         return why.str();
     }
     std::set<const CSolidDataNew*> seen;
     for (int i = 0; i < parts; ++i) {
         const CSolidDataNew* s = solids[i];
-        if (!s) why << "solid " << i << " is null";
-        else if (!seen.insert(s).second) why << "solid " << i << " repeats an earlier one";
+        if (!s)
+            why << "solid " << i << " is null";
+        else if (!seen.insert(s).second)
+            why << "solid " << i << " repeats an earlier one";
         else if (s->m_DomainCode != PartDomainCode(kind, i))
             why << "solid " << i << " has domain code " << s->m_DomainCode << ", not "
                 << PartDomainCode(kind, i);
@@ -122,9 +128,12 @@ std::string ElementFault(int ringDivision, const std::vector<double>* fractions[
             why << fractionNames[p] << " has " << fractions[p]->size() << " entries, fewer than 2";
     if (!why.str().empty()) return why.str();
     const double r1 = radii[0], r2 = radii[1], r3 = radii[2];
-    if (!(r1 > 0.0)) why << "inner radius " << r1 << " is not positive";
-    else if (!(r2 > r1)) why << "outer radius " << r2 << " is not above the inner radius " << r1;
-    else if (!(r3 > r2)) why << "heater radius " << r3 << " is not above the outer radius " << r2;
+    if (!(r1 > 0.0))
+        why << "inner radius " << r1 << " is not positive";
+    else if (!(r2 > r1))
+        why << "outer radius " << r2 << " is not above the inner radius " << r1;
+    else if (!(r3 > r2))
+        why << "heater radius " << r3 << " is not above the outer radius " << r2;
     if (!why.str().empty()) return why.str();
     const double bounds[3][2] = {{r1, 0.0}, {r2, r1}, {r3, r2}};
     for (int p = 0; p < 3; ++p) {
@@ -175,7 +184,8 @@ void PlaceSolids(HeatCoilMeshGUI& tool, CArray<CSolidDataNew*>& solids, const Ve
         v.normalize();
         return v;
     };
-    const Vec3f u = across(tool.RotateVertexByArbitraryAxis(origin + Vec3f(1, 0, 0), first) - origin);
+    const Vec3f u =
+        across(tool.RotateVertexByArbitraryAxis(origin + Vec3f(1, 0, 0), first) - origin);
     const Vec3f v = across(angleReference - origin);
     const double spin = std::atan2(u.cross(v).dot(axis), u.dot(v));
 

@@ -28,8 +28,8 @@
 namespace volumecheck {
 
 struct Result {
-    std::string fault;                      ///< empty when every invariant holds
-    double volume = 0.0;                    ///< inside the skin, millimetres cubed
+    std::string fault;                        ///< empty when every invariant holds
+    double volume = 0.0;                      ///< inside the skin, millimetres cubed
     std::vector<std::vector<int>> freeFaces;  ///< node numbers, counter-clockwise from outside
     bool ok() const { return fault.empty(); }
 };
@@ -44,10 +44,14 @@ struct Kind {
 
 inline Kind KindOf(int nodes) {
     switch (nodes) {
-        case 4: return {4, PG3Data::m_TETEdgeIndex, 6};
-        case 5: return {5, PG3Data::m_PyramidEdgeIndex, 8};
-        case 6: return {5, PG3Data::m_PrisamEdgeIndex, 9};
-        default: return {6, PG3Data::m_HexEdgeIndex, 12};
+        case 4:
+            return {4, PG3Data::m_TETEdgeIndex, 6};
+        case 5:
+            return {5, PG3Data::m_PyramidEdgeIndex, 8};
+        case 6:
+            return {5, PG3Data::m_PrisamEdgeIndex, 9};
+        default:
+            return {6, PG3Data::m_HexEdgeIndex, 12};
     }
 }
 
@@ -81,12 +85,14 @@ struct CellRef {
 };
 
 template <class Cell>
-void Collect(const std::vector<Cell>* cells, int used, const char* name, std::vector<CellRef>& out) {
+void Collect(const std::vector<Cell>* cells, int used, const char* name,
+             std::vector<CellRef>& out) {
     if (!cells) return;
     const int n = std::min(used, static_cast<int>(cells->size()));
     for (int i = 0; i < n; ++i) {
         const Cell& c = (*cells)[static_cast<size_t>(i)];
-        out.push_back({c.GetNodeIndices(), c.GetNodeCount(), std::string(name) + " " + std::to_string(i)});
+        out.push_back(
+            {c.GetNodeIndices(), c.GetNodeCount(), std::string(name) + " " + std::to_string(i)});
     }
 }
 

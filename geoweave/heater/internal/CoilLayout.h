@@ -27,21 +27,21 @@ struct CoilArguments {
 /// lower z. Zones of no turn are dropped and neighbouring zones of one lead merged.
 struct CoilLayout {
     Vec3f origin;
-    Vec3f axis;                      ///< unit
-    int sectors = 0;                 ///< N
-    double angleStep = 0.0;          ///< -2pi/N for a reversed winding, else +2pi/N
-    double wireWidth = 0.0;          ///< w
+    Vec3f axis;              ///< unit
+    int sectors = 0;         ///< N
+    double angleStep = 0.0;  ///< -2pi/N for a reversed winding, else +2pi/N
+    double wireWidth = 0.0;  ///< w
     double lineLength = 0.0;
-    double total = 0.0;              ///< sum of turns x lead, plus w
-    std::vector<double> radii[3];    ///< core, tube and coil part, outermost first
-    std::vector<double> leads;       ///< per zone; a closed zone's lead is exactly w
-    std::vector<int> turns;          ///< per zone, each at least 1
-    std::vector<bool> closed;        ///< the zone's turns touch: lead within 0.001 of w
-    double z0 = 0.0;                 ///< where the winding starts
-    bool fits = false;               ///< the end layer is pulled to the line's end
-    bool centred = false;            ///< the start layer is pulled to the line's start too
-    bool filler = false;             ///< the line's remainder gets flat core slabs
-    int kBefore = 0, kAfter = 0;     ///< filler slabs before and after the winding
+    double total = 0.0;                   ///< sum of turns x lead, plus w
+    std::vector<double> radii[3];         ///< core, tube and coil part, outermost first
+    std::vector<double> leads;            ///< per zone; a closed zone's lead is exactly w
+    std::vector<int> turns;               ///< per zone, each at least 1
+    std::vector<bool> closed;             ///< the zone's turns touch: lead within 0.001 of w
+    double z0 = 0.0;                      ///< where the winding starts
+    bool fits = false;                    ///< the end layer is pulled to the line's end
+    bool centred = false;                 ///< the start layer is pulled to the line's start too
+    bool filler = false;                  ///< the line's remainder gets flat core slabs
+    int kBefore = 0, kAfter = 0;          ///< filler slabs before and after the winding
     std::vector<double> zBefore, zAfter;  ///< their kBefore + 1 and kAfter + 1 heights
 };
 
@@ -52,7 +52,16 @@ enum class CoilLayoutResult { kLaidOut, kRefused, kTooLong };
 CoilLayoutResult LayOutCoil(const CoilArguments& arguments, CoilLayout& layout, std::string& why);
 
 /// \name Slab schedule
-enum class SlabKind { kStart, kWire, kGap, kTransition, kClosed, kEnd, kAfterFiller, kBeforeFiller };
+enum class SlabKind {
+    kStart,
+    kWire,
+    kGap,
+    kTransition,
+    kClosed,
+    kEnd,
+    kAfterFiller,
+    kBeforeFiller
+};
 
 /// How one layer of a slab is made (the layer rules of the helical node layers).
 enum class LayerRule {
@@ -76,9 +85,9 @@ struct SlabLayer {
 
 struct Slab {
     SlabKind kind = SlabKind::kStart;
-    int zone = 0;              ///< the zone whose lead shapes it (the last for the end, -1 fillers)
-    int turn = -1;             ///< the turn within the zone, or the filler number; -1 otherwise
-    bool coreOnly = false;     ///< a filler slab that only the core part has
+    int zone = 0;           ///< the zone whose lead shapes it (the last for the end, -1 fillers)
+    int turn = -1;          ///< the turn within the zone, or the filler number; -1 otherwise
+    bool coreOnly = false;  ///< a filler slab that only the core part has
     SlabLayer top, bottom;
 };
 

@@ -49,8 +49,8 @@ public:
     /// axialDivision < 1, ringDivision < 3, a fraction list shorter than two, radii not
     /// strictly decreasing (0 < r1 < r2 < r3 and every list), lineLength <= 0, a zero axis, an
     /// angle reference within 1e-6 of the axis line, or an array that is not fresh.
-    bool CreateSolidForHeatTube(CArray<CSolidDataNew*>& solids, int axialDivision,
-                                int ringDivision, Vec3f axis, Vec3f origin, Vec3f angleReference,
+    bool CreateSolidForHeatTube(CArray<CSolidDataNew*>& solids, int axialDivision, int ringDivision,
+                                Vec3f axis, Vec3f origin, Vec3f angleReference,
                                 double innerDiameter, double outerDiameter, double heaterDiameter,
                                 double lineLength, std::vector<double> coreFractions,
                                 std::vector<double> tubeFractions,
@@ -70,16 +70,12 @@ public:
     /// remainder mode outside 0..2, lead and turn lists empty or of different lengths, a lead
     /// <= 0 or below wireWidth - 0.001, a negative turn count, no turn at all, or wireWidth
     /// or coilThickness <= 0.
-    bool CreateSolidForHeatCoilWithoutBrass(CArray<CSolidDataNew*>& solids, bool reverseWinding,
-                                            int ringDivision, Vec3f axis, Vec3f origin,
-                                            Vec3f angleReference, int remainderMode,
-                                            double innerDiameter, double outerDiameter,
-                                            double coilThickness, double wireWidth,
-                                            double lineLength, std::vector<double> coreFractions,
-                                            std::vector<double> tubeFractions,
-                                            std::vector<double> coilFractions,
-                                            std::vector<double> leads,
-                                            std::vector<int> turnCounts);
+    bool CreateSolidForHeatCoilWithoutBrass(
+        CArray<CSolidDataNew*>& solids, bool reverseWinding, int ringDivision, Vec3f axis,
+        Vec3f origin, Vec3f angleReference, int remainderMode, double innerDiameter,
+        double outerDiameter, double coilThickness, double wireWidth, double lineLength,
+        std::vector<double> coreFractions, std::vector<double> tubeFractions,
+        std::vector<double> coilFractions, std::vector<double> leads, std::vector<int> turnCounts);
 
     /// \name Vertex merging and solid combination (HeatCoilMeshGUI_Merge.cpp)
     /// Merges `source` into `target` as CSolidDataNewImplement::CombineTwoSolid does (source
