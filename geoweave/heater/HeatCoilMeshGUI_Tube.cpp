@@ -88,6 +88,8 @@ void BuildTubeCells(HeatCoilMeshGUI& tool, const TubeFrame& f, TubePart& part,
     tops.clear();
     bottoms.clear();
     heater_internal::CutToCounts(*part.solid);
+    // The relation build steps the process-wide progress bar, which takes one caller at a time.
+#pragma omp critical(heater_relations)
     CSolidDataNewImplement().BuildRelation(part.solid);
 }
 

@@ -71,11 +71,7 @@ TEST(HeatCoilNodeLayers, LayerHeightsFollowTheHelixThroughGapsAndTransitions) {
           {-6, -6, -6, -6, -6, -6}}},
     };
     for (const auto& c : cases) {
-        heater_internal::CoilArguments a = CoilArgs();
-        a.leads = c.leads;
-        a.turnCounts = c.turns;
-        a.lineLength = c.lineLength;
-        NodePhase phase(a);
+        NodePhase phase(CoilArgs(c.leads, c.turns, c.lineLength));
         for (int p = 0; p < 3; ++p) {
             ASSERT_EQ(phase.layers.tops[p].size(), 5u) << c.name;
             ASSERT_EQ(phase.layers.bottoms[p].size(), 5u) << c.name;
@@ -108,11 +104,8 @@ TEST(HeatCoilNodeLayers, AfterTheFusionEveryEntryIsAUsedNodeAndTheSeamsAreShared
         {"a long remainder before", {2}, {2}, 9, 1},
     };
     for (const auto& c : cases) {
-        heater_internal::CoilArguments a = CoilArgs();
-        a.leads = c.leads;
-        a.turnCounts = c.turns;
-        a.lineLength = c.lineLength;
-        a.remainderMode = c.remainderMode;
+        heater_internal::CoilArguments a =
+            CoilArgs(c.leads, c.turns, c.lineLength, c.remainderMode);
         a.reverseWinding = c.remainderMode == 0;
         NodePhase phase(a);
         for (int p = 0; p < 3; ++p) {

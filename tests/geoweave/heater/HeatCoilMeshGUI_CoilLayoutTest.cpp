@@ -139,10 +139,7 @@ TEST(HeatCoilLayout, ZonesOfOneLeadMergeEmptyZonesGoAndALeadAtTheWireWidthCloses
          {true, false, true}},
     };
     for (const auto& c : cases) {
-        heater_internal::CoilArguments a = CoilArgs();
-        a.leads = c.leads;
-        a.turnCounts = c.turns;
-        a.lineLength = 30;
+        const heater_internal::CoilArguments a = CoilArgs(c.leads, c.turns, 30);
         CoilLayout layout;
         std::string why;
         ASSERT_EQ(LayOutCoil(a, layout, why), CoilLayoutResult::kLaidOut) << c.name << ": " << why;

@@ -101,6 +101,17 @@ inline heater_internal::CoilArguments CoilArgs() {
     return a;
 }
 
+/// The same coil with other zones, line length and remainder mode.
+inline heater_internal::CoilArguments CoilArgs(std::vector<double> leads, std::vector<int> turns,
+                                               double lineLength, int remainderMode = 2) {
+    heater_internal::CoilArguments a = CoilArgs();
+    a.leads = std::move(leads);
+    a.turnCounts = std::move(turns);
+    a.lineLength = lineLength;
+    a.remainderMode = remainderMode;
+    return a;
+}
+
 /// The public builder with these arguments.
 inline bool BuildCoil(CArray<CSolidDataNew*>& solids, const heater_internal::CoilArguments& a) {
     return HeatCoilMeshGUI().CreateSolidForHeatCoilWithoutBrass(
