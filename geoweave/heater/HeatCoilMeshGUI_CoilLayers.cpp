@@ -11,6 +11,9 @@ namespace heater_internal {
 
 namespace {
 
+// An entry whose node is made later.
+constexpr int kNoNode = -1;
+
 // The layers of one part under construction.
 class PartLayers {
 public:
@@ -132,6 +135,14 @@ private:
         return layer;
     }
 
+    // Gives the layer's axis entries one new node at height z; made after the ring nodes, so
+    // that the layer's nodes are numbered in entry order. Nothing for a part without an axis.
+    void SetNewAxis(std::vector<int>& layer, double z) {
+        if (!toAxis_) return;
+        const int node = Add(Axis(z));
+        for (int j = 0; j <= c_.sectors; ++j) layer[Entry(rings_ - 1, j)] = node;
+    }
+
     // The axis node of a layer, or -1 for a part without one.
     int AxisOf(const std::vector<int>& layer) const {
         return toAxis_ ? layer[Entry(rings_ - 1, 0)] : -1;
@@ -148,13 +159,8 @@ private:
             case LayerRule::kFlatBefore:
                 return Flat(Height(layer));
             case LayerRule::kStartHelix: {
-                // The axis node is made before the ring nodes' helix would place it.
-                const int axis = toAxis_ ? -2 : -1;
-                std::vector<int> h = Helix(p, 0, c_.z0, c_.leads[0], axis);
-                if (toAxis_) {
-                    const int node = Add(Axis(c_.z0 - w / 2.0));
-                    for (int j = 0; j <= c_.sectors; ++j) h[Entry(rings_ - 1, j)] = node;
-                }
+                std::vector<int> h = Helix(p, 0, c_.z0, c_.leads[0], kNoNode);
+                SetNewAxis(h, c_.z0 - w / 2.0);
                 return h;
             }
             case LayerRule::kWire:
@@ -170,17 +176,13 @@ private:
             case LayerRule::kEnd: {
                 const double ze = At(p[Entry(HeightRing(), c_.sectors)]).z;
                 std::vector<int> e(static_cast<size_t>(rings_ * n1_));
-                const int axis = toAxis_ ? -2 : -1;
                 for (int ring = 0; ring < rings_; ++ring)
                     for (int j = 0; j <= c_.sectors; ++j)
-                        e[Entry(ring, j)] = IsAxis(ring)      ? axis
+                        e[Entry(ring, j)] = IsAxis(ring)      ? kNoNode
                                             : j == 0          ? p[Entry(ring, c_.sectors)]
                                             : j == c_.sectors ? e[Entry(ring, 0)]
                                                               : Add(Ring(ring, j, ze));
-                if (toAxis_) {
-                    const int node = Add(Axis(ze));
-                    for (int j = 0; j <= c_.sectors; ++j) e[Entry(rings_ - 1, j)] = node;
-                }
+                SetNewAxis(e, ze);
                 return e;
             }
             case LayerRule::kCoilStart:
