@@ -32,7 +32,7 @@ TEST(HeatCoilPartSolids, EachKindGetsItsSolidsWithTheirCodesAndFreshStorage) {
 
 TEST(HeatCoilPartSolids, BuildersRefuseAnArrayThatIsNotFreshAndChangeNothing) {
     HostViewScope host;
-    // Each case spoils a fresh kind-1 array and later puts it right for freeing.
+    // Each case spoils a fresh array and later puts it right for freeing.
     const struct {
         const char* name;
         void (*spoil)(CArray<CSolidDataNew*>&, CSolidDataNew*&);
@@ -52,17 +52,24 @@ TEST(HeatCoilPartSolids, BuildersRefuseAnArrayThatIsNotFreshAndChangeNothing) {
          [](CArray<CSolidDataNew*>& a, CSolidDataNew*& kept) { kept = a[2], a[2] = a[0]; },
          [](CArray<CSolidDataNew*>& a, CSolidDataNew*& kept) { a[2] = kept; }},
     };
-    heaterfix::TubeArgs tube;
-    for (const auto& c : cases) {
-        Parts parts(1);
-        CSolidDataNew* kept = nullptr;
-        c.spoil(parts.solids, kept);
-        host.view.Clear();
-        EXPECT_FALSE(tube.Build(parts.solids)) << c.name;
-        EXPECT_EQ(heaterfix::LogLines(host.view).size(), 1u) << c.name;
-        c.mend(parts.solids, kept);
-        for (int i = 0; i < parts.solids.GetSize(); ++i)
-            EXPECT_TRUE(heaterfix::IsFresh(parts[i])) << c.name << ", solid " << i;
+    for (int kind : {1, 2}) {
+        for (const auto& c : cases) {
+            Parts parts(kind);
+            CSolidDataNew* kept = nullptr;
+            c.spoil(parts.solids, kept);
+            host.view.Clear();
+            const bool built = kind == 1
+                                   ? heaterfix::TubeArgs().Build(parts.solids)
+                                   : heaterfix::BuildCoil(parts.solids, heaterfix::CoilArgs());
+            EXPECT_FALSE(built) << c.name << ", kind " << kind;
+            const std::vector<std::string> lines = heaterfix::LogLines(host.view);
+            ASSERT_EQ(lines.size(), 1u) << c.name << ", kind " << kind;
+            EXPECT_NE(lines[0].find("solid"), std::string::npos) << lines[0];
+            c.mend(parts.solids, kept);
+            for (int i = 0; i < parts.solids.GetSize(); ++i)
+                EXPECT_TRUE(heaterfix::IsFresh(parts[i]))
+                    << c.name << ", kind " << kind << ", solid " << i;
+        }
     }
 }
 
