@@ -25,30 +25,13 @@
 #include "network/internal/NetworkGeometry.h"
 #include "network/internal/StepRings.h"
 #include "pipes/internal/PipeGeometryTool.h"
+#include "pipes/internal/ReducerRings.h"
 #include "trellis/Progress.h"
 
 using namespace network_internal;
+using namespace pipes_internal;
 
 namespace {
-
-// A closed wire of two edges: E1 is met first, V1 and V2 are the first two vertex visits
-// (E1's ends, the wire's two joints).
-struct TwoArcSection {
-    TopoDS_Edge e1, e2;
-    TopoDS_Vertex v1, v2;
-};
-
-// A circle as arc A (Q1 to Q2) and arc B (Q2 to Q1), Q1 and Q2 nearest the joints of a section.
-struct SplitCircle {
-    TopoDS_Edge arcA, arcB;
-    TopoDS_Vertex w1, w2;
-    TopoDS_Wire wire;
-};
-
-// The two ring faces in sewing order.
-struct RingFaces {
-    TopoDS_Face first, second;
-};
 
 // False unless `shape` is a wire met as exactly two edges and four vertex visits.
 bool ReadTwoArcSection(const TopoDS_Shape& shape, TwoArcSection& out) {
@@ -120,22 +103,6 @@ TopoDS_Face FaceOf(const TopoDS_Edge& a, const TopoDS_Edge& b, const TopoDS_Edge
     return BRepBuilderAPI_MakeFace(wire.Wire(), Standard_False).Face();
 }
 
-// The two faces between the section and the split circle. `nearestPairing` joins V1 to the
-// nearer of W1 and W2 (ties to W2); otherwise V1 to W1 and V2 to W2. Each face takes the arc
-// on its section edge's side (ties: face 1 takes arc B).
-RingFaces MakeRingFaces(const TwoArcSection& s, const SplitCircle& c, bool nearestPairing) {
-    const gp_Pnt p1 = BRep_Tool::Pnt(s.v1);
-    bool straight = true;
-    if (nearestPairing)
-        straight = p1.Distance(BRep_Tool::Pnt(c.w2)) > p1.Distance(BRep_Tool::Pnt(c.w1));
-    const TopoDS_Edge l1 = BRepBuilderAPI_MakeEdge(s.v1, straight ? c.w1 : c.w2).Edge();
-    const TopoDS_Edge l2 = BRepBuilderAPI_MakeEdge(s.v2, straight ? c.w2 : c.w1).Edge();
-    const gp_Pnt m1 = EdgeMiddle(s.e1);
-    const bool aFirst = m1.Distance(EdgeMiddle(c.arcB)) > m1.Distance(EdgeMiddle(c.arcA));
-    return {FaceOf(s.e1, l1, aFirst ? c.arcA : c.arcB, l2),
-            FaceOf(s.e2, l1, aFirst ? c.arcB : c.arcA, l2)};
-}
-
 // The ring faces (and the piece they extend, when not null) sewn into one piece.
 TopoDS_Shape SewPiece(const RingFaces& faces, const TopoDS_Shape& extended) {
     BRepBuilderAPI_Sewing sewing(1e-6, Standard_True, Standard_True, Standard_True, Standard_False);
@@ -202,6 +169,23 @@ gp_Pnt CentreOnSection(const gp_Pln& plane, const TopoDS_Shape& section, int oth
 }
 
 }  // namespace
+
+namespace pipes_internal {
+
+RingFaces MakeRingFaces(const TwoArcSection& s, const SplitCircle& c, bool nearestPairing) {
+    const gp_Pnt p1 = BRep_Tool::Pnt(s.v1);
+    bool straight = true;
+    if (nearestPairing)
+        straight = p1.Distance(BRep_Tool::Pnt(c.w2)) > p1.Distance(BRep_Tool::Pnt(c.w1));
+    const TopoDS_Edge l1 = BRepBuilderAPI_MakeEdge(s.v1, straight ? c.w1 : c.w2).Edge();
+    const TopoDS_Edge l2 = BRepBuilderAPI_MakeEdge(s.v2, straight ? c.w2 : c.w1).Edge();
+    const gp_Pnt m1 = EdgeMiddle(s.e1);
+    const bool aFirst = m1.Distance(EdgeMiddle(c.arcB)) > m1.Distance(EdgeMiddle(c.arcA));
+    return {FaceOf(s.e1, l1, aFirst ? c.arcA : c.arcB, l2),
+            FaceOf(s.e2, l1, aFirst ? c.arcB : c.arcA, l2)};
+}
+
+}  // namespace pipes_internal
 
 TopoDS_Shape CPipeGeometryTool::MakeResizedLoftWire(double radius, int line, int end) const {
     if (end != 1 && end != 2) return TopoDS_Shape();
