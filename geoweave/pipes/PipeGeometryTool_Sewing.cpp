@@ -11,10 +11,12 @@
 #include "facade/internal/VolumeLines.h"
 #include "network/internal/NetworkGeometry.h"
 #include "pipes/internal/PipeGeometryTool.h"
+#include "pipes/internal/RouteSewing.h"
 #include "pipes/internal/RouteShells.h"
 #include "trellis/Progress.h"
 
 using namespace network_internal;
+using namespace pipes_internal;
 
 CArray<TopoDS_Shape> RouteShellTable;
 TopoDS_Shape RouteSewingShape;
@@ -33,25 +35,21 @@ void SewIntoWalk(const TopoDS_Shape& shape, double tolerance) {
     RouteSewingShape = sewing.SewedShape();
 }
 
-// Sews the piece at `side` of `line` when it is ready and not yet sewn, and marks it.
-void SewPieceOnce(int line, int side, double tolerance) {
+// Takes the piece at `side` of `line` when it is ready and not yet sewn, and marks it.
+void TakePieceOnce(int line, int side, std::vector<TopoDS_Shape>& order) {
     VolumeLines& rec = VolumeLineTable[line];
     bool& sewn = side == 0 ? rec.StartPieceSewn : rec.EndPieceSewn;
     const bool ready = side == 0 ? rec.StartPieceMeshed : rec.EndPieceMeshed;
     if (!ready || sewn) return;
-    SewIntoWalk(rec.EndSurfaces[side], tolerance);
+    order.push_back(rec.EndSurfaces[side]);
     sewn = true;
 }
 
-// A line entered by the walk: its loft sewn (the first line's is the walk's start) and the
-// index of the shell the walk will append.
-void EnterLine(int line, double tolerance, bool first) {
+// A line entered by the walk: its loft, and the index of the shell the walk will append.
+void EnterLine(int line, int shellIndex, std::vector<TopoDS_Shape>& order) {
     VolumeLines& rec = VolumeLineTable[line];
-    if (first)
-        RouteSewingShape = rec.LoftShape;
-    else
-        SewIntoWalk(rec.LoftShape, tolerance);
-    rec.RouteShellIndex = RouteShellTable.GetSize();
+    order.push_back(rec.LoftShape);
+    rec.RouteShellIndex = shellIndex;
     rec.SewVisited = true;
 }
 
@@ -77,9 +75,14 @@ struct WalkFrame {
 };
 constexpr int kStepsPerSide = 3;
 
-// The walk below a line already entered. An explicit stack whose frames resume where their
-// line stopped to descend, so the sewing steps come in the order of the recursive walk.
-void WalkFrom(int line, double tolerance) {
+}  // namespace
+
+namespace pipes_internal {
+
+std::vector<TopoDS_Shape> PlanSewingWalk(int line, int shellIndex) {
+    std::vector<TopoDS_Shape> order;
+    EnterLine(line, shellIndex, order);
+    // Frames resume where their line stopped to descend, as the recursive walk would.
     std::vector<WalkFrame> stack{{line, 0}};
     while (!stack.empty()) {
         WalkFrame& frame = stack.back();
@@ -91,7 +94,7 @@ void WalkFrom(int line, double tolerance) {
                   slot = frame.step % kStepsPerSide - 1;
         ++frame.step;  // `frame` may dangle once a line is pushed
         if (slot < 0) {
-            SewPieceOnce(current, side, tolerance);
+            TakePieceOnce(current, side, order);
             continue;
         }
         const int32_t* list = VolumeLineTable[current].NeighbourEnds[side];
@@ -99,27 +102,30 @@ void WalkFrom(int line, double tolerance) {
         // A free end follows nothing; a joint of one other end follows only that one.
         if (end == -1 || (slot == 1 && list[0] == -1)) continue;
         const int next = LineOfEnd(end);
-        SewPieceOnce(next, SideOfEnd(end), tolerance);
+        TakePieceOnce(next, SideOfEnd(end), order);
         if (VolumeLineTable[next].SewVisited) continue;
-        EnterLine(next, tolerance, false);
+        EnterLine(next, shellIndex, order);
         stack.push_back({next, 0});
     }
+    return order;
 }
 
-}  // namespace
+}  // namespace pipes_internal
 
 void CPipeGeometryTool::SewRouteFacesFromLine(int line, double tolerance) {
     if (VolumeLineTable[line].SewVisited) return;
-    EnterLine(line, tolerance, false);
-    WalkFrom(line, tolerance);
+    for (const TopoDS_Shape& shape : PlanSewingWalk(line, RouteShellTable.GetSize()))
+        SewIntoWalk(shape, tolerance);
 }
 
 int CPipeGeometryTool::SewRouteFaces(int route) {
     int freeEdges = 0;
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
         if (VolumeLineTable[i].RouteId != route || VolumeLineTable[i].SewVisited) continue;
-        EnterLine(i, kSewingTolerance, true);
-        WalkFrom(i, kSewingTolerance);
+        const std::vector<TopoDS_Shape> order = PlanSewingWalk(i, RouteShellTable.GetSize());
+        // The first line's loft starts the walk; each further shape is one sewing step.
+        RouteSewingShape = order[0];
+        for (size_t k = 1; k < order.size(); ++k) SewIntoWalk(order[k], kSewingTolerance);
         RouteShellTable.Add(RouteSewingShape);
         freeEdges += CountFreeEdges(RouteSewingShape);
     }
