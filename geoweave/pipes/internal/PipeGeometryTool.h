@@ -131,8 +131,8 @@ public:
     /// RouteShellTable; every line reached gets the shell's index. Lines already visited are
     /// passed over (a caller that sews again clears SewVisited, the sewn marks and
     /// RouteShellIndex first). Returns the number of free edges of the shells appended (0 for
-    /// closed routes; otherwise one log line). Raises, appending nothing for the walk under
-    /// way, when a sewing fails.
+    /// closed routes; otherwise one log line). Raises when a sewing fails: nothing is appended
+    /// for the walk under way, whose lines are all marked already.
     int SewRouteFaces(int route);
     /// The walk from `line` with the sewing `tolerance`: its loft, then its ends' pieces and
     /// the lines beyond them, into RouteSewingShape.
