@@ -5,6 +5,7 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -107,24 +108,29 @@ TEST_F(LoftTest, LinesThatCannotBeLoftedKeepTheirOldLoft) {
 }
 
 TEST_F(LoftTest, LoftsAreMeshedAtAThousandthOfTheirDiagonal) {
-    // A tube of radius 5 and length l: its box diagonal is sqrt(l^2 + 200) = 250.
-    const double length = std::sqrt(250.0 * 250.0 - 200.0);
-    Line(Vec3f(0, 0, 0), Vec3f(length, 0, 0));
-    Line(Vec3f(0, 100, 0), Vec3f(10, 100, 0));
+    // A tube of radius 60 and length l: its box diagonal is sqrt(l^2 + 8 * 60^2) = 250. Wide
+    // enough for the chord height, not the angle, to set the mesh.
+    const double length = std::sqrt(250.0 * 250.0 - 8 * 3600.0);
+    Line(Vec3f(0, 0, 0), Vec3f(length, 0, 0), 60.0);
+    Line(Vec3f(0, 500, 0), Vec3f(10, 500, 0));
     Prepare();
     tool.BuildRouteSectionWires(1);
     tool.LoftRoutePipeSegments(1);
     const VolumeLines& rec = VolumeLineTable[0];
     ASSERT_TRUE(rec.LoftBuilt);
     EXPECT_FALSE(VolumeLineTable[1].LoftBuilt);  // another route
-    Bnd_Box box;
-    BRepBndLib::Add(rec.LoftShape, box, Standard_True);
-    EXPECT_NEAR(std::sqrt(box.SquareExtent()), 250, 0.1);
-    // The same nodes as a fresh mesh of a copy at 0.25 (a third of that gives more).
+    // The same nodes as a fresh mesh of a copy at its diagonal / 1000 (a third of that gives
+    // more).
     const TopoDS_Shape copy =
         BRepBuilderAPI_Copy(rec.LoftShape, Standard_True, Standard_False).Shape();
+    BRepTools::Clean(copy);
+    ASSERT_EQ(NodeCount(copy), 0);
+    Bnd_Box box;
+    BRepBndLib::Add(copy, box, Standard_True);
+    const double deflection = std::sqrt(box.SquareExtent()) / 1000;
+    EXPECT_NEAR(deflection, 0.25, 1e-3);
     for (TopExp_Explorer f(copy, TopAbs_FACE); f.More(); f.Next())
-        BRepMesh_IncrementalMesh(f.Current(), 0.25, Standard_False, 0.5, Standard_False);
+        BRepMesh_IncrementalMesh(f.Current(), deflection, Standard_False, 0.5, Standard_False);
     EXPECT_EQ(NodeCount(rec.LoftShape), NodeCount(copy));
     EXPECT_GT(NodeCount(copy), 0);
 }

@@ -62,6 +62,13 @@ TEST_F(PipeBodyTest, JunctionMembersShareTheLargestSizeAndKeepTheirTightestAngle
             EXPECT_NEAR(SetBackOf(i, 0), c.setBack, 1e-6) << c.degrees.size() << " " << i;
         }
     }
+    // A tee of sizes 4, 5 and 6: every member takes the largest.
+    Reset();
+    Line(Vec3f(), Towards(0), 4.0);
+    Line(Vec3f(), Towards(180), 5.0);
+    Line(Vec3f(), Towards(90), 6.0);
+    tool.FindVolumeLineNeighbours();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(SetBackOf(i, 0), 6.6, 1e-6) << i;
     // Two members folded onto each other keep no set-back; the third is set back all the same.
     Reset();
     Line(Vec3f(), Towards(0), 5.0);
