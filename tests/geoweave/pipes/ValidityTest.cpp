@@ -5,6 +5,7 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 
 #include "PipeBodyFixture.h"
@@ -45,14 +46,19 @@ TEST_F(PipeBodyTest, ValidityCheckNamesIntersectingWiresOnlyWhenTheyComeFirst) {
     EXPECT_FALSE(tool.CheckShapeValidity(crossing));
     EXPECT_FALSE(tool.CheckShapeValidity2(crossing, flag));
     EXPECT_EQ(flag, 1);
-    // A bow-tie outer wire (self-intersecting, met among the wires) before the crossing hole
-    // (met among the faces).
-    BRepBuilderAPI_MakeFace bowTie(
+    // The crossing face next to a face whose wire crosses itself: the analyser records
+    // intersecting wires on the first face and a self-intersecting wire on the second's wire,
+    // and wires come before faces.
+    const TopoDS_Face bowTie = BRepBuilderAPI_MakeFace(
         gp_Pln(gp::XOY()),
-        Polygon({gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 0), gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)}));
-    bowTie.Add(TopoDS::Wire(CircleWire(gp_Pnt(10, 5, 0), 2).Reversed()));
+        Polygon({gp_Pnt(20, 0, 0), gp_Pnt(30, 10, 0), gp_Pnt(30, 0, 0), gp_Pnt(20, 10, 0)}));
+    BRep_Builder builder;
+    TopoDS_Compound both;
+    builder.MakeCompound(both);
+    builder.Add(both, crossing);
+    builder.Add(both, bowTie);
     flag = 0;
-    EXPECT_FALSE(tool.CheckShapeValidity2(bowTie.Face(), flag));
+    EXPECT_FALSE(tool.CheckShapeValidity2(both, flag));
     EXPECT_EQ(flag, 0);
 }
 
