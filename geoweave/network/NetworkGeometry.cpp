@@ -2,12 +2,15 @@
 #include "network/internal/NetworkGeometry.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
+#include <GC_MakeArcOfCircle.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <StdFail_NotDone.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -35,6 +38,20 @@ double ParameterAtLength(const Handle(Geom_Curve) & curve, double first, double 
     GCPnts_AbscissaPoint at(adaptor, abscissa, first);
     if (!at.IsDone()) throw StdFail_NotDone("GCPnts_AbscissaPoint");
     return at.Parameter();
+}
+
+TopoDS_Wire TwoArcWire(const gp_Circ& circle) {
+    double first = 0.0, last = 0.0;
+    const TopoDS_Edge full = BRepBuilderAPI_MakeEdge(circle).Edge();
+    Handle(Geom_Curve) curve = BRep_Tool::Curve(full, first, last);
+    const gp_Pnt p0 = curve->Value(first), pm = curve->Value((first + last) * 0.5);
+    const gp_Pnt p1 = curve->Value(last);
+    const Handle(Geom_TrimmedCurve) a = GC_MakeArcOfCircle(circle, p0, pm, false).Value();
+    const Handle(Geom_TrimmedCurve) b = GC_MakeArcOfCircle(circle, pm, p1, false).Value();
+    BRepBuilderAPI_MakeWire wire;
+    wire.Add(BRepBuilderAPI_MakeEdge(a).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(b).Edge());
+    return wire.Wire();
 }
 
 double EdgeLengthOf(const TopoDS_Edge& edge) {

@@ -1,11 +1,7 @@
 // Route section circles: at both ends of every line of a route, the section circles on the end
 // and trim points, their two-arc wires and the 360-point ring about the end.
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRep_Tool.hxx>
-#include <GC_MakeArcOfCircle.hxx>
-#include <Geom_TrimmedCurve.hxx>
-#include <TopoDS_Wire.hxx>
 #include <algorithm>
 #include <gp_Ax2.hxx>
 #include <gp_Dir.hxx>
@@ -17,21 +13,6 @@
 using namespace network_internal;
 
 namespace {
-
-// The circle as a closed wire of two half arcs, both against the circle's own sense.
-TopoDS_Wire TwoArcWire(const gp_Circ& circle) {
-    double first = 0.0, last = 0.0;
-    const TopoDS_Edge full = BRepBuilderAPI_MakeEdge(circle).Edge();
-    Handle(Geom_Curve) curve = BRep_Tool::Curve(full, first, last);
-    const gp_Pnt p0 = curve->Value(first), pm = curve->Value((first + last) * 0.5);
-    const gp_Pnt p1 = curve->Value(last);
-    const Handle(Geom_TrimmedCurve) a = GC_MakeArcOfCircle(circle, p0, pm, false).Value();
-    const Handle(Geom_TrimmedCurve) b = GC_MakeArcOfCircle(circle, pm, p1, false).Value();
-    BRepBuilderAPI_MakeWire wire;
-    wire.Add(BRepBuilderAPI_MakeEdge(a).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(b).Edge());
-    return wire.Wire();
-}
 
 // First derivative of the line's curve at `u`, made a unit direction.
 gp_Dir TangentAt(const Handle(Geom_Curve) & curve, double u) {

@@ -94,12 +94,12 @@ gp_Pnt CurveMiddle(const TopoDS_Edge& edge) {
 
 }  // namespace
 
-double TriangulateShapeFaces(const TopoDS_Shape& shape) {
+double TriangulateShapeFaces(const TopoDS_Shape& shape, double divisor) {
     if (shape.IsNull()) return 0.0;
     Bnd_Box box;
     BRepBndLib::Add(shape, box, Standard_True);
     if (box.IsVoid()) return 0.0;
-    const double deflection = std::sqrt(box.SquareExtent()) / 3000.0;
+    const double deflection = std::sqrt(box.SquareExtent()) / divisor;
     for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
         BRepMesh_IncrementalMesh(f.Current(), deflection, Standard_False, 0.5, Standard_False);
     return deflection;

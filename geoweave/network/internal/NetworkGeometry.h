@@ -6,6 +6,8 @@
 #include <Geom_Curve.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <vector>
@@ -33,11 +35,11 @@ inline gp_Pnt ToPnt(const Vec3f& p) { return gp_Pnt(p.x, p.y, p.z); }
 inline gp_Vec ToVec(const Vec3f& p) { return gp_Vec(p.x, p.y, p.z); }
 inline Vec3f ToVec3f(const gp_XYZ& p) { return Vec3f(p.X(), p.Y(), p.Z()); }
 
-/// StartPoint (side 0) or EndPoint (side 1) of a record.
-inline Vec3f& EndPointOf(VolumeLines_Vexel& line, int side) {
+/// StartPoint (side 0) or EndPoint (side 1) of a record: a volume line or its working copy.
+inline Vec3f& EndPointOf(VolumeLineHead& line, int side) {
     return side == 0 ? line.StartPoint : line.EndPoint;
 }
-inline const Vec3f& EndPointOf(const VolumeLines_Vexel& line, int side) {
+inline const Vec3f& EndPointOf(const VolumeLineHead& line, int side) {
     return side == 0 ? line.StartPoint : line.EndPoint;
 }
 
@@ -50,6 +52,9 @@ double CurveLength(const Handle(Geom_Curve) & curve, double first, double last);
 /// The parameter at arc length `abscissa` from `first` (not-done raises).
 double ParameterAtLength(const Handle(Geom_Curve) & curve, double first, double last,
                          double abscissa);
+/// The circle as a closed wire of two half arcs, split at the curve's first and middle
+/// parameters, both arcs against the circle's own sense (the pipes' section wires).
+TopoDS_Wire TwoArcWire(const gp_Circ& circle);
 /// Length of an edge (linear properties).
 double EdgeLengthOf(const TopoDS_Edge& edge);
 /// A degree-1 B-spline edge from a to b (knots 0 and 1).

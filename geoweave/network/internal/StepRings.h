@@ -11,7 +11,8 @@ struct StepRing {
     TopoDS_Wire InnerWire;
 };
 
-/// Puts a triangulation on every face of `shape`, with a linear deflection of 1/3000 of the
-/// diagonal of its bounding box (absolute) and an angular deflection of 0.5 rad. Returns the
-/// linear deflection used (0 for a null or empty shape, which is left as it is).
-double TriangulateShapeFaces(const TopoDS_Shape& shape);
+/// Puts a triangulation on every face of `shape`, face by face, with a linear deflection of
+/// the diagonal of its bounding box (taken with triangulations) / `divisor` (absolute) and an
+/// angular deflection of 0.5 rad: pieces use 3000, lofts 1000. Returns the linear deflection
+/// used (0 for a null or empty shape, which is left as it is).
+double TriangulateShapeFaces(const TopoDS_Shape& shape, double divisor = 3000.0);

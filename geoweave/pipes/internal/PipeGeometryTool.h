@@ -1,10 +1,19 @@
 // CPipeGeometryTool: pipe geometry operations, without state of their own. Its methods take
 // line indices and end numbers and work on the volume-line records in place; the pipe-mesh
 // builder derives from it.
+//
+// The pipe-body stages below work on VolumeLineTable (the saved lines, record i paired with edge
+// i + 1 of VolumeLineEdgeMap), never on the working copies. Line indices are 0-based; an end
+// argument is 1 for a line's start and 2 for its end, while a neighbour-list entry is an end
+// code, line * 2 + (0 start, 1 end). Lengths are millimetres. The builder derived from this
+// class has stages of the same names for the working copies, which hide these: call these on
+// a CPipeGeometryTool. Open CASCADE errors that a stage does not catch reach the caller; the
+// pipe-body request catches them and refuses the route.
 #pragma once
 
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include "channels/internal/VolumeLineRecords.h"
 #include "corvane/Vec3f.h"
@@ -19,6 +28,123 @@ public:
     /// word of each entry is left as it was (zero for new entries).
     void MakeCirclePoints360(const Vec3f& centre, const Vec3f& normal, double radius,
                              CArray<VolumnLinesPt3d>& points) const;
+
+    /// \name End neighbours and set-backs (pipes/PipeGeometryTool_Neighbours.cpp)
+    /// Fills both neighbour lists of every line (the other lines' ends within 1e-5, nearest
+    /// first, -1 in the empty slots), resets the set-back flags and trim points, then sets back
+    /// every bent joint and junction: the trim point (and on a curved line its parameter)
+    /// lies the set-back from the end into the line. Returns true when an end with three or
+    /// more neighbours was set back as a junction; false for an empty table, when none was, and
+    /// when a neighbour list would overflow (a message box; lists filled so far stay, nothing
+    /// else is done). A straight line whose set-backs add up to more than its length keeps
+    /// them, with one log line naming it. Raises, leaving the lines visited before set back,
+    /// when a joined end has no direction (zero-length line or tangent), when a curved line
+    /// has no edge or is shorter than its set-back.
+    bool FindVolumeLineNeighbours();
+    /// The two-line joint at `end` (1 or 2; anything else does nothing) of `line`, whose list
+    /// holds one end: both ends are set back by 1.1 r / tan(a / 2), r the larger size, a the
+    /// angle between the lines' inward directions, unless the joint is within 2 degrees of
+    /// straight or of folded back, where both flags are cleared. Raises as above.
+    void SetBackTwoLineJoint(int line, int end);
+    /// The junction at `end` (1 or 2) of `line`: every member with a tightest angle above 2
+    /// degrees is set back by 1.1 R / tan(angle / 2), R the largest size of the junction.
+    /// Raises as above.
+    void SetBackJunctionEnds(int line, int end);
+    /// Removes every straight line no longer than 1.1 times the largest size at its ends
+    /// (neighbours' included), moving the listed neighbour end points (not their edges) to its
+    /// midpoint; the table and edge map keep their order and pairing. Needs current neighbour
+    /// lists.
+    void CollapseShortStraightLines();
+
+    /// \name Routes (pipes/PipeGeometryTool_Routes.cpp)
+    /// Numbers the connected groups of lines 1, 2, ... in the order of their lowest line,
+    /// following slots 0 to 8 of each neighbour list, writes every RouteId and sets
+    /// VolumeLineRouteCount (0 for an empty table). Needs current neighbour lists.
+    void LabelVolumeLineRoutes();
+    /// Gives `line` and every line reached from it that has no route yet the number `route`;
+    /// returns at once when `line` has one. Iterative, so a route's length is not limited by
+    /// the call stack.
+    void PropagateRouteId(int line, int route);
+
+    /// \name Bend helpers (pipes/PipeGeometryTool_Bends.cpp)
+    /// The closest pair between the ring samples of `lineA` and `lineB`: circle 1 selects the
+    /// start ring (samples 0-359), anything else the end ring (360-719). Writes the pair's
+    /// sample indices and their midpoint, and returns `midpoint`; among equal distances the
+    /// lowest sample of lineA wins.
+    double* FindClosestSectionPoints(double midpoint[3], int lineA, int lineB, int circleA,
+                                     int circleB, int& sampleA, int& sampleB) const;
+    /// Sweeps `profile` about the axis through (ox, oy, oz) along (dx, dy, dz) by `angle`
+    /// radians into `swept`, and its end position into `lastSection`. Returns false, with both
+    /// outputs untouched, for a zero axis or a revolution that cannot be made.
+    bool RevolveProfile(TopoDS_Shape profile, double ox, double oy, double oz, double dx, double dy,
+                        double dz, double angle, TopoDS_Shape& swept,
+                        TopoDS_Shape& lastSection) const;
+
+    /// \name Section wires (pipes/PipeGeometryTool_Sections.cpp)
+    /// For both ends of every line of `route`: the loft section (circle and two-arc wire of
+    /// the line's size about the trim point), the point section (the same about the end
+    /// point) and 360 ring points of 1.1 times the largest size at that end about the trim
+    /// point, all perpendicular to the end's direction. At a two-line joint that is not set
+    /// back the first line hands the same shapes to the other. An end is written whole or not
+    /// at all; an end without a direction gets no sections (its wires are cleared, so the line
+    /// is not lofted) and a log line. Raises (ends already built stay) when a curved line has
+    /// no edge or a size cannot make a circle.
+    void BuildRouteSectionWires(int route);
+
+    /// \name Reducer rings (pipes/PipeGeometryTool_Reducers.cpp)
+    /// A circle of `radius` about the trim point of `line` at `end`, split into two arcs
+    /// nearest the joints of that end's loft wire. Returns the loft wire itself when it does
+    /// not have exactly four vertex visits, a null shape for an end other than 1 or 2. Writes
+    /// nothing.
+    TopoDS_Shape MakeResizedLoftWire(double radius, int line, int end) const;
+    /// The flat ring between the two-arc `section` and the line's own circle at `end`, sewn
+    /// with the end's current piece into the new piece; the own split circle becomes the
+    /// end's loft wire and both end flags are set. Writes nothing for a section other than two
+    /// arcs, or when any shape cannot be made (a raise leaves the record as it was).
+    void AddReducerRingAtLineEnd(TopoDS_Shape section, int line, int end);
+    /// The flat ring, in the plane of the two-arc `section`, between it and a circle of the
+    /// size of `otherLine` at `otherEnd`: it becomes that end's piece, the circle its loft wire,
+    /// and both its flags are set. `line` and `end` only name the section's own size. Writes
+    /// nothing (one log line) when the section has no plane or is not two arcs.
+    void BuildReducerRingAtNeighbourEnd(TopoDS_Shape section, int line, int end, int otherLine,
+                                        int otherEnd);
+    /// As BuildReducerRingAtNeighbourEnd, with a new circle of the line's own size in place of
+    /// the section.
+    void BuildReducerRingBetweenCircles(TopoDS_Shape section, int line, int end, int otherLine,
+                                        int otherEnd);
+
+    /// \name Lofts (pipes/PipeGeometryTool_Lofts.cpp)
+    /// Lofts every line of `route` that has both loft wires from its start wire to its end
+    /// wire (a curved line through DivideNum - 1 circles along its curve, radii interpolated),
+    /// stores LoftShape, triangulates it at its box diagonal / 1000 and sets LoftBuilt
+    /// (cleared first for the route). A line with a degenerated edge is skipped; a divide
+    /// number below 1 counts as 1 (logged); a loft that fails is logged and skipped with its
+    /// old LoftShape and LoftBuilt clear.
+    void LoftRoutePipeSegments(int route);
+    /// The same, but starting from the start section wire where PresetPieceEnd is 1 and
+    /// ending on the end section wire where it is 2.
+    void LoftRoutePipeSegments2(int route);
+
+    /// \name Sewing (pipes/PipeGeometryTool_Sewing.cpp)
+    /// Sews the lofts and ready end pieces of `route`, walking depth-first from each line not
+    /// yet visited through the first two neighbours of each end, into shells appended to
+    /// RouteShellTable; every line reached gets the shell's index. Lines already visited are
+    /// passed over (a caller that sews again clears SewVisited, the sewn marks and
+    /// RouteShellIndex first). Returns the number of free edges of the shells appended (0 for
+    /// closed routes; otherwise one log line). Raises when a sewing fails: nothing is appended
+    /// for the walk under way, whose lines are all marked already.
+    int SewRouteFaces(int route);
+    /// The walk from `line` with the sewing `tolerance`: its loft, then its ends' pieces and
+    /// the lines beyond them, into RouteSewingShape.
+    void SewRouteFacesFromLine(int line, double tolerance);
+
+    /// \name Validity (pipes/PipeGeometryTool_Validity.cpp)
+    /// True when Open CASCADE's analyser finds the shape valid or records no defect on any of
+    /// its vertices, edges, wires, faces and shells (solids and compounds are not looked at).
+    bool CheckShapeValidity(const TopoDS_Shape& shape) const;
+    /// The same; when the first defect met is intersecting wires, also sets `intersecting` to 1
+    /// (otherwise leaves it as it was).
+    bool CheckShapeValidity2(const TopoDS_Shape& shape, int& intersecting) const;
 
     /// \name Junction transitions (pipes/PipeGeometryTool_Transition.cpp)
     /// Lofts each section curve of `edges` onto an arc of the pipe's section wire: the arc

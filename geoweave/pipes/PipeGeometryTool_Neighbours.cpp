@@ -1,0 +1,249 @@
+// CPipeGeometryTool: the neighbour lists of the volume-line ends, the set-backs of bent joints
+// and junctions, and the collapse of straight lines too short to carry a pipe.
+#include <Geom_Curve.hxx>
+#include <Standard_ConstructionError.hxx>
+#include <Standard_DomainError.hxx>
+#include <algorithm>
+#include <cmath>
+#include <gp_Vec.hxx>
+#include <string>
+#include <vector>
+
+#include "facade/internal/VolumeLines.h"
+#include "lumivex/ANNTtool.h"
+#include "mfc/AfxHost.h"
+#include "network/internal/NetworkGeometry.h"
+#include "pipes/internal/PipeGeometryTool.h"
+#include "trellis/Progress.h"
+
+using namespace network_internal;
+
+namespace {
+
+// Joints within this many degrees of folded back or of straight on get no set-back.
+constexpr double kFoldedDegrees = 2.0;
+constexpr double kStraightDegrees = 178.0;
+// The most points one neighbour query examines.
+constexpr int kMaxQueryPoints = 100;
+
+// Degrees of the angle between two directions, the cosine clamped to [-1, 1].
+double DegreesBetween(const gp_Vec& a, const gp_Vec& b) {
+    const double c = std::max(-1.0, std::min(1.0, a.Dot(b) / (a.Magnitude() * b.Magnitude())));
+    return std::acos(c) / kDegreePi * 180.0;
+}
+
+// The direction from the end `side` (0 start, 1 end) of `line` into the line: the chord of a
+// straight line, the curve's first derivative (negated at the end) of a curved one. Raises
+// when it has no length: no set-back can be measured along it.
+gp_Vec InwardDirection(int line, int side) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    gp_Vec d;
+    if (rec.LineType == 0) {
+        d = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
+    } else {
+        double first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = LineCurve(line, first, last);
+        gp_Pnt p;
+        curve->D1(side == 0 ? first : last, p, d);
+        if (side == 1) d.Reverse();
+    }
+    if (d.Magnitude() <= gp::Resolution())
+        throw Standard_ConstructionError(("volume line " + std::to_string(line) +
+                                          " has no direction at its " +
+                                          (side == 0 ? "start" : "end"))
+                                             .c_str());
+    return d;
+}
+
+// The trim point of `line` at `side` set back by `s` along `inward`; a curved line's by arc
+// length, with its parameter.
+void PlaceSetBack(int line, int side, double s, const gp_Vec& inward) {
+    VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType == 0) {
+        rec.TrimPoints[side] = EndPointOf(rec, side) + ToVec3f(inward.Normalized().XYZ() * s);
+        return;
+    }
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = LineCurve(line, first, last);
+    const double length = CurveLength(curve, first, last);
+    if (s > length)
+        throw Standard_DomainError(
+            ("volume line " + std::to_string(line) + " is shorter than its set-back").c_str());
+    const double u = ParameterAtLength(curve, first, last, side == 0 ? s : length - s);
+    rec.TrimParameters[side] = u;
+    rec.TrimPoints[side] = ToVec3f(curve->Value(u).XYZ());
+}
+
+// Size of the end `code` (line * 2 + side).
+double SizeOfEnd(int code) { return VolumeLineTable[LineOfEnd(code)].SectionSize[SideOfEnd(code)]; }
+
+// 1. Every end's list: the other lines' ends within the node tolerance, nearest first. False
+// when a list would overflow.
+bool FillNeighbourLists() {
+    const int n = VolumeLineTable.GetSize();
+    std::vector<Vec3f> points(2 * n);
+    for (int i = 0; i < n; ++i) {
+        points[EndCode(i, 0)] = VolumeLineTable[i].StartPoint;
+        points[EndCode(i, 1)] = VolumeLineTable[i].EndPoint;
+    }
+    ANNTree* tree = ANNTtool::MakeAnnTool(points);
+    const int k = std::min(2 * n, kMaxQueryPoints);
+    std::vector<int> indices(k);
+    std::vector<double> squared(k);
+    bool fits = true;
+    for (int i = 0; i < n && fits; ++i)
+        for (int side = 0; side < 2 && fits; ++side) {
+            int32_t* list = VolumeLineTable[i].NeighbourEnds[side];
+            const int found = ANNTtool::AnnSearchKNearest(tree, points[EndCode(i, side)], k,
+                                                          indices.data(), squared.data());
+            int used = 0;
+            for (int r = 0; r < found; ++r) {
+                if (std::sqrt(squared[r]) > kNodeTolerance || LineOfEnd(indices[r]) == i) continue;
+                if (used == kNeighbourEndSlots) {
+                    AfxMessageBox(L"The number of neighbor is over 100");
+                    fits = false;
+                    break;
+                }
+                list[used++] = indices[r];
+            }
+        }
+    ANNTtool::DestroyANNkdtree(tree);
+    return fits;
+}
+
+// One log line for every straight line whose set-backs overlap: its trim points have crossed,
+// which the later stages cannot build a pipe from.
+void WarnOverlappingSetBacks() {
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+        const VolumeLines& rec = VolumeLineTable[i];
+        if (rec.LineType != 0) continue;
+        const double length = rec.StartPoint.distance(rec.EndPoint);
+        const double s0 = rec.EndTrimmed[0] ? rec.StartPoint.distance(rec.TrimPoints[0]) : 0.0;
+        const double s1 = rec.EndTrimmed[1] ? rec.EndPoint.distance(rec.TrimPoints[1]) : 0.0;
+        if (s0 + s1 > length)
+            WriteLogToFCPFromView(CString::FromUtf8(
+                "Volume line " + std::to_string(i) + " (length " + std::to_string(length) +
+                "): its set-backs " + std::to_string(s0) + " and " + std::to_string(s1) +
+                " are longer than the line"));
+    }
+}
+
+}  // namespace
+
+bool CPipeGeometryTool::FindVolumeLineNeighbours() {
+    // 1. Empty lists and no set-backs.
+    for (VolumeLines& rec : VolumeLineTable) {
+        std::fill(&rec.NeighbourEnds[0][0], &rec.NeighbourEnds[0][0] + 2 * kNeighbourEndSlots, -1);
+        rec.EndTrimmed[0] = rec.EndTrimmed[1] = false;
+    }
+    if (VolumeLineTable.GetSize() == 0) return false;
+    // 2. The neighbour search.
+    if (!FillNeighbourLists()) return false;
+    // 3. Trim points start on the end points.
+    for (VolumeLines& rec : VolumeLineTable) {
+        rec.TrimPoints[0] = rec.StartPoint;
+        rec.TrimPoints[1] = rec.EndPoint;
+    }
+    // 4. Each end in visiting order; a set flag means its joint was already evaluated.
+    bool wideJunction = false;
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i)
+        for (int side = 0; side < 2; ++side) {
+            VolumeLines& rec = VolumeLineTable[i];
+            const int32_t* list = rec.NeighbourEnds[side];
+            if (list[0] == -1) {
+                rec.EndTrimmed[side] = false;
+            } else if (!rec.EndTrimmed[side]) {
+                if (list[1] == -1) {
+                    SetBackTwoLineJoint(i, side + 1);
+                } else {
+                    SetBackJunctionEnds(i, side + 1);
+                    if (list[2] != -1) wideJunction = true;
+                }
+            }
+        }
+    WarnOverlappingSetBacks();
+    return wideJunction;
+}
+
+void CPipeGeometryTool::SetBackTwoLineJoint(int line, int end) {
+    if (end != 1 && end != 2) return;
+    const int side = end - 1;
+    const int other = VolumeLineTable[line].NeighbourEnds[side][0];
+    const int j = LineOfEnd(other), f = SideOfEnd(other);
+    const gp_Vec di = InwardDirection(line, side), dj = InwardDirection(j, f);
+    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
+    const double degrees = DegreesBetween(di, dj);
+    if (degrees >= kStraightDegrees || degrees <= kFoldedDegrees) {
+        VolumeLineTable[line].EndTrimmed[side] = false;
+        VolumeLineTable[j].EndTrimmed[f] = false;
+        return;
+    }
+    // The tangent length of an arc of radius 1.1 r fitted into the corner.
+    const double s = (r / 10.0 + r) / std::tan(degrees / 180.0 * kDegreePi / 2.0);
+    PlaceSetBack(line, side, s, di);
+    PlaceSetBack(j, f, s, dj);
+    VolumeLineTable[line].EndTrimmed[side] = true;
+    VolumeLineTable[j].EndTrimmed[f] = true;
+}
+
+void CPipeGeometryTool::SetBackJunctionEnds(int line, int end) {
+    if (end != 1 && end != 2) return;
+    const int side = end - 1;
+    // 1.-3. The members (this end first), the junction's size and every inward direction.
+    std::vector<int> members{EndCode(line, side)};
+    const int32_t* list = VolumeLineTable[line].NeighbourEnds[side];
+    for (int slot = 0; slot < kNeighbourEndSlots; ++slot)
+        if (list[slot] != -1) members.push_back(list[slot]);
+    double largest = 0.0;
+    std::vector<gp_Vec> directions;
+    for (int code : members) {
+        largest = std::max(largest, SizeOfEnd(code));
+        directions.push_back(InwardDirection(LineOfEnd(code), SideOfEnd(code)));
+    }
+    const double size = largest / 10.0 + largest;
+    // 4.-5. Each member by its own tightest angle.
+    for (size_t m = 0; m < members.size(); ++m) {
+        double tightest = 180.0;
+        for (size_t o = 0; o < members.size(); ++o)
+            if (o != m) tightest = std::min(tightest, DegreesBetween(directions[m], directions[o]));
+        if (tightest <= kFoldedDegrees) continue;
+        const double s = size / std::tan(tightest / 180.0 * kDegreePi / 2.0);
+        const int l = LineOfEnd(members[m]), f = SideOfEnd(members[m]);
+        PlaceSetBack(l, f, s, directions[m]);
+        VolumeLineTable[l].EndTrimmed[f] = true;
+    }
+}
+
+void CPipeGeometryTool::CollapseShortStraightLines() {
+    // 1. Mark the short straight lines and move their neighbours' ends to their midpoints.
+    const int n = VolumeLineTable.GetSize();
+    std::vector<bool> removed(n, false);
+    for (int i = 0; i < n; ++i) {
+        VolumeLines& rec = VolumeLineTable[i];
+        double r = std::max(rec.SectionSize[0], rec.SectionSize[1]);
+        for (int side = 0; side < 2; ++side)
+            for (int slot = 0; slot < kNeighbourEndSlots; ++slot)
+                if (rec.NeighbourEnds[side][slot] != -1)
+                    r = std::max(r, SizeOfEnd(rec.NeighbourEnds[side][slot]));
+        if (rec.LineType != 0 || rec.StartPoint.distance(rec.EndPoint) > r / 10.0 + r) continue;
+        removed[i] = true;
+        const Vec3f middle = (rec.StartPoint + rec.EndPoint) * 0.5;
+        for (int side = 0; side < 2; ++side)
+            for (int slot = 0; slot < kNeighbourEndSlots; ++slot) {
+                const int code = VolumeLineTable[i].NeighbourEnds[side][slot];
+                if (code != -1)
+                    EndPointOf(VolumeLineTable[LineOfEnd(code)], SideOfEnd(code)) = middle;
+            }
+    }
+    if (std::find(removed.begin(), removed.end(), true) == removed.end()) return;
+    // 2. Both tables rebuilt together from the kept lines, so record i keeps edge i + 1.
+    CArray<VolumeLines> lines;
+    TopTools_IndexedMapOfShape edges;
+    for (int i = 0; i < n; ++i) {
+        if (removed[i]) continue;
+        lines.Add(VolumeLineTable[i]);
+        edges.Add(VolumeLineEdgeMap.FindKey(i + 1));
+    }
+    VolumeLineTable = lines;
+    VolumeLineEdgeMap = edges;
+}

@@ -1,0 +1,183 @@
+// End neighbours, set-backs of joints and junctions, and the collapse of short straight lines.
+#include <BRep_Tool.hxx>
+#include <Standard_Failure.hxx>
+
+#include "PipeBodyFixture.h"
+#include "common/HostViewScope.h"
+#include "network/internal/NetworkGeometry.h"
+
+namespace geoweave_test {
+namespace {
+
+Vec3f Towards(double degrees, double length = 100.0) {
+    return Vec3f(length * std::cos(degrees * kPi / 180.0), length * std::sin(degrees * kPi / 180.0),
+                 0);
+}
+
+double SetBackOf(int line, int side) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    return (side == 0 ? rec.StartPoint : rec.EndPoint).distance(rec.TrimPoints[side]);
+}
+
+TEST_F(PipeBodyTest, TwoLineJointsAreSetBackUnlessNearlyStraightOrFolded) {
+    struct Case {
+        double degrees;  // between the two lines' inward directions
+        bool setBack;
+    };
+    for (const Case& c : {Case{90, true}, Case{179, false}, Case{1, false}, Case{177, true}}) {
+        Reset();
+        Line(Vec3f(100, 0, 0), Vec3f(), 5.0);  // its end at the joint
+        Line(Vec3f(), Towards(c.degrees), 4.0);
+        EXPECT_FALSE(tool.FindVolumeLineNeighbours()) << c.degrees;
+        const VolumeLines &a = VolumeLineTable[0], &b = VolumeLineTable[1];
+        EXPECT_EQ(a.NeighbourEnds[1][0], 2);
+        EXPECT_EQ(a.NeighbourEnds[1][1], -1);
+        EXPECT_EQ(b.NeighbourEnds[0][0], 1);
+        EXPECT_EQ(a.NeighbourEnds[0][0], -1);  // free ends list nothing
+        EXPECT_EQ(a.EndTrimmed[1], c.setBack) << c.degrees;
+        EXPECT_EQ(b.EndTrimmed[0], c.setBack) << c.degrees;
+        EXPECT_FALSE(a.EndTrimmed[0]);
+        // The larger size sets the bend: 1.1 * 5 / tan(angle / 2).
+        const double s = c.setBack ? 5.5 / std::tan(c.degrees * kPi / 360.0) : 0.0;
+        EXPECT_NEAR(SetBackOf(0, 1), s, 1e-6) << c.degrees;
+        EXPECT_NEAR(SetBackOf(1, 0), s, 1e-6) << c.degrees;
+        EXPECT_EQ(a.TrimPoints[0].distance(a.StartPoint), 0.0);
+    }
+}
+
+TEST_F(PipeBodyTest, JunctionMembersShareTheLargestSizeAndKeepTheirTightestAngle) {
+    struct Case {
+        std::vector<double> degrees;  // directions of lines leaving the node
+        double setBack;
+        bool wide;  // an end with three or more neighbours
+    };
+    for (const Case& c :
+         {Case{{0, 180, 90}, 5.5, false}, Case{{0, 120, 240}, 5.5 / std::tan(kPi / 3), false},
+          Case{{0, 90, 180, 270}, 5.5, true}}) {
+        Reset();
+        for (double d : c.degrees) Line(Vec3f(), Towards(d), 5.0);
+        EXPECT_EQ(tool.FindVolumeLineNeighbours(), c.wide);
+        for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+            EXPECT_TRUE(VolumeLineTable[i].EndTrimmed[0]) << i;
+            EXPECT_NEAR(SetBackOf(i, 0), c.setBack, 1e-6) << c.degrees.size() << " " << i;
+        }
+    }
+    // A tee of sizes 4, 5 and 6: every member takes the largest.
+    Reset();
+    Line(Vec3f(), Towards(0), 4.0);
+    Line(Vec3f(), Towards(180), 5.0);
+    Line(Vec3f(), Towards(90), 6.0);
+    tool.FindVolumeLineNeighbours();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(SetBackOf(i, 0), 6.6, 1e-6) << i;
+    // Two members folded onto each other keep no set-back; the third is set back all the same.
+    Reset();
+    Line(Vec3f(), Towards(0), 5.0);
+    Line(Vec3f(), Towards(1), 5.0);
+    Line(Vec3f(), Towards(90), 5.0);
+    tool.FindVolumeLineNeighbours();
+    EXPECT_FALSE(VolumeLineTable[0].EndTrimmed[0]);
+    EXPECT_FALSE(VolumeLineTable[1].EndTrimmed[0]);
+    EXPECT_TRUE(VolumeLineTable[2].EndTrimmed[0]);
+    EXPECT_NEAR(SetBackOf(2, 0), 5.5 / std::tan(89 * kPi / 360.0), 1e-6);
+}
+
+TEST_F(PipeBodyTest, EndsJoinWithinTheNodeToleranceAtEitherEnd) {
+    for (const double gap : {5e-6, 2e-5}) {
+        Reset();
+        Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0));
+        Line(Vec3f(100 + gap, 0, 0), Vec3f(100, 100, 0));  // at line 0's end
+        Line(Vec3f(0, 100, 0), Vec3f(0, gap, 0));          // at line 0's start
+        tool.FindVolumeLineNeighbours();
+        const bool joined = gap < 1e-5;
+        EXPECT_EQ(VolumeLineTable[0].NeighbourEnds[1][0], joined ? 2 : -1) << gap;
+        EXPECT_EQ(VolumeLineTable[1].NeighbourEnds[0][0], joined ? 1 : -1) << gap;
+        EXPECT_EQ(VolumeLineTable[0].NeighbourEnds[0][0], joined ? 5 : -1) << gap;
+        EXPECT_EQ(VolumeLineTable[2].NeighbourEnds[1][0], joined ? 0 : -1) << gap;
+    }
+}
+
+TEST_F(PipeBodyTest, CurvedLineIsSetBackByArcLength) {
+    Curve(Vec3f(-100, 60, 0), Vec3f(-45, 12, 0), Vec3f(0, 0, 0));
+    Line(Vec3f(0, 0, 0), Vec3f(0, -100, 0));
+    tool.FindVolumeLineNeighbours();
+    const VolumeLines& curve = VolumeLineTable[0];
+    ASSERT_TRUE(curve.EndTrimmed[1]);
+    double f = 0, l = 0;
+    const Handle(Geom_Curve) c = network_internal::LineCurve(0, f, l);
+    const double u = curve.TrimParameters[1];
+    EXPECT_GT(u, f);
+    EXPECT_LT(u, l);
+    EXPECT_LT(c->Value(u).Distance(P(curve.TrimPoints[1])), 1e-9);
+    // Both members of the joint are set back by the same length: along the straight line, and
+    // along the curve back from its end point.
+    EXPECT_NEAR(network_internal::CurveLength(c, u, l), SetBackOf(1, 0), 1e-6);
+    // The curve's inward direction is its reversed end tangent.
+    gp_Pnt end;
+    gp_Vec tangent;
+    c->D1(l, end, tangent);
+    const double angle = tangent.Reversed().Angle(gp_Vec(0, -1, 0));
+    EXPECT_NEAR(SetBackOf(1, 0), 5.5 / std::tan(angle / 2), 1e-6);
+}
+
+TEST_F(PipeBodyTest, OverlappingSetBacksAreKeptAndLogged) {
+    for (const double length : {8.0, 20.0}) {
+        Reset();
+        HostViewScope host;
+        Line(Vec3f(-100, 0, 0), Vec3f());
+        Line(Vec3f(), Vec3f(0, length, 0));
+        Line(Vec3f(0, length, 0), Vec3f(100, length, 0));
+        tool.FindVolumeLineNeighbours();
+        EXPECT_NEAR(SetBackOf(1, 0), 5.5, 1e-9);
+        EXPECT_NEAR(SetBackOf(1, 1), 5.5, 1e-9);
+        int warnings = 0;
+        for (const auto& m : host.view.Messages())
+            if (m.message == hostview::MSG_LOG_LINE && m.text.Find(L"Volume line 1 ") >= 0)
+                ++warnings;
+        EXPECT_EQ(warnings, length < 11.0 ? 1 : 0) << length;
+    }
+}
+
+TEST_F(PipeBodyTest, JointsWithoutADirectionOrTooShortACurveRaise) {
+    // A line whose end points coincide.
+    Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0));
+    Line(Vec3f(100, 0, 0), Vec3f(100, 50, 0));
+    VolumeLineTable[1].EndPoint = VolumeLineTable[1].StartPoint;
+    EXPECT_THROW(tool.FindVolumeLineNeighbours(), Standard_Failure);
+    // A curve of about 3 mm at a right angle needs 5.5.
+    Reset();
+    Curve(Vec3f(-3, 0, 0), Vec3f(-1.5, 0.1, 0), Vec3f(0, 0, 0));
+    Line(Vec3f(0, 0, 0), Vec3f(0, 100, 0));
+    EXPECT_THROW(tool.FindVolumeLineNeighbours(), Standard_Failure);
+    Reset();
+    EXPECT_FALSE(tool.FindVolumeLineNeighbours());  // an empty table
+}
+
+TEST_F(PipeBodyTest, ShortStraightLinesCollapseIntoTheirMidpoint) {
+    struct Case {
+        double length;
+        bool removed;
+    };
+    for (const Case& c : {Case{5.0, true}, Case{5.5, true}, Case{6.0, false}}) {
+        Reset();
+        Line(Vec3f(-100, 0, 0), Vec3f());
+        Line(Vec3f(), Vec3f(c.length, 0, 0));
+        Line(Vec3f(c.length, 0, 0), Vec3f(c.length, 100, 0));
+        tool.FindVolumeLineNeighbours();
+        tool.CollapseShortStraightLines();
+        ASSERT_EQ(VolumeLineTable.GetSize(), c.removed ? 2 : 3) << c.length;
+        ASSERT_EQ(VolumeLineEdgeMap.Extent(), VolumeLineTable.GetSize());
+        const VolumeLines& last = VolumeLineTable[VolumeLineTable.GetSize() - 1];
+        // The last record still goes with the last line's edge, which is left as it was.
+        double f = 0, l = 0;
+        const Handle(Geom_Curve) edge =
+            BRep_Tool::Curve(TopoDS::Edge(VolumeLineEdgeMap(VolumeLineTable.GetSize())), f, l);
+        EXPECT_LT(edge->Value(l).Distance(gp_Pnt(c.length, 100, 0)), 1e-9);
+        EXPECT_LT(edge->Value(f).Distance(gp_Pnt(c.length, 0, 0)), 1e-9);
+        const Vec3f middle = c.removed ? Vec3f(c.length / 2, 0, 0) : Vec3f(c.length, 0, 0);
+        EXPECT_LT(last.StartPoint.distance(middle), 1e-12) << c.length;
+        EXPECT_LT(VolumeLineTable[0].EndPoint.distance(c.removed ? middle : Vec3f()), 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace geoweave_test
