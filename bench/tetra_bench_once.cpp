@@ -5,14 +5,23 @@
 //   tetra_bench_once FILE.smesh       reads the surface and meshes it with
 //                                     CLattixTools::TransformTriangleToTetra and its default
 //                                     record (TetGen in its helper, the transfer included);
-//                                     prints the tetrahedron count
+//                                     prints the tetrahedron count and the peak memory of
+//                                     this process and of the helper: each one's, and that of
+//                                     the two together (sampled every few milliseconds)
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tetra_bench_plate.h"
@@ -64,6 +73,51 @@ std::unique_ptr<CSurfaceData> ReadSmesh(const std::string& path) {
     return ok && nodes > 0 && facets > 0 ? std::move(s) : nullptr;
 }
 
+// The resident bytes of a process, 0 when it is gone.
+long long ResidentBytes(const std::string& pid) {
+    std::ifstream statm("/proc/" + pid + "/statm");
+    long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The resident bytes of this process and its children together.
+long long ResidentWithChildren() {
+    long long bytes = ResidentBytes("self");
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return bytes;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (std::string child; children >> child;) bytes += ResidentBytes(child);
+    }
+    closedir(tasks);
+    return bytes;
+}
+
+// Samples ResidentWithChildren while it lives; peak() is the largest sample.
+class JointPeak {
+public:
+    JointPeak()
+        : thread_([this] {
+              while (!done_) {
+                  peak_ = std::max(peak_.load(), ResidentWithChildren());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~JointPeak() { stop(); }
+    long long stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return peak_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<long long> peak_{0};
+    std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,13 +140,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     tetra_bench::DataFolder data;
+    JointPeak joint;
     CSolidDataNew* solid =
         CLattixTools::TransformTriangleToTetra(surface.get(), CLXTetraParameter());
     if (solid == nullptr) {
         std::fprintf(stderr, "tetra_bench_once: the mesher failed\n");
         return 1;
     }
+    const double together = static_cast<double>(joint.stop()) / (1 << 20);
     std::printf("%zu tetrahedra\n", solid->m_TetrahedralDataVector->size());
+    // The helper has been waited for: the children's figure is its peak (the largest child's).
+    rusage self{}, helper{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &helper);
+    std::printf("peak memory: caller %.1f MiB, helper %.1f MiB, together %.1f MiB\n",
+                self.ru_maxrss / 1024.0, helper.ru_maxrss / 1024.0, together);
     // The process ends here: its memory goes back with it, as the tetgen program's does.
     return 0;
 }

@@ -1,80 +1,59 @@
-// molvex: the command-line host of the meshing engine.
+// molvex: the command-line host of the meshing engine. The program answers --version itself
+// and runs every job in a module loaded for it (HostModules.h): the volume job's brings the
+// mesh side alone, the others' the geometry side and its CAD libraries as well. A small job
+// thus never waits for libraries it does not use to be mapped, relocated and initialised.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 
-#include "LinesCommand.h"
-#include "SurfaceCommand.h"
-#include "VolumeCommand.h"
-#include "win/ProcessCleanup.h"
+#include "HostModules.h"
 
 namespace {
 
-const char kUsage[] = "usage: molvex [--help | --version | surface ... | volume ... | lines ...]\n";
+// The module's path: in the library folder, found from the program's own folder (the
+// loader's search would start from whoever calls dlopen, which a sanitizer's wrapper of it
+// changes). The program stays free of the C++ library, which --version would load.
+void ModulePath(const HostModule& module, char (&path)[PATH_MAX]) {
+    char self[PATH_MAX];
+    const char* slash = realpath("/proc/self/exe", self) ? std::strrchr(self, '/') : nullptr;
+    if (slash == nullptr) {
+        std::snprintf(path, sizeof path, "%s", module.file);
+        return;
+    }
+    std::snprintf(path, sizeof path, "%.*s/%s/%s", static_cast<int>(slash - self), self,
+                  MOLVEX_MODULE_FOLDER, module.file);
+}
 
-void PrintHelp() {
-    std::printf(
-        "molvex %s: the meshing engine's command-line host.\n\n%s\n"
-        "  --help      show this text\n"
-        "  --version   show the version\n"
-        "  surface     mesh the surfaces of the bodies of a CAD file, one closed surface each\n"
-        "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n"
-        "  lines       list the volume lines (runners, cooling channels, heaters) of a BEA file\n"
-        "\n%s"
-        "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
-        "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
-        "                           the analysis files' unit, turned into millimetres)\n"
-        "  -o DIR                   the folder for NAME.bdf (NASTRAN), NAME.mesh (GMF) and\n"
-        "                           NAME.pg3, written as one set; created when missing\n"
-        "                           (default: the current folder)\n"
-        "  --gradation G            the largest size ratio between neighbouring cells (>= 1)\n"
-        "  --optimisation LEVEL     how hard the mesher improves the cells (default strong)\n"
-        "  --time-limit SECONDS     end the mesher when one of its runs takes longer; 0 for no\n"
-        "                           limit (default: 600 s plus 10 ms per surface triangle)\n"
-        "  --remesh MM              remesh the closed surface first, at about MM millimetres,\n"
-        "                           keeping edges where it turns by more than 45 degrees\n"
-        "                           (default: the surface as given)\n"
-        "  --yes, --no              the answer to every question the engine asks (default no)\n"
-        "\n%s"
-        "  PART                     a CAD file: .step, .stp, .iges, .igs or .brep\n"
-        "  -o DIR                   the folder for NAME_k.pg2, NAME_k.stl and NAME_k.mesh, one\n"
-        "                           set per body k; created when missing (default: the current\n"
-        "                           folder)\n"
-        "  --size MM                the element size in millimetres for every body (default:\n"
-        "                           per group of touching bodies, the smallest size suggested\n"
-        "                           within it; a lone body its own)\n"
-        "  --max-triangles N        refuse, before meshing, a run estimated past N triangles\n"
-        "                           (default 50000000)\n"
-        "  --yes, --no              the answer to every question the engine asks (default no)\n"
-        "  --read-time-limit SECONDS\n"
-        "                           end the CAD file's reader when it takes longer; 0 for no\n"
-        "                           limit (default: 20 s per MB of the file, at least 300 s)\n"
-        "  --read-memory-limit MB   end the CAD file's reader when it needs more memory; 0 for\n"
-        "                           no limit (default: half of the machine's memory)\n"
-        "\n%s",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
+// Loads the module and runs its entry; exit status 1 with one line when it cannot be had.
+int RunModule(const HostModule& module, int argc, char** argv) {
+    char path[PATH_MAX];
+    ModulePath(module, path);
+    // Bound lazily: a job calls a small part of what its libraries import.
+    void* handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
+    void* entry = handle != nullptr ? dlsym(handle, module.entry) : nullptr;
+    if (entry == nullptr) {
+        std::fprintf(stderr, "molvex: %s\n", dlerror());
+        return 1;
+    }
+    // The module stays loaded until the process ends: its libraries' exit handlers run then.
+    return reinterpret_cast<int (*)(int, char**)>(entry)(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        PrintHelp();
-        return 0;
-    }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("molvex %s\n", MOLVEX_VERSION);
         return 0;
     }
-    // A job stopped by SIGINT or SIGTERM ends its helper programs and removes its temporary
-    // folders; those of jobs that were killed outright go at the next start.
-    win::InstallInterruptCleanup();
-    win::RemoveStaleTemporaryFolders();
-    if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
-        return RunSurfaceCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
-        return RunVolumeCommand(argc - 2, argv + 2);
-    }
-    std::fprintf(stderr, "%s", kUsage);
-    return 2;
+    const bool volume = argc >= 2 && std::strcmp(argv[1], "volume") == 0;
+    // The volume job's parallel passes are short and far apart (TetGen's helper works in
+    // between): OpenMP's idle threads, spinning for the next pass by default, would burn more
+    // processor time than the passes take, beside the helper. Read when OpenMP is loaded
+    // with the module; a policy the user set stays.
+    if (volume) setenv("OMP_WAIT_POLICY", "passive", 0);
+    return RunModule(volume ? kVolumeModule : kJobsModule, argc, argv);
 }

@@ -181,6 +181,29 @@ TEST(TetraSession, AllStepsMeshTheVolumeOnceWhenTheResultIsFirstNeeded) {
     EXPECT_EQ(compute.session->tetgenRuns, 4);
 }
 
+// The first volume run goes on in the boundary step's helper, which held the boundary mesh
+// alone; a later run recovers the boundary again and gives what one run of all its steps does.
+TEST(TetraSession, ALaterVolumeRunGivesWhatOneRunOfAllItsStepsGives) {
+    TetraRun twice(sphere(10.0, 3));
+    ASSERT_EQ(lattix_tetra_mesh_boundary(twice.session), 0);
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(twice.session), 0);
+    expectValid(twice.result(), twice.surface());
+    ASSERT_EQ(lattix_tetra_optimise_volume_sliver(twice.session), 0);
+    const VolumeReport second = twice.result();
+    expectValid(second, twice.surface());
+    EXPECT_EQ(twice.session->tetgenRuns, 3);
+
+    TetraRun once(sphere(10.0, 3));
+    ASSERT_EQ(lattix_tetra_mesh_boundary(once.session), 0);
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(once.session), 0);
+    ASSERT_EQ(lattix_tetra_optimise_volume_sliver(once.session), 0);
+    const VolumeReport all = once.result();
+    EXPECT_GT(second.vertices, 0);
+    EXPECT_EQ(second.vertices, all.vertices);
+    EXPECT_EQ(second.tetrahedra, all.tetrahedra);
+    EXPECT_DOUBLE_EQ(second.volume, all.volume);
+}
+
 TEST(TetraSession, ResultTrianglesAreTheInputTrianglesInOrder) {
     Surface cube = box({0, 0, 0}, {1, 1, 1}, 3);
     cube.tags.assign(cube.triangles.size(), 0);

@@ -23,9 +23,9 @@ struct TetraState {
     bool boundaryMeshed = false;
     bool boundarySplit = false;   // the boundary step had to let TetGen split the surface
     bool changeReported = false;  // the boundary step answered 1 and listed the changes
-    TetgenStart boundary;         // the boundary step's mesh, which the volume run refines
+    TetgenStart boundary;         // a split boundary's mesh, which the volume runs refine
     // The boundary step's helper, still holding TetGen's mesh: the first volume run goes on
-    // in it (later ones refine boundary in a new helper).
+    // in it (later ones recover the boundary in a new helper first).
     std::unique_ptr<TetgenJob> boundaryRun;
     VolumeSteps steps;
     // The steps the result was made with; pending: steps asked since, run when the result is

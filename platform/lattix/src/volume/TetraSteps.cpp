@@ -228,7 +228,9 @@ int runBoundary(lattix_tetra_session_t* session, TetraState& state, std::unique_
                 const TetgenPlan& plan) {
     const TetgenOptions options = optionsOf(session);
     TetgenMesh raw;
-    int code = job->finish(&raw, &state.boundary);
+    // The helper goes on holding TetGen's mesh; this process keeps no copy of it (a volume run
+    // after the first, which takes the helper, recovers the boundary again).
+    int code = job->finish(&raw);
     if (code == kTetgenOk) state.boundaryRun = std::move(job);
     // A second run may split the surface; not after the time limit (it would only take as
     // long again) or when the helper cannot be run at all.
@@ -348,15 +350,26 @@ int completeResult(lattix_tetra_session_t* session) {
     const TetgenPlan plan = planTetgenRun(session->parameters, asked, state.meanEdge);
     TetgenMesh raw;
     ++session->tetgenRuns;
-    // The volume run refines the boundary step's mesh: the boundary is recovered once. The
-    // first goes on in the boundary step's helper, later ones rebuild that mesh in a new one.
+    // The volume run refines the boundary step's mesh. The first goes on in the boundary
+    // step's helper; later ones recover the boundary again in a new helper, or refine the
+    // kept mesh of a boundary that had to be split.
     int code;
+    if (state.boundaryRun == nullptr && !state.boundarySplit) {
+        const TetgenPlan boundaryPlan = planTetgenRun(session->parameters, VolumeSteps{}, 0.0);
+        state.boundaryRun = std::make_unique<TetgenJob>(state.surface, state.meshed, boundaryPlan,
+                                                        true, optionsOf(session), true);
+        TetgenMesh boundaryMesh;
+        code = state.boundaryRun->finish(&boundaryMesh);
+        if (code != kTetgenOk) {
+            state.boundaryRun.reset();
+            return reportFailure(session, code, boundaryMesh);
+        }
+    }
     if (state.boundaryRun != nullptr) {
         const std::unique_ptr<TetgenJob> run = std::move(state.boundaryRun);
         code = run->refine(state.surface, plan, optionsOf(session), &raw);
     } else {
-        code = refineTetgen(state.surface, state.boundary, plan, !state.boundarySplit,
-                            optionsOf(session), &raw);
+        code = refineTetgen(state.surface, state.boundary, plan, false, optionsOf(session), &raw);
     }
     if (code != kTetgenOk) return reportFailure(session, code, raw);
     state.steps = asked;
