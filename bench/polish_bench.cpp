@@ -5,11 +5,16 @@
 // ("metric" iso, min_size = max_size = h, ridge_angle 45, one thread), with a memory budget that
 // holds the result (its default capacity is 1.5 times the input, at least 100,000 triangles),
 // timed from compute through taking the mesh; the reference detects its sharp edges at 45 degrees
-// and remeshes with them constrained but not protected, with 1, 3 and 10 iterations. Building each
-// tool's input structure is timed apart (counter build_s) and left out of the rates. Counters per
-// run: input and output triangles, output triangles per second, smallest angle, mean smallest
-// angle, share of triangles whose smallest angle is above 30 degrees, share of edges within
-// [h/sqrt 2, h sqrt 2], and the distance to the input in units of h.
+// and remeshes with them constrained but not protected, with 1, 3 and 10 iterations. Both are
+// timed in CPU time of the process (the benchmark's manual time; wall time in counter wall_s), as
+// the machine it runs on is shared. Building each tool's input structure is timed apart (counter
+// build_s) and left out of the rates. Counters per run: input and output triangles, output
+// triangles per CPU second, smallest angle, mean smallest angle, share of triangles whose
+// smallest angle is above 30 degrees, share of edges within [h/sqrt 2, h sqrt 2], and the
+// distance to the input in units of h.
+//
+// Paired runs: --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+// --benchmark_report_aggregates_only=true interleaves the two tools' runs and reports medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,12 +90,13 @@ double share_above_30(const QualitySurface& s) {
 }
 
 void report(benchmark::State& state, const QualitySurface& input, const QualitySurface& output,
-            double h, double build, double seconds) {
+            double h, double build, double seconds, double wall) {
     const polish_test::QualityReport r = polish_test::measure_quality(output, input, h);
     state.counters["in_tris"] = double(input.triangles.size());
     state.counters["out_tris"] = double(output.triangles.size());
     state.counters["tris_per_s"] = seconds > 0 ? double(output.triangles.size()) / seconds : 0;
     state.counters["build_s"] = build;
+    state.counters["wall_s"] = wall;
     state.counters["min_angle"] = r.min_angle_deg;
     state.counters["mean_min_angle"] = r.mean_min_angle_deg;
     state.counters["share_above_30"] = share_above_30(output);
@@ -107,7 +113,7 @@ void BM_Optimiser(benchmark::State& state) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", f.h);
     QualitySurface output;
-    double build = 0, seconds = 0;
+    double build = 0, seconds = 0, wall = 0;
     for (auto _ : state) {
         int quiet = 0;
         lattix_context_t* context = lattix_context_new();
@@ -132,10 +138,12 @@ void BM_Optimiser(benchmark::State& state) {
         build = seconds_since(start);
 
         start = std::chrono::steady_clock::now();
+        const double cpu_start = polish_bench::cpu_seconds();
         lattix_mesh_t* out = nullptr;
         ok = ok && lattix_polish_compute(session) == 0 &&
              lattix_polish_get_mesh(session, &out) == 0 && out != nullptr;
-        seconds = seconds_since(start);
+        seconds = polish_bench::cpu_seconds() - cpu_start;
+        wall = seconds_since(start);
         state.SetIterationTime(seconds);
         if (!ok) {
             state.SkipWithError("the optimiser failed");
@@ -158,7 +166,7 @@ void BM_Optimiser(benchmark::State& state) {
         lattix_mesh_delete(in);
         lattix_context_delete(context);
     }
-    report(state, input, output, f.h, build, seconds);
+    report(state, input, output, f.h, build, seconds, wall);
 }
 
 // surface: 0 the sphere, 1 the box; iterations: the reference's passes.
@@ -171,7 +179,7 @@ void BM_Reference(benchmark::State& state) {
         times = polish_bench::reference_remesh(input, f.h, int(state.range(1)), output);
         state.SetIterationTime(times.remeshing);
     }
-    report(state, input, output, f.h, times.build, times.remeshing);
+    report(state, input, output, f.h, times.build, times.remeshing, times.remeshing_wall);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <CGAL/Polygon_mesh_processing/detect_features.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
+#include <time.h>
 
 #include <chrono>
 #include <vector>
@@ -22,6 +23,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 ReferenceTimes reference_remesh(const polish_test::QualitySurface& input, double h, int iterations,
                                 polish_test::QualitySurface& output) {
     ReferenceTimes times;
@@ -35,13 +42,15 @@ ReferenceTimes reference_remesh(const polish_test::QualitySurface& input, double
     times.build = seconds_since(start);
 
     start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
     auto constrained = mesh.add_property_map<Mesh::Edge_index, bool>("e:constrained", false).first;
     PMP::detect_sharp_edges(mesh, 45.0, constrained);
     PMP::isotropic_remeshing(faces(mesh), h, mesh,
                              CGAL::parameters::number_of_iterations(iterations)
                                  .edge_is_constrained_map(constrained)
                                  .protect_constraints(false));
-    times.remeshing = seconds_since(start);
+    times.remeshing = cpu_seconds() - cpu_start;
+    times.remeshing_wall = seconds_since(start);
 
     mesh.collect_garbage();
     output.points.clear();

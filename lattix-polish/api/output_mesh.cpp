@@ -1,4 +1,5 @@
 // The output mesh: the live part of the working mesh copied into a new core mesh.
+#include <algorithm>
 #include <cstdio>
 
 #include "api/OutputMesh.h"
@@ -101,9 +102,14 @@ void mark_corner(WorkMesh* mesh, const WorkVertex& vertex, int normal, Counts& c
     }
 }
 
-// 1. to 4. Scratch reset, used vertices and their numbers.
-bool number_vertices(WorkMesh* mesh, Counts& c) {
-    for (int s = 0; s <= mesh->vertex_capacity; ++s) {
+// The highest vertex slot ever used: the slots above were never written.
+int top_slot(const WorkMesh* mesh) { return std::max(mesh->vertex_ready, mesh->vertex_count); }
+
+// The output's scratch, reset on every slot a vertex ever took and on every tangent. The normals'
+// marks are reset as the elements are walked, on the normals they use: only those are read, and the
+// rest of the array stays untouched.
+void reset_scratch(WorkMesh* mesh) {
+    for (int s = 0, top = top_slot(mesh); s <= top; ++s) {
         WorkVertex& v = mesh->vertices[s];
         v.flags |= SKIP;
         v.ball_triangle = 0;
@@ -111,19 +117,31 @@ bool number_vertices(WorkMesh* mesh, Counts& c) {
         v.mark = 0;
     }
     for (int s = 0; s <= mesh->tangent_capacity; ++s) mesh->tangents[s].output_mark = 0;
-    for (int s = 0; s <= mesh->normal_capacity; ++s) mesh->normals[s].output_mark = 0;
+}
+
+// The corners of a written element: its vertices kept, its normals' marks cleared.
+void use_corners(WorkMesh* mesh, const std::int32_t* v, const std::int32_t* normal, int n) {
+    for (int k = 0; k < n; ++k) {
+        mesh->vertices[v[k]].flags &= ~SKIP;
+        if (normal[k] > 0) mesh->normals[normal[k]].output_mark = 0;
+    }
+}
+
+// 1. to 4. Scratch reset, used vertices and their numbers.
+bool number_vertices(WorkMesh* mesh, Counts& c) {
+    reset_scratch(mesh);
     for (int t = 1; t <= mesh->triangle_count; ++t) {
         const WorkTriangle& tri = mesh->triangles[t];
         if (!passes(mesh, tri)) continue;
         ++c.triangles;
-        for (int k = 0; k < 3; ++k) mesh->vertices[tri.v[k]].flags &= ~SKIP;
+        use_corners(mesh, tri.v, tri.corner_normal, 3);
     }
     mark_dangling(mesh, c);
     auto give_number = [&](WorkVertex& v) {
         v.ball_triangle = ++c.vertices;
         if (!(v.flags & SINGULAR)) ++c.regular;
     };
-    for (int s = 1; s <= mesh->vertex_capacity; ++s) {
+    for (int s = 1, top = top_slot(mesh); s <= top; ++s) {
         if (!(mesh->vertices[s].flags & SKIP)) give_number(mesh->vertices[s]);
     }
     if (engine_options.split_edges != 1) return true;
@@ -147,7 +165,7 @@ bool write_vertices(WorkMesh* mesh, lattix_mesh_t* out, PolishSession* s, const 
         return set_failed(s, "unable to set output mesh vertex count");
     }
     int position = 0;
-    for (int k = 1; k <= mesh->vertex_capacity; ++k) {
+    for (int k = 1, top = top_slot(mesh); k <= top; ++k) {
         const WorkVertex& v = mesh->vertices[k];
         if (v.flags & SKIP) continue;
         // Mid-edge vertices must follow the corners in the order they were numbered.
@@ -327,20 +345,12 @@ bool writes_quad_side(const WorkQuad& q, int n, int i) {
 
 // 1. to 3. of the quadrangle output: scratch reset, used vertices and their numbers.
 void number_quad_vertices(WorkMesh* mesh, Counts& c) {
-    for (int s = 0; s <= mesh->vertex_capacity; ++s) {
-        WorkVertex& v = mesh->vertices[s];
-        v.flags |= SKIP;
-        v.ball_triangle = 0;
-        v.written = 0;
-        v.mark = 0;
-    }
-    for (int s = 0; s <= mesh->tangent_capacity; ++s) mesh->tangents[s].output_mark = 0;
-    for (int s = 0; s <= mesh->normal_capacity; ++s) mesh->normals[s].output_mark = 0;
+    reset_scratch(mesh);
     for (int n = 1; n <= mesh->quad_count; ++n) {
         const WorkQuad& q = mesh->quads[n];
         if (!passes_quad(mesh, q)) continue;
         ++c.triangles;
-        for (int k = 0; k < 4; ++k) mesh->vertices[q.v[k]].flags &= ~SKIP;
+        use_corners(mesh, q.v, q.corner_normal, 4);
     }
     mark_dangling(mesh, c);
     for (int s = 1; s <= mesh->vertex_count; ++s) {

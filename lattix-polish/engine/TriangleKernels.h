@@ -59,7 +59,8 @@ int split_check_3_a(WorkMesh* mesh, int t, int i, int new_vertex[3], const int n
 /// tangent on a line side. Returns 1, or 0 when refused: a zero-length side, a missing normal
 /// or tangent, an end normal within about 20 degrees of the side (warning 4014 or 4010 when
 /// verbosity < -5), or a control polygon that folds back or leaves the side too steeply
-/// (warning 4010). The stored tangents are not changed.
+/// (warning 4010). The stored tangents are not changed. With v null only the point is made,
+/// which is cheaper: the refusals are the same.
 int curved_edge_point(WorkMesh* mesh, int t, int i, double s, double x[3], double v[3]);
 
 }  // namespace polish

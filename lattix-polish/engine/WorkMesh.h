@@ -49,22 +49,24 @@ struct WorkVertex {
     std::uint8_t written;  ///< work byte of the identification and the output builders
 };
 
+// The fields the walks around a vertex and the passes read first come first, in 32 bytes, so
+// that a visit mostly costs one cache line.
 struct WorkTriangle {
-    double normal[3];
-    double deviation;  ///< Hausdorff estimate; key of the triangle heap
-    double quality;
     std::int32_t v[3];  ///< v[0] = 0 marks a deleted slot
     std::int32_t adj[3];
+    std::uint8_t adj_edge[3];
+    std::uint8_t edge_flags[3];
+    std::uint8_t mark;
+    std::uint8_t
+        state;  ///< origin from the input (0 triangle, 1..4 quadrangle halves), later scratch
+    double normal[3];
+    double quality;
+    double deviation;  ///< Hausdorff estimate; key of the triangle heap
     std::int32_t corner_normal[3];
     std::int32_t edge_tag[3];
     std::int32_t list_entry;  ///< heap position, or work-list storage in the swap passes
     std::int32_t tag;
     std::int16_t component;
-    std::uint8_t adj_edge[3];
-    std::uint8_t mark;
-    std::uint8_t edge_flags[3];
-    std::uint8_t
-        state;  ///< origin from the input (0 triangle, 1..4 quadrangle halves), later scratch
 };
 
 struct WorkNormal {
@@ -116,6 +118,9 @@ struct WorkMesh {
     std::int32_t vertex_count;
     std::int32_t input_vertex_count;
     std::int32_t vertex_capacity;  ///< NPMAX
+    /// Vertex and metric slots 0..vertex_ready hold their start records; the slots above it
+    /// have never been used and are not read until take_vertex_slot gives them out.
+    std::int32_t vertex_ready;
     std::int32_t triangle_count;
     std::int32_t input_triangle_count;
     std::int32_t triangle_capacity;  ///< NEMAX
@@ -138,7 +143,8 @@ struct WorkMesh {
     WorkQuad* quads;
     WorkNormal* normals;
     WorkTangent* tangents;
-    WorkMetric* metrics;  ///< null until a size map or metric is made
+    WorkMetric* metrics;        ///< null until a size map or metric is made
+    WorkMetric metric_default;  ///< the start record of a metric slot, set by zaldy3
     WorkEdge* edges;
     double proximity_factor;
     ProximityRecord* proximity;  ///< null until the first surface-proximity run
@@ -189,18 +195,26 @@ bool plan_capacities(std::int64_t triangles, std::int64_t vertices, std::int64_t
                      bool quad_output, Capacities& out);
 
 /// Sizes (first call) or re-sizes the triangle, vertex, normal and tangent arrays of mesh for
-/// the counts wanted and initialises the new slots; slots in use keep their contents. Returns
-/// 1, or 0 with the pending message 2 (NOT ENOUGH MEMORY) when an array cannot be had; each
-/// capacity then still describes its array.
+/// the counts wanted and initialises the new slots; slots in use keep their contents. Of the
+/// vertex slots only those of the vertices wanted are initialised: the rest wait for
+/// take_vertex_slot. Metrics that exist grow with the vertices. Returns 1, or 0 with the pending
+/// message 2 (NOT ENOUGH MEMORY) when an array cannot be had; each capacity then still describes
+/// its array.
 int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* mesh, int level);
+
+/// Takes the next vertex slot (vertex_count + 1, which the caller has checked is at most
+/// vertex_capacity) and returns its number; a slot never used before starts as zaldy1 and
+/// zaldy3 start theirs.
+int take_vertex_slot(WorkMesh* mesh);
 
 /// Creates the edge hash for n vertices, or grows it when it exists (n unused). Returns 1, or
 /// 0 after error 25 (creation) or 24 (growth); a failed growth leaves the table as it was.
 int zaldy2(int n);
 
 /// kind 1 grows the normals, kind 2 the tangents (by 3/10), kind 3 creates the metrics at the
-/// isotropic metric of max_size; other kinds do nothing. Returns 1, or 0 after error 26, 27
-/// or 2; a failed growth leaves the array and its capacity as they were.
+/// isotropic metric of max_size (the slots up to vertex_ready now, the others when taken);
+/// other kinds do nothing. Returns 1, or 0 after error 26, 27 or 2; a failed growth leaves
+/// the array and its capacity as they were.
 int zaldy3(WorkMesh* mesh, int kind);
 
 }  // namespace polish

@@ -73,7 +73,7 @@ int insert_edge_vertex(WorkMesh* mesh, int t, int i, EdgePoint* record, double s
     const WorkTriangle& tri = mesh->triangles[t];
     const int b = tri.v[next3(i)], c = tri.v[prev3(i)];
     // 2, 3. The vertex with the side's flags and tag.
-    const int m = ++mesh->vertex_count;
+    const int m = take_vertex_slot(mesh);
     WorkVertex& vm = mesh->vertices[m];
     vm = WorkVertex{};
     vm.flags = tri.edge_flags[i];

@@ -1,7 +1,10 @@
 // The pointer table of labelled blocks, the byte-size formatter and the memory reports.
 #include "engine/PointerTable.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -56,6 +59,21 @@ int find_slot(const void* block) {
     return 0;
 }
 
+// Blocks this large are the work arrays sized for a memory budget: a run fills them from the
+// front, so the pages it touches are asked for in large units, which costs far fewer page
+// faults for the same zeroing. Only whole pages inside the block are advised; the advice is
+// a hint and its refusal changes nothing.
+constexpr std::uint64_t LARGE_BLOCK = std::uint64_t{32} << 20;
+
+void advise_large(void* block, std::uint64_t bytes) {
+    if (bytes < LARGE_BLOCK) return;
+    constexpr std::uintptr_t page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + bytes) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void* M_malloc(std::uint64_t size, const char* label) {
@@ -74,6 +92,7 @@ void* M_calloc(std::uint64_t count, std::uint64_t size, const char* label) {
     if (pointer_table == nullptr && !create_table()) return nullptr;
     void* block = lattix_calloc(count, size);
     if (block == nullptr) return nullptr;
+    advise_large(block, bytes);
     record(block, bytes, label);
     return block;
 }

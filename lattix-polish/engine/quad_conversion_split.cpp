@@ -103,7 +103,7 @@ bool add_centre(WorkMesh* mesh, int t, const int mid[3], const int mid_normal[3]
     WorkTriangle& T = mesh->triangles[t];
     if (mesh->vertex_count > mesh->vertex_capacity - 1) return capacity_error("VERTEX");
     if (!normal_room(mesh, 1)) return capacity_error("POINT GEOM");
-    const int c = ++mesh->vertex_count;
+    const int c = take_vertex_slot(mesh);
     WorkVertex& C = mesh->vertices[c];
     C = WorkVertex{};
     double size = 0.0, n[3] = {0, 0, 0};

@@ -1,14 +1,13 @@
 // Relocation of free vertices: optpo1, optpo2 and optlen share one skeleton (candidates,
 // local frame, quadric lift, target, trial steps, move) and differ in their target and in
 // the tests a trial triangle must pass.
-#include "engine/Relocation.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/EdgeHash.h"
 #include "engine/EngineOptions.h"
 #include "engine/MetricAlgebra.h"
+#include "engine/Relocation.h"
 #include "engine/SizeMap.h"
 #include "engine/SwapPasses.h"
 #include "engine/TriangleHeap.h"
@@ -128,10 +127,10 @@ Quadric fit_quadric(WorkMesh* mesh, const VertexBall& ball, const double p[3], c
     for (int k = 1; k <= ball.count; ++k) {
         const int t = ball.triangle[k], l = ball.vertex_index[k];
         const WorkTriangle& T = tri[t];
-        double x[3], v[3];
+        double x[3];
         point_of(mesh->vertices[T.v[next3(l)]], x);
         add(x);
-        if (curved_edge_point(mesh, t, prev3(l), 0.5, x, v)) add(x);
+        if (curved_edge_point(mesh, t, prev3(l), 0.5, x, nullptr)) add(x);
         const int nb = T.adj[l];
         if (T.edge_flags[l] == 0 && nb != 0 &&
             std::fabs(dot(T.normal, tri[nb].normal)) > COS_1_DEGREE) {

@@ -55,7 +55,7 @@ bool sample_ball(WorkMesh* mesh, int t, int i, QuadricFit& fit) {
         if (collect_vertex_ball(mesh, t, i, &ball) < 1) return false;
     }
     const int nk = mesh->triangles[t].corner_normal[i];
-    double x[3], v[3];
+    double x[3];
     for (int b = 1; b <= ball.count; ++b) {
         const int bt = ball.triangle[b], j = ball.vertex_index[b];
         const WorkTriangle& T = mesh->triangles[bt];
@@ -66,7 +66,7 @@ bool sample_ball(WorkMesh* mesh, int t, int i, QuadricFit& fit) {
             WorkNormal& N = mesh->normals[nk];
             N.cone = std::min(N.cone, internal::dot(N.n, T.normal));
         }
-        if (curved_edge_point(mesh, bt, j, 0.5, x, v)) fit.add(x);
+        if (curved_edge_point(mesh, bt, j, 0.5, x, nullptr)) fit.add(x);
         const int nb = T.adj[j];
         if (T.edge_flags[j] == 0 && nb > 0 && mesh->triangles[nb].v[0] > 0 &&
             std::fabs(internal::dot(T.normal, mesh->triangles[nb].normal)) > 0.999847) {
@@ -83,7 +83,7 @@ bool sample_ball(WorkMesh* mesh, int t, int i, QuadricFit& fit) {
         double q[3];
         internal::point_of(mesh->vertices[mesh->triangles[lt].v[prev3(lj)]], q);
         fit.add(q);
-        if (curved_edge_point(mesh, lt, lj, 0.5, x, v)) fit.add(x);
+        if (curved_edge_point(mesh, lt, lj, 0.5, x, nullptr)) fit.add(x);
     }
     return true;
 }

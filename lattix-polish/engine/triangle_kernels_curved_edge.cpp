@@ -80,7 +80,7 @@ int curved_edge_point(WorkMesh* mesh, int t, int i, double s, double x[3], doubl
     } else if (corner0 && corner1) {
         for (int k = 0; k < 3; ++k) {
             x[k] = (1.0 - s) * P0[k] + s * P1[k];
-            v[k] = u[k];
+            if (v != nullptr) v[k] = u[k];
         }
         return 1;
     } else {
@@ -120,6 +120,7 @@ int curved_edge_point(WorkMesh* mesh, int t, int i, double s, double x[3], doubl
     if (l0 * l0 < 1e-6 || l1 * l1 < 1e-6) return 0;
     if (d0u <= COS_70_DEGREES) return refuse(4010, d0u, p0, p1, debug_warnings);
     if (d1u <= COS_70_DEGREES) return refuse(4010, d1u, p0, p1, debug_warnings);
+    if (v == nullptr) return 1;
 
     // 7. On a line: the curve's tangent.
     double G[3];

@@ -39,7 +39,7 @@ struct Subdivision {
 // Appends a vertex at x; the caller has checked the room.
 int new_vertex(Subdivision& s, const double x[3], double size, std::uint8_t flags) {
     WorkMesh* mesh = s.mesh;
-    const int m = ++mesh->vertex_count;
+    const int m = take_vertex_slot(mesh);
     WorkVertex& v = mesh->vertices[m];
     v = WorkVertex{};
     v.x = x[0];

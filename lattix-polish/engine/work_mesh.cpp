@@ -30,11 +30,17 @@ void init_triangles(WorkTriangle* t, std::int64_t from, std::int64_t to) {
     for (std::int64_t s = from; s <= to; ++s) t[s] = WorkTriangle{};
 }
 
-void init_vertices(WorkVertex* v, std::int64_t from, std::int64_t to) {
-    for (std::int64_t s = from; s <= to; ++s) {
-        v[s] = WorkVertex{};
-        v[s].size = -1.0;
+// Gives vertex slots vertex_ready + 1 .. last (and their metric slots, when there are
+// metrics) their start records. A run takes a part of the capacity a memory budget asks for,
+// so slots are readied as they are reached rather than all at once: the rest of the arrays
+// stays fresh pages that cost nothing.
+void ready_vertex_slots(WorkMesh* mesh, std::int32_t last) {
+    for (std::int32_t s = mesh->vertex_ready + 1; s <= last; ++s) {
+        mesh->vertices[s] = WorkVertex{};
+        mesh->vertices[s].size = -1.0;
+        if (mesh->metrics != nullptr) mesh->metrics[s] = mesh->metric_default;
     }
+    mesh->vertex_ready = std::max(mesh->vertex_ready, last);
 }
 
 void init_normals(WorkNormal* n, std::int64_t from, std::int64_t to, double cone) {
@@ -164,14 +170,23 @@ int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* me
     init_triangles(mesh->triangles, tri_from, c.triangles);
     mesh->triangle_capacity = c.triangles;
 
-    // 2. Vertices, normals and tangents: one attempt each.
-    const std::int64_t vtx_from = first_new_slot(mesh->vertices, mesh->vertex_capacity, false);
+    // 2. Vertices, normals and tangents: one attempt each. Only the vertices wanted are
+    // readied; a first array starts with none, including slot 0.
+    if (mesh->vertices == nullptr) mesh->vertex_ready = -1;
+    // Metrics made before (from an input size map) follow the vertex room; never shorter than
+    // the vertex array, whatever fails.
+    if (mesh->metrics != nullptr &&
+        !resize_array(mesh->metrics, std::max(c.vertices, mesh->vertex_capacity), "zaldy1")) {
+        set_pending_no_memory();
+        return 0;
+    }
     if (!resize_array(mesh->vertices, c.vertices, "zaldy1")) {
         set_pending_no_memory();
         return 0;
     }
-    init_vertices(mesh->vertices, vtx_from, c.vertices);
     mesh->vertex_capacity = c.vertices;
+    mesh->vertex_ready = std::min(mesh->vertex_ready, c.vertices);
+    ready_vertex_slots(mesh, std::min(std::max(vertices, 0), c.vertices));
 
     const std::int64_t nor_from = first_new_slot(mesh->normals, mesh->normal_capacity, true);
     if (!resize_array(mesh->normals, c.normals, "zaldy1")) {
@@ -190,6 +205,12 @@ int zaldy1(int triangles, int vertices, int normals, int budget_mb, WorkMesh* me
     mesh->tangent_capacity = c.tangents;
     routine_stack_pop();
     return 1;
+}
+
+int take_vertex_slot(WorkMesh* mesh) {
+    const std::int32_t m = ++mesh->vertex_count;
+    if (m > mesh->vertex_ready) ready_vertex_slots(mesh, m);
+    return m;
 }
 
 int zaldy2(int n) {
@@ -275,8 +296,9 @@ int zaldy3(WorkMesh* mesh, int kind) {
         mesh->metrics = static_cast<WorkMetric*>(block);
         const double h = engine_options.max_size;
         const double m = 1.0 / (h * h);
-        for (std::int32_t s = 0; s <= mesh->vertex_capacity; ++s) {
-            mesh->metrics[s] = WorkMetric{-1.0, -1.0, {m, 0.0, 0.0, m, 0.0, m}};
+        mesh->metric_default = WorkMetric{-1.0, -1.0, {m, 0.0, 0.0, m, 0.0, m}};
+        for (std::int32_t s = 0; s <= mesh->vertex_ready; ++s) {
+            mesh->metrics[s] = mesh->metric_default;
         }
     }
     routine_stack_pop();

@@ -132,19 +132,24 @@ TEST_F(PolishOutputMesh, ExtendedOutputNormals) {
     mesh->normals[2].n[0] = 1.0;
     for (int j = 0; j < 3; ++j) mesh->triangles[1].corner_normal[j] = 1;
     for (int j = 0; j < 3; ++j) mesh->triangles[3].corner_normal[j] = 2;
-    lattix_mesh_t* out = build();
-    ASSERT_NE(out, nullptr);
-    double n[3];
-    lattix_mesh_get_vertex_normal_coordinates(out, 1, n);
-    EXPECT_EQ(n[2], 1.0);  // a regular vertex: its first corner's normal
-    lattix_mesh_get_vertex_normal_coordinates(out, 4, n);
-    EXPECT_EQ(n[0], 1.0);
-    // Vertex 4 is a corner: no vertex normal, one per triangle corner.
-    lattix_mesh_get_vertex_normal_coordinates(out, 3, n);
-    EXPECT_EQ(n[0] + n[1] + n[2], 0.0);
-    lattix_mesh_get_triangle_vertex_normal_coordinates(out, 2, 3, n);
-    EXPECT_EQ(n[0], 1.0);
-    lattix_mesh_delete(out);
+    // A second output of the same mesh writes the same normals: the first one's marks on
+    // them do not stay.
+    for (int build_number : {1, 2}) {
+        SCOPED_TRACE(build_number);
+        lattix_mesh_t* out = build();
+        ASSERT_NE(out, nullptr);
+        double n[3];
+        lattix_mesh_get_vertex_normal_coordinates(out, 1, n);
+        EXPECT_EQ(n[2], 1.0);  // a regular vertex: its first corner's normal
+        lattix_mesh_get_vertex_normal_coordinates(out, 4, n);
+        EXPECT_EQ(n[0], 1.0);
+        // Vertex 4 is a corner: no vertex normal, one per triangle corner.
+        lattix_mesh_get_vertex_normal_coordinates(out, 3, n);
+        EXPECT_EQ(n[0] + n[1] + n[2], 0.0);
+        lattix_mesh_get_triangle_vertex_normal_coordinates(out, 2, 3, n);
+        EXPECT_EQ(n[0], 1.0);
+        lattix_mesh_delete(out);
+    }
 }
 
 TEST_F(PolishOutputMesh, ViewCallbacks) {

@@ -88,6 +88,10 @@ TEST_F(PolishCurvedKernels, CurvedEdgePointFollowsTheArc) {
         const double angle = std::atan2(x[1], x[0]);
         EXPECT_NEAR(v[0], std::cos(angle), 2e-3);
         EXPECT_NEAR(v[1], std::sin(angle), 2e-3);
+        // Asked for the point alone, the same point.
+        double y[3];
+        ASSERT_EQ(polish::curved_edge_point(mesh, 1, 0, s, y, nullptr), 1);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(y[k], x[k]);
     }
     ASSERT_EQ(polish::curved_edge_point(mesh, 1, 0, 0.5, x, v), 1);
     EXPECT_NEAR(std::atan2(x[1], x[0]), theta / 2, 1e-9);
@@ -105,6 +109,7 @@ TEST_F(PolishCurvedKernels, CurvedEdgePointRefusals) {
     n0.n[1] = c * u[1] / lu + s * u[0] / lu;
     log.clear();
     EXPECT_EQ(polish::curved_edge_point(mesh, 1, 0, 0.5, x, v), 0);
+    EXPECT_EQ(polish::curved_edge_point(mesh, 1, 0, 0.5, x, nullptr), 0);
     EXPECT_TRUE(log.messages.empty());
     options->verbosity = -6;
     EXPECT_EQ(polish::curved_edge_point(mesh, 1, 0, 0.5, x, v), 0);
@@ -129,6 +134,8 @@ TEST_F(PolishCurvedKernels, RidgeSidesFollowTheLine) {
     EXPECT_NEAR(x[0], 1 + 0.25 * (p1[0] - 1), 1e-12);
     EXPECT_NEAR(x[1], 0.25 * p1[1], 1e-12);
     EXPECT_NEAR(v[0], (p1[0] - 1) / l, 1e-12);
+    ASSERT_EQ(polish::curved_edge_point(mesh, 1, 0, 0.25, x, nullptr), 1);
+    EXPECT_NEAR(x[0], 1 + 0.25 * (p1[0] - 1), 1e-12);
     // Without corners the ends' tangents are needed; they are read turned along the side
     // and stay as stored.
     mesh->vertices[2].flags = mesh->vertices[3].flags = 0;

@@ -156,7 +156,8 @@ TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
     EXPECT_EQ(mesh->vertex_capacity, 50000);
     EXPECT_EQ(mesh->normal_capacity, 75000);
     EXPECT_EQ(mesh->tangent_capacity, 10000);
-    EXPECT_EQ(mesh->vertices[50000].size, -1.0);
+    EXPECT_EQ(mesh->vertex_ready, 10);
+    EXPECT_EQ(mesh->vertices[10].size, -1.0);
     EXPECT_EQ(mesh->tangents[10000].t[0], 1.0);
     // New triangle and normal arrays come zeroed rather than written over.
     for (int s : {0, 1, 100000}) {
@@ -181,7 +182,9 @@ TEST_F(PolishWorkArrays, SecondSizingKeepsContentsAndInitialisesNewSlots) {
     EXPECT_EQ(mesh->triangles[7].v[0], 3);
     EXPECT_EQ(mesh->normals[3].n[2], 1.0);
     EXPECT_EQ(mesh->tangents[2].t[1], 1.0);
-    EXPECT_EQ(mesh->vertices[150000].size, -1.0);
+    // The vertices wanted are ready; the slots above wait until they are taken.
+    EXPECT_EQ(mesh->vertex_ready, 100000);
+    EXPECT_EQ(mesh->vertices[100000].size, -1.0);
     EXPECT_EQ(mesh->triangles[300000].v[0], 0);
     EXPECT_EQ(mesh->tangents[20000].t[0], 1.0);
     EXPECT_EQ(polish::routine_depth, 0);
@@ -261,6 +264,9 @@ TEST_F(PolishWorkArrays, NormalsTangentsAndMetricsGrow) {
     polish::engine_options.max_size = 2.0;
     ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
     ASSERT_NE(mesh->metrics, nullptr);
+    // The last slot gets its metric when a vertex takes it.
+    mesh->vertex_count = mesh->vertex_capacity - 1;
+    ASSERT_EQ(polish::take_vertex_slot(mesh), mesh->vertex_capacity);
     for (int s : {0, 1, mesh->vertex_capacity}) {
         const polish::WorkMetric& m = mesh->metrics[s];
         EXPECT_EQ(m.k1, -1.0);
@@ -272,6 +278,52 @@ TEST_F(PolishWorkArrays, NormalsTangentsAndMetricsGrow) {
     }
     EXPECT_EQ(polish::zaldy3(mesh, 7), 1);
     EXPECT_EQ(polish::routine_depth, 0);
+}
+
+// Slots above the vertices wanted are not written when the arrays are made: a slot starts as
+// a new vertex takes it, vertex and metric alike, whatever its memory held, and a slot
+// taken before keeps what it holds.
+TEST_F(PolishWorkArrays, VertexSlotsStartWhenTaken) {
+    ASSERT_EQ(polish::zaldy1(12, 10, 36, -1, mesh, 2), 1);
+    mesh->vertex_count = 10;
+    polish::engine_options.max_size = 0.5;
+    ASSERT_EQ(polish::zaldy3(mesh, 3), 1);
+    EXPECT_EQ(mesh->metrics[10].m[0], 4.0);
+    for (int s : {11, 12, 13}) {
+        std::memset(&mesh->vertices[s], 0x5a, sizeof(polish::WorkVertex));
+        std::memset(&mesh->metrics[s], 0x5a, sizeof(polish::WorkMetric));
+    }
+    for (int s : {11, 12}) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(polish::take_vertex_slot(mesh), s);
+        const polish::WorkVertex& v = mesh->vertices[s];
+        EXPECT_EQ(v.size, -1.0);
+        EXPECT_EQ(v.flags, 0);
+        EXPECT_EQ(v.tangent, 0);
+        EXPECT_EQ(v.tag, 0);
+        const polish::WorkMetric& m = mesh->metrics[s];
+        EXPECT_EQ(m.k1, -1.0);
+        EXPECT_EQ(m.m[0], 4.0);
+        EXPECT_EQ(m.m[5], 4.0);
+        EXPECT_EQ(m.m[1] + m.m[2] + m.m[4], 0.0);
+    }
+    EXPECT_EQ(mesh->vertex_ready, 12);
+    // A slot given back and taken again is the taker's to write, as it was before.
+    mesh->vertices[12].x = 3.0;
+    mesh->vertex_count = 11;
+    ASSERT_EQ(polish::take_vertex_slot(mesh), 12);
+    EXPECT_EQ(mesh->vertices[12].x, 3.0);
+    // Growing the arrays keeps the slots in use and readies only the vertices wanted; the
+    // metrics grow with the vertices, so that the last slot has one too.
+    ASSERT_EQ(polish::zaldy1(200000, 100000, 600000, -1, mesh, 2), 1);
+    ASSERT_EQ(mesh->vertex_capacity, 150000);
+    EXPECT_EQ(mesh->vertex_ready, 100000);
+    EXPECT_EQ(mesh->vertices[12].x, 3.0);
+    EXPECT_EQ(mesh->vertices[100000].size, -1.0);
+    EXPECT_EQ(mesh->metrics[100000].m[3], 4.0);
+    mesh->vertex_count = mesh->vertex_capacity - 1;
+    ASSERT_EQ(polish::take_vertex_slot(mesh), 150000);
+    EXPECT_EQ(mesh->metrics[150000].m[3], 4.0);
 }
 
 TEST_F(PolishWorkArrays, GrowingABlockTheTableDoesNotKnowFails) {
