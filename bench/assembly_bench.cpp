@@ -1,7 +1,7 @@
 // `molvex surface` at its default sizes on a generated assembly of 25 touching bodies of very
-// different sizes (tools/assembly): the host's wall and CPU time, its peak memory and its
-// triangles, then the gmsh program's 2D meshing of the same STEP file (when it is on the PATH)
-// on one thread at the one size that gives about as many triangles, with its time, peak
+// different sizes (tools/assembly), on one thread: the host's wall and CPU time, its peak memory
+// and its triangles, then the gmsh program's 2D meshing of the same STEP file (when it is on the
+// PATH) on one thread at the one size that gives about as many triangles, with its time, peak
 // memory and triangles. A timed command:
 //
 //   assembly_bench [STEP]        (default: the generated assembly)
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string out = folder.path + "/out.txt", err = folder.path + "/err.txt";
-    const Usage job =
-        runMeasured({MOLVEX_EXE, "surface", part, "-o", folder.path + "/out"}, out, err);
+    const Usage job = runMeasured(
+        {MOLVEX_EXE, "surface", part, "-o", folder.path + "/out", "--threads", "1"}, out, err);
     const std::string summary = slurp(out), log = slurp(err);
     std::smatch m;
     if (job.status != 0 ||

@@ -114,6 +114,38 @@ void BM_SurfaceJob(benchmark::State& state) {
     g_jobSize[static_cast<int>(state.range(0))] = summary.size;
 }
 
+// The multi-body part at its size with a thread budget of range(0) threads: wall time per run
+// and the speed-up over the one-thread case (run first). For a figure on a shared machine, run
+// the whole process pinned instead (taskset -c 0-{N-1} molvex surface ... --threads N).
+double g_oneThreadSeconds = 0;
+
+void BM_SurfaceJobThreads(benchmark::State& state) {
+    bench::WorkFolder folder;
+    const Part part = PartOf(1, folder);
+    if (folder.path.empty() || part.path.empty()) {
+        state.SkipWithError("the part could not be made");
+        return;
+    }
+    std::string command = part.path, flag = "-o", out = folder.path + "/out", sizeFlag = "--size",
+                size = std::to_string(part.size), threadsFlag = "--threads",
+                threads = std::to_string(state.range(0));
+    std::vector<char*> args = {command.data(), flag.data(),        out.data(),    sizeFlag.data(),
+                               size.data(),    threadsFlag.data(), threads.data()};
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (RunSurfaceCommand(static_cast<int>(args.size()), args.data(), nullptr) != 0) {
+            state.SkipWithError("molvex surface failed");
+            return;
+        }
+        seconds += bench::since(start);
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    if (state.range(0) == 1) g_oneThreadSeconds = perRun;
+    state.counters["threads"] = static_cast<double>(state.range(0));
+    if (g_oneThreadSeconds > 0) state.counters["speedup"] = g_oneThreadSeconds / perRun;
+}
+
 void BM_Gmsh(benchmark::State& state) {
     if (!bench::haveGmsh()) {
         state.SkipWithError("gmsh is not on the PATH");
@@ -167,8 +199,13 @@ BENCHMARK(BM_SurfaceJob)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
-BENCHMARK(BM_Gmsh)
-    ->DenseRange(0, 4)
+// Argument: the job's thread budget.
+BENCHMARK(BM_SurfaceJobThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(3)
     ->UseRealTime();
+BENCHMARK(BM_Gmsh)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

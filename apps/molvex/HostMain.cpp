@@ -52,6 +52,9 @@ void PrintHelp() {
         "                           limit (default: 20 s per MB of the file, at least 300 s)\n"
         "  --read-memory-limit MB   end the CAD file's reader when it needs more memory; 0 for\n"
         "                           no limit (default: half of the machine's memory)\n"
+        "  --threads N              the threads the job may use at once, shared between the\n"
+        "                           bodies and the faces of each body (default: the cores the\n"
+        "                           process may run on)\n"
         "\n%s",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
 }

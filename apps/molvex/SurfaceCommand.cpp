@@ -5,6 +5,7 @@
 #include <Message_PrinterOStream.hxx>
 #include <Standard_Failure.hxx>
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -27,15 +28,19 @@
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 const char kSurfaceUsage[] =
     "usage: molvex surface PART [-o DIR] [--size MM] [--max-triangles N] [--yes|--no] "
-    "[--read-time-limit S] [--read-memory-limit MB]\n";
+    "[--read-time-limit S] [--read-memory-limit MB] [--threads N]\n";
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A bound on --threads far above any machine's cores, against a typing slip.
+constexpr int kMostThreads = 4096;
 
 struct SurfaceOptions {
     std::string part;
@@ -44,6 +49,7 @@ struct SurfaceOptions {
     double maxTriangles = 50e6;  // the estimate a run may reach
     bool answerYes = false;
     CadReaderLimits readerLimits;  // the CAD reader helper's; defaults unless given
+    unsigned int threads = 0;      // the job's thread budget; 0: the cores the process may use
 };
 
 struct CommandError {
@@ -97,6 +103,19 @@ bool ParseOptions(int argc, char** argv, SurfaceOptions& options) {
                              "molvex surface: the triangle limit must be a number of at least 1\n");
                 return false;
             }
+        } else if (arg == "--threads" && hasValue) {
+            char* end = nullptr;
+            errno = 0;
+            const long threads = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || errno != 0 || threads < 1 ||
+                threads > kMostThreads) {
+                std::fprintf(stderr,
+                             "molvex surface: the thread count must be a whole number from 1 "
+                             "to %d\n",
+                             kMostThreads);
+                return false;
+            }
+            options.threads = static_cast<unsigned int>(threads);
         } else if (arg == "--yes" || arg == "--no") {
             options.answerYes = arg == "--yes";
         } else if (!arg.empty() && arg[0] != '-' && options.part.empty()) {
@@ -364,6 +383,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // The CAD reader's own trace would bury the command's lines; a file it cannot read ends
     // with the command's one line instead.
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const ThreadBudgetScope budget(options.threads);
     CTerminalView view(stderr, options.answerYes);
     view.Install();
     IGES_GUI gui;

@@ -20,6 +20,7 @@
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxSizeMaps.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -212,11 +213,16 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
     std::vector<CSurfaceData*> results(list.size(), nullptr);
 
     // 2. One run per body. Every run writes the one log, emptied once, under the message
-    // callback's lock.
+    // callback's lock. The job's threads are split between the bodies run side by side and
+    // each body's mesher takes its worker's share, so the two levels never oversubscribe;
+    // bodies go to workers as they come free, as their sizes differ.
     LogFile log;
     const int n = static_cast<int>(list.size());
-#pragma omp parallel for schedule(static)
+    const ThreadSplit split(GetThreadBudget(), static_cast<unsigned int>(n));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(split.team)
     for (int i = 0; i < n; ++i) {
+        const ThreadShareScope share(
+            split.ShareOf(static_cast<unsigned int>(omp_get_thread_num())));
         try {
             results[static_cast<size_t>(i)] =
                 MeshOneBody(list[static_cast<size_t>(i)], facePoints, edgePoints, faceSizes,

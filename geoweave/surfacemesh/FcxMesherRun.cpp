@@ -20,7 +20,7 @@
 #include "trellis/HashTableUtils.h"
 #include "trellis/LattixTools.h"
 #include "trellis/Progress.h"
-#include "trellis/SystemInfo.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 #include "win/WinApi.h"
 
@@ -120,7 +120,7 @@ struct CommonValues {
 void SetCommonParams(lattix_facetor_session_t* session, const CommonValues& v,
                      const RunSizeMaps& maps) {
     SetParam(session, "max_number_of_threads",
-             number_to_string(static_cast<int>(GetNumberOfProcessors())));
+             number_to_string(static_cast<int>(GetThreadBudget())));
     SetParam(session, "global_physical_size", SizeText(v.globalSize));
     SetParam(session, "size_min", SizeText(v.minSize));
     if (v.physicalMode == 2 && v.geometricMode == 0) maps.AttachEntityMaps(session);

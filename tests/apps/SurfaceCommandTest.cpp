@@ -8,6 +8,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
@@ -15,8 +16,12 @@
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -482,6 +487,40 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
 }
 
+// Two boxes sharing one edge, sewn into one shell of one solid: the shared edge bounds four
+// faces, so the body's mesh has edges of four triangles. It is written, named on standard
+// error with its first non-manifold edge on the shared edge, and the run fails.
+TEST(SurfaceCommand, ABodyMadeNonManifoldIsWrittenAndNamedAndTheRunFails) {
+    Folder folder;
+    TopoDS_Solid solid;
+    BRep_Builder builder;
+    builder.MakeSolid(solid);
+    for (const gp_Pnt& corner : {gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 0)})
+        builder.Add(solid, BRepPrimAPI_MakeBox(corner, 10, 10, 10).Shell());
+    // Open CASCADE's own format keeps the solid as built.
+    ASSERT_TRUE(BRepTools::Write(solid, (folder.path / "edge.brep").c_str()));
+
+    const Result r = RunHost(folder, {"surface", (folder.path / "edge.brep").string(), "-o",
+                                      (folder.path / "out").string(), "--size", "2.5"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::smatch m;
+    const std::string line = BrokenBodyLine(r, "body 1 (edge_1)");
+    ASSERT_TRUE(std::regex_search(
+        line, m,
+        std::regex(
+            R"(^([0-9]+) non-manifold edges .*, the first at \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\))")))
+        << r.err;
+    // At 2.5 mm the shared edge of 10 mm is four segments, each of four triangles.
+    EXPECT_EQ(std::stoi(m[1]), 4);
+    EXPECT_NEAR(std::stod(m[2]), 10.0, 1e-3);
+    EXPECT_NEAR(std::stod(m[3]), 10.0, 1e-3);
+    EXPECT_NE(r.out.find("edge_1: "), std::string::npos) << r.out;
+    SurfacePtr body = ReadMesh(folder.path / "out" / "edge_1.mesh");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(CheckBody(body.get()).kind, BodyDefect::kNonManifold);
+    EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(body.get()), 1200.0, 1e-3);
+}
+
 // A part written by another CAD system, with tubes of a radius far below a quarter of the
 // default size: at the default size and at a hundredth of its box diagonal (11.19 mm) its
 // body comes out sound, where half circles left as one chord made edges of four faces.
@@ -521,6 +560,16 @@ TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
         {"unknown kind", {"surface", dir + "/part.txt", "-o", dir + "/o3"}, 1, "unknown"},
         {"bad size", {"surface", dir + "/damaged.step", "--size", "-1"}, 2, "size"},
         {"no part", {"surface", "-o", dir}, 2, "usage"},
+        {"no threads", {"surface", dir + "/damaged.step", "--threads", "0"}, 2, "thread count"},
+        {"part of a thread", {"surface", dir + "/damaged.step", "--threads", "1.5"}, 2, "thread"},
+        {"threads past any machine",
+         {"surface", dir + "/damaged.step", "--threads", "99999999999999999999"},
+         2,
+         "thread count"},
+        {"threads not a number",
+         {"surface", dir + "/damaged.step", "--threads", "all"},
+         2,
+         "thread"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -730,5 +779,57 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
     EXPECT_NE(r.err.find("set.step: meshing bodies 1-2 at "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("), body 3 at "), std::string::npos) << r.err;
 }
+
+// The parts written by other CAD systems that Debian installs (netgen-doc's examples and
+// freecad-common's component library), each meshed as a user would, at the default size:
+// every body written passes the check it had before it was written, and reads back sound.
+// Left out until their causes are mended: 0805_SMD, 2512_SMD and MSOP_10 (faces of one body
+// cutting each other), SOT_96 (open edges) and SOD_323 (both).
+class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
+    const fs::path part = GetParam();
+    if (!fs::exists(part))
+        GTEST_SKIP() << part << " is missing: install netgen-doc and freecad-common";
+    Folder folder;
+    const fs::path out = folder.path / "out";
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("is not sound"), std::string::npos) << r.err;
+    int bodies = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().extension() != ".mesh") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++bodies;
+        SurfacePtr body = ReadMesh(entry.path());
+        ASSERT_TRUE(body);
+        const BodyDefect defect = CheckBody(body.get());
+        EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
+    }
+    EXPECT_GT(bodies, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutsideParts, SurfaceCorpus,
+    ::testing::Values("/usr/share/doc/netgen/examples/screw.step",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/2225_SMD.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/CAP_50SGV_8_10.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/EPL22_6_16.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/I22_2_5_16withEPL22_6_16.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/RLF_12545.igs",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/RLF_7030.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SMB_DO_214AA.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT23.igs",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/TCMT1107_4.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/TSM_104_01_L_DV_A.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SMC_DO_214AB.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT428_DPAK.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/1210_SMD.stp"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string name = fs::path(info.param).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 }  // namespace

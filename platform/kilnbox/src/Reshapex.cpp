@@ -130,11 +130,27 @@ bool ReadSizes(const std::string& file, Mesh& m) {
     return ok;
 }
 
-// 2. Adjacency of the live triangles.
+// 2. Adjacency. Only the live triangles with a corner on a free triangle are looked at: every
+// triangle on an edge or a vertex of the free region is among them, so each operation sees
+// the same neighbours as over the whole mesh, while a small patch in a large surface costs
+// what the patch holds, not the surface, in each of the passes.
+std::vector<int> ActiveTriangles(const Mesh& m) {
+    std::vector<char> nearFree(m.vertices.size(), 0);
+    for (const Triangle& t : m.triangles)
+        if (t.alive && !t.kept)
+            for (int v : t.v) nearFree[v] = 1;
+    std::vector<int> active;
+    for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t) {
+        const Triangle& tr = m.triangles[t];
+        if (tr.alive && (nearFree[tr.v[0]] || nearFree[tr.v[1]] || nearFree[tr.v[2]]))
+            active.push_back(t);
+    }
+    return active;
+}
+
 std::map<EdgeKey, std::vector<int>> EdgeFaces(const Mesh& m) {
     std::map<EdgeKey, std::vector<int>> edges;
-    for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t) {
-        if (!m.triangles[t].alive) continue;
+    for (int t : ActiveTriangles(m)) {
         const int* v = m.triangles[t].v;
         for (int i = 0; i < 3; ++i) edges[Key(v[i], v[(i + 1) % 3])].push_back(t);
     }
@@ -202,12 +218,12 @@ bool SplitLongEdges(Mesh& m) {
     return changed;
 }
 
-// The triangles around a vertex.
+// The triangles around a vertex; whole for every vertex of a free triangle, the only ones
+// whose stars the operations read.
 std::vector<std::vector<int>> Stars(const Mesh& m) {
     std::vector<std::vector<int>> stars(m.vertices.size());
-    for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t)
-        if (m.triangles[t].alive)
-            for (int v : m.triangles[t].v) stars[v].push_back(t);
+    for (int t : ActiveTriangles(m))
+        for (int v : m.triangles[t].v) stars[v].push_back(t);
     return stars;
 }
 

@@ -1,5 +1,4 @@
 // Host bodies meshed one at a time into a given object and all of a table in parallel.
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "corvane/SurfaceData.h"
 #include "geoweave/IGES_GUI.h"
 #include "surfacemesh/internal/FcxBodyMeshing.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 using namespace surfacemesh_test;
@@ -241,10 +241,11 @@ TEST(FcxParallel, ThreeBodiesGiveOneSurfaceWhateverTheThreadCount) {
     EXPECT_NEAR(hi.x, 65.0, 1e-9);  // millimetres
     EXPECT_NEAR(hi.z, 30.0, 1e-9);
 
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    auto serial = MeshParallel(table.table);
-    omp_set_num_threads(threads);
+    std::unique_ptr<CSurfaceData> serial;
+    {
+        const ThreadBudgetScope oneThread(1);
+        serial = MeshParallel(table.table);
+    }
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->m_FaceArray.size(), combined->m_FaceArray.size());
     EXPECT_EQ(serial->m_VertexArray.size(), combined->m_VertexArray.size());

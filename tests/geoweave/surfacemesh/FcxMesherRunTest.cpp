@@ -11,8 +11,9 @@
 #include "lattix/context.h"
 #include "lattix/message.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
+#include "surfacemesh/internal/FcxBodyMeshing.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
-#include "trellis/SystemInfo.h"
+#include "trellis/ThreadBudget.h"
 
 using namespace surfacemesh_test;
 
@@ -71,8 +72,16 @@ struct RecordedRun {
     }
 };
 
-std::string Threads() {
-    return "max_number_of_threads=" + std::to_string(GetNumberOfProcessors());
+std::string Threads() { return "max_number_of_threads=" + std::to_string(GetThreadBudget()); }
+
+// The thread counts the runs recorded since the last clearing, in order.
+std::vector<int> RecordedThreads() {
+    const std::string key = "max_number_of_threads=";
+    std::vector<int> counts;
+    for (const std::string& entry : g_Recorded)
+        if (entry.compare(0, key.size(), key) == 0)
+            counts.push_back(std::stoi(entry.substr(key.size())));
+    return counts;
 }
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -206,6 +215,55 @@ TEST(FcxMesherRun, ParallelRunSendsItsOwnTail) {
     EXPECT_EQ(g_Recorded, expected);
     ASSERT_NE(result, nullptr);
     delete result;
+}
+
+// Each run's mesher is handed its thread count from the job's budget, never the machine's
+// cores: a body run alone the whole budget; bodies run side by side their worker's share,
+// so that the shares of the workers together never pass the budget.
+TEST(FcxMesherRun, TheMesherTakesItsThreadsFromTheJobsBudget) {
+    const struct {
+        unsigned int budget;
+        int least, most;  // the share of a body run beside the two others
+    } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {5, 1, 2}, {7, 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a budget of " + std::to_string(c.budget));
+        const ThreadBudgetScope budget(c.budget);
+        {
+            RecordedRun run;
+            CSurfaceData* result = nullptr;
+            RunFcxBodyMesherWithValues(nullptr, &result, false, run.context, run.cad, run.dcad,
+                                       run.faces, run.edges, run.vertices, run.factors, 1, 0, 4.0,
+                                       1.2, 10.0, 5.0, -1.0, false, false);
+            delete result;
+            EXPECT_EQ(RecordedThreads(), std::vector<int>{static_cast<int>(c.budget)});
+        }
+        HostScope host;
+        CComPtr<CForgeDocument> doc = OpenDocument(ThreeBoxes());
+        std::vector<CComPtr<IForgeBody>> bodies = Bodies(doc);
+        ASSERT_EQ(bodies.size(), 3u);
+        GHashTable* table = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            g_hash_table_insert(table, GINT_TO_POINTER(static_cast<int>(i) + 1), bodies[i].p());
+        FcxSessionCallsScope recorder{FcxSessionCalls{RecordParam, RecordSizemap}};
+        g_Recorded.clear();
+        FcxParallelRunValues values;
+        values.PhysicalSizeMode = 2;
+        values.GlobalSize = values.BodySize = 3.0;
+        CSurfaceData* combined = nullptr;
+        MeshFcxBodiesInParallel(&combined, table, nullptr, nullptr, std::vector<double>(16, 3.0),
+                                std::vector<double>(40, 3.0), values);
+        g_hash_table_destroy(table);
+        EXPECT_NE(combined, nullptr);
+        delete combined;
+        const std::vector<int> shares = RecordedThreads();
+        EXPECT_EQ(shares.size(), 3u);
+        for (const int share : shares) {
+            EXPECT_GE(share, c.least);
+            EXPECT_LE(share, c.most);
+        }
+        // The calling thread has its whole budget again.
+        EXPECT_EQ(GetThreadBudget(), c.budget);
+    }
 }
 
 TEST(FcxMesherRun, MinimumSizesAndTinySizesReachTheMesher) {

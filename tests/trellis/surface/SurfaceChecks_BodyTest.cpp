@@ -104,6 +104,16 @@ TEST(BodyCheck, FindsTheFirstDefectItsPositionAndCount) {
     EXPECT_EQ(CheckBody(nullptr).kind, BodyDefect::kNoFaces);
 }
 
+// Two cubes sharing a face that is kept once: each edge of that face bounds three faces, the
+// smallest number past two, and is non-manifold; the diagonal of the face stays manifold.
+TEST(BodyCheck, AnEdgeOfThreeFacesIsNonManifold) {
+    SurfacePtr s = WithoutFace(WithoutFace(Both(Cube(), CubeAt(1, 0, 0)), 21), 20);
+    const BodyDefect d = CheckBody(s.get());
+    EXPECT_EQ(d.kind, BodyDefect::kNonManifold) << DescribeBodyDefect(d);
+    EXPECT_EQ(d.count, 4u);
+    EXPECT_EQ(d.position.x, 1.0);
+}
+
 // The check leaves the surface as it found it: no relations when it had none, relations kept
 // when it had them, and the marks and attach words the crossing search uses put back.
 TEST(BodyCheck, LeavesRelationsAndScratchWordsAsTheyWere) {

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <omp.h>
+#include <sched.h>
+
+#include <thread>
+
+#include "trellis/ThreadBudget.h"
+
+namespace {
+
+// The split gives every task run side by side at least one thread, a team no larger than the
+// tasks or the budget, and shares that add up to the budget and differ by one at most.
+TEST(ThreadBudget, SplitsTheBudgetBetweenTasksRunSideBySide) {
+    const struct {
+        unsigned int budget, tasks, team, first, last;
+    } cases[] = {
+        {1, 1, 1, 1, 1},  {1, 9, 1, 1, 1}, {8, 3, 3, 3, 2}, {8, 8, 8, 1, 1},
+        {8, 25, 8, 1, 1}, {4, 1, 1, 4, 4}, {7, 0, 1, 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.budget) + " threads, " + std::to_string(c.tasks) + " tasks");
+        const ThreadSplit split(c.budget, c.tasks);
+        EXPECT_EQ(split.team, c.team);
+        EXPECT_EQ(split.ShareOf(0), c.first);
+        EXPECT_EQ(split.ShareOf(split.team - 1), c.last);
+        unsigned int sum = 0;
+        for (unsigned int w = 0; w < split.team; ++w) sum += split.ShareOf(w);
+        EXPECT_EQ(sum, c.budget);
+    }
+}
+
+// Without a job's budget the cores are those of the affinity mask, not the machine's.
+TEST(ThreadBudget, DefaultsToTheCoresTheProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(GetAvailableCores(), static_cast<unsigned int>(CPU_COUNT(&all)));
+    EXPECT_EQ(GetThreadBudget(), GetAvailableCores());
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned int pinned = GetAvailableCores(), budget = GetThreadBudget();
+    sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(pinned, 1u);
+    EXPECT_EQ(budget, 1u);
+}
+
+// The job's budget reaches every thread and OpenMP's teams; a worker's share is its own;
+// both come back when their scopes end.
+TEST(ThreadBudget, ScopesSetAndRestoreTheBudgetAndShares) {
+    const unsigned int cores = GetAvailableCores();
+    const int team = omp_get_max_threads();
+    {
+        const ThreadBudgetScope budget(3);
+        EXPECT_EQ(GetThreadBudget(), 3u);
+        EXPECT_EQ(omp_get_max_threads(), 3);
+        unsigned int seen = 0;
+        std::thread([&] { seen = GetThreadBudget(); }).join();
+        EXPECT_EQ(seen, 3u);
+        {
+            const ThreadShareScope share(2);
+            EXPECT_EQ(GetThreadBudget(), 2u);
+            std::thread([&] { seen = GetThreadBudget(); }).join();
+            EXPECT_EQ(seen, 3u);  // a share belongs to its thread alone
+        }
+        EXPECT_EQ(GetThreadBudget(), 3u);
+        const ThreadShareScope none(0);
+        EXPECT_EQ(GetThreadBudget(), 1u);
+    }
+    EXPECT_EQ(GetThreadBudget(), cores);
+    EXPECT_EQ(omp_get_max_threads(), team);
+    const ThreadBudgetScope fromCores(0);
+    EXPECT_EQ(GetThreadBudget(), cores);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// The thread budget of a job: how many threads its work may keep busy at once. The host sets
+// it once per job; work that runs tasks side by side (bodies) splits it between them, and
+// each task hands its share on to what it starts (a body's mesher threads), so that nested
+// teams together never hold more threads than the budget.
+#pragma once
+
+/// The cores this process may run on (its affinity mask), at least 1.
+unsigned int GetAvailableCores();
+
+/// The threads work started on the calling thread may use: the calling thread's share when a
+/// ThreadShareScope holds one, else the job's budget when a ThreadBudgetScope holds one, else
+/// GetAvailableCores(). At least 1.
+unsigned int GetThreadBudget();
+
+/// Sets the job's budget (process-wide) and OpenMP's team size on the calling thread for as
+/// long as it lives; both are restored when it ends. Set it from the host's thread before the
+/// job's work starts, never from a worker. 0 stands for GetAvailableCores().
+class ThreadBudgetScope {
+public:
+    explicit ThreadBudgetScope(unsigned int threads);
+    ~ThreadBudgetScope();
+    ThreadBudgetScope(const ThreadBudgetScope&) = delete;
+    ThreadBudgetScope& operator=(const ThreadBudgetScope&) = delete;
+
+private:
+    unsigned int previous_;
+    int previousTeam_;
+};
+
+/// Gives the calling thread a share of the budget (at least 1) for as long as it lives, for a
+/// worker of a team that splits the budget; the thread's previous share comes back at the end.
+class ThreadShareScope {
+public:
+    explicit ThreadShareScope(unsigned int threads);
+    ~ThreadShareScope();
+    ThreadShareScope(const ThreadShareScope&) = delete;
+    ThreadShareScope& operator=(const ThreadShareScope&) = delete;
+
+private:
+    unsigned int previous_;
+};
+
+/// How `budget` threads are split between `tasks` tasks run side by side: a team of
+/// min(tasks, budget) workers (at least 1), worker w (from 0) taking budget / team threads,
+/// one more for the first budget % team workers. The shares add up to the budget.
+struct ThreadSplit {
+    ThreadSplit(unsigned int budget, unsigned int tasks);
+    unsigned int team;
+    unsigned int ShareOf(unsigned int worker) const;
+
+private:
+    unsigned int budget_;
+};

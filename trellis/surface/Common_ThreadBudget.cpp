@@ -1,0 +1,55 @@
+// The job's thread budget and its shares.
+#include <omp.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "trellis/ThreadBudget.h"
+
+namespace {
+
+// 0 while no job has set a budget.
+std::atomic<unsigned int> g_budget{0};
+// 0 while the thread holds no share.
+thread_local unsigned int t_share = 0;
+
+}  // namespace
+
+unsigned int GetAvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned int>(std::max(CPU_COUNT(&set), 1));
+}
+
+unsigned int GetThreadBudget() {
+    if (t_share > 0) return t_share;
+    const unsigned int budget = g_budget.load(std::memory_order_relaxed);
+    return budget > 0 ? budget : GetAvailableCores();
+}
+
+ThreadBudgetScope::ThreadBudgetScope(unsigned int threads)
+    : previous_(g_budget.load()), previousTeam_(omp_get_max_threads()) {
+    const unsigned int budget = threads > 0 ? threads : GetAvailableCores();
+    g_budget.store(budget);
+    omp_set_num_threads(static_cast<int>(budget));
+}
+
+ThreadBudgetScope::~ThreadBudgetScope() {
+    g_budget.store(previous_);
+    omp_set_num_threads(previousTeam_);
+}
+
+ThreadShareScope::ThreadShareScope(unsigned int threads) : previous_(t_share) {
+    t_share = std::max(threads, 1u);
+}
+
+ThreadShareScope::~ThreadShareScope() { t_share = previous_; }
+
+ThreadSplit::ThreadSplit(unsigned int budget, unsigned int tasks)
+    : team(std::max(std::min(tasks, budget), 1u)), budget_(std::max(budget, 1u)) {}
+
+unsigned int ThreadSplit::ShareOf(unsigned int worker) const {
+    return budget_ / team + (worker < budget_ % team ? 1 : 0);
+}
