@@ -48,7 +48,8 @@ SurfacePtr GridCube(double z0, double side, int n) {
                         p[2] += z0;
                         return node(p);
                     };
-                    const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+                    const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1),
+                              d = corner(0, 1);
                     if (side01 == 1) {
                         fixtures::AddFace(s.get(), {a, b, c});
                         fixtures::AddFace(s.get(), {a, c, d});
@@ -157,8 +158,8 @@ TEST_F(TwoCubes, TheMergedInputHoldsTheSharedFaceOnceAndSeedsBothDomains) {
 TEST_F(TwoCubes, TheFileSaysTheSameAndOneSurfaceWritesNoSubdomainBlock) {
     int nodes = 0, faces = 0;
     const CString base = CString::FromUtf8(folder + "two");
-    ASSERT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix_RemoveOverlapRegion(surfaces, base, nullptr,
-                                                                             nodes, faces),
+    ASSERT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix_RemoveOverlapRegion(surfaces, base,
+                                                                             nullptr, nodes, faces),
               1);
     const InputFile two = ReadInput(folder + "two.meshb");
     EXPECT_EQ(two.triangles, 88);
@@ -168,9 +169,9 @@ TEST_F(TwoCubes, TheFileSaysTheSameAndOneSurfaceWritesNoSubdomainBlock) {
     EXPECT_EQ(two.seeds[1][1], 1);
     EXPECT_EQ(two.seeds[1][2], 2);
     // The plain writer keeps every face and names no subdomain.
-    ASSERT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix(surfaces, base + L"all", nullptr, nodes,
-                                                         faces),
-              1);
+    ASSERT_EQ(
+        CDataProjectSolidTool::SaveMeshBFile_Cubix(surfaces, base + L"all", nullptr, nodes, faces),
+        1);
     EXPECT_EQ(ReadInput(folder + "twoall.meshb").triangles, 96);
     CArray<CSurfaceData*> one;
     one.Add(lower.get());
@@ -202,8 +203,8 @@ TEST_F(TwoCubes, SizeFilesAreWrittenWithTheMeshOrNothingIsWritten) {
     EXPECT_TRUE(fs::exists(folder + "sizedsol.mesh"));
     // A size file that cannot be made fails the call before anything is written.
     fs::create_directories(folder + "blockedsol.sol");
-    EXPECT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix(surfaces, CString::FromUtf8(folder + "blocked"),
-                                                         sizes, nodes, faces),
+    EXPECT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix(
+                  surfaces, CString::FromUtf8(folder + "blocked"), sizes, nodes, faces),
               -1);
     EXPECT_FALSE(fs::exists(folder + "blocked.meshb"));
     EXPECT_FALSE(fs::exists(folder + "blockedsol.mesh"));

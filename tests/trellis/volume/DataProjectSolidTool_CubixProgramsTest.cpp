@@ -14,8 +14,8 @@
 #include "trellis/CellVolume.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/LattixTools.h"
-#include "trellis/ToolObjects.h"
 #include "trellis/SolidMesh.h"
+#include "trellis/ToolObjects.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ void WriteResult(const std::string& path, const std::vector<int>& refs,
     BinaryMeshIO::GmfSetKwd(file, GmfVertices, 4 * (n + 1));
     for (int x = 0; x <= n; ++x)
         for (int k = 0; k < 4; ++k)
-            BinaryMeshIO::GmfSetLin(file, GmfVertices, double(x), double((k == 1 || k == 2) ? 1 : 0),
-                                    double(k >= 2 ? 1 : 0), 0);
+            BinaryMeshIO::GmfSetLin(file, GmfVertices, double(x),
+                                    double((k == 1 || k == 2) ? 1 : 0), double(k >= 2 ? 1 : 0), 0);
     // Point (x, y, z) is 1 + 4x + {0: (0,0), 1: (1,0), 2: (1,1), 3: (0,1)} over (y, z).
     auto p = [](int x, int y, int z) { return 1 + 4 * x + (z == 0 ? y : 3 - y); };
     BinaryMeshIO::GmfSetKwd(file, GmfQuadrilaterals, int(quadRefs.size()));
@@ -63,11 +63,17 @@ double TableVolume(const CSolidDataNew& solid, size_t cell) {
 }
 
 TEST(CubixProgram, TakesTheOptionsAsSeparateArgumentsBeforeTheFiles) {
-    const std::vector<std::string> arguments = CDataProjectSolidTool::CubixProgramArguments(
-        L"/w/solidmesh2", L"-v 3 ");
+    const std::vector<std::string> arguments =
+        CDataProjectSolidTool::CubixProgramArguments(L"/w/solidmesh2", L"-v 3 ");
     const std::vector<std::string> expected = {
-        "-v", "3", "--in", "/w/solidmesh2.meshb", "--out", "/w/solidmesh2Q.meshb",
-        "--max_number_of_threads", std::to_string(CLattixTools::GetLattixMaxThreadNum())};
+        "-v",
+        "3",
+        "--in",
+        "/w/solidmesh2.meshb",
+        "--out",
+        "/w/solidmesh2Q.meshb",
+        "--max_number_of_threads",
+        std::to_string(CLattixTools::GetLattixMaxThreadNum())};
     EXPECT_EQ(arguments, expected);
     EXPECT_EQ(CDataProjectSolidTool::CubixProgramArguments(L"/w/b", L"")[1], "1");
     // The program's own error line, without its line feed; else the empty-mesh text.
@@ -112,12 +118,12 @@ TEST(ReadCubix_B_Reslut, GivesOneSolidPerReferenceAscendingWithPositiveCells) {
     // A corner beyond the points, or a file cut short: refused with nothing added.
     WriteResult(data.Path("bad.meshb"), {1, 2}, {}, 99);
     SolidArray none;
-    EXPECT_FALSE(CDataProjectSolidTool::ReadCubix_B_Reslut(CString::FromUtf8(data.Path("bad.meshb")),
-                                                           none.list));
+    EXPECT_FALSE(CDataProjectSolidTool::ReadCubix_B_Reslut(
+        CString::FromUtf8(data.Path("bad.meshb")), none.list));
     WriteResult(data.Path("cut.meshb"), {1, 2, 3});
     fs::resize_file(data.Path("cut.meshb"), fs::file_size(data.Path("cut.meshb")) - 40);
-    EXPECT_FALSE(CDataProjectSolidTool::ReadCubix_B_Reslut(CString::FromUtf8(data.Path("cut.meshb")),
-                                                           none.list));
+    EXPECT_FALSE(CDataProjectSolidTool::ReadCubix_B_Reslut(
+        CString::FromUtf8(data.Path("cut.meshb")), none.list));
     EXPECT_EQ(none.list.GetSize(), 0);
 }
 
@@ -193,8 +199,8 @@ TEST(ExecuteCubix2012, TheProgramMeshesTwoTaggedCubesIntoPositiveHexahedra) {
     surfaces.Add(b.get());
     const CString base = CDataProjectSolidTool::GetExecuteName();
     int nodes = 0, faces = 0;
-    ASSERT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix_RemoveOverlapRegion(surfaces, base, nullptr,
-                                                                             nodes, faces),
+    ASSERT_EQ(CDataProjectSolidTool::SaveMeshBFile_Cubix_RemoveOverlapRegion(surfaces, base,
+                                                                             nullptr, nodes, faces),
               1);
     SolidArray solids;
     ASSERT_TRUE(CDataProjectSolidTool::ExecuteCubix2012(base, solids.list, L"-v 1 --max_size 1"));

@@ -271,7 +271,8 @@ extern "C" int lattix_mesh_get_triangle_vertices(lattix_mesh_t* m, int t, int* v
 }
 
 // The hexahedral mesher's parameters are recorded with their texts too.
-extern "C" int lattix_hexa_set_param(lattix_hexa_session_t* s, const char* name, const char* value) {
+extern "C" int lattix_hexa_set_param(lattix_hexa_session_t* s, const char* name,
+                                     const char* value) {
     static const auto next =
         lattix_spy::Next<decltype(&lattix_hexa_set_param)>("lattix_hexa_set_param");
     if (lattix_spy::g_recording != nullptr && name != nullptr && value != nullptr)

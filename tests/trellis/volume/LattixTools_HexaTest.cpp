@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "LattixSpy.h"
-#include "gmf/BinaryMeshIO.h"
 #include "VolumeFixtures.h"
+#include "gmf/BinaryMeshIO.h"
 #include "hostview/HostMessages.h"
 #include "hostview/RecordingView.h"
 #include "lattix/message.h"
@@ -78,10 +78,10 @@ TEST(SetHexaParameter, SendsTheFieldsInTheirOrderUnderTheirConditions) {
         // overwritten counts come in the list's order.
         lattix_spy::Recording rec;
         SolidPtr solid(CLattixTools::TransformTriangleToCubix(box.get(), noSizes, Quiet()));
-        EXPECT_EQ(Names(rec.parameters),
-                  (std::vector<std::string>{"verbose", "manifold_geometry", "max_number_of_threads",
-                                            "max_memory", "boundary_layer_size_mode",
-                                            "ridge_angle"}));
+        EXPECT_EQ(
+            Names(rec.parameters),
+            (std::vector<std::string>{"verbose", "manifold_geometry", "max_number_of_threads",
+                                      "max_memory", "boundary_layer_size_mode", "ridge_angle"}));
     }
     {
         CLXHexaOptParameter all{};
@@ -107,13 +107,29 @@ TEST(SetHexaParameter, SendsTheFieldsInTheirOrderUnderTheirConditions) {
         all.sizemapLevel = 2;
         lattix_spy::Recording rec;
         SolidPtr solid(CLattixTools::TransformTriangleToCubix(box.get(), noSizes, all));
-        const std::vector<std::string> order = {
-            "verbose", "components", "min_size", "max_size", "physical_size_mode",
-            "manifold_geometry", "flatten_hexa_sides", "tags", "max_number_of_threads",
-            "max_memory", "min_level", "max_level", "allow_invalid_elements",
-            "boundary_layer_size_mode", "element_order", "enforce_constant_layer_size",
-            "compute_ridges", "fill_holes", "geometric_approximation_angle",
-            "geometric_size_mode", "recover_sharp_angles", "ridge_angle", "sizemap_level"};
+        const std::vector<std::string> order = {"verbose",
+                                                "components",
+                                                "min_size",
+                                                "max_size",
+                                                "physical_size_mode",
+                                                "manifold_geometry",
+                                                "flatten_hexa_sides",
+                                                "tags",
+                                                "max_number_of_threads",
+                                                "max_memory",
+                                                "min_level",
+                                                "max_level",
+                                                "allow_invalid_elements",
+                                                "boundary_layer_size_mode",
+                                                "element_order",
+                                                "enforce_constant_layer_size",
+                                                "compute_ridges",
+                                                "fill_holes",
+                                                "geometric_approximation_angle",
+                                                "geometric_size_mode",
+                                                "recover_sharp_angles",
+                                                "ridge_angle",
+                                                "sizemap_level"};
         EXPECT_EQ(Names(rec.parameters), order);
         EXPECT_EQ(rec.parameters[1].second, "outside_skin_only");
         EXPECT_EQ(rec.parameters[2].second, "0.500000");
@@ -153,7 +169,8 @@ TEST(TransformTriangleToCubix, ARefusedParameterFailsTheRunWithALogLineAndChange
         rec.failingCall = "lattix_hexa_set_param";
         EXPECT_EQ(CLattixTools::TransformTriangleToCubix(box.get(), noSizes, p), nullptr);
         std::vector<CSolidSubDomainData> none;
-        EXPECT_TRUE(CLattixTools::TransformTriangleToCubix_Multi(box.get(), noSizes, p, none).empty());
+        EXPECT_TRUE(
+            CLattixTools::TransformTriangleToCubix_Multi(box.get(), noSizes, p, none).empty());
     }
     m_mainframwindows_view = previous;
     EXPECT_EQ(view.Count(hostview::MSG_LOG_LINE), 2);

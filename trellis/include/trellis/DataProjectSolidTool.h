@@ -119,6 +119,40 @@ public:
     /// no limit. Returns the limit it replaces.
     static double SetProgramTimeLimit(double seconds);
 
+    /// \name Domain checks before volume meshing (DataProjectSolidTool_DomainChecks.cpp)
+    /// Domain groups by domain code: cavity -99..-1, insert -199..-100, heater 201..299,
+    /// mould block other even codes from 0, cooling channel other odd codes from 1; other
+    /// codes belong to no group. Surfaces in state 1 or invisible take no part (their nodes
+    /// are still snapped). The surfaces must have their relations built.
+    ///
+    /// Whether the model can be meshed, as the first failing check's code: 0 a surface is not
+    /// closed; 1 no cavity; -2 neither a channel nor a mould block; 2 channels without a
+    /// block; 3 no block whose box holds every other grouped surface's box; faces crossing
+    /// among cavities and inserts 4, channels 5, heaters 11, blocks 6; cavities or inserts
+    /// with channels 7, blocks with channels 8, blocks with cavities or inserts 9, heaters
+    /// with cavities or inserts 12, heaters with channels 13 (crossings whose faces all touch
+    /// an overlap region do not count); -1 when every check passed. Coincident nodes (1e-8)
+    /// are snapped and flagged first; nesting levels are reset; with -1 the nesting is
+    /// recorded (levels of the blocks from 1 outermost, every grouped surface's enclosing
+    /// surface, the outermost block's null). A grouped surface without nodes takes part in
+    /// the presence rules only. Progress steps (message 1032) go to the main view when set.
+    static int BeforSolidChckSituation(CArray<CSurfaceData*>& surfaces);
+    /// True when the collected faces (CTriangleData*) hold one that touches no overlap region
+    /// (a real crossing); false when every face touches one, or for null.
+    static bool CheckOverlapTriangleArray(GPtrArray* faces);
+    /// True when no face of a crosses a face of b: with both trees, between them only;
+    /// otherwise over one new tree of both surfaces' faces (crossings within each count too),
+    /// left in `treeOut` for the caller to free with CGtsDataTool::DestroyBBtree.
+    static bool SurfaceHaveIntersection(CSurfaceData* a, CSurfaceData* b, GNode*& treeOut,
+                                        GNode* treeA, GNode* treeB);
+    /// 1 when `inner` lies inside `outer` (odd crossings of a ray along +x from inner's first
+    /// node), -1 when outside (also for an inner without nodes), 0 when the two cross.
+    static char SurfaceIsInSideOrNot(CSurfaceData* outer, CSurfaceData* inner, GNode* treeOuter,
+                                     GNode* treeInner);
+    /// True when no real crossing (as CheckOverlapTriangleArray) exists among the faces of the
+    /// surfaces not in state 1; true for none.
+    static bool Supply_To_Check_Situation2_Intersection(CArray<CSurfaceData*>& surfaces);
+
     /// \name Hexahedral mesher input (DataProjectSolidTool_CubixInputs.cpp)
     /// The surfaces are closed domains that may touch; surface k (from 0) is domain k with
     /// tag k + 1. `sizes`, when given, maps nodes (CVertexData*) to a size in millimetres held
