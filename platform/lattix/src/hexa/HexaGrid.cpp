@@ -8,7 +8,6 @@
 #include <deque>
 #include <limits>
 #include <map>
-#include <unordered_set>
 #include <utility>
 
 #include "lattix/hexa.h"
@@ -93,41 +92,60 @@ bool segmentTouchesTriangle(const Vec& p, const Vec& q, const Vec& a, const Vec&
     return true;
 }
 
-// Pairs of triangles whose boxes share a bucket of a uniform grid, each pair once.
+// Pairs of triangles whose boxes (widened by eps) overlap, each pair once: a sweep along x
+// over the boxes sorted by their low end.
 template <class Visit>
-void forEachNearPair(const SurfaceInput& s, double bucket, Visit visit) {
-    std::map<std::array<int64_t, 3>, std::vector<int>> buckets;
+void forEachNearPair(const SurfaceInput& s, double eps, Visit visit) {
+    struct Box {
+        Vec lo, hi;
+        int triangle;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(s.triangles.size());
     for (size_t t = 0; t < s.triangles.size(); ++t) {
-        std::array<int64_t, 3> lo{}, hi{};
+        Box box{};
+        box.triangle = static_cast<int>(t);
         for (int k = 0; k < 3; ++k) {
-            double mn = std::numeric_limits<double>::max(), mx = -mn;
+            box.lo[k] = std::numeric_limits<double>::max();
+            box.hi[k] = -box.lo[k];
             for (int v : s.triangles[t]) {
-                mn = std::min(mn, s.point(v)[k]);
-                mx = std::max(mx, s.point(v)[k]);
+                box.lo[k] = std::min(box.lo[k], s.point(v)[k] - eps);
+                box.hi[k] = std::max(box.hi[k], s.point(v)[k] + eps);
             }
-            lo[k] = static_cast<int64_t>(std::floor(mn / bucket));
-            hi[k] = static_cast<int64_t>(std::floor(mx / bucket));
         }
-        for (int64_t i = lo[0]; i <= hi[0]; ++i)
-            for (int64_t j = lo[1]; j <= hi[1]; ++j)
-                for (int64_t k = lo[2]; k <= hi[2]; ++k)
-                    buckets[{i, j, k}].push_back(static_cast<int>(t));
+        boxes.push_back(box);
     }
-    std::unordered_set<uint64_t> seen;
-    for (const auto& entry : buckets) {
-        const std::vector<int>& list = entry.second;
-        for (size_t i = 0; i < list.size(); ++i) {
-            for (size_t j = i + 1; j < list.size(); ++j) {
-                const uint64_t key =
-                    (static_cast<uint64_t>(list[i]) << 32) | static_cast<uint32_t>(list[j]);
-                if (seen.insert(key).second && !visit(list[i], list[j])) return;
-            }
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.lo[0] < b.lo[0]; });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size() && boxes[j].lo[0] <= boxes[i].hi[0]; ++j) {
+            if (boxes[j].lo[1] > boxes[i].hi[1] || boxes[i].lo[1] > boxes[j].hi[1] ||
+                boxes[j].lo[2] > boxes[i].hi[2] || boxes[i].lo[2] > boxes[j].hi[2])
+                continue;
+            if (!visit(boxes[i].triangle, boxes[j].triangle)) return;
         }
     }
 }
 
+// True when every corner of triangle ta lies beyond eps on one side of tb's plane: then no
+// edge of either can pass through the other.
+bool apartFromPlane(const SurfaceInput& s, const Triangle& ta, const Triangle& tb, double eps) {
+    const Vec a = at(s, tb[0]);
+    Vec n = cross(sub(at(s, tb[1]), a), sub(at(s, tb[2]), a));
+    const double len = std::sqrt(dot(n, n));
+    if (len == 0) return true;
+    int above = 0, below = 0;
+    for (int v : ta) {
+        const double d = dot(sub(at(s, v), a), n) / len;
+        above += d > eps ? 1 : 0;
+        below += d < -eps ? 1 : 0;
+    }
+    return above == 3 || below == 3;
+}
+
 // True when an edge of triangle ta that does not end at a vertex of tb passes through tb.
 bool edgeOfCrossesOther(const SurfaceInput& s, const Triangle& ta, const Triangle& tb, double eps) {
+    if (apartFromPlane(s, ta, tb, eps)) return false;
     const Vec a = at(s, tb[0]), b = at(s, tb[1]), c = at(s, tb[2]);
     for (int k = 0; k < 3; ++k) {
         const int u = ta[k], w = ta[(k + 1) % 3];
@@ -187,37 +205,70 @@ bool makeGrid(const SurfaceInput& s, double size, Grid* grid, HexaFault* fault) 
     return true;
 }
 
+// True when (pu, pw) lies in the triangle projected onto the (u, w) plane, edges included
+// (within eps of lengths).
+bool insideProjected(const Vec& a, const Vec& b, const Vec& c, int u, int w, double pu, double pw,
+                     double eps) {
+    const Vec* corners[3] = {&a, &b, &c};
+    const double area = (b[u] - a[u]) * (c[w] - a[w]) - (b[w] - a[w]) * (c[u] - a[u]);
+    if (area == 0) return false;
+    const double sign = area > 0 ? 1.0 : -1.0;
+    for (int k = 0; k < 3; ++k) {
+        const Vec& p = *corners[k];
+        const Vec& q = *corners[(k + 1) % 3];
+        const double eu = q[u] - p[u], ew = q[w] - p[w];
+        const double len = std::sqrt(eu * eu + ew * ew);
+        if (len == 0) return false;
+        if (sign * (eu * (pw - p[w]) - ew * (pu - p[u])) / len < -eps) return false;
+    }
+    return true;
+}
+
 // Link flags per padded cube: bit k set when the side towards the next cube along axis k
-// touches a triangle.
+// touches a triangle. Each triangle is met by the lines through the cube centres along each
+// axis: where such a line passes through it, the link around the crossing point is blocked
+// (both links when the point is a cube centre). A triangle parallel to an axis blocks no
+// link along it; the triangles around it do.
 std::vector<uint8_t> blockLinks(const SurfaceInput& s, const Grid& g, double eps) {
     std::vector<uint8_t> blocked(static_cast<size_t>(g.cells()), 0);
+    // The padded cube index range whose centres lie within [lo, hi] along an axis.
+    const auto centres = [&g](int axis, double lo, double hi, int64_t* first, int64_t* last) {
+        *first = std::max<int64_t>(
+            0, static_cast<int64_t>(std::ceil((lo - g.origin[axis]) / g.size + 0.5)));
+        *last = std::min<int64_t>(
+            g.m[axis] - 1, static_cast<int64_t>(std::floor((hi - g.origin[axis]) / g.size + 0.5)));
+    };
     for (const Triangle& t : s.triangles) {
         const Vec a = at(s, t[0]), b = at(s, t[1]), c = at(s, t[2]);
-        std::array<int64_t, 3> lo{}, hi{};
-        for (int k = 0; k < 3; ++k) {
-            const double mn = std::min({a[k], b[k], c[k]}) - eps;
-            const double mx = std::max({a[k], b[k], c[k]}) + eps;
-            // Cubes whose centre lies within [mn - size, mx].
-            lo[k] = std::clamp<int64_t>(
-                static_cast<int64_t>(std::floor((mn - g.origin[k]) / g.size + 0.5)) - 1, 0,
-                g.m[k] - 1);
-            hi[k] = std::clamp<int64_t>(
-                static_cast<int64_t>(std::floor((mx - g.origin[k]) / g.size + 0.5)) + 1, 0,
-                g.m[k] - 1);
-        }
+        const Vec n = cross(sub(b, a), sub(c, a));
         for (int axis = 0; axis < 3; ++axis) {
-            for (int64_t k = lo[2]; k <= hi[2]; ++k) {
-                for (int64_t j = lo[1]; j <= hi[1]; ++j) {
-                    for (int64_t i = lo[0]; i <= hi[0]; ++i) {
-                        const std::array<int64_t, 3> at3{i, j, k};
-                        if (at3[axis] + 1 >= g.m[axis]) continue;
-                        const size_t id = static_cast<size_t>(g.index(i, j, k));
-                        if (blocked[id] & (1u << axis)) continue;
-                        Vec p{g.centre(0, i), g.centre(1, j), g.centre(2, k)};
-                        Vec q = p;
-                        q[axis] += g.size;
-                        if (segmentTouchesTriangle(p, q, a, b, c, eps))
-                            blocked[id] |= static_cast<uint8_t>(1u << axis);
+            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            if (std::fabs(n[axis]) <= 1e-12 * std::sqrt(dot(n, n))) continue;
+            int64_t j0, j1, k0, k1;
+            centres(u, std::min({a[u], b[u], c[u]}) - eps, std::max({a[u], b[u], c[u]}) + eps, &j0,
+                    &j1);
+            centres(w, std::min({a[w], b[w], c[w]}) - eps, std::max({a[w], b[w], c[w]}) + eps, &k0,
+                    &k1);
+            for (int64_t j = j0; j <= j1; ++j) {
+                for (int64_t k = k0; k <= k1; ++k) {
+                    const double pu = g.centre(u, j), pw = g.centre(w, k);
+                    if (!insideProjected(a, b, c, u, w, pu, pw, eps)) continue;
+                    const double x = a[axis] - (n[u] * (pu - a[u]) + n[w] * (pw - a[w])) / n[axis];
+                    // The links around the crossing: link i joins the centres of cubes i and
+                    // i + 1; a crossing within eps of a centre blocks the links on both sides.
+                    const auto link = [&](double at) {
+                        return static_cast<int64_t>(
+                            std::floor((at - g.origin[axis]) / g.size + 0.5));
+                    };
+                    const int64_t from = std::max<int64_t>(0, link(x - eps));
+                    const int64_t to = std::min<int64_t>(g.m[axis] - 2, link(x + eps));
+                    for (int64_t i = from; i <= to; ++i) {
+                        std::array<int64_t, 3> idx{};
+                        idx[axis] = i;
+                        idx[u] = j;
+                        idx[w] = k;
+                        blocked[static_cast<size_t>(g.index(idx[0], idx[1], idx[2]))] |=
+                            static_cast<uint8_t>(1u << axis);
                     }
                 }
             }
@@ -421,16 +472,9 @@ bool checkSurface(const SurfaceInput& s, HexaFault* fault) {
             return false;
         }
     }
-    double mean = 0;
-    for (const Triangle& t : s.triangles)
-        for (int k = 0; k < 3; ++k) {
-            const Vec d = sub(at(s, t[k]), at(s, t[(k + 1) % 3]));
-            mean += std::sqrt(dot(d, d));
-        }
-    mean /= std::max<size_t>(1, 3 * s.triangles.size());
     const double eps = 1e-9 * diagonal(s);
     bool crossing = false;
-    forEachNearPair(s, std::max(2.0 * mean, 1e-12), [&](int i, int j) {
+    forEachNearPair(s, eps, [&](int i, int j) {
         const Triangle& a = s.triangles[i];
         const Triangle& b = s.triangles[j];
         if (edgeOfCrossesOther(s, a, b, eps) || edgeOfCrossesOther(s, b, a, eps)) {
