@@ -92,6 +92,35 @@ std::string Check(const Result& r) {
         std::sort(key.begin(), key.end());
         quads[key].push_back(int(q));
     }
+    // A quadrangle's normal (by its diagonals) must agree with its side's outward normal.
+    const auto normal = [&](const std::array<int, 4>& v) {
+        const P& a = r.points[size_t(v[0] - 1)];
+        const P& b = r.points[size_t(v[1] - 1)];
+        const P& c = r.points[size_t(v[2] - 1)];
+        const P& d = r.points[size_t(v[3] - 1)];
+        const P u{c[0] - a[0], c[1] - a[1], c[2] - a[2]}, w{d[0] - b[0], d[1] - b[1], d[2] - b[2]};
+        return P{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    };
+    for (size_t h = 0; h < r.hexahedra.size(); ++h) {
+        const auto& c = r.hexahedra[h];
+        for (const auto& f : faces) {
+            const std::array<int, 4> side{c[size_t(f[0])], c[size_t(f[1])], c[size_t(f[2])],
+                                          c[size_t(f[3])]};
+            std::array<int, 4> key = side;
+            std::sort(key.begin(), key.end());
+            const auto q = quads.find(key);
+            if (q == quads.end()) continue;
+            const P out = normal(side);
+            bool pointsOut = false;
+            for (int i : q->second) {
+                const P n = normal(r.quads[size_t(i)]);
+                pointsOut = pointsOut ||
+                            (r.quadTags[size_t(i)] == r.hexTags[h] &&
+                             n[0] * out[0] + n[1] * out[1] + n[2] * out[2] > 0);
+            }
+            if (!pointsOut) return "a boundary quadrangle that does not point out of its cell";
+        }
+    }
     for (const auto& [key, hexes] : sides) {
         const auto q = quads.find(key);
         const size_t boundary = q == quads.end() ? 0 : q->second.size();
