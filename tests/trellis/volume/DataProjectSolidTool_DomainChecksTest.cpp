@@ -128,6 +128,19 @@ TEST(BeforSolidChckSituation, RecordsTheNestingOfBlocksCavitiesAndChannels) {
     EXPECT_EQ(bare->m_pParent, nullptr);
 }
 
+TEST(BeforSolidChckSituation, ABlockThatLeavesACavityOutsideGetsNoLevel) {
+    Model model;
+    CSurfaceData* held = model.Add(Domain(kCavityLo, kCavityHi, kCavity));
+    CSurfaceData* apart = model.Add(Domain(Vec3f(7, 7, 7), Vec3f(8, 8, 8), -2));
+    CSurfaceData* outer = model.Add(Domain(Vec3f(0, 0, 0), Vec3f(10, 10, 10), kBlock));
+    CSurfaceData* inner = model.Add(Domain(Vec3f(1, 1, 1), Vec3f(5, 5, 5), 2));
+    EXPECT_EQ(CDataProjectSolidTool::BeforSolidChckSituation(model.surfaces), -1);
+    EXPECT_EQ(inner->m_NestLevel, 0);
+    EXPECT_EQ(inner->m_pParent, outer);
+    EXPECT_EQ(held->m_pParent, outer);
+    EXPECT_EQ(apart->m_pParent, outer);
+}
+
 TEST(BeforSolidChckSituation, SendsItsProgressStepsToTheMainView) {
     CRecordingView view;
     CView* previous = m_mainframwindows_view;
