@@ -215,3 +215,35 @@ TEST(ExecuteCubix2012, TheProgramMeshesTwoTaggedCubesIntoPositiveHexahedra) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExecuteCubix, TheOlderProgramMeshesTheTextInputIntoOneSolidOrOnePerDomain) {
+    DataFolder data;
+    volume_fixtures::SurfacePtr box = volume_fixtures::Box(Vec3f(0, 0, 0), Vec3f(3, 2, 2));
+    m_DataSurfaceTool.BuildRelationship(true, box.get(), false);
+    CArray<CSurfaceData*> surfaces;
+    surfaces.Add(box.get());
+    for (bool array : {false, true}) {
+        const CString base = CDataProjectSolidTool::GetExecuteName();
+        ASSERT_EQ(CDataProjectSolidTool::SaveMeshFile_Cubix(surfaces, base, nullptr), 1);
+        EXPECT_FALSE(fs::exists(base.ToUtf8() + ".sol"));  // no size table, no size file
+        if (array) {
+            SolidArray solids;
+            ASSERT_TRUE(
+                CDataProjectSolidTool::ExecuteCubix(base, solids.list, L"-v 1 -max_size 1"));
+            ASSERT_EQ(solids.list.GetSize(), 1);
+            EXPECT_EQ(solids.list[0]->m_HexahedralDataVector->size(), 12u);
+        } else {
+            CSolidDataNew* solid = CDataProjectSolidTool::ExecuteCubix(base, L"-v 1 -max_size 1");
+            ASSERT_NE(solid, nullptr);
+            EXPECT_EQ(solid->m_HexahedralDataVector->size(), 12u);
+            for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(TableVolume(*solid, k), 1.0, 1e-9);
+            DeleteSolidDataNew(solid, true);
+        }
+        EXPECT_FALSE(fs::exists(base.ToUtf8() + ".mesh"));
+        EXPECT_FALSE(fs::exists(base.ToUtf8() + "Q.mesh"));
+    }
+}
+
+}  // namespace
