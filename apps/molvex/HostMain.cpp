@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HostModules.h"
+#include "HexaVolume.h"
 #include "LinesCommand.h"
 #include "SurfaceCommand.h"
 #include "VolumeCommand.h"
@@ -37,6 +38,14 @@ void PrintHelp() {
         "                           (default: the surface as given)\n"
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
         "\n%s"
+        "  SURFACE...               closed surfaces, one domain each (argument k has tag k + 1);\n"
+        "                           where two touch they must share the same triangles\n"
+        "  --cells hexa             hexahedra on a uniform grid of cubes instead of tetrahedra\n"
+        "                           (the boundary is a staircase within one cube of the surface)\n"
+        "  --size MM                the cube edge in millimetres (default: the mean triangle "
+        "side)\n"
+        "  --program                mesh through the hexahedral program instead of in process\n"
+        "\n%s"
         "  PART                     a CAD file: .step, .stp, .iges, .igs or .brep\n"
         "  -o DIR                   the folder for NAME_k.pg2, NAME_k.stl and NAME_k.mesh, one\n"
         "                           set per body k; created when missing (default: the current\n"
@@ -56,7 +65,7 @@ void PrintHelp() {
         "                           bodies and the faces of each body (default: the cores the\n"
         "                           process may run on)\n"
         "\n%s",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kSurfaceUsage, kLinesUsage);
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ const HostText kHostTexts[] = {
      "(Cancel)?"},
     {747, "A runner is not connected to the part"},
     {812, "Building mesh relations"},
+    {1230, "The hexahedral mesher found the surface open"},
+    {1231, "The hexahedral mesher found triangles of the surface crossing each other"},
+    {1232, "The hexahedral mesher found a domain's seed face missing from the surface"},
+    {1233, "The hexahedral mesh holds no hexahedron (the size is too large for the part)"},
+    {1235, "The hexahedral mesh would be too large for the size asked"},
 };
 
 constexpr int kBarWidth = 40;

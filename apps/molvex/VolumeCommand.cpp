@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "HexaVolume.h"
 #include "OutputSet.h"
 #include "TerminalView.h"
+#include "VolumeShared.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/GmfVolumeFile.h"
@@ -26,13 +28,14 @@
 #include "trellis/ToolObjects.h"
 
 const char kVolumeUsage[] =
-    "usage: molvex volume SURFACE [-o DIR] [--gradation G] "
+    "usage: molvex volume SURFACE [-o DIR] [--cells tetra|hexa] [--gradation G] "
     "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--remesh MM] "
     "[--program] [--yes|--no]\n";
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace molvex_volume;
 
 // The tetrahedral mesher's message for a run that failed (as opposed to a refused surface).
 constexpr int kMesherFailed = -1001500;
@@ -54,20 +57,6 @@ struct VolumeOptions {
 // (the sample part of 116k triangles meshes in under a minute), so that only a mesher that
 // hangs reaches it.
 double DefaultTimeLimit(size_t triangles) { return 600.0 + 0.01 * static_cast<double>(triangles); }
-
-// A failure that ends the command with its one-line message.
-struct CommandError {
-    std::string message;
-};
-
-struct SurfaceDeleter {
-    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, true, true); }
-};
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
 
 // Parses the arguments; false (with a message printed) for a wrong one.
 bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
@@ -131,6 +120,10 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
     }
     return true;
 }
+
+}  // namespace
+
+namespace molvex_volume {
 
 std::string LowerExtension(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
@@ -226,19 +219,12 @@ void CheckClosed(const CSurfaceData* surface, const std::string& what) {
     }
 }
 
-// The tetrahedra's ratios of circumscribed diameter to inscribed radius (6 regular, larger
-// is worse), summed up.
-struct QualitySummary {
-    size_t count = 0;
-    size_t above100 = 0;
-    float best = 0, median = 0, worstDecile = 0, worst = 0;
-};
-
 QualitySummary SummariseQuality(CSolidDataNew* solid) {
     QualitySummary q;
     CSolidDataNewImplement tool;
     std::unique_ptr<float[]> ratios(tool.CheckAspectRatio(solid));
-    q.count = solid->m_TetrahedralDataVector->size();
+    q.count = solid->m_TetrahedralDataVector->size() + solid->m_PyramidDataVector->size() +
+              solid->m_PrismDataVector->size() + solid->m_HexahedralDataVector->size();
     if (!ratios || q.count == 0) return QualitySummary();
     std::vector<float> sorted(ratios.get(), ratios.get() + q.count);
     std::sort(sorted.begin(), sorted.end());
@@ -259,6 +245,10 @@ void PrintQuality(const QualitySummary& q) {
         "  best %.3f  median %.3f  worst decile from %.3f  worst %.3f\n",
         q.best, q.median, q.worstDecile, q.worst);
 }
+
+}  // namespace molvex_volume
+
+namespace {
 
 // Past either bound a flow or warp analysis on the mesh is not to be trusted: cells that flat
 // make its matrices nearly singular.
@@ -343,9 +333,6 @@ SolidPtr MeshThroughProgram(CSurfaceData* surface, const VolumeOptions& options,
     return solid;
 }
 
-// The files of a run, in the output folder, named after the surface.
-const char* const kVolumeFiles[] = {".bdf", ".mesh", ".pg3"};
-
 // Refuses, before the mesher runs, an output folder that cannot take the run's files: one
 // with a folder in the place of a file, or where a file would replace the input surface.
 void CheckOutputFolder(const VolumeOptions& options, const COutputSet& set,
@@ -394,6 +381,10 @@ SurfacePtr RemeshSurface(CSurfaceData* surface, const VolumeOptions& options) {
     return remeshed;
 }
 
+}  // namespace
+
+namespace molvex_volume {
+
 // Writes the run's files as one set: all of them in place, or none.
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set) {
     CArray<CSolidDataNew*> solids;
@@ -415,6 +406,10 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
     }
     if (!set.Commit(&error)) throw CommandError{error};
 }
+
+}  // namespace molvex_volume
+
+namespace {
 
 int Run(const VolumeOptions& options, VolumeTimings* timings) {
     CTerminalView view(stderr, options.answerYes);
@@ -467,6 +462,21 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
 }  // namespace
 
 int RunVolumeCommand(int argc, char** argv, VolumeTimings* timings) {
+    // The cell kind chooses the road; the tetrahedral one goes on without the option.
+    std::vector<char*> args(argv, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (std::strcmp(args[i], "--cells") != 0) continue;
+        const char* kind = i + 1 < args.size() ? args[i + 1] : "";
+        if (std::strcmp(kind, "hexa") == 0) return RunHexaVolumeCommand(argc, argv);
+        if (std::strcmp(kind, "tetra") != 0) {
+            std::fprintf(stderr, "%s", kVolumeUsage);
+            return 2;
+        }
+        args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+        --i;
+    }
+    argc = int(args.size());
+    argv = args.data();
     VolumeOptions options;
     if (!ParseOptions(argc, argv, options)) return 2;
     try {

@@ -87,6 +87,8 @@ void ReportUnreadableResult() {
 
 }  // namespace
 
+double trellis_internal::ProgramTimeLimit() { return g_programTimeLimit.load(); }
+
 double CDataProjectSolidTool::SetProgramTimeLimit(double seconds) {
     return g_programTimeLimit.exchange(seconds > 0 ? seconds : 0.0);
 }

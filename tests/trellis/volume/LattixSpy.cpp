@@ -8,6 +8,7 @@
 #include "lattix-polish/polish.h"
 #include "lattix/cleaner.h"
 #include "lattix/core.h"
+#include "lattix/hexa.h"
 #include "lattix/tetra.h"
 
 namespace lattix_spy {
@@ -267,4 +268,15 @@ extern "C" int lattix_mesh_get_triangle_vertices(lattix_mesh_t* m, int t, int* v
     if (status == 0 && t == 1 && r != nullptr && r->firstCornerOverride != 0)
         vertices[0] = r->firstCornerOverride;
     return status;
+}
+
+// The hexahedral mesher's parameters are recorded with their texts too.
+extern "C" int lattix_hexa_set_param(lattix_hexa_session_t* s, const char* name,
+                                     const char* value) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_hexa_set_param)>("lattix_hexa_set_param");
+    if (lattix_spy::g_recording != nullptr && name != nullptr && value != nullptr)
+        lattix_spy::g_recording->parameters.emplace_back(name, value);
+    if (Note("lattix_hexa_set_param")) return -1;
+    return next(s, name, value);
 }

@@ -9,6 +9,9 @@
 // tables (lumivex/PG3Data.h) by the order 0 2 1 3.
 #pragma once
 
+#include <glib.h>
+
+#include <string>
 #include <vector>
 
 #include "corvane/DataModel.h"
@@ -16,6 +19,7 @@
 #include "lumivex/PG3Data.h"
 #include "mfc/Array.h"
 #include "mfc/String.h"
+#include "trellis/LXHexaOptParameter.h"
 
 class CDataProjectSolidTool {
 public:
@@ -114,6 +118,117 @@ public:
     /// Seconds a program may run before it is killed and the run fails; 0 (the default) for
     /// no limit. Returns the limit it replaces.
     static double SetProgramTimeLimit(double seconds);
+
+    /// \name Domain checks before volume meshing (DataProjectSolidTool_DomainChecks.cpp)
+    /// Domain groups by domain code: cavity -99..-1, insert -199..-100, heater 201..299,
+    /// mould block other even codes from 0, cooling channel other odd codes from 1; other
+    /// codes belong to no group. Surfaces in state 1 or invisible take no part (their nodes
+    /// are still snapped). The surfaces must have their relations built.
+    ///
+    /// Whether the model can be meshed, as the first failing check's code: 0 a surface is not
+    /// closed; 1 no cavity; -2 neither a channel nor a mould block; 2 channels without a
+    /// block; 3 no block whose box holds every other grouped surface's box; faces crossing
+    /// among cavities and inserts 4, channels 5, heaters 11, blocks 6; cavities or inserts
+    /// with channels 7, blocks with channels 8, blocks with cavities or inserts 9, heaters
+    /// with cavities or inserts 12, heaters with channels 13 (crossings whose faces all touch
+    /// an overlap region do not count); -1 when every check passed. Coincident nodes (1e-8)
+    /// are snapped and flagged first; nesting levels are reset; with -1 the nesting is
+    /// recorded (levels of the blocks from 1 outermost, every grouped surface's enclosing
+    /// surface, the outermost block's null). A grouped surface without nodes takes part in
+    /// the presence rules only. Progress steps (message 1032) go to the main view when set.
+    static int BeforSolidChckSituation(CArray<CSurfaceData*>& surfaces);
+    /// True when the collected faces (CTriangleData*) hold one that touches no overlap region
+    /// (a real crossing); false when every face touches one, or for null.
+    static bool CheckOverlapTriangleArray(GPtrArray* faces);
+    /// True when no face of a crosses a face of b: with both trees, between them only;
+    /// otherwise over one new tree of both surfaces' faces (crossings within each count too),
+    /// left in `treeOut` for the caller to free with CGtsDataTool::DestroyBBtree.
+    static bool SurfaceHaveIntersection(CSurfaceData* a, CSurfaceData* b, GNode*& treeOut,
+                                        GNode* treeA, GNode* treeB);
+    /// 1 when `inner` lies inside `outer` (odd crossings of a ray along +x from inner's first
+    /// node), -1 when outside (also for an inner without nodes), 0 when the two cross.
+    static char SurfaceIsInSideOrNot(CSurfaceData* outer, CSurfaceData* inner, GNode* treeOuter,
+                                     GNode* treeInner);
+    /// True when no real crossing (as CheckOverlapTriangleArray) exists among the faces of the
+    /// surfaces not in state 1; true for none.
+    static bool Supply_To_Check_Situation2_Intersection(CArray<CSurfaceData*>& surfaces);
+
+    /// \name Hexahedral mesher input (DataProjectSolidTool_CubixInputs.cpp)
+    /// The surfaces are closed domains that may touch; surface k (from 0) is domain k with
+    /// tag k + 1. `sizes`, when given, maps nodes (CVertexData*) to a size in millimetres held
+    /// as a float in the low half of the value; a size of 0 means "no size" at that node.
+    /// Where domains touch, both carry the same faces: of each such pair (the overlap
+    /// relation's face records) the first domain's face is kept and the later ones are
+    /// duplicates, left out of the merged input.
+    ///
+    /// Each domain is named by a seed: the first of its faces that is kept and shared
+    /// (orientation -1), else the kept face of its first duplicate that no earlier domain
+    /// seeds (orientation 1), else its last kept face (-1); a domain without a face gets seed
+    /// -1 (skipped) and a log line. Afterwards every node's attach word holds its merged
+    /// number, every face's -1 (kept) or 0 (duplicate).
+    ///
+    /// A new merged surface (the caller frees it with DeleteCsurfaceData): node n - 1 is
+    /// merged node n (nodes of one vertex record share a number), faces the kept faces in
+    /// domain and face order (first three nodes), attach word the domain tag; nothing else
+    /// is set. `subdomains` gets one record per surface, `sizemap` one entry per node without
+    /// a record and one per record (the smallest size of its nodes, at its first node).
+    static CSurfaceData* CreateMesh_Cubix_RemoveOverlapRegion(
+        CArray<CSurfaceData*>& surfaces, CString base, GHashTable* sizes, int& nodeCount,
+        int& faceCount, std::vector<LXSizemapData>& sizemap,
+        std::vector<CSolidSubDomainData>& subdomains);
+    /// base + ".meshb", binary GMF version 2: Vertices (merged by proximity: nodes nearer than
+    /// a fifth of the shortest face edge share a number; coordinates in single precision;
+    /// reference the position from 1 of the node that opened the number), Triangles (every
+    /// face, reference the domain tag). With `sizes` also base + "sol.sol" and base +
+    /// "sol.mesh" over the merged nodes whose size is not 0. 1 when written; -1, with nothing
+    /// written, when a file cannot be written.
+    static int SaveMeshBFile_Cubix(CArray<CSurfaceData*>& surfaces, CString base, GHashTable* sizes,
+                                   int& nodeCount, int& faceCount);
+    /// The same without the duplicate faces, and with two surfaces or more a SubDomainFromGeom
+    /// block: per domain 3, seed, orientation, tag.
+    static int SaveMeshBFile_Cubix_RemoveOverlapRegion(CArray<CSurfaceData*>& surfaces,
+                                                       CString base, GHashTable* sizes,
+                                                       int& nodeCount, int& faceCount);
+
+    /// base + ".mesh", GMF text for the older hexahedral program: the nodes merged and the
+    /// faces as SaveMeshBFile_Cubix writes them (every face, reference the domain tag), no
+    /// "End" line; with `sizes` also base + ".sol". 1 when written; -1, with nothing written,
+    /// when a file cannot be written.
+    static int SaveMeshFile_Cubix(CArray<CSurfaceData*>& surfaces, CString base, GHashTable* sizes);
+
+    /// \name Hexahedral program runs (DataProjectSolidTool_CubixPrograms.cpp)
+    /// Results are GMF meshes of right-handed hexahedra (reference: the domain's tag) and
+    /// boundary quadrangles; the readers renumber each hexahedron 0 3 2 1 4 7 6 5 into the
+    /// cell tables' orientation. A result that is truncated or inconsistent (a short line, a
+    /// node number outside the points) is refused with nothing added. The array forms give
+    /// one solid per distinct hexahedron reference, ascending, with its points numbered from
+    /// 0 in first use; the caller owns the solids.
+    ///
+    /// The current program ("Kilnbox/Win7/lattix-brick.exe") on base + ".meshb" (and its size
+    /// files) answering base + "Q.meshb": its output is read through a pipe; without a result
+    /// its "ERROR" line (or "Empty hex-mesh") goes to AfxMessageBox. True with the solids
+    /// added when the result was read and holds a hexahedron; otherwise false with the array
+    /// left empty (one log line for a result that is refused). Every path but a program that
+    /// cannot be started removes the run's work files.
+    static bool ExecuteCubix2012_VexelModify(CString base, CArray<CSolidDataNew*>& solids,
+                                             CString options);
+    static bool ExecuteCubix2012(CString base, CArray<CSolidDataNew*>& solids, CString options);
+    /// The program's argument vector: the options split at blanks ("-v 1" when empty), then
+    /// --in base.meshb --out baseQ.meshb --max_number_of_threads N, each one entry.
+    static std::vector<std::string> CubixProgramArguments(const CString& base,
+                                                          const CString& options);
+    /// The message for a run without result: the program's line from "ERROR" up to its line
+    /// feed, or "Empty hex-mesh" when there is no such complete line.
+    static CString CubixProgramMessage(const std::string& output);
+    /// The older program ("Kilnbox/cubix-1.0.exe", -in base.mesh -out baseQ.mesh): one solid
+    /// of every hexahedron (null on failure), or one per reference as above.
+    static CSolidDataNew* ExecuteCubix(CString base, CString options);
+    static bool ExecuteCubix(CString base, CArray<CSolidDataNew*>& solids, CString options);
+    /// Readers: the text result into one solid (every point, every hexahedron), or either
+    /// form into the array. False when the file cannot be opened or is refused.
+    static bool ReadCubixReslut(CString file, CSolidDataNew*& solid);
+    static bool ReadCubixReslut(CString file, CArray<CSolidDataNew*>& solids);
+    static bool ReadCubix_B_Reslut(CString file, CArray<CSolidDataNew*>& solids);
 
     /// \name Cell sets (DataProjectSolidTool_CellSets.cpp)
     /// Appends the added cells and points to cells and points. The first `checkCount` added

@@ -19,7 +19,9 @@
 #include "corvane/DataModel.h"
 #include "lattix-polish/polish.h"
 #include "lattix/core.h"
+#include "lattix/hexa.h"
 #include "lattix/tetra.h"
+#include "trellis/LXHexaOptParameter.h"
 #include "trellis/LXPolishParameter.h"
 #include "trellis/LXTetraParameter.h"
 
@@ -52,6 +54,33 @@ int EdgeRequiredCallback(int id, int* required, void* userData);
 /// 1 when the mark byte of face id - 1 of the face vector the user data points to is
 /// non-zero, else 0.
 int TriangleRequiredCallback(int id, int* required, void* userData);
+
+/// \name Get-callbacks of the hexahedral runs (LattixTools_Hexa.cpp)
+/// Same conventions as above.
+/// The low 32 bits of the attach word of face id - 1 of the CSurfaceData user data (the
+/// caller stores each face's tag there).
+int TriangleTagCallback(int id, int* tag, void* userData);
+/// The number of records of the std::vector<CSolidSubDomainData> user data whose seed face
+/// is not -1.
+int SubdomainCountCallback(int* count, void* userData);
+/// Of the id-th record (from 1) among those whose seed face is not -1: its tag, the seed kind
+/// 2000 (a triangle), its seed face and its orientation.
+int SubdomainDescriptionCallback(int id, int* tag, int* seedType, int* seedId, int* orientation,
+                                 void* userData);
+/// The number of records of the std::vector<LXSizemapData> user data.
+int SizemapPointCountCallback(int* count, void* userData);
+/// x, y, z of record id - 1 of that vector.
+int SizemapPointCoordinatesCallback(int id, double* xyz, void* userData);
+/// The size of record id - 1 of that vector (size-map value callback).
+int SizemapPointSizeCallback(int id, const double* parameters, double* size, void* userData);
+/// The message user record of a subdomain run.
+struct CubixMessageRecord {
+    const CString* logPath = nullptr;  // not read by the callback
+    int32_t* lastErrorNumber = nullptr;
+};
+/// Stores |number| mod 1000000 of every message whose number is not 0 in the record's error
+/// word (when set); later messages overwrite earlier ones. Returns 0.
+int CubixMessageCallback(lattix_message_t* message, void* userData);
 
 class CLattixTools {
 public:
@@ -156,6 +185,43 @@ public:
     /// a count, vertex or triangle cannot be read, when a triangle names a vertex outside the
     /// mesh, or when memory is short (nothing partly made is left).
     static CSurfaceData* TransformLattixMeshToSurfaceData(lattix_mesh_t* mesh);
+
+    /// \name Hexahedral meshing (LattixTools_Hexa.cpp)
+    /// The hexahedral mesh of the volume the closed triangle surface bounds; with a size map
+    /// (at least one record) the run sends "physical_size_mode" "local" whatever the record
+    /// says. Cells renumbered into the cell tables' orientation as TransformLattixMeshToSolidData
+    /// does; the solid gets the surface's domain code. The surface is not changed (its attach
+    /// words are put back). Null for a null surface, a parameter or size map the mesher
+    /// refuses (one log line names it), or a failed run.
+    static CSolidDataNew* TransformTriangleToCubix(CSurfaceData* surface,
+                                                   std::vector<LXSizemapData>& sizemap,
+                                                   CLXHexaOptParameter parameter);
+    /// The same with subdomains and face tags (each face's tag in the low 32 bits of its
+    /// attach word): one new solid per tag, ascending, owned by the caller. The record's
+    /// maxThreads, maxMemory and lastErrorNumber are changed. Empty for every failure of the
+    /// single form; the mesher's reason is then left in lastErrorNumber.
+    static std::vector<CSolidDataNew*> TransformTriangleToCubix_Multi(
+        CSurfaceData* surface, std::vector<LXSizemapData>& sizemap, CLXHexaOptParameter& parameter,
+        std::vector<CSolidSubDomainData>& subdomains);
+    /// Sends the record in this order: "verbose", "components", "min_size", "max_size",
+    /// "physical_size_mode", "manifold_geometry", "flatten_hexa_sides", "tags",
+    /// "max_number_of_threads", "max_memory", "min_level", "max_level",
+    /// "allow_invalid_elements", "boundary_layer_size_mode", "element_order",
+    /// "enforce_constant_layer_size", "compute_ridges", "fill_holes",
+    /// "geometric_approximation_angle", "geometric_size_mode", "recover_sharp_angles",
+    /// "ridge_angle", "sizemap_level", each under the condition of its field. Overwrites
+    /// maxThreads and maxMemory first. Returns the first non-zero status at once, else 0;
+    /// `refused` (when given) then receives the refused name and value.
+    static int SetHexaParameter(lattix_hexa_session_t* session, CLXHexaOptParameter& parameter,
+                                std::string* refused = nullptr);
+    /// The user's text for a mesher error number: the host's text of that number's entry, or
+    /// "Error N : Empty hex-mesh" for a number without one (or a host without the text).
+    static CString GetCubixErrorMsg(int errorNumber);
+    /// One new solid per tag (ascending) of the family mesh's cells, through
+    /// CDataProjectSolidTool::SubdvisionSolidWithInputSolidData, each kind renumbered first
+    /// into the cell tables' orientation. Empty when a count, vertex or cell cannot be read
+    /// or a cell names a vertex outside the mesh; a tag that cannot be read counts as 0.
+    static std::vector<CSolidDataNew*> TransformLattixMeshToSolidDataByTag(lattix_mesh_t* mesh);
 
     // Capability sections are added above this line, one per source file.
 };

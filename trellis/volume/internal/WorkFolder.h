@@ -15,6 +15,10 @@ namespace trellis_internal {
 /// plant or swap files in it.
 CString WorkFolder();
 
+/// The seconds a mesher program may run (CDataProjectSolidTool::SetProgramTimeLimit); 0 for
+/// no limit.
+double ProgramTimeLimit();
+
 /// The private-folder rule of the work folder, for every folder the engine writes its own
 /// files into: makes the folder (a native path) and its missing parents, each new one mode
 /// 0700, and answers true only when it is then a folder owned by this user that neither its

@@ -22,6 +22,7 @@ enum class ObjectKind : std::uint32_t {
     FacetorSession = 0x4c584309,
     SizemapCreator = 0x4c58430a,
     CleanerSession = 0x4c58430b,
+    HexaSession = 0x4c58430c,
 };
 
 struct ObjectHeader {

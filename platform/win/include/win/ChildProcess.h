@@ -68,6 +68,13 @@ private:
 /// Starts the program and waits for it.
 ChildOutcome RunChildProcess(const ChildRequest& request, double timeLimit = 0);
 
+/// Starts the program with its standard output and standard error led into one pipe, reads
+/// the pipe to its end into `output` (when given) and waits for the child. With a time limit
+/// the child is killed when it passes it (the output read so far is kept). Descriptors the
+/// request maps for 1 and 2 are replaced by the pipe.
+ChildOutcome RunChildProcessCaptured(ChildRequest request, std::string* output,
+                                     double timeLimit = 0);
+
 /// The folder of the meshing family's programs: $MOLVEX_KILNBOX when set, else Kilnbox/ in
 /// the parent of the folder that holds the engine's libraries. Ends with '/'.
 std::string KilnboxFolder();

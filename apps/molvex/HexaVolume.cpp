@@ -1,0 +1,266 @@
+#include "HexaVolume.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OutputSet.h"
+#include "TerminalView.h"
+#include "VolumeShared.h"
+#include "trellis/CellVolume.h"
+#include "trellis/DataProjectSolidTool.h"
+#include "trellis/LattixTools.h"
+#include "trellis/SolidDataNewImplement.h"
+#include "trellis/SolidMesh.h"
+
+const char kHexaVolumeUsage[] =
+    "usage: molvex volume SURFACE... --cells hexa [--size MM] [--program] [-o DIR] "
+    "[--yes|--no]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace molvex_volume;
+
+struct HexaOptions {
+    std::vector<std::string> surfaces;  // surface k is domain k, tag k + 1
+    std::string folder = ".";
+    double size = 0;  // millimetres; 0: the mean edge length of the input triangles
+    bool program = false;
+    bool answerYes = false;
+};
+
+// Parses the arguments; false (with a message printed) for a wrong one.
+bool ParseOptions(int argc, char** argv, HexaOptions& options) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--cells" && hasValue && std::string(argv[i + 1]) == "hexa") {
+            ++i;
+        } else if (arg == "-o" && hasValue) {
+            options.folder = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            char* end = nullptr;
+            options.size = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(options.size > 0.0) || options.size > 1e6) {
+                std::fprintf(stderr,
+                             "molvex volume: the size must be a number of millimetres "
+                             "above 0\n");
+                return false;
+            }
+        } else if (arg == "--program") {
+            options.program = true;
+        } else if (arg == "--yes" || arg == "--no") {
+            options.answerYes = arg == "--yes";
+        } else if (!arg.empty() && arg[0] != '-') {
+            options.surfaces.push_back(arg);
+        } else {
+            std::fprintf(stderr, "%s", kHexaVolumeUsage);
+            return false;
+        }
+    }
+    if (options.surfaces.empty()) {
+        std::fprintf(stderr, "%s", kHexaVolumeUsage);
+        return false;
+    }
+    return true;
+}
+
+// The terminal view that also keeps the last message box, where the mesher program's own
+// error line arrives.
+class CHexaView : public CTerminalView {
+public:
+    using CTerminalView::CTerminalView;
+    int HostMessageBox(const CString& text, UINT type) override {
+        m_lastBox = text.ToUtf8();
+        return CTerminalView::HostMessageBox(text, type);
+    }
+    std::string m_lastBox;
+};
+
+// Mean side length of the triangles of every surface.
+double MeanEdge(const std::vector<SurfacePtr>& surfaces) {
+    double sum = 0;
+    size_t count = 0;
+    for (const SurfacePtr& s : surfaces) {
+        for (const CTriangleData* f : s->m_FaceArray) {
+            for (int k = 0; k < 3; ++k) {
+                const Vec3f d = f->m_Vertex[k]->m_Position - f->m_Vertex[(k + 1) % 3]->m_Position;
+                sum += std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                ++count;
+            }
+        }
+    }
+    return count == 0 ? 0 : sum / double(count);
+}
+
+// The mesher's record: a uniform cube edge, every region the surface encloses that borders
+// the outside (inner voids stay empty).
+CLXHexaOptParameter Parameter(double size) {
+    CLXHexaOptParameter p{};
+    p.componentsMode = 1;
+    p.minSize = p.maxSize = float(size);
+    p.manifoldGeometry = false;
+    p.tagsMode = 2;
+    p.boundaryLayerSizeMode = "global";
+    p.elementOrder = 0;
+    p.computeRidges = true;
+    p.recoverSharpAngles = true;
+    p.ridgeAngle = 45.0f;
+    return p;
+}
+
+// The solids of one run; freed with it.
+struct Solids {
+    CArray<CSolidDataNew*> list;
+    ~Solids() {
+        for (int i = 0; i < list.GetSize(); ++i) DeleteSolidDataNew(list[i], true);
+    }
+};
+
+// The in-process road.
+void MeshInProcess(CArray<CSurfaceData*>& surfaces, double size, Solids& solids) {
+    std::vector<LXSizemapData> noSizes;
+    CLXHexaOptParameter parameter = Parameter(size);
+    if (surfaces.GetSize() == 1) {
+        CSolidDataNew* solid =
+            CLattixTools::TransformTriangleToCubix(surfaces[0], noSizes, parameter);
+        if (solid == nullptr) {
+            const int number = std::abs(CLattixTools::GetLastLattixError(nullptr)) % 1000000;
+            throw CommandError{CLattixTools::GetCubixErrorMsg(number).ToUtf8()};
+        }
+        solids.list.Add(solid);
+        return;
+    }
+    int nodes = 0, faces = 0;
+    std::vector<CSolidSubDomainData> subdomains;
+    SurfacePtr merged(CDataProjectSolidTool::CreateMesh_Cubix_RemoveOverlapRegion(
+        surfaces, CString(), nullptr, nodes, faces, noSizes, subdomains));
+    parameter.lastErrorNumber = 0;
+    const std::vector<CSolidDataNew*> made =
+        CLattixTools::TransformTriangleToCubix_Multi(merged.get(), noSizes, parameter, subdomains);
+    for (CSolidDataNew* solid : made) solids.list.Add(solid);
+    if (made.empty())
+        throw CommandError{CLattixTools::GetCubixErrorMsg(parameter.lastErrorNumber).ToUtf8()};
+}
+
+// The program road: the input under a claimed work name, the program, its result.
+void MeshThroughProgram(CArray<CSurfaceData*>& surfaces, double size, CHexaView& view,
+                        Solids& solids) {
+    CDataProjectSolidTool::WhenProgramStart();
+    const CString base = CDataProjectSolidTool::GetExecuteName();
+    if (base.IsEmpty()) throw CommandError{"no work file name is free in the work folder"};
+    int nodes = 0, faces = 0;
+    const int written =
+        surfaces.GetSize() == 1
+            ? CDataProjectSolidTool::SaveMeshBFile_Cubix(surfaces, base, nullptr, nodes, faces)
+            : CDataProjectSolidTool::SaveMeshBFile_Cubix_RemoveOverlapRegion(surfaces, base,
+                                                                             nullptr, nodes, faces);
+    if (written != 1) {
+        CDataProjectSolidTool::DeleteusedFile(base);
+        throw CommandError{"cannot write the hexahedral program's input " + base.ToUtf8() +
+                           ".meshb"};
+    }
+    char options[96];
+    std::snprintf(options, sizeof options, "-v 1 --max_size %g --min_size %g", size, size);
+    view.m_lastBox.clear();
+    if (!CDataProjectSolidTool::ExecuteCubix2012(base, solids.list, CString::FromUtf8(options))) {
+        throw CommandError{view.m_lastBox.empty()
+                               ? "the hexahedral program gave no volume mesh (it could not be "
+                                 "started, or its result was refused)"
+                               : view.m_lastBox};
+    }
+}
+
+// Cells whose signed volume in the tables' convention is not positive.
+size_t NonPositiveCells(const CSolidDataNew& solid) {
+    size_t count = 0;
+    const auto& nodes = *solid.m_VertexDataVector;
+    for (const auto& cell : *solid.m_HexahedralDataVector) {
+        Vec3f corners[8];
+        for (int k = 0; k < 8; ++k) corners[k] = nodes[size_t(cell.GetNodeIndices()[k])];
+        count += trellis::TableHexahedronVolume(corners) > 0 ? 0 : 1;
+    }
+    return count;
+}
+
+int Run(const HexaOptions& options) {
+    CHexaView view(stderr, options.answerYes);
+    view.Install();
+    // 1. Every surface read, cleaned and checked closed.
+    std::vector<SurfacePtr> owned;
+    CArray<CSurfaceData*> surfaces;
+    for (const std::string& path : options.surfaces) {
+        view.Hold();
+        owned.push_back(ReadSurface(path));
+        view.Release(true);
+        CleanSurface(owned.back().get());
+        CheckClosed(owned.back().get(), path);
+        surfaces.Add(owned.back().get());
+    }
+    const double size = options.size > 0 ? options.size : MeanEdge(owned);
+    // 2. The output folder, refused before meshing when it cannot take the files.
+    std::error_code ec;
+    fs::create_directories(options.folder, ec);
+    if (!fs::is_directory(options.folder))
+        throw CommandError{"cannot create the output folder " + options.folder};
+    const std::string name = fs::path(options.surfaces.front()).stem().string();
+    COutputSet files(options.folder);
+    for (const char* ext : kVolumeFiles) {
+        const std::string why = files.Blocked(name + ext);
+        if (!why.empty())
+            throw CommandError{"cannot write " + files.Target(name + ext) + ": " + why};
+        for (const std::string& path : options.surfaces)
+            if (fs::equivalent(files.Target(name + ext), path, ec))
+                throw CommandError{"cannot write " + files.Target(name + ext) +
+                                   ": it is a surface being meshed; choose another folder with -o"};
+    }
+    // 3. The mesh, one solid per domain, each cell carrying its domain's tag.
+    Solids solids;
+    view.Hold();
+    try {
+        if (options.program)
+            MeshThroughProgram(surfaces, size, view, solids);
+        else
+            MeshInProcess(surfaces, size, solids);
+    } catch (const CommandError& error) {
+        view.Release(false);
+        throw CommandError{options.surfaces.front() + ": " + error.message};
+    }
+    view.Release(true);
+    CSolidDataNewImplement tool;
+    SolidPtr mesh(tool.Combine_Solid(solids.list, false));
+    if (!mesh || mesh->m_HexahedralDataVector->empty())
+        throw CommandError{options.surfaces.front() + ": the mesh holds no hexahedron"};
+    // 4. The files, then the summary.
+    WriteVolumeFiles(mesh.get(), name, files);
+    std::printf(
+        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in %d "
+        "domains\n",
+        name.c_str(), mesh->m_VertexDataVector->size(), mesh->m_PrismDataVector->size(),
+        mesh->m_TetrahedralDataVector->size(), mesh->m_PyramidDataVector->size(),
+        mesh->m_HexahedralDataVector->size(), solids.list.GetSize());
+    PrintQuality(SummariseQuality(mesh.get()));
+    std::printf("cells with non-positive volume: %zu\n", NonPositiveCells(*mesh));
+    std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
+                files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunHexaVolumeCommand(int argc, char** argv) {
+    HexaOptions options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    try {
+        return Run(options);
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "molvex volume: %s\n", error.message.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "molvex volume: %s\n", error.what());
+    }
+    return 1;
+}

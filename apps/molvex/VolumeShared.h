@@ -1,0 +1,54 @@
+// What the tetrahedral and hexahedral roads of `molvex volume` share: reading and checking
+// the surfaces, the quality summary and the files of a run.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "OutputSet.h"
+#include "corvane/DataModel.h"
+#include "trellis/SolidMesh.h"
+
+namespace molvex_volume {
+
+/// A failure that ends the command with its one-line message.
+struct CommandError {
+    std::string message;
+};
+
+struct SurfaceDeleter {
+    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, true, true); }
+};
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
+using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
+using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+
+/// Reads the surface mesh file through the engine's reader for its extension; CommandError
+/// for a file that cannot be read or holds no triangle.
+SurfacePtr ReadSurface(const std::string& path);
+/// Merges repeated nodes and drops repeated faces and unused nodes, leaving relations built.
+void CleanSurface(CSurfaceData* surface);
+/// CommandError naming `what` and the first unmatched triangle side of a surface that is not
+/// closed.
+void CheckClosed(const CSurfaceData* surface, const std::string& what);
+
+/// The cells' ratios of circumscribed diameter to inscribed radius (6 regular, larger is
+/// worse), over every cell kind, summed up.
+struct QualitySummary {
+    size_t count = 0;
+    size_t above100 = 0;
+    float best = 0, median = 0, worstDecile = 0, worst = 0;
+};
+QualitySummary SummariseQuality(CSolidDataNew* solid);
+/// The summary's line on standard output (nothing for no cells).
+void PrintQuality(const QualitySummary& q);
+
+/// The files of a run, in the output folder, named after the (first) surface.
+constexpr const char* kVolumeFiles[] = {".bdf", ".mesh", ".pg3"};
+/// Writes the run's files as one set: all of them in place, or none (CommandError).
+void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set);
+
+}  // namespace molvex_volume
