@@ -2,9 +2,11 @@
 // installs with netgen-doc (its examples) and freecad-common (its component library), and any
 // STEP, IGES or BREP file named on the command line. A timed command, one line per model:
 // faces, faces failed, triangles, smallest angle, share of triangles whose smallest angle is
-// above 20 and 30 degrees and triangles per second (the compute alone, one thread), against the
-// gmsh program's 2D meshing of the same file at the same size (when gmsh is on the PATH), then
-// a summary line with the totals.
+// above 20 and 30 degrees, share of edges within [size/sqrt 2, size*sqrt 2] where the CAD's
+// features ask for no smaller size (see plainShare), seconds and triangles per second (the
+// compute alone, one thread), against the gmsh program's 2D meshing of the same file at the
+// same size (when gmsh is on the PATH; its log's 1D and 2D times), then a summary line with
+// the totals.
 //
 //   facetor_corpus_bench [--size-ratio R] [--worst] [files...]
 // The size of a model is its box's diagonal / R (100 unless given). --worst also shows, on
@@ -30,6 +32,8 @@
 
 #include "FacetorOcc.h"
 #include "GmshRun.h"
+#include "facetor/CadData.h"
+#include "facetor/Sizing.h"
 #include "geoweave/ShapeHealing.h"
 
 namespace {
@@ -97,7 +101,52 @@ struct Figures {
     double minAngle = 0.0;
     double above20 = 0.0;
     double above30 = 0.0;
+    double inRange = 0.0;
+    double seconds = 0.0;
     double rate = 0.0;
+};
+
+// The share of the distinct edges of mesh, among those whose middle plain accepts, that are
+// within [h / sqrt 2, h * sqrt 2]; 0 when there is none.
+template <typename Plain>
+double plainShare(const TriangleMesh& mesh, double h, const Plain& plain) {
+    std::set<std::pair<int, int>> edges;
+    for (const auto& t : mesh.triangles) {
+        for (int i = 0; i < 3; ++i) edges.emplace(std::minmax(t[i], t[(i + 1) % 3]));
+    }
+    size_t counted = 0, within = 0;
+    for (const auto& [a, b] : edges) {
+        const auto& p = mesh.points[static_cast<size_t>(a)];
+        const auto& q = mesh.points[static_cast<size_t>(b)];
+        if (!plain(lattix::facetor::Vec3{0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]),
+                                         0.5 * (p[2] + q[2])})) {
+            continue;
+        }
+        const double length = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+        ++counted;
+        within += length >= h / std::sqrt(2.0) && length <= h * std::sqrt(2.0) ? 1 : 0;
+    }
+    return counted > 0 ? static_cast<double>(within) / static_cast<double>(counted) : 0.0;
+}
+
+// Whether the CAD's features (short edges, narrow faces, spreading with the gradation) leave
+// the global size h at a place: the same test for both meshers, so that their shares compare.
+class PlainPlaces {
+public:
+    PlainPlaces(const lattix_cad_t& cad, double h) : sizes_(parameters(h), cad, h, {}), h_(h) {}
+    bool operator()(const lattix::facetor::Vec3& xyz) const {
+        return sizes_.onEdge(-1, xyz, 0.0) >= h_ * (1.0 - 1e-9);
+    }
+
+private:
+    static lattix::facetor::FacetorParameters parameters(double h) {
+        lattix::facetor::FacetorParameters p;
+        p.globalSize = h;
+        p.globalSizeRelative = false;
+        return p;
+    }
+    lattix::facetor::SizeField sizes_;
+    double h_;
 };
 
 void angles(const TriangleMesh& mesh, Figures* f) {
@@ -139,36 +188,33 @@ int showFailedFace(lattix_message_t* message, void* model) {
     return 0;
 }
 
-// The facetor's figures on shape at size h (faces failed: faces without a triangle).
-Figures facetor(const std::string& name, const TopoDS_Shape& shape, double h, bool worst) {
+// The facetor's figures on cad at size h (faces failed: faces without a triangle).
+Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const std::string& name,
+                double h, const PlainPlaces& plain, bool worst) {
     Figures f;
-    lattix_context_t* context = lattix_context_new();
-    lattix_context_set_message_callback(context, showFailedFace, const_cast<char*>(name.c_str()));
-    {
-        lattix_test::OccCad cad(context, shape);
-        f.faces = cad.faceCount();
-        TriangleMesh mesh;
-        const std::string size = std::to_string(h);
-        const auto start = std::chrono::steady_clock::now();
-        const int status = lattix_test::meshCad(context, cad.cad(),
-                                                {{"physical_size_mode", "global"},
-                                                 {"global_physical_size", size},
-                                                 {"max_number_of_threads", "1"}},
-                                                &mesh);
-        const double seconds = bench::since(start);
-        std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
-        f.failed = status == 0 || status == 1 ? f.faces - static_cast<int>(meshed.size()) : f.faces;
-        angles(mesh, &f);
-        if (worst) showWorst(name, mesh, h);
-        f.rate = seconds > 0 ? static_cast<double>(f.triangles) / seconds : 0.0;
-    }
-    lattix_context_delete(context);
+    f.faces = cad.faceCount();
+    TriangleMesh mesh;
+    const std::string size = std::to_string(h);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = lattix_test::meshCad(context, cad.cad(),
+                                            {{"physical_size_mode", "global"},
+                                             {"global_physical_size", size},
+                                             {"max_number_of_threads", "1"}},
+                                            &mesh);
+    f.seconds = bench::since(start);
+    std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
+    f.failed = status == 0 || status == 1 ? f.faces - static_cast<int>(meshed.size()) : f.faces;
+    angles(mesh, &f);
+    f.inRange = plainShare(mesh, h, plain);
+    if (worst) showWorst(name, mesh, h);
+    f.rate = f.seconds > 0 ? static_cast<double>(f.triangles) / f.seconds : 0.0;
     return f;
 }
 
 // gmsh's figures on file at size h (faces: the surfaces that got triangles); false when gmsh
 // failed.
-bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder, Figures* f) {
+bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder,
+          const PlainPlaces& plain, Figures* f) {
     const std::string msh = folder.path + "/model.msh", log = folder.path + "/gmsh.log";
     const std::string size = std::to_string(h);
     const std::vector<std::string> args = {"gmsh", "-2",     "-nt", "1",       "-clmin",
@@ -176,12 +222,13 @@ bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder, Fi
                                            "-o",   msh,      file};
     TriangleMesh mesh;
     if (bench::run(args, log) != 0) return false;
-    const double seconds = bench::gmshMeshingSeconds(log);
-    if (seconds < 0 || !bench::readMsh2(msh, &mesh)) return false;
+    f->seconds = bench::gmshMeshingSeconds(log);
+    if (f->seconds < 0 || !bench::readMsh2(msh, &mesh)) return false;
     angles(mesh, f);
+    f->inRange = plainShare(mesh, h, plain);
     f->faces =
         static_cast<int>(std::set<int>(mesh.triangleTags.begin(), mesh.triangleTags.end()).size());
-    f->rate = seconds > 0 ? static_cast<double>(f->triangles) / seconds : 0.0;
+    f->rate = f->seconds > 0 ? static_cast<double>(f->triangles) / f->seconds : 0.0;
     return true;
 }
 
@@ -210,11 +257,13 @@ int main(int argc, char** argv) {
     }
     const bool haveGmsh = bench::haveGmsh();
     bench::WorkFolder folder;
-    std::printf("%-28s %6s %6s %9s %7s %6s %6s %10s | %9s %7s %10s\n", "model", "faces", "failed",
-                "triangles", "minang", ">20", ">30", "tri/s", "gmsh_tri", "g_min", "g_tri/s");
-    int faces = 0, failed = 0, models = 0, worseAngle = 0;
+    std::printf("%-28s %6s %6s %9s %7s %6s %6s %6s %8s %10s | %9s %7s %6s %8s %10s %6s\n", "model",
+                "faces", "failed", "triangles", "minang", ">20", ">30", "range", "seconds", "tri/s",
+                "gmsh_tri", "g_min", "g_rng", "g_sec", "g_tri/s", "tri/g");
+    int faces = 0, failed = 0, models = 0, worseAngle = 0, worseRange = 0, overCount = 0;
     size_t triangles = 0, gmshTriangles = 0;
     double seconds = 0.0, gmshSeconds = 0.0, minAngle = 180.0, gmshMinAngle = 180.0;
+    double mostRatio = 0.0;
     for (const std::string& file : files) {
         const TopoDS_Shape shape = load(file);
         const std::string name = fs::path(file).filename().string();
@@ -225,35 +274,56 @@ int main(int argc, char** argv) {
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         const double h = std::sqrt(box.SquareExtent()) / ratio;
-        const Figures f = facetor(name, shape, h, worst);
-        ++models;
-        faces += f.faces;
-        failed += f.failed;
-        triangles += f.triangles;
-        if (f.rate > 0) seconds += static_cast<double>(f.triangles) / f.rate;
-        if (f.triangles > 0) minAngle = std::min(minAngle, f.minAngle);
-        std::printf("%-28s %6d %6d %9zu %7.2f %6.3f %6.3f %10.0f |", name.c_str(), f.faces,
-                    f.failed, f.triangles, f.minAngle, f.above20, f.above30, f.rate);
-        Figures g;
-        if (haveGmsh && gmsh(file, h, folder, &g)) {
-            gmshTriangles += g.triangles;
-            if (g.rate > 0) gmshSeconds += static_cast<double>(g.triangles) / g.rate;
-            gmshMinAngle = std::min(gmshMinAngle, g.minAngle);
-            if (f.minAngle < g.minAngle) ++worseAngle;
-            std::printf(" %9zu %7.2f %10.0f\n", g.triangles, g.minAngle, g.rate);
-        } else {
-            std::printf(" %9s\n", haveGmsh ? "failed" : "-");
+        lattix_context_t* context = lattix_context_new();
+        lattix_context_set_message_callback(context, showFailedFace,
+                                            const_cast<char*>(name.c_str()));
+        {  // the CAD description goes before its context
+            lattix_test::OccCad cad(context, shape);
+            const PlainPlaces plain(*cad.cad(), h);
+            const Figures f = facetor(context, cad, name, h, plain, worst);
+            ++models;
+            faces += f.faces;
+            failed += f.failed;
+            triangles += f.triangles;
+            seconds += f.seconds;
+            if (f.triangles > 0) minAngle = std::min(minAngle, f.minAngle);
+            std::printf("%-28s %6d %6d %9zu %7.2f %6.3f %6.3f %6.3f %8.3f %10.0f |", name.c_str(),
+                        f.faces, f.failed, f.triangles, f.minAngle, f.above20, f.above30, f.inRange,
+                        f.seconds, f.rate);
+            Figures g;
+            if (haveGmsh && gmsh(file, h, folder, plain, &g)) {
+                gmshTriangles += g.triangles;
+                gmshSeconds += g.seconds;
+                gmshMinAngle = std::min(gmshMinAngle, g.minAngle);
+                if (f.minAngle < g.minAngle) ++worseAngle;
+                if (f.inRange < g.inRange) ++worseRange;
+                const double ratio = g.triangles > 0 ? static_cast<double>(f.triangles) /
+                                                           static_cast<double>(g.triangles)
+                                                     : 0.0;
+                mostRatio = std::max(mostRatio, ratio);
+                if (ratio > 1.25) ++overCount;
+                std::printf(" %9zu %7.2f %6.3f %8.3f %10.0f %6.2f\n", g.triangles, g.minAngle,
+                            g.inRange, g.seconds, g.rate, ratio);
+            } else {
+                std::printf(" %9s\n", haveGmsh ? "failed" : "-");
+            }
         }
+        lattix_context_delete(context);
         std::fflush(stdout);
     }
     const double rate = seconds > 0 ? static_cast<double>(triangles) / seconds : 0.0;
     const double gmshRate =
         gmshSeconds > 0 ? static_cast<double>(gmshTriangles) / gmshSeconds : 0.0;
     std::printf(
-        "summary: %d models, %d faces, %d failed, %zu triangles, smallest angle %.2f, %.0f tri/s; "
-        "gmsh %zu triangles, smallest angle %.2f, %.0f tri/s; rate %.2fx gmsh's; %d models with a "
-        "smaller smallest angle than gmsh's\n",
-        models, faces, failed, triangles, minAngle, rate, gmshTriangles, gmshMinAngle, gmshRate,
-        gmshRate > 0 ? rate / gmshRate : 0.0, worseAngle);
+        "summary: %d models, %d faces, %d failed, %zu triangles in %.2f s, smallest angle %.2f, "
+        "%.0f tri/s; gmsh %zu triangles in %.2f s, smallest angle %.2f, %.0f tri/s; rate %.2fx "
+        "gmsh's, time %.2fx, triangles %.2fx (most %.2fx, %d models above 1.25x); %d models with "
+        "a smaller smallest angle than gmsh's, %d with a smaller share of edges in range\n",
+        models, faces, failed, triangles, seconds, minAngle, rate, gmshTriangles, gmshSeconds,
+        gmshMinAngle, gmshRate, gmshRate > 0 ? rate / gmshRate : 0.0,
+        gmshSeconds > 0 ? seconds / gmshSeconds : 0.0,
+        gmshTriangles > 0 ? static_cast<double>(triangles) / static_cast<double>(gmshTriangles)
+                          : 0.0,
+        mostRatio, overCount, worseAngle, worseRange);
     return 0;
 }

@@ -336,6 +336,54 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"sphere", [] { return BRepPrimAPI_MakeSphere(8.0).Shape(); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The sides of face tag as a share of h: those within [1/sqrt 2, sqrt 2], and the count of
+// triangles against that of equilateral triangles of side h over the face's area.
+struct SizeFit {
+    double inRange = 0.0;
+    double density = 0.0;
+};
+
+SizeFit sizeFit(const TriangleMesh& m, int tag, double h) {
+    double area = 0.0;
+    size_t count = 0;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        if (m.triangleTags[t] != tag) continue;
+        const auto& a = m.points[static_cast<size_t>(m.triangles[t][0])];
+        const auto& b = m.points[static_cast<size_t>(m.triangles[t][1])];
+        const auto& c = m.points[static_cast<size_t>(m.triangles[t][2])];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        area += 0.5 * std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                 u[0] * v[1] - u[1] * v[0]);
+        ++count;
+    }
+    SizeFit fit;
+    fit.inRange = shareWithin(m.sideLengths(tag), h / std::sqrt(2.0), h * std::sqrt(2.0));
+    fit.density = static_cast<double>(count) / (area / (std::sqrt(3.0) / 4.0 * h * h));
+    return fit;
+}
+
+// Where nothing asks for less, the faces are as coarse as asked: nearly every side within
+// [h / sqrt 2, h * sqrt 2] (refinement alone leaves one in twenty to thirty shorter), and
+// hardly more triangles than equilateral ones of side h would take.
+TEST_F(FacetorMesh, PlainFacesAreNoFinerThanAsked) {
+    const double h = 1.0;
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        int face;
+    } cases[] = {{"plane", BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape(), 1},
+                 {"cylinder", BRepPrimAPI_MakeCylinder(6.0, 15.0).Shape(), 1}};
+    for (const auto& c : cases) {
+        TriangleMesh m;
+        ASSERT_EQ(mesh(c.shape, h, &m), 0) << c.name;
+        const SizeFit fit = sizeFit(m, c.face, h);
+        EXPECT_GE(fit.inRange, 0.97) << c.name;
+        EXPECT_LE(fit.density, 1.2) << c.name;
+        EXPECT_GE(fit.density, 0.9) << c.name << ": coarser than asked";
+    }
+}
+
 TEST_F(FacetorMesh, TrianglesAreWellShapedAtModerateSize) {
     std::vector<std::function<TopoDS_Shape()>> shapes = {
         [] { return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape(); },

@@ -21,6 +21,12 @@ constexpr double kSharpenTarget = 40.0 * M_PI / 180.0;
 // kPolishTarget.
 constexpr double kPolishMargin = 2.0 * M_PI / 180.0;
 constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
+// Sides below kCollapseBelow times the wanted length are collapsed when the shapes allow,
+// into sides up to kCollapseReach times it: the refinement's circumcentres alone leave about
+// one edge in twenty shorter than 1/sqrt 2 of the wanted length, and the faces denser than
+// asked.
+constexpr double kCollapseBelow = 0.72;
+constexpr double kCollapseReach = 1.35;
 
 // The work an improvement may still spend (see kWorkPerTriangle), with the interrupt polled
 // every 2^16 units. A charge that would pass the bound is refused and stops the improvement,
@@ -563,10 +569,10 @@ bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, 
 }
 
 // Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
-// triangle of b not also of a stays counter-clockwise in (u, v), no side grows past the
-// wanted length h, and the smallest angle does not fall below both 20 degrees and what it was.
-bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int a, int b, double h,
-                        WorkBudget& work) {
+// triangle of b not also of a stays counter-clockwise in (u, v), no side grows past reach,
+// and the smallest angle does not fall below both floor (radians) and what it was.
+bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
+                        double reach, double floor, WorkBudget& work) {
     if (!work.charge(aroundB.size())) return false;
     double before = M_PI, after = M_PI;
     for (int t : aroundB) {
@@ -576,11 +582,11 @@ bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int
         std::replace(tri.begin(), tri.end(), b, a);
         if (!counterClockwise(m, tri)) return false;
         for (int v : tri) {
-            if (v != a && distance(m.xyz[v], m.xyz[a]) > 1.3 * h) return false;
+            if (v != a && distance(m.xyz[v], m.xyz[a]) > reach) return false;
         }
         after = std::min(after, triangleAngle(m, tri));
     }
-    return after >= std::min(before, 20.0 * M_PI / 180.0);
+    return after >= std::min(before, floor);
 }
 
 // Collapses own vertex b onto its neighbour a: the triangles of b that hold a are marked
@@ -625,12 +631,15 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
                 continue;
             }
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
-            double h = sizes.onFace(face, mid, m.xyz[a]);
-            if (distance(m.xyz[a], m.xyz[b]) >= 0.68 * h) continue;
-            if (!linkHolds(m, around, a, b, work) ||
-                !collapseKeepsShape(m, around[b], a, b, h, work)) {
-                continue;
-            }
+            const double h = sizes.onFace(face, mid, m.xyz[a]);
+            const double side = distance(m.xyz[a], m.xyz[b]);
+            if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
+            // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
+            // kCollapseReach h when no angle falls at all.
+            const bool kept =
+                collapseKeepsShape(m, around[b], a, b, 1.3 * h, 20.0 * M_PI / 180.0, work) ||
+                collapseKeepsShape(m, around[b], a, b, kCollapseReach * h, M_PI, work);
+            if (!kept) continue;
             collapseOnto(m, around[b], a, b, touched, removed);
             ++collapses;
             break;

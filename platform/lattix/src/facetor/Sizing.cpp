@@ -24,8 +24,10 @@ constexpr double kFeatureFloor = 1.0 / 16.0;
 // Widths below this share of the global length are edges lying on one another (faces of no
 // area), not narrow faces.
 constexpr double kNoWidth = 1e-3;
-// Least growth of the feature sizes: they stay local even without gradation.
-constexpr double kLeastFeatureGrowth = 0.1;
+// Least growth of the feature sizes: they stay local, back at the global length within about
+// two of it whatever the gradation; spread at the gradation's pace they took three times the
+// triangles of a plain part on small parts with many fillets.
+constexpr double kLeastFeatureGrowth = 0.45;
 
 // A usable size out of a callback's answer, else infinity.
 double usable(int status, double size) {
@@ -224,86 +226,13 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     }
     minimum_ = parameters.sizeMin > 0.0 ? parameters.sizeMin : 0.0;
     // A triangle larger than the short edge or the narrow face it touches cannot be well
-    // shaped: the sizes around them follow them, spreading with the gradation.
+    // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
-        featureGrowth_ = std::max(growth_, kLeastFeatureGrowth);
-        indexFeatures(featureSizes(cad, global_, std::max(global_ * kFeatureFloor, minimum_),
-                                   global_ * kNoWidth));
+        features_ =
+            FeatureIndex(featureSizes(cad, global_, std::max(global_ * kFeatureFloor, minimum_),
+                                      global_ * kNoWidth),
+                         std::max(growth_, kLeastFeatureGrowth), global_);
     }
-}
-
-std::int64_t SizeField::cellKey(const std::array<long, 3>& cell) const {
-    constexpr long kBias = 1L << 20;
-    std::int64_t key = 0;
-    for (long c : cell) key = (key << 21) | (std::clamp(c + kBias, 0L, 2 * kBias - 1));
-    return key;
-}
-
-void SizeField::indexFeatures(std::vector<FeatureSize> features) {
-    features_ = std::move(features);
-    featureCells_.clear();
-    if (features_.empty()) return;
-    // A feature asks for less than the global length within its reach; a cell lists the
-    // features that reach it and may give its smallest size somewhere inside it.
-    cellSize_ = std::max(global_, 0.5 * global_ / featureGrowth_);
-    std::unordered_map<std::int64_t, std::array<long, 3>> cellOf;
-    for (size_t f = 0; f < features_.size(); ++f) {
-        const FeatureSize& feature = features_[f];
-        double r = std::max(0.0, global_ - feature.size) / featureGrowth_;
-        std::array<long, 3> low{}, high{};
-        for (int k = 0; k < 3; ++k) {
-            low[k] = static_cast<long>(std::floor((feature.xyz[k] - r) / cellSize_));
-            high[k] = static_cast<long>(std::floor((feature.xyz[k] + r) / cellSize_));
-        }
-        for (long i = low[0]; i <= high[0]; ++i) {
-            for (long j = low[1]; j <= high[1]; ++j) {
-                for (long k = low[2]; k <= high[2]; ++k) {
-                    std::int64_t key = cellKey({i, j, k});
-                    featureCells_[key].emplace_back(0.0, static_cast<int>(f));
-                    cellOf.emplace(key, std::array<long, 3>{i, j, k});
-                }
-            }
-        }
-    }
-    for (auto& [key, list] : featureCells_) {
-        const std::array<long, 3>& cell = cellOf.at(key);
-        // Least and most sizes a feature gives in the cell (nearest and farthest places).
-        double best = global_;
-        for (auto& [least, f] : list) {
-            const FeatureSize& feature = features_[static_cast<size_t>(f)];
-            double near2 = 0.0, far2 = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                double lo = cell[k] * cellSize_, hi = lo + cellSize_, x = feature.xyz[k];
-                double dn = x < lo ? lo - x : (x > hi ? x - hi : 0.0);
-                double df = std::max(std::fabs(x - lo), std::fabs(x - hi));
-                near2 += dn * dn;
-                far2 += df * df;
-            }
-            least = feature.size + featureGrowth_ * std::sqrt(near2);
-            best = std::min(best, feature.size + featureGrowth_ * std::sqrt(far2));
-        }
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [best](const auto& entry) { return entry.first >= best; }),
-                   list.end());
-        std::sort(list.begin(), list.end());
-    }
-}
-
-double SizeField::featureSize(const Vec3& xyz) const {
-    if (featureCells_.empty()) return kInfinite;
-    std::array<long, 3> cell{};
-    for (int k = 0; k < 3; ++k) cell[k] = static_cast<long>(std::floor(xyz[k] / cellSize_));
-    auto found = featureCells_.find(cellKey(cell));
-    if (found == featureCells_.end()) return kInfinite;
-    double h = kInfinite;
-    for (const auto& [least, f] : found->second) {
-        if (least >= h) break;  // no later feature gives less
-        const FeatureSize& feature = features_[static_cast<size_t>(f)];
-        const double dx = xyz[0] - feature.xyz[0], dy = xyz[1] - feature.xyz[1],
-                     dz = xyz[2] - feature.xyz[2];
-        h = std::min(h, feature.size + featureGrowth_ * std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-    return h;
 }
 
 double SizeField::clampSize(double h) const {
@@ -311,14 +240,15 @@ double SizeField::clampSize(double h) const {
     return std::max(h, minimum_ > 0.0 ? minimum_ : global_ * 1e-6);
 }
 
-double SizeField::spaceSize(const Vec3& xyz) const {
+// feature: the features' size at xyz.
+double SizeField::spaceSize(const Vec3& xyz, double feature) const {
     double h = kInfinite;
     for (const auto& [p, s] : pointSizes_) h = std::min(h, s + growth_ * distance(xyz, p));
     for (const auto& map : spaceMaps_) {
         double s = map(xyz.data());
         if (std::isfinite(s) && s > 0.0) h = std::min(h, s);
     }
-    return std::min(h, featureSize(xyz));
+    return std::min(h, feature);
 }
 
 double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) const {
@@ -341,11 +271,12 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     double h = global_;
     auto fs = faceSizes_.find(face->id);
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
-    h = std::min(h, spaceSize(xyz));
+    const double feature = features_.at(xyz);
+    h = std::min(h, spaceSize(xyz, feature));
     // Where a feature makes the edges fine, a curved face must not be spanned by triangles
     // across its bend (a narrow half tube would come out flat): no larger than the radius.
     double k = 0.0;
-    if (featureSize(xyz) < global_ && evalCurvature(face, uv, &k) && k > 0.0) {
+    if (feature < global_ && evalCurvature(face, uv, &k) && k > 0.0) {
         h = std::min(h, std::max(1.0 / k, minimum_));
     }
     const FaceGeometry* geometry = nullptr;
@@ -366,7 +297,7 @@ double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature) const {
     double h = global_;
     auto es = edgeSizes_.find(edgeId);
     if (es != edgeSizes_.end()) h = std::min(h, es->second);
-    h = std::min(h, spaceSize(xyz));
+    h = std::min(h, spaceSize(xyz, features_.at(xyz)));
     if (parameters_.geometricMode != SizeMode::None && curvature > 0.0) {
         double radius = 1.0 / curvature;
         double angle = parameters_.angleCurve * kPi / 180.0;

@@ -2,13 +2,12 @@
 // maps and (geometric modes) the curvature of the surfaces.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "facetor/FacetorParameters.h"
+#include "facetor/FeatureIndex.h"
 #include "facetor/SurfaceMesh.h"
 
 struct lattix_sizemap_t;
@@ -21,13 +20,6 @@ struct FaceGeometry {
     double chordal = 0.0;  // 0: the session's
     double minSize = 0.0;  // 0: the session's
     double maxSize = 0.0;  // 0: no bound
-};
-
-/// A local size asked by the CAD's own shape at a place: the length of a short edge at its
-/// ends, or the width of a narrow face along its edges.
-struct FeatureSize {
-    Vec3 xyz{0.0, 0.0, 0.0};
-    double size = 0.0;
 };
 
 /// The feature sizes of cad below wanted: each edge shorter than wanted (but not than least)
@@ -57,10 +49,7 @@ public:
 
 private:
     double clampSize(double h) const;
-    double spaceSize(const Vec3& xyz) const;
-    double featureSize(const Vec3& xyz) const;
-    void indexFeatures(std::vector<FeatureSize> features);
-    std::int64_t cellKey(const std::array<long, 3>& cell) const;
+    double spaceSize(const Vec3& xyz, double feature) const;
     double curvatureSize(double curvature, const FaceGeometry* geometry) const;
 
     FacetorParameters parameters_;
@@ -73,13 +62,8 @@ private:
     std::vector<std::pair<Vec3, double>> pointSizes_;  // CAD vertices with a size
     std::vector<std::function<double(const double*)>> spaceMaps_;
     std::map<const lattix_cad_face_t*, int> faceTags_;
-    // Feature sizes spread with featureGrowth_, bucketed in cubic cells of side cellSize_:
-    // a cell lists the features that may give its smallest size somewhere inside it, each
-    // with the least size it can give there, in increasing order of that.
-    std::vector<FeatureSize> features_;
-    double featureGrowth_ = 0.3;
-    double cellSize_ = 1.0;
-    std::unordered_map<std::int64_t, std::vector<std::pair<double, int>>> featureCells_;
+    // Feature sizes spreading at least as fast as the gradation asks.
+    FeatureIndex features_;
 };
 
 }  // namespace lattix::facetor
