@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lumivex/BasicMeshTool.h"
+#include "overlap/internal/OverlapHelpers.h"
 #include "trellis/ToolObjects.h"
 
 namespace overlap_internal {
@@ -147,12 +148,19 @@ CVertexData* SplitFace(CTriangleData* face, const Vec3f& p, CSurfaceData* surfac
     return node;
 }
 
+// The target's faces now: during a series the face vector still names the faces removed by
+// earlier splits (perhaps freed), so the face set is read, in creation order.
+std::vector<CTriangleData*> CurrentFaces(CSurfaceData* target) {
+    if (target->m_FaceTable == nullptr) return target->m_FaceArray;
+    return FacesInCreationOrder(target->m_FaceTable);
+}
+
 // The face a point goes into (step 2 of the insertion).
 CTriangleData* ChooseFace(const Vec3f& p, CSurfaceData* target, DescendantLists* lists,
                           GHashTable* split, GHashTable* live, CTriangleData* start) {
     if (split == nullptr || live == nullptr || start == nullptr) {
-        // The face nearest p; the first of equal ones in face-vector order.
-        const std::vector<CTriangleData*>& faces = target->m_FaceArray;
+        // The face nearest p; the first of equal ones.
+        const std::vector<CTriangleData*> faces = CurrentFaces(target);
         std::vector<double> d(faces.size());
 #pragma omp parallel for schedule(static)
         for (long k = 0; k < long(faces.size()); ++k) d[size_t(k)] = Distance2(faces[size_t(k)], p);
@@ -173,7 +181,7 @@ CTriangleData* ChooseFace(const Vec3f& p, CSurfaceData* target, DescendantLists*
             const double d = Distance2(f, p);
             if (best == nullptr || d < bestD) best = f, bestD = d;
         }
-    return best != nullptr ? best : target->m_FaceArray.front();
+    return best != nullptr ? best : CurrentFaces(target).front();
 }
 
 }  // namespace
@@ -183,7 +191,9 @@ CVertexData* InsertPointIntoSurface(const Vec3f& p, CSurfaceData* target, Descen
                                     GHashTable* liveFaces, CTriangleData* startFace,
                                     double sizeHint, CUndo_CSurfaceData* undo) {
     // 1. Nothing to insert into.
-    if (target == nullptr || target->m_FaceArray.empty()) return nullptr;
+    if (target == nullptr || (target->m_FaceTable ? g_hash_table_size(target->m_FaceTable)
+                                                  : target->m_FaceArray.size()) == 0)
+        return nullptr;
 
     // 2. The face, 3. the reuse radius (squared) and 4. the nearest node of the face.
     CTriangleData* face = ChooseFace(p, target, lists, splitFaces, liveFaces, startFace);
