@@ -30,6 +30,14 @@ CEdgeData* SideEdgeAt(CTriangleData* f, CEdgeData* e, CVertexData* at) {
     return nullptr;
 }
 
+// True when the edge has a face that is not on `e`.
+bool HasFaceOff(const CEdgeData* x, const CEdgeData* e) {
+    for (CTriangleData* f : x->m_FaceArray)
+        if (std::find(e->m_FaceArray.begin(), e->m_FaceArray.end(), f) == e->m_FaceArray.end())
+            return true;
+    return false;
+}
+
 // Why the collapse of a onto b would free an edge or node that it still has to relink; empty
 // when it can go ahead.
 const char* CollapseRefusal(CVertexData* a, CVertexData* b, CEdgeData* e) {
@@ -37,7 +45,7 @@ const char* CollapseRefusal(CVertexData* a, CVertexData* b, CEdgeData* e) {
         CEdgeData* x = SideEdgeAt(f, e, a);
         CEdgeData* y = SideEdgeAt(f, e, b);
         if (x == nullptr || y == nullptr) return "a face on the edge has no side edge at an end";
-        if (x->m_FaceArray.size() < 2 || y->m_FaceArray.size() < 2)
+        if (!HasFaceOff(x, e) || !HasFaceOff(y, e))
             return "a side edge of a face on the edge has no other face";
     }
     for (CEdgeData* g : a->m_EdgeArray)
