@@ -19,8 +19,6 @@ constexpr int64_t kRejectedEdge = -999;
 // Corner angle (degrees) from which a node replacement is refused.
 constexpr double kReplaceAngleLimit = 170.0;
 
-using EdgeOfSurface = std::pair<CEdgeData*, CSurfaceData*>;
-
 // The side edge of the face that ends at `at` (not the edge `e` itself); null when none.
 CEdgeData* SideEdgeAt(CTriangleData* f, CEdgeData* e, CVertexData* at) {
     for (int i = 0; i < f->GetNodeCount(); ++i) {
@@ -73,44 +71,6 @@ bool Collapse(CVertexData* a, CVertexData* b, CSurfaceData* s, GHashTable* edges
     }
     ReplaceCVertexDataInCSurfaceData_change_data(a, b, s);
     return true;
-}
-
-// Rank of every edge of the surfaces: surface index, then the place in the surface's edge
-// order (faces, then slots).
-std::unordered_map<const CEdgeData*, size_t> EdgeRanks(CArray<CSurfaceData*>& surfaces) {
-    std::unordered_map<const CEdgeData*, size_t> rank;
-    for (int s = 0; s < surfaces.GetSize(); ++s) {
-        if (surfaces[s] == nullptr) continue;
-        std::vector<CEdgeData*> edges;
-        m_DataSurfaceTool.Surface_Edge_Array(surfaces[s], edges);
-        for (CEdgeData* e : edges) rank.emplace(e, rank.size());
-    }
-    return rank;
-}
-
-// The entries of an edge table in surface and edge order (entries of no surface last, in
-// the order of their end nodes' positions).
-std::vector<EdgeOfSurface> EdgesInOrder(GHashTable* table, CArray<CSurfaceData*>& surfaces) {
-    std::vector<EdgeOfSurface> list;
-    GHashTableIter it;
-    gpointer key = nullptr, value = nullptr;
-    g_hash_table_iter_init(&it, table);
-    while (g_hash_table_iter_next(&it, &key, &value))
-        list.emplace_back(static_cast<CEdgeData*>(key), static_cast<CSurfaceData*>(value));
-    const auto rank = EdgeRanks(surfaces);
-    auto key3 = [](const CEdgeData* e) {
-        const Vec3f& p = e->m_Vertex[0]->m_Position;
-        const Vec3f& q = e->m_Vertex[1]->m_Position;
-        return std::make_tuple(p.x, p.y, p.z, q.x, q.y, q.z);
-    };
-    std::sort(list.begin(), list.end(), [&](const EdgeOfSurface& u, const EdgeOfSurface& v) {
-        const auto ru = rank.find(u.first), rv = rank.find(v.first);
-        const size_t a = ru == rank.end() ? SIZE_MAX : ru->second;
-        const size_t b = rv == rank.end() ? SIZE_MAX : rv->second;
-        if (a != b) return a < b;
-        return key3(u.first) < key3(v.first);
-    });
-    return list;
 }
 
 double Length2(const CEdgeData* e) {

@@ -297,4 +297,48 @@ public:
                                                    GHashTable* edges, double distance, CView* view,
                                                    bool updateStatus, CUndo_CSurfaceData* undo,
                                                    bool showProgress);
+
+    /// \name Imprinting boundary points and edge crossings (OverlapErrorFunction_Imprint.cpp)
+    /// `edges` maps a border edge to the surface holding it; edges of the target are ignored.
+    /// A target index that names no surface writes a log line and changes nothing. Points go
+    /// in by point insertion (a node of the face within a tenth of the shortest edge is
+    /// reused and moved); vectors are rebuilt; the status is refreshed at the end with
+    /// `updateStatus`; progress with `showProgress` (9 and 8 steps).
+    /// The end nodes of the table's edges are imprinted into the target (first onto its
+    /// nearest edges with `snap`); each new node takes its source node's position, and with
+    /// `move` the source node is first moved onto the target (recorded).
+    static void OverlapFunction_InsertAllEdgePoint(CArray<CSurfaceData*>& surfaces,
+                                                   GHashTable* edges, const int& target, bool snap,
+                                                   bool move, CView* view, bool updateStatus,
+                                                   CUndo_CSurfaceData* undo, bool showProgress);
+    /// Near-vertex mode: every target node closer than `distance` to an edge of the table (the
+    /// first such edge) is projected onto it, the foot inserted into that edge's surface (or
+    /// the surfaces of its edge record); the node (and its coincident nodes) then moves to the
+    /// foot, or with `keepTarget` the new node takes the node's position. Edge-section mode:
+    /// the closest points of each source and target edge pair closer than `distance`
+    /// (strictly), both farther than 0.001 squared from their edges' ends, go into both sides.
+    static void OverlapFunction_InsertNearEdgePointAndEdge(
+        CArray<CSurfaceData*>& surfaces, GHashTable* edges, const int& target, double distance,
+        bool edgeSections, bool keepTarget, CView* view, bool updateStatus,
+        CUndo_CSurfaceData* undo, bool showProgress);
+    /// The points where edges of error faces cross faces of other surfaces (at least
+    /// min(0.001 x smallest shortest edge, 1e-6) from the edge's ends) split the nearest face
+    /// of both surfaces in three. Relations rebuilt and the status refreshed. No undo.
+    static void OverlapFunction_InsertEdgeFaceSection(CArray<CSurfaceData*>& surfaces, CView* view);
+
+    /// \name Feature-edge projection onto the cavity (OverlapErrorFunction_ProjectFeatures.cpp)
+    /// The feature edges of surface `source` (two faces, one in error, meeting at
+    /// `featureAngle` degrees or more) whose two ends lie nearer surface `target` than any
+    /// other shown surface, the sum of the two distances within `tolerance`, are imprinted
+    /// into the target: their end points, near nodes and near edge sections, then short edges
+    /// merged. Nothing for a pair of equal indices or a hidden or CAD-not-meshed surface; an
+    /// index outside the array writes a log line and changes nothing.
+    static void ProjectEdgeToCavity(CArray<CSurfaceData*>& surfaces, int source, int target,
+                                    double featureAngle, double tolerance, CView* view,
+                                    CUndo_CSurfaceData* undo);
+    /// ProjectEdgeToCavity for every ordered pair of surfaces, one progress step per pair
+    /// (pairs of a surface with itself included).
+    static void AutoProjectFeatureEdgeToCavity(CArray<CSurfaceData*>& surfaces, double featureAngle,
+                                               double tolerance, CView* view,
+                                               CUndo_CSurfaceData* undo);
 };

@@ -51,17 +51,6 @@ void RecomputeNormals(CSurfaceData* s) {
         m_DataTriangleTool.CalCulate_Face_Normal(faces[size_t(k)]);
 }
 
-// The nearest point of the kd-tree, the lowest index among equally near ones.
-bool NearestByIndex(ANNKdTree_Vexel_Base& tree, const Vec3f& q, int& index, double& d2) {
-    if (!tree.SearchANNNearPoint_FindKNearstPoint(q, index, d2)) return false;
-    std::vector<int> ties;
-    std::vector<double> distances;
-    if (tree.SearchANNNearPoint_basedOnDistance(q, ties, distances, std::sqrt(d2), 4))
-        for (size_t k = 0; k < ties.size(); ++k)
-            if (distances[k] <= d2 && ties[k] < index) index = ties[k];
-    return true;
-}
-
 // Moves a node after recording it.
 void MoveNode(CVertexData* node, CSurfaceData* s, const Vec3f& to, CUndo_CSurfaceData* undo) {
     if (undo != nullptr) undo->AddStep(node, s);
