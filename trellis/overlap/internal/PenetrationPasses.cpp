@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lumivex/BasicMeshTool.h"
+#include "overlap/internal/OverlapHelpers.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 #include "trellis/GeometryPrimitives.h"
 #include "trellis/GtsDataTool.h"
