@@ -145,15 +145,10 @@ TEST(ProjectEdgeToCavity, TheDriverStepRangesOverTheOrderedPairsAndDoesNothingWi
     const Geometry before = GeometryOf(box.get());
     COverlapErrorFunction::AutoProjectFeatureEdgeToCavity(surfaces, 60.0, 0.05, &host.view,
                                                           nullptr);
-    // A range of one pair, reached in full.
+    // One pair (the surface with itself): its one step fills the bar (a step per percent).
     ASSERT_EQ(host.view.Count(hostview::MSG_PROGRESS_START), 1);
-    int range = 0;
-    LPARAM reached = 0;
-    for (const auto& m : host.view.Messages()) {
-        if (m.message == hostview::MSG_PROGRESS_START) range = m.range;
-        if (m.message == hostview::MSG_PROGRESS_STEP) reached = m.lParam;
-    }
-    EXPECT_EQ(range, 1);
-    EXPECT_EQ(reached, 100);
+    EXPECT_EQ(host.view.Messages()[0].text,
+              CString::FromUtf8("Auto project the feature edge to cavity ..."));
+    EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_STEP), 100);
     EXPECT_EQ(GeometryOf(box.get()), before);
 }
