@@ -104,7 +104,7 @@ TEST(ImprintPasses, BorderCrossingsGoIntoBothSurfacesExceptNearAnEdgeEnd) {
 
 TEST(ImprintPasses, FeatureNodesSnapOntoANearFeatureEdgeOnlyWithinTheTolerance) {
     // B's corners (1 + d, 0.3, 0) and (1 + d, 0.7, 0) lie d from A's edge x = 1, z = 0.
-    const double tolerance = 0.01;
+    const double tolerance = 0.0078125;  // 2^-7: 1 + tolerance - 1 is exactly the tolerance
     for (const double d : {tolerance, 0.9 * tolerance}) {
         SCOPED_TRACE(d);
         SurfacePtr a = UnitBox({0, 0, 0});
