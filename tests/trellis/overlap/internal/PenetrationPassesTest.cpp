@@ -131,3 +131,18 @@ TEST(PenetrationPasses, FacesInsideAnotherBoxAreProjectedOntoItsFacingFaces) {
         EXPECT_NEAR(step.m_pVertex->m_Position.x, 1.0, 1e-12);
     }
 }
+
+TEST(PenetrationPasses, ANodeMovedByAnEarlierPairIsFoundWhereItIsNow) {
+    // t = 0.004. The floor's node P (no feature edge) snaps onto the cube's corner (three)
+    // 0.0032 away; the later triangle (facing down) has its node R within t of P's new place
+    // only, and faces the cube's corner too closely to snap onto it directly.
+    SurfacePtr floor = FloorTriangle();
+    SurfacePtr cube = fixtures::CubeAt(0.003, 0.001, 0.0);
+    SurfacePtr late = TiltedTriangle({0.0065, 0.001, 0.0005}, 0, -1, false);
+    CArray<CSurfaceData*> surfaces = Related({floor.get(), cube.get(), late.get()});
+    CVertexData* p = floor->m_VertexArray[0];
+    CVertexData* r = late->m_VertexArray[0];
+    AutoFix_SnapFacingNodes(surfaces, 0.004, 60.0, nullptr);
+    EXPECT_EQ(p->m_Position, Vec3f(0.003, 0.001, 0.0));
+    EXPECT_EQ(r->m_Position, p->m_Position);
+}
