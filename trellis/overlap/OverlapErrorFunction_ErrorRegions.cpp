@@ -10,6 +10,8 @@
 #include "trellis/OverlapErrorFunction.h"
 #include "trellis/ToolObjects.h"
 
+using overlap_internal::IsErrorFace;
+
 namespace {
 
 using overlap_internal::FacesInCreationOrder;
@@ -23,13 +25,6 @@ constexpr double kBestMatchAngle = 5.0;
 // Half-length of the line an edge stands for, in edge lengths, when measuring the direction
 // from the edge into its face.
 constexpr double kLineReach = 1000.0;
-
-// The status refresh leaves 0 or kCrossingBit in the attach word; -1 is the data model's
-// initial value and a relation's "no record", never a crossing mark.
-bool IsErrorFace(const CTriangleData* f) {
-    return (f->m_RegionFlag & CTriangleData::kOverlapRegion) != 0 ||
-           (f->m_AttachData >= 0 && (f->m_AttachData & COverlapErrorFunction::kCrossingBit) != 0);
-}
 
 // The direction from the edge's line to the node, in the plane of the edge and the node.
 Vec3f DirectionIntoFace(const CEdgeData* e, const CVertexData* x) {

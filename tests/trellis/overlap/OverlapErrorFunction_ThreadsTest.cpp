@@ -68,3 +68,49 @@ TEST(OverlapRepairPasses, OneOrEightThreadsGiveTheSameSurfacesAndUndoSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The projection of box edges onto floors below them (two boxes, one floor each) and the
+// edge-face crossings of two overlapping boxes, with the given number of threads.
+Outcome RunImprintPasses(int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    std::vector<SurfacePtr> owned;
+    for (int k = 0; k < 2; ++k) {
+        const double x = 3.0 * k;
+        owned.push_back(UnitBox({x, 0, 0}));
+        owned.push_back(MakeSurface({{x - 0.5, -0.5, -0.005},
+                                     {x + 1.5, -0.5, -0.005},
+                                     {x + 1.5, 1.5, -0.005},
+                                     {x - 0.5, 1.5, -0.005}},
+                                    {{0, 1, 2}, {0, 2, 3}}));
+        MarkOverlap(owned[owned.size() - 2]->m_FaceArray);
+    }
+    owned.push_back(UnitBox({0, 5, 0}));
+    owned.push_back(UnitBox({0.5, 5.3, 0.2}));
+    MarkOverlap(owned.back()->m_FaceArray);
+    std::vector<CSurfaceData*> list;
+    for (const SurfacePtr& s : owned) list.push_back(s.get());
+    CArray<CSurfaceData*> surfaces = Related(list);
+    CUndo_CSurfaceData undo;
+    COverlapErrorFunction::AutoProjectFeatureEdgeToCavity(surfaces, 60.0, 0.05, nullptr, &undo);
+    COverlapErrorFunction::OverlapFunction_InsertEdgeFaceSection(surfaces, nullptr);
+    Outcome outcome;
+    for (CSurfaceData* s : list) {
+        EXPECT_EQ(fixtures::CheckRelations(s), "");
+        outcome.surfaces.push_back(GeometryOf(s));
+    }
+    outcome.steps = StepsOf(undo, surfaces);
+    omp_set_num_threads(saved);
+    return outcome;
+}
+
+}  // namespace
+
+TEST(OverlapRepairPasses, ImprintingPassesGiveTheSameSurfacesAndStepsWithOneOrEightThreads) {
+    const Outcome one = RunImprintPasses(1);
+    const Outcome eight = RunImprintPasses(8);
+    EXPECT_FALSE(one.steps.empty());
+    EXPECT_TRUE(one == eight);
+}

@@ -246,4 +246,99 @@ public:
                                                                CView* view, bool unused,
                                                                CUndo_CSurfaceData* undo,
                                                                GHashTable* exclude);
+
+    /// \name Feature lines and corners (OverlapErrorFunction_FeatureLines.cpp)
+    /// A feature edge has exactly two faces whose unit normals make `featureAngle` degrees or
+    /// more.
+    /// A new table (caller destroys) mapping every node of a feature edge of the taking-part
+    /// surfaces to GINT_TO_POINTER of the number of the first feature edge that reaches it
+    /// (feature edges numbered 1, 2, ... per surface in edge order: faces, then slots). Face
+    /// normals are recomputed; a node where two feature edges of different numbers meet gets
+    /// its mark byte set (a corner), and feature edges keep their mark byte set; attach words
+    /// are put back. `secondAngle` is accepted for the callers' sake and not used.
+    static GHashTable* FindCornerVertex(CArray<CSurfaceData*>& surfaces, double featureAngle,
+                                        double secondAngle);
+    /// A new table (node -> node, caller destroys) of the end nodes of every edge without
+    /// exactly two faces or whose faces make `featureAngle` degrees or more, with every
+    /// member of their vertex records (a vertex relation built just before).
+    static GHashTable* FindFeatureVertex(CArray<CSurfaceData*>& surfaces, double featureAngle,
+                                         VertexRecords& vertices);
+    /// The largest, over the members of the node's vertex record (or the node alone without
+    /// one), of the sum of the face-to-face angles (degrees) of its edges with two faces or
+    /// more; 0.0 at least. `unused` is accepted for the callers' sake and not used.
+    static double CreateCVertexDataFeatureAngle(CVertexData* node, VertexRecords& vertices,
+                                                bool unused);
+    /// Sends MSG_SHOW_POINT to g_pOverlapView with a copy of the point and the record {1, 1};
+    /// nothing without a view.
+    static void SendOverlapDebugPoint(Vec3f point);
+
+    /// \name Close-edge merging (OverlapErrorFunction_MergeEdges.cpp)
+    /// `edges` maps an edge to the surface holding it.
+    /// Collapses the edge a-b onto b: the faces on it go, a's edges and faces move to b, and
+    /// the side edges at a merge into those at b and leave `edges` (so does the collapsed
+    /// edge). Nothing for null arguments, a equal to b or no edge between them; refused, with
+    /// one log line and nothing changed, when a side edge of a face on the edge has no other
+    /// face or a has no face besides those on the edge. Vectors left to the caller.
+    static void CollapseEdgeToNode(CVertexData* a, CVertexData* b, CSurfaceData* surface,
+                                   GHashTable* edges);
+    /// Collapses every edge of `edges` no longer than `distance`, shortest first (equal
+    /// lengths in surface and edge order), removing each from the table; coincident nodes of
+    /// other surfaces (vertex records of flagged nodes) collapse with it. Rebuilds vectors and
+    /// relations; refreshes the status before the work with `updateFirst`, else after it.
+    static void OverlapFunction_MergeCloseEdge(CArray<CSurfaceData*>& surfaces, GHashTable* edges,
+                                               double distance, CView* view, bool updateFirst);
+    /// Node-wise: each end node of the table's edges (in surface and node order) is merged
+    /// with its first neighbour in the table within `distance`, by the angle-guarded node
+    /// replacement (170 degrees), together with the coincident nodes of other surfaces; a
+    /// merged node is not looked at again. Sweeps repeat while the last attempt of a sweep
+    /// succeeded. Undo steps into `undo`; the status is refreshed at the end with
+    /// `updateStatus`; progress of 5 steps on the view with `showProgress`.
+    static void OverlapFunction_MergeCloseEdge_fix(CArray<CSurfaceData*>& surfaces,
+                                                   GHashTable* edges, double distance, CView* view,
+                                                   bool updateStatus, CUndo_CSurfaceData* undo,
+                                                   bool showProgress);
+
+    /// \name Imprinting boundary points and edge crossings (OverlapErrorFunction_Imprint.cpp)
+    /// `edges` maps a border edge to the surface holding it; edges of the target are ignored.
+    /// A target index that names no surface writes a log line and changes nothing. Points go
+    /// in by point insertion (a node of the face within a tenth of the shortest edge is
+    /// reused and moved); vectors are rebuilt; the status is refreshed at the end with
+    /// `updateStatus`; progress with `showProgress` (9 and 8 steps).
+    /// The end nodes of the table's edges are imprinted into the target (first onto its
+    /// nearest edges with `snap`); each new node takes its source node's position, and with
+    /// `move` the source node is first moved onto the target (recorded).
+    static void OverlapFunction_InsertAllEdgePoint(CArray<CSurfaceData*>& surfaces,
+                                                   GHashTable* edges, const int& target, bool snap,
+                                                   bool move, CView* view, bool updateStatus,
+                                                   CUndo_CSurfaceData* undo, bool showProgress);
+    /// Near-vertex mode: every target node closer than `distance` to an edge of the table (the
+    /// first such edge) is projected onto it, the foot inserted into that edge's surface (or
+    /// the surfaces of its edge record); the node (and its coincident nodes) then moves to the
+    /// foot, or with `keepTarget` the new node takes the node's position. Edge-section mode:
+    /// the closest points of each source and target edge pair closer than `distance`
+    /// (strictly), both farther than 0.001 squared from their edges' ends, go into both sides.
+    static void OverlapFunction_InsertNearEdgePointAndEdge(
+        CArray<CSurfaceData*>& surfaces, GHashTable* edges, const int& target, double distance,
+        bool edgeSections, bool keepTarget, CView* view, bool updateStatus,
+        CUndo_CSurfaceData* undo, bool showProgress);
+    /// The points where edges of error faces cross faces of other surfaces (at least
+    /// min(0.001 x smallest shortest edge, 1e-6) from the edge's ends) split the nearest face
+    /// of both surfaces in three. Relations rebuilt and the status refreshed. No undo.
+    static void OverlapFunction_InsertEdgeFaceSection(CArray<CSurfaceData*>& surfaces, CView* view);
+
+    /// \name Feature-edge projection onto the cavity (OverlapErrorFunction_ProjectFeatures.cpp)
+    /// The feature edges of surface `source` (two faces, one in error, meeting at
+    /// `featureAngle` degrees or more) whose two ends lie nearer surface `target` than any
+    /// other shown surface, the sum of the two distances within `tolerance`, are imprinted
+    /// into the target: their end points, near nodes and near edge sections, then short edges
+    /// merged. Nothing for a pair of equal indices or a hidden or CAD-not-meshed surface; an
+    /// index outside the array writes a log line and changes nothing.
+    static void ProjectEdgeToCavity(CArray<CSurfaceData*>& surfaces, int source, int target,
+                                    double featureAngle, double tolerance, CView* view,
+                                    CUndo_CSurfaceData* undo);
+    /// ProjectEdgeToCavity for every ordered pair of surfaces, one progress step per pair
+    /// (pairs of a surface with itself included).
+    static void AutoProjectFeatureEdgeToCavity(CArray<CSurfaceData*>& surfaces, double featureAngle,
+                                               double tolerance, CView* view,
+                                               CUndo_CSurfaceData* undo);
 };

@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "corvane/DataModel.h"
@@ -13,12 +14,22 @@
 #include "mfc/String.h"
 #include "trellis/OverlapErrorFunction.h"
 
+class ANNKdTree_Vexel_Base;
+
 namespace overlap_internal {
 
 /// A surface that takes part in the relations: present and not a CAD object waiting for
 /// meshing.
 inline bool TakesPart(const CSurfaceData* surface) {
     return surface != nullptr && surface->m_State != CSurfaceData::kCadNotMeshed;
+}
+
+/// A face in error: the overlap-region bit, or kCrossingBit in an attach word holding a status
+/// value (the refresh leaves 0 or kCrossingBit; -1 is the initial value and a relation's "no
+/// record", never a crossing mark).
+inline bool IsErrorFace(const CTriangleData* f) {
+    return (f->m_RegionFlag & CTriangleData::kOverlapRegion) != 0 ||
+           (f->m_AttachData >= 0 && (f->m_AttachData & COverlapErrorFunction::kCrossingBit) != 0);
 }
 
 /// The member of the record that belongs to surface s; null when none.
@@ -89,6 +100,18 @@ private:
 /// Rebuilds the face and node vectors of every taking-part surface from its face set, and,
 /// with `relations`, its relations (rebuilt from scratch), one surface per thread.
 void RebuildSurfaces(CArray<CSurfaceData*>& surfaces, bool relations);
+
+/// An entry of an edge table: the edge and the surface that holds it.
+using EdgeOfSurface = std::pair<CEdgeData*, CSurfaceData*>;
+
+/// The entries of an edge table (edge -> surface) in surface and edge order (each surface's
+/// faces, then slots); edges of no surface of the array last, by their end nodes' positions.
+std::vector<EdgeOfSurface> EdgesInOrder(GHashTable* table, CArray<CSurfaceData*>& surfaces);
+
+/// The nearest point of the kd-tree to q and its squared distance, the lowest index among
+/// equally near ones (so that ties do not depend on the tree's inner order). False without a
+/// tree.
+bool NearestByIndex(ANNKdTree_Vexel_Base& tree, const Vec3f& q, int& index, double& d2);
 
 /// True when the table holds the key (false for a null table).
 inline bool Holds(GHashTable* table, const void* key) {
