@@ -30,9 +30,10 @@ struct Selected {
     }
 };
 
-// Writes one face's vertices, normal and colour at slot `at` (in faces) of its arrays.
-void EmitFace(const CSolidDataNew& solid, const solid_internal::CellFace& face, int at,
-              float* vertices, float* normals, uint8_t* colours, uint32_t colour) {
+// Writes one face's vertices, normal and colour at slot `at` (in faces) of its arrays and
+// returns the unit normal.
+Vec3f EmitFace(const CSolidDataNew& solid, const solid_internal::CellFace& face, int at,
+               float* vertices, float* normals, uint8_t* colours, uint32_t colour) {
     const std::vector<Vec3f>& points = *solid.m_VertexDataVector;
     const int n = face.count;
     Vec3f p[4];
@@ -56,6 +57,7 @@ void EmitFace(const CSolidDataNew& solid, const solid_internal::CellFace& face, 
             c[2] = (colour >> 16) & 0xFF;
         }
     }
+    return normal;
 }
 
 // Uploads a client array into a buffer object, frees it and stores the id.
@@ -68,8 +70,17 @@ void ToBuffer(T*& array, int64_t count, uint32_t& id) {
     array = nullptr;
 }
 
+// Colouring by quality instead of by domain, with optional leader lines.
+struct QualityColours {
+    const float* quality;
+    float w, minimum;
+    CArray<CDataProjectLeaderLine, CDataProjectLeaderLine&>* leaders;
+    double leaderLength;
+};
+
 // Builds the solid's display data from a selection.
-void Emit(CSolidDataNewImplement& tool, CSolidDataNew& solid, Selected& sel) {
+void Emit(CSolidDataNewImplement& tool, CSolidDataNew& solid, Selected& sel,
+          const QualityColours* byQuality = nullptr) {
     tool.ClearArrayData(&solid);
     const int64_t t = sel.triangles, q = sel.quads;
     solid.m_TriangleCount = sel.triangles;
@@ -78,30 +89,54 @@ void Emit(CSolidDataNewImplement& tool, CSolidDataNew& solid, Selected& sel) {
     solid.m_TriVertex = new float[9 * t];
     solid.m_QuadNormal = new float[12 * q];
     solid.m_QuadVertex = new float[12 * q];
-    if (GetDomainCorrespondIndex(solid.m_DomainCode) != kMouldKind) {
+    if (byQuality || GetDomainCorrespondIndex(solid.m_DomainCode) != kMouldKind) {
         solid.m_TriColor = new uint8_t[9 * t];
         solid.m_QuadColor = new uint8_t[12 * q];
     }
     const bool hotSolid = solid.IsHotRunner();
     const uint8_t* shown = sel.cellMarks.GetData();
     const uint32_t* mask = sel.faceMasks.GetData();
-    int tri = 0, quad = 0;
-    solid_internal::ForEachCellInMaskOrder(
-        solid, [&](CSolidBasicCell& c, const int32_t*, int type, size_t g) {
-            if (!shown[g] || mask[g] == 0) return;
-            const uint32_t colour = m_DataSurfaceTool.GetDomainCorrespondColor(
+    const int cellCount = sel.cellMarks.GetSize();
+    if (byQuality && byQuality->leaders) {
+        int lines = 0;
+        for (int g = 0; g < cellCount; ++g) lines += shown[g] && mask[g] != 0;
+        byQuality->leaders->SetSize(lines, -1);
+    }
+    int tri = 0, quad = 0, line = 0;
+    solid_internal::ForEachCellInMaskOrder(solid, [&](CSolidBasicCell& c, const int32_t*, int type,
+                                                      size_t g) {
+        if (static_cast<int>(g) >= cellCount || !shown[g] || mask[g] == 0) return;
+        uint32_t colour;
+        if (byQuality) {
+            unsigned char rgb[3];
+            tool.CalculteCorrespondColoer(byQuality->quality[g], byQuality->w, byQuality->minimum,
+                                          rgb);
+            colour = rgb[0] | (rgb[1] << 8) | (uint32_t(rgb[2]) << 16);
+        } else {
+            colour = m_DataSurfaceTool.GetDomainCorrespondColor(
                 solid.m_DomainCode, solid.m_bRunner != 0, !(c.IsHotRunner() || hotSolid));
-            for (int f = 0; f < solid_internal::FaceCountOf(type); ++f) {
-                if (!(mask[g] & (1u << f))) continue;
-                const solid_internal::CellFace face = solid_internal::FaceOf(c, f);
-                if (face.count == 3 && tri < t)
-                    EmitFace(solid, face, tri++, solid.m_TriVertex, solid.m_TriNormal,
-                             solid.m_TriColor, colour);
-                else if (face.count == 4 && quad < q)
-                    EmitFace(solid, face, quad++, solid.m_QuadVertex, solid.m_QuadNormal,
-                             solid.m_QuadColor, colour);
-            }
-        });
+        }
+        Vec3f direction(0, 0, 0);
+        for (int f = 0; f < solid_internal::FaceCountOf(type); ++f) {
+            if (!(mask[g] & (1u << f))) continue;
+            const solid_internal::CellFace face = solid_internal::FaceOf(c, f);
+            if (face.count == 3 && tri < t)
+                direction += EmitFace(solid, face, tri++, solid.m_TriVertex, solid.m_TriNormal,
+                                      solid.m_TriColor, colour);
+            else if (face.count == 4 && quad < q)
+                direction += EmitFace(solid, face, quad++, solid.m_QuadVertex, solid.m_QuadNormal,
+                                      solid.m_QuadColor, colour);
+        }
+        if (!byQuality || !byQuality->leaders || line >= byQuality->leaders->GetSize()) return;
+        if (direction.lengthSquared() == 0.0)
+            direction = Vec3f(1, 0, 0);
+        else
+            direction.normalize();
+        const Vec3f centre = tool.CalculateCellCenterid(solid.m_VertexDataVector, &c);
+        CDataProjectLeaderLine& leader = (*byQuality->leaders)[line++];
+        leader.m_Point[0] = centre * m_AddInDisplayScale;
+        leader.m_Point[1] = (centre + direction * byQuality->leaderLength) * m_AddInDisplayScale;
+    });
     if (!m_is_vbo_use) return;
     ToBuffer(solid.m_TriNormal, 9 * t, solid.m_VboId[2]);
     ToBuffer(solid.m_QuadNormal, 12 * q, solid.m_VboId[3]);
@@ -153,4 +188,62 @@ void CSolidDataNewImplement::ExtractInputRangeDisplayMesh(CArray<CSolidDataNew*>
     for (int i = 0; i < solids.GetSize(); ++i)
         if (solids[i] && solids[i]->m_bShow)
             ExtractInputRangeDisplayMesh(solids[i], xUpper, xLower, yUpper, yLower, zUpper, zLower);
+}
+
+void CSolidDataNewImplement::CalculteCorrespondColoer(float value, float w, float minimum,
+                                                      unsigned char* rgb) {
+    const float t = value - minimum;
+    // A zero band (maximum equal to minimum) is the top of the scale; testing before the
+    // division also keeps NaN and huge ratios away from the integer conversion.
+    const float bands = w > 0.0f ? t / w : 4.0f;
+    int i = 4, f = 0;
+    if (!(bands >= 0.0f))
+        i = 0;
+    else if (bands < 4.0f) {
+        i = static_cast<int>(bands);
+        f = static_cast<int>((t - static_cast<float>(i) * w) / w * 255.0f) & 0xFF;
+    }
+    const int fall = 255 - f;
+    const int table[4][3] = {{0, f, 255}, {0, 255, fall}, {f, 255, 0}, {255, fall, 0}};
+    const int red[3] = {255, 0, 0};
+    const int* c = i < 4 ? table[i] : red;
+    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<unsigned char>(c[k]);
+}
+
+namespace {
+
+// The quality selection and emission shared by both overloads.
+void ExtractForQuality(CSolidDataNewImplement& tool, CSolidDataNew* solid, const double box[6],
+                       float* quality, float maximum, float minimum,
+                       CArray<CDataProjectLeaderLine, CDataProjectLeaderLine&>* leaders,
+                       double leaderLength) {
+    if (!solid) return;
+    Selected sel;
+    tool.Pre_ExtractWithInputRangeDisplayMesh_For_Quality(
+        solid, box[0], box[1], box[2], box[3], box[4], box[5], sel.cellIndex, sel.nodeMarks,
+        sel.cellMarks, sel.faceMasks, quality, maximum, minimum, sel.triangles, sel.quads);
+    const float w = static_cast<float>(static_cast<double>(maximum - minimum) * 0.25);
+    const QualityColours colours{quality, w, minimum, leaders, leaderLength};
+    Emit(tool, *solid, sel, &colours);
+}
+
+}  // namespace
+
+void CSolidDataNewImplement::ExtractInputRangeDisplayMesh_For_Quality(
+    CSolidDataNew* solid, double xUpper, double xLower, double yUpper, double yLower, double zUpper,
+    double zLower, float* quality, float maximum, float minimum) {
+    const double box[6] = {xUpper, xLower, yUpper, yLower, zUpper, zLower};
+    ExtractForQuality(*this, solid, box, quality, maximum, minimum, nullptr, 0.0);
+}
+
+void CSolidDataNewImplement::ExtractInputRangeDisplayMesh_For_Quality(
+    CSolidDataNew* solid, double xUpper, double xLower, double yUpper, double yLower, double zUpper,
+    double zLower, float* quality, float maximum, float minimum,
+    CArray<CDataProjectLeaderLine, CDataProjectLeaderLine&>& leaders, double leaderLength) {
+    const double box[6] = {xUpper, xLower, yUpper, yLower, zUpper, zLower};
+    if (!solid) {
+        leaders.SetSize(0, -1);
+        return;
+    }
+    ExtractForQuality(*this, solid, box, quality, maximum, minimum, &leaders, leaderLength);
 }

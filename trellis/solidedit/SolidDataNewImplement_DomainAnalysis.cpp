@@ -9,6 +9,7 @@
 
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
+#include "lumivex/ANNTtool.h"
 #include "lumivex/PG3Data.h"
 #include "solid/internal/SolidCells.h"
 #include "trellis/SolidDataNewImplement.h"
@@ -69,6 +70,52 @@ void AppendSortedPass(CArray<CSolidDataNew*>& solids, Wanted wanted,
 
 int CSolidDataNewImplement::How_Many_Group_Solid(CSolidDataNew* solid) {
     return CheckSolidGroup(solid);
+}
+
+bool CSolidDataNewImplement::CheckSolidConnect_ForFlowDomain(CArray<CSolidDataNew*>& solids) {
+    // Every part cavity joins the one group; a cavity that falls apart fails at once.
+    std::vector<CSolidDataNew*> group;
+    double extent = 0;
+    for (int i = 0; i < solids.GetSize(); ++i) {
+        CSolidDataNew* s = solids[i];
+        if (!s || GetDomainCorrespondIndex(s->m_DomainCode) != kPartKind) continue;
+        if (How_Many_Group_Solid(s) > 1) return false;
+        const double e = MinDialogLength(s);
+        extent = group.empty() ? e : std::min(extent, e);
+        group.push_back(s);
+    }
+    if (group.size() < 2) return true;
+    // One pool of all cavity nodes; owner[k] is the solid pooled node k came from.
+    std::vector<Vec3f> pool;
+    std::vector<size_t> owner;
+    for (size_t g = 0; g < group.size(); ++g) {
+        if (!group[g]->m_VertexDataVector) continue;
+        for (const Vec3f& p : *group[g]->m_VertexDataVector) {
+            pool.push_back(p);
+            owner.push_back(g);
+        }
+    }
+    ANNTree* tree = ANNTtool::MakeAnnTool(pool);
+    const double radius2 = extent * extent;
+    bool connected = true;
+    std::vector<int> found;
+    for (size_t g = 0; g < group.size() && connected; ++g) {
+        // A solid's own nodes are no partners: a lone fine mesh would always pass otherwise.
+        bool touches = false;
+        const std::vector<Vec3f>* nodes = group[g]->m_VertexDataVector;
+        for (size_t n = 0; nodes && n < nodes->size() && !touches; ++n) {
+            const int count =
+                ANNTtool::AnnSearchClosePt(tree, (*nodes)[n], radius2, 1, nullptr, nullptr);
+            if (count < 2) continue;
+            found.assign(static_cast<size_t>(count), -1);
+            ANNTtool::AnnSearchClosePt(tree, (*nodes)[n], radius2, count, found.data(), nullptr);
+            for (int k : found)
+                if (k >= 0 && owner[static_cast<size_t>(k)] != g) touches = true;
+        }
+        connected = touches;
+    }
+    ANNTtool::DestroyANNkdtree(tree);
+    return connected;
 }
 
 bool CSolidDataNewImplement::IsThisDomainExist(CArray<CSolidDataNew*>& solids, int kind) {

@@ -168,3 +168,95 @@ TEST(ExtractDisplayMesh, BufferObjectsReplaceTheClientArrays) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> Colour(CSolidDataNewImplement& tool, float value, float w, float minimum) {
+    unsigned char rgb[3] = {1, 2, 3};
+    tool.CalculteCorrespondColoer(value, w, minimum, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+TEST(QualityColours, FiveBandScaleAndDegenerateBand) {
+    CSolidDataNewImplement tool;
+    struct Case {
+        float value;
+        std::vector<int> rgb;
+    };
+    for (const Case& c :
+         {Case{0.0f, {0, 0, 255}}, Case{0.125f, {0, 127, 255}}, Case{0.25f, {0, 255, 255}},
+          Case{0.375f, {0, 255, 128}}, Case{0.5f, {0, 255, 0}}, Case{0.625f, {127, 255, 0}},
+          Case{0.75f, {255, 255, 0}}, Case{0.875f, {255, 128, 0}}, Case{1.0f, {255, 0, 0}}})
+        EXPECT_EQ(Colour(tool, c.value, 0.25f, 0.0f), c.rgb) << c.value;
+    // Maximum equal to minimum: red without dividing by the zero band (UBSan watches).
+    EXPECT_EQ(Colour(tool, 3.0f, 0.0f, 3.0f), (std::vector<int>{255, 0, 0}));
+    // Far past the top or NaN never reaches the integer conversion.
+    EXPECT_EQ(Colour(tool, 1e30f, 1e-30f, 0.0f), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Colour(tool, std::nanf(""), 0.25f, 0.0f), (std::vector<int>{0, 0, 255}));
+}
+
+std::vector<int> QuadColourAt(const CSolidDataNew* s, int face) {
+    const uint8_t* c = s->m_QuadColor + 12 * face;
+    return {c[0], c[1], c[2]};
+}
+
+TEST(ExtractForQuality, ColoursByCellRangeAndMouldSolids) {
+    CSolidDataNewImplement tool;
+    SolidPtr s;
+    s->m_DomainCode = 2;  // a mould: quality colours all the same
+    TwoHexahedra(s.get());
+    ASSERT_TRUE(tool.BuildRelation_New(s.get(), false));
+    float quality[2] = {0.0f, 0.5f};
+    tool.ExtractInputRangeDisplayMesh_For_Quality(s.get(), 10, -10, 10, -10, 10, -10, quality, 1.0f,
+                                                  0.0f);
+    ASSERT_EQ(s->m_QuadCount, 10);
+    ASSERT_NE(s->m_QuadColor, nullptr);
+    const std::vector<int> blue{0, 0, 255}, green{0, 255, 0};
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(QuadColourAt(s.get(), f), f < 5 ? blue : green) << f;
+    // The second cell outside the range: the first shows its face towards it.
+    tool.ExtractInputRangeDisplayMesh_For_Quality(s.get(), 10, -10, 10, -10, 10, -10, quality,
+                                                  0.25f, 0.0f);
+    EXPECT_EQ(s->m_QuadCount, 6);
+    // Maximum equal to minimum: only the cell of that quality, red.
+    tool.ExtractInputRangeDisplayMesh_For_Quality(s.get(), 10, -10, 10, -10, 10, -10, quality, 0.5f,
+                                                  0.5f);
+    ASSERT_EQ(s->m_QuadCount, 6);
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(QuadColourAt(s.get(), f), (std::vector<int>{255, 0, 0}));
+}
+
+TEST(ExtractForQuality, LeaderLinesPerShownCell) {
+    Setting<double> scale(m_AddInDisplayScale, 2.0);
+    CSolidDataNewImplement tool;
+    SolidPtr s;
+    s->m_DomainCode = -1;
+    TwoHexahedra(s.get());
+    ASSERT_TRUE(tool.BuildRelation_New(s.get(), false));
+    float quality[2] = {0.2f, 0.8f};
+    CArray<CDataProjectLeaderLine, CDataProjectLeaderLine&> leaders;
+    leaders.SetSize(5);
+    tool.ExtractInputRangeDisplayMesh_For_Quality(s.get(), 10, -10, 10, -10, 10, -10, quality, 1.0f,
+                                                  0.0f, leaders, 3.0);
+    ASSERT_EQ(leaders.GetSize(), 2);
+    // Each cell hides its face towards the other, so it points away from it; ends scaled.
+    const auto expect = [&](int k, const Vec3f& start, const Vec3f& end) {
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_DOUBLE_EQ(leaders[k].m_Point[0][a], start[a]) << k << " " << a;
+            EXPECT_NEAR(leaders[k].m_Point[1][a], end[a], 1e-9) << k << " " << a;
+        }
+    };
+    expect(0, Vec3f(1, 1, 1), Vec3f(1 - 6, 1, 1));
+    expect(1, Vec3f(3, 1, 1), Vec3f(3 + 6, 1, 1));
+    // One cell alone: its six normals cancel, so the line runs along +x.
+    quality[1] = 2.0f;
+    tool.ExtractInputRangeDisplayMesh_For_Quality(s.get(), 10, -10, 10, -10, 10, -10, quality, 1.0f,
+                                                  0.0f, leaders, 3.0);
+    ASSERT_EQ(leaders.GetSize(), 1);
+    expect(0, Vec3f(1, 1, 1), Vec3f(1 + 6, 1, 1));
+    // A range upside down shows nothing and leaves no lines.
+    tool.ExtractInputRangeDisplayMesh_For_Quality(s.get(), 10, -10, 10, -10, 10, -10, quality, 0.0f,
+                                                  1.0f, leaders, 3.0);
+    EXPECT_EQ(s->m_TriangleCount + s->m_QuadCount, 0);
+    EXPECT_EQ(leaders.GetSize(), 0);
+}
+
+}  // namespace

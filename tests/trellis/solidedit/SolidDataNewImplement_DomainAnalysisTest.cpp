@@ -185,3 +185,51 @@ TEST(Sort_PRMCN, PartsMouldsCoolingHeatersThenTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box of unit tetrahedra cubes (TetBox) moved by `at`, with the domain code given.
+CSolidDataNew* MovedTetBox(int code, int nx, const Vec3f& at) {
+    CSolidDataNew* s = TetBox(nx, 1, 1);
+    s->m_DomainCode = code;
+    for (Vec3f& p : *s->m_VertexDataVector) p = p + at;
+    return s;
+}
+
+TEST(FlowDomainCheck, CavitiesSharingAFaceApartOrInPieces) {
+    CSolidDataNewImplement tool;
+    struct Case {
+        const char* name;
+        std::vector<CSolidDataNew*> solids;
+        bool connected;
+    };
+    SolidPtr a(MovedTetBox(-1, 2, {0, 0, 0})), touching(MovedTetBox(-2, 2, {2, 0, 0})),
+        far(MovedTetBox(-2, 2, {50, 0, 0})), mould(MovedTetBox(2, 1, {90, 0, 0})),
+        pieces(InitialSolidDataNew(-3));
+    // Two separate blocks in one cavity solid.
+    for (const Vec3f at : {Vec3f(0, 5, 0), Vec3f(0, 9, 0)}) {
+        SolidPtr block(MovedTetBox(-3, 1, at));
+        const int base = static_cast<int>(pieces->m_VertexDataVector->size());
+        for (const Vec3f& p : *block->m_VertexDataVector) AddNode(pieces.get(), p);
+        for (auto& t : *block->m_TetrahedralDataVector) {
+            const int32_t* n = t.GetNodeIndices();
+            AddTet(pieces.get(), {n[0] + base, n[1] + base, n[2] + base, n[3] + base});
+        }
+    }
+    ASSERT_TRUE(tool.BuildRelation_New(pieces.get(), false));
+    for (const Case& c : {
+             Case{"none", {}, true},
+             Case{"one cavity", {a.get()}, true},
+             Case{"sharing a face", {a.get(), touching.get()}, true},
+             Case{"far apart", {a.get(), far.get()}, false},
+             Case{"mould between does not count", {a.get(), mould.get(), far.get()}, false},
+             Case{"mould alone beside one cavity", {mould.get(), a.get(), nullptr}, true},
+             Case{"one cavity of two blocks", {pieces.get()}, false},
+         }) {
+        CArray<CSolidDataNew*> solids;
+        for (CSolidDataNew* s : c.solids) solids.Add(s);
+        EXPECT_EQ(tool.CheckSolidConnect_ForFlowDomain(solids), c.connected) << c.name;
+    }
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "corvane/DataModel.h"
+#include "lumivex/DataProjectLeaderLine.h"
 #include "lumivex/PG3Cell_new.h"
 #include "mfc/Array.h"
 
@@ -594,6 +595,12 @@ public:
     /// \name Domain and mould analysis (SolidDataNewImplement_DomainAnalysis.cpp)
     /// The number of face-connected groups (as CheckSolidGroup).
     int How_Many_Group_Solid(CSolidDataNew* solid);
+    /// Whether the part-cavity solids (domain kind 0) form one flow domain: false when one
+    /// of them has more than one face-connected group, or, among two or more, when one has
+    /// no node with a node of another part-cavity solid within e (the smallest
+    /// MinDialogLength of them). A solid's own nodes never count as its partners. True for
+    /// none or one. Null entries are skipped.
+    bool CheckSolidConnect_ForFlowDomain(CArray<CSolidDataNew*>& solids);
     /// True at the first non-null solid with cells whose domain code has domain kind `kind`.
     bool IsThisDomainExist(CArray<CSolidDataNew*>& solids, int kind);
     /// True when a cooling solid (kind 2) exists that is not divided while `undivided` is set,
@@ -798,6 +805,30 @@ public:
     /// The same on every solid of the array whose show flag is set.
     void ExtractInputRangeDisplayMesh(CArray<CSolidDataNew*>& solids, double xUpper, double xLower,
                                       double yUpper, double yLower, double zUpper, double zLower);
+
+    /// The colour of a quality value on the five-band scale from blue at `minimum` to red at
+    /// minimum + 4 w (band width w): blue, cyan, green, yellow, red, the band's fraction in
+    /// the rising or falling channel (single precision, truncated). R, G, B into rgb[0..2].
+    /// A value at or past the top, a band width that is not above 0, or one whose band
+    /// number would not fit, is red; a value below the minimum is blue.
+    void CalculteCorrespondColoer(float value, float w, float minimum, unsigned char* rgb);
+    /// The display arrays of the cells inside the box whose quality (quality[global cell
+    /// index]) lies in [minimum, maximum] (Pre_ExtractWithInputRangeDisplayMesh_For_Quality),
+    /// each cell coloured by CalculteCorrespondColoer(quality, (maximum - minimum) / 4,
+    /// minimum) at every vertex of its shown faces; colour arrays for every domain kind.
+    /// Otherwise as ExtractInputRangeDisplayMesh. Null solid: nothing.
+    void ExtractInputRangeDisplayMesh_For_Quality(CSolidDataNew* solid, double xUpper,
+                                                  double xLower, double yUpper, double yLower,
+                                                  double zUpper, double zLower, float* quality,
+                                                  float maximum, float minimum);
+    /// The same, and `leaders` becomes one line per cell with a shown face, in global cell
+    /// order: from the cell's centre along the normalised sum of its shown faces' unit normals
+    /// ((1, 0, 0) when that sum is exactly zero) for `leaderLength`, both ends times
+    /// m_AddInDisplayScale.
+    void ExtractInputRangeDisplayMesh_For_Quality(
+        CSolidDataNew* solid, double xUpper, double xLower, double yUpper, double yLower,
+        double zUpper, double zLower, float* quality, float maximum, float minimum,
+        CArray<CDataProjectLeaderLine, CDataProjectLeaderLine&>& leaders, double leaderLength);
 
     /// \name Drawing of volume meshes (SolidDataNewImplement_Drawing.cpp)
     /// Draws the display arrays (extracting the whole solid first when it has none): all
