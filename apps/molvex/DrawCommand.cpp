@@ -6,7 +6,6 @@
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
 #include <Standard_Failure.hxx>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -102,7 +101,8 @@ struct Scene {
 
     void Widen(double x, double y, double z) {
         const double p[3] = {x, y, z};
-        for (int i = 0; i < 3; ++i) min[i] = std::min(min[i], p[i]), max[i] = std::max(max[i], p[i]);
+        for (int i = 0; i < 3; ++i)
+            min[i] = std::min(min[i], p[i]), max[i] = std::max(max[i], p[i]);
     }
 };
 
@@ -111,12 +111,18 @@ struct Scene {
 uint32_t CadObjectColour(int code, bool runner) {
     const uint32_t* cavities = runner ? m_runner_color : m_cavity_color;
     switch (GetDomainCorrespondIndex(code)) {
-        case 0: return cavities[(std::abs(code) - 1) % 10];
-        case 1: return m_inlay_color[(-100 - code) % 10];
-        case 2: return m_cooling_color[(code / 2) % 5];
-        case 3: return m_mold_color[(code / 2) % 5];
-        case 4: return m_heater_color[(code % 200) % 5];
-        default: return 0;
+        case 0:
+            return cavities[(std::abs(code) - 1) % 10];
+        case 1:
+            return m_inlay_color[(-100 - code) % 10];
+        case 2:
+            return m_cooling_color[(code / 2) % 5];
+        case 3:
+            return m_mold_color[(code / 2) % 5];
+        case 4:
+            return m_heater_color[(code % 200) % 5];
+        default:
+            return 0;
     }
 }
 
@@ -203,8 +209,7 @@ void LoadVolume(const std::string& path, VolumeModel& model, Scene& scene, size_
 // An off-screen RGBA context of the picture's size, current while it lives.
 class OffscreenContext {
 public:
-    OffscreenContext(int width, int height)
-        : pixels_(static_cast<size_t>(width) * height * 4) {
+    OffscreenContext(int width, int height) : pixels_(static_cast<size_t>(width) * height * 4) {
         context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
         current_ = context_ != nullptr &&
                    OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, width, height);
@@ -231,9 +236,10 @@ void ViewRotation(const std::string& name, double r[9]) {
     const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
     const double right[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
-    const double* chosen = name == "top" ? top : name == "front" ? front
-                                                : name == "right" ? right
-                                                                  : iso;
+    const double* chosen = name == "top"     ? top
+                           : name == "front" ? front
+                           : name == "right" ? right
+                                             : iso;
     std::copy(chosen, chosen + 9, r);
 }
 
@@ -332,8 +338,8 @@ double CoveredPercent(const std::vector<uint8_t>& rgb) {
 int Run(const DrawOptions& options) {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     const std::string ext = LowerExtension(options.file);
-    const bool cad = ext == ".step" || ext == ".stp" || ext == ".iges" || ext == ".igs" ||
-                     ext == ".brep";
+    const bool cad =
+        ext == ".step" || ext == ".stp" || ext == ".iges" || ext == ".igs" || ext == ".brep";
     if (!cad && ext != ".pg3")
         throw CommandError{options.file +
                            ": unknown file kind (step, stp, iges, igs, brep or pg3)"};
@@ -354,8 +360,8 @@ int Run(const DrawOptions& options) {
         try {
             LoadCad(options.file, cadModel, &terminal, scene);
         } catch (const Standard_Failure& failure) {
-            throw CommandError{options.file + ": cannot read the CAD model: " +
-                               failure.GetMessageString()};
+            throw CommandError{options.file +
+                               ": cannot read the CAD model: " + failure.GetMessageString()};
         }
         terminal.Release(true);
         std::fprintf(stderr, "%s: %d objects, %d faces, %d edges\n", options.file.c_str(),
@@ -380,8 +386,8 @@ int Run(const DrawOptions& options) {
     if (cad) {
         cadModel.gui.Draw(cadModel.objects, view, 0, 0, 0, m_cavity_color, m_cavity_color[0],
                           m_inlay_color, m_inlay_color[0], m_cooling_color, m_cooling_color[0],
-                          m_mold_color, m_mold_color[0], m_heater_color, m_heater_color[0],
-                          false, false);
+                          m_mold_color, m_mold_color[0], m_heater_color, m_heater_color[0], false,
+                          false);
     } else {
         CSolidDataNewImplement tool;
         for (int i = 0; i < volumeModel.solids.GetSize(); ++i) {
@@ -400,8 +406,8 @@ int Run(const DrawOptions& options) {
     if (!WritePngFile(options.picture, rgb, options.width, options.height, &error))
         throw CommandError{options.picture + ": " + error};
     std::printf("%s: %d x %d, %d objects, %d faces, %d edges; %.1f %% of the picture covered\n",
-                options.picture.c_str(), options.width, options.height, scene.objects,
-                scene.faces, scene.edges, CoveredPercent(rgb));
+                options.picture.c_str(), options.width, options.height, scene.objects, scene.faces,
+                scene.edges, CoveredPercent(rgb));
     for (const auto& [code, colour] : scene.domains)
         std::printf("domain %d (%s): colour %u %u %u\n", code,
                     KindName(GetDomainCorrespondIndex(code)), colour & 0xFF, colour >> 8 & 0xFF,

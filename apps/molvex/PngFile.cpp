@@ -21,8 +21,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // Encodes the picture into an open file; false when libpng fails.
 bool Encode(std::FILE* file, const std::vector<uint8_t>& rgb, int width, int height,
             std::string* error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError,
-                                              OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -34,8 +34,7 @@ bool Encode(std::FILE* file, const std::vector<uint8_t>& rgb, int width, int hei
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, &rgb[static_cast<size_t>(y) * width * 3]);
+    for (int y = 0; y < height; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * width * 3]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -43,8 +42,8 @@ bool Encode(std::FILE* file, const std::vector<uint8_t>& rgb, int width, int hei
 
 }  // namespace
 
-bool WritePngFile(const std::string& path, const std::vector<uint8_t>& rgb, int width,
-                  int height, std::string* error) {
+bool WritePngFile(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
+                  std::string* error) {
     if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) {
         *error = "no picture to write";
         return false;

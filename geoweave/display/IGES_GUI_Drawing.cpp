@@ -69,18 +69,15 @@ void DrawPointsAndEdges(IGES_GUI& gui, CArray<CSurfaceData*>& objects, bool skip
 
 // A window point of the view unprojected at `depth`; false when the matrices do not invert.
 bool WindowToModel(const GLConfig& view, double x, double y, double depth, double out[3]) {
-    return gluUnProject(x, y, depth, view.m_ModelView, view.m_Projection, view.m_Viewport,
-                        &out[0], &out[1], &out[2]) == GL_TRUE;
+    return gluUnProject(x, y, depth, view.m_ModelView, view.m_Projection, view.m_Viewport, &out[0],
+                        &out[1], &out[2]) == GL_TRUE;
 }
 
-bool IsMarked(GtsVertex* vertex) {
-    return (GTS_OBJECT(vertex)->flags & GTS_USER_FLAG) != 0;
-}
+bool IsMarked(GtsVertex* vertex) { return (GTS_OBJECT(vertex)->flags & GTS_USER_FLAG) != 0; }
 
 void EmitVertex(GtsVertex* vertex) {
     const GtsPoint* p = GTS_POINT(vertex);
-    glVertex3f(static_cast<GLfloat>(p->x), static_cast<GLfloat>(p->y),
-               static_cast<GLfloat>(p->z));
+    glVertex3f(static_cast<GLfloat>(p->x), static_cast<GLfloat>(p->y), static_cast<GLfloat>(p->z));
 }
 
 }  // namespace
@@ -100,9 +97,8 @@ void IGES_GUI::Draw(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edg
     if (m_ViewFlags[1]) {
         COCCGeometry worker;
         worker.Draw(objects, skipRoutes, selectedFaceColour, cavityPalette, cavityHighlight,
-                    insertPalette, insertHighlight, coolingPalette, coolingHighlight,
-                    mouldPalette, mouldHighlight, heaterPalette, heaterHighlight,
-                    translucentParts);
+                    insertPalette, insertHighlight, coolingPalette, coolingHighlight, mouldPalette,
+                    mouldHighlight, heaterPalette, heaterHighlight, translucentParts);
     }
 }
 
@@ -140,16 +136,15 @@ void IGES_GUI::Draw_Mold(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_
                          const uint32_t* insertPalette, uint32_t insertHighlight,
                          const uint32_t* coolingPalette, uint32_t coolingHighlight,
                          const uint32_t* mouldPalette, uint32_t mouldHighlight,
-                         const uint32_t* heaterPalette, uint32_t heaterHighlight,
-                         bool skipRoutes) {
+                         const uint32_t* heaterPalette, uint32_t heaterHighlight, bool skipRoutes) {
     (void)view, (void)edgeColour, (void)selectedEdgeColour;
     if (FacetorBusy) return;
     glDisable(GL_BLEND);
     m_ViewFlags[1] = m_ViewFlags[2] = true;
     COCCGeometry worker;
     worker.Draw_Mold(objects, skipRoutes, selectedFaceColour, cavityPalette, cavityHighlight,
-                     insertPalette, insertHighlight, coolingPalette, coolingHighlight,
-                     mouldPalette, mouldHighlight, heaterPalette, heaterHighlight);
+                     insertPalette, insertHighlight, coolingPalette, coolingHighlight, mouldPalette,
+                     mouldHighlight, heaterPalette, heaterHighlight);
 }
 
 void IGES_GUI::DrawColorBar(GLConfig& view, double& top, double& max, double& min) {

@@ -106,9 +106,8 @@ void IGES_GUI::OnRButtonDown(unsigned int flags, CPoint point, GLConfig& view) {
 void IGES_GUI::PrintPaper() {}
 
 void IGES_GUI::PrintPaper_GetZbufferInformation(int x1, int y1, int x2, int y2, int width,
-                                                int height, GLConfig& view, double& ax,
-                                                double& ay, double& az, double& bx, double& by,
-                                                double& bz) {
+                                                int height, GLConfig& view, double& ax, double& ay,
+                                                double& az, double& bx, double& by, double& bz) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     width = std::min(width, static_cast<int>(viewport[2]));

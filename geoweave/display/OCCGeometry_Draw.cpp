@@ -1,10 +1,11 @@
 // Model drawing: CAD objects from the triangulations of their faces and the curves of their
 // edges, coloured by domain kind, each object's geometry compiled once into two display lists
 // that the object keeps; the selections and the mould box in immediate mode on top.
+#include <GL/gl.h>
+
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
-#include <GL/gl.h>
 #include <Geom_Curve.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <TopoDS.hxx>
@@ -41,10 +42,18 @@ enum class Road { kBlended, kOpaque };
 int PaletteIndex(int kind, int code) {
     int index = 0;
     switch (kind) {
-        case 0: index = (std::abs(code) - 1) % 10; break;
-        case 1: index = (-100 - code) % 10; break;
-        case 4: index = (code % 200) % 5; break;
-        default: index = (code / 2) % 5; break;
+        case 0:
+            index = (std::abs(code) - 1) % 10;
+            break;
+        case 1:
+            index = (-100 - code) % 10;
+            break;
+        case 4:
+            index = (code % 200) % 5;
+            break;
+        default:
+            index = (code / 2) % 5;
+            break;
     }
     return index % kPaletteLength[kind];
 }

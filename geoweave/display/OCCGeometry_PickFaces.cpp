@@ -1,9 +1,10 @@
 // Face picking: the candidates' faces drawn under their running numbers, either into the
 // selection buffer or in colour codes read back from the frame buffer, and the faces hit
 // marked in their objects' face-selected flags.
-#include <BRep_Tool.hxx>
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#include <BRep_Tool.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <array>
@@ -47,10 +48,9 @@ std::vector<int> CodesInPicture(const std::vector<uint8_t>& rgb, int width, int 
             const int m = code(x, y);
             if (m == 0 || m > largest) continue;
             const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-            const bool agrees = (x > 0 && code(x - 1, y) == m) ||
-                                (x + 1 < width && code(x + 1, y) == m) ||
-                                (y > 0 && code(x, y - 1) == m) ||
-                                (y + 1 < height && code(x, y + 1) == m);
+            const bool agrees =
+                (x > 0 && code(x - 1, y) == m) || (x + 1 < width && code(x + 1, y) == m) ||
+                (y > 0 && code(x, y - 1) == m) || (y + 1 < height && code(x, y + 1) == m);
             const bool alone = width == 1 && height == 1;
             if (border && !agrees && !alone) continue;
             if (std::find(codes.begin(), codes.end(), m) == codes.end()) codes.push_back(m);
@@ -137,7 +137,7 @@ public:
 
 private:
     static constexpr std::array<GLenum, 5> kCaps = {GL_BLEND, GL_DITHER, GL_LINE_SMOOTH,
-                                                     GL_POLYGON_SMOOTH, GL_MULTISAMPLE};
+                                                    GL_POLYGON_SMOOTH, GL_MULTISAMPLE};
     std::array<GLboolean, 5> was_{};
     GLint packAlignment_ = 4;
 };
@@ -158,8 +158,8 @@ std::vector<int> ReadCodes(const Band& band, const int viewport[4], int faces) {
 enum class Edition { kOwn, kHostCad };
 
 // Selection pass; the hits, empty when nothing was hit or the buffer overflowed.
-std::vector<Hit> SelectionPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
-                               GLConfig& view, const Band& band, Edition edition) {
+std::vector<Hit> SelectionPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig& view,
+                               const Band& band, Edition edition) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     size_t words = 512;
@@ -203,8 +203,8 @@ std::vector<Hit> SelectionPass(COCCGeometry& worker, CArray<CSurfaceData*>& obje
 
 // Colour pass of the product's own view: the candidates' faces in colour codes over a black
 // picture in the view's projection, read back inside the band.
-std::vector<int> OwnColourPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
-                               GLConfig& view, const Band& band) {
+std::vector<int> OwnColourPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig& view,
+                               const Band& band) {
     glViewport(0, 0, view.Width(), view.Height());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -273,13 +273,13 @@ void PickFacesIn(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig&
 
 }  // namespace
 
-void COCCGeometry::PickFaces(CArray<CSurfaceData*>& objects, GLConfig& view,
-                             unsigned int keyFlags, bool pickThrough) {
+void COCCGeometry::PickFaces(CArray<CSurfaceData*>& objects, GLConfig& view, unsigned int keyFlags,
+                             bool pickThrough) {
     PickFacesIn(*this, objects, view, keyFlags, pickThrough, Edition::kOwn);
 }
 
-void COCCGeometry::PickFaces_Halyard(CArray<CSurfaceData*>& objects, GLConfig& view,
-                                     long keyFlags, bool pickThrough) {
+void COCCGeometry::PickFaces_Halyard(CArray<CSurfaceData*>& objects, GLConfig& view, long keyFlags,
+                                     bool pickThrough) {
     PickFacesIn(*this, objects, view, static_cast<unsigned int>(keyFlags), pickThrough,
                 Edition::kHostCad);
 }

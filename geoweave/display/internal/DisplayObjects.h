@@ -3,6 +3,7 @@
 #pragma once
 
 #include <GL/gl.h>
+
 #include <Poly_Triangulation.hxx>
 #include <TopLoc_Location.hxx>
 #include <cstdint>

@@ -3,16 +3,15 @@
 // the same picture, so that window pixel (x, y) (y downward) sees model point (x, 64 - y).
 #pragma once
 
-#include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <gp_Pln.hxx>
-#include <Bnd_Box.hxx>
 #include <GL/gl.h>
-
 #include <stdlib.h>
 
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <Bnd_Box.hxx>
 #include <array>
 #include <cstdint>
+#include <gp_Pln.hxx>
 
 #include "../facade/ModelFixture.h"
 #include "common/OffscreenGL.h"
@@ -61,7 +60,8 @@ protected:
     }
     void TearDown() override {
         // The lists belong to this context; the next test's context is a new one.
-        for (CSurfaceData* object : objects) object->m_DisplayList[0] = object->m_DisplayList[1] = 0;
+        for (CSurfaceData* object : objects)
+            object->m_DisplayList[0] = object->m_DisplayList[1] = 0;
         ModelTest::TearDown();
     }
 
@@ -97,9 +97,8 @@ protected:
                 .Shape();
         double bounds[6];
         CArray<int> none;
-        COCCGeometry().ImportShapeObjects(objects, face, bounds[0], bounds[1], bounds[2],
-                                          bounds[3], bounds[4], bounds[5], code, false, none,
-                                          none, false);
+        COCCGeometry().ImportShapeObjects(objects, face, bounds[0], bounds[1], bounds[2], bounds[3],
+                                          bounds[4], bounds[5], code, false, none, none, false);
         return objects[objects.GetUpperBound()];
     }
 

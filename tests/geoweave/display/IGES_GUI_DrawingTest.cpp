@@ -16,10 +16,10 @@ protected:
     }
 
     void DrawAll(bool translucent = false) {
-        static const uint32_t palette[10] = {Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10),
-                                             Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10),
-                                             Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10),
-                                             Word(200, 10, 10)};
+        static const uint32_t palette[10] = {
+            Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10),
+            Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10), Word(200, 10, 10),
+            Word(200, 10, 10), Word(200, 10, 10)};
         gui.Draw(objects, view, 0, Word(0, 0, 255), Word(0, 255, 0), palette, 0, palette, 0,
                  palette, 0, palette, 0, palette, 0, false, translucent);
     }
@@ -147,8 +147,8 @@ TEST_F(FacadeDrawingTest, DepthReadBackClampsItsPoints) {
     glGetDoublev(GL_MODELVIEW_MATRIX, view.m_ModelView);
     glGetDoublev(GL_PROJECTION_MATRIX, view.m_Projection);
     double a[3] = {}, b[3] = {};
-    gui.PrintPaper_GetZbufferInformation(32, 20, 500, -7, 1000, 1000, view, a[0], a[1], a[2],
-                                         b[0], b[1], b[2]);
+    gui.PrintPaper_GetZbufferInformation(32, 20, 500, -7, 1000, 1000, view, a[0], a[1], a[2], b[0],
+                                         b[1], b[2]);
     EXPECT_NEAR(a[0], 32, 1e-6);
     EXPECT_NEAR(a[1], 20, 1e-6);
     EXPECT_NEAR(a[2], 5, 1e-3);
@@ -156,8 +156,8 @@ TEST_F(FacadeDrawingTest, DepthReadBackClampsItsPoints) {
     EXPECT_NEAR(b[1], 0, 1e-6);
     EXPECT_NEAR(b[2], 5, 1e-3);
     double untouched = 9;
-    gui.PrintPaper_GetZbufferInformation(0, 0, 0, 0, 0, 10, view, untouched, untouched,
-                                         untouched, untouched, untouched, untouched);
+    gui.PrintPaper_GetZbufferInformation(0, 0, 0, 0, 0, 10, view, untouched, untouched, untouched,
+                                         untouched, untouched, untouched);
     EXPECT_EQ(untouched, 9);
 }
 

@@ -29,7 +29,8 @@ constexpr Rgb kBackground = {64, 64, 64};
 Rgb Blended(const Rgb& c) {
     Rgb out;
     for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<int>(std::lround(c[i] * 50.0 / 255.0 + kBackground[i] * 205.0 / 255.0));
+        out[i] =
+            static_cast<int>(std::lround(c[i] * 50.0 / 255.0 + kBackground[i] * 205.0 / 255.0));
     return out;
 }
 
@@ -60,8 +61,8 @@ protected:
                             t[3], h[3], t[4], h[4], entry == Entry::kDrawTranslucent);
                 break;
             case Entry::kBesidesMold:
-                worker.Draw_Besides_Mold(objects, skipRoutes, kSelectedFace, t[0], h[0], t[1],
-                                         h[1], t[2], h[2], t[3], h[3], t[4], h[4]);
+                worker.Draw_Besides_Mold(objects, skipRoutes, kSelectedFace, t[0], h[0], t[1], h[1],
+                                         t[2], h[2], t[3], h[3], t[4], h[4]);
                 break;
             case Entry::kMold:
                 worker.Draw_Mold(objects, skipRoutes, 0, t[0], h[0], t[1], h[1], t[2], h[2], t[3],
@@ -237,8 +238,7 @@ TEST_F(DrawTest, AReversedFaceGetsItsNormalsTurnedOutward) {
     ASSERT_EQ(ObjectFaceMapTable[box->m_ShapeIndex](bottom).Orientation(), TopAbs_REVERSED);
     // A light along the view, lighting only what faces the viewer; the picture mirrored in z
     // so that the bottom face is in front.
-    const GLfloat towardsViewer[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1},
-                  black[4] = {0, 0, 0, 1};
+    const GLfloat towardsViewer[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, towardsViewer);
     glLightfv(GL_LIGHT0, GL_AMBIENT, black);
     glLightfv(GL_LIGHT0, GL_DIFFUSE, white);

@@ -47,7 +47,12 @@ TEST_F(PickTest, ClicksAndRectanglesSelectWhatTheyShould) {
     // Window y runs downward: y 32 is the middle, y 50 lies over the back box only.
     const std::vector<Case> cases = {
         {"click, nearest", {32, 32}, {32, 32}, false, {frontTop}, {}},
-        {"click, through", {32, 32}, {32, 32}, true, {frontTop, frontBottom}, {backTop, backBottom}},
+        {"click, through",
+         {32, 32},
+         {32, 32},
+         true,
+         {frontTop, frontBottom},
+         {backTop, backBottom}},
         {"one column wide: a click at the current point", {32, 32}, {32, 50}, false, {}, {backTop}},
         {"one row wide", {4, 32}, {12, 32}, false, {}, {backTop}},
         {"rectangle inside the front box, seen", {24, 24}, {40, 40}, false, {frontTop}, {}},
@@ -77,8 +82,8 @@ TEST_F(PickTest, CtrlAloneClearsAndAnyOtherFlagsSet) {
         unsigned int flags;
         bool before, after;
     };
-    const Case cases[] = {{8, true, false}, {12, false, true}, {12, true, true}, {0, false, true},
-                          {9, false, true}, {8, false, false}};
+    const Case cases[] = {{8, true, false}, {12, false, true}, {12, true, true},
+                          {0, false, true}, {9, false, true},  {8, false, false}};
     for (const Case& c : cases) {
         front->m_pFaceSelected[frontTop - 1] = c.before;
         front->m_pFaceSelected[frontBottom - 1] = true;
@@ -148,9 +153,9 @@ TEST(PickFrameTest, ColourCodesRoundTrip) {
         int number;
         int r, g, b;
     };
-    const Case cases[] = {{1, 1, 1, 1},       {255, 1, 1, 255},     {256, 1, 2, 1},
-                          {510, 1, 2, 255},   {65025, 1, 255, 255}, {65026, 2, 1, 1},
-                          {16581375, 255, 255, 255}};
+    const Case cases[] = {
+        {1, 1, 1, 1},         {255, 1, 1, 255}, {256, 1, 2, 1},           {510, 1, 2, 255},
+        {65025, 1, 255, 255}, {65026, 2, 1, 1}, {16581375, 255, 255, 255}};
     for (const Case& c : cases) {
         uint8_t rgb[3] = {};
         ASSERT_TRUE(EncodeColourCode(c.number, rgb)) << c.number;

@@ -26,9 +26,9 @@ public:
     double m_Projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     /// \name Rubber band (window pixels)
-    CPoint m_RubberStart;     ///< the press point
-    CPoint m_RubberEnd;       ///< the current point
-    CPoint m_RubberPrevious;  ///< the point before the current one
+    CPoint m_RubberStart;       ///< the press point
+    CPoint m_RubberEnd;         ///< the current point
+    CPoint m_RubberPrevious;    ///< the point before the current one
     bool m_RubberBand = false;  ///< the left button is down
 
     /// The model length of one screen pixel, as the host last set it.

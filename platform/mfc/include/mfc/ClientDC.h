@@ -17,7 +17,8 @@ using COLORREF = uint32_t;
 
 class CPen {
 public:
-    CPen(int style, int width, COLORREF colour) : m_Style(style), m_Width(width), m_Colour(colour) {}
+    CPen(int style, int width, COLORREF colour)
+        : m_Style(style), m_Width(width), m_Colour(colour) {}
     int m_Style;
     int m_Width;
     COLORREF m_Colour;
