@@ -1,6 +1,7 @@
 // COCCGeometry: CAD shapes of the model's objects: face counts, the mould block, and the
 // deletion of shapes and of selected faces.
 #include <GL/gl.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <algorithm>
 #include <cmath>

@@ -127,11 +127,13 @@ TEST_F(PickTest, MouldBlocksAreNumberedAfterAllOthers) {
 }
 
 TEST_F(PickTest, TheColourPassReadsAnyRectangleWhateverTheRowAlignment) {
-    // An odd width makes rows that are no multiple of four bytes; the read-back alignment is
-    // put back as it was.
+    // 7 pixels make rows of 21 bytes: read with the host's alignment of four, the rows would
+    // be padded and the last of them (the band's top, two rows over the back box only) would
+    // fall beyond the buffer. The alignment is put back as it was.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    Pick({21, 21}, {28, 26}, 0, false);
+    Pick({20, 14}, {27, 47}, 0, false);
     EXPECT_EQ(SelectedFaces(front), std::vector<int>{frontTop});
+    EXPECT_EQ(SelectedFaces(back), std::vector<int>{backTop});
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4);
