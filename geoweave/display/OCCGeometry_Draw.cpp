@@ -156,19 +156,10 @@ void DrawEdgeStrip(const TopoDS_Edge& edge, int samples) {
 }
 
 // Each triangle of the face as its own polygon, without normals.
-void DrawFacePolygons(const TopoDS_Face& face) {
+void DrawFacePolygons(const TopoDS_Shape& face) {
     TopLoc_Location location;
-    const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, location);
-    if (triangulation.IsNull()) return;
-    for (int t = 1; t <= triangulation->NbTriangles(); ++t) {
-        int a = 0, b = 0, c = 0;
-        triangulation->Triangle(t).Get(a, b, c);
-        glBegin(GL_POLYGON);
-        VertexOfNode(*triangulation, a, location);
-        VertexOfNode(*triangulation, b, location);
-        VertexOfNode(*triangulation, c, location);
-        glEnd();
-    }
+    const Handle(Poly_Triangulation) triangulation = FaceTriangulation(face, location);
+    if (!triangulation.IsNull()) EmitTriangles(*triangulation, location, true);
 }
 
 // Shown objects with a CAD shape, in any state; their selections are drawn when visible.
@@ -267,7 +258,7 @@ void COCCGeometry::DrawSelectedPointsAndFaces(CArray<CSurfaceData*>& objects, ui
         const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[object->m_ShapeIndex];
         for (int k = 1; k <= faces.Extent(); ++k) {
             if (IsKeySelected(object->m_pFaceSelected, object->m_FaceSelectedCount, k))
-                DrawFacePolygons(TopoDS::Face(faces(k)));
+                DrawFacePolygons(faces(k));
         }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

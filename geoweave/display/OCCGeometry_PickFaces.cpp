@@ -298,23 +298,14 @@ void COCCGeometry::DrawObjectFacesForSelection(int shape, int& number) {
     const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[shape];
     for (int k = 1; k <= faces.Extent(); ++k) {
         TopLoc_Location location;
-        const Handle(Poly_Triangulation) triangulation =
-            BRep_Tool::Triangulation(TopoDS::Face(faces(k)), location);
+        const Handle(Poly_Triangulation) triangulation = FaceTriangulation(faces(k), location);
         ++number;
         if (triangulation.IsNull()) continue;
         // The face's number is the only name on the stack.
         glInitNames();
         glPushName(static_cast<GLuint>(number));
         glEnable(GL_AUTO_NORMAL);
-        for (int t = 1; t <= triangulation->NbTriangles(); ++t) {
-            int a = 0, b = 0, c = 0;
-            triangulation->Triangle(t).Get(a, b, c);
-            glBegin(GL_POLYGON);
-            VertexOfNode(*triangulation, a, location);
-            VertexOfNode(*triangulation, b, location);
-            VertexOfNode(*triangulation, c, location);
-            glEnd();
-        }
+        EmitTriangles(*triangulation, location, true);
     }
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT1);
@@ -330,20 +321,13 @@ void COCCGeometry::DrawObjectFacesForColorPick(int shape, int& number) {
     const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[shape];
     for (int k = 1; k <= faces.Extent(); ++k) {
         TopLoc_Location location;
-        const Handle(Poly_Triangulation) triangulation =
-            BRep_Tool::Triangulation(TopoDS::Face(faces(k)), location);
+        const Handle(Poly_Triangulation) triangulation = FaceTriangulation(faces(k), location);
         ++number;
         if (triangulation.IsNull()) continue;
         uint8_t rgb[3];
         if (EncodeColourCode(number, rgb)) glColor3ub(rgb[0], rgb[1], rgb[2]);
         glBegin(GL_TRIANGLES);
-        for (int t = 1; t <= triangulation->NbTriangles(); ++t) {
-            int a = 0, b = 0, c = 0;
-            triangulation->Triangle(t).Get(a, b, c);
-            VertexOfNode(*triangulation, a, location);
-            VertexOfNode(*triangulation, b, location);
-            VertexOfNode(*triangulation, c, location);
-        }
+        EmitTriangles(*triangulation, location, false);
         glEnd();
     }
 }

@@ -2,10 +2,12 @@
 // blocks, and how a triangulation node reaches OpenGL.
 #pragma once
 
+#include <BRep_Tool.hxx>
 #include <GL/gl.h>
 
 #include <Poly_Triangulation.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
 #include <cstdint>
 
 #include "corvane/DataModelGlobals.h"
@@ -43,6 +45,25 @@ inline void VertexOfNode(const Poly_Triangulation& triangulation, int i,
     if (!location.IsIdentity()) p.Transform(location.Transformation());
     glVertex3d(p.X() * m_AddInDisplayScale, p.Y() * m_AddInDisplayScale,
                p.Z() * m_AddInDisplayScale);
+}
+
+/// The triangulation of a face of a face map and its location; null without one.
+inline Handle(Poly_Triangulation) FaceTriangulation(const TopoDS_Shape& face,
+                                                    TopLoc_Location& location) {
+    return BRep_Tool::Triangulation(TopoDS::Face(face), location);
+}
+
+/// The triangles in stored order: each its own GL_POLYGON with `ownPolygons`, else three
+/// vertices each inside the caller's GL_TRIANGLES block.
+inline void EmitTriangles(const Poly_Triangulation& triangulation,
+                          const TopLoc_Location& location, bool ownPolygons) {
+    for (int t = 1; t <= triangulation.NbTriangles(); ++t) {
+        int node[3];
+        triangulation.Triangle(t).Get(node[0], node[1], node[2]);
+        if (ownPolygons) glBegin(GL_POLYGON);
+        for (int i : node) VertexOfNode(triangulation, i, location);
+        if (ownPolygons) glEnd();
+    }
 }
 
 /// Sets a 0x00BBGGRR colour, opaque or with alpha 50 of 255.
