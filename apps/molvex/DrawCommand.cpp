@@ -348,6 +348,9 @@ int Run(const DrawOptions& options) {
         std::fclose(probe);
     else
         throw CommandError{options.file + ": cannot open the file"};
+    std::error_code same;
+    if (fs::equivalent(options.picture, options.file, same))
+        throw CommandError{options.picture + ": the picture would replace the file it shows"};
 
     // 1. The model.
     CTerminalView terminal(stderr, false);

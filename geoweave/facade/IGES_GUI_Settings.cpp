@@ -3,6 +3,12 @@
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/IGES_GUI.h"
 
+void IGES_GUI::DeleteFacetor() {
+    COCCGeometry worker;
+    for (int slot = 0; slot <= LegacyLastSlot && slot < kLegacySlotCount; ++slot)
+        worker.ClearObjectMeshResult(slot);
+}
+
 void IGES_GUI::SetMendpass(bool on) { MendpassFlag = on; }
 
 void IGES_GUI::SetSystemUnit(int code) { SystemUnitCode = code; }

@@ -169,6 +169,7 @@ TEST(DrawCommand, BadInputGivesOneLineAndNoPicture) {
         {{"draw", "folder.step", "-o", "x.png"}, 1, "folder.step"},
         {{"draw", "edge.brep", "-o", "x.png"}, 1, "edge.brep"},
         {{"draw", "broken.pg3", "-o", "x.png"}, 1, "broken.pg3"},
+        {{"draw", "broken.pg3", "-o", "./broken.pg3"}, 1, "would replace"},
         {{"draw", part, "-o", "x.png", "--size", "15x100"}, 2, "usage: molvex draw"},
         {{"draw", part, "-o", "x.png", "--size", "100x8193"}, 2, "usage: molvex draw"},
         {{"draw", part, "-o", "x.png", "--size", "100x"}, 2, "usage: molvex draw"},
@@ -186,6 +187,7 @@ TEST(DrawCommand, BadInputGivesOneLineAndNoPicture) {
         EXPECT_TRUE(r.out.empty()) << what;
         EXPECT_FALSE(fs::exists(folder.path / "x.png")) << what;
     }
+    EXPECT_EQ(Slurp(folder.path / "broken.pg3"), "PG3 but no numbers\n");
     // Nothing else was left: no picture, no temporary file.
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(folder.path))

@@ -908,6 +908,8 @@ public:
                                           double& bx, double& by, double& bz);
 
     /// \name Small settings (facade/IGES_GUI_Settings.cpp)
+    /// Frees the mesh results of the used legacy slots (none is ever used).
+    void DeleteFacetor();
     void SetMendpass(bool on);
     /// Stores the unit code; nothing reads it.
     void SetSystemUnit(int code);
