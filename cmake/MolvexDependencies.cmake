@@ -21,6 +21,7 @@ set_target_properties(TetGen::TetGen PROPERTIES IMPORTED_LOCATION ${TETGEN_LIBRA
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_library(OSMESA_LIBRARY OSMesa REQUIRED)
 find_library(GLU_LIBRARY GLU REQUIRED)
+find_package(PNG REQUIRED)
 
 # Open CASCADE and CGAL are looked up by the areas that use them, so a build of the
 # mesh side alone does not pay for them.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HostModules.h"
+#include "DrawCommand.h"
 #include "HexaVolume.h"
 #include "LinesCommand.h"
 #include "SurfaceCommand.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-const char kUsage[] = "usage: molvex [--help | --version | surface ... | volume ... | lines ...]\n";
+const char kUsage[] =
+    "usage: molvex [--help | --version | surface ... | volume ... | lines ... | draw ...]\n";
 
 void PrintHelp() {
     std::printf(
@@ -22,6 +24,7 @@ void PrintHelp() {
         "  surface     mesh the surfaces of the bodies of a CAD file, one closed surface each\n"
         "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n"
         "  lines       list the volume lines (runners, cooling channels, heaters) of a BEA file\n"
+        "  draw        draw a CAD part or a volume mesh into a PNG picture\n"
         "\n%s"
         "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
         "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
@@ -64,8 +67,18 @@ void PrintHelp() {
         "  --threads N              the threads the job may use at once, shared between the\n"
         "                           bodies and the faces of each body (default: the cores the\n"
         "                           process may run on)\n"
-        "\n%s",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kSurfaceUsage, kLinesUsage);
+        "\n%s"
+        "\n%s"
+        "  FILE                     a CAD part (.step, .stp, .iges, .igs, .brep), drawn from its\n"
+        "                           faces and edges, or a volume mesh (.pg3), drawn filled\n"
+        "  -o PICTURE.png           the picture, an 8-bit RGB PNG (default: FILE's name with\n"
+        "                           .png, in the current folder)\n"
+        "  --size WxH               the picture's size in pixels, each from 16 to 8192\n"
+        "                           (default 1024x768)\n"
+        "  --view iso|top|front|right\n"
+        "                           the direction the model is seen from (default iso)\n",
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kSurfaceUsage, kLinesUsage,
+        kDrawUsage);
 }
 
 }  // namespace
@@ -80,6 +93,7 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     win::InstallInterruptCleanup();
     win::RemoveStaleTemporaryFolders();
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "draw") == 0) return RunDrawCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
         return RunSurfaceCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {

@@ -7,5 +7,7 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:Standard_MMgrRaw\n"
            "leak:IFSelect_Editor\n"
-           "leak:GeomToStep_MakeDirection\n";
+           "leak:GeomToStep_MakeDirection\n"
+           // Mesa keeps a few allocations of an off-screen context after it is destroyed.
+           "leak:libOSMesa\n";
 }

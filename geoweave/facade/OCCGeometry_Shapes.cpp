@@ -1,5 +1,7 @@
 // COCCGeometry: CAD shapes of the model's objects: face counts, the mould block, and the
 // deletion of shapes and of selected faces.
+#include <GL/gl.h>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <algorithm>
 #include <cmath>
@@ -116,8 +118,12 @@ void COCCGeometry::DeletePatches(CArray<CSurfaceData*>& objects) {
         delete[] object->m_pFaceSelected;
         object->m_FaceSelectedCount = faces.Extent();
         object->m_pFaceSelected = new bool[faces.Extent()]();
-        // The lists show the old faces. This library links no OpenGL, so the ids are
-        // dropped here and the lists themselves are left to the drawing code's context.
-        object->m_DisplayList[0] = object->m_DisplayList[1] = 0;
+        // The lists show the old faces: the next draw makes them anew. Names the current
+        // context does not know (another context's, or none) are only forgotten.
+        for (int list = 0; list < 2; ++list) {
+            if (object->m_DisplayList[list] != 0 && glIsList(object->m_DisplayList[list]))
+                glDeleteLists(object->m_DisplayList[list], 1);
+            object->m_DisplayList[list] = 0;
+        }
     }
 }

@@ -16,5 +16,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:IGESControl_Controller\n"
            "leak:XSAlgo::Init\n"
            "leak:IFSelect_Editor\n"
-           "leak:GeomToStep_MakeDirection\n";
+           "leak:GeomToStep_MakeDirection\n"
+           // Mesa keeps a few allocations of the off-screen context of the drawing tests.
+           "leak:libOSMesa\n"
+           "leak:libLLVM\n";
 }

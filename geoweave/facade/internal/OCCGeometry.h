@@ -26,6 +26,7 @@
 #include "mfc/String.h"
 
 class CBEALineData;
+class GLConfig;
 class CSurfaceData;
 class CView;
 typedef struct lattix_mesh_t lattix_mesh_t;
@@ -502,6 +503,77 @@ public:
     /// Sorts by face, edge, t (kind 1); face, u, v (2); face, v, u (3); another kind changes
     /// nothing.
     void SortRequiredPoints(CArray<FacetorRestrictPt>& points, int kind);
+
+    /// \name Model drawing (display/OCCGeometry_Draw.cpp). Needs the host's context current.
+    /// Colours are 0x00BBGGRR words (red in the lowest byte, the top byte ignored); a palette
+    /// holds 10 colours for part cavities and inserts, 5 for cooling, mould and heater objects,
+    /// and its index is always reduced to that length; a null palette sets no colour. Candidates
+    /// are the shown, visible objects in state 1 (with `skipRoutes`, of no route); each keeps
+    /// its faces and edges in two display lists (m_DisplayList[0], [1]) made on first use.
+    /// When OpenGL gives no list name the call stops there with blending off.
+    /// The selected edges, the mould box (MoldDisplayFlag) and every candidate's edges, in
+    /// the selected-edge colour for a selected object.
+    void DrawObjectEdges(CArray<CSurfaceData*>& objects, bool skipRoutes, uint32_t edgeColour,
+                         uint32_t selectedEdgeColour);
+    /// The selected point assignments and faces, then the part side (blended only with
+    /// `translucentParts`), then the mould blocks blended.
+    void Draw(CArray<CSurfaceData*>& objects, bool skipRoutes, uint32_t selectedFaceColour,
+              const uint32_t* cavityPalette, uint32_t cavityHighlight,
+              const uint32_t* insertPalette, uint32_t insertHighlight,
+              const uint32_t* coolingPalette, uint32_t coolingHighlight,
+              const uint32_t* mouldPalette, uint32_t mouldHighlight,
+              const uint32_t* heaterPalette, uint32_t heaterHighlight, bool translucentParts);
+    /// The selected points and faces and the part side, opaque, without blending.
+    void Draw_Besides_Mold(CArray<CSurfaceData*>& objects, bool skipRoutes,
+                           uint32_t selectedFaceColour, const uint32_t* cavityPalette,
+                           uint32_t cavityHighlight, const uint32_t* insertPalette,
+                           uint32_t insertHighlight, const uint32_t* coolingPalette,
+                           uint32_t coolingHighlight, const uint32_t* mouldPalette,
+                           uint32_t mouldHighlight, const uint32_t* heaterPalette,
+                           uint32_t heaterHighlight);
+    /// The mould blocks only, blended; `unused` is not read.
+    void Draw_Mold(CArray<CSurfaceData*>& objects, bool skipRoutes, uint32_t unused,
+                   const uint32_t* cavityPalette, uint32_t cavityHighlight,
+                   const uint32_t* insertPalette, uint32_t insertHighlight,
+                   const uint32_t* coolingPalette, uint32_t coolingHighlight,
+                   const uint32_t* mouldPalette, uint32_t mouldHighlight,
+                   const uint32_t* heaterPalette, uint32_t heaterHighlight);
+    /// Draws nothing.
+    void DrawDebugPoints() {}
+    /// Does nothing.
+    void TestGoldWireGetProjectCurve(CArray<CSurfaceData*>& objects) { (void)objects; }
+    /// The point assignments that are selected, then the selected faces of every shown object
+    /// with a CAD shape (any state) in `colour`.
+    void DrawSelectedPointsAndFaces(CArray<CSurfaceData*>& objects, uint32_t colour);
+    /// The selected edges of every shown object with a CAD shape, six units wider than the
+    /// edge lists.
+    void DrawSelectedEdges(CArray<CSurfaceData*>& objects, uint32_t colour);
+    /// The twelve edges of MoldBox in black while mould blocks are shown.
+    void DrawMoldBox();
+    /// The triangulated faces (edges) of CAD shape `shape`, lit, with surface normals; -1 draws
+    /// nothing.
+    void DrawShapeFaces(CArray<CSurfaceData*>& objects, int shape);
+    void DrawShapeEdges(CArray<CSurfaceData*>& objects, int shape);
+
+    /// \name Face picking (display/OCCGeometry_PickFaces.cpp). Candidates are the shown,
+    /// visible objects in state 1; faces are numbered from 1 over the candidates whose domain
+    /// code is negative or odd, then over the mould blocks (even codes from 0), each object's
+    /// faces in map order. Key flags 8 (Ctrl alone) clear the faces hit, any others set them.
+    /// A release with the press point's x or y is a click at the current point, else the
+    /// rubber band is a rectangle. Selection buffer for a click or with `pickThrough`;
+    /// colour codes read back for a rectangle without it (the faces seen there).
+    void PickFaces(CArray<CSurfaceData*>& objects, GLConfig& view, unsigned int keyFlags,
+                   bool pickThrough);
+    /// The same in the host CAD's context: its stored matrices and viewport, no view set-up.
+    void PickFaces_Halyard(CArray<CSurfaceData*>& objects, GLConfig& view, long keyFlags,
+                           bool pickThrough);
+    /// Every candidate face under its number as the only selection name.
+    void DrawFacesForSelection(CArray<CSurfaceData*>& objects);
+    void DrawObjectFacesForSelection(int shape, int& number);
+    /// Every candidate face in the colour code of its number; `number` (0 on entry) ends at the
+    /// number of faces counted.
+    void DrawFacesForColorPick(CArray<CSurfaceData*>& objects, int& number);
+    void DrawObjectFacesForColorPick(int shape, int& number);
 
     // Capability sections are added above this line, one per source file.
 

@@ -34,11 +34,17 @@
 #include "geoweave/WarnMsgInfo.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
+#include "mfc/Geometry.h"
 #include "mfc/String.h"
 
 class CBEALineData;
 class CSurfaceData;
 class CView;
+class CWnd;
+class GLConfig;
+typedef struct _GtsVertex GtsVertex;
+typedef struct _GtsEdge GtsEdge;
+typedef struct _GtsTriangle GtsTriangle;
 struct fcpChannelDesignInfo;
 
 class IGES_GUI {
@@ -806,6 +812,113 @@ public:
     /// active document or a selection list nothing changes.
     void ClearVolumeLinesData_SelectElement(IForgeApp* host, CBEALineData& beams,
                                             bool keepSelected);
+
+    /// \name Drawing (display/IGES_GUI_Drawing.cpp). The host calls these inside its paint,
+    /// its OpenGL context current and its view transformation set. Colours are 0x00BBGGRR
+    /// words (red in the lowest byte, the top byte ignored); palettes, in the order of the
+    /// domain kinds, hold 10 colours for part cavities and inserts and 5 for cooling, mould and
+    /// heater objects (a longer palette's extra entries are never read; a null palette sets no
+    /// colour); the colour after each palette is that kind's highlight for selected objects.
+    /// Each returns at once, drawing nothing, while a surface-meshing request runs.
+    /// Turns blending off, draws the mesher's required points, the edges (selected edges,
+    /// mould box, object edges in `edgeColour` or, for a selected object, in
+    /// `selectedEdgeColour`), then the selected point assignments and faces and the objects'
+    /// faces (part cavities in the data model's cavity and runner tables, blended only with
+    /// `translucentParts`; mould blocks last, blended); line smoothing and width are put back.
+    /// With `skipRoutes` objects made for a channel route are left out.
+    void Draw(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edgeColour,
+              uint32_t selectedEdgeColour, uint32_t selectedFaceColour,
+              const uint32_t* cavityPalette, uint32_t cavityHighlight,
+              const uint32_t* insertPalette, uint32_t insertHighlight,
+              const uint32_t* coolingPalette, uint32_t coolingHighlight,
+              const uint32_t* mouldPalette, uint32_t mouldHighlight,
+              const uint32_t* heaterPalette, uint32_t heaterHighlight, bool skipRoutes,
+              bool translucentParts);
+    /// The same without mould blocks and without blending, part cavities in the cavity
+    /// palette (runners in a fixed runner table); with m_ViewFlags[4] a red point marks the
+    /// mould box's maximum corner. Line smoothing is not put back.
+    void Draw_Besides_Mold(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edgeColour,
+                           uint32_t selectedEdgeColour, uint32_t selectedFaceColour,
+                           const uint32_t* cavityPalette, uint32_t cavityHighlight,
+                           const uint32_t* insertPalette, uint32_t insertHighlight,
+                           const uint32_t* coolingPalette, uint32_t coolingHighlight,
+                           const uint32_t* mouldPalette, uint32_t mouldHighlight,
+                           const uint32_t* heaterPalette, uint32_t heaterHighlight,
+                           bool skipRoutes);
+    /// The mould blocks only, blended.
+    void Draw_Mold(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edgeColour,
+                   uint32_t selectedEdgeColour, uint32_t selectedFaceColour,
+                   const uint32_t* cavityPalette, uint32_t cavityHighlight,
+                   const uint32_t* insertPalette, uint32_t insertHighlight,
+                   const uint32_t* coolingPalette, uint32_t coolingHighlight,
+                   const uint32_t* mouldPalette, uint32_t mouldHighlight,
+                   const uint32_t* heaterPalette, uint32_t heaterHighlight, bool skipRoutes);
+    /// A colour bar of four bands (red at the top to blue) near the view's right edge, at the
+    /// view's depth value - 2; `top` receives its top y. No legacy slot holds values, so `max`
+    /// and `min` are left as they are. Lighting and light 2 are on afterwards.
+    void DrawColorBar(GLConfig& view, double& top, double& max, double& min);
+    /// The same bar in window pixels of the view (blue at the bottom to red), without value
+    /// labels while no legacy slot holds values. Afterwards the depth test passes less or
+    /// equal and lighting is on.
+    void DrawColorBar_ForHalyard(int unused, GLConfig& view);
+    /// Draws the text at the current raster position with the host's font (display list
+    /// 8000 + character); characters without a list draw nothing.
+    void DrawText2D_ForHalyard(CString text);
+    /// GTS callbacks, called between the caller's glBegin and glEnd (GL_POINTS, GL_LINES,
+    /// GL_TRIANGLES). A vertex is marked by GTS_USER_FLAG. A marked vertex as a blue point;
+    /// an edge red when both ends are marked, else black; a triangle (normal and vertices in
+    /// the order of its first edge) only when one of its edges has exactly one marked end.
+    static void DrawSTLPoints(GtsVertex* vertex, gpointer data);
+    static void DrawSTLLines(GtsEdge* edge, gpointer data);
+    static void DrawSTLTriangles(GtsTriangle* triangle, gpointer data);
+
+    /// \name Mouse and printing (display/IGES_GUI_Mouse.cpp). Points are window pixels, y
+    /// downward; a point is inside the view when 0 <= x < view.Width() and 0 <= y <
+    /// view.Height(). The pickers change only the objects' selected flags.
+    /// Inside the view: the point becomes the press, current and previous point of the
+    /// rubber band and the band is on.
+    void OnLButtonDown(unsigned int flags, CPoint point, GLConfig& view);
+    void OnLButtonDown_Halyard(long x, long y, long flags, GLConfig& view);
+    /// Inside the view and with flags 1 or 9 (left button, Ctrl allowed): redraws the rubber
+    /// band in `window` with a not-XOR pen, over the previous rectangle to erase it, then
+    /// over the current one. The host keeps the current and previous points up to date.
+    void OnMouseMove(unsigned int flags, CPoint point, GLConfig& view, CWnd* window);
+    /// Inside the view: the current point becomes the previous one and the point the current.
+    void OnMouseMove_Halyard(long x, long y, long flags, GLConfig& view, IForgeApp* host);
+    /// Inside the view: the band goes off and the pick of m_PickMode runs on the current
+    /// point (a click when its x or y is the press point's, else the rectangle): 0 faces,
+    /// while m_ViewFlags[1] is set, with m_ViewFlags[3] as the pick-through switch. Edge and
+    /// projection picking (modes 1 and 2) are not built: a log line says so, nothing changes.
+    /// Outside the view nothing changes, the band included.
+    void OnLButtonUp(CArray<CSurfaceData*>& objects, unsigned int flags, CPoint point,
+                     GLConfig& view);
+    /// The same in the host CAD's view: the release point becomes the current point and
+    /// faces are picked whatever m_ViewFlags[1].
+    void OnLButtonUp_Halyard(CArray<CSurfaceData*>& objects, long x, long y, long flags,
+                             GLConfig& view, IForgeApp* host);
+    /// Do nothing.
+    void OnRButtonDown(unsigned int flags, CPoint point, GLConfig& view);
+    void PrintPaper();
+    /// Unprojects window points (x1, y1) and (x2, y2) (y upward) at the depth the depth
+    /// buffer holds there, with the view's stored matrices and the current viewport. The
+    /// buffer read is width x height pixels, at most the viewport's; points are clamped into
+    /// it. Nothing is written when the size is not positive or unprojection fails.
+    void PrintPaper_GetZbufferInformation(int x1, int y1, int x2, int y2, int width, int height,
+                                          GLConfig& view, double& ax, double& ay, double& az,
+                                          double& bx, double& by, double& bz);
+
+    /// \name Small settings (facade/IGES_GUI_Settings.cpp)
+    /// Frees the mesh results of the used legacy slots (none is ever used).
+    void DeleteFacetor();
+    void SetMendpass(bool on);
+    /// Stores the unit code; nothing reads it.
+    void SetSystemUnit(int code);
+    /// Does nothing.
+    void SaveFacetorTestSurface(CString name);
+    /// Deletes the used legacy slots from the last to the first; none is ever used.
+    void ClearPipe();
+    /// Does nothing.
+    void TestGoldWireGetProjectCurve(CArray<CSurfaceData*>& objects);
 
     // Capability sections are added above this line, one per source file.
 

@@ -28,7 +28,14 @@ public:
     /// \name Record
     const std::vector<Message>& Messages() const { return m_messages; }
     int Count(UINT message) const;
-    void Clear() { m_messages.clear(); }
+    void Clear() {
+        m_messages.clear();
+        m_deviceContextCalls.clear();
+    }
+    /// The drawing calls of device contexts on this view, in order.
+    const std::vector<DeviceContextCall>& DeviceContextCalls() const {
+        return m_deviceContextCalls;
+    }
 
     void OnProgressStart(int range, const CString& title) override;
     int OnProgressStep(LPARAM percent, int reached) override;
@@ -38,7 +45,11 @@ public:
     void OnShowPoints(const double* xyz, int count) override;
     void OnShowSegments(const double* xyz, int count) override;
     int HostMessageBox(const CString& text, UINT type) override;
+    void OnDeviceContextCall(const DeviceContextCall& call) override {
+        m_deviceContextCalls.push_back(call);
+    }
 
 private:
     std::vector<Message> m_messages;
+    std::vector<DeviceContextCall> m_deviceContextCalls;
 };

@@ -2,10 +2,21 @@
 // its WindowProc. The host's views derive from CView.
 #pragma once
 
+#include "mfc/Geometry.h"
 #include "win/WinApi.h"
+
+/// One call of a device context on a window (ClientDC.h): the raster operation (a = mode),
+/// a pen (a = style, b = width, c = colour), a move or a line to (a, b).
+struct DeviceContextCall {
+    enum Kind { kSetROP2, kSelectPen, kMoveTo, kLineTo } kind;
+    int a = 0, b = 0, c = 0;
+};
 
 class CWnd : public HWND__ {
 public:
+    /// Receives the drawing calls of a device context on this window; a window that draws
+    /// nothing ignores them.
+    virtual void OnDeviceContextCall(const DeviceContextCall& call) { (void)call; }
     HWND GetSafeHwnd() { return this; }
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return WindowProc(message, wParam, lParam);

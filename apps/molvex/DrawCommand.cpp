@@ -1,0 +1,440 @@
+#include "DrawCommand.h"
+
+#include <GL/osmesa.h>
+// osmesa.h brings GL/gl.h.
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <Standard_Failure.hxx>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "PngFile.h"
+#include "TerminalView.h"
+#include "corvane/DataModelGlobals.h"
+#include "corvane/DsplayDataProject.h"
+#include "corvane/SolidDataNew.h"
+#include "corvane/SurfaceData.h"
+#include "geoweave/CadReader.h"
+#include "geoweave/IGES_GUI.h"
+#include "lumivex/GLConfig.h"
+#include "trellis/SolidDataNewImplement.h"
+#include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
+#include "trellis/ToolObjects.h"
+
+const char kDrawUsage[] =
+    "usage: molvex draw FILE [-o PICTURE.png] [--size WxH] [--view iso|top|front|right]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DrawOptions {
+    std::string file;
+    std::string picture;  // default: FILE's stem + ".png" in the current folder
+    int width = 1024, height = 768;
+    std::string view = "iso";
+};
+
+struct CommandError {
+    std::string message;
+};
+
+bool ParseOptions(int argc, char** argv, DrawOptions& options) {
+    const std::regex size(R"((\d{1,5})x(\d{1,5}))");
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        std::smatch m;
+        if (arg == "-o" && hasValue) {
+            options.picture = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            const std::string text = argv[++i];
+            if (!std::regex_match(text, m, size)) return false;
+            options.width = std::stoi(m[1]), options.height = std::stoi(m[2]);
+            if (std::min(options.width, options.height) < 16 ||
+                std::max(options.width, options.height) > 8192)
+                return false;
+        } else if (arg == "--view" && hasValue) {
+            options.view = argv[++i];
+            if (options.view != "iso" && options.view != "top" && options.view != "front" &&
+                options.view != "right")
+                return false;
+        } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
+            options.file = arg;
+        } else {
+            return false;
+        }
+    }
+    if (options.file.empty()) return false;
+    if (options.picture.empty()) options.picture = fs::path(options.file).stem().string() + ".png";
+    return true;
+}
+
+std::string LowerExtension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+const char* KindName(int kind) {
+    static const char* const names[] = {"part cavity", "insert", "cooling", "mould", "heater"};
+    return kind >= 0 && kind <= 4 ? names[kind] : "none";
+}
+
+// What the picture shows: the model's box (millimetres), its counts, the colour of each
+// domain code drawn, and how to draw it.
+struct Scene {
+    double min[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+    double max[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    int objects = 0, faces = 0, edges = 0;
+    std::map<int, uint32_t> domains;
+
+    void Widen(double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        for (int i = 0; i < 3; ++i)
+            min[i] = std::min(min[i], p[i]), max[i] = std::max(max[i], p[i]);
+    }
+};
+
+// The colour the model drawing gives a CAD object of this code: the data model's tables as
+// palettes, part cavities in the cavity or runner table.
+uint32_t CadObjectColour(int code, bool runner) {
+    const uint32_t* cavities = runner ? m_runner_color : m_cavity_color;
+    switch (GetDomainCorrespondIndex(code)) {
+        case 0:
+            return cavities[(std::abs(code) - 1) % 10];
+        case 1:
+            return m_inlay_color[(-100 - code) % 10];
+        case 2:
+            return m_cooling_color[(code / 2) % 5];
+        case 3:
+            return m_mold_color[(code / 2) % 5];
+        case 4:
+            return m_heater_color[(code % 200) % 5];
+        default:
+            return 0;
+    }
+}
+
+// The CAD objects of the file, freed with their shapes' objects.
+struct CadModel {
+    IGES_GUI gui;
+    CArray<CSurfaceData*> objects;
+    ~CadModel() {
+        for (int i = 0; i < objects.GetSize(); ++i) DeleteCsurfaceData(objects[i], true, true);
+    }
+};
+
+// Reads the CAD file as `molvex surface` does: in the reader helper, no parameter file.
+void LoadCad(const std::string& path, CadModel& model, CView* view, Scene& scene) {
+    CadReaderScope reader{CadReaderLimits()};
+    const CString file = CString::FromUtf8(path);
+    const std::string ext = LowerExtension(path);
+    double b[6] = {};
+    int n[12] = {};
+    double d[12] = {}, s[11] = {};
+    int spare[2] = {};
+    CArray<CSurfaceData*>& objects = model.objects;
+    if (ext == ".step" || ext == ".stp") {
+        model.gui.LoadSTEP(objects, file, b[0], b[1], b[2], b[3], b[4], b[5], view, false, false,
+                           n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
+                           n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10],
+                           d[11]);
+    } else {
+        // IGES and BREP take the same arguments.
+        const auto load = ext == ".brep" ? &IGES_GUI::LoadBREP : &IGES_GUI::LoadIGES;
+        (model.gui.*load)(objects, file, b[0], b[1], b[2], b[3], b[4], b[5], view, false, false,
+                          n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
+                          n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10],
+                          d[11], s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8],
+                          s[9], s[10], spare[1]);
+    }
+    if (!reader.Failure().empty())
+        throw CommandError{path + ": the CAD reader failed (" + reader.Failure() + ")"};
+    if (!model.gui.m_CadFileRead) throw CommandError{path + ": cannot read the CAD model"};
+    if (objects.IsEmpty()) throw CommandError{path + ": holds no body to draw"};
+    scene.Widen(b[0], b[2], b[4]);
+    scene.Widen(b[1], b[3], b[5]);
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* o = objects[i];
+        ++scene.objects;
+        scene.faces += model.gui.GetFaceNumber(objects, i, o->m_ShapeIndex);
+        scene.edges += model.gui.GetEdgeNumber(objects, i, o->m_ShapeIndex);
+        if (GetDomainCorrespondIndex(o->m_DomainCode) >= 0)
+            scene.domains[o->m_DomainCode] = CadObjectColour(o->m_DomainCode, o->m_bRunner);
+    }
+}
+
+// The solids of a PG3 file, freed at the end.
+struct VolumeModel {
+    CArray<CSolidDataNew*> solids;
+    ~VolumeModel() {
+        for (int i = 0; i < solids.GetSize(); ++i) DeleteSolidDataNew(solids[i], true);
+    }
+};
+
+size_t CellCount(const CSolidDataNew* s) {
+    auto size = [](const auto* cells) { return cells ? cells->size() : size_t{0}; };
+    return size(s->m_TetrahedralDataVector) + size(s->m_PyramidDataVector) +
+           size(s->m_PrismDataVector) + size(s->m_HexahedralDataVector);
+}
+
+void LoadVolume(const std::string& path, VolumeModel& model, Scene& scene, size_t& cells) {
+    CArray<int> groups;
+    if (!CSolidDataNewImplement().ReadPG3File(CString::FromUtf8(path), model.solids, groups))
+        throw CommandError{path + ": cannot read the volume mesh (a malformed PG3 file)"};
+    cells = 0;
+    for (int i = 0; i < model.solids.GetSize(); ++i) {
+        const CSolidDataNew* s = model.solids[i];
+        cells += CellCount(s);
+        if (s->m_VertexDataVector)
+            for (const Vec3f& p : *s->m_VertexDataVector) scene.Widen(p.x, p.y, p.z);
+        scene.domains[s->m_DomainCode] = m_DataSurfaceTool.GetDomainCorrespondColor(
+            s->m_DomainCode, s->m_bRunner != 0, !s->IsHotRunner());
+    }
+    if (cells == 0) throw CommandError{path + ": holds no cells to draw"};
+    scene.objects = model.solids.GetSize();
+}
+
+// An off-screen RGBA context of the picture's size, current while it lives.
+class OffscreenContext {
+public:
+    OffscreenContext(int width, int height) : pixels_(static_cast<size_t>(width) * height * 4) {
+        context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+        current_ = context_ != nullptr &&
+                   OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, width, height);
+    }
+    ~OffscreenContext() {
+        if (current_) OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+        if (context_) OSMesaDestroyContext(context_);
+    }
+    OffscreenContext(const OffscreenContext&) = delete;
+    OffscreenContext& operator=(const OffscreenContext&) = delete;
+    bool IsCurrent() const { return current_; }
+
+private:
+    std::vector<GLubyte> pixels_;
+    OSMesaContext context_ = nullptr;
+    bool current_ = false;
+};
+
+// Rows of the view rotation: the model directions that point right, up and towards the
+// viewer. Iso shows the three axes at 120 degrees from each other, z up.
+void ViewRotation(const std::string& name, double r[9]) {
+    const double a = 1 / std::sqrt(2.0), b = 1 / std::sqrt(6.0), c = 1 / std::sqrt(3.0);
+    const double iso[9] = {-a, a, 0, -b, -b, 2 * b, c, c, c};
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    const double right[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    const double* chosen = name == "top"     ? top
+                           : name == "front" ? front
+                           : name == "right" ? right
+                                             : iso;
+    std::copy(chosen, chosen + 9, r);
+}
+
+// Fills the view configuration as a host would for a picture of the scene's box with a 5 %
+// margin, and sets the context's viewport and matrices from it.
+void FitView(const Scene& scene, const DrawOptions& options, GLConfig& view) {
+    ViewRotation(options.view, view.m_Rotation);
+    const double s = m_AddInDisplayScale;
+    double centre[3], half[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) centre[i] = (scene.min[i] + scene.max[i]) * 0.5 * s;
+    const double* r = view.m_Rotation;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double p[3] = {(corner & 1 ? scene.max[0] : scene.min[0]) * s - centre[0],
+                             (corner & 2 ? scene.max[1] : scene.min[1]) * s - centre[1],
+                             (corner & 4 ? scene.max[2] : scene.min[2]) * s - centre[2]};
+        for (int row = 0; row < 3; ++row)
+            half[row] = std::max(half[row], std::abs(r[3 * row] * p[0] + r[3 * row + 1] * p[1] +
+                                                     r[3 * row + 2] * p[2]));
+    }
+    for (int row = 0; row < 3; ++row)
+        view.m_Translation[row] =
+            -(r[3 * row] * centre[0] + r[3 * row + 1] * centre[1] + r[3 * row + 2] * centre[2]);
+    double hx = std::max(half[0], 1e-6), hy = std::max(half[1], 1e-6);
+    const double aspect = static_cast<double>(options.width) / options.height;
+    if (hx < hy * aspect)
+        hx = hy * aspect;
+    else
+        hy = hx / aspect;
+    hx *= 1.05, hy *= 1.05;
+    const double depth = 2 * std::max({half[2], hx, hy}) + 1;
+    view.m_ViewWidth = options.width, view.m_ViewHeight = options.height;
+    view.m_Left = -hx, view.m_Right = hx, view.m_Bottom = -hy, view.m_Top = hy;
+    view.m_Near = -depth, view.m_Far = depth;
+    view.m_PixelLength = 2 * hx / options.width / s;
+
+    glViewport(0, 0, options.width, options.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(view.m_Left, view.m_Right, view.m_Bottom, view.m_Top, view.m_Near, view.m_Far);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    view.RotateAndTranslate();
+    glGetIntegerv(GL_VIEWPORT, view.m_Viewport);
+    glGetDoublev(GL_MODELVIEW_MATRIX, view.m_ModelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, view.m_Projection);
+}
+
+// One light from the viewer, two-sided, the current colour showing through the material.
+void SetUpLighting() {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const GLfloat towardsViewer[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, towardsViewer);
+    glPopMatrix();
+    const GLfloat ambient[4] = {0.35f, 0.35f, 0.35f, 1}, diffuse[4] = {0.65f, 0.65f, 0.65f, 1},
+                  none[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHT0);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+}
+
+void SetColour(uint32_t word) {
+    glColor3ub(static_cast<GLubyte>(word & 0xFF), static_cast<GLubyte>(word >> 8 & 0xFF),
+               static_cast<GLubyte>(word >> 16 & 0xFF));
+}
+
+// The picture, top row first, three bytes a pixel.
+std::vector<uint8_t> ReadPicture(int width, int height) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rgb.begin() + y * row, rgb.begin() + (y + 1) * row,
+                         rgb.begin() + (height - 1 - y) * row);
+    return rgb;
+}
+
+double CoveredPercent(const std::vector<uint8_t>& rgb) {
+    size_t covered = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        covered += !(rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255);
+    return rgb.empty() ? 0.0 : 100.0 * covered / (rgb.size() / 3);
+}
+
+int Run(const DrawOptions& options) {
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    const std::string ext = LowerExtension(options.file);
+    const bool cad =
+        ext == ".step" || ext == ".stp" || ext == ".iges" || ext == ".igs" || ext == ".brep";
+    if (!cad && ext != ".pg3")
+        throw CommandError{options.file +
+                           ": unknown file kind (step, stp, iges, igs, brep or pg3)"};
+    if (fs::is_directory(options.file)) throw CommandError{options.file + ": is a folder"};
+    if (std::FILE* probe = std::fopen(options.file.c_str(), "rb"))
+        std::fclose(probe);
+    else
+        throw CommandError{options.file + ": cannot open the file"};
+    std::error_code same;
+    if (fs::equivalent(options.picture, options.file, same))
+        throw CommandError{options.picture + ": the picture would replace the file it shows"};
+
+    // 1. The model.
+    CTerminalView terminal(stderr, false);
+    terminal.Install();
+    Scene scene;
+    CadModel cadModel;
+    VolumeModel volumeModel;
+    if (cad) {
+        terminal.Hold();
+        try {
+            LoadCad(options.file, cadModel, &terminal, scene);
+        } catch (const Standard_Failure& failure) {
+            throw CommandError{options.file +
+                               ": cannot read the CAD model: " + failure.GetMessageString()};
+        }
+        terminal.Release(true);
+        std::fprintf(stderr, "%s: %d objects, %d faces, %d edges\n", options.file.c_str(),
+                     scene.objects, scene.faces, scene.edges);
+    } else {
+        size_t cells = 0;
+        LoadVolume(options.file, volumeModel, scene, cells);
+        std::fprintf(stderr, "%s: %d solids, %zu cells\n", options.file.c_str(), scene.objects,
+                     cells);
+    }
+
+    // 2. The picture.
+    OffscreenContext context(options.width, options.height);
+    if (!context.IsCurrent()) throw CommandError{"cannot make an off-screen picture"};
+    std::fprintf(stderr, "drawing %d x %d\n", options.width, options.height);
+    GLConfig view;
+    FitView(scene, options, view);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    SetUpLighting();
+    if (cad) {
+        cadModel.gui.Draw(cadModel.objects, view, 0, 0, 0, m_cavity_color, m_cavity_color[0],
+                          m_inlay_color, m_inlay_color[0], m_cooling_color, m_cooling_color[0],
+                          m_mold_color, m_mold_color[0], m_heater_color, m_heater_color[0], false,
+                          false);
+    } else {
+        CSolidDataNewImplement tool;
+        for (int i = 0; i < volumeModel.solids.GetSize(); ++i) {
+            CSolidDataNew* solid = volumeModel.solids[i];
+            // Mould solids carry no colours of their own: the current colour shows.
+            SetColour(scene.domains[solid->m_DomainCode]);
+            tool.DrawEachSolid(solid, false, 1);
+            scene.faces += solid->m_TriangleCount + solid->m_QuadCount;
+        }
+    }
+    glFinish();
+    const std::vector<uint8_t> rgb = ReadPicture(options.width, options.height);
+
+    // 3. The file, and the summary.
+    std::string error;
+    if (!WritePngFile(options.picture, rgb, options.width, options.height, &error))
+        throw CommandError{options.picture + ": " + error};
+    std::printf("%s: %d x %d, %d objects, %d faces, %d edges; %.1f %% of the picture covered\n",
+                options.picture.c_str(), options.width, options.height, scene.objects, scene.faces,
+                scene.edges, CoveredPercent(rgb));
+    for (const auto& [code, colour] : scene.domains)
+        std::printf("domain %d (%s): colour %u %u %u\n", code,
+                    KindName(GetDomainCorrespondIndex(code)), colour & 0xFF, colour >> 8 & 0xFF,
+                    colour >> 16 & 0xFF);
+    return 0;
+}
+
+}  // namespace
+
+int RunDrawCommand(int argc, char** argv) {
+    DrawOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "%s", kDrawUsage);
+        return 2;
+    }
+    try {
+        return Run(options);
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "molvex draw: %s\n", error.message.c_str());
+    } catch (const Standard_Failure& failure) {
+        std::fprintf(stderr, "molvex draw: %s: %s\n", options.file.c_str(),
+                     failure.GetMessageString());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "molvex draw: %s: %s\n", options.file.c_str(), error.what());
+    }
+    return 1;
+}
