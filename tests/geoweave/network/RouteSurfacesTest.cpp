@@ -139,7 +139,7 @@ TEST_F(PipeSurfaceTest, BendsNearStraightOrFoldedStayOpen) {
             }
         EXPECT_TRUE(
             ChannelNodeTable[WorkingVolumeLineTable[0].EndNodeIndex[1]].ConnectorShape.IsNull());
-        EXPECT_EQ(LogLines("left open"), 1) << degrees;
+        EXPECT_EQ(LogLines("left open: the lines meet at"), 1) << degrees;
     }
 }
 
