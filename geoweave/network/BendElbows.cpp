@@ -95,11 +95,9 @@ TopoDS_Shape PipeMeshBuilder::MakeResizedTrimSectionWire(double radius, int line
 void PipeMeshBuilder::BuildBendElbow(int line, int end) {
     const int e = end - 1;
     // 1. The joined end and the elbow's radius.
-    const int joined = WorkingVolumeLineTable[line].NeighbourEnds[e][0];
-    const int j = LineOfEnd(joined), f = SideOfEnd(joined);
-    const double si = WorkingVolumeLineTable[line].SectionSize[e];
-    const double sj = WorkingVolumeLineTable[j].SectionSize[f];
-    const double r = std::max(si, sj);
+    const TwoLineJoint joint = JointAt(line, e);
+    const int joined = joint.code, j = joint.line, f = joint.side;
+    const double si = joint.ownSize, sj = joint.otherSize, r = joint.largest;
     const bool curvedI = WorkingVolumeLineTable[line].LineType != 0;
     const bool curvedJ = WorkingVolumeLineTable[j].LineType != 0;
     // 2. Nearly straight and folded-back bends stay open.

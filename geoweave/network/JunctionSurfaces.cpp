@@ -10,8 +10,6 @@
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <GCPnts_AbscissaPoint.hxx>
-#include <GeomAdaptor_Curve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
@@ -66,20 +64,6 @@ TopoDS_Shape Loft(const TopoDS_Wire& first, const TopoDS_Wire& second) {
     return loft.Shape();
 }
 
-// `count` points of the circle edge at equal arc length from its first parameter.
-CArray<gp_Pnt> CircleSamples(const TopoDS_Edge& edge) {
-    double first = 0.0, last = 0.0;
-    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-    GeomAdaptor_Curve adaptor(curve, first, last);
-    const double length = GCPnts_AbscissaPoint::Length(adaptor, first, last);
-    CArray<gp_Pnt> samples;
-    for (int j = 0; j < kCircleSamples; ++j) {
-        GCPnts_AbscissaPoint at(adaptor, length / kCircleSamples * j, first);
-        samples.Add(curve->Value(at.Parameter()));
-    }
-    return samples;
-}
-
 // Appends the section's usable edges (not degenerate, longer than t) to both ends.
 void AddSectionEdges(std::vector<JunctionEnd>& ends, int i, int j, const TopoDS_Shape& section,
                      double t) {
@@ -108,8 +92,8 @@ std::vector<TopoDS_Compound> OpeningProfiles(PipeMeshBuilder& builder,
                                              double R, double t) {
     std::vector<TopoDS_Compound> profiles;
     for (JunctionEnd& end : ends) {
-        const CArray<gp_Pnt> near = CircleSamples(end.nodeCircle);
-        const CArray<gp_Pnt> far = CircleSamples(end.farCircle);
+        const CArray<gp_Pnt> near = ArcLengthSamples(end.nodeCircle, kCircleSamples);
+        const CArray<gp_Pnt> far = ArcLengthSamples(end.farCircle, kCircleSamples);
         std::vector<Vec3f> points;
         for (const gp_Pnt& p : near) points.emplace_back(p.X(), p.Y(), p.Z());
         ANNKdTree_Vexel_Base tree;

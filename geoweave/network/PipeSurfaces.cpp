@@ -78,9 +78,33 @@ gp_Vec DirectionIntoLine(int line, int side) {
     return side == 0 ? d : -d;
 }
 
+TwoLineJoint JointAt(int line, int side) {
+    TwoLineJoint joint;
+    joint.code = WorkingVolumeLineTable[line].NeighbourEnds[side][0];
+    joint.line = LineOfEnd(joint.code);
+    joint.side = SideOfEnd(joint.code);
+    joint.ownSize = WorkingVolumeLineTable[line].SectionSize[side];
+    joint.otherSize = WorkingVolumeLineTable[joint.line].SectionSize[joint.side];
+    joint.largest = std::max(joint.ownSize, joint.otherSize);
+    return joint;
+}
+
 double AngleDegrees(const gp_Vec& a, const gp_Vec& b) {
     const double c = std::clamp(a.Dot(b) / (a.Magnitude() * b.Magnitude()), -1.0, 1.0);
     return std::acos(c) / kDegreePi * 180.0;
+}
+
+CArray<gp_Pnt> ArcLengthSamples(const TopoDS_Edge& edge, int count) {
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    GeomAdaptor_Curve adaptor(curve, first, last);
+    const double length = GCPnts_AbscissaPoint::Length(adaptor, first, last);
+    CArray<gp_Pnt> samples;
+    for (int j = 0; j < count; ++j) {
+        GCPnts_AbscissaPoint at(adaptor, length / count * j, first);
+        samples.Add(curve->Value(at.Parameter()));
+    }
+    return samples;
 }
 
 int CurvedWallCircleCount(double length, double largestSize) {

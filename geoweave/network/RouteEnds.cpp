@@ -103,11 +103,9 @@ void PipeMeshBuilder::BuildRouteEndsAndJunctions(int route) {
 
 void PipeMeshBuilder::BuildJointLoft(int line, int end) {
     const int e = end - 1;
-    const int joined = WorkingVolumeLineTable[line].NeighbourEnds[e][0];
-    const int j = LineOfEnd(joined), f = SideOfEnd(joined);
-    const double si = WorkingVolumeLineTable[line].SectionSize[e];
-    const double sj = WorkingVolumeLineTable[j].SectionSize[f];
-    const double r = std::max(si, sj);
+    const TwoLineJoint joint = JointAt(line, e);
+    const int j = joint.line, f = joint.side;
+    const double si = joint.ownSize, sj = joint.otherSize, r = joint.largest;
     // A joint whose two sections coincide (a plain straight joint is not set back) needs no
     // piece: the two lines' walls meet there.
     const TopoDS_Wire a = JointSection(line, e, r), b = JointSection(j, f, r);

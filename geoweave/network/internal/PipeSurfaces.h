@@ -6,6 +6,7 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <string>
 #include <vector>
@@ -22,9 +23,22 @@ void LogPipeSurface(const std::string& text);
 /// the end) of a curved one. Raises for a zero direction.
 gp_Vec DirectionIntoLine(int line, int side);
 
+/// The other end of a two-line joint at `side` of working line `line`: its line and side, the
+/// two section sizes and the larger.
+struct TwoLineJoint {
+    int code = -1;  ///< the joined end's code
+    int line = -1, side = 0;
+    double ownSize = 0.0, otherSize = 0.0, largest = 0.0;
+};
+TwoLineJoint JointAt(int line, int side);
+
 /// The angle between two directions in degrees, with the cosine clamped to [-1, 1] and π taken
 /// as 3.1415926, as every angle class of these stages is.
 double AngleDegrees(const gp_Vec& a, const gp_Vec& b);
+
+/// `count` points of the edge's curve at equal arc length from its first parameter (point j at
+/// length / count * j): the junctions' node and far circle samples.
+CArray<gp_Pnt> ArcLengthSamples(const TopoDS_Edge& edge, int count);
 
 /// The number of circles a curved wall of `length` is lofted through: about half the larger
 /// section size `largestSize` apart, one more than a multiple of 9 (ten circles a piece, each

@@ -1,5 +1,7 @@
 // Route surfaces: caps and joint lofts, bend elbows, lofts and sewing of whole routes.
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <array>
 
 #include "PipeSurfaceFixture.h"
@@ -208,6 +210,24 @@ TEST_F(PipeSurfaceTest, OpenRouteReportsItsFreeEdges) {
     builder.LoftRoutePipeSegments(1);        // no caps
     EXPECT_EQ(builder.SewRouteFaces(1), 4);  // two half-circle arcs at each end
     EXPECT_EQ(LogLines("Route 1 is not closed: 4 free edges"), 1);
+}
+
+// A free end whose section has no plane gets no cap and no flag; the other end is closed.
+TEST_F(PipeSurfaceTest, CapWithoutAPlaneIsNotStored) {
+    Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5, 5);
+    Prepare();
+    builder.BuildRouteSectionWires(1);
+    WorkingVolumeLineTable[0].EndSectionWires[0] =
+        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(0, 5, 0)).Edge(),
+                                BRepBuilderAPI_MakeEdge(gp_Pnt(0, 5, 0), gp_Pnt(0, 5, 5)).Edge(),
+                                BRepBuilderAPI_MakeEdge(gp_Pnt(0, 5, 5), gp_Pnt(3, 0, 5)).Edge())
+            .Wire();
+    builder.BuildRouteEndsAndJunctions(1);
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[0];
+    EXPECT_FALSE(rec.EndSurfaceBuilt[0]);
+    EXPECT_TRUE(rec.EndSurfaces[0].IsNull());
+    EXPECT_TRUE(rec.EndSurfaceBuilt[1]);
+    EXPECT_EQ(LogLines("No cap at line 0 start"), 1);
 }
 
 TEST_F(PipeSurfaceTest, CurvedLineWithoutSizeIsSkippedAndLogged) {
