@@ -8,6 +8,7 @@
 
 #include "facade/internal/VolumeLines.h"
 #include "lumivex/ANNTtool.h"
+#include "pipes/internal/BendSections.h"
 #include "pipes/internal/PipeGeometryTool.h"
 
 namespace {
@@ -15,30 +16,23 @@ namespace {
 // First ring sample of a circle selector: 1 the start ring, anything else the end ring.
 int RingOffset(int circle) { return circle == 1 ? 0 : 360; }
 
-Vec3f SamplePoint(const VolumeLines& rec, int sample) {
-    const VolumnLinesPt3d& p = rec.SectionRingPoints[sample];
-    return Vec3f(p.x, p.y, p.z);
-}
-
 }  // namespace
 
-double* CPipeGeometryTool::FindClosestSectionPoints(double midpoint[3], int lineA, int lineB,
-                                                    int circleA, int circleB, int& sampleA,
-                                                    int& sampleB) const {
-    const VolumeLines& a = VolumeLineTable[lineA];
-    const VolumeLines& b = VolumeLineTable[lineB];
-    const int offsetA = RingOffset(circleA), offsetB = RingOffset(circleB);
-    // 1. A kd-tree over lineB's ring.
+Vec3f pipes_internal::ClosestRingPairMidpoint(const VolumnLinesPt3d* ringA,
+                                              const VolumnLinesPt3d* ringB, int& sampleA,
+                                              int& sampleB) {
+    // 1. A kd-tree over ring B.
     std::vector<Vec3f> ring(360);
-    for (int k = 0; k < 360; ++k) ring[k] = SamplePoint(b, offsetB + k);
+    for (int k = 0; k < 360; ++k) ring[k] = Vec3f(ringB[k].x, ringB[k].y, ringB[k].z);
     ANNTree* tree = ANNTtool::MakeAnnTool(ring);
-    // 2. Each lineA sample's nearest; only a strictly closer pair replaces the best.
+    // 2. Each ring A sample's nearest; only a strictly closer pair replaces the best.
     int bestA = 0, bestB = 0;
     double bestDistance = -1.0;
     for (int k = 0; k < 360; ++k) {
         int index = -1;
         double squared = 0.0;
-        ANNTtool::AnnSearchKNearest(tree, SamplePoint(a, offsetA + k), 1, &index, &squared);
+        ANNTtool::AnnSearchKNearest(tree, Vec3f(ringA[k].x, ringA[k].y, ringA[k].z), 1, &index,
+                                    &squared);
         if (bestDistance < 0.0 || squared < bestDistance) {
             bestDistance = squared;
             bestA = k;
@@ -46,10 +40,22 @@ double* CPipeGeometryTool::FindClosestSectionPoints(double midpoint[3], int line
         }
     }
     ANNTtool::DestroyANNkdtree(tree);
-    // 3.-4. The indices in the 720 samples and the pair's midpoint.
+    sampleA = bestA;
+    sampleB = bestB;
+    return (Vec3f(ringA[bestA].x, ringA[bestA].y, ringA[bestA].z) + ring[bestB]) * 0.5;
+}
+
+double* CPipeGeometryTool::FindClosestSectionPoints(double midpoint[3], int lineA, int lineB,
+                                                    int circleA, int circleB, int& sampleA,
+                                                    int& sampleB) const {
+    const VolumeLines& a = VolumeLineTable[lineA];
+    const VolumeLines& b = VolumeLineTable[lineB];
+    const int offsetA = RingOffset(circleA), offsetB = RingOffset(circleB);
+    int bestA = 0, bestB = 0;
+    const Vec3f middle = pipes_internal::ClosestRingPairMidpoint(
+        &a.SectionRingPoints[offsetA], &b.SectionRingPoints[offsetB], bestA, bestB);
     sampleA = offsetA + bestA;
     sampleB = offsetB + bestB;
-    const Vec3f middle = (SamplePoint(a, sampleA) + SamplePoint(b, sampleB)) * 0.5;
     midpoint[0] = middle.x, midpoint[1] = middle.y, midpoint[2] = middle.z;
     return midpoint;
 }

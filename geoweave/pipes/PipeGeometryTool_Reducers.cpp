@@ -24,6 +24,7 @@
 #include "facade/internal/VolumeLines.h"
 #include "network/internal/NetworkGeometry.h"
 #include "network/internal/StepRings.h"
+#include "pipes/internal/BendSections.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "pipes/internal/ReducerRings.h"
 #include "trellis/Progress.h"
@@ -187,12 +188,18 @@ RingFaces MakeRingFaces(const TwoArcSection& s, const SplitCircle& c, bool neare
 
 }  // namespace pipes_internal
 
+TopoDS_Shape pipes_internal::ResizedSectionWire(const TopoDS_Shape& section,
+                                                const gp_Circ& circle) {
+    TwoArcSection joints;
+    if (!HasFourVertexVisits(section) || !ReadTwoArcSection(section, joints)) return section;
+    return MakeSplitCircle(circle, joints.v1, joints.v2).wire;
+}
+
 TopoDS_Shape CPipeGeometryTool::MakeResizedLoftWire(double radius, int line, int end) const {
     if (end != 1 && end != 2) return TopoDS_Shape();
     const TopoDS_Shape loftWire = VolumeLineTable[line].TrimSectionWires[end - 1];
-    TwoArcSection joints;
-    if (!HasFourVertexVisits(loftWire) || !ReadTwoArcSection(loftWire, joints)) return loftWire;
-    return MakeSplitCircle(OwnEndCircle(line, end - 1, radius, true), joints.v1, joints.v2).wire;
+    if (!HasFourVertexVisits(loftWire)) return loftWire;
+    return ResizedSectionWire(loftWire, OwnEndCircle(line, end - 1, radius, true));
 }
 
 void CPipeGeometryTool::AddReducerRingAtLineEnd(TopoDS_Shape section, int line, int end) {

@@ -53,8 +53,17 @@ void EnterLine(int line, int shellIndex, std::vector<TopoDS_Shape>& order) {
     rec.SewVisited = true;
 }
 
-// Edges that bound only one face of the shell (a seam counts twice in its face).
-int CountFreeEdges(const TopoDS_Shape& shape) {
+// One line of the walk with its place in its six steps: per side, its own piece, then the
+// first and the second neighbour end.
+struct WalkFrame {
+    int line;
+    int step;
+};
+constexpr int kStepsPerSide = 3;
+
+}  // namespace
+
+int pipes_internal::CountFreeEdges(const TopoDS_Shape& shape) {
     TopTools_IndexedDataMapOfShapeListOfShape uses;
     for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
         for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
@@ -66,16 +75,6 @@ int CountFreeEdges(const TopoDS_Shape& shape) {
         if (uses(k).Extent() == 1 && !BRep_Tool::Degenerated(TopoDS::Edge(uses.FindKey(k)))) ++free;
     return free;
 }
-
-// One line of the walk with its place in its six steps: per side, its own piece, then the
-// first and the second neighbour end.
-struct WalkFrame {
-    int line;
-    int step;
-};
-constexpr int kStepsPerSide = 3;
-
-}  // namespace
 
 namespace pipes_internal {
 

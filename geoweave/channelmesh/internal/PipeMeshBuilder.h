@@ -122,6 +122,82 @@ public:
     /// Section circles, two-arc wires and 360-point rings at both ends of every line of `route`.
     void BuildRouteSectionWires(int route);
 
+    /// \name Pipe surfaces of a route (network/RouteEnds.cpp, BendElbows.cpp, JunctionSurfaces.cpp,
+    /// JunctionVariants.cpp, RouteLofts.cpp)
+    /// These work on WorkingVolumeLineTable, ChannelNodeTable and VolumeLineEdgeMap after
+    /// BuildRouteSectionWires of the same route. BuildRouteEndsAndJunctions, LoftRoutePipeSegments
+    /// and SewRouteFaces hide CPipeGeometryTool's stages of the same names, which work on the
+    /// saved VolumeLineTable: on a PipeMeshBuilder these are the ones called. End arguments are
+    /// 1 (start) or 2 (end). A piece that cannot be made is not stored: its end keeps no surface
+    /// and no built flag, and one log line names it. Open CASCADE's errors on degenerate input
+    /// (a zero direction, a negative radius) reach the caller.
+    ///
+    /// Closes every end of the lines of `route`: a planar cap on a free end, a joint loft or a
+    /// bend elbow at a two-line node (elbow when the end is set back), the junction surface at a
+    /// node of three or more ends. Built flags of the route are cleared first.
+    void BuildRouteEndsAndJunctions(int route);
+    /// The loft between the circles of the larger size at the trim points of both ends of a
+    /// two-line joint that is not set back, stored on this end and as the node's connector, with
+    /// a step ring on the thinner side; both ends become set back and built.
+    void BuildJointLoft(int line, int end);
+    /// The revolved elbow of a set-back bend from this end to the joined one (see
+    /// network/BendElbows.cpp). A bend within 2 degrees of straight or of folded back, or
+    /// whose revolution or transition loft fails, is left open: nothing stored, no flag, one
+    /// log line per node.
+    void BuildBendElbow(int line, int end);
+    /// The midpoint of the closest pair between the end rings of `lineA` and `lineB` (the start
+    /// ring when the flag is set, else the end ring).
+    gp_Pnt ClosestRingPointsMidpoint(int lineA, int lineB, bool startOfA, bool startOfB);
+    /// The circle of `radius` about the trim point of `end` of `line`, split at the angular
+    /// positions of the two joints of that end's trim section wire; the wire itself when it
+    /// does not have four vertex visits. The axis is the chord on a straight line, the tangent
+    /// at the trim parameter (or the curve's end) on a curved one, into the line.
+    TopoDS_Shape MakeResizedTrimSectionWire(double radius, int line, int end);
+    /// The surface of the node of three or more ends at `end` of `line`: stored on that end and
+    /// as the node's connector; every end of the node is marked built. Right-angle tees and
+    /// corners are built by the two constructions below and placed; any other node by probe
+    /// cylinders, mitre sections, opening profiles, transition lofts, a hole patch and step
+    /// rings. A bridged end left without a patch is logged with the node.
+    void BuildJunctionSurface(int line, int end);
+    /// The junction of three ends in a local frame: node at the origin, slot axes +X, -X, -Y
+    /// (tee) or +X, +Y, +Z (corner). `R` the node radius, `r0`-`r2` the ends' radii, `end0`-`end2`
+    /// their end numbers (the transition lofts' modes), `t` the length tolerance. Each `wireK`
+    /// receives the section circle of radius rK centred 1.1 R along slot K's axis. Returns the
+    /// compound of the transition lofts, the corner patch (corner only, when all three
+    /// openings were bridged) and the step annuli of ends thinner than R by more than 0.001.
+    TopoDS_Shape BuildTeeJunctionSurface(double R, double r0, double r1, double r2, int end0,
+                                         int end1, int end2, double t, TopoDS_Shape* wire0,
+                                         TopoDS_Shape* wire1, TopoDS_Shape* wire2);
+    TopoDS_Shape BuildCornerJunctionSurface(double R, double r0, double r1, double r2, int end0,
+                                            int end1, int end2, double t, TopoDS_Shape* wire0,
+                                            TopoDS_Shape* wire1, TopoDS_Shape* wire2);
+    /// The pipe wall of every line of `route` with both trim section wires: a straight line
+    /// lofted between them, a curved line through circles about half its larger size apart,
+    /// lofted ten at a time (smoothed, else plain; a piece that fails both is left out and
+    /// logged) and sewn. A curved line with both sizes 0 is skipped with a log line.
+    void LoftRoutePipeSegments(int route);
+    /// Sews each line's wall with its end surfaces and the line shells into one shell, appended
+    /// to RouteShellTable (a null shape when the route has nothing); the route's lines record
+    /// its index. Returns the shell's free edges (0 when closed; otherwise one log line).
+    int SewRouteFaces(int route);
+
+    /// \name Section start seams (network/SectionStartSeams.cpp)
+    /// Gives every line reached by a walk over the nodes a start-reference edge on its pipe wall
+    /// from its start end to its end end, turned through bends and junctions; lines with a
+    /// non-empty reference keep it. With `onlyNodesWithEndCount` only nodes of `endCount` ends
+    /// are walked. Always true.
+    bool PropagateSectionStartVertex(bool onlyNodesWithEndCount, int endCount);
+    /// StartPoint + (0, r, 0) turned into the start section plane of `line`.
+    gp_Pnt InitialSectionStartPoint(int line);
+    /// The reference edge of `line` beginning at `p` on the section circle of its start end
+    /// (`fromStart`) or of its end end, always running from start to end. An empty shape after
+    /// the message box "edge for search near point is created with error" when the curve
+    /// through a curved line's points cannot be made.
+    TopoDS_Shape BuildSectionStartReferenceEdge(int line, gp_Pnt p, bool fromStart);
+    /// SectionStartPoints of every line: the points of its end circles (normal to the chord)
+    /// nearest its reference; the circle's first point when the distance cannot be found.
+    void ComputeSectionStartPoints();
+
     /// \name Step rings (network/StepRings.cpp)
     /// The annulus between the circles of `outerRadius` and `innerRadius` about `centre` in
     /// the plane normal to `normal`, cut from a disc along the inner circle, with the inner
@@ -243,6 +319,13 @@ public:
     gp_Pln MirrorPlane1;
     gp_Pln MirrorPlane2;
 };
+
+/// One point per entry of SectionPointAngles of the line of `endCode` (degrees from the start
+/// point) on the circle of its node's largest size about the node (curved: about the curve's
+/// end) normal to the line there; the start point is the circle's point nearest the line's
+/// SectionStartReference (its first point when that cannot be found, logged). `points` is
+/// replaced. Needs a reference and a node at that end.
+void CalcLineEndSectionStartPoint(int& endCode, std::vector<gp_Pnt>& points);
 
 /// The smallest angle in degrees between the lines at node `nodeIndex` (each line's direction
 /// from its end at the node to its other end point); 180.0 for an index out of range or a node

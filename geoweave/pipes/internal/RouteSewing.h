@@ -14,4 +14,8 @@ namespace pipes_internal {
 /// piece taken. An explicit stack, so a route's length is not limited by the call stack.
 std::vector<TopoDS_Shape> PlanSewingWalk(int line, int shellIndex);
 
+/// Edges of `shape` that bound only one of its faces (a seam counts twice in its face);
+/// degenerated edges are not counted.
+int CountFreeEdges(const TopoDS_Shape& shape);
+
 }  // namespace pipes_internal
