@@ -230,6 +230,26 @@ public:
     static bool ReadCubixReslut(CString file, CArray<CSolidDataNew*>& solids);
     static bool ReadCubix_B_Reslut(CString file, CArray<CSolidDataNew*>& solids);
 
+    /// \name Extrusion program runs (DataProjectSolidTool_ExtrusionPrograms.cpp)
+    /// The extrusion program ("Kilnbox/Pressa3d_V0.2-3.exe") grows two layers inward from the
+    /// GMF text surface base + ".mesh", the first `firstHeight` high and the second 1.2 x
+    /// `firstHeight` (a length), into base + "Q.mesh". The parameter string goes to the log.
+    /// A new solid of the layers, or null when the program cannot start, leaves no result or
+    /// its result is refused. Every path removes the input and the result.
+    static CSolidDataNew* ExecutePressa3(CString base, double firstHeight);
+    /// The program's argument vector: --extrude --in base.mesh --h H --growth_rate 1.2H
+    /// --nblayer 2 --out baseQ.mesh, reals with six decimals.
+    static std::vector<std::string> Pressa3ProgramArguments(const CString& base,
+                                                            double firstHeight);
+    /// Reads the program's result: points closer than a hundred-thousandth of the box
+    /// diagonal become one node; each right-handed hexahedron becomes the cell its distinct
+    /// corners make (8 a hexahedron, 6 a prism, 5 a pyramid, 4 a tetrahedron, others
+    /// dropped), file tetrahedra first in their order; every cell in table order and
+    /// positive (a flat one is dropped with a log line). False when the file cannot be
+    /// opened (out-parameter untouched) or is truncated or inconsistent (a count beyond the
+    /// file, a node number outside the points): the out-parameter is then null.
+    static bool ReadPressa3DReslut(CString file, CSolidDataNew*& solid);
+
     /// \name Cell sets (DataProjectSolidTool_CellSets.cpp)
     /// Appends the added cells and points to cells and points. The first `checkCount` added
     /// points (-1: all) that lie within 1e-8 of an existing point are merged into it; the
