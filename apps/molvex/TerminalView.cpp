@@ -15,6 +15,7 @@ struct HostText {
     const char* text;
 };
 const HostText kHostTexts[] = {
+    {145, "The boundary-layer mesher's result cannot be read"},
     {169, "Reading file"},
     {172, "Reading surface mesh"},
     {175, "Reading volume mesh"},

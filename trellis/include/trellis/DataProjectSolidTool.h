@@ -20,6 +20,7 @@
 #include "mfc/Array.h"
 #include "mfc/String.h"
 #include "trellis/LXHexaOptParameter.h"
+#include "trellis/LXPlyflowParameter.h"
 
 class CDataProjectSolidTool {
 public:
@@ -229,6 +230,42 @@ public:
     static bool ReadCubixReslut(CString file, CSolidDataNew*& solid);
     static bool ReadCubixReslut(CString file, CArray<CSolidDataNew*>& solids);
     static bool ReadCubix_B_Reslut(CString file, CArray<CSolidDataNew*>& solids);
+
+    /// \name Boundary-layer program runs (DataProjectSolidTool_PlyflowProgram.cpp)
+    /// The second boundary-layer mesher's program ("Kilnbox/Win7/v2.13-2/lattix-plyflow.exe")
+    /// on base + ".mesh" (GMF text, written by the caller) answering base + ".Plyflow.mesh"
+    /// (a right-handed GMF text volume mesh, renumbered in by ReadMeshFile_Solid). The
+    /// record's thread count is overwritten. A new solid, or null when the record holds an
+    /// enumerated value outside its list (one log line naming the field, no run), the program
+    /// cannot start or leaves no result, or the result is refused (log line and the host's
+    /// text 145). Every path removes the input and the result.
+    static CSolidDataNew* ExecutePlyflow(CString base, CLXPlyflowParameter* parameter);
+    /// The program's argument vector: --in base.mesh --out base.Plyflow.mesh, then the 32
+    /// options as "--name" "value" pairs in the record's order ("yes"/"no", decimals, reals
+    /// with six decimals; optimisation_level only with optimisation). False, with a log line,
+    /// for an enumerated field outside its list.
+    static bool PlyflowProgramArguments(const CString& base, CLXPlyflowParameter& parameter,
+                                        std::vector<std::string>& arguments);
+
+    /// \name Extrusion program runs (DataProjectSolidTool_ExtrusionPrograms.cpp)
+    /// The extrusion program ("Kilnbox/Pressa3d_V0.2-3.exe") grows two layers inward from the
+    /// GMF text surface base + ".mesh", the first `firstHeight` high and the second 1.2 x
+    /// `firstHeight` (a length), into base + "Q.mesh". The parameter string goes to the log.
+    /// A new solid of the layers, or null when the program cannot start, leaves no result or
+    /// its result is refused. Every path removes the input and the result.
+    static CSolidDataNew* ExecutePressa3(CString base, double firstHeight);
+    /// The program's argument vector: --extrude --in base.mesh --h H --growth_rate 1.2H
+    /// --nblayer 2 --out baseQ.mesh, reals with six decimals.
+    static std::vector<std::string> Pressa3ProgramArguments(const CString& base,
+                                                            double firstHeight);
+    /// Reads the program's result: points closer than a hundred-thousandth of the box
+    /// diagonal become one node; each right-handed hexahedron becomes the cell its distinct
+    /// corners make (8 a hexahedron, 6 a prism, 5 a pyramid, 4 a tetrahedron, others
+    /// dropped), file tetrahedra first in their order; every cell in table order and
+    /// positive (a flat one is dropped with a log line). False when the file cannot be
+    /// opened (out-parameter untouched) or is truncated or inconsistent (a count beyond the
+    /// file, a node number outside the points): the out-parameter is then null.
+    static bool ReadPressa3DReslut(CString file, CSolidDataNew*& solid);
 
     /// \name Cell sets (DataProjectSolidTool_CellSets.cpp)
     /// Appends the added cells and points to cells and points. The first `checkCount` added
