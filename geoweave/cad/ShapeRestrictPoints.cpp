@@ -37,8 +37,12 @@ bool BoxMeets(const TopoDS_Shape& shape, double x, double y, double z, double re
 std::unique_ptr<BRepExtrema_DistShapeShape> Nearest(const TopoDS_Shape& shape, double x, double y,
                                                     double z, double deflection) {
     const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(gp_Pnt(x, y, z)).Vertex();
-    auto d = std::make_unique<BRepExtrema_DistShapeShape>(
-        shape, vertex, deflection, Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad);
+    // A deflection of 0 means none: the computation given 0 fails on plain faces.
+    auto d = deflection > 0.0
+                 ? std::make_unique<BRepExtrema_DistShapeShape>(
+                       shape, vertex, deflection, Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad)
+                 : std::make_unique<BRepExtrema_DistShapeShape>(
+                       shape, vertex, Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad);
     if (!d->IsDone() || d->NbSolution() < 1) return nullptr;
     return d;
 }

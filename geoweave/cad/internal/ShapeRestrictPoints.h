@@ -17,8 +17,8 @@ bool IsUnset(double x, double y, double z);
 /// True when the shape's box (gap 0, from its triangulation where it has one) meets the box
 /// of reach `reach` around the point; touching boxes meet.
 bool BoxMeets(const TopoDS_Shape& shape, double x, double y, double z, double reach);
-/// Nearest points between the shape and the point (deflection, MINMAX, gradient); null when
-/// the computation fails or has no solution.
+/// Nearest points between the shape and the point (deflection, 0 for none; MINMAX,
+/// gradient); null when the computation fails or has no solution.
 std::unique_ptr<BRepExtrema_DistShapeShape> Nearest(const TopoDS_Shape& shape, double x, double y,
                                                     double z, double deflection);
 /// True when some solution lies at a vertex of the shape.

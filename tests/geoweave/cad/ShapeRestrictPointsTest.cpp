@@ -125,6 +125,32 @@ TEST_F(BoxObject, PreparingWithoutMarkedNodesAddsNothingAndCleansFacePointsOnEdg
     EXPECT_EQ(ys, (std::vector<double>{5, 6, 7, 8}));
 }
 
+TEST_F(BoxObject, CollectingSkipsPointsTheTableHoldsAndWritesTheOutputArray) {
+    CArray<FacetorRestrictPt> out;
+    geometry_.CollectFaceEdgePoints(objects_, 0, 1.0, 0, 5, 0, face1_, out);
+    ASSERT_EQ(out.GetSize(), 1);
+    EXPECT_EQ(out[0].Radius, 0.0f);
+    EXPECT_EQ(FacetorRestrictPtTable.GetSize(), 0);
+    FacetorRestrictPtTable.Add(out[0]);
+    FacetorRestrictPtTable[0].x += 0.01;  // within tolerance / 20 of the new point
+    out.RemoveAll();
+    geometry_.CollectFaceEdgePoints(objects_, 0, 1.0, 0, 5, 0, face1_, out);
+    EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(LegacySnap, TheTestPointMovesOntoAFaceWithinHalfTheTolerance) {
+    LegacyObjectShapes[3] = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    COCCGeometry geometry;
+    TestPoint[0] = 5, TestPoint[1] = 5, TestPoint[2] = 10.4;
+    geometry.SnapTestPointToLegacyShape(3, 1.0);
+    EXPECT_NEAR(TestPoint[2], 10.0, 1e-9);
+    TestPoint[2] = 10.6;  // beyond half the tolerance: stays
+    geometry.SnapTestPointToLegacyShape(3, 1.0);
+    EXPECT_EQ(TestPoint[2], 10.6);
+    EXPECT_THROW(geometry.SnapTestPointToLegacyShape(400, 1.0), CInvalidArgException);
+    LegacyObjectShapes[3] = TopoDS_Shape();
+}
+
 TEST(RestrictPointNeighbours, DuplicatesWithinTheRadiusAreRemoved) {
     struct Pt {
         double x;
