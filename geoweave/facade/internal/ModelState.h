@@ -107,6 +107,20 @@ extern LegacyObjectSlot LegacyObjectSlots[kLegacySlotCount];
 /// Index of the last used slot; -1 at load, and nothing raises it.
 extern int LegacyLastSlot;
 
+/// Result tables of the earlier per-object meshing path, per legacy slot: the point count and
+/// an array of that many pointers to three doubles (x, y, z). Nothing fills them any more:
+/// all counts 0 and arrays null, not owned here.
+struct LegacyMeshResults {
+    int32_t PointCount[kLegacySlotCount] = {};
+    double** Points[kLegacySlotCount] = {};
+};
+extern LegacyMeshResults LegacyMeshResultArrays;
+
+/// One CAD shape per legacy slot (all empty at load), for the shape utilities of that path.
+extern TopoDS_Shape LegacyObjectShapes[kLegacySlotCount];
+/// The point that the legacy pick and snap utilities write (x, y, z, millimetres).
+extern double TestPoint[3];
+
 namespace facade_internal {
 
 /// \name Boxes (order xmax, xmin, ymax, ymin, zmax, zmin)

@@ -29,6 +29,7 @@ class CBEALineData;
 class GLConfig;
 class CSurfaceData;
 class CView;
+class TopoDS_Face;
 typedef struct lattix_mesh_t lattix_mesh_t;
 struct MeshingParameterBlock;
 
@@ -574,6 +575,91 @@ public:
     /// number of faces counted.
     void DrawFacesForColorPick(CArray<CSurfaceData*>& objects, int& number);
     void DrawObjectFacesForColorPick(int shape, int& number);
+
+    /// \name Triangles into a GTS surface (surfacemesh/GtsTriangleAdder.cpp)
+    /// Adds the triangle of nodes n0, n1, n2 of object `object` to `surface` (of the
+    /// surface's vertex, edge and face classes), coordinates rounded to single precision.
+    /// Vertices are shared through `buckets` (`bucketCount` lists, new vertices prepended) by
+    /// exact equality of the rounded coordinates; an edge between two vertices that existed
+    /// before is shared. A triangle with two equal rounded corners adds no face (its new
+    /// vertices stay in the buckets). The face's reserved pointer holds a 4-byte `tag`,
+    /// allocated with g_malloc when it was null; whoever destroys the surface frees it. An
+    /// object or node position outside its array raises CInvalidArgException.
+    void AddTriangleToGtsSurface(CArray<CSurfaceData*>& objects, int object, int tag, int n0,
+                                 int n1, int n2, GSList** buckets, int bucketCount,
+                                 struct _GtsSurface* surface);
+
+    /// \name Required points from CAD shapes (cad/ShapeRestrictPoints.cpp,
+    /// ShapeRestrictPoints_Nodes.cpp, ShapeUtilities.cpp). Lengths in millimetres. The points
+    /// go to FacetorRestrictPtTable (kind 1 on an edge with its parameter t, kind 2 inside a
+    /// face), object index the CAD shape index (the slot for the legacy shapes), radius the
+    /// search radius of the duplicate removal. Edge numbers are the map number (the edge's key
+    /// in ObjectEdgeMapTable, 0 when absent) or the wire number (the edge's 1-based position
+    /// walking the face's wires); face numbers the face's 1-based explorer position. A point
+    /// with all three coordinates at -DBL_MAX and an object without CAD shape add nothing.
+    /// Positions outside the model's arrays raise CInvalidArgException; Open CASCADE's own
+    /// exceptions (a wrong sub-shape type, an index outside a map) propagate to the caller.
+    /// For each edge of `face` (a face of object `object`'s shape) with no vertex among its
+    /// nearest points to (x, y, z): a record (wire number, radius tolerance / 20) for each
+    /// on-edge nearest point closer than tolerance / 20.
+    void AddEdgeRestrictPoints(CArray<CSurfaceData*>& objects, int object, double tolerance,
+                               double x, double y, double z, TopoDS_Face face);
+    /// As AddEdgeRestrictPoints with one distance computation against the whole face (a vertex
+    /// solution suppresses every record) and map numbers.
+    void AddAdjacentFaceEdgePoints(CArray<CSurfaceData*>& objects, int object, double tolerance,
+                                   double x, double y, double z, TopoDS_Face face);
+    /// As AddAdjacentFaceEdgePoints with wire numbers and the given radius.
+    void AddAdjacentFaceEdgePointsWithSize(CArray<CSurfaceData*>& objects, int object,
+                                           double tolerance, double radius, double x, double y,
+                                           double z, TopoDS_Face face);
+    /// Face `faceNumber` of LegacyObjectShapes[slot], whole face: records (wire numbers,
+    /// radius 0) when the minimum distance is below tolerance / 20.
+    void AddLegacyShapeEdgePoints(int slot, double tolerance, double x, double y, double z,
+                                  int faceNumber);
+    /// As AddAdjacentFaceEdgePointsWithSize (radius 0) into `out`, skipping a point within
+    /// tolerance / 20 of a table record of the same face, object and edge.
+    void CollectFaceEdgePoints(CArray<CSurfaceData*>& objects, int object, double tolerance,
+                               double x, double y, double z, TopoDS_Face face,
+                               CArray<FacetorRestrictPt>& out);
+    /// Records for the marked nodes of mesh object `meshObject` near their face
+    /// (faceNumbers[i], 0 for none) of CAD object `cadObject`, sizes from `sizes` (node ->
+    /// double*, may be null) or `defaultSize`; then RemoveFacePointsNearEdges. Returns the
+    /// smallest size of a node that gave a record, DBL_MAX when none.
+    double PrepareFaceEdgesForMeshing(CArray<CSurfaceData*>& objects, int meshObject,
+                                      int cadObject, double defaultSize, CArray<int>& faceNumbers,
+                                      GHashTable* sizes);
+    /// Removes the face records of object `cadObject` that lie within defaultSize / 20 of one of
+    /// its edges; the rest keep their order.
+    void RemoveFacePointsNearEdges(CArray<CSurfaceData*>& objects, int cadObject,
+                                   double defaultSize);
+    /// Removes duplicates within a record's radius: of face points of one object, face and
+    /// edge the earlier stays; of edge points of one object and edge the smallest face number.
+    void FindRestrictPointNeighbours(int extraCapacity);
+    /// Records from the local sizes (AssignTriangleSizeTable) of object `object`: its point
+    /// sizes are appended (radius the default size) and the nodes of its sized faces and
+    /// edges give face and edge records. Node attach words must address their vector slots.
+    void MapAssignedSizesToRestrictPoints(CArray<CSurfaceData*>& objects, int object,
+                                          CArray<int>& faceNumbers, double defaultSize,
+                                          GHashTable* sizes);
+    /// Moves TestPoint onto the first face of LegacyObjectShapes[slot] it lies within
+    /// tolerance / 2 of (a single nearest point).
+    void SnapTestPointToLegacyShape(int slot, double tolerance);
+    /// Sets TestPoint to the point of legacy slot 1 whose projection through the view's
+    /// matrices lies inside the fixed viewport (0, 0, 938, 695) nearest to the mouse position
+    /// (the view's last rubber-band point, y mirrored); unchanged when none lies inside.
+    void PickNearestLegacyPoint(GLConfig& view);
+    /// True when Open CASCADE's analyser (geometric checks on) passes the shape, or finds no
+    /// failing status among its sub-shapes.
+    bool IsShapeValid(TopoDS_Shape shape);
+    /// As IsShapeValid; `flag` becomes 1 when the first failing status is intersecting wires,
+    /// else 0.
+    bool AnalyzeShapeValidity(TopoDS_Shape shape, int* flag);
+    /// Writes the state byte of objects[position] (0 plain mesh, 1 CAD object not yet
+    /// meshed, 2 meshed CAD object).
+    void SetObjectState(CArray<CSurfaceData*>& objects, int position, uint8_t state);
+    /// Has no effect: kept for the legacy path's callers.
+    void ProbeObjectVertexDistances(CArray<CSurfaceData*>& objects, int position,
+                                    double deflection);
 
     // Capability sections are added above this line, one per source file.
 
