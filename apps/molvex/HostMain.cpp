@@ -5,13 +5,15 @@
 
 #include "HostModules.h"
 #include "LinesCommand.h"
+#include "PipesCommand.h"
 #include "SurfaceCommand.h"
 #include "VolumeCommand.h"
 #include "win/ProcessCleanup.h"
 
 namespace {
 
-const char kUsage[] = "usage: molvex [--help | --version | surface ... | volume ... | lines ...]\n";
+const char kUsage[] =
+    "usage: molvex [--help | --version | surface ... | volume ... | lines ... | pipes ...]\n";
 
 void PrintHelp() {
     std::printf(
@@ -21,6 +23,8 @@ void PrintHelp() {
         "  surface     mesh the surfaces of the bodies of a CAD file, one closed surface each\n"
         "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n"
         "  lines       list the volume lines (runners, cooling channels, heaters) of a BEA file\n"
+        "  pipes       build each channel route of a BEA file into one closed pipe body, written\n"
+        "              as a STEP file\n"
         "\n%s"
         "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
         "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
@@ -55,8 +59,13 @@ void PrintHelp() {
         "  --threads N              the threads the job may use at once, shared between the\n"
         "                           bodies and the faces of each body (default: the cores the\n"
         "                           process may run on)\n"
-        "\n%s",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage);
+        "\n%s"
+        "\n%s"
+        "  LINES                    a BEA file of volume lines\n"
+        "  -o DIR                   the folder for \"Cooling Channel<r>.step\", one per route,\n"
+        "                           written as one set; created when missing (default: the\n"
+        "                           current folder)\n",
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kSurfaceUsage, kLinesUsage, kPipesUsage);
 }
 
 }  // namespace
@@ -71,6 +80,7 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     win::InstallInterruptCleanup();
     win::RemoveStaleTemporaryFolders();
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "pipes") == 0) return RunPipesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
         return RunSurfaceCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
