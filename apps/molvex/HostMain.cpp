@@ -7,6 +7,7 @@
 #include "DrawCommand.h"
 #include "HexaVolume.h"
 #include "LinesCommand.h"
+#include "PipesCommand.h"
 #include "SurfaceCommand.h"
 #include "VolumeCommand.h"
 #include "win/ProcessCleanup.h"
@@ -14,7 +15,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: molvex [--help | --version | surface ... | volume ... | lines ... | draw ...]\n";
+    "usage: molvex [--help | --version | surface ... | volume ... | lines ... | draw ... | "
+    "pipes ...]\n";
 
 void PrintHelp() {
     std::printf(
@@ -25,6 +27,8 @@ void PrintHelp() {
         "  volume      mesh the volume a closed surface mesh encloses with tetrahedra\n"
         "  lines       list the volume lines (runners, cooling channels, heaters) of a BEA file\n"
         "  draw        draw a CAD part or a volume mesh into a PNG picture\n"
+        "  pipes       build each channel route of a BEA file into one closed pipe body, written\n"
+        "              as a STEP file\n"
         "\n%s"
         "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
         "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
@@ -76,9 +80,14 @@ void PrintHelp() {
         "  --size WxH               the picture's size in pixels, each from 16 to 8192\n"
         "                           (default 1024x768)\n"
         "  --view iso|top|front|right\n"
-        "                           the direction the model is seen from (default iso)\n",
+        "                           the direction the model is seen from (default iso)\n"
+        "\n%s"
+        "  LINES                    a BEA file of volume lines\n"
+        "  -o DIR                   the folder for \"Cooling Channel<r>.step\", one per route,\n"
+        "                           written as one set; created when missing (default: the\n"
+        "                           current folder)\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kSurfaceUsage, kLinesUsage,
-        kDrawUsage);
+        kDrawUsage, kPipesUsage);
 }
 
 }  // namespace
@@ -94,6 +103,7 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     win::RemoveStaleTemporaryFolders();
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "draw") == 0) return RunDrawCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "pipes") == 0) return RunPipesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
         return RunSurfaceCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {

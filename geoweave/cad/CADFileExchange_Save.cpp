@@ -86,11 +86,11 @@ bool CCADFileExchange::SaveVolumeLinesToSTEP(const CString& path, CArray<double>
     });
 }
 
-void CCADFileExchange::SaveShapeToSTEPFile(const CString& path, const TopoDS_Shape& shape) {
+bool CCADFileExchange::SaveShapeToSTEPFile(const CString& path, const TopoDS_Shape& shape) {
     STEPControl_Writer writer;
     writer.SetTolerance(1e-7);
-    if (writer.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone) return;
-    WriteThroughFolder(*this, L"temp.step", path + L".step", [&writer](const char* file) {
+    if (writer.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone) return false;
+    return WriteThroughFolder(*this, L"temp.step", path + L".step", [&writer](const char* file) {
         return writer.Write(file) == IFSelect_RetDone;
     });
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "corvane/SurfaceData.h"
+#include "facade/internal/CadObjectRegistration.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/ShapeHealing.h"
@@ -112,11 +113,13 @@ bool IsListed(int body, CArray<int>& indices, CArray<int>& bodyNumbers) {
 }
 
 // Area per face in map order and their sum; volume of the stored shape; shortest edge.
-void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored, const BodyMaps& maps) {
+void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored,
+                   const TopTools_IndexedMapOfShape& faces,
+                   const TopTools_IndexedMapOfShape& edges) {
     object->m_Area = 0.0;
-    for (int f = 1; f <= maps.faces.Extent(); ++f) {
+    for (int f = 1; f <= faces.Extent(); ++f) {
         GProp_GProps props;
-        BRepGProp::SurfaceProperties(maps.faces.FindKey(f), props);
+        BRepGProp::SurfaceProperties(faces.FindKey(f), props);
         const double area = std::fabs(props.Mass());
         object->m_FaceAreaList.Add(area);
         object->m_Area += area;
@@ -124,9 +127,9 @@ void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored, const BodyM
     GProp_GProps volume;
     BRepGProp::VolumeProperties(stored, volume);
     object->m_Volume = std::fabs(volume.Mass());
-    for (int e = 1; e <= maps.edges.Extent(); ++e) {
+    for (int e = 1; e <= edges.Extent(); ++e) {
         GProp_GProps props;
-        BRepGProp::LinearProperties(maps.edges.FindKey(e), props);
+        BRepGProp::LinearProperties(edges.FindKey(e), props);
         if (e == 1 || props.Mass() < object->m_MinCadEdgeLength) {
             object->m_MinCadEdgeLength = props.Mass();
         }
@@ -155,33 +158,18 @@ TopoDS_Shape StoredShape(ImportCall& call, const TopoDS_Shape& body, size_t slot
     return call.worker.ExtractValidSubShapes(body);
 }
 
-// Makes, measures and registers one object, then triangulates it and widens the bounds.
+// Makes, measures and registers one imported object, then triangulates it and widens the
+// bounds.
 void AddObject(ImportCall& call, const TopoDS_Shape& stored, const BodyMaps& maps, int body) {
-    // Measuring may throw on a damaged body: the object is freed unless it was handed over.
-    auto made = std::make_unique<CSurfaceData>();
-    CSurfaceData* object = made.get();
-    object->m_State = CSurfaceData::kCadNotMeshed;
-    object->m_GroupNumber = body;
-    object->m_DomainCode = call.domainCode;
-    object->m_SourceKind = -1;
-    object->m_bSelected = 0;
-    object->m_bVisible = 1;
-    MeasureObject(object, stored, maps);
-    object->m_FaceSelectedCount = maps.faces.Extent();
-    object->m_pFaceSelected = new bool[maps.faces.Extent()]();
-    object->m_EdgeSelectedCount = maps.edges.Extent();
-    object->m_pEdgeSelected = new bool[maps.edges.Extent()]();
-
-    object->m_ShapeIndex = ObjectShapeTable.Add(stored);
-    call.objects.Add(made.release());
-    ObjectFaceMapTable.Add(maps.faces);
-    ObjectEdgeMapTable.Add(maps.edges);
-
     Bounds& b = call.bounds;
-    call.worker.CalculateObjectMeshBoundBox(object->m_ShapeIndex, call.deflection, b.xmax, b.xmin,
-                                            b.ymax, b.ymin, b.zmax, b.zmin);
-    object->m_MaxPoint.setValue(b.xmax, b.ymax, b.zmax);
-    object->m_MinPoint.setValue(b.xmin, b.ymin, b.zmin);
+    double bounds[6] = {b.xmax, b.xmin, b.ymax, b.ymin, b.zmax, b.zmin};
+    facade_internal::CadObjectFields fields;
+    fields.Body = body;
+    fields.DomainCode = call.domainCode;
+    facade_internal::RegisterCadObject(call.worker, call.objects, stored, maps.faces, maps.edges,
+                                       fields, call.deflection, bounds);
+    b.xmax = bounds[0], b.xmin = bounds[1], b.ymax = bounds[2], b.ymin = bounds[3];
+    b.zmax = bounds[4], b.zmin = bounds[5];
 }
 
 // Free-edge mode: the edges of free wires and the free edges go to FreeEdgeMap.
@@ -433,3 +421,39 @@ TopoDS_Shape COCCGeometry::SewFacesIntoSolid(const TopoDS_Shape& shape) {
     for (; loose.More(); loose.Next()) builder.Add(result, loose.Current());
     return result;
 }
+
+namespace facade_internal {
+
+CSurfaceData* RegisterCadObject(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
+                                const TopoDS_Shape& stored, const TopTools_IndexedMapOfShape& faces,
+                                const TopTools_IndexedMapOfShape& edges,
+                                const CadObjectFields& fields, double deflection,
+                                double bounds[6]) {
+    // Measuring may throw on a damaged body: the object is freed unless it was handed over.
+    auto made = std::make_unique<CSurfaceData>();
+    CSurfaceData* object = made.get();
+    object->m_State = CSurfaceData::kCadNotMeshed;
+    object->m_GroupNumber = fields.Body;
+    object->m_DomainCode = fields.DomainCode;
+    object->m_SourceKind = fields.SourceKind;
+    object->m_bSelected = 0;
+    object->m_bVisible = 1;
+    MeasureObject(object, stored, faces, edges);
+    object->m_FaceSelectedCount = faces.Extent();
+    object->m_pFaceSelected = new bool[faces.Extent()]();
+    object->m_EdgeSelectedCount = edges.Extent();
+    object->m_pEdgeSelected = new bool[edges.Extent()]();
+
+    object->m_ShapeIndex = ObjectShapeTable.Add(stored);
+    objects.Add(made.release());
+    ObjectFaceMapTable.Add(faces);
+    ObjectEdgeMapTable.Add(edges);
+
+    worker.CalculateObjectMeshBoundBox(object->m_ShapeIndex, deflection, bounds[0], bounds[1],
+                                       bounds[2], bounds[3], bounds[4], bounds[5]);
+    object->m_MaxPoint.setValue(bounds[0], bounds[2], bounds[4]);
+    object->m_MinPoint.setValue(bounds[1], bounds[3], bounds[5]);
+    return object;
+}
+
+}  // namespace facade_internal

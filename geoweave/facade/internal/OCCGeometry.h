@@ -661,6 +661,24 @@ public:
     void ProbeObjectVertexDistances(CArray<CSurfaceData*>& objects, int position,
                                     double deflection);
 
+    /// \name Pipe-body request (facade/OCCGeometry_PipeBodies.cpp)
+    /// Builds every route of the volume lines into one sewn shell, written as the STEP file
+    /// "<folder>/Cooling Channel<route>.step" (the folder of `path`, up to its last separator)
+    /// and appended to `objects` as a CAD object not yet meshed (body 1, source kind 4, domain
+    /// 1 or -200 with runner lines) whose box widens the six extents. A shell with free edges
+    /// is exported and logged. Returns false, building nothing, for an empty edge map or a path
+    /// without a folder; false after the other routes when a route is refused (a straight line
+    /// shorter than its set-backs: no file, no object) or its file cannot be written (no
+    /// object); true otherwise, also without routes. Open CASCADE errors reach the caller.
+    bool BuildVolumeLinesToPiples(CArray<CSurfaceData*>& objects, CString path, double* xMax,
+                                  double* xMin, double* yMax, double* yMin, double* zMax,
+                                  double* zMin);
+    /// The same on the neighbour lists, set-backs and routes of an earlier pass, lofting from
+    /// preset section wires where PresetPieceEnd says so.
+    bool BuildVolumeLinesToPiples2(CArray<CSurfaceData*>& objects, CString path, double* xMax,
+                                   double* xMin, double* yMax, double* yMin, double* zMax,
+                                   double* zMin);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call

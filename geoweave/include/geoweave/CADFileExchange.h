@@ -128,9 +128,10 @@ public:
     /// The same edges, each a geometric curve set, as a STEP file.
     bool SaveVolumeLinesToSTEP(const CString& path, CArray<double>& xs, CArray<double>& ys,
                                CArray<double>& zs);
-    /// `shape` as it is, tolerance 1e-7, as the STEP file `path` + ".step". Nothing is
-    /// written when no exchange folder can be made or the write fails.
-    void SaveShapeToSTEPFile(const CString& path, const TopoDS_Shape& shape);
+    /// `shape` as it is, tolerance 1e-7, as the STEP file `path` + ".step". Returns whether
+    /// it was written; nothing is written when the shape cannot be transferred, no exchange
+    /// folder can be made or the write fails.
+    bool SaveShapeToSTEPFile(const CString& path, const TopoDS_Shape& shape);
 
     // Capability sections are added above this line, one per source file.
 

@@ -666,6 +666,15 @@ public:
     void SavePropertyVolumeLines(CString path);
     bool ReadPropertyVolumeLinesandCompare(CString path);
 
+    /// \name Pipe bodies (facade/IGES_GUI_PipeBodies.cpp)
+    /// Every route of the current volume lines as a STEP body "Cooling Channel<route>.step"
+    /// in the folder of `path` and a new CAD object appended to `objects`; the channel boxes
+    /// take the new objects' bounds. False when there are no lines, the path names no folder,
+    /// a route is refused or a file cannot be written (the other routes are still exported),
+    /// and when an Open CASCADE or class-library error stops the request (logged; objects and
+    /// files made before it stay).
+    bool BuildVolumeLinesToPiples(CArray<CSurfaceData*>& objects, CString path);
+
     /// \name Host sketches (channels/IGES_GUI_HostSketch.cpp). The host is the application
     /// bound by SetHalyard; host lengths are metres, results millimetres. A persistent
     /// reference's text form is "%03d" per byte; the empty text names no entity.

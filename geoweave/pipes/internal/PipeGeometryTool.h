@@ -14,10 +14,13 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Pnt.hxx>
 
 #include "channels/internal/VolumeLineRecords.h"
 #include "corvane/Vec3f.h"
 #include "mfc/Array.h"
+
+struct ANNTree;
 
 class CPipeGeometryTool {
 public:
@@ -91,6 +94,22 @@ public:
     /// no edge or a size cannot make a circle.
     void BuildRouteSectionWires(int route);
 
+    /// \name Route end pieces (pipes/PipeGeometryTool_RouteEnds.cpp)
+    /// Clears the handled and ready flags of every end of `route`, then gives each unhandled
+    /// end its piece, triangulated: a free end a flat cap on its point wire (none where
+    /// PresetPieceEnd names it, or where the wire has no plane: logged), a set-back two-line
+    /// joint its bend piece. A free end is handled either way and ready only with a piece; a
+    /// joint that is not set back needs none. Ends where three or more lines meet are logged
+    /// and left unhandled. Needs the route's section wires.
+    void BuildRouteEndsAndJunctions(int route);
+    /// The bend piece at `end` (1 or 2; anything else does nothing) of `line`, whose neighbour
+    /// list holds one end: the loft section of the larger size revolved about the midpoint of
+    /// the closest ring samples onto the neighbour's section, with a reducer ring on the side of
+    /// the thinner line; the neighbour's loft wire becomes the bend's last section. Builds
+    /// nothing and sets no flag when the lines or the turn lie within 2 degrees of straight or
+    /// folded back, or when the revolution fails (logged).
+    void BuildBendPiece(int line, int end);
+
     /// \name Reducer rings (pipes/PipeGeometryTool_Reducers.cpp)
     /// A circle of `radius` about the trim point of `line` at `end`, split into two arcs
     /// nearest the joints of that end's loft wire. Returns the loft wire itself when it does
@@ -159,4 +178,20 @@ public:
                                      TopoDS_Shape endWire, TopoDS_Shape startWire,
                                      double minimumSpan, bool lastTwoFromOneEdge,
                                      TopoDS_Shape& lastStrip, TopoDS_Shape& nextToLastStrip);
+
+    /// \name Junction section trimming (pipes/PipeGeometryTool_JunctionTrim.cpp)
+    /// Cuts the section curves of one pipe end at a junction where they cross curves of other
+    /// lines (equal `lineTags` never cut each other), keeps along probes from `ringA` point r to
+    /// `ringB` point r (360 each, `tree` over ring A) only the piece farthest from ring A, and
+    /// closes one uncovered stretch of the ring with an arc through ring-A points, setting
+    /// `closed` (otherwise left as it was). With several stretches the longest is closed and
+    /// logged. Pieces no longer than `tolerance` are dropped. The search writes the caller's
+    /// `query`, `indices` and `squaredDistances` (room for `neighbourCount` entries). Returns
+    /// the survivors and then the arc as a compound; a null shape when no curve is given.
+    TopoDS_Shape TrimJunctionSections(CArray<TopoDS_Edge, TopoDS_Edge&>& curves,
+                                      CArray<int, int&>& lineTags, double query[3],
+                                      int neighbourCount, int* indices, double* squaredDistances,
+                                      ANNTree* tree, CArray<gp_Pnt, gp_Pnt&>& ringA,
+                                      CArray<gp_Pnt, gp_Pnt&>& ringB, double tolerance,
+                                      bool& closed) const;
 };

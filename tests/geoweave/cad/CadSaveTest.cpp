@@ -107,8 +107,14 @@ TEST(CadSave, ShapeToStepFileReplacesTheFileWithTheExtension) {
     TempDir dir;
     WriteBytes(dir.Path("Cooling Channel1.step"), "stale");
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(1, 2, 3)).Shape();
-    CCADFileExchange().SaveShapeToSTEPFile(CString::FromUtf8(dir.Path("Cooling Channel1")), box);
+    EXPECT_TRUE(CCADFileExchange().SaveShapeToSTEPFile(
+        CString::FromUtf8(dir.Path("Cooling Channel1")), box));
     EXPECT_TRUE(ExchangeFolderGone());
+    EXPECT_FALSE(CCADFileExchange().SaveShapeToSTEPFile(
+        CString::FromUtf8(dir.Path("missing/Cooling Channel1")), box));
+    EXPECT_FALSE(CCADFileExchange().SaveShapeToSTEPFile(
+        CString::FromUtf8(dir.Path("Cooling Channel2")), TopoDS_Shape()));
+    EXPECT_FALSE(fs::exists(dir.Path("Cooling Channel2.step")));
     EXPECT_FALSE(fs::exists(dir.Path("Cooling Channel1")));
     EXPECT_EQ(CountRead(dir.Path("Cooling Channel1.step"), false, TopAbs_SOLID), 1);
 }

@@ -1,0 +1,145 @@
+#include "PipesCommand.h"
+
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <ShapeAnalysis_Shell.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS_Compound.hxx>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "OutputSet.h"
+#include "TerminalView.h"
+#include "corvane/SurfaceData.h"
+#include "facade/internal/ModelState.h"
+#include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
+#include "geoweave/IGES_GUI.h"
+#include "trellis/ReadFailure.h"
+
+const char kPipesUsage[] = "usage: molvex pipes LINES.bea [-o DIR]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The terminal view that also remembers the engine's last log line, the reason a refused
+// request gives.
+class CPipesView : public CTerminalView {
+public:
+    CPipesView() : CTerminalView(stderr, false) {}
+    void OnLogLine(const CString& line) override {
+        m_last = line.ToUtf8();
+        CTerminalView::OnLogLine(line);
+    }
+    const std::string& LastLine() const { return m_last; }
+
+private:
+    std::string m_last;
+};
+
+// Edges of the body that bound one face only (seams count twice).
+int FreeEdgeCount(const TopoDS_Shape& body) {
+    ShapeAnalysis_Shell shells;
+    shells.LoadShells(body);
+    if (!shells.CheckOrientedShells(body, Standard_True) && !shells.HasFreeEdges()) return 0;
+    int n = 0;
+    for (TopExp_Explorer e(shells.FreeEdges(), TopAbs_EDGE); e.More(); e.Next()) ++n;
+    return n;
+}
+
+int LinesOfRoute(int route) {
+    int n = 0;
+    for (const VolumeLines& rec : VolumeLineTable) n += rec.RouteId == route;
+    return n;
+}
+
+int Refuse(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "molvex pipes: %s: %s\n", file.c_str(), why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int RunPipesCommand(int argc, char** argv) {
+    // 1. Arguments: the BEA file and the output folder.
+    std::string input, folder = ".";
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-o" && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
+            input = arg;
+        } else {
+            std::fprintf(stderr, "%s", kPipesUsage);
+            return 2;
+        }
+    }
+    if (input.empty()) {
+        std::fprintf(stderr, "%s", kPipesUsage);
+        return 2;
+    }
+    // 2. The lines, into an empty model. The STEP writer's statistics would mix with the
+    // summary on standard output.
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    IGES_GUI gui;
+    gui.ClearVolumeLinesData(false);
+    trellis::ClearReadFailure();
+    if (!COCCGeometry().ReadBEA_ForVolumeLines(CString::FromUtf8(input))) {
+        std::string why = trellis::LastReadFailure();
+        if (why.empty()) why = "no readable volume-line block";
+        return Refuse(input, why);
+    }
+    if (VolumeLineTable.GetSize() == 0) return Refuse(input, "no volume lines");
+    std::fprintf(stderr, "reading %s: %d volume lines\n", input.c_str(), VolumeLineTable.GetSize());
+    // 3. The request writes into a private folder inside DIR; the bodies move into DIR as one
+    // set only when every route was built and written.
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder)) return Refuse(folder, "cannot create the output folder");
+    COutputSet output(folder);
+    std::string error;
+    const std::string staged = output.Stage("x", &error);
+    if (staged.empty()) return Refuse(folder, error);
+    const std::string work = fs::path(staged).parent_path().string();
+    const std::string name = fs::path(input).stem().string();
+    CPipesView view;
+    view.Install();
+    view.Hold();
+    CArray<CSurfaceData*> objects;
+    const bool built = gui.BuildVolumeLinesToPiples(
+        objects, CString::FromUtf8((fs::path(work) / (name + ".bea")).string()));
+    const bool placed = built && output.Commit(&error);
+    view.Release(built);
+    int status = 0;
+    if (!built) {
+        status = Refuse(
+            input, view.LastLine().empty() ? "the pipe bodies cannot be built" : view.LastLine());
+    } else if (!placed) {
+        status = Refuse(input, error);
+    } else {
+        // 4. The summary, one line per route.
+        for (CSurfaceData* object : objects) {
+            const int route = object->m_RouteNumber;
+            const int freeEdges = FreeEdgeCount(ObjectShapeTable[object->m_ShapeIndex]);
+            if (freeEdges > 0)
+                std::fprintf(stderr, "molvex pipes: warning: %s: route %d has %d free edges\n",
+                             input.c_str(), route, freeEdges);
+            const std::string file =
+                (fs::path(folder) / fs::path(object->m_Name.ToUtf8()).filename()).string();
+            std::printf(
+                "route %d: %d lines, %s, %d faces, %d free edges, area %.1f mm2, volume %.1f "
+                "mm3, %s\n",
+                route, LinesOfRoute(route), object->m_DomainCode == -200 ? "mixed" : "cooling",
+                object->m_FaceSelectedCount, freeEdges, object->m_Area, object->m_Volume,
+                file.c_str());
+        }
+        std::printf("%d routes, %d STEP bodies in %s\n", VolumeLineRouteCount, objects.GetSize(),
+                    folder.c_str());
+    }
+    for (CSurfaceData* object : objects) delete object;
+    return status;
+}

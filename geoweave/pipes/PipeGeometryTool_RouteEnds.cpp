@@ -1,0 +1,182 @@
+// CPipeGeometryTool: the piece at every line end of a route: a flat cap at a free end, a bend
+// piece (with its step between sizes) at a set-back two-line joint.
+#include <BRepBuilderAPI_FindPlane.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <algorithm>
+#include <cmath>
+#include <gp_Pln.hxx>
+#include <optional>
+#include <string>
+
+#include "facade/internal/VolumeLines.h"
+#include "network/internal/NetworkGeometry.h"
+#include "network/internal/StepRings.h"
+#include "pipes/internal/PipeGeometryTool.h"
+#include "trellis/Progress.h"
+
+using namespace network_internal;
+
+namespace {
+
+// The bend's angle tests in degrees: a joint within two degrees of straight or of folded back
+// gets no bend piece.
+constexpr double kPiApprox = 3.1415926;
+constexpr double kStraightDegrees = 178.0;
+constexpr double kFoldedDegrees = 2.0;
+
+void Log(int line, const std::string& what) {
+    WriteLogToFCPFromView(CString::FromUtf8("Volume line " + std::to_string(line) + ": " + what));
+}
+
+bool& MeshedFlag(VolumeLines& rec, int side) {
+    return side == 0 ? rec.StartPieceMeshed : rec.EndPieceMeshed;
+}
+
+// The line's direction at `side`, pointing from the joint into the line: along a straight line,
+// or the curve's tangent at the set-back parameter (else the end's parameter). None when it has
+// no length.
+std::optional<gp_Vec> InwardDirection(int line, int side) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    gp_Vec d;
+    if (rec.LineType == 0) {
+        d = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
+    } else {
+        double first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = LineCurve(line, first, last);
+        const double t =
+            rec.EndTrimmed[side] ? rec.TrimParameters[side] : (side == 0 ? first : last);
+        gp_Pnt p;
+        curve->D1(t, p, d);
+        if (side == 1) d.Reverse();
+    }
+    if (d.Magnitude() <= gp::Resolution()) return std::nullopt;
+    return d;
+}
+
+// The angle between two vectors in degrees, with the engine's value of pi; none for a zero one.
+std::optional<double> AngleDegrees(const gp_Vec& a, const gp_Vec& b) {
+    if (a.Magnitude() <= gp::Resolution() || b.Magnitude() <= gp::Resolution()) return std::nullopt;
+    const double c = std::clamp(a.Dot(b) / (a.Magnitude() * b.Magnitude()), -1.0, 1.0);
+    return std::acos(c) / kPiApprox * 180.0;
+}
+
+bool BendableAngle(const std::optional<double>& degrees) {
+    return degrees && *degrees<kStraightDegrees&& * degrees> kFoldedDegrees;
+}
+
+// The flat cap on the point wire of `side`; null (logged) when the wire has no plane or the face
+// cannot be made.
+TopoDS_Shape MakeCap(int line, int side) {
+    const TopoDS_Shape& wire = VolumeLineTable[line].EndSectionWires[side];
+    if (wire.IsNull() || wire.ShapeType() != TopAbs_WIRE) {
+        Log(line, "no section wire to cap");
+        return TopoDS_Shape();
+    }
+    BRepBuilderAPI_FindPlane plane(wire, -1.0);
+    if (!plane.Found()) {
+        Log(line, "the end's section wire is not planar; no cap");
+        return TopoDS_Shape();
+    }
+    BRepBuilderAPI_MakeFace face(plane.Plane()->Pln(), TopoDS::Wire(wire), Standard_True);
+    if (!face.IsDone()) {
+        Log(line, "no cap face on the end's section wire");
+        return TopoDS_Shape();
+    }
+    return face.Face();
+}
+
+// A free end: its cap unless a piece is preset there. The end is handled either way; it is
+// ready for sewing only with a piece.
+void CapFreeEnd(int line, int side) {
+    VolumeLines& rec = VolumeLineTable[line];
+    if (rec.PresetPieceEnd != side + 1) {
+        const TopoDS_Shape cap = MakeCap(line, side);
+        if (!cap.IsNull()) rec.EndSurfaces[side] = cap;
+    }
+    if (!rec.EndSurfaces[side].IsNull()) TriangulateShapeFaces(rec.EndSurfaces[side]);
+    rec.EndSurfaceBuilt[side] = true;
+    MeshedFlag(rec, side) = !rec.EndSurfaces[side].IsNull();
+}
+
+}  // namespace
+
+void CPipeGeometryTool::BuildRouteEndsAndJunctions(int route) {
+    // 1. Every end of the route starts unhandled.
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+        VolumeLines& rec = VolumeLineTable[i];
+        if (rec.RouteId != route) continue;
+        rec.EndSurfaceBuilt[0] = rec.EndSurfaceBuilt[1] = false;
+        rec.StartPieceMeshed = rec.EndPieceMeshed = false;
+    }
+    // 2. Start before end, in table order; a neighbour's bend or junction may have handled an
+    // end already.
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+        if (VolumeLineTable[i].RouteId != route) continue;
+        for (int side = 0; side < 2; ++side) {
+            const VolumeLines& rec = VolumeLineTable[i];
+            if (rec.EndSurfaceBuilt[side]) continue;
+            const int32_t* neighbours = rec.NeighbourEnds[side];
+            if (neighbours[0] == -1)
+                CapFreeEnd(i, side);
+            else if (neighbours[1] != -1)
+                Log(i, "junction pieces are not built; the junction stays open");
+            else if (rec.EndTrimmed[side])
+                BuildBendPiece(i, side + 1);
+            // A two-line joint that is not set back shares one section: no piece.
+        }
+    }
+}
+
+void CPipeGeometryTool::BuildBendPiece(int line, int end) {
+    if (end != 1 && end != 2) return;
+    const int side = end - 1;
+    const int neighbourEnd = VolumeLineTable[line].NeighbourEnds[side][0];
+    if (neighbourEnd < 0) return;
+    const int other = LineOfEnd(neighbourEnd), otherSide = SideOfEnd(neighbourEnd);
+    const double ownSize = VolumeLineTable[line].SectionSize[side];
+    const double otherSize = VolumeLineTable[other].SectionSize[otherSide];
+    // 1.-4. The joint must bend.
+    const std::optional<gp_Vec> di = InwardDirection(line, side);
+    const std::optional<gp_Vec> dj = InwardDirection(other, otherSide);
+    if (!di || !dj || !BendableAngle(AngleDegrees(*di, *dj))) return;
+    // 5.-7. Pivot between the two section rings, turn angle and axis.
+    double middle[3];
+    int sampleA = 0, sampleB = 0;
+    FindClosestSectionPoints(middle, line, other, end, otherSide + 1, sampleA, sampleB);
+    const gp_Pnt pivot(middle[0], middle[1], middle[2]);
+    const gp_Vec a(pivot, ToPnt(VolumeLineTable[line].TrimPoints[side]));
+    const gp_Vec b(pivot, ToPnt(VolumeLineTable[other].TrimPoints[otherSide]));
+    const std::optional<double> turn = AngleDegrees(a, b);
+    if (!BendableAngle(turn)) return;
+    const gp_Vec axis = a.Crossed(b).Normalized();
+    // 8.-10. The bend has the larger size; it turns line i's section onto line j's.
+    const TopoDS_Shape profile = otherSize <= ownSize ? VolumeLineTable[line].TrimSectionWires[side]
+                                                      : MakeResizedLoftWire(otherSize, line, end);
+    TopoDS_Shape swept, last;
+    if (!RevolveProfile(profile, pivot.X(), pivot.Y(), pivot.Z(), axis.X(), axis.Y(), axis.Z(),
+                        *turn / 180.0 * kPiApprox, swept, last)) {
+        // Storing nothing keeps the neighbour's loft wire; the joint stays open, as after the
+        // angle tests.
+        Log(line, "the bend piece cannot be revolved; the joint stays open");
+        return;
+    }
+    VolumeLineTable[line].EndSurfaces[side] = swept;
+    TriangulateShapeFaces(swept);
+    // 11. The step sits on the side of the thinner line.
+    VolumeLines& neighbour = VolumeLineTable[other];
+    if (otherSize < ownSize) {
+        BuildReducerRingAtNeighbourEnd(last, line, end, other, otherSide + 1);
+    } else {
+        neighbour.TrimSectionWires[otherSide] = last;
+        neighbour.EndSurfaceBuilt[otherSide] = true;
+        if (otherSize > ownSize) AddReducerRingAtLineEnd(profile, line, end);
+    }
+    // 12.
+    VolumeLineTable[line].EndSurfaceBuilt[side] = true;
+    MeshedFlag(VolumeLineTable[line], side) = true;
+}

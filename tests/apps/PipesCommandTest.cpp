@@ -1,0 +1,154 @@
+// `molvex pipes` end to end: a BEA file written by the engine becomes one STEP body per route.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "geoweave/IGES_GUI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kPi = 3.141592653589793;
+
+class PipesCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "molvex-pipes-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    int Run(const std::string& args) {
+        const fs::path file = folder / "out.txt", errors = folder / "err.txt";
+        const std::string command = std::string("'") + MOLVEX_EXE + "' pipes " + args + " >'" +
+                                    file.string() + "' 2>'" + errors.string() + "'";
+        const int raw = std::system(command.c_str());
+        out = ReadFile(file);
+        err = ReadFile(errors);
+        fs::remove(file), fs::remove(errors);
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    static std::string ReadFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
+    static int LineCount(const std::string& text) {
+        int n = 0;
+        for (char c : text) n += c == '\n';
+        return n;
+    }
+
+    /// Route 1: a cooling bend of radius 5 (two 100 mm lines); route 2: a 50 mm runner line
+    /// of radius 4.
+    void WriteTwoRoutes(const fs::path& bea) {
+        IGES_GUI gui;
+        gui.ClearVolumeLinesData(false);
+        gui.BuildStraightLine(0, 0, 0, 100, 0, 0, 5, 5, 5, 5, 5, 5, 1.0, true, 0, 0.0, false, 0, 0,
+                              0, Vec3f(), 0, CString(), ChannelDraftPara());
+        gui.BuildStraightLine(100, 0, 0, 100, 100, 0, 5, 5, 5, 5, 5, 5, 1.0, true, 0, 0.0, false, 0,
+                              0, 0, Vec3f(), 0, CString(), ChannelDraftPara());
+        gui.BuildStraightLine(300, 0, 0, 350, 0, 0, 4, 4, 4, 4, 4, 4, 1.0, false, 0, 0.0, false, 0,
+                              0, 0, Vec3f(), 0, CString(), ChannelDraftPara());
+        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(bea.string()));
+        gui.ClearVolumeLinesData(false);
+    }
+
+    fs::path folder;
+    std::string out, err;
+};
+
+// The volume printed on the summary line of `route`; -1 without one.
+double PrintedVolume(const std::string& out, int route) {
+    std::istringstream lines(out);
+    std::string line;
+    const std::string head = "route " + std::to_string(route) + ":";
+    while (std::getline(lines, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        const size_t at = line.find("volume ");
+        return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 7);
+    }
+    return -1.0;
+}
+
+TEST_F(PipesCommand, WritesOneClosedStepBodyPerRoute) {
+    WriteTwoRoutes(folder / "two.bea");
+    const fs::path out_dir = folder / "made" / "here";
+    ASSERT_EQ(Run(Quoted(folder / "two.bea") + " -o " + Quoted(out_dir)), 0) << err;
+    for (int r : {1, 2}) {
+        SCOPED_TRACE(r);
+        const std::string step =
+            ReadFile(out_dir / ("Cooling Channel" + std::to_string(r) + ".step"));
+        EXPECT_NE(step.find("CLOSED_SHELL"), std::string::npos);
+        EXPECT_EQ(step.find("OPEN_SHELL"), std::string::npos);
+    }
+    EXPECT_EQ(LineCount(out), 3) << out;
+    EXPECT_NE(out.find("route 1: 2 lines, cooling, "), std::string::npos) << out;
+    EXPECT_NE(out.find("route 2: 1 lines, mixed, "), std::string::npos) << out;
+    int closed = 0;
+    for (size_t at = out.find(", 0 free edges,"); at != std::string::npos;
+         at = out.find(", 0 free edges,", at + 1))
+        ++closed;
+    EXPECT_EQ(closed, 2) << out;
+    EXPECT_NE(out.find("2 routes, 2 STEP bodies in " + out_dir.string()), std::string::npos) << out;
+    EXPECT_NEAR(PrintedVolume(out, 1), kPi * 25 * 200, 0.1 * kPi * 25 * 200);
+    EXPECT_NEAR(PrintedVolume(out, 2), kPi * 16 * 50, 0.1 * kPi * 16 * 50);
+    EXPECT_NE(err.find("reading "), std::string::npos) << err;
+    EXPECT_NE(err.find("route 2 of 2: ends and junctions, lofts, sewing"), std::string::npos)
+        << err;
+    // Only the bodies are left in the folder.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(out_dir))
+        files += entry.is_regular_file() ? 1 : 100;
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(PipesCommand, RefusesBadInputInOneLineWritingNothing) {
+    WriteTwoRoutes(folder / "two.bea");
+    const std::string bytes = ReadFile(folder / "two.bea");
+    {
+        std::ofstream cut(folder / "cut.bea", std::ios::binary);
+        cut << bytes.substr(0, bytes.size() / 2);
+    }
+    const fs::path out_dir = folder / "out";
+    fs::create_directory(out_dir);
+    {
+        std::ofstream kept(out_dir / "Cooling Channel1.step");
+        kept << "kept";
+    }
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Quoted(folder / "cut.bea") + " -o " + Quoted(out_dir), 1,
+         "molvex pipes: " + (folder / "cut.bea").string() + ": "},
+        {Quoted(folder / "none.bea") + " -o " + Quoted(out_dir), 1,
+         "molvex pipes: " + (folder / "none.bea").string() + ": "},
+        {"", 2, "usage: molvex pipes LINES.bea [-o DIR]"},
+        {Quoted(folder / "two.bea") + " -o", 2, "usage: molvex pipes"},
+        {Quoted(folder / "two.bea") + " --size 3", 2, "usage: molvex pipes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_EQ(LineCount(err), 1) << err;
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(ReadFile(out_dir / "Cooling Channel1.step"), "kept");
+        int entries = 0;
+        for (const auto& entry : fs::directory_iterator(out_dir)) entries += entry.exists();
+        EXPECT_EQ(entries, 1);
+    }
+}
+
+}  // namespace
