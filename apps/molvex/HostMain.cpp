@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HostModules.h"
 #include "DrawCommand.h"
 #include "HexaVolume.h"
+#include "HostModules.h"
 #include "LinesCommand.h"
 #include "PipesCommand.h"
 #include "SurfaceCommand.h"
