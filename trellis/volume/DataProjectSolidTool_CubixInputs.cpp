@@ -94,11 +94,11 @@ FaceRoles MarkFaces(Surfaces& surfaces, const OverlapRelation* relation) {
     return roles;
 }
 
-// The seed of each domain, walking the domains and their kept faces numbered 1, 2, ... as
+// The face that tells the mesher which side is each domain's inside, walking the domains and their kept faces numbered 1, 2, ... as
 // they are written: the first interface face (orientation -1: the domain lies behind its own
 // face), else the kept face of the first duplicate whose number no earlier domain seeds
 // (orientation 1: the domain lies in front of the other domain's face), else the domain's
-// last kept face (-1); a domain without any face gets -1 (no seed) and a log line.
+// last kept face (-1); a domain without any face gets -1 (none) and a log line.
 std::vector<CSolidSubDomainData> Seeds(Surfaces& surfaces, const FaceRoles& roles,
                                        std::unordered_map<const CTriangleData*, int>* numbers) {
     std::vector<CSolidSubDomainData> seeds(size_t(surfaces.GetSize()), {-1, -1, -1});
@@ -300,7 +300,7 @@ int WriteInput(Surfaces& surfaces, const CString& base, GHashTable* sizes,
 }
 
 // The writers: face marks (from the overlap relation when duplicates are removed), node
-// numbers by proximity, the seeds when asked, then the files.
+// numbers by proximity, the side-marking faces when asked, then the files.
 int SaveCubixInput(Surfaces& surfaces, const CString& base, GHashTable* sizes, int& nodeCount,
                    int& faceCount, bool removeOverlap) {
     std::unique_ptr<OverlapRelation> relation;
@@ -345,7 +345,7 @@ CSurfaceData* CDataProjectSolidTool::CreateMesh_Cubix_RemoveOverlapRegion(
             member->m_AttachData = number;
     });
     nodeCount = int(opening.size());
-    // 3.-5. Face roles, the merged surface of the kept faces and the seeds.
+    // Face roles, the merged surface of the kept faces and the side-marking faces.
     const FaceRoles roles = MarkFaces(surfaces, &relation);
     std::unordered_map<const CTriangleData*, int> numbers;
     subdomains = Seeds(surfaces, roles, &numbers);

@@ -121,9 +121,9 @@ public:
     /// increments the count and grows the vector by `step` cells when the count has reached
     /// its length. Any other kind, or a null solid, is ignored.
     void SaveCellToSolid(int* nodes, int kind, CSolidDataNew*& solid, int step);
-    /// Reverses the cell in place, each face keeping its first node: hexahedron
-    /// 0 3 2 1 4 7 6 5, prism 0 2 1 3 5 4, tetrahedron 0 2 1 3, pyramid 0 3 2 1 4. This turns
-    /// a right-handed cell into a positive one of the table convention. Other kinds: nothing.
+    /// Mirrors the cell in place (the first node kept, the order round each base reversed),
+    /// which turns a right-handed cell into a positive one of the cell tables' convention.
+    /// Kinds other than the four volume cells are left alone.
     void ReverseCell(int* nodes, int kind);
     /// Gives `part`, whose cells name nodes of `whole`, and `whole` each a compact node vector
     /// of exactly the nodes its own cells use, numbered by first use (hexahedra, prisms,

@@ -63,8 +63,8 @@ int TriangleTagCallback(int id, int* tag, void* userData);
 /// The number of records of the std::vector<CSolidSubDomainData> user data whose seed face
 /// is not -1.
 int SubdomainCountCallback(int* count, void* userData);
-/// Of the id-th record (from 1) among those whose seed face is not -1: its tag, the seed kind
-/// 2000 (a triangle), its seed face and its orientation.
+/// Counting from 1 over the records that name a marking face (not -1), record id's tag, the
+/// entity kind of that face (2000, a triangle), the face and the side it marks.
 int SubdomainDescriptionCallback(int id, int* tag, int* seedType, int* seedId, int* orientation,
                                  void* userData);
 /// The number of records of the std::vector<LXSizemapData> user data.
@@ -203,13 +203,9 @@ public:
     static std::vector<CSolidDataNew*> TransformTriangleToCubix_Multi(
         CSurfaceData* surface, std::vector<LXSizemapData>& sizemap, CLXHexaOptParameter& parameter,
         std::vector<CSolidSubDomainData>& subdomains);
-    /// Sends the record in this order: "verbose", "components", "min_size", "max_size",
-    /// "physical_size_mode", "manifold_geometry", "flatten_hexa_sides", "tags",
-    /// "max_number_of_threads", "max_memory", "min_level", "max_level",
-    /// "allow_invalid_elements", "boundary_layer_size_mode", "element_order",
-    /// "enforce_constant_layer_size", "compute_ridges", "fill_holes",
-    /// "geometric_approximation_angle", "geometric_size_mode", "recover_sharp_angles",
-    /// "ridge_angle", "sizemap_level", each under the condition of its field. Overwrites
+    /// Hands every field of the record that is in use to the session as its named option
+    /// (general options first, then sizes, threads and memory, levels and the rest; the table
+    /// in the source gives the order the mesher expects). Overwrites
     /// maxThreads and maxMemory first. Returns the first non-zero status at once, else 0;
     /// `refused` (when given) then receives the refused name and value.
     static int SetHexaParameter(lattix_hexa_session_t* session, CLXHexaOptParameter& parameter,

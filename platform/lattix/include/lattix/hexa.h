@@ -53,10 +53,10 @@
  *   -1001020  a call out of order or a bad argument
  *   -1002210  the surface is open: an edge of only one triangle (integer data: its 2 vertices)
  *   -1002212  the surface crosses itself (integer data: the two triangles, from 1)
- *   -1002220  a subdomain's seed triangle is not a triangle of the input, or its seed kind
- *             is not a triangle (integer data: the subdomain, from 1, and the seed)
- *   -1002270  the result holds no hexahedron (the cubes are larger than the part, or no seed
- *             names an inside region)
+ *   -1002220  the face that marks a subdomain's side is not one of the input's triangles, or
+ *             is given as another kind of entity (integer data: subdomain number, face)
+ *   -1002270  the result holds no hexahedron (the cubes are larger than the part, or no
+ *             marking face names an inside region)
  *   -1003000  the grid would be too large
  *   -1001030  an unreadable input mesh (counts, vertex numbers, coordinates) or size map */
 #ifndef LATTIX_HEXA_H
