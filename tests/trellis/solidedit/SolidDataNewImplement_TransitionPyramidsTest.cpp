@@ -172,6 +172,9 @@ TEST(TransitionPyramids, ArrayFormKeepsTheSolidsApart) {
         }
         EXPECT_EQ(intoRight, 1);
         EXPECT_EQ(intoLeft, 1);
+        // Their bases coincide on separate nodes, so the test always finds them touching:
+        // both are given up flattened.
+        EXPECT_FALSE(cleared);
         EXPECT_TRUE(left->m_HexahedralDataVector->front().m_Neighbor[3] == nullptr)
             << "the inputs keep their own (absent) relations";
     }
