@@ -38,6 +38,7 @@
 #include "mfc/String.h"
 
 class CBEALineData;
+class CSolidDataNew;
 class CSurfaceData;
 class CView;
 class CWnd;
@@ -928,6 +929,17 @@ public:
     void ClearPipe();
     /// Does nothing.
     void TestGoldWireGetProjectCurve(CArray<CSurfaceData*>& objects);
+
+    /// \name Boundary-quad pyramids (facade/IGES_GUI_Pyramids.cpp)
+    /// A new mesh of one pyramid standing outside on every boundary quad face of the solids
+    /// (merged with their nodes kept apart) or of the one solid (its face relation built),
+    /// pyramids that cut each other lowered; `cleared` false when one had to be given up.
+    /// Null, with `cleared` false, when there is no boundary quad or the input is refused (an
+    /// empty array, a null solid, a cell naming a missing node). The caller frees the mesh
+    /// with DeleteSolidDataNew; the inputs are not changed.
+    CSolidDataNew* BuildPyramidForEachBoundaryQuadFace(CArray<CSolidDataNew*>& solids,
+                                                       bool& cleared);
+    CSolidDataNew* BuildPyramidForEachBoundaryQuadFace(CSolidDataNew* solid, bool& cleared);
 
     // Capability sections are added above this line, one per source file.
 

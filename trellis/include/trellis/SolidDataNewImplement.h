@@ -848,5 +848,45 @@ public:
     void DrawTransparent(CSolidDataNew* solid, bool wireframe, unsigned int sourceFactor,
                          unsigned int destinationFactor);
 
+    /// \name Transition pyramids (SolidDataNewImplement_TransitionPyramids.cpp)
+    /// The layer of pyramids that turns the free quadrangular faces of a volume mesh into
+    /// triangles (trellis/PyramidLayer.h): a new solid of domain code 1, the distinct corners
+    /// first (new nodes, in order of first use), then one apex per pyramid; positively
+    /// oriented pyramids whose apexes stand outside their faces. The inputs are not changed;
+    /// the caller frees the result (DeleteSolidDataNew).
+    ///
+    /// One pyramid per quadrangle of the surface (triangles skipped), its apex at the face
+    /// centroid plus (|p1 - p2| + |p0 - p1|) sqrt(2) / 4 along the unit normal of the corners
+    /// p0..p3 (a/sqrt(2) on a square of side a). Null for a null surface, no nodes or no
+    /// quadrangle.
+    CSolidDataNew* CreatePyramidBasedQuadFace(CSurfaceData* quadrangles);
+    /// Pyramids on the free quadrangles of the solid, whose face relation must be current,
+    /// then CheckPyramidIntersectionAndDecreaseHeight with `obstacle` (may be null), whose
+    /// answer goes to `cleared`. Null, with `cleared` false, when there is no free quadrangle,
+    /// for a null solid or one missing a vector, or a cell naming a missing node.
+    CSolidDataNew* AttachPyramidToQuadFaceOfSolidData(CSolidDataNew* solid, bool& cleared,
+                                                      CSurfaceData* obstacle);
+    /// The same over the solids merged with their nodes kept apart (a face two solids share
+    /// gets a pyramid from each side), the relation built on the merged copy. Null entries add
+    /// nothing; an empty array, or a solid with a cell naming a missing node, gives null.
+    CSolidDataNew* AttachPyramidToQuadFaceOfSolidData(CArray<CSolidDataNew*>& solids,
+                                                      bool& cleared, CSurfaceData* obstacle);
+    /// As the plain forms, but a cell of a solid's marked cooling cells gives no pyramid.
+    CSolidDataNew* AttachPyramidToQuadFaceOfSolidData_For_ConsiderVolumeCooling(
+        CSolidDataNew* solid, bool& cleared, CSurfaceData* obstacle);
+    CSolidDataNew* AttachPyramidToQuadFaceOfSolidData_For_ConsiderVolumeCooling(
+        CArray<CSolidDataNew*>& solids, bool& cleared, CSurfaceData* obstacle);
+    /// Lowers the pyramids whose side faces cut each other or a face of `obstacle` (may be
+    /// null; relations built) by trellis::LowerIntersectingPyramids, then fuses apexes
+    /// closer than a fifth of the smallest height (MergePyramidTooCloseNode, which may
+    /// renumber nodes). True when no pyramid was given up; true at once, changing nothing,
+    /// without pyramids; false for a null solid, a missing pyramid or node vector, no node,
+    /// or a pyramid naming a missing node.
+    bool CheckPyramidIntersectionAndDecreaseHeight(CSolidDataNew* solid, CSurfaceData* obstacle);
+    /// A diagnostic kept for the host: true when a free face of the cell has every corner
+    /// with x > -0.32116 and z > 95.0734 in `points`; false otherwise, for a cell without a
+    /// known type, null arguments or a corner outside `points`.
+    bool ZaskTest_IntersectionCoolingCell_Face(CSolidBasicCell* cell, std::vector<Vec3f>* points);
+
     // Capability sections are added above this line, one per source file.
 };
