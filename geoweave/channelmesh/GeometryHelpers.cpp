@@ -120,8 +120,13 @@ double PointTriangleDistance(const Vec3f& p, const Vec3f& v0, const Vec3f& v1, c
         const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
         return (v1 + (v2 - v1) * w - p).length();
     }
-    // Face region: the foot by its barycentric weights.
-    const double denom = 1.0 / (va + vb + vc);
+    // Face region: the foot by its barycentric weights (a sliver whose weights vanish in
+    // rounding is measured by its edges).
+    const double weights = va + vb + vc;
+    if (!(weights > 0.0))
+        return std::min({PointSegmentDistance(p, v0, v1), PointSegmentDistance(p, v1, v2),
+                         PointSegmentDistance(p, v2, v0)});
+    const double denom = 1.0 / weights;
     return (v0 + ab * (vb * denom) + ac * (vc * denom) - p).length();
 }
 

@@ -165,10 +165,11 @@ TEST_F(LineSectionsTest, RingBlocksFollowTheLayerLayoutFromTheStartReference) {
             EXPECT_NEAR(a.cross(b1).z, 25.0 * std::sin(kDegree * 60), 1e-9) << k;
             BRepExtrema_DistShapeShape d(
                 reference, BRepBuilderAPI_MakeVertex(gp_Pnt(block[k].x, block[k].y, block[k].z)));
-            if (k == 0)
+            if (k == 0) {
                 EXPECT_NEAR(d.Value(), 0.0, 1e-6) << b;
-            else
+            } else {
                 EXPECT_GT(d.Value(), 1.0) << b << k;
+            }
         }
     }
     const std::vector<int>& startIds = *WorkingVolumeLineTable[0].EndRingNodeIds[0];

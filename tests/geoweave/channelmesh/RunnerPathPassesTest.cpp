@@ -43,7 +43,9 @@ TEST_F(RunnerPathPassesTest, FreeEndsWithinHalfTheirSizeOfThePartAreFlagged) {
         for (CSurfaceData* s : c.parts) parts.Add(s);
         builder.FlagLinesTouchingPart(parts);
         EXPECT_EQ(WorkingVolumeLineTable[0].NearPart, c.flagged) << c.name;
-        if (c.joint) EXPECT_FALSE(WorkingVolumeLineTable[1].NearPart) << c.name;
+        if (c.joint) {
+            EXPECT_FALSE(WorkingVolumeLineTable[1].NearPart) << c.name;
+        }
     }
     // A flag already set stays set.
     ResetVolumeLines();
