@@ -73,26 +73,28 @@ ChannelNode* ConnectorNodeAt(int line, int side) {
 }  // namespace
 
 int PipeMeshBuilder::BuildPipePrismsByLine(const int& line) {
-    if (!channelmesh_internal::HasRingVectors(SolidMeshUnderConstruction)) return 0;
-    if (!TwoEndNodeSetbacksMarked) MarkTwoEndNodeSetbacks();
-    TwoEndNodeSetbacksMarked = true;
-    Sections sections;
-    ComputeLineSections(line, sections.points, sections.tangents, sections.radii);
-    if (!SectionsUsable(sections)) return 0;
-    AppendLineRingCells(static_cast<int>(sections.points.size()));
-    BuildSectionRingNodes(sections.points, sections.tangents, sections.radii, line);
-    return 1;
+    return BuildRunnerLineRings(line, false);
 }
 
 int PipeMeshBuilder::BuildPipePrismsByLine2(const int& line) {
+    return BuildRunnerLineRings(line, true);
+}
+
+int PipeMeshBuilder::BuildRunnerLineRings(int line, bool sector) {
     if (!channelmesh_internal::HasRingVectors(SolidMeshUnderConstruction)) return 0;
     if (!TwoEndNodeSetbacksMarked) MarkTwoEndNodeSetbacks();
     TwoEndNodeSetbacksMarked = true;
     Sections sections;
     ComputeLineSections(line, sections.points, sections.tangents, sections.radii);
     if (!SectionsUsable(sections)) return 0;
-    AppendLineSectorCells(static_cast<int>(sections.points.size()), line);
-    BuildSectorRingNodes(sections.points, sections.tangents, sections.radii, line);
+    const int S = static_cast<int>(sections.points.size());
+    if (sector) {
+        AppendLineSectorCells(S, line);
+        BuildSectorRingNodes(sections.points, sections.tangents, sections.radii, line);
+    } else {
+        AppendLineRingCells(S);
+        BuildSectionRingNodes(sections.points, sections.tangents, sections.radii, line);
+    }
     return 1;
 }
 
@@ -124,7 +126,6 @@ void PipeMeshBuilder::AppendLineSectorCells(int sectionCount, const int& line) {
     CSolidDataNew& solid = *SolidMeshUnderConstruction;
     const int base = static_cast<int>(solid.m_VertexDataVector->size());
     const int K = static_cast<int>(WorkingVolumeLineTable[line].SectionPointAngles.size());
-    if (K < 2) return;  // one position bounds no sector
     for (int s = 0; s + 1 < sectionCount; ++s)
         channelmesh_internal::AppendRingPairCells(solid, LineBlock(base, s, LayerCount, K),
                                                   LineBlock(base, s + 1, LayerCount, K), K - 1);

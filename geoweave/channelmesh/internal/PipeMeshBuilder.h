@@ -369,6 +369,8 @@ public:
     /// indices in the node's ConnectorNodeIds, and the block's solid node indices in
     /// ConnectorEndNodeIds.
     int BuildSolidPipePrisms(const int& line);
+    /// The runner drivers' common steps, with sector or full rings.
+    int BuildRunnerLineRings(int line, bool sector);
     /// Cells of S sections of full rings, referencing base = the solid's current node count.
     void AppendLineRingCells(int sectionCount);
     /// The same for a sector line, K taken from its SectionPointAngles.
