@@ -20,11 +20,15 @@
 #include <vector>
 
 #include "connectors/internal/ConnectorRestrictPoint.h"
+#include "corvane/Vec3f.h"
 #include "mfc/Array.h"
 #include "network/internal/StepRings.h"
 #include "pipes/internal/PipeGeometryTool.h"
 
 class ANNKdTree_Vexel_Base;
+class CSurfaceData;
+class CTriangleData;
+class CVertexData;
 
 /// The ring-layer radius fractions of the last successful ComputeSectionRadiusSteps, followed
 /// by 0.0 (the centre): LayerCount + 1 entries. The heating-element stage copies it.
@@ -302,6 +306,120 @@ public:
         const CArray<gp_Pnt>& axisSamples, double tolerance, bool& arcAdded, gp_Pnt centre,
         double radius, gp_Vec view, std::vector<std::vector<TopoDS_Edge>>& grouped, int endCount);
 
+    /// \name Line sections and section rings (channelmesh/LineSections.cpp)
+    /// A section node block holds N = LayerCount * K + 1 nodes (K ring positions): layer j at
+    /// position k is node j * K + k, layer 0 on the section circle, the centre last. Ring
+    /// positions run counter-clockwise about the section's tangent, position 0 nearest the
+    /// line's SectionStartReference (the circle's first parameter when none is found on the
+    /// circle).
+    ///
+    /// The sections of working line `line` from its start to its end: centres, unit tangents
+    /// and radii, S = n + 2 of them about SizeRatio mean radii apart. Set-back ends start at
+    /// their trim point; where the node is wider than the end the end moves further in by
+    /// size * 3 / RingCutNumber, and a straight line's radii taper over the trimmed length.
+    /// The lists are replaced; they come back empty for a line that defines no sections: a
+    /// zero-length chord, a zero tangent, a radius that is not positive, a set-back end with no
+    /// direction to move in, or curve end parameters out of order after the move.
+    void ComputeLineSections(const int& line, std::vector<gp_Pnt>& points,
+                             std::vector<gp_Vec>& tangents, std::vector<double>& radii);
+    /// As ComputeLineSections without the move and the taper (the solid-pipe request): the
+    /// radii run linearly from the start size to the end size.
+    void ComputeSolidPipeLineSections(const int& line, std::vector<gp_Pnt>& points,
+                                      std::vector<gp_Vec>& tangents, std::vector<double>& radii);
+    /// Appends one full-ring node block per section to SolidMeshUnderConstruction (block s at
+    /// the old node count + s * N) and fills the line's two EndRingNodeIds lists (created when
+    /// missing) with the indices of its first and last block. Returns the appended points.
+    std::vector<Vec3f> BuildSectionRingNodes(const std::vector<gp_Pnt>& points,
+                                             const std::vector<gp_Vec>& tangents,
+                                             const std::vector<double>& radii, const int& line);
+    /// As BuildSectionRingNodes with one ring position per entry of the line's
+    /// SectionPointAngles (degrees from position 0), not closed into a full turn.
+    std::vector<Vec3f> BuildSectorRingNodes(const std::vector<gp_Pnt>& points,
+                                            const std::vector<gp_Vec>& tangents,
+                                            const std::vector<double>& radii, const int& line);
+    /// As BuildSectionRingNodes, leaving the EndRingNodeIds lists untouched.
+    std::vector<Vec3f> BuildSolidPipeSectionRingNodes(const std::vector<gp_Pnt>& points,
+                                                      const std::vector<gp_Vec>& tangents,
+                                                      const std::vector<double>& radii,
+                                                      const int& line);
+
+    /// \name Prism rings along lines (channelmesh/PrismRings.cpp)
+    /// Cells are appended in the cell tables' order (lumivex/PG3Data.h). Prisms are positive
+    /// as appended; ring hexahedra are appended with their far face first and become positive
+    /// through FlipHexahedraOrientation, which the runner request runs after its connectors.
+    ///
+    /// The drivers mesh one working line into SolidMeshUnderConstruction: cells, then nodes.
+    /// 1 when meshed; 0, with nothing appended, after the message box "when create pipe prism,
+    /// each pipe must have 2 sections at least" (a line without sections) or "num of input
+    /// section data are not consistency", and without a message when there is no solid.
+    /// The first call of BuildPipePrismsByLine or BuildPipePrismsByLine2 on a builder sets the
+    /// set-back flags of both ends at every two-end node of ChannelNodeTable, also on lines
+    /// that are not meshed; later calls of the same request leave the flags alone.
+    ///
+    /// Full rings: (L - 1) * K ring hexahedra and K core prisms per section interval.
+    int BuildPipePrismsByLine(const int& line);
+    /// Sector rings at the line's SectionPointAngles: (L - 1) * (K - 1) hexahedra and K - 1
+    /// core prisms per interval; the sector from the last position back to the first stays
+    /// open.
+    int BuildPipePrismsByLine2(const int& line);
+    /// Full rings of prisms only (each ring quad split in two) for the solid-pipe request,
+    /// then the connector end data of each end whose node joins two or more ends and has a
+    /// connector shape: the end section as a triangulated disc in the node's ConnectorSurface
+    /// (each new vertex's attach word its own index there), the disc's outer-ring vertex
+    /// indices in the node's ConnectorNodeIds, and the block's solid node indices in
+    /// ConnectorEndNodeIds.
+    int BuildSolidPipePrisms(const int& line);
+    /// The runner drivers' common steps, with sector or full rings.
+    int BuildRunnerLineRings(int line, bool sector);
+    /// Cells of S sections of full rings, referencing base = the solid's current node count.
+    void AppendLineRingCells(int sectionCount);
+    /// The same for a sector line, K taken from its SectionPointAngles.
+    void AppendLineSectorCells(int sectionCount, const int& line);
+    /// 2 (L - 1) K split prisms and K core prisms per interval.
+    void AppendSolidPipeRingCells(int sectionCount);
+    /// The disc surfaces and outer-ring lists of the qualifying ends of `line`, from the node
+    /// points its ring builder returned.
+    void AddConnectorEndDiscs(const std::vector<Vec3f>& nodePoints, const int& line,
+                              int sectionCount);
+    /// ConnectorEndNodeIds entries of the qualifying ends of `line`, whose nodes start at
+    /// `base`.
+    void RecordConnectorEndNodes(int base, const int& line, int sectionCount);
+    /// A new triangle on the three vertices with the unit normal of (a - b) x (b - c) (zero for
+    /// a degenerate triangle); the caller owns it.
+    CTriangleData* MakeTriangleOfVertices(CVertexData* a, CVertexData* b, CVertexData* c);
+
+    /// \name Bend ring cells (channelmesh/BendRingCells.cpp)
+    /// Cells through two section node lists A and B of N = LayerCount * RingCutNumber + 1 solid
+    /// node indices each, in block order, positions matched across the bend; hexahedra (far
+    /// face first, like the ring hexahedra) and core prisms as along a line.
+    ///
+    /// (L - 1) K hexahedra and K core prisms between A and B. False, nothing appended, when a
+    /// list does not hold N indices or there is no solid.
+    bool AppendBendRingCells(const std::vector<int>& a, const std::vector<int>& b);
+    /// Appends the m intermediate section blocks in `points` (m * N points, A to B) as nodes,
+    /// then the cells of A to block 0, block m - 1 to B and each block to the next: (m + 1)
+    /// times the cells of one pair. No points gives the single pair A-B. False, with nothing
+    /// appended and the point count logged, when the points are not a whole number of blocks;
+    /// also false as AppendBendRingCells.
+    bool AppendBendCoreCells(const std::vector<int>& a, const std::vector<int>& b,
+                             const std::vector<Vec3f>& points);
+
+    /// \name Runner-path passes (channelmesh/RunnerPathPasses.cpp)
+    /// Rebuilds the channel graph (trim points seeded, kind-2 lines left out), then sets
+    /// NearPart of the line of every free end (a node of one end) that lies within half its
+    /// node's MaxSectionSize of the nearest face of a part surface; the surfaces are tried in
+    /// array order and the first close one decides. Null surfaces and surfaces without faces
+    /// are skipped. NearPart is never cleared.
+    void FlagLinesTouchingPart(CArray<CSurfaceData*>& parts);
+    /// For every line not of kind 2 that fails IsLineLongEnough: scales the section sizes of
+    /// every end at its start node, then at its end node, by 0.9, 0.8, ... of the previous
+    /// (recomputing that node's set-backs) until the line passes. False, stopping at that line
+    /// with the sizes as scaled so far, when a side still fails after the ninth factor.
+    bool ShrinkEndSectionsOfShortLines();
+    /// Swaps node slots 0-3 with 4-7 of the used hexahedra of SolidMeshUnderConstruction;
+    /// doing it twice restores every cell. Nothing happens without a solid.
+    void FlipHexahedraOrientation();
+
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
     double SizeRatio = 1.0;     ///< element length along a line / the line's mean radius
@@ -318,6 +436,9 @@ public:
     /// \name Mirror planes of the second-mirror line (runner request)
     gp_Pln MirrorPlane1;
     gp_Pln MirrorPlane2;
+    /// \name Request state
+    /// Set by the first ring driver of the request once the two-end nodes' set-back flags are.
+    bool TwoEndNodeSetbacksMarked = false;
 };
 
 /// One point per entry of SectionPointAngles of the line of `endCode` (degrees from the start

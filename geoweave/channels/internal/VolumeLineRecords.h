@@ -40,6 +40,9 @@
 // | EndNodeIndex[0], [1]            | StartNodeIndex, EndNodeIndex                          |
 // | SectionStartReference           | SectionStartVertex, StartReferenceVertex              |
 // | EndRingNodeIds[0], [1]          | StartRingNodes, EndRingNodes                          |
+// | ChannelNode::MaxSectionSize     | NodeRadius (the node's first end size)                |
+// | ChannelNode::ConnectorSurface   | EndDiscSurface                                        |
+// | ChannelNode::ConnectorNodeIds   | EndRingVertexIds                                      |
 #pragma once
 
 #include <Standard_Handle.hxx>
