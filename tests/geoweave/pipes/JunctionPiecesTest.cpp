@@ -65,6 +65,12 @@ gp_Pnt CentreOfFace(const TopoDS_Shape& face) {
     return props.CentreOfMass();
 }
 
+double AreaOf(const TopoDS_Shape& face) {
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props);
+    return props.Mass();
+}
+
 double DistanceToShape(const TopoDS_Shape& shape, const gp_Pnt& p) {
     return BRepExtrema_DistShapeShape(shape, BRepBuilderAPI_MakeVertex(p).Vertex()).Value();
 }
@@ -272,7 +278,11 @@ TEST(JunctionPipeline, PlateConstraintsFollowTheClosedArms) {
 TEST(JunctionPipeline, PlateSpansTheClosingArcs) {
     CPipeGeometryTool tool;
     std::vector<JunctionArm> arms = FrameArms({kX, kY, kZ}, 5.0, ParallelRule::FixedFrame);
-    FinishArms(tool, arms, 0.05, false);
+    const TopoDS_Compound piece = FinishArms(tool, arms, 0.05, true);
+    TopoDS_Shape filled;
+    for (TopoDS_Iterator it(piece); it.More(); it.Next())
+        if (it.Value().ShapeType() == TopAbs_FACE) filled = it.Value();
+    ASSERT_FALSE(filled.IsNull());
     const std::vector<PlateConstraint> constraints = PlateConstraints(arms);
     ASSERT_EQ(constraints.size(), 3u);
     const TopoDS_Face plate = BuildCentrePlate(constraints);
@@ -282,6 +292,8 @@ TEST(JunctionPipeline, PlateSpansTheClosingArcs) {
     EXPECT_LT(c.X(), 0.0);
     EXPECT_LT(c.Y(), 0.0);
     EXPECT_LT(c.Z(), 0.0);
+    // The inside of the arcs, not the rest of the plate's surface.
+    EXPECT_NEAR(AreaOf(plate), AreaOf(filled), 0.1 * AreaOf(filled));
     for (const PlateConstraint& k : constraints) {
         const gp_Pnt middle = BRepAdaptor_Curve(k.Edge).Value(
             0.5 * (k.Curve->FirstParameter() + k.Curve->LastParameter()));

@@ -83,39 +83,51 @@ TEST_F(JunctionSurfacesTest, NodesTakeTheirPathAndCloseTheRoute) {
 }
 
 // Every end of the node is handled once the node is built, whatever slots its neighbour list
-// uses; the piece is stored on the processed end only, which alone is ready for the sewing.
+// uses; the piece is stored on the processed end only, which alone is ready for the sewing. The
+// older general form leaves the same marks.
 TEST_F(JunctionSurfacesTest, MarksEveryEndHandledAndOnlyTheStoredPieceReady) {
-    Node({gp_Vec(1, 0, 0), gp_Vec(0, 1, 0), Degrees(225)});
-    // Gaps between the set slots of line 0's start list.
-    int32_t* list = VolumeLineTable[0].NeighbourEnds[0];
-    const int32_t first = list[0], second = list[1];
-    list[0] = list[1] = -1;
-    list[3] = first;
-    list[7] = second;
-    for (VolumeLines& rec : VolumeLineTable) rec.EndSurfaces[0].Nullify();
-    tool.BuildJunctionSurfaces(0, 1);
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        const VolumeLines& rec = VolumeLineTable[k];
-        EXPECT_TRUE(rec.EndSurfaceBuilt[0]);
-        EXPECT_EQ(rec.StartPieceMeshed, k == 0);
-        EXPECT_EQ(rec.EndSurfaces[0].IsNull(), k != 0);
+    using Builder = void (CPipeGeometryTool::*)(int, int);
+    const struct {
+        std::string name;
+        Builder build;
+    } builders[] = {{"in place", &CPipeGeometryTool::BuildJunctionSurfaces},
+                    {"older form", &CPipeGeometryTool::BuildJunctionSectionsAtLineEnd}};
+    for (const auto& b : builders) {
+        SCOPED_TRACE(b.name);
+        Reset();
+        Node({gp_Vec(1, 0, 0), gp_Vec(0, 1, 0), Degrees(225)});
+        // Gaps between the set slots of line 0's start list.
+        int32_t* list = VolumeLineTable[0].NeighbourEnds[0];
+        const int32_t first = list[0], second = list[1];
+        list[0] = list[1] = -1;
+        list[3] = first;
+        list[7] = second;
+        for (VolumeLines& rec : VolumeLineTable) rec.EndSurfaces[0].Nullify();
+        (tool.*b.build)(0, 1);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const VolumeLines& rec = VolumeLineTable[k];
+            EXPECT_TRUE(rec.EndSurfaceBuilt[0]);
+            EXPECT_EQ(rec.StartPieceMeshed, k == 0);
+            EXPECT_EQ(rec.EndSurfaces[0].IsNull(), k != 0);
+        }
+        // The piece holds the strips of all three arms, triangulated.
+        const TopoDS_Shape& piece = VolumeLineTable[0].EndSurfaces[0];
+        EXPECT_GE(CountOf(piece, TopAbs_FACE), 3);
+        for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) {
+            TopLoc_Location at;
+            EXPECT_FALSE(BRep_Tool::Triangulation(TopoDS::Face(f.Current()), at).IsNull());
+        }
+        if (b.build != &CPipeGeometryTool::BuildJunctionSurfaces) continue;
+        // With the list as the neighbour pass left it, the route's loop builds the node from
+        // line 0 and passes its other ends by.
+        list[0] = first, list[1] = second, list[3] = list[7] = -1;
+        const TopoDS_Shape stored = piece;
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_FALSE(VolumeLineTable[0].EndSurfaces[0].IsSame(stored));
+        EXPECT_TRUE(VolumeLineTable[1].EndSurfaces[0].IsNull());
+        EXPECT_TRUE(VolumeLineTable[2].EndSurfaces[0].IsNull());
     }
-    // The piece holds the strips of all three arms, triangulated.
-    const TopoDS_Shape& piece = VolumeLineTable[0].EndSurfaces[0];
-    EXPECT_GE(CountOf(piece, TopAbs_FACE), 3);
-    for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) {
-        TopLoc_Location at;
-        EXPECT_FALSE(BRep_Tool::Triangulation(TopoDS::Face(f.Current()), at).IsNull());
-    }
-    // With the list as the neighbour pass left it, the route's loop builds the node from line
-    // 0 and passes its other ends by.
-    list[0] = first, list[1] = second, list[3] = list[7] = -1;
-    const TopoDS_Shape stored = piece;
-    tool.BuildRouteEndsAndJunctions(1);
-    EXPECT_FALSE(VolumeLineTable[0].EndSurfaces[0].IsSame(stored));  // rebuilt from line 0
-    EXPECT_TRUE(VolumeLineTable[1].EndSurfaces[0].IsNull());
-    EXPECT_TRUE(VolumeLineTable[2].EndSurfaces[0].IsNull());
 }
 
 }  // namespace
