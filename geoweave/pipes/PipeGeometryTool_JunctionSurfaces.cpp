@@ -138,6 +138,19 @@ void StoreJunctionPiece(int line, int endCode, const TopoDS_Shape& piece) {
     (endCode == 1 ? rec.StartPieceMeshed : rec.EndPieceMeshed) = true;
 }
 
+void AddCentrePlate(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int line,
+                    int endCode) {
+    const int closed = ClosedArmCount(arms);
+    if (closed == 0 || closed == 3) return;
+    const TopoDS_Face plate = BuildCentrePlate(PlateConstraints(arms));
+    if (plate.IsNull())
+        LogNode(line, endCode,
+                "no centre plate over " + std::to_string(closed) +
+                    " closed arms (it does not converge); the junction has a hole");
+    else
+        TopoDS_Builder().Add(piece, plate);
+}
+
 }  // namespace pipes_internal
 
 void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
@@ -179,15 +192,7 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     SampleArms(arms);
     CollectTrimCurves(arms, tol, ParallelRule::InPlace);
     TopoDS_Compound piece = FinishArms(*this, arms, tol, true);
-    // The hole at the centre: three closed arms got their filled face; any other number a plate.
-    const int closed = ClosedArmCount(arms);
-    if (closed > 0 && closed != 3) {
-        const TopoDS_Face plate = BuildCentrePlate(PlateConstraints(arms));
-        if (plate.IsNull())
-            LogNode(line, end, "the centre plate does not converge; the junction has a hole");
-        else
-            TopoDS_Builder().Add(piece, plate);
-    }
+    AddCentrePlate(piece, arms, line, end);
     // 5. Stored on the processed end only.
     StoreJunctionPiece(line, end, piece);
 }

@@ -116,4 +116,11 @@ std::vector<PlateConstraint> PlateConstraints(const std::vector<JunctionArm>& ar
 /// constraint or the plate does not converge. Open CASCADE errors reach the caller.
 TopoDS_Face BuildCentrePlate(const std::vector<PlateConstraint>& constraints);
 
+/// The in-place builder's centre: when one, two or more than three arms are closed, the plate
+/// over their arcs is added to `piece`; a plate that cannot be made is logged naming the node
+/// (`line`, `endCode`) and leaves the hole, which the route's free edges then show. Three
+/// closed arms have their face from FinishArms already; none need nothing.
+void AddCentrePlate(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int line,
+                    int endCode);
+
 }  // namespace pipes_internal

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/HostViewScope.h"
 #include "PipeBodyFixture.h"
 #include "network/internal/PipeSurfaces.h"
 #include "pipes/internal/JunctionPipeline.h"
@@ -59,17 +60,14 @@ void CountMembers(const TopoDS_Shape& piece, int& compounds, int& faces) {
     }
 }
 
-gp_Pnt CentreOfFace(const TopoDS_Shape& face) {
+// The area and centre of a face.
+GProp_GProps SurfaceOf(const TopoDS_Shape& face) {
     GProp_GProps props;
     BRepGProp::SurfaceProperties(face, props);
-    return props.CentreOfMass();
+    return props;
 }
-
-double AreaOf(const TopoDS_Shape& face) {
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(face, props);
-    return props.Mass();
-}
+gp_Pnt CentreOfFace(const TopoDS_Shape& face) { return SurfaceOf(face).CentreOfMass(); }
+double AreaOf(const TopoDS_Shape& face) { return SurfaceOf(face).Mass(); }
 
 double DistanceToShape(const TopoDS_Shape& shape, const gp_Pnt& p) {
     return BRepExtrema_DistShapeShape(shape, BRepBuilderAPI_MakeVertex(p).Vertex()).Value();
@@ -298,6 +296,35 @@ TEST(JunctionPipeline, PlateSpansTheClosingArcs) {
         const gp_Pnt middle = BRepAdaptor_Curve(k.Edge).Value(
             0.5 * (k.Curve->FirstParameter() + k.Curve->LastParameter()));
         EXPECT_LT(DistanceToShape(plate, middle), 0.01);
+    }
+}
+
+// The centre plate is tried for one, two or more than three closed arms only; when it cannot
+// be made the node is named in the log and the piece keeps its hole.
+TEST(JunctionPipeline, ACentreWithoutPlateIsReported) {
+    struct Case {
+        int closed, arms;
+        bool reported;
+    };
+    for (const Case& c : {Case{0, 4, false}, Case{3, 3, false}, Case{2, 3, true}, Case{1, 3, true},
+                          Case{4, 4, true}}) {
+        SCOPED_TRACE(std::to_string(c.closed) + " of " + std::to_string(c.arms));
+        HostViewScope scope;
+        std::vector<JunctionArm> arms(c.arms);
+        for (int k = 0; k < c.closed; ++k) arms[k].Closed = true;  // arcs without strips
+        BRep_Builder b;
+        TopoDS_Compound piece;
+        b.MakeCompound(piece);
+        AddCentrePlate(piece, arms, 3, 2);
+        EXPECT_EQ(CountOf(piece, TopAbs_FACE), 0);
+        int reports = 0;
+        for (const auto& m : scope.view.Messages()) {
+            if (m.message != hostview::MSG_LOG_LINE) continue;
+            const std::string text = m.text.ToUtf8();
+            reports += text.rfind("Junction at volume line 3 end: ", 0) == 0 &&
+                       text.find("hole") != std::string::npos;
+        }
+        EXPECT_EQ(reports, c.reported ? 1 : 0);
     }
 }
 
