@@ -74,8 +74,10 @@ bool ThreeClosingArcs(const std::vector<JunctionArm>& arms, TopoDS_Edge out[3]) 
 
 }  // namespace
 
-TopoDS_Edge CircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius) {
-    return BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, gp_Dir(axis)), radius)).Edge();
+TopoDS_Edge CircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius, double seamTurn) {
+    gp_Ax2 frame(centre, gp_Dir(axis));
+    if (seamTurn != 0.0) frame.Rotate(frame.Axis(), seamTurn);
+    return BRepBuilderAPI_MakeEdge(gp_Circ(frame, radius)).Edge();
 }
 
 TopoDS_Shape LoftCircles(const std::vector<TopoDS_Edge>& circles) {

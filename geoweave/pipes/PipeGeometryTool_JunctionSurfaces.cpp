@@ -26,6 +26,10 @@ using namespace pipes_internal;
 
 namespace {
 
+// The stubs' circles start off the axis planes: a seam on a crossing with another stub keeps the
+// whole circle from being cut there, and nodes of lines along the axes cross exactly there.
+constexpr double kSeamTurn = 0.3;
+
 // A pair of ends in a straight line, and a pair at right angles, in degrees.
 bool Collinear(double degrees) { return degrees >= 170.0 && degrees <= 181.0; }
 bool Perpendicular(double degrees) { return degrees >= 89.0 && degrees <= 91.0; }
@@ -69,16 +73,16 @@ JunctionArm InPlaceArm(const NodeEnd& end, const gp_Vec& d, double R) {
     arm.EndSection = rec.TrimSectionWires[1];
     const bool atStart = end.EndCode == 1;
     if (rec.LineType == 0) {
-        const TopoDS_Edge start = CircleEdge(ToPnt(rec.StartPoint), d, R);
-        const TopoDS_Edge finish = CircleEdge(ToPnt(rec.EndPoint), d, R);
+        const TopoDS_Edge start = CircleEdge(ToPnt(rec.StartPoint), d, R, kSeamTurn);
+        const TopoDS_Edge finish = CircleEdge(ToPnt(rec.EndPoint), d, R, kSeamTurn);
         arm.NodeCircle = atStart ? start : finish;
         arm.FarCircle = atStart ? finish : start;
         arm.Stub = LoftCircles({start, finish});
         return arm;
     }
     const gp_Pnt trim = ToPnt(rec.TrimPoints[end.EndCode - 1]).Translated(d * R);
-    arm.NodeCircle = CircleEdge(NodePoint(end), d, R);
-    arm.FarCircle = CircleEdge(trim, d, R);
+    arm.NodeCircle = CircleEdge(NodePoint(end), d, R, kSeamTurn);
+    arm.FarCircle = CircleEdge(trim, d, R, kSeamTurn);
     arm.Stub = atStart ? LoftCircles({arm.NodeCircle, arm.FarCircle})
                        : LoftCircles({arm.FarCircle, arm.NodeCircle});
     return arm;

@@ -72,8 +72,10 @@ std::vector<NodeEnd> GatherNodeEnds(int line, int endCode, double& R);
 /// Stores `piece` as the piece of `endCode` of `line`, triangulates it and marks it ready for
 /// the sewing (only now that it is stored).
 void StoreJunctionPiece(int line, int endCode, const TopoDS_Shape& piece);
-/// A full circle of `radius` about `centre` with `axis` as normal, as an edge.
-TopoDS_Edge CircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius);
+/// A full circle of `radius` about `centre` with `axis` as normal, as an edge; its seam turned
+/// by `seamTurn` radians about the axis from where Open CASCADE puts it.
+TopoDS_Edge CircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius,
+                       double seamTurn = 0.0);
 /// The open loft through the one-edge wires of `circles`, in order.
 TopoDS_Shape LoftCircles(const std::vector<TopoDS_Edge>& circles);
 

@@ -58,6 +58,9 @@ TEST_F(JunctionSurfacesTest, NodesTakeTheirPathAndCloseTheRoute) {
         {"left-handed corner", {gp_Vec(0, 1, 0), gp_Vec(1, 0, 0), gp_Vec(0, 0, 1)}, true},
         {"120 degree Y", {Degrees(90), Degrees(210), Degrees(330)}, false},
         {"planar cross", {Degrees(0), Degrees(90), Degrees(180), Degrees(270)}, false},
+        {"straight run with two arms at right angles",
+         {gp_Vec(1, 0, 0), gp_Vec(0, 1, 0), gp_Vec(0, 0, 1), gp_Vec(-1, 0, 0)},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
