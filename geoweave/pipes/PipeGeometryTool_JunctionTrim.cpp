@@ -53,12 +53,14 @@ TopoDS_Edge SubEdge(const TopoDS_Edge& edge, double from, double to) {
     return BRepBuilderAPI_MakeEdge(new Geom_TrimmedCurve(curve, from, to, true, true)).Edge();
 }
 
-// Appends the halves [first, t] and [t, last] of `edge`.
+// Appends the halves [first, t] and [t, last] of `edge`. Both are made before either is
+// appended: `edge` may be an element of `out`, which appending can move.
 void AppendHalves(const TopoDS_Edge& edge, double t, std::vector<Piece>& out) {
     double first = 0.0, last = 0.0;
     BRep_Tool::Range(edge, first, last);
-    out.push_back({SubEdge(edge, first, t)});
-    out.push_back({SubEdge(edge, t, last)});
+    Piece lower{SubEdge(edge, first, t)}, upper{SubEdge(edge, t, last)};
+    out.push_back(lower);
+    out.push_back(upper);
 }
 
 // Solution k of `d` lies inside an edge of its first shape and its points are within `tol`.

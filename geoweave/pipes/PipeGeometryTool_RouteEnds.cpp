@@ -1,5 +1,6 @@
 // CPipeGeometryTool: the piece at every line end of a route: a flat cap at a free end, a bend
-// piece (with its step between sizes) at a set-back two-line joint.
+// piece (with its step between sizes) at a set-back two-line joint, a junction piece where three
+// or more lines meet.
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <Geom_Curve.hxx>
@@ -124,7 +125,7 @@ void CPipeGeometryTool::BuildRouteEndsAndJunctions(int route) {
             if (neighbours[0] == -1)
                 CapFreeEnd(i, side);
             else if (neighbours[1] != -1)
-                Log(i, "junction pieces are not built; the junction stays open");
+                BuildJunctionSurfaces(i, side + 1);
             else if (rec.EndTrimmed[side])
                 BuildBendPiece(i, side + 1);
             // A two-line joint that is not set back shares one section: no piece.

@@ -35,6 +35,15 @@ void SewIntoWalk(const TopoDS_Shape& shape, double tolerance) {
     RouteSewingShape = sewing.SewedShape();
 }
 
+// The sewing leaves the closed flag unset on some shells whose every edge it shared by two
+// faces; writers read the flag to tell a closed shell from an open one.
+void FlagClosedShells(const TopoDS_Shape& shape) {
+    for (TopExp_Explorer s(shape, TopAbs_SHELL); s.More(); s.Next()) {
+        TopoDS_Shape shell = s.Current();
+        shell.Closed(BRep_Tool::IsClosed(shell));
+    }
+}
+
 // Takes the piece at `side` of `line` when it is ready and not yet sewn, and marks it.
 void TakePieceOnce(int line, int side, std::vector<TopoDS_Shape>& order) {
     VolumeLines& rec = VolumeLineTable[line];
@@ -125,6 +134,7 @@ int CPipeGeometryTool::SewRouteFaces(int route) {
         // The first line's loft starts the walk; each further shape is one sewing step.
         RouteSewingShape = order[0];
         for (size_t k = 1; k < order.size(); ++k) SewIntoWalk(order[k], kSewingTolerance);
+        FlagClosedShells(RouteSewingShape);
         RouteShellTable.Add(RouteSewingShape);
         freeEdges += CountFreeEdges(RouteSewingShape);
     }

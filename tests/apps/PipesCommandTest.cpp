@@ -111,6 +111,45 @@ TEST_F(PipesCommand, WritesOneClosedStepBodyPerRoute) {
     EXPECT_EQ(files, 2);
 }
 
+// The bundled example: a tee with a thinner stem, two bends and a size step, and a corner.
+// Both junctions close: each body is one closed shell holding about the lines' cylinders.
+TEST_F(PipesCommand, TheBundledChannelsBecomeTwoClosedBodies) {
+    const fs::path example = fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_channels.bea";
+    const fs::path out_dir = folder / "out";
+    ASSERT_EQ(Run(Quoted(example) + " -o " + Quoted(out_dir)), 0) << err;
+    struct Route {
+        int number, lines;
+        double cylinders;  // sum of pi r^2 L over the route's lines
+    };
+    const Route routes[] = {{1, 5, kPi * (25 * 60 + 25 * 60 + 16 * 50 + 25 * 60 + 16 * 60)},
+                            {2, 3, kPi * 3 * 25 * 50}};
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.number);
+        const std::string name = "Cooling Channel" + std::to_string(r.number) + ".step";
+        const std::string step = ReadFile(out_dir / name);
+        EXPECT_NE(step.find("CLOSED_SHELL"), std::string::npos);
+        EXPECT_EQ(step.find("OPEN_SHELL"), std::string::npos);
+        const std::string head = "route " + std::to_string(r.number) + ": " +
+                                 std::to_string(r.lines) + " lines, cooling, ";
+        const size_t at = out.find(head);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_LT(out.find(", 0 free edges,", at), out.find('\n', at)) << out;
+        EXPECT_NEAR(PrintedVolume(out, r.number), r.cylinders, 0.1 * r.cylinders);
+    }
+    // A truncated copy: one line, nothing written.
+    const std::string bytes = ReadFile(example);
+    {
+        std::ofstream cut(folder / "cut.bea", std::ios::binary);
+        cut << bytes.substr(0, bytes.size() / 3);
+    }
+    const fs::path none = folder / "none";
+    EXPECT_EQ(Run(Quoted(folder / "cut.bea") + " -o " + Quoted(none)), 1);
+    EXPECT_EQ(LineCount(err), 1) << err;
+    EXPECT_EQ(err.rfind("molvex pipes: " + (folder / "cut.bea").string() + ": ", 0), 0u) << err;
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(!fs::exists(none) || fs::is_empty(none));
+}
+
 TEST_F(PipesCommand, RefusesBadInputInOneLineWritingNothing) {
     WriteTwoRoutes(folder / "two.bea");
     const std::string bytes = ReadFile(folder / "two.bea");

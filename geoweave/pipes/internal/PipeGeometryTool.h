@@ -15,12 +15,16 @@
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
+#include <vector>
 
 #include "channels/internal/VolumeLineRecords.h"
 #include "corvane/Vec3f.h"
 #include "mfc/Array.h"
 
 struct ANNTree;
+namespace pipes_internal {
+struct JunctionArm;
+}
 
 class CPipeGeometryTool {
 public:
@@ -98,9 +102,9 @@ public:
     /// Clears the handled and ready flags of every end of `route`, then gives each unhandled
     /// end its piece, triangulated: a free end a flat cap on its point wire (none where
     /// PresetPieceEnd names it, or where the wire has no plane: logged), a set-back two-line
-    /// joint its bend piece. A free end is handled either way and ready only with a piece; a
-    /// joint that is not set back needs none. Ends where three or more lines meet are logged
-    /// and left unhandled. Needs the route's section wires.
+    /// joint its bend piece, an end where three or more lines meet its junction piece
+    /// (BuildJunctionSurfaces). A free end is handled either way and ready only with a piece; a
+    /// joint that is not set back needs none. Needs the route's section wires.
     void BuildRouteEndsAndJunctions(int route);
     /// The bend piece at `end` (1 or 2; anything else does nothing) of `line`, whose neighbour
     /// list holds one end: the loft section of the larger size revolved about the midpoint of
@@ -109,6 +113,40 @@ public:
     /// nothing and sets no flag when the lines or the turn lie within 2 degrees of straight or
     /// folded back, or when the revolution fails (logged).
     void BuildBendPiece(int line, int end);
+
+    /// \name Junction pieces (pipes/PipeGeometryTool_JunctionSurfaces.cpp, _JunctionPieces.cpp)
+    /// The piece of the node at `end` (1 or 2) of `line`, where the end's first two neighbour
+    /// slots are set. Every end of the node is marked handled first, so the node is built once.
+    /// A right-angle tee or corner (ends collinear within 170-181 degrees, perpendicular within
+    /// 89-91) is built in its frame, placed on the node, and its sections become the arms' loft
+    /// wires; every other node gets stubs of the largest size R along its lines, cut, trimmed and
+    /// lofted onto the lines' loft wires, with a three-sided face or a plate over the centre
+    /// (a plate that does not converge is logged and leaves a hole). The piece is stored on this
+    /// end only, triangulated and then marked ready. Raises on a line without direction or a
+    /// curved line without its edge, with the node's ends marked handled.
+    void BuildJunctionSurfaces(int line, int end);
+    /// The piece of a right-angle corner about the origin: arms along +X, +Y, +Z (a right-handed
+    /// order is the caller's), stubs of radius `R` from the node to 2 R, each arm's section (a
+    /// circle of its own radius at 1.1 R, as a wire) written to its output, and a three-sided
+    /// face over the free octant. An end code other than 1 or 2 leaves that arm out. Returns a
+    /// compound; raises for a radius that makes no circle.
+    TopoDS_Shape BuildCornerJunction(double R, double r0, double r1, double r2, int end0, int end1,
+                                     int end2, double tol, TopoDS_Shape& section0,
+                                     TopoDS_Shape& section1, TopoDS_Shape& section2);
+    /// The same for a tee: the run along +X and -X, the stem along -Y, no centre face.
+    TopoDS_Shape BuildTeeJunction(double R, double r0, double r1, double r2, int end0, int end1,
+                                  int end2, double tol, TopoDS_Shape& section0,
+                                  TopoDS_Shape& section1, TopoDS_Shape& section2);
+    /// The older general form of BuildJunctionSurfaces: stubs along the lines themselves (a
+    /// curved line's through six circles up to its trim point), every pair intersected, then
+    /// FinishJunctionAtLineEnd. Marks every end of the node handled.
+    void BuildJunctionSectionsAtLineEnd(int line, int end);
+    /// Completes the older form from sampled arms with their trim curves (`lines[k]` the line of
+    /// arm k): trims, welds, rebuilds and lofts them onto the lines' loft wires, closes three
+    /// closed arms with a face and stores the piece on arm 0's end, ready. Does nothing when the
+    /// lists do not match.
+    void FinishJunctionAtLineEnd(std::vector<pipes_internal::JunctionArm>& arms,
+                                 const std::vector<int>& lines, double tol);
 
     /// \name Reducer rings (pipes/PipeGeometryTool_Reducers.cpp)
     /// A circle of `radius` about the trim point of `line` at `end`, split into two arcs

@@ -1,0 +1,202 @@
+// CPipeGeometryTool: the junction piece of a node where three or more line ends meet. Right-angle
+// tees and corners are built in their fixed frame and placed on the node; every other node runs
+// the junction pipeline in place on stubs along its lines, with a centre face where the arms
+// leave a hole.
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Curve.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
+#include <algorithm>
+#include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
+#include <string>
+#include <vector>
+
+#include "facade/internal/VolumeLines.h"
+#include "network/internal/NetworkGeometry.h"
+#include "network/internal/PipeSurfaces.h"
+#include "network/internal/StepRings.h"
+#include "pipes/internal/JunctionPipeline.h"
+#include "pipes/internal/PipeGeometryTool.h"
+#include "trellis/Progress.h"
+
+using namespace network_internal;
+using namespace pipes_internal;
+
+namespace {
+
+// The stubs' circles start off the axis planes: a seam on a crossing with another stub keeps the
+// whole circle from being cut there, and nodes of lines along the axes cross exactly there.
+constexpr double kSeamTurn = 0.3;
+
+// A pair of ends in a straight line, and a pair at right angles, in degrees.
+bool Collinear(double degrees) { return degrees >= 170.0 && degrees <= 181.0; }
+bool Perpendicular(double degrees) { return degrees >= 89.0 && degrees <= 91.0; }
+
+void LogNode(int line, int endCode, const std::string& what) {
+    WriteLogToFCPFromView(CString::FromUtf8("Junction at volume line " + std::to_string(line) +
+                                            (endCode == 1 ? " start: " : " end: ") + what));
+}
+
+// The node point of an end.
+gp_Pnt NodePoint(const NodeEnd& end) {
+    const VolumeLines& rec = VolumeLineTable[end.Line];
+    return ToPnt(end.EndCode == 1 ? rec.StartPoint : rec.EndPoint);
+}
+
+// The unit direction from the node into the end's line: the chord of a straight line, the
+// tangent of a curved one at the node. Raises for a zero direction.
+gp_Vec OutwardDirection(const NodeEnd& end) {
+    const VolumeLines& rec = VolumeLineTable[end.Line];
+    if (rec.LineType == 0) {
+        const Vec3f d =
+            end.EndCode == 1 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint;
+        return gp_Vec(gp_Dir(ToVec(d)));
+    }
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = LineCurve(end.Line, first, last);
+    gp_Pnt p;
+    gp_Vec d;
+    curve->D1(end.EndCode == 1 ? curve->FirstParameter() : curve->LastParameter(), p, d);
+    return gp_Vec(gp_Dir(end.EndCode == 1 ? d : -d));
+}
+
+// The arm of the in-place pipeline on `end`: a straight line's stub spans the whole line, a
+// curved line's reaches R beyond its trim point.
+JunctionArm InPlaceArm(const NodeEnd& end, const gp_Vec& d, double R) {
+    const VolumeLines& rec = VolumeLineTable[end.Line];
+    JunctionArm arm;
+    arm.Direction = d;
+    arm.EndCode = end.EndCode;
+    arm.StartSection = rec.TrimSectionWires[0];
+    arm.EndSection = rec.TrimSectionWires[1];
+    const bool atStart = end.EndCode == 1;
+    if (rec.LineType == 0) {
+        const TopoDS_Edge start = CircleEdge(ToPnt(rec.StartPoint), d, R, kSeamTurn);
+        const TopoDS_Edge finish = CircleEdge(ToPnt(rec.EndPoint), d, R, kSeamTurn);
+        arm.NodeCircle = atStart ? start : finish;
+        arm.FarCircle = atStart ? finish : start;
+        arm.Stub = LoftCircles({start, finish});
+        return arm;
+    }
+    const gp_Pnt trim = ToPnt(rec.TrimPoints[end.EndCode - 1]).Translated(d * R);
+    arm.NodeCircle = CircleEdge(NodePoint(end), d, R, kSeamTurn);
+    arm.FarCircle = CircleEdge(trim, d, R, kSeamTurn);
+    arm.Stub = atStart ? LoftCircles({arm.NodeCircle, arm.FarCircle})
+                       : LoftCircles({arm.FarCircle, arm.NodeCircle});
+    return arm;
+}
+
+// The slots (a, b, t) of a right-angle tee or corner among three ends, with `tee` set for a
+// tee; false for any other node.
+bool RightAngleSlots(const gp_Vec d[3], int slots[3], bool& tee) {
+    const double a01 = AngleDegrees(d[0], d[1]), a02 = AngleDegrees(d[0], d[2]),
+                 a12 = AngleDegrees(d[1], d[2]);
+    // Tees in order: the stem is the end perpendicular to a collinear pair.
+    const struct {
+        double run, stemA, stemB;
+        int a, b, t;
+    } tees[3] = {{a12, a01, a02, 1, 2, 0}, {a02, a01, a12, 0, 2, 1}, {a01, a02, a12, 0, 1, 2}};
+    for (const auto& c : tees)
+        if (Collinear(c.run) && Perpendicular(c.stemA) && Perpendicular(c.stemB)) {
+            slots[0] = c.a, slots[1] = c.b, slots[2] = c.t;
+            tee = true;
+            return true;
+        }
+    if (Collinear(a01) || Collinear(a02) || Collinear(a12)) return false;
+    if (!Perpendicular(a01) || !Perpendicular(a02) || !Perpendicular(a12)) return false;
+    // The corner's arms in right-handed order.
+    const bool leftHanded = d[0].Crossed(d[1]).Dot(d[2]) < 0.0;
+    slots[0] = leftHanded ? 1 : 0;
+    slots[1] = leftHanded ? 0 : 1;
+    slots[2] = 2;
+    tee = false;
+    return true;
+}
+
+}  // namespace
+
+namespace pipes_internal {
+
+std::vector<NodeEnd> GatherNodeEnds(int line, int endCode, double& R) {
+    std::vector<NodeEnd> ends;
+    const auto add = [&ends](int l, int code) {
+        VolumeLines& rec = VolumeLineTable[l];
+        rec.EndSurfaceBuilt[code - 1] = true;
+        ends.push_back({l, code, rec.SectionSize[code - 1]});
+    };
+    add(line, endCode);
+    const int32_t* list = VolumeLineTable[line].NeighbourEnds[endCode - 1];
+    for (int slot = 0; slot < kNeighbourEndSlots; ++slot)
+        if (list[slot] != -1) add(LineOfEnd(list[slot]), SideOfEnd(list[slot]) + 1);
+    R = ends[0].Radius;
+    for (const NodeEnd& e : ends) R = std::max(R, e.Radius);
+    return ends;
+}
+
+void StoreJunctionPiece(int line, int endCode, const TopoDS_Shape& piece) {
+    VolumeLines& rec = VolumeLineTable[line];
+    rec.EndSurfaces[endCode - 1] = piece;
+    TriangulateShapeFaces(piece);
+    (endCode == 1 ? rec.StartPieceMeshed : rec.EndPieceMeshed) = true;
+}
+
+void AddCentrePlate(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int line,
+                    int endCode) {
+    const int closed = ClosedArmCount(arms);
+    if (closed == 0 || closed == 3) return;
+    const TopoDS_Face plate = BuildCentrePlate(PlateConstraints(arms));
+    if (plate.IsNull())
+        LogNode(line, endCode,
+                "no centre plate over " + std::to_string(closed) +
+                    " closed arms (it does not converge); the junction has a hole");
+    else
+        TopoDS_Builder().Add(piece, plate);
+}
+
+}  // namespace pipes_internal
+
+void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
+    // 1. The node's ends, all handled from here on: the node is built once.
+    double R = 0.0;
+    const std::vector<NodeEnd> ends = GatherNodeEnds(line, end, R);
+    const double tol = R / 100.0;
+    // 2. Directions.
+    std::vector<gp_Vec> d;
+    for (const NodeEnd& e : ends) d.push_back(OutwardDirection(e));
+    // 3. Right-angle tees and corners, built in their frame and placed on the node.
+    int slots[3];
+    bool tee = false;
+    if (ends.size() == 3 && RightAngleSlots(d.data(), slots, tee)) {
+        const NodeEnd &a = ends[slots[0]], &b = ends[slots[1]], &t = ends[slots[2]];
+        TopoDS_Shape sections[3];
+        const TopoDS_Shape local =
+            tee ? BuildTeeJunction(R, a.Radius, b.Radius, t.Radius, a.EndCode, b.EndCode, t.EndCode,
+                                   tol, sections[0], sections[1], sections[2])
+                : BuildCornerJunction(R, a.Radius, b.Radius, t.Radius, a.EndCode, b.EndCode,
+                                      t.EndCode, tol, sections[0], sections[1], sections[2]);
+        gp_Trsf placement;
+        placement.SetDisplacement(
+            gp_Ax3(gp::Origin(), gp::DX(), tee ? gp_Dir(0, -1, 0) : gp_Dir(0, 0, 1)),
+            gp_Ax3(NodePoint(ends[0]), gp_Dir(d[slots[0]]), gp_Dir(d[slots[2]])));
+        StoreJunctionPiece(line, end,
+                           BRepBuilderAPI_Transform(local, placement, Standard_False).Shape());
+        for (int k = 0; k < 3; ++k) {
+            const NodeEnd& arm = ends[slots[k]];
+            const TopoDS_Shape moved =
+                BRepBuilderAPI_Transform(sections[k], placement, Standard_False).Shape();
+            VolumeLineTable[arm.Line].TrimSectionWires[arm.EndCode - 1] = TopoDS::Wire(moved);
+        }
+        return;
+    }
+    // 4. Every other node: the pipeline in place, straight pairs meeting on their node circles.
+    std::vector<JunctionArm> arms;
+    for (size_t k = 0; k < ends.size(); ++k) arms.push_back(InPlaceArm(ends[k], d[k], R));
+    SampleArms(arms);
+    CollectTrimCurves(arms, tol, ParallelRule::InPlace);
+    TopoDS_Compound piece = FinishArms(*this, arms, tol, true);
+    AddCentrePlate(piece, arms, line, end);
+    // 5. Stored on the processed end only.
+    StoreJunctionPiece(line, end, piece);
+}

@@ -1,0 +1,137 @@
+// Junction pieces of whole nodes: which nodes take the fixed-frame tee or corner and which the
+// in-place construction, the marks the builder leaves, and every node's route sewn closed.
+#include <BRep_Tool.hxx>
+#include <string>
+#include <vector>
+
+#include "PipeBodyFixture.h"
+#include "pipes/internal/RouteSewing.h"
+
+namespace geoweave_test {
+namespace {
+
+gp_Vec Degrees(double a, double z = 0.0) {
+    const double r = a * kPi / 180.0;
+    return gp_Vec(std::cos(r), std::sin(r), z);
+}
+
+class JunctionSurfacesTest : public PipeBodyTest {
+protected:
+    /// Lines of `length` from the origin along each direction (size `sizes[k]`, default 5), with
+    /// a cap at every far end; neighbours, routes and sections as the request builds them.
+    void Node(const std::vector<gp_Vec>& directions, std::vector<double> sizes = {},
+              double length = 60.0) {
+        sizes.resize(directions.size(), 0.0);
+        for (size_t k = 0; k < directions.size(); ++k) {
+            const gp_Vec d = directions[k].Normalized() * length;
+            Line(Vec3f(0, 0, 0), Vec3f(d.X(), d.Y(), d.Z()), sizes[k] > 0 ? sizes[k] : 5.0);
+        }
+        Prepare();
+        tool.BuildRouteSectionWires(1);
+    }
+    /// The loft wires of every line's start, before the junction is built.
+    std::vector<TopoDS_Shape> StartLoftWires() const {
+        std::vector<TopoDS_Shape> out;
+        for (const VolumeLines& rec : VolumeLineTable) out.push_back(rec.TrimSectionWires[0]);
+        return out;
+    }
+    /// Lofts and sews route 1; returns its free edges.
+    int SewRoute() {
+        tool.LoftRoutePipeSegments(1);
+        return tool.SewRouteFaces(1);
+    }
+};
+
+// A node takes the fixed frame exactly when its three ends form a right-angle tee or corner
+// within the angle windows; the fixed frame replaces every arm's loft wire with its own circle.
+// Whatever the path, the node's route closes into a valid shell.
+TEST_F(JunctionSurfacesTest, NodesTakeTheirPathAndCloseTheRoute) {
+    struct Case {
+        std::string name;
+        std::vector<gp_Vec> directions;
+        bool fixedFrame;
+    };
+    const Case cases[] = {
+        {"tee at 175 degrees", {Degrees(0), Degrees(175), gp_Vec(0, 0, 1)}, true},
+        {"tee at 169 degrees", {Degrees(0), Degrees(169), gp_Vec(0, 0, 1)}, false},
+        {"corner", {gp_Vec(1, 0, 0), gp_Vec(0, 1, 0), gp_Vec(0, 0, 1)}, true},
+        {"left-handed corner", {gp_Vec(0, 1, 0), gp_Vec(1, 0, 0), gp_Vec(0, 0, 1)}, true},
+        {"120 degree Y", {Degrees(90), Degrees(210), Degrees(330)}, false},
+        {"planar cross", {Degrees(0), Degrees(90), Degrees(180), Degrees(270)}, false},
+        {"straight run with two arms at right angles",
+         {gp_Vec(1, 0, 0), gp_Vec(0, 1, 0), gp_Vec(0, 0, 1), gp_Vec(-1, 0, 0)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Node(c.directions);
+        const std::vector<TopoDS_Shape> before = StartLoftWires();
+        tool.BuildRouteEndsAndJunctions(1);
+        for (size_t k = 0; k < before.size(); ++k) {
+            const TopoDS_Shape& now = VolumeLineTable[int(k)].TrimSectionWires[0];
+            EXPECT_EQ(!now.IsSame(before[k]), c.fixedFrame) << "arm " << k;
+            EXPECT_EQ(CountOf(now, TopAbs_EDGE), c.fixedFrame ? 1 : 2) << "arm " << k;
+        }
+        EXPECT_EQ(SewRoute(), 0);
+        ASSERT_EQ(RouteShellTable.GetSize(), 1);
+        EXPECT_TRUE(tool.CheckShapeValidity(RouteShellTable[0]));
+        TopExp_Explorer s(RouteShellTable[0], TopAbs_SHELL);
+        ASSERT_TRUE(s.More());
+        EXPECT_TRUE(s.Current().Closed());
+        // The junction takes a little of the lines' cylinders, never much.
+        const double lines = double(c.directions.size()) * kPi * 25 * 60;
+        EXPECT_NEAR(EnclosedVolume(RouteShellTable[0]), lines, 0.05 * lines);
+    }
+}
+
+// Every end of the node is handled once the node is built, whatever slots its neighbour list
+// uses; the piece is stored on the processed end only, which alone is ready for the sewing. The
+// older general form leaves the same marks.
+TEST_F(JunctionSurfacesTest, MarksEveryEndHandledAndOnlyTheStoredPieceReady) {
+    using Builder = void (CPipeGeometryTool::*)(int, int);
+    const struct {
+        std::string name;
+        Builder build;
+    } builders[] = {{"in place", &CPipeGeometryTool::BuildJunctionSurfaces},
+                    {"older form", &CPipeGeometryTool::BuildJunctionSectionsAtLineEnd}};
+    for (const auto& b : builders) {
+        SCOPED_TRACE(b.name);
+        Reset();
+        Node({gp_Vec(1, 0, 0), gp_Vec(0, 1, 0), Degrees(225)});
+        // Gaps between the set slots of line 0's start list.
+        int32_t* list = VolumeLineTable[0].NeighbourEnds[0];
+        const int32_t first = list[0], second = list[1];
+        list[0] = list[1] = -1;
+        list[3] = first;
+        list[7] = second;
+        for (VolumeLines& rec : VolumeLineTable) rec.EndSurfaces[0].Nullify();
+        (tool.*b.build)(0, 1);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const VolumeLines& rec = VolumeLineTable[k];
+            EXPECT_TRUE(rec.EndSurfaceBuilt[0]);
+            EXPECT_EQ(rec.StartPieceMeshed, k == 0);
+            EXPECT_EQ(rec.EndSurfaces[0].IsNull(), k != 0);
+        }
+        // The piece holds the strips of all three arms, triangulated.
+        const TopoDS_Shape& piece = VolumeLineTable[0].EndSurfaces[0];
+        EXPECT_GE(CountOf(piece, TopAbs_FACE), 3);
+        for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) {
+            TopLoc_Location at;
+            EXPECT_FALSE(BRep_Tool::Triangulation(TopoDS::Face(f.Current()), at).IsNull());
+        }
+        if (b.build != &CPipeGeometryTool::BuildJunctionSurfaces) continue;
+        // With the list as the neighbour pass left it, the route's loop builds the node from
+        // line 0 and passes its other ends by.
+        list[0] = first, list[1] = second, list[3] = list[7] = -1;
+        const TopoDS_Shape stored = piece;
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_FALSE(VolumeLineTable[0].EndSurfaces[0].IsSame(stored));
+        EXPECT_TRUE(VolumeLineTable[1].EndSurfaces[0].IsNull());
+        EXPECT_TRUE(VolumeLineTable[2].EndSurfaces[0].IsNull());
+    }
+}
+
+}  // namespace
+}  // namespace geoweave_test
