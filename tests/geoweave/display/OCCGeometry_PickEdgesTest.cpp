@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DisplayFixture.h"
+#include "display/internal/PickFrame.h"
 
 namespace geoweave_test {
 namespace {
@@ -93,10 +94,10 @@ TEST_F(PickEdgesTest, ABoxSelectionTakesEveryEdgeCrossingItHiddenOnesIncluded) {
     Pick({2, 2}, {62, 62}, 0, false, false);
     EXPECT_EQ(SelectedEdges(front).size(), 12u);
     EXPECT_EQ(SelectedEdges(back).size(), 12u);
-    // A click without the face-pick flag is a 5 x 5 box: the front top edge along y = 48 and
-    // the hidden bottom edge under it.
+    // A click without the face-pick flag is a 5 x 5 box: two pixels off the edges along
+    // y = 48, it reaches the top one and the hidden bottom one under it.
     ClearSelection();
-    Pick({32, 16}, {32, 16}, 0, false, false);
+    Pick({32, 18}, {32, 18}, 0, false, false);
     std::vector<int> expected = {EdgeKeyAt(front, 32, 48, 30), EdgeKeyAt(front, 32, 48, 20)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SelectedEdges(front), expected);
@@ -125,6 +126,22 @@ TEST_F(PickEdgesTest, RectanglesTakeTheEdgesSeenOrWithPickThroughAllOfThem) {
         Pick({29, 14}, {36, 19}, 8, c.pickThrough, true);
         EXPECT_TRUE(SelectedEdges(front).empty()) << c.name;
     }
+}
+
+TEST_F(PickEdgesTest, ColourReadsArePackedWithoutRowPaddingAndTheHostsAlignmentComesBack) {
+    // Mesa's pixel packing is not instrumented, so a write past a buffer sized for the
+    // rectangle would go unseen: the reads must not pad rows at all.
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    {
+        display_internal::UnmixedColours unmixed;
+        GLint alignment = 0;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(alignment, 1);
+    }
+    GLint alignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 8);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
 TEST_F(PickEdgesTest, AClickOverManyStackedFacesStillFindsTheFrontOne) {

@@ -117,6 +117,9 @@ TEST_F(ProjectPointTest, AClickOnAFaceTakesItsPointAndSurfaceNormal) {
             AddBox(40, 40, -5, 60, 60, 5, -1);  // beside, so that the picked one is object 1
             CSurfaceData* box = AddBox(16, 16, 0, 48, 48, 10, code);
             DrawScene();
+            // The own edition unprojects with the matrices current after its pass, not with
+            // stored ones that an earlier picture left behind.
+            if (!hostEdition) view.m_Projection[0] = 2;
             const Projection p = Pick({24, 40}, {24, 40}, false, hostEdition);
             EXPECT_NEAR(p.centre[0], 24, 0.5);
             EXPECT_NEAR(p.centre[1], 24, 0.5);
