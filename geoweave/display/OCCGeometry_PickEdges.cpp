@@ -65,20 +65,6 @@ void MarkEdgeNumber(CArray<CSurfaceData*>& objects, int m, unsigned int keyFlags
     }
 }
 
-// The candidate owning face number f and the face's key; null when no face has the number.
-CSurfaceData* FaceOfNumber(CArray<CSurfaceData*>& objects, int f, int& key) {
-    int counted = 0;
-    for (CSurfaceData* object : PickingOrder(objects)) {
-        const int faces = CandidateFaceCount(object);
-        if (f <= counted + faces) {
-            key = f - counted;
-            return object;
-        }
-        counted += faces;
-    }
-    return nullptr;
-}
-
 // The edge of the face nearest to p (its distance solutions on the edge); null shape when no
 // edge gives a solution.
 TopoDS_Shape NearestEdgeOfFace(const TopoDS_Shape& face, const gp_Pnt& p) {
@@ -120,8 +106,9 @@ void PickEdgeByClick(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLCon
         if (!PointUnderPointer(band.x, band.y, viewport, p)) return;
     }
     int key = 0;
-    CSurfaceData* object = FaceOfNumber(objects, static_cast<int>(NearestHit(hits).name), key);
-    if (object == nullptr) return;
+    const int o = FaceOfNumber(objects, static_cast<int>(NearestHit(hits).name), key);
+    if (o < 0) return;
+    CSurfaceData* object = objects[o];
     const TopoDS_Shape edge = NearestEdgeOfFace(ObjectFaceMapTable[object->m_ShapeIndex](key), p);
     if (edge.IsNull()) return;
     const TopTools_IndexedMapOfShape& edges = ObjectEdgeMapTable[object->m_ShapeIndex];

@@ -76,6 +76,20 @@ void MarkFaceNumber(CArray<CSurfaceData*>& objects, int m, unsigned int keyFlags
     }
 }
 
+int FaceOfNumber(CArray<CSurfaceData*>& objects, int f, int& key) {
+    int counted = 0;
+    for (CSurfaceData* object : PickingOrder(objects)) {
+        const int faces = CandidateFaceCount(object);
+        if (f <= counted + faces) {
+            key = f - counted;
+            for (int i = 0; i < objects.GetSize(); ++i)
+                if (objects[i] == object) return i;
+        }
+        counted += faces;
+    }
+    return -1;
+}
+
 Band BandOf(const GLConfig& view) {
     const CPoint& press = view.m_RubberStart;
     const CPoint& current = view.m_RubberEnd;

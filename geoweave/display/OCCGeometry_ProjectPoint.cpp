@@ -39,22 +39,6 @@ constexpr double kHalfPi = 1.570796327;
 constexpr double kDegrees = 180.0 / M_PI;
 constexpr int kInsideFace = 2, kOnEdge = 1;
 
-// The position in the array of the candidate owning face number f, and the face's key; -1
-// when no face has the number.
-int FaceOfNumber(CArray<CSurfaceData*>& objects, int f, int& key) {
-    int counted = 0;
-    for (CSurfaceData* object : PickingOrder(objects)) {
-        const int faces = CandidateFaceCount(object);
-        if (f <= counted + faces) {
-            key = f - counted;
-            for (int i = 0; i < objects.GetSize(); ++i)
-                if (objects[i] == object) return i;
-        }
-        counted += faces;
-    }
-    return -1;
-}
-
 // Step 6-7 of the pick: the point of face `key` of objects[o] nearest to p, inside the face,
 // with the surface normal there.
 void TakePointOnFace(CArray<CSurfaceData*>& objects, int o, int key, const gp_Pnt& p,

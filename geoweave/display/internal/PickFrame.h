@@ -53,6 +53,10 @@ std::vector<int> CodesInPicture(const std::vector<uint8_t>& rgb, int width, int 
 /// Sets (or with key flags 8 exactly, clears) the selected flag of face number m.
 void MarkFaceNumber(CArray<CSurfaceData*>& objects, int m, unsigned int keyFlags);
 
+/// The array position of the candidate owning face number f (from 1, in picking order) and
+/// the face's key in its face map; -1 when no face has the number.
+int FaceOfNumber(CArray<CSurfaceData*>& objects, int f, int& key);
+
 /// The rubber band at the release: a click at the current point when the current point shares
 /// the press point's column or row, else a rectangle.
 struct Band {
