@@ -55,12 +55,13 @@ private:
 };
 
 // Steps 2 to 5 shared by Draw and Draw_Besides_Mold: blending off, both drawing flags on,
-// the required points and the edges.
-void DrawPointsAndEdges(IGES_GUI& gui, CArray<CSurfaceData*>& objects, bool skipRoutes,
-                        uint32_t edgeColour, uint32_t selectedEdgeColour) {
+// the required points, the projection point's marker and the edges.
+void DrawPointsAndEdges(IGES_GUI& gui, CArray<CSurfaceData*>& objects, GLConfig& view,
+                        bool skipRoutes, uint32_t edgeColour, uint32_t selectedEdgeColour) {
     glDisable(GL_BLEND);
     gui.m_ViewFlags[1] = gui.m_ViewFlags[2] = true;
     DrawRequiredPoints();
+    gui.DrawProjectPoint(view);
     if (gui.m_ViewFlags[2]) {
         COCCGeometry worker;
         worker.DrawObjectEdges(objects, skipRoutes, edgeColour, selectedEdgeColour);
@@ -90,10 +91,9 @@ void IGES_GUI::Draw(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edg
                     const uint32_t* mouldPalette, uint32_t mouldHighlight,
                     const uint32_t* heaterPalette, uint32_t heaterHighlight, bool skipRoutes,
                     bool translucentParts) {
-    (void)view;
     if (FacetorBusy) return;
     LineStateScope lines;
-    DrawPointsAndEdges(*this, objects, skipRoutes, edgeColour, selectedEdgeColour);
+    DrawPointsAndEdges(*this, objects, view, skipRoutes, edgeColour, selectedEdgeColour);
     if (m_ViewFlags[1]) {
         COCCGeometry worker;
         worker.Draw(objects, skipRoutes, selectedFaceColour, cavityPalette, cavityHighlight,
@@ -110,9 +110,8 @@ void IGES_GUI::Draw_Besides_Mold(CArray<CSurfaceData*>& objects, GLConfig& view,
                                  uint32_t coolingHighlight, const uint32_t* mouldPalette,
                                  uint32_t mouldHighlight, const uint32_t* heaterPalette,
                                  uint32_t heaterHighlight, bool skipRoutes) {
-    (void)view;
     if (FacetorBusy) return;
-    DrawPointsAndEdges(*this, objects, skipRoutes, edgeColour, selectedEdgeColour);
+    DrawPointsAndEdges(*this, objects, view, skipRoutes, edgeColour, selectedEdgeColour);
     if (!m_ViewFlags[1]) return;
     if (m_ViewFlags[4] && !facade_internal::IsEmptyBox(MoldBox)) {
         // The mould box's maximum corner, where the mould box itself is drawn.

@@ -10,7 +10,6 @@
 #include "geoweave/IGES_GUI.h"
 #include "lumivex/GLConfig.h"
 #include "mfc/ClientDC.h"
-#include "trellis/Progress.h"
 
 namespace {
 
@@ -31,13 +30,6 @@ void PressAt(GLConfig& view, long x, long y) {
     if (!InsideView(view, x, y)) return;
     view.m_RubberStart = view.m_RubberEnd = view.m_RubberPrevious = CPoint(x, y);
     view.m_RubberBand = true;
-}
-
-// Edge and projection picking come with their pickers; until then a release in those modes
-// says so in the host's log and changes nothing.
-void ReportMissingPicker(int mode) {
-    WriteLogToFCPFromView(mode == 1 ? CString(L"Edge picking is not available.")
-                                    : CString(L"Projection point picking is not available."));
 }
 
 }  // namespace
@@ -76,12 +68,14 @@ void IGES_GUI::OnLButtonUp(CArray<CSurfaceData*>& objects, unsigned int flags, C
                            GLConfig& view) {
     if (!InsideView(view, point.x, point.y)) return;
     view.m_RubberBand = false;
+    COCCGeometry worker;
     if (m_PickMode == 0) {
-        if (!m_ViewFlags[1]) return;
-        COCCGeometry worker;
-        worker.PickFaces(objects, view, flags, m_ViewFlags[3]);
-    } else if (m_PickMode == 1 || m_PickMode == 2) {
-        ReportMissingPicker(m_PickMode);
+        if (m_ViewFlags[1]) worker.PickFaces(objects, view, flags, m_ViewFlags[3]);
+    } else if (m_PickMode == 1) {
+        worker.PickEdges(objects, view, flags, m_ViewFlags[3], m_ViewFlags[1]);
+    } else if (m_PickMode == 2) {
+        worker.PickProjectPoint(objects, view, flags, m_ViewFlags[3], m_ProjectPoint,
+                                m_ProjectNormal, m_ProjectObject, m_ProjectFace);
     }
 }
 
@@ -91,11 +85,14 @@ void IGES_GUI::OnLButtonUp_Halyard(CArray<CSurfaceData*>& objects, long x, long 
     if (!InsideView(view, x, y)) return;
     view.m_RubberBand = false;
     view.m_RubberEnd = CPoint(x, y);
+    COCCGeometry worker;
     if (m_PickMode == 0) {
-        COCCGeometry worker;
         worker.PickFaces_Halyard(objects, view, flags, m_ViewFlags[3]);
-    } else if (m_PickMode == 1 || m_PickMode == 2) {
-        ReportMissingPicker(m_PickMode);
+    } else if (m_PickMode == 1) {
+        worker.PickEdges_Halyard(objects, view, flags, m_ViewFlags[3]);
+    } else if (m_PickMode == 2) {
+        worker.PickProjectPoint_Halyard(objects, view, flags, m_ViewFlags[3], m_ProjectPoint,
+                                        m_ProjectNormal, m_ProjectObject, m_ProjectFace);
     }
 }
 

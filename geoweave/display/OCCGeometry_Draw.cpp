@@ -130,31 +130,6 @@ void DrawMouldPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects, bool sk
     glDisable(GL_BLEND);
 }
 
-// One GL_LINE_STRIP along an edge: its polygon on a triangulation when it has one, else
-// `samples` + 1 points of its curve. Degenerated edges draw nothing.
-void DrawEdgeStrip(const TopoDS_Edge& edge, int samples) {
-    if (BRep_Tool::Degenerated(edge)) return;
-    Handle(Poly_PolygonOnTriangulation) polygon;
-    Handle(Poly_Triangulation) triangulation;
-    TopLoc_Location location;
-    BRep_Tool::PolygonOnTriangulation(edge, polygon, triangulation, location);
-    glBegin(GL_LINE_STRIP);
-    if (!polygon.IsNull() && !triangulation.IsNull()) {
-        const TColStd_Array1OfInteger& nodes = polygon->Nodes();
-        for (int i = nodes.Lower(); i <= nodes.Upper(); ++i)
-            VertexOfNode(*triangulation, nodes(i), location);
-    } else {
-        double first = 0.0, last = 0.0;
-        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-        for (int i = 0; !curve.IsNull() && i <= samples; ++i) {
-            const gp_Pnt p = curve->Value(first + (last - first) * i / samples);
-            glVertex3d(p.X() * m_AddInDisplayScale, p.Y() * m_AddInDisplayScale,
-                       p.Z() * m_AddInDisplayScale);
-        }
-    }
-    glEnd();
-}
-
 // Each triangle of the face as its own polygon, without normals.
 void DrawFacePolygons(const TopoDS_Shape& face) {
     TopLoc_Location location;

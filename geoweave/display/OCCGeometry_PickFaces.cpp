@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <gp_Pnt.hxx>
 
+#include "corvane/DataModelGlobals.h"
 #include "display/internal/DisplayObjects.h"
 #include "display/internal/PickFrame.h"
 #include "facade/internal/ModelState.h"
@@ -74,22 +76,19 @@ void MarkFaceNumber(CArray<CSurfaceData*>& objects, int m, unsigned int keyFlags
     }
 }
 
-}  // namespace display_internal
-
-namespace {
-
-// One hit of the selection buffer.
-struct Hit {
-    GLuint minDepth;
-    GLuint name;
-};
-
-// The rubber band at the release: a click at the current point, or a rectangle.
-struct Band {
-    bool click;
-    int x, y;  // the click point
-    int xmin, xmax, ymin, ymax;
-};
+int FaceOfNumber(CArray<CSurfaceData*>& objects, int f, int& key) {
+    int counted = 0;
+    for (CSurfaceData* object : PickingOrder(objects)) {
+        const int faces = CandidateFaceCount(object);
+        if (f <= counted + faces) {
+            key = f - counted;
+            for (int i = 0; i < objects.GetSize(); ++i)
+                if (objects[i] == object) return i;
+        }
+        counted += faces;
+    }
+    return -1;
+}
 
 Band BandOf(const GLConfig& view) {
     const CPoint& press = view.m_RubberStart;
@@ -101,6 +100,32 @@ Band BandOf(const GLConfig& view) {
     band.ymin = std::min(press.y, current.y), band.ymax = std::max(press.y, current.y);
     return band;
 }
+
+const Hit& NearestHit(const std::vector<Hit>& hits) {
+    const Hit* nearest = &hits[0];
+    for (const Hit& hit : hits)
+        if (hit.minDepth < nearest->minDepth) nearest = &hit;
+    return *nearest;
+}
+
+UnmixedColours::UnmixedColours() {
+    for (size_t i = 0; i < kCaps.size(); ++i) {
+        was_[i] = glIsEnabled(kCaps[i]);
+        glDisable(kCaps[i]);
+    }
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+UnmixedColours::~UnmixedColours() {
+    for (size_t i = 0; i < kCaps.size(); ++i)
+        if (was_[i]) glEnable(kCaps[i]);
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
+}
+
+}  // namespace display_internal
+
+namespace {
 
 // The hit records of a selection buffer that glRenderMode reported `count` of.
 std::vector<Hit> ParseHits(const std::vector<GLuint>& buffer, GLint count) {
@@ -115,35 +140,8 @@ std::vector<Hit> ParseHits(const std::vector<GLuint>& buffer, GLint count) {
     return hits;
 }
 
-// The state the colour codes must be drawn without, so that no pixel mixes two codes; put
-// back by the destructor.
-class UnmixedColours {
-public:
-    UnmixedColours() {
-        for (size_t i = 0; i < kCaps.size(); ++i) {
-            was_[i] = glIsEnabled(kCaps[i]);
-            glDisable(kCaps[i]);
-        }
-        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment_);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-    ~UnmixedColours() {
-        for (size_t i = 0; i < kCaps.size(); ++i)
-            if (was_[i]) glEnable(kCaps[i]);
-        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
-    }
-    UnmixedColours(const UnmixedColours&) = delete;
-    UnmixedColours& operator=(const UnmixedColours&) = delete;
-
-private:
-    static constexpr std::array<GLenum, 5> kCaps = {GL_BLEND, GL_DITHER, GL_LINE_SMOOTH,
-                                                    GL_POLYGON_SMOOTH, GL_MULTISAMPLE};
-    std::array<GLboolean, 5> was_{};
-    GLint packAlignment_ = 4;
-};
-
-// Reads the band's rectangle, clipped to `viewport`, and returns the face numbers seen there.
-std::vector<int> ReadCodes(const Band& band, const int viewport[4], int faces) {
+// Reads the band's rectangle, clipped to `viewport`, and returns the numbers seen there.
+std::vector<int> ReadCodes(const Band& band, const int viewport[4], int largest) {
     const int xmin = std::max(band.xmin, 0), xmax = std::min(band.xmax, viewport[2]);
     const int ymin = std::max(band.ymin, 0), ymax = std::min(band.ymax, viewport[3]);
     if (xmax <= xmin || ymax <= ymin) return {};
@@ -151,60 +149,12 @@ std::vector<int> ReadCodes(const Band& band, const int viewport[4], int faces) {
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 0);
     glReadPixels(viewport[0] + xmin, viewport[1] + viewport[3] - ymax, width, height, GL_RGB,
                  GL_UNSIGNED_BYTE, rgb.data());
-    return CodesInPicture(rgb, width, height, faces);
+    return CodesInPicture(rgb, width, height, largest);
 }
 
-// The road of one edition: the product's own view set-up, or the host CAD's stored matrices.
-enum class Edition { kOwn, kHostCad };
-
-// Selection pass; the hits, empty when nothing was hit or the buffer overflowed.
-std::vector<Hit> SelectionPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig& view,
-                               const Band& band, Edition edition) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    size_t words = 512;
-    if (!band.click) {
-        words = 0;
-        for (CSurfaceData* object : PickingOrder(objects))
-            words += 4 * static_cast<size_t>(CandidateFaceCount(object));
-        if (words == 0) return {};
-        if (edition == Edition::kOwn) glViewport(0, 0, view.Width(), view.Height());
-    }
-    std::vector<GLuint> buffer(words, 1);
-    glSelectBuffer(static_cast<GLsizei>(words), buffer.data());
-    glRenderMode(GL_SELECT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    if (band.click)
-        gluPickMatrix(band.x, viewport[3] - band.y, 3, 3, viewport);
-    else
-        gluPickMatrix((band.xmin + band.xmax) / 2, viewport[3] - (band.ymin + band.ymax) / 2,
-                      band.xmax - band.xmin, band.ymax - band.ymin, viewport);
-    if (edition == Edition::kOwn)
-        glOrtho(view.m_Left, view.m_Right, view.m_Bottom, view.m_Top, view.m_Near, view.m_Far);
-    else
-        glMultMatrixd(view.m_Projection);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    if (edition == Edition::kOwn)
-        view.RotateAndTranslate();
-    else
-        glMultMatrixd(view.m_ModelView);
-    worker.DrawFacesForSelection(objects);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    const GLint count = glRenderMode(GL_RENDER);
-    return count < 1 ? std::vector<Hit>{} : ParseHits(buffer, count);
-}
-
-// Colour pass of the product's own view: the candidates' faces in colour codes over a black
-// picture in the view's projection, read back inside the band.
-std::vector<int> OwnColourPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig& view,
-                               const Band& band) {
+// The view set-up of the own edition's colour pass (see ColourPass); the model-view matrix is
+// pushed.
+void SetUpOwnColourView(GLConfig& view) {
     glViewport(0, 0, view.Width(), view.Height());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -227,51 +177,160 @@ std::vector<int> OwnColourPass(COCCGeometry& worker, CArray<CSurfaceData*>& obje
     glDisable(GL_LIGHT1);
     glDisable(GL_COLOR_MATERIAL);
     glEnable(GL_DEPTH_TEST);
-    std::vector<int> codes;
-    {
-        UnmixedColours unmixed;
-        int faces = 0;
-        worker.DrawFacesForColorPick(objects, faces);
-        codes = ReadCodes(band, view.m_Viewport, faces);
-    }
-    glPopMatrix();
-    return codes;
-}
-
-// Colour pass in the host CAD's context as it stands, read back with the stored viewport.
-std::vector<int> HostColourPass(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
-                                GLConfig& view, const Band& band) {
-    UnmixedColours unmixed;
-    int faces = 0;
-    worker.DrawFacesForColorPick(objects, faces);
-    return ReadCodes(band, view.m_Viewport, faces);
 }
 
 void PickFacesIn(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig& view,
                  unsigned int keyFlags, bool pickThrough, Edition edition) {
     const Band band = BandOf(view);
     if (band.click || pickThrough) {
-        const std::vector<Hit> hits = SelectionPass(worker, objects, view, band, edition);
+        size_t words = 512;
+        PickRegion region{double(band.x), double(band.y), 3, 3};
+        if (!band.click) {
+            words = 0;
+            for (CSurfaceData* object : PickingOrder(objects))
+                words += 4 * static_cast<size_t>(CandidateFaceCount(object));
+            if (words == 0) return;
+            region = {double((band.xmin + band.xmax) / 2), double((band.ymin + band.ymax) / 2),
+                      double(band.xmax - band.xmin), double(band.ymax - band.ymin)};
+        }
+        const std::vector<Hit> hits =
+            SelectionPass(view, words, region, edition, !band.click && edition == Edition::kOwn,
+                          [&] { worker.DrawFacesForSelection(objects); });
         if (hits.empty()) return;
         if (band.click && !pickThrough) {
-            // The nearest hit; on equal depths the earlier record.
-            const Hit* nearest = &hits[0];
-            for (const Hit& hit : hits)
-                if (hit.minDepth < nearest->minDepth) nearest = &hit;
-            MarkFaceNumber(objects, static_cast<int>(nearest->name), keyFlags);
+            MarkFaceNumber(objects, static_cast<int>(NearestHit(hits).name), keyFlags);
         } else {
             for (const Hit& hit : hits)
                 MarkFaceNumber(objects, static_cast<int>(hit.name), keyFlags);
         }
         return;
     }
-    const std::vector<int> codes = edition == Edition::kOwn
-                                       ? OwnColourPass(worker, objects, view, band)
-                                       : HostColourPass(worker, objects, view, band);
+    const std::vector<int> codes = ColourPass(view, band, edition, [&] {
+        int faces = 0;
+        worker.DrawFacesForColorPick(objects, faces);
+        return faces;
+    });
     for (int m : codes) MarkFaceNumber(objects, m, keyFlags);
 }
 
 }  // namespace
+
+namespace display_internal {
+
+std::vector<Hit> SelectionPass(GLConfig& view, size_t words, const PickRegion& region,
+                               Edition edition, bool ownViewport,
+                               const std::function<void()>& draw) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (ownViewport) glViewport(0, 0, view.Width(), view.Height());
+    std::vector<GLuint> buffer(words, 1);
+    glSelectBuffer(static_cast<GLsizei>(words), buffer.data());
+    glRenderMode(GL_SELECT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluPickMatrix(region.x, viewport[3] - region.y, region.width, region.height, viewport);
+    if (edition == Edition::kOwn)
+        glOrtho(view.m_Left, view.m_Right, view.m_Bottom, view.m_Top, view.m_Near, view.m_Far);
+    else
+        glMultMatrixd(view.m_Projection);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    if (edition == Edition::kOwn)
+        view.RotateAndTranslate();
+    else
+        glMultMatrixd(view.m_ModelView);
+    draw();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    const GLint count = glRenderMode(GL_RENDER);
+    return count < 1 ? std::vector<Hit>{} : ParseHits(buffer, count);
+}
+
+std::vector<int> ColourPass(GLConfig& view, const Band& band, Edition edition,
+                            const std::function<int()>& drawCodes) {
+    if (edition == Edition::kOwn) SetUpOwnColourView(view);
+    std::vector<int> codes;
+    {
+        UnmixedColours unmixed;
+        const int drawn = drawCodes();
+        codes = ReadCodes(band, view.m_Viewport, drawn);
+    }
+    if (edition == Edition::kOwn) glPopMatrix();
+    return codes;
+}
+
+bool PointUnderPointer(int x, int y, const GLint viewport[4], gp_Pnt& point) {
+    const int wx = x, wy = viewport[3] - y;
+    if (wx < 0 || wy < 0 || wx >= viewport[2] || wy >= viewport[3]) return false;
+    GLfloat depth = 1.0f;
+    glReadPixels(viewport[0] + wx, viewport[1] + wy, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    GLdouble modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    double p[3];
+    if (gluUnProject(wx, wy, depth, modelView, projection, viewport, &p[0], &p[1], &p[2]) !=
+        GL_TRUE)
+        return false;
+    point.SetCoord(p[0] / m_AddInDisplayScale, p[1] / m_AddInDisplayScale,
+                   p[2] / m_AddInDisplayScale);
+    return true;
+}
+
+KeptPicture::KeptPicture() {
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+    const size_t pixels =
+        static_cast<size_t>(std::max(viewport_[2], 0)) * std::max(viewport_[3], 0);
+    colour_.resize(pixels * 4);
+    depth_.resize(pixels);
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(viewport_[0], viewport_[1], viewport_[2], viewport_[3], GL_RGBA, GL_UNSIGNED_BYTE,
+                 colour_.data());
+    glReadPixels(viewport_[0], viewport_[1], viewport_[2], viewport_[3], GL_DEPTH_COMPONENT,
+                 GL_FLOAT, depth_.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
+KeptPicture::~KeptPicture() {
+    if (depth_.empty()) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (GLenum cap : {GL_LIGHTING, GL_BLEND, GL_FOG, GL_ALPHA_TEST, GL_STENCIL_TEST, GL_TEXTURE_2D,
+                       GL_SCISSOR_TEST, GL_DITHER})
+        glDisable(cap);
+    glPixelZoom(1, 1);
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // The lower left corner of the viewport; depth written first with colours masked off.
+    glRasterPos2f(-1, -1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDrawPixels(viewport_[2], viewport_[3], GL_DEPTH_COMPONENT, GL_FLOAT, depth_.data());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDrawPixels(viewport_[2], viewport_[3], GL_RGBA, GL_UNSIGNED_BYTE, colour_.data());
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+}  // namespace display_internal
 
 void COCCGeometry::PickFaces(CArray<CSurfaceData*>& objects, GLConfig& view, unsigned int keyFlags,
                              bool pickThrough) {

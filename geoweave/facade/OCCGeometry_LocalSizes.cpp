@@ -1,4 +1,5 @@
 // COCCGeometry: the local triangle-size assignments of AssignTriangleSizeTable.
+#include <algorithm>
 #include <map>
 
 #include "corvane/SurfaceData.h"
@@ -47,18 +48,27 @@ void COCCGeometry::AddAssignTriangleSizeEdge(CArray<CSurfaceData*>&, int object,
 
 void COCCGeometry::AddAssignTriangleSizeVertex(int object, int hostRef, double size, double param,
                                                Vec3f point, double u, double v) {
+    AssignTriangleSize record;
+    record.Point[0] = point.x, record.Point[1] = point.y, record.Point[2] = point.z;
+    record.PointParams[1] = u, record.PointParams[2] = v;
+    record.HostRefs[0] = 0, record.HostRefs[1] = hostRef;
+    record.HostRefs[2] = object, record.HostRefs[3] = 2;
+    AddAssignTriangleSizeVertex(object, record, size, param);
+}
+
+void COCCGeometry::AddAssignTriangleSizeVertex(int object, const AssignTriangleSize& point,
+                                               double size, double param) {
     for (const AssignTriangleSize& record : AssignTriangleSizeTable) {
         if (!record.IsPointRecord() || record.ObjectIndex != object) continue;
-        if (Vec3f(record.Point).distance(point) <= size / 100.0) return;
+        if (Vec3f(record.Point).distance(Vec3f(point.Point)) <= size / 100.0) return;
     }
     AssignTriangleSize record;
     record.ObjectIndex = object;
     record.Size = size;
     record.SizeParam = param;
-    record.Point[0] = point.x, record.Point[1] = point.y, record.Point[2] = point.z;
-    record.PointParams[1] = u, record.PointParams[2] = v;
-    record.HostRefs[0] = 0, record.HostRefs[1] = hostRef;
-    record.HostRefs[2] = object, record.HostRefs[3] = 2;
+    std::copy(point.Point, point.Point + 3, record.Point);
+    std::copy(point.PointParams, point.PointParams + 3, record.PointParams);
+    std::copy(point.HostRefs, point.HostRefs + 4, record.HostRefs);
     record.SizeCopy = size;
     AssignTriangleSizeTable.Add(record);
 }

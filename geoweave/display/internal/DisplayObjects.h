@@ -2,12 +2,15 @@
 // blocks, and how a triangulation node reaches OpenGL.
 #pragma once
 
-#include <BRep_Tool.hxx>
 #include <GL/gl.h>
 
+#include <BRep_Tool.hxx>
+#include <Geom_Curve.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <cstdint>
 
 #include "corvane/DataModelGlobals.h"
@@ -48,15 +51,15 @@ inline void VertexOfNode(const Poly_Triangulation& triangulation, int i,
 }
 
 /// The triangulation of a face of a face map and its location; null without one.
-inline Handle(Poly_Triangulation) FaceTriangulation(const TopoDS_Shape& face,
-                                                    TopLoc_Location& location) {
+inline Handle(Poly_Triangulation)
+    FaceTriangulation(const TopoDS_Shape& face, TopLoc_Location& location) {
     return BRep_Tool::Triangulation(TopoDS::Face(face), location);
 }
 
 /// The triangles in stored order: each its own GL_POLYGON with `ownPolygons`, else three
 /// vertices each inside the caller's GL_TRIANGLES block.
-inline void EmitTriangles(const Poly_Triangulation& triangulation,
-                          const TopLoc_Location& location, bool ownPolygons) {
+inline void EmitTriangles(const Poly_Triangulation& triangulation, const TopLoc_Location& location,
+                          bool ownPolygons) {
     for (int t = 1; t <= triangulation.NbTriangles(); ++t) {
         int node[3];
         triangulation.Triangle(t).Get(node[0], node[1], node[2]);
@@ -64,6 +67,31 @@ inline void EmitTriangles(const Poly_Triangulation& triangulation,
         for (int i : node) VertexOfNode(triangulation, i, location);
         if (ownPolygons) glEnd();
     }
+}
+
+/// One GL_LINE_STRIP along an edge: its polygon on a triangulation when it has one, else
+/// `samples` + 1 points of its curve. Degenerated edges draw nothing.
+inline void DrawEdgeStrip(const TopoDS_Edge& edge, int samples) {
+    if (BRep_Tool::Degenerated(edge)) return;
+    Handle(Poly_PolygonOnTriangulation) polygon;
+    Handle(Poly_Triangulation) triangulation;
+    TopLoc_Location location;
+    BRep_Tool::PolygonOnTriangulation(edge, polygon, triangulation, location);
+    glBegin(GL_LINE_STRIP);
+    if (!polygon.IsNull() && !triangulation.IsNull()) {
+        const TColStd_Array1OfInteger& nodes = polygon->Nodes();
+        for (int i = nodes.Lower(); i <= nodes.Upper(); ++i)
+            VertexOfNode(*triangulation, nodes(i), location);
+    } else {
+        double first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+        for (int i = 0; !curve.IsNull() && i <= samples; ++i) {
+            const gp_Pnt p = curve->Value(first + (last - first) * i / samples);
+            glVertex3d(p.X() * m_AddInDisplayScale, p.Y() * m_AddInDisplayScale,
+                       p.Z() * m_AddInDisplayScale);
+        }
+    }
+    glEnd();
 }
 
 /// Sets a 0x00BBGGRR colour, opaque or with alpha 50 of 255.

@@ -2,12 +2,18 @@
 // of a face number, and the scan of a colour-coded picture.
 #pragma once
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "mfc/Array.h"
 
 class CSurfaceData;
+class GLConfig;
+class gp_Pnt;
 
 namespace display_internal {
 
@@ -46,5 +52,89 @@ std::vector<int> CodesInPicture(const std::vector<uint8_t>& rgb, int width, int 
 
 /// Sets (or with key flags 8 exactly, clears) the selected flag of face number m.
 void MarkFaceNumber(CArray<CSurfaceData*>& objects, int m, unsigned int keyFlags);
+
+/// The array position of the candidate owning face number f (from 1, in picking order) and
+/// the face's key in its face map; -1 when no face has the number.
+int FaceOfNumber(CArray<CSurfaceData*>& objects, int f, int& key);
+
+/// The rubber band at the release: a click at the current point when the current point shares
+/// the press point's column or row, else a rectangle.
+struct Band {
+    bool click;
+    int x, y;  // the click point
+    int xmin, xmax, ymin, ymax;
+};
+Band BandOf(const GLConfig& view);
+
+/// One hit record of the selection buffer.
+struct Hit {
+    GLuint minDepth;
+    GLuint name;
+};
+/// The record of the smallest minimum depth (unsigned); the earlier one on equal depths.
+/// `hits` must not be empty.
+const Hit& NearestHit(const std::vector<Hit>& hits);
+
+/// The road of one edition: the product's own view set-up, or the host CAD's stored matrices.
+enum class Edition { kOwn, kHostCad };
+
+/// A pick region of the selection pass: its centre in window pixels (y downward) and its size.
+struct PickRegion {
+    double x, y, width, height;
+};
+
+/// One selection pass: a buffer of `words` words (every word preset to 1), the pick region
+/// around the centre with the viewport read at entry, the view's projection (own edition:
+/// glOrtho with the extents, RotateAndTranslate from the identity; host edition: the stored
+/// matrices), `draw` under that, and both matrices popped again. With `ownViewport` the
+/// viewport is set to the view size after it was read. The hits; empty for none or when the
+/// buffer overflowed.
+std::vector<Hit> SelectionPass(GLConfig& view, size_t words, const PickRegion& region,
+                               Edition edition, bool ownViewport,
+                               const std::function<void()>& draw);
+
+/// Pixel reads without row padding and drawing without mixed colours while it lives: blending,
+/// dithering, smoothing and multisampling off, GL_PACK_ALIGNMENT 1; all put back.
+class UnmixedColours {
+public:
+    UnmixedColours();
+    ~UnmixedColours();
+    UnmixedColours(const UnmixedColours&) = delete;
+    UnmixedColours& operator=(const UnmixedColours&) = delete;
+
+private:
+    static constexpr std::array<GLenum, 5> kCaps = {GL_BLEND, GL_DITHER, GL_LINE_SMOOTH,
+                                                    GL_POLYGON_SMOOTH, GL_MULTISAMPLE};
+    std::array<GLboolean, 5> was_{};
+    GLint packAlignment_ = 4;
+};
+
+/// Colour pass: `drawCodes` (which returns the number of codes drawn) in colour codes and the
+/// numbers read back inside the band. Own edition: over a black picture in the view's
+/// orthographic projection, whose matrices and viewport become the view's stored ones (the
+/// state left as the face picker's colour pass leaves it); host edition: in the context as it
+/// stands, read back with the stored viewport.
+std::vector<int> ColourPass(GLConfig& view, const Band& band, Edition edition,
+                            const std::function<int()>& drawCodes);
+
+/// The model point under window point (x, y) (y downward): the depth buffer's value there,
+/// unprojected with the current matrices and `viewport`, divided by the display scale. False
+/// when the point lies outside the viewport or the matrices do not invert.
+bool PointUnderPointer(int x, int y, const GLint viewport[4], gp_Pnt& point);
+
+/// Keeps the colour and depth pictures of the current viewport while it lives and draws them
+/// back when it ends, so that a pass drawn over the host's view leaves nothing behind.
+class KeptPicture {
+public:
+    KeptPicture();
+    ~KeptPicture();
+    KeptPicture(const KeptPicture&) = delete;
+    KeptPicture& operator=(const KeptPicture&) = delete;
+
+private:
+    GLint viewport_[4] = {0, 0, 0, 0};
+    std::vector<GLubyte> colour_;
+    std::vector<GLfloat> depth_;
+};
 
 }  // namespace display_internal

@@ -59,6 +59,11 @@ public:
                                    double size, double param);
     void AddAssignTriangleSizeVertex(int object, int hostRef, double size, double param,
                                      Vec3f point, double u, double v);
+    /// A point assignment of `object` with the point part of `point` (position, edge parameter
+    /// and face parameters, edge number, face number, object, location kind) as given;
+    /// nothing when the object has a point assignment within size / 100 of it already.
+    void AddAssignTriangleSizeVertex(int object, const AssignTriangleSize& point, double size,
+                                     double param);
     int GetAssignTriangleSizeNum();
     bool GetAssignTriangleSizeData(int n, int& object, int& face, int& edge, double& size,
                                    double& param, double& x, double& y, double& z);
@@ -575,6 +580,65 @@ public:
     /// number of faces counted.
     void DrawFacesForColorPick(CArray<CSurfaceData*>& objects, int& number);
     void DrawObjectFacesForColorPick(int shape, int& number);
+
+    /// \name Edge picking (display/OCCGeometry_PickEdges.cpp). Candidates, picking order and
+    /// the Ctrl rule are the face picker's; edges are numbered from 1 over the candidates' edge
+    /// maps (key k of an object owns its edge-selected flag k - 1), degenerate edges numbered
+    /// but never drawn. Roads: with `facePick` off every release selects the edges crossing
+    /// its box (at least 5 x 5 pixels), hidden ones too; otherwise a click selects the edge
+    /// of the front face under the pointer nearest to the point under it (however far, as long
+    /// as that face was hit), a rectangle with `pickThrough` every edge crossing it, and one
+    /// without the edges seen in it (colour codes read back, faces drawn black over them).
+    /// Selection buffers hold a record of every name drawn, so no pick overflows.
+    void PickEdges(CArray<CSurfaceData*>& objects, GLConfig& view, unsigned int keyFlags,
+                   bool pickThrough, bool facePick);
+    /// The same in the host CAD's context (its stored matrices, no view set-up, no box road);
+    /// a click draws the faces again to read the depth and then puts the host's picture back.
+    void PickEdges_Halyard(CArray<CSurfaceData*>& objects, GLConfig& view, long keyFlags,
+                           bool pickThrough);
+    /// Every candidate's edges under their numbers as the only selection name.
+    void DrawEdgesForSelection(CArray<CSurfaceData*>& objects);
+    void DrawObjectEdgesForSelection(CArray<CSurfaceData*>& objects, int shape, int& number);
+    /// Every candidate's edges in the colour codes of their numbers, then every candidate's
+    /// faces in black, pushed back by a polygon offset; `number` (0 on entry) ends at the
+    /// number of edges counted.
+    void DrawEdgesForColorPick(CArray<CSurfaceData*>& objects, int& number);
+    void DrawObjectEdgesForColorPick(CArray<CSurfaceData*>& objects, int shape, int& number);
+
+    /// \name Projection point (display/OCCGeometry_ProjectPoint.cpp). Model millimetres.
+    /// On a click without `pickThrough` (the key flags are not used): the point of the front
+    /// candidate face under the pointer and the face's surface normal there become `centre`
+    /// and `normal`, with the object's array position and the face's key. Nothing is written
+    /// for a rectangle, no hit, a nearest point on an edge or vertex of the face, or a point
+    /// where the surface has no normal (then with a log line).
+    void PickProjectPoint(CArray<CSurfaceData*>& objects, GLConfig& view, unsigned int keyFlags,
+                          bool pickThrough, double centre[3], double normal[3], int& object,
+                          int& face);
+    /// The same in the host CAD's context; the depth is read from the candidate faces drawn
+    /// again, after which the host's picture is put back.
+    void PickProjectPoint_Halyard(CArray<CSurfaceData*>& objects, GLConfig& view, long keyFlags,
+                                  bool pickThrough, double centre[3], double normal[3],
+                                  int& object, int& face);
+    /// Point assignments (size, ratio) on a disk of rings around `centre` in the plane normal
+    /// to `normal` (radius `radius`, rings size / 2 apart, stretched to end at the radius,
+    /// 6 i points on ring i, the centre last), each projected onto face `face` (its position
+    /// in the exploration of the object's shape): kind 2 inside the face, kind 1 on its edge
+    /// (then also on the touching edges of the objects before it). Nothing without an object,
+    /// face or shape.
+    void CalculateProjectCirclePoints(CArray<CSurfaceData*>& objects, double centre[3],
+                                      double normal[3], double radius, int object, int face,
+                                      double size, double ratio);
+    /// Edge point assignments at `point` on the objects before `object` whose faces' edges lie
+    /// within size / 10 of it; objects without a CAD shape are passed over.
+    void ProjectCircleEdgePointToOtherObjects(CArray<CSurfaceData*>& objects, int object,
+                                              const double point[3], double halfSize,
+                                              double size, double ratio);
+    /// The marker: two cones of 20 pixels along +-normal and a disk of the radius, in cyan,
+    /// at the centre times the display scale.
+    void DrawProjectPoint(GLConfig& view, double centre[3], double normal[3], double radius);
+    /// The angles (radians) that carry the Z axis onto `direction`: rotating by -aboutX about X,
+    /// then by -aboutZ about Z.
+    void CalculateDirectionAngles(const double direction[3], double& aboutX, double& aboutZ);
 
     /// \name Triangles into a GTS surface (surfacemesh/GtsTriangleAdder.cpp)
     /// Adds the triangle of nodes n0, n1, n2 of object `object` to `surface` (of the

@@ -896,14 +896,14 @@ public:
     /// Inside the view: the current point becomes the previous one and the point the current.
     void OnMouseMove_Halyard(long x, long y, long flags, GLConfig& view, IForgeApp* host);
     /// Inside the view: the band goes off and the pick of m_PickMode runs on the current
-    /// point (a click when its x or y is the press point's, else the rectangle): 0 faces,
-    /// while m_ViewFlags[1] is set, with m_ViewFlags[3] as the pick-through switch. Edge and
-    /// projection picking (modes 1 and 2) are not built: a log line says so, nothing changes.
+    /// point (a click when its x or y is the press point's, else the rectangle), with
+    /// m_ViewFlags[3] as the pick-through switch: 0 faces while m_ViewFlags[1] is set; 1 edges
+    /// (with m_ViewFlags[1] off, by their box only); 2 on a click only, the projection point.
     /// Outside the view nothing changes, the band included.
     void OnLButtonUp(CArray<CSurfaceData*>& objects, unsigned int flags, CPoint point,
                      GLConfig& view);
     /// The same in the host CAD's view: the release point becomes the current point and
-    /// faces are picked whatever m_ViewFlags[1].
+    /// faces and edges are picked whatever m_ViewFlags[1].
     void OnLButtonUp_Halyard(CArray<CSurfaceData*>& objects, long x, long y, long flags,
                              GLConfig& view, IForgeApp* host);
     /// Do nothing.
@@ -916,6 +916,15 @@ public:
     void PrintPaper_GetZbufferInformation(int x1, int y1, int x2, int y2, int width, int height,
                                           GLConfig& view, double& ax, double& ay, double& az,
                                           double& bx, double& by, double& bz);
+
+    /// \name Projection point (display/IGES_GUI_ProjectPoint.cpp)
+    /// While a projection point is set, its marker (DrawProjectPoint of the worker); Draw and
+    /// Draw_Besides_Mold call it.
+    void DrawProjectPoint(GLConfig& view);
+    /// The point assignments of the disk around the projection point (radius m_ProjectRadius)
+    /// on its face, then the projection point cleared (the radius kept), also when none was
+    /// set.
+    void CalculateProjectCirclePoints(CArray<CSurfaceData*>& objects, double size, double ratio);
 
     /// \name Small settings (facade/IGES_GUI_Settings.cpp)
     /// Frees the mesh results of the used legacy slots (none is ever used).

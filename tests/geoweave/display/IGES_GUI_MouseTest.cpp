@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DisplayFixture.h"
 #include "common/HostViewScope.h"
 #include "hostview/HostMessages.h"
@@ -53,15 +55,31 @@ TEST_F(MouseTest, AReleaseRoutesTheBandToTheFacePicker) {
     EXPECT_EQ(SelectedFaces(front), std::vector<int>{FaceKeyAtZ(front, 30)});
 }
 
-TEST_F(MouseTest, PickersNotBuiltChangeNothingAndSaySo) {
-    HostViewScope host;
-    for (int mode : {1, 2}) {
-        gui.m_PickMode = mode;
-        Drag({10, 10}, {50, 50});
-        Drag({32, 32}, {32, 32});
-        EXPECT_FALSE(AnySelected()) << "mode " << mode;
-    }
-    EXPECT_EQ(host.view.Count(hostview::MSG_LOG_LINE), 4);
+TEST_F(MouseTest, EdgeAndProjectionModesReachTheirPickers) {
+    // The picture the host shows, depth included, under the view's projection.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(view.m_Left, view.m_Right, view.m_Bottom, view.m_Top, view.m_Near, view.m_Far);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Clear({0, 0, 0});
+    glEnable(GL_DEPTH_TEST);
+    COCCGeometry().DrawFacesForSelection(objects);
+    // Mode 1: a click selects one edge of the front box, and no face.
+    gui.m_PickMode = 1;
+    Drag({32, 18}, {32, 18});
+    EXPECT_EQ(std::count(front->m_pEdgeSelected,
+                         front->m_pEdgeSelected + front->m_EdgeSelectedCount, true),
+              1);
+    EXPECT_FALSE(AnySelected());
+    // Mode 2: a rectangle leaves the projection point unset, a click sets it.
+    gui.m_PickMode = 2;
+    Drag({10, 10}, {50, 50});
+    EXPECT_EQ(gui.m_ProjectObject, -1);
+    Drag({32, 32}, {32, 32});
+    EXPECT_EQ(gui.m_ProjectObject, 1);
+    EXPECT_EQ(gui.m_ProjectFace, FaceKeyAtZ(front, 30));
+    EXPECT_NEAR(gui.m_ProjectPoint[2], 30, 1e-6);
 }
 
 TEST_F(MouseTest, AReleaseOutsideTheViewDoesNothing) {

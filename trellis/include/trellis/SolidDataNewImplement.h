@@ -888,5 +888,53 @@ public:
     /// known type, null arguments or a corner outside `points`.
     bool ZaskTest_IntersectionCoolingCell_Face(CSolidBasicCell* cell, std::vector<Vec3f>* points);
 
+    /// \name Adaptive hexahedra and the skin map (SolidDataNewImplement_AdaptiveSkin.cpp)
+    /// Hanging-node arrays: 18 node numbers (-1 for none) in the slot order of
+    /// CHexahedralDataNew; a well-formed array is a union of whole faces (a face's centre slot
+    /// set only with its four edge slots).
+    ///
+    /// A test block of hexahedra only over the lattice of nx x ny x nz cells with steps dx,
+    /// dy, dz, every cell positively oriented (quadrangle 0 1 2 3 at k + 1 above 4 5 6 7 at k).
+    /// Layers k with k mod 4 = 2 start a pair of layers whose inside (i and j from 2 to n - 2)
+    /// is covered by hexahedra of 2 x 2 x 2 cells, the frame around them by unit cells; each
+    /// coarse hexahedron carries the lattice points at its edge and face centres that unit
+    /// cells use. Nodes are numbered in order of first use; lattice points no cell uses are
+    /// left out. A coarse hexahedron left with 16 hanging nodes is shown by debug markers
+    /// (MSG_SHOW_POINT) and a debug log line. The caller frees the solid
+    /// (DeleteSolidDataNew). Null, with a log line, for a count below 1, a step not above 0,
+    /// nz mod 4 = 3 (the last coarse pair would reach past the lattice), or, when coarse
+    /// layers exist, nx or ny odd or below 4 (coarse and frame cells would overlap).
+    CSolidDataNew* MakeAdaptiveSolid(int nx, int ny, int nz, double dx, double dy, double dz);
+    /// Splits every skin hexahedron (one with a free face; build the face relation first)
+    /// into eight children of its own orientation, fuses nodes closer than a tenth of
+    /// MinDialogLength, and gives each unsplit hexahedron whose faces now carry split
+    /// neighbours' nodes a hanging-node array holding its complete faces. Cells: the unsplit
+    /// hexahedra in their old order, then the children (per parent, the children at its
+    /// corners 0, 1, 3, 2, 4, 5, 7, 6). The face and second-order relations are rebuilt.
+    /// Ill-formed arrays are reported by debug markers and a debug log line. Returns the
+    /// solid; unchanged, with a log line, when it holds cells other than hexahedra or
+    /// hexahedra with hanging nodes already. Null: null.
+    CSolidDataNew* RefineSkin_AdaptiveSolid(CSolidDataNew* solid);
+    /// The skin map between the solid's display skin and its boundary faces (the visible faces
+    /// of Pre_ExtractDisplayMesh over the whole box, numbered from 0 in global cell order and
+    /// face-table order). Keys are compared as plain pointer values and are of two kinds:
+    /// - GINT_TO_POINTER(b + 1) for boundary face b: the 0-based indices of the skin faces
+    ///   whose nearest boundary face (by centre) is b, in skin order; when there is none, the
+    ///   one skin face nearest to b;
+    /// - a skin face (CTriangleData*): its nearest boundary face number, then the index within
+    ///   its kind's vector of the cell of every boundary face whose nearest skin face it is.
+    /// The two never collide: a heap address is far above any face count (the first pages of
+    /// the address space are never mapped). Values are CMapInformation lists freed by the
+    /// table (g_hash_table_destroy). Null when the solid has no skin, no skin face or no
+    /// boundary face; the solid is not changed.
+    GHashTable* SkinMapSolid(CSolidDataNew* solid);
+    /// Diagnostics: times fixed-radius searches (radius 1.1) around the first nodes (at most
+    /// 10,000 and at most the node count) among the cell centres, with ANNTtool's kd-tree and
+    /// with GTS's, and write "time <ticks> <centres> | <largest count> one max times:
+    /// <longest search>" to the log at debug level. A null solid or one without cells writes
+    /// nothing.
+    void TestAnnSearchSpeed(CSolidDataNew* solid);
+    void TestGTSSearchSpeed(CSolidDataNew* solid);
+
     // Capability sections are added above this line, one per source file.
 };
