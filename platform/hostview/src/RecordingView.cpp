@@ -68,3 +68,16 @@ int CRecordingView::HostMessageBox(const CString& text, UINT type) {
     m_messages.push_back(m);
     return messageBoxAnswer;
 }
+
+bool CRecordingView::HostSaveDialog(const CString& filter, const CString& fileName, CString& path,
+                                    int& filterIndex) {
+    (void)fileName;
+    Message m;
+    m.message = kSaveDialog;
+    m.text = filter;
+    m_messages.push_back(m);
+    if (saveDialogPath.IsEmpty()) return false;
+    path = saveDialogPath;
+    filterIndex = saveDialogType;
+    return true;
+}

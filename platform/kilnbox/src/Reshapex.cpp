@@ -1,6 +1,6 @@
-// reshapex: the family's adaptive surface remesher, surface mode.
+// reshapex: the family's adaptive remesher. Surface mode:
 //
-//   reshapex -m <megabytes> -O 1 -f <name> -AH
+//   reshapex -m <megabytes> -O 1 -f <name> -AH [-msh2] [-IM]
 //
 // Reads <name>.back.mesh (GMF: Vertices, Triangles, RequiredTriangles) and <name>.back.bb (a
 // size per vertex: the line "3 1 <count> 2", then one size per line, in millimetres), remeshes
@@ -21,7 +21,8 @@
 // callers test against; should it move onto the surface optimiser's engine, the contract above
 // stays.
 //
-// The -m, -O and -AH options are accepted for the family's call shape; memory is not limited.
+// The -m, -AH, -msh2 and -IM options are accepted for the family's call shape; memory is not
+// limited. Volume mode (-O 2 -c 1) is described in ReshapexVolume.h.
 // Exit status: 0 written; 1 bad arguments; 2 input missing or malformed; 3 output not written.
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "ReshapexVolume.h"
 #include "gmf/BinaryMeshIO.h"
 
 namespace {
@@ -362,22 +364,29 @@ bool WriteMesh(const std::string& file, const Mesh& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string name;
+    std::string name, mode = "1", cells;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-m" || arg == "-O") && i + 1 < argc) {
+        if (arg == "-m" && i + 1 < argc) {
             ++i;
+        } else if (arg == "-O" && i + 1 < argc) {
+            mode = argv[++i];
+        } else if (arg == "-c" && i + 1 < argc) {
+            cells = argv[++i];
         } else if (arg == "-f" && i + 1 < argc) {
             name = argv[++i];
-        } else if (arg != "-AH") {
+        } else if (arg != "-AH" && arg != "-msh2" && arg != "-IM") {
             std::fprintf(stderr, "reshapex: unknown argument %s\n", arg.c_str());
             return 1;
         }
     }
-    if (name.empty()) {
-        std::fprintf(stderr, "usage: reshapex -m <MB> -O 1 -f <name> -AH\n");
+    if (name.empty() || (mode != "1" && mode != "2") || (mode == "2" && cells != "1")) {
+        std::fprintf(stderr,
+                     "usage: reshapex -m <MB> -O 1 -f <name> -AH [-msh2] [-IM]\n"
+                     "       reshapex -m <MB> -O 2 -c 1 -f <name> -AH\n");
         return 1;
     }
+    if (mode == "2") return reshapex::RunVolumeMode(name);
     Mesh mesh;
     if (!ReadMesh(name + ".back.mesh", mesh) || !ReadSizes(name + ".back.bb", mesh)) {
         std::fprintf(stderr, "reshapex: cannot read %s.back.mesh and .back.bb\n", name.c_str());

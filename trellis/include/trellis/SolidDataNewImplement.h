@@ -936,5 +936,22 @@ public:
     void TestAnnSearchSpeed(CSolidDataNew* solid);
     void TestGTSSearchSpeed(CSolidDataNew* solid);
 
+    /// \name Remesher-driven subdivision (SolidDataNewImplement_RemesherSubdivision.cpp)
+    /// Refines a solid of tetrahedra only around the tetrahedra of `refine` (keys: addresses in
+    /// its tetrahedron vector) through two runs of the adaptive remesher over exchange files
+    /// named `baseName` + extension in the private work folder: the boundary faces of
+    /// `faceMasks` (one mask per tetrahedron, bit f for face f of PG3Data::m_TETFaceIndex; as
+    /// many bits as the display-face count m_TriangleCount) with their sizes, then the whole
+    /// mesh as background. Node sizes are the mean length of the edges met at a node, divided
+    /// by `divisor` (at least 1) near the refinement set. `modulePath` is not read: the
+    /// program is found in the programs folder. Returns a new solid read from the volume run's
+    /// result, the input then freed; on every failure the input solid, unchanged, with a log
+    /// line (and nothing written when the solid holds other cells than tetrahedra, none, or
+    /// the masks, divisor or base name are unfit). The progress bar is ended on every path.
+    CSolidDataNew* SubdivisionSolidDataWithMeshAdaptive(CSolidDataNew* solid, int divisor,
+                                                        CString modulePath, CString baseName,
+                                                        unsigned long* faceMasks,
+                                                        GHashTable* refine);
+
     // Capability sections are added above this line, one per source file.
 };

@@ -20,10 +20,16 @@ public:
     };
     /// Message number used in the record for a message box shown through AfxMessageBox.
     static constexpr UINT kMessageBox = 0;
+    /// Message number used in the record for a save dialog.
+    static constexpr UINT kSaveDialog = 0xFFFF0001u;
 
     /// \name Answers
     int questionAnswer = 7;    ///< IDNO
     int messageBoxAnswer = 1;  ///< IDOK
+    /// Save dialogs: the path and type (from 1) chosen; an empty path cancels. Each dialog
+    /// is recorded as a message kSaveDialog whose text is the filter.
+    CString saveDialogPath;
+    int saveDialogType = 1;
 
     /// \name Record
     const std::vector<Message>& Messages() const { return m_messages; }
@@ -45,6 +51,8 @@ public:
     void OnShowPoints(const double* xyz, int count) override;
     void OnShowSegments(const double* xyz, int count) override;
     int HostMessageBox(const CString& text, UINT type) override;
+    bool HostSaveDialog(const CString& filter, const CString& fileName, CString& path,
+                        int& filterIndex) override;
     void OnDeviceContextCall(const DeviceContextCall& call) override {
         m_deviceContextCalls.push_back(call);
     }

@@ -29,6 +29,14 @@ public:
         (void)point;
         return false;
     }
+    /// A save dialog over the filter ("Text|patterns|..."): fills `path` and `filterIndex` (the
+    /// chosen type, from 1) and answers true, or false for a cancel (the default: a host without
+    /// a screen, whose user can choose nothing).
+    virtual bool HostSaveDialog(const CString& filter, const CString& fileName, CString& path,
+                                int& filterIndex) {
+        (void)filter, (void)fileName, (void)path, (void)filterIndex;
+        return false;
+    }
 };
 
 /// The one lock held by every call into the host: message boxes, string resources, menus and
