@@ -332,3 +332,30 @@ TEST(LocalRemeshing, TheRemesherKeepsRequiredEdges) {
         EXPECT_EQ(diagonal, required);
     }
 }
+
+TEST(LocalRemeshing, TheUniformPassSewsInThePatchOnItsOwnBorderNodes) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        RemesherScene scene;
+        if (fails)
+            scene.Remesher("exit 3");
+        else
+            scene.CopyingRemesher();
+        // Node (2,2) of a 4 x 4 grid pulled to (2.75,2), a binary fraction,: the faces around it
+        // turn thin.
+        SurfacePtr grid = GridWithout(4, {});
+        NodeAt(grid.get(), {2, 2, 0})->m_Position = Vec3f(2.75, 2.0, 0);
+        CArray<CSurfaceData*> surfaces = Related({grid.get()});
+        const auto geometry = SortedGeometry(grid.get());
+        const std::set<CTriangleData*> before = FaceSetOf(grid.get());
+        const size_t nodes = grid->m_VertexArray.size();
+        COverlapErrorFunction::OverlapFunction_ModifyTriangleQuality_MeshAdapter(
+            surfaces, 3.0, nullptr, false, nullptr);
+        EXPECT_EQ(SortedGeometry(grid.get()), geometry);
+        EXPECT_EQ(FaceSetOf(grid.get()) == before, fails);
+        // The copy's border nodes are its own: the surface gains a node per border node.
+        EXPECT_EQ(grid->m_VertexArray.size() > nodes, !fails);
+        EXPECT_EQ(CheckRelations(grid.get()), "");
+        EXPECT_TRUE(FilesIn(scene.data).empty());
+    }
+}
