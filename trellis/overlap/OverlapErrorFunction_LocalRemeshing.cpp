@@ -226,16 +226,7 @@ void RemoveGroupFaces(CArray<CSurfaceData*>& surfaces, const OverlapGroup& g,
             if (record->m_SurfaceIndex[k] == g.first || record->m_SurfaceIndex[k] == g.second)
                 doomed.emplace_back(record->m_Items[k], record->m_SurfaceIndex[k]);
     }
-    for (const auto& [f, s] : doomed) {
-        if (undo == nullptr) {
-            m_DataSurfaceTool.RemoveFace(f, surfaces[s]);
-            continue;
-        }
-        CVertexData* first = nullptr;
-        CVertexData* second = nullptr;
-        m_DataSurfaceTool.RemoveFace(f, surfaces[s], first, second);
-        undo->AddStep(f, surfaces[s], CUndo_CSurfaceDataStep::kFaceRemoved);
-    }
+    for (const auto& [f, s] : doomed) RemoveFaceRecorded(f, surfaces[s], undo);
 }
 
 }  // namespace

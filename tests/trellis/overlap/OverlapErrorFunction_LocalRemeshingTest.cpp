@@ -61,16 +61,6 @@ struct RemesherScene {
     std::string Seen(const char* file) const { return ReadText(capture + "/" + file); }
 };
 
-// The faces of a surface as node positions, each face turned to start at its least corner
-// (orientation kept) and the faces sorted: "the same triangulation" whatever the order.
-Geometry SortedGeometry(CSurfaceData* s) {
-    Geometry g = GeometryOf(s);
-    for (auto& face : g)
-        std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
-    std::sort(g.begin(), g.end());
-    return g;
-}
-
 // The square (0,0)-(1,1) of a 2 x 2 grid: faces (0,0)-(1,0)-(1,1) and (0,0)-(1,1)-(0,1).
 GHashTable* FirstSquare(CSurfaceData* grid) {
     return FaceTable({grid->m_FaceArray[0], grid->m_FaceArray[1]});
@@ -157,7 +147,7 @@ TEST(LocalRemeshing, AFailedRunLeavesTheRegionAndNoWorkFiles) {
         scene.Remesher(then);
         SurfacePtr grid = GridWithout(8, {});
         const std::set<CTriangleData*> before = FaceSetOf(grid.get());
-        const auto geometry = SortedGeometry(grid.get());
+        const auto geometry = CanonicalGeometry(grid.get());
         CArray<CSurfaceData*> surfaces = Related({grid.get()});
         GHashTable* exclude = FaceTable(grid->m_FaceArray);
         g_hash_table_remove(exclude, grid->m_FaceArray[70]);
@@ -168,7 +158,7 @@ TEST(LocalRemeshing, AFailedRunLeavesTheRegionAndNoWorkFiles) {
         EXPECT_FALSE(scene.Seen("bases").empty());  // the remesher did run
         EXPECT_TRUE(undo.m_StepArray.empty());
         EXPECT_EQ(FaceSetOf(grid.get()), before);
-        EXPECT_EQ(SortedGeometry(grid.get()), geometry);
+        EXPECT_EQ(CanonicalGeometry(grid.get()), geometry);
         EXPECT_TRUE(FilesIn(scene.data).empty());
     }
 }
@@ -177,7 +167,7 @@ TEST(LocalRemeshing, ACopiedPatchReplacesTheRegionOnTheSameBorderNodes) {
     RemesherScene scene;
     scene.CopyingRemesher();
     SurfacePtr grid = GridWithout(8, {});
-    const auto geometry = SortedGeometry(grid.get());
+    const auto geometry = CanonicalGeometry(grid.get());
     const std::vector<CVertexData*> nodes = grid->m_VertexArray;
     CArray<CSurfaceData*> surfaces = Related({grid.get()});
     // One seed in the middle; its region grows 5 rings and stays inside the grid.
@@ -189,7 +179,7 @@ TEST(LocalRemeshing, ACopiedPatchReplacesTheRegionOnTheSameBorderNodes) {
         surfaces, 1e6, 0.0, nullptr, false, &undo, exclude);
     g_hash_table_destroy(exclude);
 
-    EXPECT_EQ(SortedGeometry(grid.get()), geometry);
+    EXPECT_EQ(CanonicalGeometry(grid.get()), geometry);
     EXPECT_EQ(CheckRelations(grid.get()), "");
     EXPECT_EQ(grid->m_FaceArray.size(), 128u);
     EXPECT_EQ(FaceSetOf(grid.get()).count(seed), 0u);
@@ -210,7 +200,7 @@ TEST(LocalRemeshing, ACopiedPatchReplacesTheRegionOnTheSameBorderNodes) {
     undo.AddStage();
     undo.UndoOneStage(list);
     grid->HastableUpdataVector();
-    EXPECT_EQ(SortedGeometry(grid.get()), geometry);
+    EXPECT_EQ(CanonicalGeometry(grid.get()), geometry);
     EXPECT_EQ(FaceSetOf(grid.get()).count(seed), 1u);
 }
 
@@ -225,8 +215,8 @@ TEST(LocalRemeshing, TheOverlapPassPutsOnePatchIntoBothSurfaces) {
         m_DataTriangleTool.CalCulate_Face_Normal(f);
     }
     CArray<CSurfaceData*> surfaces = Related({a.get(), b.get()});
-    const auto geometryA = SortedGeometry(a.get());
-    const auto geometryB = SortedGeometry(b.get());
+    const auto geometryA = CanonicalGeometry(a.get());
+    const auto geometryB = CanonicalGeometry(b.get());
     CVertexData* cornerA = NodeAt(a.get(), {0, 0, 0});
     CVertexData* cornerB = NodeAt(b.get(), {0, 0, 0});
     const std::set<CTriangleData*> oldA = FaceSetOf(a.get()), oldB = FaceSetOf(b.get());
@@ -236,8 +226,8 @@ TEST(LocalRemeshing, TheOverlapPassPutsOnePatchIntoBothSurfaces) {
         surfaces, 1e6, 0.0, nullptr, false, &undo, nullptr);
 
     // The same triangulation on both, the second reversed (as it was), the old faces gone.
-    EXPECT_EQ(SortedGeometry(a.get()), geometryA);
-    EXPECT_EQ(SortedGeometry(b.get()), geometryB);
+    EXPECT_EQ(CanonicalGeometry(a.get()), geometryA);
+    EXPECT_EQ(CanonicalGeometry(b.get()), geometryB);
     for (CTriangleData* f : a->m_FaceArray) EXPECT_EQ(oldA.count(f), 0u);
     for (CTriangleData* f : b->m_FaceArray) EXPECT_EQ(oldB.count(f), 0u);
     EXPECT_EQ(CheckRelations(a.get()), "");
@@ -346,12 +336,12 @@ TEST(LocalRemeshing, TheUniformPassSewsInThePatchOnItsOwnBorderNodes) {
         SurfacePtr grid = GridWithout(4, {});
         NodeAt(grid.get(), {2, 2, 0})->m_Position = Vec3f(2.75, 2.0, 0);
         CArray<CSurfaceData*> surfaces = Related({grid.get()});
-        const auto geometry = SortedGeometry(grid.get());
+        const auto geometry = CanonicalGeometry(grid.get());
         const std::set<CTriangleData*> before = FaceSetOf(grid.get());
         const size_t nodes = grid->m_VertexArray.size();
         COverlapErrorFunction::OverlapFunction_ModifyTriangleQuality_MeshAdapter(
             surfaces, 3.0, nullptr, false, nullptr);
-        EXPECT_EQ(SortedGeometry(grid.get()), geometry);
+        EXPECT_EQ(CanonicalGeometry(grid.get()), geometry);
         EXPECT_EQ(FaceSetOf(grid.get()) == before, fails);
         // The copy's border nodes are its own: the surface gains a node per border node.
         EXPECT_EQ(grid->m_VertexArray.size() > nodes, !fails);

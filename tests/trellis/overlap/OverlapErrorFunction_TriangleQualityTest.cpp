@@ -19,15 +19,6 @@ namespace {
 constexpr double kLower = 8.0;
 constexpr double kUpper = DBL_MAX;
 
-// The faces as node positions, each turned to start at its least corner, sorted.
-Geometry SortedGeometry(CSurfaceData* s) {
-    Geometry g = GeometryOf(s);
-    for (auto& face : g)
-        std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
-    std::sort(g.begin(), g.end());
-    return g;
-}
-
 }  // namespace
 
 TEST(TriangleQuality, BothClassificationsProposeTheShortestEdge) {
@@ -108,14 +99,14 @@ TEST(TriangleQuality, AGroupWithARefusedMemberChangesNoSurfaceButReportsAChange)
                                {{0, 1, 3}, {2, 1, 0}, {4, 2, 0}, {4, 0, 3}, {2, 5, 1}, {1, 5, 3}});
     SurfacePtr b = MakeSurface({p, q, x, y, z}, {{0, 2, 3}, {2, 4, 1}, {1, 4, 3}});
     CArray<CSurfaceData*> surfaces = Related({a.get(), b.get()});
-    const Geometry before[2] = {SortedGeometry(a.get()), SortedGeometry(b.get())};
+    const Geometry before[2] = {CanonicalGeometry(a.get()), CanonicalGeometry(b.get())};
     GHashTable* exclude = FaceTable(b->m_FaceArray);  // B proposes nothing itself
     CUndo_CSurfaceData undo;
     EXPECT_TRUE(COverlapErrorFunction::OverlapFunction_ModifyTriangleQuality_MergeMinAngle(
         surfaces, kUpper, kLower, nullptr, false, &undo, exclude));
     g_hash_table_destroy(exclude);
-    EXPECT_EQ(SortedGeometry(a.get()), before[0]);
-    EXPECT_EQ(SortedGeometry(b.get()), before[1]);
+    EXPECT_EQ(CanonicalGeometry(a.get()), before[0]);
+    EXPECT_EQ(CanonicalGeometry(b.get()), before[1]);
     EXPECT_TRUE(undo.m_StepArray.empty());
     EXPECT_EQ(fixtures::CheckRelations(a.get()), "");
 }
@@ -124,7 +115,7 @@ TEST(TriangleQuality, TheSequenceRunsOneBarOfSevenSteps) {
     HostViewScope host;
     SurfacePtr cube = fixtures::Cube();
     CArray<CSurfaceData*> surfaces = Related({cube.get()});
-    const Geometry before = SortedGeometry(cube.get());
+    const Geometry before = CanonicalGeometry(cube.get());
     CUndo_CSurfaceData undo;
     COverlapErrorFunction::OverlapFunction_ModifyTriangleQuality(surfaces, kLower, kUpper, 45.0,
                                                                  &host.view, true, &undo, nullptr);
@@ -132,6 +123,6 @@ TEST(TriangleQuality, TheSequenceRunsOneBarOfSevenSteps) {
     EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_START), 1);
     EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_STEP), 100);
     EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_END), 1);
-    EXPECT_EQ(SortedGeometry(cube.get()), before);  // nothing is bad
+    EXPECT_EQ(CanonicalGeometry(cube.get()), before);  // nothing is bad
     EXPECT_TRUE(undo.m_StepArray.empty());
 }

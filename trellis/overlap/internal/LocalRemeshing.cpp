@@ -292,6 +292,17 @@ void GrowAndRemeshRegion(CSurfaceData* surface, const std::vector<double>& quali
     }
 }
 
+void RemoveFaceRecorded(CTriangleData* face, CSurfaceData* surface, CUndo_CSurfaceData* undo) {
+    if (undo == nullptr) {
+        m_DataSurfaceTool.RemoveFace(face, surface);
+        return;
+    }
+    CVertexData* first = nullptr;
+    CVertexData* second = nullptr;
+    m_DataSurfaceTool.RemoveFace(face, surface, first, second);
+    undo->AddStep(face, surface, CUndo_CSurfaceDataStep::kFaceRemoved);
+}
+
 size_t MarkPatchBorder(CSurfaceData* patch) {
     m_DataSurfaceTool.BuildRelationship(true, patch, false);
     for (CVertexData* v : patch->m_VertexArray) {
@@ -319,16 +330,8 @@ void StitchPatch(CSurfaceData* surface, SurfaceRegion& region, CUndo_CSurfaceDat
     }
     delete region.patch;
     region.patch = nullptr;
-    for (CTriangleData* f : FacesInCreationOrder(region.region)) {
-        if (undo == nullptr) {
-            m_DataSurfaceTool.RemoveFace(f, surface);
-            continue;
-        }
-        CVertexData* first = nullptr;
-        CVertexData* second = nullptr;
-        m_DataSurfaceTool.RemoveFace(f, surface, first, second);
-        undo->AddStep(f, surface, CUndo_CSurfaceDataStep::kFaceRemoved);
-    }
+    for (CTriangleData* f : FacesInCreationOrder(region.region))
+        RemoveFaceRecorded(f, surface, undo);
     g_hash_table_destroy(region.region);
     region.region = nullptr;
     surface->HastableUpdataVector(nullptr);

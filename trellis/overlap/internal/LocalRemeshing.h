@@ -71,6 +71,10 @@ void GrowAndRemeshRegion(CSurfaceData* surface, const std::vector<double>& quali
 /// without a record), the patch and the region released and the vectors rebuilt.
 void StitchPatch(CSurfaceData* surface, SurfaceRegion& region, CUndo_CSurfaceData* undo);
 
+/// Removes the face from the surface: freed with the edges and nodes it leaves without a
+/// record, detached into a kind 1 step with one.
+void RemoveFaceRecorded(CTriangleData* face, CSurfaceData* surface, CUndo_CSurfaceData* undo);
+
 /// Marks both ends of every edge with fewer than two faces (relations built first) and
 /// clears every other node's mark byte and attach word; the number of marked nodes.
 size_t MarkPatchBorder(CSurfaceData* patch);
