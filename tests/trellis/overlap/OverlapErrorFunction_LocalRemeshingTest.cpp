@@ -61,6 +61,16 @@ struct RemesherScene {
     std::string Seen(const char* file) const { return ReadText(capture + "/" + file); }
 };
 
+// The 2 x 2 grid with every face turned over: the partner of a 2 x 2 grid in an overlap.
+SurfacePtr ReversedGrid() {
+    SurfacePtr b = GridWithout(2, {});
+    for (CTriangleData* f : b->m_FaceArray) {
+        std::swap(f->m_Vertex[1], f->m_Vertex[2]);
+        m_DataTriangleTool.CalCulate_Face_Normal(f);
+    }
+    return b;
+}
+
 // The square (0,0)-(1,1) of a 2 x 2 grid: faces (0,0)-(1,0)-(1,1) and (0,0)-(1,1)-(0,1).
 GHashTable* FirstSquare(CSurfaceData* grid) {
     return FaceTable({grid->m_FaceArray[0], grid->m_FaceArray[1]});
@@ -209,11 +219,7 @@ TEST(LocalRemeshing, TheOverlapPassPutsOnePatchIntoBothSurfaces) {
     scene.CopyingRemesher();
     // Two coincident 2 x 2 grids facing opposite ways: one overlap group of 8 faces.
     SurfacePtr a = GridWithout(2, {});
-    SurfacePtr b = GridWithout(2, {});
-    for (CTriangleData* f : b->m_FaceArray) {
-        std::swap(f->m_Vertex[1], f->m_Vertex[2]);
-        m_DataTriangleTool.CalCulate_Face_Normal(f);
-    }
+    SurfacePtr b = ReversedGrid();
     CArray<CSurfaceData*> surfaces = Related({a.get(), b.get()});
     const auto geometryA = CanonicalGeometry(a.get());
     const auto geometryB = CanonicalGeometry(b.get());
@@ -248,11 +254,7 @@ TEST(LocalRemeshing, AnOverlapPatchWhoseBorderMissesASurfaceIsDropped) {
         "sed 's/^0.000000000000000 0.000000000000000 0.000000000000000 1$/3 3 0 1/' "
         "\"$6.back.mesh\" > \"$6.mesh\"");
     SurfacePtr a = GridWithout(3, {{2, 0}, {2, 1}, {0, 2}, {1, 2}});
-    SurfacePtr b = GridWithout(2, {});
-    for (CTriangleData* f : b->m_FaceArray) {
-        std::swap(f->m_Vertex[1], f->m_Vertex[2]);
-        m_DataTriangleTool.CalCulate_Face_Normal(f);
-    }
+    SurfacePtr b = ReversedGrid();
     SurfacePtr c = fixtures::MakeSurface({{3, 3, 0}, {4, 3, 0}, {3, 4, 0}}, {{0, 1, 2}});
     CArray<CSurfaceData*> surfaces = Related({a.get(), b.get(), c.get()});
     const std::set<CTriangleData*> oldA = FaceSetOf(a.get()), oldB = FaceSetOf(b.get());
