@@ -212,6 +212,7 @@ void AddPatchToBothSurfaces(CArray<CSurfaceData*>& surfaces, const OverlapGroup&
             if (added != nullptr && undo != nullptr)
                 undo->AddStep(added, surface, CUndo_CSurfaceDataStep::kFaceAdded);
         }
+        FreeUnusedInnerNodes(g.patch);
     }
 }
 

@@ -351,3 +351,20 @@ TEST(LocalRemeshing, TheUniformPassSewsInThePatchOnItsOwnBorderNodes) {
         EXPECT_TRUE(FilesIn(scene.data).empty());
     }
 }
+
+TEST(LocalRemeshing, ANodeOfThePatchThatNoFaceUsesIsNotKept) {
+    RemesherScene scene;
+    // The copy with a tenth vertex that no triangle uses.
+    scene.Remesher(
+        "sed -e 's/^9 $/10 /' -e '/^# Set of mesh edges/i 5 5 0 10' \"$6.back.mesh\" > "
+        "\"$6.mesh\"");
+    SurfacePtr grid = GridWithout(2, {});
+    CArray<CSurfaceData*> surfaces = Related({grid.get()});
+    const auto geometry = CanonicalGeometry(grid.get());
+    CUndo_CSurfaceData undo;
+    COverlapErrorFunction::OverlapFunction_ModifyTriangleQuality_MeshAdapter2(
+        surfaces, 1e6, 0.0, nullptr, false, &undo, nullptr);
+    EXPECT_FALSE(undo.m_StepArray.empty());
+    EXPECT_EQ(CanonicalGeometry(grid.get()), geometry);
+    EXPECT_EQ(grid->m_VertexArray.size(), 9u);  // and nothing leaks
+}

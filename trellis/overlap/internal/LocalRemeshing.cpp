@@ -292,6 +292,14 @@ void GrowAndRemeshRegion(CSurfaceData* surface, const std::vector<double>& quali
     }
 }
 
+void FreeUnusedInnerNodes(CSurfaceData* patch) {
+    for (CVertexData* v : patch->m_VertexArray) {
+        auto* made = reinterpret_cast<CVertexData*>(v->m_AttachData);
+        if (v->m_Flag == 0 && made != nullptr && made->m_EdgeArray.empty()) delete made;
+        v->m_AttachData = 0;
+    }
+}
+
 void RemoveFaceRecorded(CTriangleData* face, CSurfaceData* surface, CUndo_CSurfaceData* undo) {
     if (undo == nullptr) {
         m_DataSurfaceTool.RemoveFace(face, surface);
@@ -328,6 +336,7 @@ void StitchPatch(CSurfaceData* surface, SurfaceRegion& region, CUndo_CSurfaceDat
         if (added != nullptr && undo != nullptr)
             undo->AddStep(added, surface, CUndo_CSurfaceDataStep::kFaceAdded);
     }
+    FreeUnusedInnerNodes(region.patch);
     delete region.patch;
     region.patch = nullptr;
     for (CTriangleData* f : FacesInCreationOrder(region.region))

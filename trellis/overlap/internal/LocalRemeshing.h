@@ -71,6 +71,10 @@ void GrowAndRemeshRegion(CSurfaceData* surface, const std::vector<double>& quali
 /// without a record), the patch and the region released and the vectors rebuilt.
 void StitchPatch(CSurfaceData* surface, SurfaceRegion& region, CUndo_CSurfaceData* undo);
 
+/// Frees the new nodes made for the patch's inner nodes (mark byte clear; attach words
+/// pointing at them) that no face took up, as when a face was refused for a repeated node.
+void FreeUnusedInnerNodes(CSurfaceData* patch);
+
 /// Removes the face from the surface: freed with the edges and nodes it leaves without a
 /// record, detached into a kind 1 step with one.
 void RemoveFaceRecorded(CTriangleData* face, CSurfaceData* surface, CUndo_CSurfaceData* undo);
