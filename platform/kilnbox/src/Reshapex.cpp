@@ -2,14 +2,17 @@
 //
 //   reshapex -m <megabytes> -O 1 -f <name> -AH [-msh2] [-IM]
 //
-// Reads <name>.back.mesh (GMF: Vertices, Triangles, RequiredTriangles) and <name>.back.bb (a
+// Reads <name>.back.mesh (GMF: Vertices, Edges, Triangles, RequiredEdges, RequiredTriangles)
+// and <name>.back.bb (a
 // size per vertex: the line "3 1 <count> 2", then one size per line, in millimetres), remeshes
 // the free triangles (reference -1 and not required) towards the sizes, and writes
 // <name>.mesh whole or not at all.
 //
 // What stays: every required triangle and every triangle with another reference (same
 // corners, same reference), every vertex of those (same reference, same coordinates), the
-// edges between free and kept triangles and the free region's open border. New vertices get
+// edges between free and kept triangles, the free region's open border, and every required
+// edge (an entry of Edges named by RequiredEdges, numbered from 1): it is neither split nor
+// flipped, and its ends stay like every input vertex. New vertices get
 // reference 0, free triangles reference -1.
 //
 // The engine is a compact local remesher over the free region: long edges are split at their
@@ -66,13 +69,38 @@ struct Triangle {
     bool alive = true;
 };
 
+using EdgeKey = std::pair<int, int>;
+EdgeKey Key(int a, int b) { return a < b ? EdgeKey(a, b) : EdgeKey(b, a); }
+
 struct Mesh {
     std::vector<Vertex> vertices;
     std::vector<Triangle> triangles;
+    std::set<EdgeKey> required;  ///< required edges by their (0-based) vertex pairs
 };
 
-using EdgeKey = std::pair<int, int>;
-EdgeKey Key(int a, int b) { return a < b ? EdgeKey(a, b) : EdgeKey(b, a); }
+// The Edges and RequiredEdges sections: the required ones by their vertex pairs.
+bool ReadRequiredEdges(int f, Mesh& m) {
+    const int ne = BinaryMeshIO::GmfStatKwd(f, GmfEdges);
+    const int nr = BinaryMeshIO::GmfStatKwd(f, GmfRequiredEdges);
+    if (nr <= 0) return true;
+    const int nv = static_cast<int>(m.vertices.size());
+    std::vector<EdgeKey> edges(std::max(ne, 0));
+    if (ne > 0) BinaryMeshIO::GmfGotoKwd(f, GmfEdges);
+    for (EdgeKey& e : edges) {
+        int a = 0, b = 0, ref = 0;
+        if (BinaryMeshIO::GmfGetLin(f, GmfEdges, &a, &b, &ref) != 1 || a < 1 || a > nv || b < 1 ||
+            b > nv || a == b)
+            return false;
+        e = Key(a - 1, b - 1);
+    }
+    BinaryMeshIO::GmfGotoKwd(f, GmfRequiredEdges);
+    for (int i = 0; i < nr; ++i) {
+        int n = 0;
+        if (BinaryMeshIO::GmfGetLin(f, GmfRequiredEdges, &n) != 1 || n < 1 || n > ne) return false;
+        m.required.insert(edges[n - 1]);
+    }
+    return true;
+}
 
 // 1. Input.
 bool ReadMesh(const std::string& file, Mesh& m) {
@@ -116,6 +144,7 @@ bool ReadMesh(const std::string& file, Mesh& m) {
             ok = BinaryMeshIO::GmfGetLin(f, GmfRequiredTriangles, &n) == 1 && n >= 1 && n <= nt;
             if (ok) m.triangles[n - 1].kept = true;
         }
+        ok = ok && ReadRequiredEdges(f, m);
     }
     return BinaryMeshIO::GmfCloseMesh(f) == 1 && ok;
 }
@@ -196,7 +225,9 @@ bool SplitLongEdges(Mesh& m) {
     bool changed = false;
     for (const auto& [key, faces] : EdgeFaces(m)) {
         const auto [a, b] = key;
-        if (!IsFreeEdge(m, faces) || Length(m, a, b) <= 4.0 / 3.0 * Target(m, a, b)) continue;
+        if (!IsFreeEdge(m, faces) || m.required.count(key) ||
+            Length(m, a, b) <= 4.0 / 3.0 * Target(m, a, b))
+            continue;
         bool stale = false;
         for (int t : faces)
             stale = stale || !m.triangles[t].alive || EdgeSlot(m.triangles[t], a, b) < 0;
@@ -284,7 +315,9 @@ bool FlipEdges(Mesh& m) {
     auto edges = EdgeFaces(m);
     std::set<int> touched;
     for (const auto& [key, faces] : edges) {
-        if (!IsFreeEdge(m, faces) || touched.count(faces[0]) || touched.count(faces[1])) continue;
+        if (!IsFreeEdge(m, faces) || m.required.count(key) || touched.count(faces[0]) ||
+            touched.count(faces[1]))
+            continue;
         Triangle& t1 = m.triangles[faces[0]];
         Triangle& t2 = m.triangles[faces[1]];
         const int i = EdgeSlot(t1, key.first, key.second);

@@ -3,6 +3,7 @@
 // between two runs (geometry per face, undo steps).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -87,6 +88,16 @@ inline Geometry GeometryOf(CSurfaceData* s) {
         }
         g.push_back(face);
     }
+    return g;
+}
+
+/// GeometryOf with each face turned to start at its least corner (orientation kept) and the
+/// faces sorted: equal for the same triangulation whatever the face order.
+inline Geometry CanonicalGeometry(CSurfaceData* s) {
+    Geometry g = GeometryOf(s);
+    for (auto& face : g)
+        std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
+    std::sort(g.begin(), g.end());
     return g;
 }
 

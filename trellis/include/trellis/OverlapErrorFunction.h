@@ -23,6 +23,7 @@
 
 #include "corvane/DataModel.h"
 #include "mfc/Array.h"
+#include "mfc/String.h"
 #include "mfc/Wnd.h"
 #include "trellis/OverlapMapData.h"
 #include "trellis/Undo_CSurfaceData.h"
@@ -30,6 +31,10 @@
 /// The view the passes of the overlap repair report to; each public pass stores its view
 /// argument here when it starts. Null at load.
 extern CView* g_pOverlapView;
+/// The working folder of the remesher runs of the local remeshing (with a trailing
+/// separator); empty at load, set by the remeshing passes. The work files themselves always
+/// lie in the private work folder (CDataProjectGristTool).
+extern CString g_RemeshWorkFolder;
 
 class COverlapErrorFunction {
 public:
@@ -341,4 +346,79 @@ public:
     static void AutoProjectFeatureEdgeToCavity(CArray<CSurfaceData*>& surfaces, double featureAngle,
                                                double tolerance, CView* view,
                                                CUndo_CSurfaceData* undo);
+
+    /// \name Quality passes through local remeshing (OverlapErrorFunction_LocalRemeshing.cpp)
+    /// Regions of faces whose capped quality lies strictly between `lower` and `upper` are
+    /// cut out, remeshed by the adaptive remesher program and the new faces sewn in (kind 2
+    /// steps for new faces, kind 1 for removed ones). A region the remesher gives nothing
+    /// for, or whose new border does not match, stays as it was. Surfaces, regions and
+    /// patches are handled in surface, face-vector and creation order. No progress, no status
+    /// refresh; both end with CheckDuplicateTriangle.
+    /// Per surface, outside the paired faces: the last seed of the surface (not a key of
+    /// `exclude`) grown by up to 5 rings across edges to unpaired faces. The flag is not used.
+    static void OverlapFunction_ModifyTriangleQuality_MeshAdapter2(CArray<CSurfaceData*>& surfaces,
+                                                                   double upper, double lower,
+                                                                   CView* view, bool unused,
+                                                                   CUndo_CSurfaceData* undo,
+                                                                   GHashTable* exclude);
+    /// Per overlap group (connected paired faces of one surface whose face records share the
+    /// same surfaces): the bad faces grown by up to 4 rings within the group, remeshed once and
+    /// put into both surfaces of the group (reversed on the second); the old faces of both
+    /// go. A patch whose border nodes do not all map onto nodes of both surfaces is dropped
+    /// with a log line. `exclude` and the flag are not used.
+    static void OverlapFunction_ModifyTriangleQuality_MeshAdapter2_Overlap(
+        CArray<CSurfaceData*>& surfaces, double upper, double lower, CView* view, bool unused,
+        CUndo_CSurfaceData* undo, GHashTable* exclude);
+    /// The uniform-size form: every connected region of faces above `threshold` (with one
+    /// ring of neighbours) is remeshed to its mean edge length; the patch keeps its own nodes
+    /// along the region border (they are not merged with the surface's). Relations rebuilt.
+    /// The flag and the undo record are not used.
+    static void OverlapFunction_ModifyTriangleQuality_MeshAdapter(CArray<CSurfaceData*>& surfaces,
+                                                                  double threshold, CView* view,
+                                                                  bool unused,
+                                                                  CUndo_CSurfaceData* undo);
+
+    /// \name Triangle quality sequence (OverlapErrorFunction_TriangleQuality.cpp)
+    /// Faces are bad when their capped quality lies strictly between the bounds and they are
+    /// no keys of `exclude` (may be null); the third double and the flag are not read.
+    /// The sequence, 7 progress steps on the view (title host text 543): merging (up to 3
+    /// runs), edge swaps, local remeshing per surface, local remeshing of the overlap groups,
+    /// merging (up to 3 runs), edge swaps. The passes get the bounds as (upper, lower).
+    static void OverlapFunction_ModifyTriangleQuality(CArray<CSurfaceData*>& surfaces, double lower,
+                                                      double upper, double unused, CView* view,
+                                                      bool flag, CUndo_CSurfaceData* undo,
+                                                      GHashTable* exclude);
+    /// Collapses the shortest edge of each bad face onto the end of larger feature angle
+    /// (the edge's first node goes on ties), together with the coincident nodes of the other
+    /// surfaces; a group whose member on one surface is refused (corner of 170 degrees or a
+    /// turned face) is taken back on all surfaces. A node a merge touched takes part in no
+    /// further merge of the call. True when a merge succeeded in this call, also when it was
+    /// taken back later with its group: the sequence calls this at most 3 times in a row, so
+    /// the extra run costs little. Duplicate faces are removed before and after.
+    static bool OverlapFunction_ModifyTriangleQuality_MergeMinAngle(CArray<CSurfaceData*>& surfaces,
+                                                                    double upper, double lower,
+                                                                    CView* view, bool unused,
+                                                                    CUndo_CSurfaceData* undo,
+                                                                    GHashTable* exclude);
+
+private:
+    /// \name Remesher runs (OverlapErrorFunction_LocalRemeshing.cpp)
+    /// The faces (keys of `faces`, relations built) remeshed by the adaptive remesher: a new
+    /// surface the caller frees, or null (the input is never changed). MeshAdapter keeps the
+    /// set's boundary edges and aims at its mean edge length; MeshAdapter2 keeps the marked
+    /// edges and faces and aims at smoothed local edge lengths, and may run from several
+    /// threads at once.
+    static CSurfaceData* MeshAdapter(GHashTable* faces);
+    static CSurfaceData* MeshAdapter2(GHashTable* faces);
+
+    /// \name Bad-face classifications (OverlapErrorFunction_TriangleQuality.cpp)
+    /// See overlap_internal::ClassifyForMerging and ClassifyByAspectRatio.
+    static void OverlapFunction_CheckCTriangleAspectRatioType2(
+        CArray<CSurfaceData*>& surfaces, double upper, double lower, VertexRecords& vertices,
+        EdgeRecords& edges, std::vector<CTriangleData*>& faces,
+        std::vector<CSurfaceData*>& faceSurfaces, std::vector<int32_t>& pairs, GHashTable* exclude);
+    static void OverlapFunction_CheckCTriangleAspectRatioType(
+        CArray<CSurfaceData*>& surfaces, double limit, VertexRecords& vertices, EdgeRecords& edges,
+        std::vector<CTriangleData*>& faces, std::vector<CSurfaceData*>& faceSurfaces,
+        std::vector<int32_t>& pairs);
 };
