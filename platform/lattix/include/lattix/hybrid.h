@@ -44,8 +44,8 @@
  *   "smooth_normals" "yes"/"no" ("no"); "collision_mode" "decrease" or "stop" ("decrease");
  *   "element_generation" "tetra_dominant", "hexa_dominant", "extrusion_only" or
  *   "cartesian_core" ("tetra_dominant"); "gradation" real >= 1 (1.05), the core's growth of
- *   sizes; "boundary_layer_size_mode" "global" or "local" (per-tag heights apply in "local"
- *   only; "global"); accepted without effect on the result: "verbose", "max_number_of_threads",
+ *   sizes; "boundary_layer_size_mode" any text (per-tag heights apply when it is exactly
+ *   "local"; "global"); accepted without effect on the result: "verbose", "max_number_of_threads",
  *   "normal_direction" integers; "boundary_layer_max_element_angle", "max_element_angle",
  *   "multinormal_angle_threshold", "global_physical_size" reals >= 0; "add_multinormals",
  *   "boundary_layer_imprinting", "boundary_layer_snapping", "add_blending_constraints"

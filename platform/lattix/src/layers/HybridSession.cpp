@@ -125,7 +125,7 @@ const std::map<std::string, Setter>& setters() {
          }},
         {"boundary_layer_size_mode",
          [](S& s, T v) {
-             if (!choose(v, {"global", "local"})) return false;
+             // Any text: only the exact "local" turns the per-tag heights on.
              s.localSizes = v == "local";
              return true;
          }},

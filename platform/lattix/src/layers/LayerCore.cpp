@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -56,17 +57,18 @@ InnerSurface innerSurface(LayerResult* r) {
     const Points p = toPoints(r->xyz);
     for (const auto& c : r->hexahedra) {
         if (isBase[size_t(c[4])]) continue;
-        // The apex stands over the quadrangle's centre at 0.4 of its mean side.
+        // The apex stands over the quadrangle's centre at 0.3 of its shortest side: low enough
+        // that the pyramids of two quadrangles meeting at a right angle stay apart.
         V3 centre{0, 0, 0};
-        double side = 0;
+        double side = std::numeric_limits<double>::infinity();
         for (int k = 0; k < 4; ++k) {
-            centre = add(centre, scale(p[size_t(c[size_t(4 + k)])], 0.25));
-            side += 0.25 *
-                    norm(sub(p[size_t(c[size_t(4 + k)])], p[size_t(c[size_t(4 + (k + 1) % 4)])]));
+            const V3& q = p[size_t(c[size_t(4 + k)])];
+            centre = add(centre, scale(q, 0.25));
+            side = std::min(side, norm(sub(q, p[size_t(c[size_t(4 + (k + 1) % 4)])])));
         }
-        const V3 normal = unit(
-            cross(sub(p[size_t(c[6])], p[size_t(c[4])]), sub(p[size_t(c[7])], p[size_t(c[5])])));
-        const V3 apex = add(centre, scale(normal, 0.4 * side));
+        const V3 normal = unit(cross(sub(p[size_t(c[6])], p[size_t(c[4])]),
+                                     sub(p[size_t(c[7])], p[size_t(c[5])])));
+        const V3 apex = add(centre, scale(normal, 0.3 * side));
         const int a = int(r->xyz.size() / 3);
         r->xyz.insert(r->xyz.end(), apex.begin(), apex.end());
         innerOf.push_back(-1);
