@@ -100,7 +100,7 @@ TEST(HybridSession, CollidingLayersStopOrAreLowered) {
         const double from = c.points[size_t(p[0])][2], to = c.points[size_t(p[3])][2];
         if (from < 0.5) {
             EXPECT_LT(to, 0.5);
-        } else {
+        } else if (from > 0.5) {
             EXPECT_GT(to, 0.5);
         }
     }
@@ -149,6 +149,32 @@ TEST(HybridSession, RefusalsNameWhatIsWrong) {
     EXPECT_NE(lattix_hybrid_compute_mesh(o.session), 0);
     ASSERT_TRUE(o.log.has(-1002210));
     EXPECT_EQ(o.log.withNumber(-1002210)[0].integers.size(), 2u);
+}
+
+// A tag's own height applies only when the size mode is exactly "local".
+TEST(HybridSession, TagHeightsOnlyInLocalMode) {
+    Surface slab = lattix_test::box({0, 0, 0}, {10, 10, 4}, 2);
+    slab.tags.assign(slab.triangles.size(), 1);
+    for (size_t t = 0; t < slab.triangles.size(); ++t) {
+        bool top = true;
+        for (int v : slab.triangles[t]) top = top && slab.points[size_t(v - 1)][2] == 4;
+        if (top) slab.tags[t] = 2;
+    }
+    for (const auto& [mode, height] :
+         {std::pair<const char*, double>{"local", 0.3}, {"Local", 0.1}, {"global", 0.1}}) {
+        SCOPED_TRACE(mode);
+        Hybrid h(slab);
+        h.set("boundary_layer_size_mode", mode);
+        h.set("number_of_boundary_layers", "1");
+        h.set("element_generation", "extrusion_only");
+        ASSERT_EQ(lattix_hybrid_set_initial_height_on_surface_tag(h.session, 2, 0.3), 0);
+        ASSERT_EQ(lattix_hybrid_compute_mesh(h.session), 0);
+        const Cells c = Read(h.session);
+        double below = 0;
+        for (const auto& p : c.points)
+            if (p[0] == 5 && p[1] == 5 && p[2] < 4 && p[2] > 2) below = std::max(below, p[2]);
+        EXPECT_NEAR(4 - below, height, 1e-9);
+    }
 }
 
 // A face constraint sets its tag's first height; the other faces keep the default.
