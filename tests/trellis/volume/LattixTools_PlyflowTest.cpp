@@ -10,6 +10,9 @@
 
 #include "LattixSpy.h"
 #include "VolumeFixtures.h"
+#include "hostview/RecordingView.h"
+#include "lumivex/MainView.h"
+#include "mfc/AfxHost.h"
 #include "trellis/LattixTools.h"
 #include "trellis/SolidMesh.h"
 
@@ -178,7 +181,7 @@ TEST(TransformTriQuadrangleToPlyflow, LayersFollowTheFaceConstraint) {
 }
 
 // The program form over a triangle cube: the program's layers come back as prisms around
-// tetrahedra, and the cube keeps its words.
+// tetrahedra, nothing waits on the host, and the cube keeps its words.
 TEST(TransformTriQuadrangleToPlyflow_Execute, TheProgramMeshesTheSurface) {
     const char* kept = getenv("MOLVEX_KILNBOX");
     const std::string saved = kept != nullptr ? kept : "";
@@ -187,9 +190,17 @@ TEST(TransformTriQuadrangleToPlyflow_Execute, TheProgramMeshesTheSurface) {
     for (CVertexData* v : cube->m_VertexArray) v->m_AttachData = 5;
     CLXPlyflowParameter p = Record();
     p.boundaryLayerInitialHeight = 0.5;
+    // The cell counts go to the log: the host is asked nothing.
+    CRecordingView view;
+    CAfxHost* previousHost = AfxSetHost(&view);
+    CView* previousView = m_mainframwindows_view;
+    m_mainframwindows_view = &view;
     SolidPtr solid(CLattixTools::TransformTriQuadrangleToPlyflow_Execute(cube.get(), p));
+    m_mainframwindows_view = previousView;
+    AfxSetHost(previousHost);
     if (kept != nullptr) setenv("MOLVEX_KILNBOX", saved.c_str(), 1);
     ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(view.Count(CRecordingView::kMessageBox), 0);
     EXPECT_EQ(solid->m_PrismDataVector->size(), 24u);
     EXPECT_GT(solid->m_TetrahedralDataVector->size(), 0u);
     const std::vector<double> volumes = CellVolumes(*solid);
