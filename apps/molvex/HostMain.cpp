@@ -6,6 +6,7 @@
 #include "DrawCommand.h"
 #include "HexaVolume.h"
 #include "HostModules.h"
+#include "LayerVolume.h"
 #include "LinesCommand.h"
 #include "PipesCommand.h"
 #include "SurfaceCommand.h"
@@ -53,6 +54,21 @@ void PrintHelp() {
         "side)\n"
         "  --program                mesh through the hexahedral program instead of in process\n"
         "\n%s"
+        "  --cells layers           layers of prisms grown inward from the closed surface around\n"
+        "                           a core of tetrahedra (pyramids where layers end in\n"
+        "                           quadrangles); layers are lowered where opposite walls are\n"
+        "                           close\n"
+        "  --layers N               the number of layers, 1 to 50 (default 3)\n"
+        "  --first-height MM        the first layer's height (default: a tenth of the mean\n"
+        "                           triangle side)\n"
+        "  --progression G          each layer G times as high as the one before, 1 to 3\n"
+        "                           (default 1.2)\n"
+        "  --layer-mesher hybrid|cell\n"
+        "                           the boundary-layer mesher (default hybrid)\n"
+        "  --program                run the cell mesher's program (implies --layer-mesher cell)\n"
+        "  --cells extrude          only two layers, through the extrusion program: the first\n"
+        "                           --first-height MM high, the second 1.2 times that\n"
+        "\n%s"
         "  PART                     a CAD file: .step, .stp, .iges, .igs or .brep\n"
         "  -o DIR                   the folder for NAME_k.pg2, NAME_k.stl and NAME_k.mesh, one\n"
         "                           set per body k; created when missing (default: the current\n"
@@ -86,8 +102,8 @@ void PrintHelp() {
         "  -o DIR                   the folder for \"Cooling Channel<r>.step\", one per route,\n"
         "                           written as one set; created when missing (default: the\n"
         "                           current folder)\n",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kSurfaceUsage, kLinesUsage,
-        kDrawUsage, kPipesUsage);
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
+        kLinesUsage, kDrawUsage, kPipesUsage);
 }
 
 }  // namespace

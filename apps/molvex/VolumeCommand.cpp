@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HexaVolume.h"
+#include "LayerVolume.h"
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
@@ -28,7 +29,7 @@
 #include "trellis/ToolObjects.h"
 
 const char kVolumeUsage[] =
-    "usage: molvex volume SURFACE [-o DIR] [--cells tetra|hexa] [--gradation G] "
+    "usage: molvex volume SURFACE [-o DIR] [--cells tetra|hexa|layers|extrude] [--gradation G] "
     "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--remesh MM] "
     "[--program] [--yes|--no]\n";
 
@@ -468,6 +469,8 @@ int RunVolumeCommand(int argc, char** argv, VolumeTimings* timings) {
         if (std::strcmp(args[i], "--cells") != 0) continue;
         const char* kind = i + 1 < args.size() ? args[i + 1] : "";
         if (std::strcmp(kind, "hexa") == 0) return RunHexaVolumeCommand(argc, argv);
+        if (std::strcmp(kind, "layers") == 0 || std::strcmp(kind, "extrude") == 0)
+            return RunLayerVolumeCommand(argc, argv);
         if (std::strcmp(kind, "tetra") != 0) {
             std::fprintf(stderr, "%s", kVolumeUsage);
             return 2;

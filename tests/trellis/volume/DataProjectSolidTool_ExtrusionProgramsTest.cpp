@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,6 +213,36 @@ TEST(ExecutePressa3, PassesTheSecondHeightAsALengthAndLogsInsteadOfAsking) {
         EXPECT_FALSE(fs::exists(base.ToUtf8() + "Q.mesh"));
     }
     unsetenv("MOLVEX_KILNBOX");
+}
+
+// The extrusion program itself on a cube of side 10: two positive prisms per triangle filling
+// the shell between the cube and the one 1.1 inside it (heights 0.5 and 0.6); layers that
+// would cross the opposite wall give no result.
+TEST(ExecutePressa3, TheProgramExtrudesTwoPositivePrismsPerTriangle) {
+    const char* kept = getenv("MOLVEX_KILNBOX");
+    const std::string saved = kept != nullptr ? kept : "";
+    unsetenv("MOLVEX_KILNBOX");
+    volume_fixtures::SurfacePtr cube = volume_fixtures::Box(Vec3f(0, 0, 0), Vec3f(10, 10, 10));
+    for (const double h : {0.5, 5.0}) {
+        SCOPED_TRACE(h);
+        const CString base = CDataProjectSolidTool::GetExecuteName();
+        ASSERT_EQ(CDataProjectSolidTool::SaveMeshFile(cube.get(), base), 1);
+        SolidPtr solid;
+        solid.s = CDataProjectSolidTool::ExecutePressa3(base, h);
+        if (h == 5.0) {
+            EXPECT_EQ(solid.s, nullptr);
+            continue;
+        }
+        ASSERT_NE(solid.s, nullptr);
+        EXPECT_EQ(solid.s->m_PrismDataVector->size(), 24u);
+        EXPECT_EQ(solid.s->m_TetrahedralDataVector->size(), 0u);
+        const std::vector<double> volumes = Volumes(*solid.s);
+        EXPECT_GT(*std::min_element(volumes.begin(), volumes.end()), 0.0);
+        double total = 0;
+        for (double v : volumes) total += v;
+        EXPECT_NEAR(total, 1000.0 - 7.8 * 7.8 * 7.8, 1e-3);
+    }
+    if (kept != nullptr) setenv("MOLVEX_KILNBOX", saved.c_str(), 1);
 }
 
 }  // namespace

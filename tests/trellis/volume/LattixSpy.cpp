@@ -3,12 +3,16 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lattix-polish/polish.h"
+#include "lattix/cell.h"
 #include "lattix/cleaner.h"
 #include "lattix/core.h"
 #include "lattix/hexa.h"
+#include "lattix/hybrid.h"
 #include "lattix/tetra.h"
 
 namespace lattix_spy {
@@ -279,4 +283,134 @@ extern "C" int lattix_hexa_set_param(lattix_hexa_session_t* s, const char* name,
         lattix_spy::g_recording->parameters.emplace_back(name, value);
     if (Note("lattix_hexa_set_param")) return -1;
     return next(s, name, value);
+}
+
+// The boundary-layer meshers: sessions noted, parameters and per-tag settings recorded with
+// their texts (a per-tag call as its name and its arguments).
+
+namespace {
+
+// Records a parameter and notes the call; true when the recording wants it to fail.
+bool NoteParameter(const char* call, const std::string& name, const std::string& value) {
+    if (lattix_spy::g_recording != nullptr)
+        lattix_spy::g_recording->parameters.emplace_back(name, value);
+    return Note(call);
+}
+
+}  // namespace
+
+LATTIX_SPY(int, lattix_mesh_set_get_quadrangle_count, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_count_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(int, lattix_mesh_set_get_quadrangle_vertices, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_vertices_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(int, lattix_mesh_set_get_quadrangle_tag, -1,
+           (lattix_mesh_t * m, lattix_mesh_get_value_t cb, void* ud), (m, cb, ud))
+LATTIX_SPY(lattix_hybrid_session_t*, lattix_hybrid_session_new, nullptr, (lattix_context_t * c),
+           (c))
+LATTIX_SPY(int, lattix_hybrid_set_surface_mesh, -1, (lattix_hybrid_session_t * s, lattix_mesh_t* m),
+           (s, m))
+LATTIX_SPY(int, lattix_hybrid_compute_mesh, -1, (lattix_hybrid_session_t * s), (s))
+LATTIX_SPY(int, lattix_hybrid_get_mesh, -1, (lattix_hybrid_session_t * s, lattix_mesh_t** m),
+           (s, m))
+LATTIX_SPY(int, lattix_hybrid_regain_mesh, -1, (lattix_hybrid_session_t * s, lattix_mesh_t* m),
+           (s, m))
+LATTIX_SPY(lattix_cell_session_t*, lattix_plyflow_session_new, nullptr, (lattix_context_t * c), (c))
+LATTIX_SPY(int, lattix_cell_session_set_input_mesh, -1,
+           (lattix_cell_session_t * s, lattix_mesh_t* m), (s, m))
+LATTIX_SPY(int, lattix_cell_session_set_size_specification, -1,
+           (lattix_cell_session_t * s, lattix_cell_size_specification_t* z), (s, z))
+LATTIX_SPY(int, lattix_cell_session_compute_mesh, -1, (lattix_cell_session_t * s), (s))
+LATTIX_SPY(int, lattix_cell_session_get_mesh, -1, (lattix_cell_session_t * s, lattix_mesh_t** m),
+           (s, m))
+LATTIX_SPY(int, lattix_cell_session_regain_mesh, -1, (lattix_cell_session_t * s, lattix_mesh_t* m),
+           (s, m))
+LATTIX_SPY(lattix_cell_size_specification_t*, lattix_cell_size_specification_new, nullptr,
+           (lattix_context_t * c), (c))
+
+extern "C" void lattix_hybrid_session_delete(lattix_hybrid_session_t* s) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_hybrid_session_delete)>("lattix_hybrid_session_delete");
+    Note("lattix_hybrid_session_delete");
+    next(s);
+}
+
+extern "C" void lattix_cell_session_delete(lattix_cell_session_t* s) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_cell_session_delete)>("lattix_cell_session_delete");
+    Note("lattix_cell_session_delete");
+    next(s);
+}
+
+extern "C" void lattix_cell_size_specification_delete(lattix_cell_size_specification_t* s) {
+    static const auto next = lattix_spy::Next<decltype(&lattix_cell_size_specification_delete)>(
+        "lattix_cell_size_specification_delete");
+    Note("lattix_cell_size_specification_delete");
+    next(s);
+}
+
+extern "C" int lattix_hybrid_set_param(lattix_hybrid_session_t* s, const char* name,
+                                       const char* value) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_hybrid_set_param)>("lattix_hybrid_set_param");
+    if (name != nullptr && value != nullptr &&
+        NoteParameter("lattix_hybrid_set_param", name, value))
+        return -1;
+    return next(s, name, value);
+}
+
+extern "C" int lattix_hybrid_set_initial_height_on_surface_tag(lattix_hybrid_session_t* s, int tag,
+                                                               double height) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_hybrid_set_initial_height_on_surface_tag)>(
+            "lattix_hybrid_set_initial_height_on_surface_tag");
+    if (NoteParameter("lattix_hybrid_set_initial_height_on_surface_tag", "initial_height_on_tag",
+                      std::to_string(tag) + " " + std::to_string(height)))
+        return -1;
+    return next(s, tag, height);
+}
+
+extern "C" int lattix_hybrid_set_boundary_layer_imprinting_tag(lattix_hybrid_session_t* s,
+                                                               int tag) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_hybrid_set_boundary_layer_imprinting_tag)>(
+            "lattix_hybrid_set_boundary_layer_imprinting_tag");
+    if (NoteParameter("lattix_hybrid_set_boundary_layer_imprinting_tag", "imprinting_tag",
+                      std::to_string(tag)))
+        return -1;
+    return next(s, tag);
+}
+
+extern "C" int lattix_hybrid_set_boundary_layer_snapping_tag(lattix_hybrid_session_t* s, int tag) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_hybrid_set_boundary_layer_snapping_tag)>(
+            "lattix_hybrid_set_boundary_layer_snapping_tag");
+    if (NoteParameter("lattix_hybrid_set_boundary_layer_snapping_tag", "snapping_tag",
+                      std::to_string(tag)))
+        return -1;
+    return next(s, tag);
+}
+
+extern "C" int lattix_cell_session_set_param(lattix_cell_session_t* s, const char* name,
+                                             const char* value) {
+    static const auto next =
+        lattix_spy::Next<decltype(&lattix_cell_session_set_param)>("lattix_cell_session_set_param");
+    if (name != nullptr && value != nullptr &&
+        NoteParameter("lattix_cell_session_set_param", name, value))
+        return -1;
+    return next(s, name, value);
+}
+
+extern "C" int lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag(
+    lattix_cell_size_specification_t* z, double r1, double r2, double r3, int c1, int c2, int flag,
+    int tag) {
+    static const auto next = lattix_spy::Next<
+        decltype(&lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag)>(
+        "lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag");
+    char text[160];
+    std::snprintf(text, sizeof text, "%g %g %g %d %d %d %d", r1, r2, r3, c1, c2, flag, tag);
+    if (NoteParameter(
+            "lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag",
+            "constraint", text))
+        return -1;
+    return next(z, r1, r2, r3, c1, c2, flag, tag);
 }

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "common/SurfaceFixtures.h"
 #include "corvane/DataModel.h"
+#include "trellis/CellVolume.h"
 #include "trellis/SolidMesh.h"
 
 namespace volume_fixtures {
@@ -273,5 +275,100 @@ private:
     bool m_had = false;
     std::string m_old;
 };
+
+/// The box [0, edge]^3 with n x n quadrangles per side, outward; the faces of the side
+/// z = edge carry CAD face number `topTag` (the others none).
+inline SurfacePtr QuadBox(int n, double edge, int topTag = -1) {
+    std::vector<Vec3f> points;
+    std::map<std::array<int, 3>, int> numbers;
+    auto node = [&](std::array<int, 3> g) {
+        auto [it, added] = numbers.emplace(g, int(points.size()));
+        if (added) points.emplace_back(g[0] * edge / n, g[1] * edge / n, g[2] * edge / n);
+        return it->second;
+    };
+    std::vector<FaceNodes> faces;
+    std::vector<int> tags;
+    for (int a = 0; a < 3; ++a)
+        for (int side : {0, n})
+            for (int u = 0; u < n; ++u)
+                for (int v = 0; v < n; ++v) {
+                    // Axes b, c follow a cyclically: e_b x e_c = e_a points out of the side at n.
+                    const int b = (a + 1) % 3, c = (a + 2) % 3;
+                    auto at = [&](int du, int dv) {
+                        std::array<int, 3> g{};
+                        g[size_t(a)] = side;
+                        g[size_t(b)] = u + du;
+                        g[size_t(c)] = v + dv;
+                        return node(g);
+                    };
+                    FaceNodes q = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+                    if (side == 0) std::reverse(q.begin(), q.end());
+                    faces.push_back(q);
+                    tags.push_back(a == 2 && side == n ? topTag : -1);
+                }
+    SurfacePtr s = fixtures::MakeSurface(points, faces);
+    for (size_t i = 0; i < tags.size(); ++i) s->m_FaceArray[i]->m_CadFaceTag = tags[i];
+    return s;
+}
+
+/// The signed volume of every cell in the cell tables' convention (positive for a valid
+/// cell), kind by kind: tetrahedra, pyramids, prisms, hexahedra.
+inline std::vector<double> CellVolumes(const CSolidDataNew& s) {
+    std::vector<double> v;
+    const auto& p = *s.m_VertexDataVector;
+    const auto add = [&](const auto& cells, int corners) {
+        for (const auto& c : cells) {
+            Vec3f q[8];
+            for (int k = 0; k < corners; ++k) q[k] = p[size_t(c.GetNodeIndices()[k])];
+            v.push_back(trellis::TableCellVolume(q, corners));
+        }
+    };
+    add(*s.m_TetrahedralDataVector, 4);
+    add(*s.m_PyramidDataVector, 5);
+    add(*s.m_PrismDataVector, 6);
+    add(*s.m_HexahedralDataVector, 8);
+    return v;
+}
+
+/// The faces of the cells that belong to one cell only (the mesh's boundary), each as its
+/// sorted node numbers; a conforming mesh of a closed surface has exactly that surface's faces
+/// here.
+inline std::multiset<std::vector<int>> OpenCellFaces(const CSolidDataNew& s) {
+    std::map<std::vector<int>, int> count;
+    const auto add = [&](const auto& cells, int faces, auto row) {
+        for (const auto& c : cells)
+            for (int f = 0; f < faces; ++f) {
+                std::vector<int> nodes;
+                for (int k : row(f))
+                    if (k >= 0) nodes.push_back(c.GetNodeIndices()[k]);
+                std::sort(nodes.begin(), nodes.end());
+                ++count[nodes];
+            }
+    };
+    const auto rows = [](const int* r, int n) { return std::vector<int>(r, r + n); };
+    add(*s.m_TetrahedralDataVector, 4, [&](int f) { return rows(PG3Data::m_TETFaceIndex[f], 3); });
+    add(*s.m_PyramidDataVector, 5, [&](int f) { return rows(PG3Data::m_PyramidFaceIndex[f], 4); });
+    add(*s.m_PrismDataVector, 5, [&](int f) { return rows(PG3Data::m_PrisamFaceIndex[f], 4); });
+    add(*s.m_HexahedralDataVector, 6, [&](int f) { return rows(PG3Data::m_HexFaceIndex[f], 4); });
+    std::multiset<std::vector<int>> open;
+    for (const auto& [nodes, n] : count)
+        if (n == 1) open.insert(nodes);
+    return open;
+}
+
+/// The faces of the surface as sorted node positions in its node vector.
+inline std::multiset<std::vector<int>> SurfaceFaces(const CSurfaceData* s) {
+    std::map<const CVertexData*, int> index;
+    for (size_t i = 0; i < s->m_VertexArray.size(); ++i) index[s->m_VertexArray[i]] = int(i);
+    std::multiset<std::vector<int>> faces;
+    for (const CTriangleData* f : s->m_FaceArray) {
+        std::vector<int> nodes;
+        for (int k = 0; k < (f->m_bTriangle ? 3 : 4); ++k)
+            nodes.push_back(index.at(f->m_Vertex[k]));
+        std::sort(nodes.begin(), nodes.end());
+        faces.insert(nodes);
+    }
+    return faces;
+}
 
 }  // namespace volume_fixtures

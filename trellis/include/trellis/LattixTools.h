@@ -18,10 +18,14 @@
 
 #include "corvane/DataModel.h"
 #include "lattix-polish/polish.h"
+#include "lattix/cell.h"
 #include "lattix/core.h"
 #include "lattix/hexa.h"
+#include "lattix/hybrid.h"
 #include "lattix/tetra.h"
 #include "trellis/LXHexaOptParameter.h"
+#include "trellis/LXHybridParameter.h"
+#include "trellis/LXPlyflowParameter.h"
 #include "trellis/LXPolishParameter.h"
 #include "trellis/LXTetraParameter.h"
 
@@ -81,6 +85,12 @@ struct CubixMessageRecord {
 /// Stores |number| mod 1000000 of every message whose number is not 0 in the record's error
 /// word (when set); later messages overwrite earlier ones. Returns 0.
 int CubixMessageCallback(lattix_message_t* message, void* userData);
+
+/// \name Get-callbacks of the boundary-layer runs (LattixTools_Hybrid.cpp)
+/// The vertex numbers (low 32 bits of the attach words) of the four nodes of quadrangle
+/// id - 1 of the CSurfaceData user data; -1 for a triangle and for a node whose number does
+/// not lead back to it through the node vector, as SurfaceTriangleVerticesCallback.
+int QuadrangleVerticesCallback(int id, int* vertices, void* userData);
 
 class CLattixTools {
 public:
@@ -218,6 +228,51 @@ public:
     /// into the cell tables' orientation. Empty when a count, vertex or cell cannot be read
     /// or a cell names a vertex outside the mesh; a tag that cannot be read counts as 0.
     static std::vector<CSolidDataNew*> TransformLattixMeshToSolidDataByTag(lattix_mesh_t* mesh);
+
+    /// \name Hybrid boundary-layer meshing (LattixTools_Hybrid.cpp)
+    /// Layers of prisms (on triangles) and hexahedra (on quadrangles) grown inward from the
+    /// closed surface, around the core the record asks for. When the surface's normal-check
+    /// flag is set, its faces are first turned to agree with a tetrahedral skin
+    /// (CheckTriMeshNormalByTetra) and all of them are handed over as triangles. While the run
+    /// lasts each face's attach word holds its CAD face number (1 when below 1), the tag the
+    /// mesher sees. Cells renumbered into the cell tables' orientation; the solid gets the
+    /// surface's domain code. The surface keeps its faces, nodes and attach words. Null for a
+    /// null surface, a parameter the mesher refuses (one log line) or a failed run.
+    static CSolidDataNew* TransformTriQuadrangleToHybrid(CSurfaceData* surface,
+                                                         CLXHybridParameter parameter);
+    /// A family mesh over the face sets: vertices of slot 0, triangles with tags of slot 1
+    /// and quadrangles with tags of slot 2 (each when set), as get-callbacks. Null for a null
+    /// context, an empty vector or a refused registration.
+    static lattix_mesh_t* BuildLattixTriQuadMesh(lattix_context_t* context,
+                                                 std::vector<CSurfaceData*>& faceSets);
+    /// Sends the record: the seven first parameters, the per-tag heights when the size mode
+    /// is exactly "local", the imprinting and snapping tags under their flags, then the
+    /// others (maxThreads overwritten first). Returns the first non-zero status, else 0.
+    static int SetHybridParameter(lattix_hybrid_session_t* session, CLXHybridParameter& parameter);
+
+    /// \name Second boundary-layer mesher (LattixTools_Plyflow.cpp)
+    /// The same run as TransformTriQuadrangleToHybrid through the second mesher's session;
+    /// per-face layers through a size specification. Null also for a size specification the
+    /// mesher does not make, and for an enumerated field outside its list (one log line
+    /// naming it).
+    static CSolidDataNew* TransformTriQuadrangleToPlyflow(CSurfaceData* surface,
+                                                          CLXPlyflowParameter parameter);
+    /// Sends the per-face constraints (size mode exactly "local", at least one constraint)
+    /// and the specification, then the 25 parameters (maxThreads capped at
+    /// GetLattixMaxThreadNum first). Returns the first non-zero status, else 0; an enumerated
+    /// field outside its list gives -1 and one log line naming it.
+    static int SetPlyflowParameter(lattix_cell_session_t* session,
+                                   lattix_cell_size_specification_t* specification,
+                                   CLXPlyflowParameter& parameter);
+    /// A family mesh of the surface's triangles with their tags (the face attach words), as
+    /// get-callbacks; null for a null context or surface or a refused registration.
+    static lattix_mesh_t* BuildLattixTriangleMesh(lattix_context_t* context, CSurfaceData* surface);
+    /// The program form: the surface written as a GMF text mesh under a claimed work name and
+    /// meshed by CDataProjectSolidTool::ExecutePlyflow; the cell counts go to the log. The
+    /// solid as the program run made it (domain code not set), or null. The surface keeps its
+    /// faces, nodes and attach words.
+    static CSolidDataNew* TransformTriQuadrangleToPlyflow_Execute(CSurfaceData* surface,
+                                                                  CLXPlyflowParameter parameter);
 
     // Capability sections are added above this line, one per source file.
 };

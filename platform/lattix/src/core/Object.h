@@ -23,6 +23,9 @@ enum class ObjectKind : std::uint32_t {
     SizemapCreator = 0x4c58430a,
     CleanerSession = 0x4c58430b,
     HexaSession = 0x4c58430c,
+    HybridSession = 0x4c58430d,
+    CellSession = 0x4c58430e,
+    CellSizeSpecification = 0x4c58430f,
 };
 
 struct ObjectHeader {

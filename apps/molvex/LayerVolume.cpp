@@ -1,0 +1,273 @@
+#include "LayerVolume.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OutputSet.h"
+#include "TerminalView.h"
+#include "VolumeShared.h"
+#include "trellis/CellVolume.h"
+#include "trellis/DataProjectSolidTool.h"
+#include "trellis/LattixTools.h"
+#include "trellis/SolidMesh.h"
+
+const char kLayerVolumeUsage[] =
+    "usage: molvex volume SURFACE --cells layers [--layers N] [--first-height MM] "
+    "[--progression G] [--layer-mesher hybrid|cell] [--program] [--gradation G] [-o DIR] "
+    "[--yes|--no]\n"
+    "       molvex volume SURFACE --cells extrude --first-height MM [-o DIR] [--yes|--no]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace molvex_volume;
+
+struct LayerOptions {
+    std::string surface;
+    std::string folder = ".";
+    bool extrude = false;
+    int layers = 3;
+    double firstHeight = 0;  // millimetres; 0: a tenth of the mean triangle side
+    double progression = 1.2;
+    double gradation = 1.05;
+    bool cellMesher = false;
+    bool program = false;
+    bool answerYes = false;
+};
+
+// The number in text when it is one whole number within [low, high]; false otherwise.
+bool ReadNumber(const char* text, double low, double high, bool lowOpen, double* value) {
+    char* end = nullptr;
+    const double x = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(x) || x > high || x < low ||
+        (lowOpen && x == low))
+        return false;
+    *value = x;
+    return true;
+}
+
+// Parses the arguments; false (with a message printed) for a wrong one.
+bool ParseOptions(int argc, char** argv, LayerOptions& o) {
+    bool heightGiven = false;
+    const auto refuse = [](const char* what) {
+        std::fprintf(stderr, "molvex volume: %s\n", what);
+        return false;
+    };
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double x = 0;
+        if (arg == "--cells" && hasValue) {
+            o.extrude = std::strcmp(argv[++i], "extrude") == 0;
+        } else if (arg == "-o" && hasValue) {
+            o.folder = argv[++i];
+        } else if (arg == "--layers" && hasValue) {
+            if (!ReadNumber(argv[++i], 1, 50, false, &x) || x != std::floor(x))
+                return refuse("the number of layers must be a whole number from 1 to 50");
+            o.layers = int(x);
+        } else if (arg == "--first-height" && hasValue) {
+            if (!ReadNumber(argv[++i], 0, 1e6, true, &o.firstHeight))
+                return refuse("the first layer's height must be a number of millimetres above 0");
+            heightGiven = true;
+        } else if (arg == "--progression" && hasValue) {
+            if (!ReadNumber(argv[++i], 1, 3, false, &o.progression))
+                return refuse("the progression must be a number from 1 to 3");
+        } else if (arg == "--gradation" && hasValue) {
+            if (!ReadNumber(argv[++i], 1, 1e6, false, &o.gradation))
+                return refuse("the gradation must be a number >= 1");
+        } else if (arg == "--layer-mesher" && hasValue) {
+            const std::string mesher = argv[++i];
+            if (mesher != "hybrid" && mesher != "cell")
+                return refuse("the layer mesher must be hybrid or cell");
+            o.cellMesher = mesher == "cell";
+        } else if (arg == "--program") {
+            // The hybrid mesher has no program: the cell mesher's runs.
+            o.program = o.cellMesher = true;
+        } else if (arg == "--yes" || arg == "--no") {
+            o.answerYes = arg == "--yes";
+        } else if (!arg.empty() && arg[0] != '-' && o.surface.empty()) {
+            o.surface = arg;
+        } else {
+            std::fprintf(stderr, "%s", kLayerVolumeUsage);
+            return false;
+        }
+    }
+    if (o.surface.empty() || (o.extrude && !heightGiven)) {
+        std::fprintf(stderr, "%s", kLayerVolumeUsage);
+        return false;
+    }
+    return true;
+}
+
+// Mean side length of the surface's triangles.
+double MeanEdge(const CSurfaceData* surface) {
+    double sum = 0;
+    size_t count = 0;
+    for (const CTriangleData* f : surface->m_FaceArray)
+        for (int k = 0; k < 3; ++k, ++count) {
+            const Vec3f d = f->m_Vertex[k]->m_Position - f->m_Vertex[(k + 1) % 3]->m_Position;
+            sum += std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        }
+    return count == 0 ? 0 : sum / double(count);
+}
+
+// The hybrid mesher's record: global heights, a tetrahedral core, collisions lowered.
+CLXHybridParameter HybridParameter(const LayerOptions& o) {
+    CLXHybridParameter p{};
+    p.boundaryLayerGeometricProgression = o.progression;
+    p.boundaryLayerGlobalInitialHeight = o.firstHeight;
+    p.boundaryLayerSizeMode = "global";
+    p.collisionMode = 0;
+    p.elementGeneration = 0;
+    p.gradation = o.gradation;
+    p.normalDirection = 1;
+    p.numberOfBoundaryLayers = o.layers;
+    return p;
+}
+
+// The cell mesher's record: in process one constraint per face tag; the program reads the
+// global fields.
+CLXPlyflowParameter CellParameter(const LayerOptions& o, const CSurfaceData* surface) {
+    CLXPlyflowParameter p{};
+    p.boundaryLayer = true;
+    p.boundaryLayerSizeMode = o.program ? "global" : "local";
+    p.boundaryLayerNumber = p.boundaryLayerNumberMax = o.layers;
+    p.boundaryLayerInitialHeight = o.firstHeight;
+    p.boundaryLayerProgression = o.progression;
+    p.gradation = o.gradation;
+    std::set<int32_t> tags;
+    for (const CTriangleData* f : surface->m_FaceArray) tags.insert(std::max(f->m_CadFaceTag, 1));
+    if (!o.program)
+        for (int32_t tag : tags)
+            p.faceLayerConstraints.push_back(
+                {tag, false, o.firstHeight, o.progression, 0.0, o.layers, 0});
+    return p;
+}
+
+// The layers of the closed surface, by the road the options choose.
+SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o) {
+    SolidPtr solid;
+    if (o.extrude) {
+        CDataProjectSolidTool::WhenProgramStart();
+        const CString base = CDataProjectSolidTool::GetExecuteName();
+        if (base.IsEmpty()) throw CommandError{"no work file name is free in the work folder"};
+        if (CDataProjectSolidTool::SaveMeshFile(surface, base) != 1) {
+            CDataProjectSolidTool::DeleteusedFile(base);
+            throw CommandError{"cannot write the extrusion program's input " + base.ToUtf8() +
+                               ".mesh"};
+        }
+        solid.reset(CDataProjectSolidTool::ExecutePressa3(base, o.firstHeight));
+        if (!solid)
+            throw CommandError{o.surface +
+                               ": the extrusion program gave no layers (they would cross the "
+                               "opposite wall, or the program failed)"};
+        return solid;
+    }
+    // A pure triangle surface is first turned to agree with its tetrahedral skin.
+    surface->m_bNormalCheck = 1;
+    if (o.program)
+        solid.reset(CLattixTools::TransformTriQuadrangleToPlyflow_Execute(
+            surface, CellParameter(o, surface)));
+    else if (o.cellMesher)
+        solid.reset(
+            CLattixTools::TransformTriQuadrangleToPlyflow(surface, CellParameter(o, surface)));
+    else
+        solid.reset(CLattixTools::TransformTriQuadrangleToHybrid(surface, HybridParameter(o)));
+    if (!solid) {
+        std::string reason;
+        CLattixTools::GetLastLattixError(&reason);
+        throw CommandError{o.surface + ": the boundary-layer mesher gave no mesh" +
+                           (reason.empty() || o.program ? std::string() : ": " + reason)};
+    }
+    return solid;
+}
+
+// Cells of every kind whose signed volume in the tables' convention is not positive.
+size_t NonPositiveCells(const CSolidDataNew& solid) {
+    size_t count = 0;
+    const auto& nodes = *solid.m_VertexDataVector;
+    const auto check = [&](const auto& cells, int corners) {
+        for (const auto& cell : cells) {
+            Vec3f p[8];
+            for (int k = 0; k < corners; ++k) p[k] = nodes[size_t(cell.GetNodeIndices()[k])];
+            count += trellis::TableCellVolume(p, corners) > 0 ? 0 : 1;
+        }
+    };
+    check(*solid.m_TetrahedralDataVector, 4);
+    check(*solid.m_PyramidDataVector, 5);
+    check(*solid.m_PrismDataVector, 6);
+    check(*solid.m_HexahedralDataVector, 8);
+    return count;
+}
+
+int Run(LayerOptions options) {
+    CTerminalView view(stderr, options.answerYes);
+    view.Install();
+    // 1. The surface read, cleaned and checked closed.
+    view.Hold();
+    SurfacePtr surface = ReadSurface(options.surface);
+    view.Release(true);
+    CleanSurface(surface.get());
+    CheckClosed(surface.get(), options.surface);
+    if (options.firstHeight == 0) options.firstHeight = 0.1 * MeanEdge(surface.get());
+    // 2. The output folder, refused before meshing when it cannot take the files.
+    std::error_code ec;
+    fs::create_directories(options.folder, ec);
+    if (!fs::is_directory(options.folder))
+        throw CommandError{"cannot create the output folder " + options.folder};
+    const std::string name = fs::path(options.surface).stem().string();
+    COutputSet files(options.folder);
+    for (const char* ext : kVolumeFiles) {
+        const std::string why = files.Blocked(name + ext);
+        if (!why.empty())
+            throw CommandError{"cannot write " + files.Target(name + ext) + ": " + why};
+        if (fs::equivalent(files.Target(name + ext), options.surface, ec))
+            throw CommandError{"cannot write " + files.Target(name + ext) +
+                               ": it is the surface being meshed; choose another folder with -o"};
+    }
+    // 3. The mesh.
+    view.Hold();
+    SolidPtr mesh;
+    try {
+        mesh = MeshLayers(surface.get(), options);
+    } catch (const CommandError&) {
+        view.Release(false);
+        throw;
+    }
+    view.Release(true);
+    if (mesh->m_PrismDataVector->empty() && mesh->m_HexahedralDataVector->empty())
+        throw CommandError{options.surface + ": the mesh holds no layer cell"};
+    // 4. The files, then the summary.
+    WriteVolumeFiles(mesh.get(), name, files);
+    std::printf(
+        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in 1 domains\n",
+        name.c_str(), mesh->m_VertexDataVector->size(), mesh->m_PrismDataVector->size(),
+        mesh->m_TetrahedralDataVector->size(), mesh->m_PyramidDataVector->size(),
+        mesh->m_HexahedralDataVector->size());
+    PrintQuality(SummariseQuality(mesh.get()));
+    std::printf("cells with non-positive volume: %zu\n", NonPositiveCells(*mesh));
+    std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
+                files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunLayerVolumeCommand(int argc, char** argv) {
+    LayerOptions options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    try {
+        return Run(options);
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "molvex volume: %s\n", error.message.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "molvex volume: %s\n", error.what());
+    }
+    return 1;
+}
