@@ -59,7 +59,9 @@ TEST_F(JunctionTest, RightAngleNodesArePlacedOnTheirEnds) {
         for (int k = 0; k < 3; ++k) {
             const VolumeLines_Vexel& rec = WorkingVolumeLineTable[k];
             EXPECT_TRUE(rec.EndSurfaceBuilt[0]) << c.name << k;
-            if (k > 0) EXPECT_TRUE(rec.EndSurfaces[0].IsNull()) << c.name << k;
+            if (k > 0) {
+                EXPECT_TRUE(rec.EndSurfaces[0].IsNull()) << c.name << k;
+            }
             const gp_Vec d(gp_Vec(rec.EndPoint.x, rec.EndPoint.y, rec.EndPoint.z).Normalized());
             EXPECT_LT(WireCentre(rec.TrimSectionWires[0]).Distance(gp_Pnt(d.XYZ() * 5.5)), 1e-6)
                 << c.name << " end " << k;
