@@ -37,6 +37,11 @@ int analar(WorkMesh* mesh, double c, int* status);
 /// The same in the anisotropic metric (the mesh must have metrics).
 int analar_a(WorkMesh* mesh, double c, int* status);
 
+/// The longest non-frozen side of the live triangles in the isotropic size map (metric: in
+/// the anisotropic metric); +infinity when a length is not a number. An analysis whose
+/// long_edge_ratio is at least this splits nothing.
+double longest_side(const WorkMesh* mesh, bool metric);
+
 /// \name Splitters
 /// Isotropic: 1, or 0 after an error (4002 "TRIANGLE" when the triangle array is nearly
 /// full; a failed cut's own code). A cut that leaves a flat piece (warning 4006) is counted

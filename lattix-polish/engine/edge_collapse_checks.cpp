@@ -295,25 +295,83 @@ int ridge_collapse_check(WorkMesh* mesh, int t, int i, int k) {
                                                                                               : 0;
 }
 
+namespace {
+
+// The metric check's length test of a new edge of relative length lambda, L the collapsed
+// edge's: too short against the edge that goes, or too long for it to pay.
+bool new_edge_length_refused(double lambda, double L) {
+    return lambda < 1.01 * L || (lambda > metric_edge_long && lambda * L > 1.0);
+}
+
+// The vertex across side s of t, or 0 where no single triangle lies there.
+int across(const WorkMesh* mesh, const WorkTriangle& T, int s) {
+    if (T.adj[s] == 0 || (T.edge_flags[s] & FLAG_NON_MANIFOLD)) return 0;
+    return mesh->triangles[T.adj[s]].v[T.adj_edge[s]];
+}
+
+// Whether the metric check is sure to refuse x = t.v[i] onto q = t.v[i+2] from what the
+// neighbours of the two deleted triangles show. Every vertex of x's ring but q is a corner of
+// a surviving triangle, so q must stay within the longest length of m, of the other deleted
+// triangle's far corner D, of E across x's side from m and of F across x's side from D; E
+// and F lie strictly between m and D, so (q, E) and (q, F) are new edges and must pass the
+// length test too. Most edges offered in the metric phase fail here, and this spares them
+// the walk round x.
+bool new_edge_refused(const WorkMesh* mesh, int t, int i, double L) {
+    const WorkTriangle& T = mesh->triangles[t];
+    const int x = T.v[i], q = T.v[prev3(i)], m = T.v[next3(i)];
+    const int d = across(mesh, T, next3(i));  // across (q, x)
+    if (d == 0 || d == m || d == q || d == x) return false;
+    const double hmax2 = internal::metric_max_length2();
+    double pq[3], p[3];
+    internal::point_of(mesh->vertices[q], pq);
+    const auto too_far = [&](int v) {
+        internal::point_of(mesh->vertices[v], p);
+        return distance2(pq, p) >= hmax2;
+    };
+    if (too_far(m) || too_far(d)) return true;
+    const auto refused = [&](int e) {
+        if (e == 0 || e == d || e == q || e == x || e == m) return false;
+        return too_far(e) || new_edge_length_refused(internal::relative_length(mesh, e, q), L);
+    };
+    if (refused(across(mesh, T, prev3(i)))) return true;  // across (x, m)
+    const WorkTriangle& T2 = mesh->triangles[T.adj[next3(i)]];
+    const int j = T.adj_edge[next3(i)];
+    const int at_q = T2.v[next3(j)] == q ? next3(j) : prev3(j);
+    return T2.v[at_q] == q && refused(across(mesh, T2, at_q));  // across (x, D)
+}
+
+}  // namespace
+
 int collapse_check_metric(WorkMesh* mesh, int t, int i, double L, VertexBall* ball,
                           CollapseWorkspace* ws) {
+    if (new_edge_refused(mesh, t, i, L)) return 0;
     const Collapse c(mesh, t, i);
     // 1-3. Ball and flags.
     if (!closed_ball_opening(c, ball, false)) return 0;
     const int count = ball->count;
-    // 4. Thresholds.
+    // 4. Lengths of every surviving triangle first: they refuse most collapses and need
+    // neither normals nor the hash.
+    const double hmax2 = internal::metric_max_length2();
+    for (int k = 3; k <= count; ++k) {
+        const WorkTriangle& T = c.tri(ball->triangle[k]);
+        const int l = ball->vertex_index[k], e1 = T.v[next3(l)];
+        double p1[3], p2[3];
+        const double l1 = distance2(c.pq, c.point(e1, p1));
+        if (l1 == 0.0 || l1 >= hmax2 || distance2(c.pq, c.point(T.v[prev3(l)], p2)) >= hmax2)
+            return 0;
+        if (k > 3 && new_edge_length_refused(internal::relative_length(mesh, e1, c.q), L)) return 0;
+    }
+    // 5. Thresholds.
     const double cap = engine_options.geom_approx_cos;
     const double q_floor = engine_constants.split_ratio * lowest_quality(mesh, ball);
     const double gq = std::min(c.nq->cone, cap) - 1e-6;
     const double c_qm = std::min(COS_45, dot(c.nq->n, c.nm->n));
-    const double hmax2 = internal::metric_max_length2();
     const bool iso = (engine_options.mode_bits & MODE_ISOTROPIC) || mesh->metrics == nullptr;
-    // 5. Every surviving triangle.
+    // 6. Every surviving triangle.
     for (int k = 3; k <= count; ++k) {
         const Position p(c, ball, k);
         if (k > 3 && edge_hash_find(c.q, p.e1)) return 0;
         const double l1 = distance2(c.pq, p.p1), l2 = distance2(c.pq, p.p2);
-        if (l1 == 0.0 || l1 >= hmax2 || l2 >= hmax2) return 0;
         double* mk = ws->normal[k];
         double area = 0.0;
         if (!internal::unit_normal(c.pq, p.p1, p.p2, mk, &area)) return 0;
@@ -326,10 +384,6 @@ int collapse_check_metric(WorkMesh* mesh, int t, int i, double L, VertexBall* ba
         }
         const double qe1 = dot(c.nq->n, p.n1->n);
         if (qe1 < std::min(COS_45, dot(p.n1->n, c.nm->n)) || qe1 < c_qm) return 0;
-        if (k > 3) {
-            const double lambda = internal::relative_length(mesh, p.e1, c.q);
-            if (lambda < 1.01 * L || (lambda > metric_edge_long && lambda * L > 1.0)) return 0;
-        }
         if (mesh->dimension == 3) {
             double d[3];
             sub(p.p1, c.pq, d);

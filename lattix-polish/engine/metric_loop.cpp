@@ -120,8 +120,12 @@ int split_long_edges(Loop& loop, double c) {
         marked = loop.analyse(c);
         if (loop.capacity == -1) return -1;
     }
+    // The mesh stays as it is while the search finds nothing, so its longest side tells
+    // which of the coarse analyses would find nothing, without their passes.
+    double longest = -1.0;
     while (loop.shaping == 0 && split_state.long_edge_ratio > 2.0 * loop.saved_long) {
-        marked = loop.analyse(c);
+        if (longest < 0.0) longest = longest_side(loop.mesh, !loop.isotropic);
+        marked = longest <= split_state.long_edge_ratio ? 0 : loop.analyse(c);
         if (loop.capacity == -1) return fail();
         if (marked == 0) {
             loop.divide_ratios(std::min(loop.scale, 3));

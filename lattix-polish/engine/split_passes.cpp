@@ -1,5 +1,7 @@
 // Edge analyses (which edges get a new vertex) and the splitters that cut the triangles.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/DegenerateRemoval.h"
 #include "engine/EdgeHash.h"
@@ -271,6 +273,22 @@ int analfa(WorkMesh* mesh, double c, int* status) {
         primsg(2007, 0);
     }
     return count;
+}
+
+double longest_side(const WorkMesh* mesh, bool metric) {
+    double longest = 0.0;
+    for (int t = 1; t <= mesh->triangle_count; ++t) {
+        const WorkTriangle& T = mesh->triangles[t];
+        if (!live(T)) continue;
+        for (int i = 0; i < 3; ++i) {
+            if (frozen(T, i)) continue;
+            const double l = size_map_length(mesh, T, i, metric);
+            // A length that is not a number passes the analysis' test, as an over-long one.
+            if (std::isnan(l)) return std::numeric_limits<double>::infinity();
+            longest = std::max(longest, l);
+        }
+    }
+    return longest;
 }
 
 int analar(WorkMesh* mesh, double c, int* status) {

@@ -150,6 +150,39 @@ TEST_F(PolishEdgeCollapse, MetricCollapseMayLengthenEdgesToTheLongRatioOfMaxSize
     }
 }
 
+// The sizes of the metric loop judge every new edge of q: a vertex of x's ring with a tiny
+// size refuses the collapse, except the two that q already joins (t's third corner and the
+// other deleted triangle's); a tiny size on the ring beyond changes nothing.
+TEST_F(PolishEdgeCollapse, MetricCheckJudgesEveryNewEdgeAndNoOther) {
+    flat_grid(6);
+    int i = 0;
+    const int t = triangle_at(X, &i);
+    const int q = mesh->triangles[t].v[(i + 2) % 3];
+    ASSERT_EQ(metric_check(mesh, t, i, &ball, &ws), 1);
+    std::vector<int> ring;
+    for (int k = 1; k <= ball.count; ++k)
+        for (int v : mesh->triangles[ball.triangle[k]].v)
+            if (v != X && v != q && std::find(ring.begin(), ring.end(), v) == ring.end())
+                ring.push_back(v);
+    ASSERT_EQ(ring.size(), 5u);
+    std::vector<int> joined;  // the ring vertices that already share an edge with q
+    for (int k : {1, 2})
+        for (int v : mesh->triangles[ball.triangle[k]].v)
+            if (v != X && v != q) joined.push_back(v);
+    for (int v = 1; v <= mesh->vertex_count; ++v) {
+        const polish::WorkVertex& p = mesh->vertices[v];  // X is (3, 3)
+        if (v == X || v == q || std::hypot(p.x - 3.0, p.y - 3.0) > 2.9) continue;
+        const bool in_ring = std::find(ring.begin(), ring.end(), v) != ring.end();
+        const bool new_edge = in_ring && std::find(joined.begin(), joined.end(), v) == joined.end();
+        SCOPED_TRACE(std::string(in_ring ? (new_edge ? "new edge to " : "edge of q to ")
+                                         : "beyond the ring: ") +
+                     std::to_string(v));
+        flat_grid(6);
+        mesh->vertices[v].size = 0.02;
+        EXPECT_EQ(metric_check(mesh, t, i, &ball, &ws), new_edge ? 0 : 1);
+    }
+}
+
 TEST_F(PolishEdgeCollapse, SpecialVerticesStay) {
     struct Case {
         const char* name;

@@ -159,6 +159,33 @@ TEST_F(PolishSplitPasses, FrozenEdgeIsNeverSplit) {
     EXPECT_TRUE(diagonal_kept);
 }
 
+// The longest side is the bound of the analyses: at that ratio they split nothing, just
+// under it they split that side. A frozen side does not count, as the analyses never split it;
+// a length that is not a number counts as over every ratio, as the analyses split it.
+TEST_F(PolishSplitPasses, LongestSideBoundsTheAnalyses) {
+    struct Case {
+        const char* what;
+        bool frozen_diagonal;
+        int under_longest;  // vertices made just under the longest side
+    };
+    for (const Case& c : {Case{"plain", false, 1}, Case{"frozen diagonal", true, 4}}) {
+        SCOPED_TRACE(c.what);
+        for (const double below : {0.0, 1e-9}) {
+            square(0.5);
+            if (c.frozen_diagonal) flag_edge(2, 3, polish::FLAG_REQUIRED);
+            const double longest = polish::longest_side(mesh, false);
+            EXPECT_GT(longest, c.frozen_diagonal ? 1.9 : 2.8);
+            split_state.long_edge_ratio = longest * (1.0 - below);
+            int status = -9;
+            EXPECT_EQ(polish::analar(mesh, 0.5, &status), below > 0 ? c.under_longest : 0);
+            EXPECT_EQ(status, 0);
+        }
+    }
+    square(0.5);
+    mesh->vertices[2].size = std::nan("");
+    EXPECT_TRUE(std::isinf(polish::longest_side(mesh, false)));
+}
+
 TEST_F(PolishSplitPasses, ClosureNeverLeavesAVertexWithoutTriangles) {
     // One triangle with legs 2 along x and y; max_size 1 selects it. Vertices 1 and 2 have
     // large sizes, so side (1, 2) is short in the size map and skipped by the selection; the
