@@ -152,6 +152,8 @@ bool sameEnds(const lattix_cad_edge_t& a, const lattix_cad_edge_t& b, const Vert
 // joined.
 std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
                                  const std::set<int>& closedUp, const VertexTable& vertices,
+                                 const std::set<const lattix_cad_face_t*>& narrow,
+                                 double narrowTolerance,
                                  std::set<const lattix_cad_face_t*>* noArea) {
     std::map<int, int> onto;
     std::map<int, size_t> firstMet;
@@ -168,7 +170,8 @@ std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
             for (size_t j = 0; !partner && j < edges.size(); ++j) {
                 if (edges[i]->id == edges[j]->id || closedUp.count(edges[j]->id) != 0) continue;
                 partner = sameEnds(*edges[i], *edges[j], vertices) &&
-                          liesOn(edges[i].get(), edges[j].get(), tolerance);
+                          liesOn(edges[i].get(), edges[j].get(),
+                                 narrow.count(face.get()) != 0 ? narrowTolerance : tolerance);
                 if (partner) pairs.emplace_back(edges[i]->id, edges[j]->id);
             }
             flat = partner;
@@ -188,10 +191,12 @@ std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
 // another between the same (merged) vertices; edgesOnOthers then lets the faces beyond meet
 // along one of them. Returns the edges closed up. Tiny edges elsewhere are kept: closing them
 // up would only squeeze the faces around them.
-std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTable& vertices) {
+std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTable& vertices,
+                                 std::set<const lattix_cad_face_t*>* narrowFaces) {
     std::set<int> closedUp;
     if (!(tiny > 0.0)) return closedUp;
     constexpr int kSteps = 8;
+    constexpr double kStripLength = 5.0;
     std::map<int, bool> isTiny;  // by edge id
     for (const auto& face : cad.faces) {
         for (const auto& e : face->edges) {
@@ -206,7 +211,9 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
         if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; }))
             continue;
         const auto before = vertices.merges();
-        bool narrow = true;
+        // A face of tiny sides only is a small feature, not a strip: it is kept.
+        bool narrow =
+            std::any_of(edges.begin(), edges.end(), [&](const auto& e) { return !isTiny[e->id]; });
         for (const auto& e : edges) {
             if (!narrow || !isTiny[e->id] || !e->hasExtremities) continue;
             Vec3 a{}, b{};
@@ -215,8 +222,11 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
         }
         for (size_t i = 0; narrow && i < edges.size(); ++i) {
             if (isTiny[edges[i]->id]) continue;
+            // A strip: its long sides far longer than it is wide, else closing it up would
+            // move a small feature (a half circle across a pin) rather than a hairline.
             bool partner = false;
-            for (size_t j = 0; !partner && j < edges.size(); ++j) {
+            const bool strip = edgeLength(edges[i].get(), kSteps) >= kStripLength * tiny;
+            for (size_t j = 0; strip && !partner && j < edges.size(); ++j) {
                 if (edges[i]->id == edges[j]->id || isTiny[edges[j]->id]) continue;
                 partner = sameEnds(*edges[i], *edges[j], vertices) &&
                           liesOn(edges[i].get(), edges[j].get(), tiny);
@@ -227,6 +237,7 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
             vertices.restore(before);
             continue;
         }
+        narrowFaces->insert(face.get());
         for (const auto& e : edges)
             if (isTiny[e->id]) closedUp.insert(e->id);
     }
@@ -249,10 +260,11 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
     }
     VertexTable vertices(prep->nodes, cad, 1e-7 * diagonal);
     EdgeContext ctx{&sizes, dcad, &frames, diagonal};
-    prep->closedUp = closeUpNarrowFaces(cad, sizes.tinyLength(), vertices);
+    std::set<const lattix_cad_face_t*> narrow;
+    prep->closedUp = closeUpNarrowFaces(cad, sizes.tinyLength(), vertices, &narrow);
     const std::set<int>& closedUp = prep->closedUp;
-    std::map<int, int> onto = edgesOnOthers(cad, std::max(1e-6 * diagonal, sizes.tinyLength()),
-                                            closedUp, vertices, &prep->noArea);
+    std::map<int, int> onto = edgesOnOthers(cad, 1e-6 * diagonal, closedUp, vertices, narrow,
+                                            sizes.tinyLength(), &prep->noArea);
     std::set<int> failedEdges;
     for (int id : order) {
         if (onto.count(id) != 0) continue;

@@ -234,7 +234,7 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     if (parameters.physicalMode != SizeMode::None) {
         features_ =
             FeatureIndex(featureSizes(cad, global_, std::max(global_ * kFeatureFloor, minimum_),
-                                      std::max(global_ * kNoWidth, tiny_)),
+                                      global_ * kNoWidth),
                          std::max(growth_, kLeastFeatureGrowth), global_);
     }
 }
