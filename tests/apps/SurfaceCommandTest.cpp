@@ -783,8 +783,10 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
 // The parts written by other CAD systems that Debian installs (netgen-doc's examples and
 // freecad-common's component library), each meshed as a user would, at the default size:
 // every body written passes the check it had before it was written, and reads back sound.
-// Left out until their causes are mended: 0805_SMD, 2512_SMD and MSOP_10 (faces of one body
-// cutting each other), SOT_96 (open edges) and SOD_323 (both).
+// 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
+// (meshed as they are, their neighbours cut each other). Left out until their causes are
+// mended: SOT_96 (open edges along a narrow cone face) and SOD_323 (open and non-manifold
+// edges).
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
@@ -824,7 +826,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "/usr/share/freecad/Mod/Idf/Idflibs/TSM_104_01_L_DV_A.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/SMC_DO_214AB.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/SOT428_DPAK.stp",
-                      "/usr/share/freecad/Mod/Idf/Idflibs/1210_SMD.stp"),
+                      "/usr/share/freecad/Mod/Idf/Idflibs/1210_SMD.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/0805_SMD.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/2512_SMD.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/MSOP_10.stp"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name = fs::path(info.param).stem().string();
         for (char& c : name)

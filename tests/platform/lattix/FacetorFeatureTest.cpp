@@ -16,9 +16,13 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
+#include <cmath>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
@@ -162,6 +166,65 @@ TEST_F(FacetorFeatures, FaceOfNoAreaIsReportedAndTheFacesBeyondItStayJoined) {
     std::set<std::pair<int, int>> segments;
     for (const auto& e : m.edges) {
         EXPECT_TRUE(segments.insert(std::minmax(e[0], e[1])).second) << e[0] << "-" << e[1];
+    }
+}
+
+// A block 10 long over the profile (y, z), which has one side 0.01 long: the face along it is
+// 0.01 wide and 10 long, and each end face has a side 0.01 long.
+TopoDS_Shape blockOverProfile(const std::vector<std::pair<double, double>>& profile) {
+    BRepBuilderAPI_MakePolygon outline;
+    for (const auto& [y, z] : profile) outline.Add(gp_Pnt(0, y, z));
+    outline.Close();
+    TopoDS_Face end = BRepBuilderAPI_MakeFace(outline.Wire(), true);
+    return BRepPrimAPI_MakePrism(end, gp_Vec(10, 0, 0)).Shape();
+}
+
+struct NarrowFaceCase {
+    const char* name;
+    std::vector<std::pair<double, double>> profile;
+    std::array<double, 2> narrowSide;  // (y, z) of the middle of the narrow face
+    double volume;
+};
+
+// With tiny edges removed, a face far narrower than the smallest size is closed up: its two
+// long sides become one, the faces beyond meet there, and no sliver is made along it; without,
+// the narrow face is meshed as it is, with slivers.
+TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo) {
+    const NarrowFaceCase cases[] = {
+        // The top steps up halfway across (the ends' corner at the foot of the step is reflex).
+        {"step", {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.01}, {0, 5.01}}, {5, 5.005}, 500.5},
+        // One top edge is chamfered.
+        {"chamfer", {{0, 0}, {10, 0}, {10, 4.99}, {9.99, 5}, {0, 5}}, {9.995, 4.995}, 500.0}};
+    for (const NarrowFaceCase& c : cases) {
+        std::map<std::string, double> smallest;
+        for (const char* removeTiny : {"yes", "no"}) {
+            SCOPED_TRACE(std::string(c.name) + ", remove_tiny_edges " + removeTiny);
+            OccCad cad(context_, blockOverProfile(c.profile));
+            TriangleMesh m;
+            ASSERT_LE(meshCad(context_, cad.cad(),
+                              {{"global_physical_size", "1"},
+                               {"physical_size_mode", "global"},
+                               {"size_min", "0.25"},
+                               {"remove_tiny_edges", removeTiny}},
+                              &m),
+                      1);
+            EXPECT_EQ(m.closedProblem(), "");
+            EXPECT_NEAR(m.volume(), c.volume, 0.1);
+            size_t onNarrowFace = 0;
+            for (const auto& t : m.triangles) {
+                std::array<double, 3> centre{};
+                for (int v : t)
+                    for (int k = 0; k < 3; ++k)
+                        centre[k] += m.points[static_cast<size_t>(v)][k] / 3;
+                onNarrowFace +=
+                    std::hypot(centre[1] - c.narrowSide[0], centre[2] - c.narrowSide[1]) < 0.006;
+            }
+            EXPECT_EQ(onNarrowFace == 0, std::string(removeTiny) == "yes") << onNarrowFace;
+            const std::vector<double> angles = m.minAngles();
+            smallest[removeTiny] = *std::min_element(angles.begin(), angles.end());
+        }
+        EXPECT_GT(smallest["yes"], 3.0) << c.name;
+        EXPECT_LT(smallest["no"], 2.0) << c.name;
     }
 }
 

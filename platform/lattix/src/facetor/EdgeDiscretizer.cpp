@@ -133,6 +133,41 @@ int VertexTable::add(const Vec3& xyz, int tag) {
     return static_cast<int>(nodes_.size()) - 1;
 }
 
+int VertexTable::representative(int id) const {
+    for (auto found = mergedInto_.find(id); found != mergedInto_.end();
+         found = mergedInto_.find(id))
+        id = found->second;
+    return id;
+}
+
+bool VertexTable::merge(int a, const Vec3& atA, int b, const Vec3& atB, double tolerance) {
+    auto placeOf = [this](int id, const Vec3& given) {
+        auto merged = mergedAt_.find(id);
+        if (merged != mergedAt_.end()) return merged->second;
+        auto declared = cad_.vertices->find(id);
+        return declared != cad_.vertices->end() ? declared->second : given;
+    };
+    a = representative(a);
+    b = representative(b);
+    if (a == b) return true;
+    const Vec3 pa = placeOf(a, atA);
+    if (distance(pa, placeOf(b, atB)) > tolerance) return false;
+    mergedInto_[b] = a;
+    mergedAt_[a] = pa;
+    return true;
+}
+
+std::map<int, int> VertexTable::mergedNodes() const {
+    std::map<int, int> out;
+    for (const auto& [id, into] : mergedInto_) {
+        auto from = byVertexId_.find(id);
+        auto to = byVertexId_.find(representative(into));
+        if (from != byVertexId_.end() && to != byVertexId_.end() && from->second != to->second)
+            out.emplace(from->second, to->second);
+    }
+    return out;
+}
+
 int VertexTable::endVertex(const lattix_cad_edge_t* use, int end, const Vec3& xyz) {
     if (use->hasExtremities) {
         int id = use->extremities[end];
@@ -482,6 +517,26 @@ double nearestParameter(const lattix_cad_edge_t* use, const Vec3& p) {
 
 }  // namespace
 
+double edgeLength(const lattix_cad_edge_t* use, int steps) {
+    std::vector<Vec3> line;
+    if (!polylineOf(use, steps, &line)) return -1.0;
+    double length = 0.0;
+    for (size_t i = 1; i < line.size(); ++i) length += distance(line[i - 1], line[i]);
+    return length;
+}
+
+bool discretizeAsOneSegment(const lattix_cad_edge_t* reference, VertexTable& vertices,
+                            EdgeDiscretization* out) {
+    Vec3 a{}, b{};
+    if (!evalEdgePoint(reference, reference->tmin, &a) ||
+        !evalEdgePoint(reference, reference->tmax, &b))
+        return false;
+    out->reference = reference;
+    out->t = {reference->tmin, reference->tmax};
+    out->nodes = {vertices.endVertex(reference, 0, a), vertices.endVertex(reference, 1, b)};
+    return true;
+}
+
 bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance) {
     constexpr int kSteps = 16;
     std::vector<Vec3> pa, pb;
@@ -490,8 +545,8 @@ bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double toler
 }
 
 bool discretizeOnto(const std::vector<const lattix_cad_edge_t*>& uses,
-                    const EdgeDiscretization& onto, const std::vector<MeshNode>& nodes,
-                    EdgeDiscretization* out) {
+                    const EdgeDiscretization& onto, const std::vector<MeshNode>& nodes, int first,
+                    int last, EdgeDiscretization* out) {
     const lattix_cad_edge_t* reference = uses.front();
     std::vector<std::pair<double, int>> placed;
     for (size_t i = 0; i < onto.nodes.size(); ++i) {
@@ -504,6 +559,8 @@ bool discretizeOnto(const std::vector<const lattix_cad_edge_t*>& uses,
     if (reversed) std::reverse(placed.begin(), placed.end());
     placed.front().first = reference->tmin;
     placed.back().first = reference->tmax;
+    if (first >= 0) placed.front().second = first;
+    if (last >= 0) placed.back().second = last;
     out->reference = reference;
     out->degenerate = onto.degenerate;
     for (size_t i = 0; i < placed.size(); ++i) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "facetor/FaceTriangulator.h"
@@ -20,12 +21,30 @@ public:
     int endVertex(const lattix_cad_edge_t* use, int end, const Vec3& xyz);
     /// A new vertex.
     int add(const Vec3& xyz, int tag);
+    /// Makes CAD vertices a and b, at atA and atB unless declared, one vertex (at the place of
+    /// the first of their groups) when their groups' places lie within tolerance; true when
+    /// they are one. The faces are triangulated with each at its own place; mergedNodes then
+    /// says which mesh vertices become one.
+    bool merge(int a, const Vec3& atA, int b, const Vec3& atB, double tolerance);
+    /// The merges made so far, to go back to with restore.
+    std::pair<std::map<int, int>, std::map<int, Vec3>> merges() const {
+        return {mergedInto_, mergedAt_};
+    }
+    void restore(const std::pair<std::map<int, int>, std::map<int, Vec3>>& merges) {
+        std::tie(mergedInto_, mergedAt_) = merges;
+    }
+    /// The CAD vertex id standing for id (itself unless merged).
+    int representative(int id) const;
+    /// The mesh vertex each merged CAD vertex's vertex becomes (that of its group's first).
+    std::map<int, int> mergedNodes() const;
 
 private:
     std::vector<MeshNode>& nodes_;
     const lattix_cad_t& cad_;
     double tolerance_;
     std::map<int, int> byVertexId_;
+    std::map<int, int> mergedInto_;  // CAD vertex id -> the id it was merged into
+    std::map<int, Vec3> mergedAt_;   // the place of each group merged into
     std::map<int, int> byClosedEdge_;
     std::vector<int> looseEnds_;
 };
@@ -44,16 +63,26 @@ struct EdgeContext {
 bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& context,
                     VertexTable& vertices, EdgeDiscretization* out, bool* refused);
 
+/// The length of the use's curve (a polyline of steps segments); negative when it cannot be
+/// evaluated.
+double edgeLength(const lattix_cad_edge_t* use, int steps);
+
+/// The discretisation of an edge as one segment between its end vertices; false when its ends
+/// cannot be evaluated.
+bool discretizeAsOneSegment(const lattix_cad_edge_t* reference, VertexTable& vertices,
+                            EdgeDiscretization* out);
+
 /// True when the edge uses a and b (of different edges) lie on one another: every place of
 /// each is within tolerance of the other.
 bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance);
 
 /// The discretisation of the edge whose uses are given that shares the vertices of onto, an
-/// edge lying on it: each vertex of onto at its nearest place on the edge. False when the
-/// edge's curve cannot be evaluated.
+/// edge lying on it: each vertex of onto at its nearest place on the edge; first and last,
+/// when not negative, are its own end vertices (at tmin and tmax) taken instead of onto's.
+/// False when the edge's curve cannot be evaluated.
 bool discretizeOnto(const std::vector<const lattix_cad_edge_t*>& uses,
-                    const EdgeDiscretization& onto, const std::vector<MeshNode>& nodes,
-                    EdgeDiscretization* out);
+                    const EdgeDiscretization& onto, const std::vector<MeshNode>& nodes, int first,
+                    int last, EdgeDiscretization* out);
 
 /// The chain of an edge use in its face's parameter space; false when its p-curve fails.
 bool chainOf(const lattix_cad_edge_t* use, const EdgeDiscretization& edge,

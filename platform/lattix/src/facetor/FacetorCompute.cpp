@@ -130,20 +130,30 @@ struct Preparation {
     std::vector<FaceInput> faces;               // in the CAD's face order
     std::vector<std::string> failed;            // per face: why its boundary could not be made
     std::set<const lattix_cad_face_t*> noArea;  // faces whose edges lie on one another
-    std::set<int> sharing;  // edges that took the vertices of an edge lying on them
+    std::set<int> sharing;           // edges that took the vertices of an edge lying on them
+    std::set<int> closedUp;          // tiny edges whose ends become one vertex
+    std::map<int, int> mergedNodes;  // vertex -> the vertex it becomes (of closedUp's ends)
 };
 
-// True when the two edge uses join the same two CAD vertices.
-bool sameEnds(const lattix_cad_edge_t& a, const lattix_cad_edge_t& b) {
+// True when the two edge uses join the same two CAD vertices (as merged).
+bool sameEnds(const lattix_cad_edge_t& a, const lattix_cad_edge_t& b, const VertexTable& vertices) {
     if (!a.hasExtremities || !b.hasExtremities) return false;
-    return std::minmax(a.extremities[0], a.extremities[1]) ==
-           std::minmax(b.extremities[0], b.extremities[1]);
+    auto ends = [&](const lattix_cad_edge_t& e) {
+        const int p = vertices.representative(e.extremities[0]);
+        const int q = vertices.representative(e.extremities[1]);
+        return std::make_pair(std::min(p, q), std::max(p, q));
+    };
+    return ends(a) == ends(b);
 }
 
 // The edges that lie on another edge between the same vertices, in a face whose every edge
-// does (a face of no area, listed in noArea), each with the edge whose vertices it takes (the
-// one met first): the two become one, and the faces beyond them stay joined.
+// does or is closed up (a face of no area, listed in noArea), each with the edge whose
+// vertices it takes (the one met first): the two become one, and the faces beyond them stay
+// joined.
 std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
+                                 const std::set<int>& closedUp, const VertexTable& vertices,
+                                 const std::set<const lattix_cad_face_t*>& narrow,
+                                 double narrowTolerance,
                                  std::set<const lattix_cad_face_t*>* noArea) {
     std::map<int, int> onto;
     std::map<int, size_t> firstMet;
@@ -156,11 +166,12 @@ std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
         std::vector<std::pair<int, int>> pairs;
         bool flat = true;
         for (size_t i = 0; flat && i < edges.size(); ++i) {
-            bool partner = false;
+            bool partner = closedUp.count(edges[i]->id) != 0;
             for (size_t j = 0; !partner && j < edges.size(); ++j) {
-                if (edges[i]->id == edges[j]->id) continue;
-                partner = sameEnds(*edges[i], *edges[j]) &&
-                          liesOn(edges[i].get(), edges[j].get(), tolerance);
+                if (edges[i]->id == edges[j]->id || closedUp.count(edges[j]->id) != 0) continue;
+                partner = sameEnds(*edges[i], *edges[j], vertices) &&
+                          liesOn(edges[i].get(), edges[j].get(),
+                                 narrow.count(face.get()) != 0 ? narrowTolerance : tolerance);
                 if (partner) pairs.emplace_back(edges[i]->id, edges[j]->id);
             }
             flat = partner;
@@ -173,6 +184,64 @@ std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
         }
     }
     return onto;
+}
+
+// With "remove_tiny_edges", the faces narrower than tiny: the edges of such a face no longer
+// than tiny become one vertex each (their ends merged), and every other edge of it lies on
+// another between the same (merged) vertices; edgesOnOthers then lets the faces beyond meet
+// along one of them. Returns the edges closed up. Tiny edges elsewhere are kept: closing them
+// up would only squeeze the faces around them.
+std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTable& vertices,
+                                 std::set<const lattix_cad_face_t*>* narrowFaces) {
+    std::set<int> closedUp;
+    if (!(tiny > 0.0)) return closedUp;
+    constexpr int kSteps = 8;
+    constexpr double kStripLength = 5.0;
+    std::map<int, bool> isTiny;  // by edge id
+    for (const auto& face : cad.faces) {
+        for (const auto& e : face->edges) {
+            if (isTiny.count(e->id) != 0) continue;
+            const bool closed = (e->property & LATTIX_CAD_EDGE_PROPERTY_CLOSED) != 0;
+            const double length = e->hasExtremities || closed ? edgeLength(e.get(), kSteps) : -1.0;
+            isTiny[e->id] = length >= 0.0 && length <= tiny;
+        }
+    }
+    for (const auto& face : cad.faces) {
+        const auto& edges = face->edges;
+        if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; }))
+            continue;
+        const auto before = vertices.merges();
+        // A face of tiny sides only is a small feature, not a strip: it is kept.
+        bool narrow =
+            std::any_of(edges.begin(), edges.end(), [&](const auto& e) { return !isTiny[e->id]; });
+        for (const auto& e : edges) {
+            if (!narrow || !isTiny[e->id] || !e->hasExtremities) continue;
+            Vec3 a{}, b{};
+            narrow = evalEdgePoint(e.get(), e->tmin, &a) && evalEdgePoint(e.get(), e->tmax, &b) &&
+                     vertices.merge(e->extremities[0], a, e->extremities[1], b, tiny);
+        }
+        for (size_t i = 0; narrow && i < edges.size(); ++i) {
+            if (isTiny[edges[i]->id]) continue;
+            // A strip: its long sides far longer than it is wide, else closing it up would
+            // move a small feature (a half circle across a pin) rather than a hairline.
+            bool partner = false;
+            const bool strip = edgeLength(edges[i].get(), kSteps) >= kStripLength * tiny;
+            for (size_t j = 0; strip && !partner && j < edges.size(); ++j) {
+                if (edges[i]->id == edges[j]->id || isTiny[edges[j]->id]) continue;
+                partner = sameEnds(*edges[i], *edges[j], vertices) &&
+                          liesOn(edges[i].get(), edges[j].get(), tiny);
+            }
+            narrow = partner;
+        }
+        if (!narrow) {
+            vertices.restore(before);
+            continue;
+        }
+        narrowFaces->insert(face.get());
+        for (const auto& e : edges)
+            if (isTiny[e->id]) closedUp.insert(e->id);
+    }
+    return closedUp;
 }
 
 // Discretises every edge id and builds each face's boundary chains and required points.
@@ -191,13 +260,19 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
     }
     VertexTable vertices(prep->nodes, cad, 1e-7 * diagonal);
     EdgeContext ctx{&sizes, dcad, &frames, diagonal};
-    std::map<int, int> onto = edgesOnOthers(cad, 1e-6 * diagonal, &prep->noArea);
+    std::set<const lattix_cad_face_t*> narrow;
+    prep->closedUp = closeUpNarrowFaces(cad, sizes.tinyLength(), vertices, &narrow);
+    const std::set<int>& closedUp = prep->closedUp;
+    std::map<int, int> onto = edgesOnOthers(cad, 1e-6 * diagonal, closedUp, vertices, narrow,
+                                            sizes.tinyLength(), &prep->noArea);
     std::set<int> failedEdges;
     for (int id : order) {
         if (onto.count(id) != 0) continue;
         EdgeDiscretization edge;
         bool refused = false;
-        if (discretizeEdge(uses[id], ctx, vertices, &edge, &refused)) {
+        // A closed-up edge is one segment, whose ends become one vertex.
+        if (closedUp.count(id) != 0 ? discretizeAsOneSegment(uses[id].front(), vertices, &edge)
+                                    : discretizeEdge(uses[id], ctx, vertices, &edge, &refused)) {
             prep->edges.emplace(id, std::move(edge));
         } else {
             failedEdges.insert(id);
@@ -218,11 +293,19 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
         Vec3 a{}, b{};
         if (found != prep->edges.end() && evalEdgePoint(list.front(), list.front()->tmin, &a) &&
             evalEdgePoint(list.front(), list.front()->tmax, &b)) {
-            const std::set<int> ends{vertices.endVertex(list.front(), 0, a),
-                                     vertices.endVertex(list.front(), 1, b)};
-            shared =
-                ends == std::set<int>{found->second.nodes.front(), found->second.nodes.back()} &&
-                discretizeOnto(list, found->second, prep->nodes, &edge);
+            // Its own ends, which may be merged with those of the other (see closeUpNarrowFaces).
+            const int first = vertices.endVertex(list.front(), 0, a);
+            const int last = vertices.endVertex(list.front(), 1, b);
+            const std::map<int, int> merged = vertices.mergedNodes();
+            auto as = [&merged](int node) {
+                auto hit = merged.find(node);
+                return hit != merged.end() ? hit->second : node;
+            };
+            shared = std::set<int>{as(first), as(last)} ==
+                         std::set<int>{as(found->second.nodes.front()),
+                                       as(found->second.nodes.back())} &&
+                     discretizeOnto(list, found->second, prep->nodes, merged.empty() ? -1 : first,
+                                    merged.empty() ? -1 : last, &edge);
         }
         bool refused = false;
         if (shared) {
@@ -268,6 +351,7 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
         prep->faces.push_back(std::move(input));
         prep->failed.push_back(why);
     }
+    prep->mergedNodes = vertices.mergedNodes();
 }
 
 // Triangulates the faces not failed already, on up to threads threads.
@@ -347,6 +431,36 @@ int reportLostPoints(const std::vector<int>& unevaluated, const std::vector<int>
         }
     }
     return count;
+}
+
+// Makes the merged vertices one: a triangle or an edge segment left with one vertex twice (on
+// a closed-up edge) is dropped.
+void mergeNodes(const std::map<int, int>& merged, SurfaceResult* r) {
+    auto as = [&merged](int node) {
+        auto found = merged.find(node);
+        return found != merged.end() ? found->second : node;
+    };
+    std::vector<std::array<int, 3>> triangles;
+    std::vector<int> triangleTags;
+    for (size_t t = 0; t < r->triangles.size(); ++t) {
+        std::array<int, 3> tri{as(r->triangles[t][0]), as(r->triangles[t][1]),
+                               as(r->triangles[t][2])};
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) continue;
+        triangles.push_back(tri);
+        triangleTags.push_back(r->triangleTags[t]);
+    }
+    r->triangles.swap(triangles);
+    r->triangleTags.swap(triangleTags);
+    std::vector<std::array<int, 2>> edges;
+    std::vector<int> edgeTags;
+    for (size_t e = 0; e < r->edges.size(); ++e) {
+        std::array<int, 2> segment{as(r->edges[e][0]), as(r->edges[e][1])};
+        if (segment[0] == segment[1]) continue;
+        edges.push_back(segment);
+        edgeTags.push_back(r->edgeTags[e]);
+    }
+    r->edges.swap(edges);
+    r->edgeTags.swap(edgeTags);
 }
 
 // Drops the vertices no triangle uses (on the edges of faces that could not be meshed) and
@@ -438,6 +552,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
         }
     }
     channel.progress(100);
+    mergeNodes(prep.mergedNodes, result.get());
     if (result->triangles.empty()) return -1;
     dropUnusedVertices(result.get());
     session->result = std::move(result);

@@ -1,9 +1,10 @@
 // Parameters of the CAD-surface mesher. Callers hand every value as text: reals as "%lf"
 // ("0.100000"), sizes possibly relative ("0.02r"), switches as yes/no or 1/0.
 //
-// Switches about topology and clean-up ("merge_edges", "remove_tiny_edges", ...) are checked
-// and accepted: this mesher always keeps the topology and the geometry of the CAD and makes
-// no tiny or nano edges of its own, so they change nothing.
+// Switches about topology and clean-up ("merge_edges", "remove_nano_edges", ...) are checked
+// and accepted: this mesher keeps the topology and the geometry of the CAD and makes no nano
+// edges of its own, so they change nothing. "remove_tiny_edges" is the exception: CAD edges
+// far shorter than the smallest size, and faces narrower than that, are closed up.
 #include "facetor/FacetorParameters.h"
 
 #include <cmath>
@@ -94,6 +95,13 @@ Setter acceptedSwitch() {
     };
 }
 
+// A yes/no switch stored in a field.
+Setter switchOf(bool FacetorParameters::*field) {
+    return [=](FacetorParameters& p, const std::string& text) {
+        return readSwitch(text, &(p.*field));
+    };
+}
+
 // A keyword out of a fixed set, checked only.
 Setter oneOf(std::initializer_list<const char*> words) {
     std::vector<std::string> allowed(words.begin(), words.end());
@@ -146,9 +154,9 @@ const std::map<std::string, Setter>& setters() {
         {"element", oneOf({"q1.0", "p1"})},
         {"process_3d_topology", acceptedSwitch()},
         {"merge_edges", acceptedSwitch()},
-        {"remove_tiny_edges", acceptedSwitch()},
+        {"remove_tiny_edges", switchOf(&FacetorParameters::removeTinyEdges)},
         // Sent under this spelling by an older driver; same meaning as remove_tiny_edges.
-        {"remove_tiny_edgyes", acceptedSwitch()},
+        {"remove_tiny_edgyes", switchOf(&FacetorParameters::removeTinyEdges)},
         {"manifold_geometry", acceptedSwitch()},
         {"closed_geometry", acceptedSwitch()},
         {"remove_nano_edges", acceptedSwitch()},

@@ -14,10 +14,11 @@ struct FacetorParameters {
     double gradation = 1.3;
     SizeMode physicalMode = SizeMode::Global;
     SizeMode geometricMode = SizeMode::None;
-    double chordalError = 0.01;  // relative to the radius of curvature
-    double angleSurface = 8.0;   // degrees
-    double angleCurve = 8.0;     // degrees
-    double geometricMin = 0.0;   // smallest size the geometric criteria may ask for
+    double chordalError = 0.01;    // relative to the radius of curvature
+    double angleSurface = 8.0;     // degrees
+    double angleCurve = 8.0;       // degrees
+    double geometricMin = 0.0;     // smallest size the geometric criteria may ask for
+    bool removeTinyEdges = false;  // edges far below the smallest size become one vertex
     int maxThreads = 1;
     int verbose = 0;
 };

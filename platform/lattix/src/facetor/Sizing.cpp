@@ -24,6 +24,9 @@ constexpr double kFeatureFloor = 1.0 / 16.0;
 // Widths below this share of the global length are edges lying on one another (faces of no
 // area), not narrow faces.
 constexpr double kNoWidth = 1e-3;
+// Tiny edges and faces, against the smallest size: a side that short could only be kept with
+// triangles far below the smallest size around it.
+constexpr double kTinyFraction = 0.2;
 // Least growth of the feature sizes: they stay local, back at the global length within about
 // two of it whatever the gradation; spread at the gradation's pace they took three times the
 // triangles of a plain part on small parts with many fillets.
@@ -225,6 +228,7 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
         for (const auto& e : face->edges) lower(edgeSizes_, e->id, fs->second);
     }
     minimum_ = parameters.sizeMin > 0.0 ? parameters.sizeMin : 0.0;
+    if (parameters.removeTinyEdges) tiny_ = kTinyFraction * minimum_;
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {

@@ -46,6 +46,9 @@ public:
     double minimum() const { return minimum_; }
     /// The global length (no local criterion).
     double global() const { return global_; }
+    /// Edges up to this length are closed up, and faces up to this width (0: none): with
+    /// "remove_tiny_edges", a fifth of the smallest length any criterion may ask for.
+    double tinyLength() const { return tiny_; }
 
 private:
     double clampSize(double h) const;
@@ -55,6 +58,7 @@ private:
     FacetorParameters parameters_;
     double global_ = 1.0;
     double minimum_ = 0.0;
+    double tiny_ = 0.0;
     double growth_ = 0.3;              // gradation - 1
     std::map<int, double> faceSizes_;  // by face tag
     std::map<int, double> edgeSizes_;  // by edge tag (already lowered to its faces')
