@@ -1,7 +1,6 @@
 // Contact faces replaced from the combined mesh: two boxes meeting on x = 10 are meshed
 // together and alone; each surface gives up its own mesh of the contact for the combined
 // mesh of the other box's contact face.
-#include "../../common/RelationChecker.h"
 #include "TouchingPairFixture.h"
 
 using namespace surfacemesh_test;
@@ -40,9 +39,7 @@ TEST(ContactFaceReplacement, TakesTheOtherContactMeshAndClosesTheSeams) {
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(testing::Message() << "body " << k);
         CSurfaceData* s = pair.request.objects[k];
-        EXPECT_EQ(fixtures::CheckRelations(s), "");
-        EXPECT_EQ(CheckClosedOriented(*s), "");
-        EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(s), 600.0, 1e-6);
+        ExpectSoundBox(s);
         EXPECT_EQ(ContactNodes(*s), NodesOfTag(*pair.combined, pair.ContactFaceId(1 - k)));
         int contact = 0;
         for (const CTriangleData* f : s->m_FaceArray)

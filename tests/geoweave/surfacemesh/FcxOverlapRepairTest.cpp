@@ -36,9 +36,7 @@ TEST(FcxOverlapRepair, TouchingBoxesEndWithConformalContactFaces) {
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(testing::Message() << "body " << k);
         CSurfaceData* s = pair.request.objects[k];
-        EXPECT_EQ(fixtures::CheckRelations(s), "");
-        EXPECT_EQ(CheckClosedOriented(*s), "");
-        EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(s), 600.0, 1e-6);
+        ExpectSoundBox(s);
         int contact = 0;
         for (const CTriangleData* f : s->m_FaceArray) {
             const bool onContact = std::all_of(f->m_Vertex, f->m_Vertex + 3, [](auto* v) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "../../common/RelationChecker.h"
 #include "SurfaceMeshFixture.h"
 #include "forge/ForgeHostApp.h"
 #include "geoweave/IGES_GUI.h"
@@ -44,6 +45,14 @@ inline std::set<Point> ContactNodes(const CSurfaceData& s) {
         for (const CVertexData* v : {f->m_Vertex[0], f->m_Vertex[1], f->m_Vertex[2]})
             if (std::abs(v->m_Position.x - 10.0) < 1e-9) out.insert(Rounded(v->m_Position));
     return out;
+}
+
+// A repaired surface of one of the 10 mm boxes: relations sound, closed and consistently
+// oriented, with the box's area (nothing covered twice, nothing lost).
+inline void ExpectSoundBox(CSurfaceData* s) {
+    EXPECT_EQ(fixtures::CheckRelations(s), "");
+    EXPECT_EQ(CheckClosedOriented(*s), "");
+    EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(s), 600.0, 1e-6);
 }
 
 // A block 6 mm high standing on part of the top (z = 3) of a plate of 30 x 24 x 3 mm; its
