@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -131,7 +132,7 @@ public:
         otherTree_ = std::make_unique<FaceBoxTree>(other, 0.0);
         ownTree_ = std::make_unique<FaceBoxTree>(own, kSampleBox);
         // 5.-7. The faces in contact on both sides; nothing changes without both.
-        duplicate_.assign(g_.combined->m_FaceArray.size(), 0);
+        duplicate_ = std::make_unique<std::atomic<bool>[]>(g_.combined->m_FaceArray.size());
         MarkOwnFaces();
         MarkCombinedFaces();
         const auto removed = CollectMarked(s_->m_FaceArray);
@@ -256,7 +257,7 @@ private:
             if (ownIds_.count(f->m_CadFaceTag) == 0) continue;
             int which = -1;
             if (IsDuplicate(f, which)) {
-                duplicate_[static_cast<size_t>(which)] = 1;
+                duplicate_[static_cast<size_t>(which)].store(true, std::memory_order_relaxed);
                 continue;
             }
             const auto p = Sample(f, Find(ownFaces_, f->m_CadFaceTag));
@@ -277,7 +278,8 @@ private:
         for (int i = 0; i < n; ++i) {
             CTriangleData* g = faces[static_cast<size_t>(i)];
             g->m_Flag = 0;
-            if (duplicate_[static_cast<size_t>(i)] != 0 || otherIds_.count(g->m_CadFaceTag) == 0)
+            if (duplicate_[static_cast<size_t>(i)].load(std::memory_order_relaxed) ||
+                otherIds_.count(g->m_CadFaceTag) == 0)
                 continue;
             const auto p = Sample(g, Find(g_.groupFaces, g->m_CadFaceTag));
             if (InContact(g, p, ownTree_->Meeting(p.data(), p.data()), toObject_)) g->m_Flag = 1;
@@ -461,7 +463,8 @@ private:
     std::set<int> ownIds_, otherIds_;
     NodeMap toCombined_, toObject_, created_;
     std::unique_ptr<FaceBoxTree> otherTree_, ownTree_;
-    std::vector<unsigned char> duplicate_;  // per combined face; several threads may set one
+    // Per combined face; several threads of the first loop may set the same one.
+    std::unique_ptr<std::atomic<bool>[]> duplicate_;
     std::unordered_set<const CTriangleData*> copiedSet_, newFaces_;
 };
 
