@@ -433,6 +433,20 @@ public:
     void RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
                                       CArray<CSurfaceData*>& objects, CSurfaceData* combined);
 
+    /// \name Contact faces from the combined mesh (surfacemesh/ContactFaceReplacement.cpp)
+    /// A simpler form of RepairOverlapBetweenSurfaces: for each visible surface of group
+    /// `groupId` with a host body, the faces whose sample (the centroid moved onto its own host
+    /// face) lies within 1e-5 m of a coincident face of another body are replaced by the
+    /// combined faces of that other face (with this body's face tags, oriented after a nearby
+    /// face both sides hold); a face whose triangle both sides already hold stays. Loose
+    /// boundary nodes at the seams are merged into the copy's nodes, and faces the merge
+    /// flattens are deleted; changed surfaces end with their relations built. Both sides need
+    /// their relations built. The combined faces' mark bytes are used and left 0. Nothing
+    /// happens without BodyEntityTables or a record for the group. A host body index outside
+    /// ForgecadBodyTable raises CInvalidArgException.
+    void ReplaceContactFacesFromCombined(int groupId, GHashTable* groupBodies,
+                                         CArray<CSurfaceData*>& objects, CSurfaceData* combined);
+
     /// \name Local sizes on host entities (surfacemesh/FcxLocalSizes.cpp). Sizes in the
     /// model's assignments are millimetres; the size tables hold metres.
     /// Appends to `list` the assignments of `table` (objects of size mode 1 or 3 only) with
