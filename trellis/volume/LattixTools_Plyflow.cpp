@@ -1,5 +1,5 @@
 // The second boundary-layer mesher's runs: in process through its session, with per-face
-// layers through a size specification, and as its program over a GMF exchange file.
+// layers through a size settings, and as its program over a GMF exchange file.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -17,20 +17,20 @@
 
 namespace {
 
-// The family objects of one run, released in the family's order (size specification, result
+// The family objects of one run, released in the family's order (size settings, result
 // given back, session, mesh, context) on every exit path.
 struct CellRun {
     lattix_context_t* context = nullptr;
     lattix_mesh_t* input = nullptr;
     lattix_cell_session_t* session = nullptr;
-    lattix_cell_size_specification_t* specification = nullptr;
+    lattix_cell_size_specification_t* sizes = nullptr;
     lattix_mesh_t* result = nullptr;  // lent by the session
 
     CellRun() = default;
     CellRun(const CellRun&) = delete;
     CellRun& operator=(const CellRun&) = delete;
     ~CellRun() {
-        if (specification != nullptr) lattix_cell_size_specification_delete(specification);
+        if (sizes != nullptr) lattix_cell_size_specification_delete(sizes);
         if (result != nullptr) lattix_cell_session_regain_mesh(session, result);
         if (session != nullptr) lattix_cell_session_delete(session);
         if (input != nullptr) lattix_mesh_delete(input);
@@ -56,7 +56,7 @@ void LogOutOfRange(const char* field, int32_t value) {
 }  // namespace
 
 int CLattixTools::SetPlyflowParameter(lattix_cell_session_t* session,
-                                      lattix_cell_size_specification_t* specification,
+                                      lattix_cell_size_specification_t* sizes,
                                       CLXPlyflowParameter& parameter) {
     static const char* const kComponents[] = {"all", "outside_components"};
     static const char* const kGeneration[] = {"regular", "orthogonal", "size_driven"};
@@ -71,16 +71,16 @@ int CLattixTools::SetPlyflowParameter(lattix_cell_session_t* session,
     if (parameter.maxThreads < 1 || parameter.maxThreads > processors)
         parameter.maxThreads = processors;
     const CLXPlyflowParameter& p = parameter;
-    // 1. The per-face constraints, in vector order, then the specification.
+    // 1. The per-face constraints, in vector order, then the sizes.
     if (p.boundaryLayerSizeMode == "local" && !p.faceLayerConstraints.empty()) {
         for (const FaceLayerConstraint& c : p.faceLayerConstraints)
             if (const int status =
                     lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag(
-                        specification, c.real1, c.real2, c.real3, c.count1, c.count2,
+                        sizes, c.real1, c.real2, c.real3, c.count1, c.count2,
                         c.flag ? 1 : 0, c.faceTag);
                 status != 0)
                 return status;
-        if (const int status = lattix_cell_session_set_size_specification(session, specification);
+        if (const int status = lattix_cell_session_set_size_specification(session, sizes);
             status != 0)
             return status;
     }
@@ -163,11 +163,11 @@ CSolidDataNew* CLattixTools::TransformTriQuadrangleToPlyflow(CSurfaceData* surfa
         run.session = lattix_plyflow_session_new(run.context);
         if (run.session == nullptr) return nullptr;
         if (!parameter.faceLayerConstraints.empty()) {
-            run.specification = lattix_cell_size_specification_new(run.context);
-            if (run.specification == nullptr) return nullptr;
+            run.sizes = lattix_cell_size_specification_new(run.context);
+            if (run.sizes == nullptr) return nullptr;
         }
         if (lattix_cell_session_set_input_mesh(run.session, run.input) != 0 ||
-            SetPlyflowParameter(run.session, run.specification, parameter) != 0)
+            SetPlyflowParameter(run.session, run.sizes, parameter) != 0)
             return nullptr;
         lattix_mesh_t* result = nullptr;
         if (lattix_cell_session_compute_mesh(run.session) != 0 ||

@@ -29,14 +29,12 @@ struct RingBlock {
 /// True when `solid` exists with its node, hexahedron and prism vectors.
 bool HasRingVectors(const CSolidDataNew* solid);
 
-/// Appends the cells between block x (the nearer the line's start) and block y: for each layer
-/// j < L - 1 and position k < `sectors`, the hexahedron y(j,k) y(j,k') y(j+1,k') y(j+1,k)
-/// x(j,k) x(j,k') x(j+1,k') x(j+1,k) (k' = (k + 1) mod K), then for each k < `sectors` the
-/// core prism x(L-1,k) x(L-1,k') x(z) y(L-1,k) y(L-1,k') y(z). With positions counter-clockwise
-/// about the direction from x to y these node orders are right-handed: hexahedra once their
-/// two faces are swapped, prisms as they stand. Each is stored renumbered into the tables'
-/// order (hexahedron 0 3 2 1 4 7 6 5, prism 0 2 1 3 5 4), which commutes with the face swap.
-/// The used counts follow the vectors.
+/// Appends the cells joining block x (nearer the line's start) to block y: one hexahedron per
+/// layer gap and ring position, spanning the two blocks, and one core prism per position
+/// around each block's centre; only the first `sectors` positions get cells. Ring positions
+/// run counter-clockwise about x→y, which makes these cells right-handed (the hexahedra once
+/// their two faces are swapped), so each is stored renumbered into the cell tables' order;
+/// that renumbering commutes with the face swap. The used counts follow the vectors.
 void AppendRingPairCells(CSolidDataNew& solid, const RingBlock& x, const RingBlock& y, int sectors);
 
 /// Appends the cells of the solid-pipe rings between x and y: each ring quad split into the

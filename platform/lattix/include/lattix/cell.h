@@ -1,6 +1,6 @@
 /* The second boundary-layer mesher of the meshing family (library lattix-layer): the same
  * layer engine as the hybrid mesher (lattix/hybrid.h) behind a session interface of its own,
- * with layer settings per face tag through a size specification.
+ * with layer settings per face tag through a set of size settings.
  *
  * Layers: faces whose tag has a constraint
  * (lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag) start
@@ -15,7 +15,7 @@
  * lattix_cell_session_set_size_specification; any lattix_cell_session_set_param;
  * lattix_cell_session_compute_mesh; lattix_cell_session_get_mesh, read it,
  * lattix_cell_session_regain_mesh; lattix_cell_session_delete. The input mesh and the size
- * specification are read during the compute step.
+ * size settings are read during the compute step.
  *
  * Statuses and messages as the hybrid mesher's. Parameters (lattix_cell_session_set_param):
  *   "element_target" "tetra", "prism" or "hexa" ("tetra"); "gradation" real >= 1 (1.05);
@@ -52,19 +52,19 @@ int lattix_cell_session_set_param(lattix_cell_session_t* session, const char* na
                                   const char* value);
 /** The per-tag constraints (read by the compute step; not owned); null removes them. */
 int lattix_cell_session_set_size_specification(lattix_cell_session_t* session,
-                                               lattix_cell_size_specification_t* specification);
+                                               lattix_cell_size_specification_t* sizes);
 int lattix_cell_session_compute_mesh(lattix_cell_session_t* session);
 int lattix_cell_session_get_mesh(lattix_cell_session_t* session, lattix_mesh_t** mesh);
 int lattix_cell_session_regain_mesh(lattix_cell_session_t* session, lattix_mesh_t* mesh);
 
-/** A new, empty specification; null for a null context or when memory is short. */
+/** A new, empty set of size settings; null for a null context or when memory is short. */
 lattix_cell_size_specification_t* lattix_cell_size_specification_new(lattix_context_t* context);
-void lattix_cell_size_specification_delete(lattix_cell_size_specification_t* specification);
+void lattix_cell_size_specification_delete(lattix_cell_size_specification_t* sizes);
 /** Faces of `tag` start at height r1 (> 0) and grow by r2 (in [1, 10]) over c1 (1..100)
  *  layers; r3, c2 and flag are kept without effect. A later constraint on the same tag
  *  replaces the earlier. -1 (with a message) for a value out of range. */
 int lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag(
-    lattix_cell_size_specification_t* specification, double r1, double r2, double r3, int c1,
+    lattix_cell_size_specification_t* sizes, double r1, double r2, double r3, int c1,
     int c2, int flag, int tag);
 
 #ifdef __cplusplus

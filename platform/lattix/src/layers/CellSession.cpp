@@ -1,4 +1,4 @@
-// Entry points of the second boundary-layer mesher: its session and size specification over
+// Entry points of the second boundary-layer mesher: its session and size settings over
 // the layer engine.
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ namespace {
 // What a session holds behind its header.
 struct CellData {
     lattix::layers::SessionState state;
-    lattix_cell_size_specification_t* specification = nullptr;
+    lattix_cell_size_specification_t* sizes = nullptr;
 };
 
 }  // namespace
@@ -179,11 +179,11 @@ int lattix_cell_session_set_param(lattix_cell_session_t* handle, const char* nam
 }
 
 int lattix_cell_session_set_size_specification(lattix_cell_session_t* handle,
-                                               lattix_cell_size_specification_t* specification) {
+                                               lattix_cell_size_specification_t* sizes) {
     return withSession(handle, [&](CellData* s) {
-        if (specification != nullptr && lattix::core::as<Specification>(specification) == nullptr)
+        if (sizes != nullptr && lattix::core::as<Specification>(sizes) == nullptr)
             return -1;
-        s->specification = specification;
+        s->sizes = sizes;
         return 0;
     });
 }
@@ -193,8 +193,8 @@ int lattix_cell_session_compute_mesh(lattix_cell_session_t* handle) {
         layers::LayerSettings& settings = s->state.settings;
         settings.perTag.clear();
         settings.global.count = 3;
-        if (s->specification != nullptr) {
-            settings.perTag = *s->specification->perTag;
+        if (s->sizes != nullptr) {
+            settings.perTag = *s->sizes->perTag;
             // One count for every face keeps the layers conforming: the largest asked for.
             if (!settings.perTag.empty()) settings.global.count = 1;
         }
@@ -214,31 +214,31 @@ lattix_cell_size_specification_t* lattix_cell_size_specification_new(lattix_cont
     return lattix::core::guardPointer([&]() -> Specification* {
         auto* c = lattix::core::as<lattix_context_t>(context);
         if (c == nullptr) return nullptr;
-        auto* specification = new Specification;
-        specification->context = c;
-        if (!lattix::core::attach(c, specification, teardownSpecification)) {
-            delete specification;
+        auto* sizes = new Specification;
+        sizes->context = c;
+        if (!lattix::core::attach(c, sizes, teardownSpecification)) {
+            delete sizes;
             return nullptr;
         }
-        return specification;
+        return sizes;
     });
 }
 
 void lattix_cell_size_specification_delete(lattix_cell_size_specification_t* handle) {
-    Specification* specification = lattix::core::as<Specification>(handle);
-    if (specification == nullptr) return;
-    lattix::core::detach(specification->context, specification);
-    teardownSpecification(specification);
+    Specification* sizes = lattix::core::as<Specification>(handle);
+    if (sizes == nullptr) return;
+    lattix::core::detach(sizes->context, sizes);
+    teardownSpecification(sizes);
 }
 
 int lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag(
     lattix_cell_size_specification_t* handle, double r1, double r2, double, int c1, int, int,
     int tag) {
-    Specification* specification = lattix::core::as<Specification>(handle);
-    if (specification == nullptr) return -1;
+    Specification* sizes = lattix::core::as<Specification>(handle);
+    if (sizes == nullptr) return -1;
     return lattix::core::guardStatus([&] {
         if (!(r1 > 0) || !std::isfinite(r1) || !(r2 >= 1 && r2 <= 10) || c1 < 1 || c1 > 100) {
-            lattix::core::deliver(specification->context,
+            lattix::core::deliver(sizes->context,
                                   lattix::core::MessageContent{
                                       layers::kBadParameterValue,
                                       "the layer constraint of face tag " + std::to_string(tag) +
@@ -249,7 +249,7 @@ int lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_fa
                                   "LX-Layer");
             return -1;
         }
-        (*specification->perTag)[tag] = {r1, r2, c1};
+        (*sizes->perTag)[tag] = {r1, r2, c1};
         return 0;
     });
 }
