@@ -111,10 +111,10 @@ TopoDS_Shape CPipeGeometryTool::BuildTeeJunction(double R, double r0, double r1,
 }
 
 void CPipeGeometryTool::BuildJunctionSectionsAtLineEnd(int line, int end) {
-    // 1. The node's ends, all handled.
+    // Every end meeting at the node is marked handled here, so the piece is built once.
     double R = 0.0;
     const std::vector<NodeEnd> ends = GatherNodeEnds(line, end, R);
-    // 2.-3. Stubs in place, sampled, every pair intersected.
+    // Stubs along the lines themselves, sampled, and every pair cut against the others.
     std::vector<JunctionArm> arms(ends.size());
     std::vector<int> lines;
     for (size_t k = 0; k < ends.size(); ++k) {
@@ -124,7 +124,6 @@ void CPipeGeometryTool::BuildJunctionSectionsAtLineEnd(int line, int end) {
     }
     SampleArms(arms);
     CollectTrimCurves(arms, R / 100.0, ParallelRule::None);
-    // 4.
     FinishJunctionAtLineEnd(arms, lines, R / 100.0);
 }
 

@@ -144,7 +144,7 @@ TEST(JunctionPipeline, ThreePerpendicularStubsCloseWithOneFace) {
 }
 
 // Ends within the tolerance take the earlier end's point, farther ones keep theirs; a curve
-// longer than 3.1415926 / 2 times its chord is rebuilt in two halves.
+// longer than a half circle over its chord is rebuilt in two halves.
 TEST(JunctionPipeline, WeldsWithinTheToleranceAndSplitsPastHalfACircle) {
     const double t = 0.05;
     for (double gap : {0.9, 1.1}) {
