@@ -10,7 +10,6 @@
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
-#include "trellis/CellVolume.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/LattixTools.h"
 #include "trellis/SolidDataNewImplement.h"
@@ -175,18 +174,6 @@ void MeshThroughProgram(CArray<CSurfaceData*>& surfaces, double size, CHexaView&
     }
 }
 
-// Cells whose signed volume in the tables' convention is not positive.
-size_t NonPositiveCells(const CSolidDataNew& solid) {
-    size_t count = 0;
-    const auto& nodes = *solid.m_VertexDataVector;
-    for (const auto& cell : *solid.m_HexahedralDataVector) {
-        Vec3f corners[8];
-        for (int k = 0; k < 8; ++k) corners[k] = nodes[size_t(cell.GetNodeIndices()[k])];
-        count += trellis::TableHexahedronVolume(corners) > 0 ? 0 : 1;
-    }
-    return count;
-}
-
 int Run(const HexaOptions& options) {
     CHexaView view(stderr, options.answerYes);
     view.Install();
@@ -236,17 +223,7 @@ int Run(const HexaOptions& options) {
     if (!mesh || mesh->m_HexahedralDataVector->empty())
         throw CommandError{options.surfaces.front() + ": the mesh holds no hexahedron"};
     // 4. The files, then the summary.
-    WriteVolumeFiles(mesh.get(), name, files);
-    std::printf(
-        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in %d "
-        "domains\n",
-        name.c_str(), mesh->m_VertexDataVector->size(), mesh->m_PrismDataVector->size(),
-        mesh->m_TetrahedralDataVector->size(), mesh->m_PyramidDataVector->size(),
-        mesh->m_HexahedralDataVector->size(), solids.list.GetSize());
-    PrintQuality(SummariseQuality(mesh.get()));
-    std::printf("cells with non-positive volume: %zu\n", NonPositiveCells(*mesh));
-    std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
-                files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
+    WriteMixedVolumeAndReport(mesh.get(), name, solids.list.GetSize(), files);
     return 0;
 }
 

@@ -12,7 +12,6 @@
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
-#include "trellis/CellVolume.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/LattixTools.h"
 #include "trellis/SolidMesh.h"
@@ -188,24 +187,6 @@ SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o) {
     return solid;
 }
 
-// Cells of every kind whose signed volume in the tables' convention is not positive.
-size_t NonPositiveCells(const CSolidDataNew& solid) {
-    size_t count = 0;
-    const auto& nodes = *solid.m_VertexDataVector;
-    const auto check = [&](const auto& cells, int corners) {
-        for (const auto& cell : cells) {
-            Vec3f p[8];
-            for (int k = 0; k < corners; ++k) p[k] = nodes[size_t(cell.GetNodeIndices()[k])];
-            count += trellis::TableCellVolume(p, corners) > 0 ? 0 : 1;
-        }
-    };
-    check(*solid.m_TetrahedralDataVector, 4);
-    check(*solid.m_PyramidDataVector, 5);
-    check(*solid.m_PrismDataVector, 6);
-    check(*solid.m_HexahedralDataVector, 8);
-    return count;
-}
-
 int Run(LayerOptions options) {
     CTerminalView view(stderr, options.answerYes);
     view.Install();
@@ -244,16 +225,7 @@ int Run(LayerOptions options) {
     if (mesh->m_PrismDataVector->empty() && mesh->m_HexahedralDataVector->empty())
         throw CommandError{options.surface + ": the mesh holds no layer cell"};
     // 4. The files, then the summary.
-    WriteVolumeFiles(mesh.get(), name, files);
-    std::printf(
-        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in 1 domains\n",
-        name.c_str(), mesh->m_VertexDataVector->size(), mesh->m_PrismDataVector->size(),
-        mesh->m_TetrahedralDataVector->size(), mesh->m_PyramidDataVector->size(),
-        mesh->m_HexahedralDataVector->size());
-    PrintQuality(SummariseQuality(mesh.get()));
-    std::printf("cells with non-positive volume: %zu\n", NonPositiveCells(*mesh));
-    std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
-                files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
+    WriteMixedVolumeAndReport(mesh.get(), name, 1, files);
     return 0;
 }
 

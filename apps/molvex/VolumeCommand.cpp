@@ -17,6 +17,7 @@
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
+#include "trellis/CellVolume.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/GmfVolumeFile.h"
@@ -406,6 +407,38 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
             throw CommandError{"cannot write " + set.Target(name + ext)};
     }
     if (!set.Commit(&error)) throw CommandError{error};
+}
+
+size_t NonPositiveCells(const CSolidDataNew& solid) {
+    size_t count = 0;
+    const auto& nodes = *solid.m_VertexDataVector;
+    const auto check = [&](const auto& cells, int corners) {
+        for (const auto& cell : cells) {
+            Vec3f p[8];
+            for (int k = 0; k < corners; ++k) p[k] = nodes[size_t(cell.GetNodeIndices()[k])];
+            count += trellis::TableCellVolume(p, corners) > 0 ? 0 : 1;
+        }
+    };
+    check(*solid.m_TetrahedralDataVector, 4);
+    check(*solid.m_PyramidDataVector, 5);
+    check(*solid.m_PrismDataVector, 6);
+    check(*solid.m_HexahedralDataVector, 8);
+    return count;
+}
+
+void WriteMixedVolumeAndReport(CSolidDataNew* mesh, const std::string& name, int domains,
+                               COutputSet& files) {
+    WriteVolumeFiles(mesh, name, files);
+    std::printf(
+        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in %d "
+        "domains\n",
+        name.c_str(), mesh->m_VertexDataVector->size(), mesh->m_PrismDataVector->size(),
+        mesh->m_TetrahedralDataVector->size(), mesh->m_PyramidDataVector->size(),
+        mesh->m_HexahedralDataVector->size(), domains);
+    PrintQuality(SummariseQuality(mesh));
+    std::printf("cells with non-positive volume: %zu\n", NonPositiveCells(*mesh));
+    std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
+                files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
 }
 
 }  // namespace molvex_volume

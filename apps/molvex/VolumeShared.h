@@ -51,4 +51,11 @@ constexpr const char* kVolumeFiles[] = {".bdf", ".mesh", ".pg3"};
 /// Writes the run's files as one set: all of them in place, or none (CommandError).
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set);
 
+/// Cells of every kind whose signed volume in the tables' convention is not positive.
+size_t NonPositiveCells(const CSolidDataNew& solid);
+/// The files of a mixed-cell run written as one set, then its summary on standard output: the
+/// node and cell counts, the quality line, the count of non-positive cells and the files.
+void WriteMixedVolumeAndReport(CSolidDataNew* mesh, const std::string& name, int domains,
+                               COutputSet& files);
+
 }  // namespace molvex_volume

@@ -85,28 +85,13 @@ TopoDS_Shape NearestEdgeOfFace(const TopoDS_Shape& face, const gp_Pnt& p) {
 // Click road: the face under the pointer, the point under it, and that face's nearest edge.
 void PickEdgeByClick(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GLConfig& view,
                      const Band& band, unsigned int keyFlags, Edition edition) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
     const size_t words = WordsForFaces(objects);
     if (words == 0) return;
-    const std::vector<Hit> hits =
-        SelectionPass(view, words, {double(band.x), double(band.y), 3, 3}, edition, false,
-                      [&] { worker.DrawFacesForSelection(objects); });
-    if (hits.empty()) return;
     gp_Pnt p;
-    if (edition == Edition::kOwn) {
-        if (!PointUnderPointer(band.x, band.y, viewport, p)) return;
-    } else {
-        // The host's picture has no depth of its own for our faces: draw them into a cleared
-        // picture for the depth, then give the host its picture back.
-        KeptPicture kept;
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        worker.DrawFacesForSelection(objects);
-        if (!PointUnderPointer(band.x, band.y, viewport, p)) return;
-    }
     int key = 0;
-    const int o = FaceOfNumber(objects, static_cast<int>(NearestHit(hits).name), key);
+    const int o = ClickedFace(
+        objects, view, band, words, edition, [&] { worker.DrawFacesForSelection(objects); }, p,
+        key);
     if (o < 0) return;
     CSurfaceData* object = objects[o];
     const TopoDS_Shape edge = NearestEdgeOfFace(ObjectFaceMapTable[object->m_ShapeIndex](key), p);

@@ -330,6 +330,26 @@ KeptPicture::~KeptPicture() {
     glPopAttrib();
 }
 
+int ClickedFace(CArray<CSurfaceData*>& objects, GLConfig& view, const Band& band, size_t words,
+                Edition edition, const std::function<void()>& drawFaces, gp_Pnt& point, int& key) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const std::vector<Hit> hits = SelectionPass(view, words, {double(band.x), double(band.y), 3, 3},
+                                                edition, false, drawFaces);
+    if (hits.empty()) return -1;
+    if (edition == Edition::kOwn) {
+        if (!PointUnderPointer(band.x, band.y, viewport, point)) return -1;
+    } else {
+        // The host's picture has no depth of its own for our faces.
+        KeptPicture kept;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawFaces();
+        if (!PointUnderPointer(band.x, band.y, viewport, point)) return -1;
+    }
+    return FaceOfNumber(objects, static_cast<int>(NearestHit(hits).name), key);
+}
+
 }  // namespace display_internal
 
 void COCCGeometry::PickFaces(CArray<CSurfaceData*>& objects, GLConfig& view, unsigned int keyFlags,

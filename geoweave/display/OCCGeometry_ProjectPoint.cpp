@@ -71,25 +71,11 @@ void PickProjectPointIn(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GL
                         int& object, int& face) {
     const Band band = BandOf(view);
     if (!band.click || pickThrough) return;
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const std::vector<Hit> hits =
-        SelectionPass(view, kClickWords, {double(band.x), double(band.y), 3, 3}, edition, false,
-                      [&] { worker.DrawFacesForSelection(objects); });
-    if (hits.empty()) return;
     gp_Pnt p;
-    if (edition == Edition::kOwn) {
-        if (!PointUnderPointer(band.x, band.y, viewport, p)) return;
-    } else {
-        // The depth of our faces drawn alone, then the host's picture put back.
-        KeptPicture kept;
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        worker.DrawFacesForSelection(objects);
-        if (!PointUnderPointer(band.x, band.y, viewport, p)) return;
-    }
     int key = 0;
-    const int o = FaceOfNumber(objects, static_cast<int>(NearestHit(hits).name), key);
+    const int o = ClickedFace(
+        objects, view, band, kClickWords, edition, [&] { worker.DrawFacesForSelection(objects); },
+        p, key);
     if (o >= 0) TakePointOnFace(objects, o, key, p, centre, normal, object, face);
 }
 

@@ -137,4 +137,12 @@ private:
     std::vector<GLfloat> depth_;
 };
 
+/// The face clicked at the band's point and the model point on it: a selection pass of
+/// `words` words over the faces `drawFaces` draws, the nearest hit, then the depth under the
+/// pointer (host edition: from those faces drawn alone over a cleared picture, the host's
+/// picture put back afterwards). The candidate's array position, with the face's key in its
+/// face map; -1 when nothing is hit or the point does not unproject.
+int ClickedFace(CArray<CSurfaceData*>& objects, GLConfig& view, const Band& band, size_t words,
+                Edition edition, const std::function<void()>& drawFaces, gp_Pnt& point, int& key);
+
 }  // namespace display_internal

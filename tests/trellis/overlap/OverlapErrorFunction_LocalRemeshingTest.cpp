@@ -23,19 +23,13 @@ using repairfix::EnvScope;
 using repairfix::FilesIn;
 using repairfix::GridWithout;
 using repairfix::NodeAt;
+using repairfix::ReadText;
 using repairfix::TempFolder;
 
 namespace {
 
 std::set<CTriangleData*> FaceSetOf(CSurfaceData* s) {
     return std::set<CTriangleData*>(s->m_FaceArray.begin(), s->m_FaceArray.end());
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A private work folder whose path holds a space, and a programs folder whose remesher first

@@ -13,16 +13,10 @@
 #include "trellis/QFileTool.h"
 
 using namespace quadtest;
+using repairfix::ReadText;
 using repairfix::TempFolder;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Each face as the indices of its corners in the vertex vector.
 std::vector<std::vector<int>> FaceIndices(const CQUSurface& s) {

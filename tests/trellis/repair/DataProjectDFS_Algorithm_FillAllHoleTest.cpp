@@ -23,13 +23,6 @@ std::set<CTriangleData*> FaceSet(CSurfaceData* s) {
     return std::set<CTriangleData*>(s->m_FaceArray.begin(), s->m_FaceArray.end());
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A work folder whose path holds a space, private as the engine requires.
 struct WorkFolder {
     TempFolder temp;

@@ -22,13 +22,6 @@ using namespace repairfix;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A private work folder whose path holds a space.
 struct WorkFolder {
     TempFolder temp;

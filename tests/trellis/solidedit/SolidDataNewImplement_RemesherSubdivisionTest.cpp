@@ -18,16 +18,10 @@
 using namespace extractfix;
 using repairfix::EnvScope;
 using repairfix::FilesIn;
+using repairfix::ReadText;
 using repairfix::TempFolder;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -18,13 +18,6 @@ using namespace repairfix;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::set<CTriangleData*> FaceSet(CSurfaceData* s) {
     return std::set<CTriangleData*>(s->m_FaceArray.begin(), s->m_FaceArray.end());
 }
