@@ -26,6 +26,7 @@
 #include "pipes/internal/PipeGeometryTool.h"
 
 class ANNKdTree_Vexel_Base;
+class CSolidDataNew;
 class CSurfaceData;
 class CTriangleData;
 class CVertexData;
@@ -419,6 +420,74 @@ public:
     /// Swaps node slots 0-3 with 4-7 of the used hexahedra of SolidMeshUnderConstruction;
     /// doing it twice restores every cell. Nothing happens without a solid.
     void FlipHexahedraOrientation();
+
+    /// \name Connector face sewing (channelmesh/ConnectorSewing.cpp)
+    /// Sews the faces of `shape` at `tolerance` (sewing, degenerate-shape analysis and cutting
+    /// on, manifold mode): its first face with a compound of the others, the shape replaced by
+    /// the result. False, the shape unchanged, after the message box "when sewing connector,
+    /// it without any face error 4 !!" when it has no face.
+    static bool SewConnectorFaces(TopoDS_Shape& shape, double tolerance);
+    /// Sews in place, at 0.1, the ConnectorShape of every node of ChannelNodeTable with two or
+    /// more joined ends and a shape. A shape without a face is kept, after the message box
+    /// "when sewing connector, it without any face error 3 !!", the later nodes are still
+    /// sewn, and the result is false.
+    bool SewConnectorShapes();
+
+    /// \name Connector mesh clean-up, boundary merge and paste (channelmesh/ConnectorCleanup.cpp)
+    /// The solid-pipe connector's CAD-surface mesh made ready to close, in this order. Each
+    /// returns the mesh it was given, changed in place, or null (the mesh is then neither
+    /// freed nor restored).
+    ///
+    /// Merges the nodes closer than a thousandth of the mean length of the shortest tenth
+    /// (n / 10 + 1) of its edges, relations rebuilt. Null for a null mesh, and after the
+    /// message box "No any edge at connector mesh error!!" for a mesh without edges.
+    static CSurfaceData* MergeCloseConnectorNodes(CSurfaceData* mesh);
+    /// Cuts the mesh's boundary (relations current) down to one vertex per pipe-end ring point
+    /// of node `nodeIndex` (ConnectorNodeIds into its ConnectorSurface): each ring point keeps
+    /// the nearest boundary vertex among those that count it among their two nearest, and
+    /// every run of other boundary vertices collapses into the kept vertex before it, the
+    /// faces along the run's boundary edges deleted. Returns the mesh without relations,
+    /// unused nodes freed. Null: the node or its disc data missing; after the message box
+    /// "boundary vertex search problem, when merge unwant point" for a boundary vertex
+    /// without two neighbours; after "merge unwant boundary point error !! " for a ring point
+    /// no boundary vertex takes; without message for a boundary that is not made of simple
+    /// loops or a loop without a kept vertex (each walk stops after n + 1 steps).
+    CSurfaceData* MergeUnwantedBoundaryPoints(CSurfaceData* mesh, int nodeIndex);
+    /// Adds the node's end-disc triangles to the mesh, each disc ring vertex replaced by the
+    /// nearest boundary vertex of the mesh, the other disc vertices copied; the node's
+    /// ConnectorSurface is emptied (the object stays) and its ConnectorNodeIds cleared.
+    /// Relations rebuilt before the boundary search and at the end. Null after the message
+    /// box "input connector mesh is null, can't paste !!" for a null mesh, and for a node
+    /// without disc data (nothing changed).
+    CSurfaceData* PasteConnectorMesh(CSurfaceData* mesh, int nodeIndex);
+
+    /// \name Connector surface clean-up and ring matching (channelmesh/ConnectorRingMatching.cpp)
+    /// Layer lists: list k (k < LayerCount) holds three solid node indices per triangle of
+    /// layer k of a connector's offset surface, list 0 the outer layer, triangle i of every
+    /// list the offset of triangle i of list 0; further lists are left alone.
+    ///
+    /// Repeats passes until one removes nothing; `followers` is first set to one empty list
+    /// per node of SolidMeshUnderConstruction.
+    void CollapseBadConnectorTriangles(std::vector<std::vector<int>>& layers,
+                                       std::vector<std::vector<int>>& followers);
+    /// One pass: every outer triangle of aspect ratio 20 or more, in list order, loses its
+    /// shortest edge (the lower slot on a tie) when that edge has two unmarked faces and
+    /// neither end node moved in this pass: in every layer the first end's node and its
+    /// followers move onto the second end's node, and the faces around it name that node.
+    /// The lists are then compacted. True when a triangle was removed; false, nothing changed,
+    /// without a solid or for lists that name nodes outside it.
+    bool CollapseBadConnectorTrianglesPass(std::vector<std::vector<int>>& layers,
+                                           std::vector<std::vector<int>>& followers);
+    /// Swaps, for every boundary edge of the mesh (taken before any change), the first edge of
+    /// its face, in slot order, whose two faces are folded by more than 60 degrees. The
+    /// mesh's relations are built for the call and removed at its end.
+    static void SwapFoldedEdgesAtBoundary(CSurfaceData* mesh);
+    /// Appends the connector volume to SolidMeshUnderConstruction: each end-ring node of the
+    /// node's joined ends (EndRingNodeIds of the working lines) claims its nearest connector
+    /// node (a later claim wins), the unclaimed connector nodes are appended, then the cells,
+    /// hexahedra, prisms, pyramids and tetrahedra, renumbered. The used counts then equal the
+    /// vector lengths. Nothing happens without a solid, a connector or a valid node.
+    void MatchConnectorPointsToRings(const CSolidDataNew* connector, const int& nodeIndex);
 
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
