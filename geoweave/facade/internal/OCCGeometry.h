@@ -757,6 +757,14 @@ public:
                                    double* xMin, double* yMax, double* yMin, double* zMax,
                                    double* zMin);
 
+    /// \name Pipe surfaces (facade/OCCGeometry_PipeSurfaces.cpp)
+    /// The pipe-surface request (see IGES_GUI::BuildVolumeLinesToPiples_Vexel); `path` gives
+    /// only the folder of the object names. Open CASCADE and class-library errors are caught
+    /// here, logged with the stage, and give false.
+    bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path,
+                                        double* xMax, double* xMin, double* yMax, double* yMin,
+                                        double* zMax, double* zMin);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call

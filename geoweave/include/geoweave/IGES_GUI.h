@@ -675,6 +675,14 @@ public:
     /// and when an Open CASCADE or class-library error stops the request (logged; objects and
     /// files made before it stay).
     bool BuildVolumeLinesToPiples(CArray<CSurfaceData*>& objects, CString path);
+    /// Every route as a new CAD object (named as above, reversed, no file written) built on
+    /// working copies of the lines, cleaned up on the channel graph (curves refitted to their
+    /// nodes, nearly straight curves straightened, collinear lines merged, short lines
+    /// collapsed); the volume lines and their edge map end as they began. False when there
+    /// are no lines, when a curve bends tighter than its pipe (after its message box; the
+    /// progress view gets the progress end) and when an error stops the request (logged with
+    /// its stage); the working tables are empty afterwards in every case.
+    bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path);
 
     /// \name Host sketches (channels/IGES_GUI_HostSketch.cpp). The host is the application
     /// bound by SetHalyard; host lengths are metres, results millimetres. A persistent

@@ -6,10 +6,7 @@
 #include <cfloat>
 #include <string>
 
-#include "../pipes/PipeBodyFixture.h"
-#include "ModelFixture.h"
-#include "corvane/SurfaceData.h"
-#include "geoweave/cad/CadTestSupport.h"
+#include "RouteRequestFixture.h"
 
 namespace geoweave_test {
 namespace {
@@ -22,24 +19,7 @@ TopoDS_Shape ReadStep(const std::string& path) {
     return reader.OneShape();
 }
 
-class PipeBodiesTest : public PipeBodyTest {
-protected:
-    void SetUp() override {
-        PipeBodyTest::SetUp();
-        ResetModel();
-    }
-    void TearDown() override {
-        for (CSurfaceData* object : objects) delete object;
-        objects.RemoveAll();
-        ResetModel();
-        PipeBodyTest::TearDown();
-    }
-    CString PathIn(const std::string& name) const { return CString::FromUtf8(dir.Path(name)); }
-
-    cadtest::TempDir dir;
-    CArray<CSurfaceData*> objects;
-    IGES_GUI gui;
-};
+using PipeBodiesTest = RouteRequestTest;
 
 TEST_F(PipeBodiesTest, EveryRouteBecomesAStepBodyAndAnObject) {
     // Route 1: a cooling bend; route 2: a runner line (a mixed domain).
