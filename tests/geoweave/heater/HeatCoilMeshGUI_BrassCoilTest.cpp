@@ -190,6 +190,14 @@ TEST(BrassCoilCells, EveryKindOfWindingGivesValidPartsThatCombineIntoTheElement)
             heaterfix::ExpectSoundCoil(parts.solids, {4, 1.0, 3.5, c.lineLength, c.lineLength},
                                        std::string(c.name) + (reverse ? ", reversed" : ""));
         }
+    // Away from the origin along a tilted axis: the same element, turned into place.
+    BrassArgs a({3, 1}, {1, 2}, 9);
+    a.origin = Vec3f(5, -3, 1);
+    a.axis = Vec3f(1, 2, -2);
+    a.angleReference = Vec3f(9, -3, 1);
+    Parts parts(3);
+    ASSERT_TRUE(a.Build(parts.solids));
+    heaterfix::ExpectSoundCoil(parts.solids, {4, 1.0, 3.5, 9.0, 9.0}, "tilted axis");
 }
 
 }  // namespace

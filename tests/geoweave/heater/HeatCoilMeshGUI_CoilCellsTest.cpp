@@ -191,6 +191,15 @@ TEST(HeatCoilCells, EveryKindOfWindingGivesValidPartsThatCombineIntoTheElement) 
                                        std::string(c.name) + (reverse ? ", reversed" : ""),
                                        c.hanging);
         }
+    // Away from the origin along a tilted axis: the same element, turned into place.
+    Parts parts(2);
+    CoilArguments a = CoilArgs({3, 1}, {1, 2}, 9);
+    a.coreFractions = {1, 0.5, 0};
+    a.origin = Vec3f(5, -3, 1);
+    a.axis = Vec3f(1, 2, -2);
+    a.angleReference = Vec3f(9, -3, 1);
+    ASSERT_TRUE(heaterfix::BuildCoil(parts.solids, a));
+    heaterfix::ExpectSoundCoil(parts.solids, {4, 1.0, 3.0, 9.0, 6.0}, "tilted axis");
 }
 
 }  // namespace
