@@ -6,6 +6,7 @@
 // sectors then turn clockwise seen from the line's start). The table convention is the mirror
 // of that, so a reversed winding's cells are mirrored when stored; a winding of positive
 // angle step is itself the mirror image and is stored as written.
+#include <cassert>
 #include <memory>
 
 #include "geoweave/HeatCoilMeshGUI.h"
@@ -140,6 +141,7 @@ void MeshPart(HeatCoilMeshGUI& tool, const CoilCellTargets& t, bool reverseWindi
     std::vector<std::vector<int>>& bottoms = layers.bottoms[p];
 
     // 1. The slabs, in the order the node phase pushed them.
+    assert(static_cast<int>(tops.size()) == schedule.SlabCount(p) && bottoms.size() == tops.size());
     if (rings >= 2) {
         std::unique_ptr<CoreAxisCells> axis;
         if (p == 0) axis = std::make_unique<CoreAxisCells>(out, *owner, layout);

@@ -200,6 +200,16 @@ TEST(HeatCoilCells, EveryKindOfWindingGivesValidPartsThatCombineIntoTheElement) 
     a.angleReference = Vec3f(9, -3, 1);
     ASSERT_TRUE(heaterfix::BuildCoil(parts.solids, a));
     heaterfix::ExpectSoundCoil(parts.solids, {4, 1.0, 3.0, 9.0, 6.0}, "tilted axis");
+    // The fewest sectors (one between the two seam sectors) and an odd number.
+    for (int n : {3, 7}) {
+        Parts ring(2);
+        CoilArguments b = CoilArgs({1, 3, 2}, {2, 1, 2}, 10);
+        b.ringDivision = n;
+        b.coreFractions = {1, 0.5, 0};
+        ASSERT_TRUE(heaterfix::BuildCoil(ring.solids, b)) << n;
+        heaterfix::ExpectSoundCoil(ring.solids, {n, 1.0, 3.0, 10.0, 10.0},
+                                   std::to_string(n) + " sectors");
+    }
 }
 
 }  // namespace
