@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "geoweave/HeatCoilMeshGUI.h"
+#include "heater/internal/CoilCells.h"
 #include "heater/internal/CoilLayers.h"
 #include "heater/internal/CoilLayout.h"
 #include "heater/internal/HeaterParts.h"
-#include "trellis/Progress.h"
 
 namespace heater_internal {
 
@@ -147,6 +147,18 @@ int CoilSchedule::SlabCount(int part) const {
     return n;
 }
 
+void MeshCoil(HeatCoilMeshGUI& tool, const CoilCellTargets& targets, bool reverseWinding,
+              const CoilLayout& layout) {
+    const CoilSchedule schedule = BuildCoilSchedule(layout.turns, layout.closed, layout.kBefore,
+                                                    layout.kAfter, targets.brass);
+    // The coil part's nodes belong to the heater, or with a sleeve to the sleeve.
+    CSolidDataNew* parts[3] = {targets.solids[0], targets.solids[1],
+                               targets.solids[targets.brass ? 3 : 2]};
+    CoilLayers layers;
+    BuildCoilNodeLayers(tool, parts, layout, schedule, layers);
+    BuildCoilCells(tool, targets, reverseWinding, layout, schedule, layers);
+}
+
 CoilSchedule BuildCoilSchedule(const std::vector<int>& turns, const std::vector<bool>& closed,
                                int kBefore, int kAfter, bool fillersInEveryPart) {
     using R = LayerRule;
@@ -224,15 +236,10 @@ bool HeatCoilMeshGUI::CreateSolidForHeatCoilWithoutBrass(
         return false;
     }
 
-    // 2. The node phase over the slab schedule.
-    const CoilSchedule schedule =
-        BuildCoilSchedule(layout.turns, layout.closed, layout.kBefore, layout.kAfter, false);
-    CSolidDataNew* parts[3] = {solids[0], solids[1], solids[2]};
-    CoilLayers layers;
-    BuildCoilNodeLayers(*this, parts, layout, schedule, layers);
-
-    // 3. The cells of the helical sweep are not built yet: nothing is handed out half made.
-    for (int i = 0; i < solids.GetSize(); ++i) MakeFresh(*solids[i]);
-    WriteLogToFCPFromView(L"heating coil cells are not built");
-    return false;
+    // 2. Nodes, cells and placement.
+    CoilCellTargets targets;
+    for (int i = 0; i < 4; ++i) targets.solids[i] = solids[i];
+    MeshCoil(*this, targets, reverseWinding, layout);
+    PlaceSolids(*this, solids, layout.axis, layout.origin, angleReference);
+    return true;
 }

@@ -57,15 +57,16 @@ public:
                                 std::vector<double> heaterFractions);
 
     /// \name Heating coil without a brass sleeve (HeatCoilMeshGUI_CoilLayout.cpp)
-    /// Checks a coil against its line, lays it out in zones of constant lead and builds its
-    /// helical node layers; `solids` must hold exactly the four fresh solids of
-    /// GetInitialHeatCoilSolid(kind 2). The wire (radial size `coilThickness`, axial size
-    /// `wireWidth`) winds from `origin` along `axis`, zone i advancing `leads`[i] per turn for
-    /// `turnCounts`[i] turns, with the angle step -2pi/N when `reverseWinding`, else +2pi/N.
-    /// Line length the winding leaves over goes after the coil (`remainderMode` 0), before it
-    /// (1) or half to each side (2). The coil's cells are not built yet: the function writes
-    /// the log line "heating coil cells are not built", leaves the solids fresh and returns
-    /// false. Also false, with the solids fresh, when the winding is longer than the line by
+    /// Checks a coil against its line, lays it out in zones of constant lead and meshes it as a
+    /// helical sweep of hexahedra, prisms, pyramids and tetrahedra; `solids` must hold exactly the
+    /// four fresh solids of GetInitialHeatCoilSolid(kind 2). The wire (radial size `coilThickness`,
+    /// axial size `wireWidth`) winds from `origin` along `axis`, zone i advancing `leads`[i] per
+    /// turn for `turnCounts`[i] turns, with the angle step -2pi/N when `reverseWinding`, else
+    /// +2pi/N. Line length the winding leaves over goes after the coil (`remainderMode` 0), before
+    /// it (1) or half to each side (2), as flat slabs of the core part. The wire's cells go to
+    /// solid 2, the coil part's other cells (between the turns and at the winding's ends) to
+    /// solid 3; every solid ends cut to its counts with its face relations built, placed like
+    /// the tube. False, with the solids fresh, when the winding is longer than the line by
     /// more than 0.001, and, with a log line naming the value, for the tube's refusals and a
     /// remainder mode outside 0..2, lead and turn lists empty or of different lengths, a lead
     /// <= 0 or below wireWidth - 0.001, a negative turn count, no turn at all, or wireWidth
@@ -76,6 +77,27 @@ public:
         double outerDiameter, double coilThickness, double wireWidth, double lineLength,
         std::vector<double> coreFractions, std::vector<double> tubeFractions,
         std::vector<double> coilFractions, std::vector<double> leads, std::vector<int> turnCounts);
+
+    /// \name Heating coil with a brass sleeve (HeatCoilMeshGUI_BrassCoil.cpp)
+    /// As CreateSolidForHeatCoilWithoutBrass, on the four fresh solids of
+    /// GetInitialHeatCoilSolid(kind 3), with a coil part from r2 to r3 = sleeveDiameter / 2:
+    /// an outer shell `shellThickness` deep, in radial stations from `shellFractions` (1 at r3,
+    /// 0 at r3 - shellThickness, every entry read), holding the wire, and under it the brass
+    /// band down to r2, divided evenly by `bandFractions` (see heater/internal/BrassCoil.h).
+    /// The wire's cells (the shell of each turn) go to solid 2, every other cell of the coil
+    /// part to the sleeve, solid 3; the line's remainder is filled in all three parts. True
+    /// when built. False, with the solids fresh, for a winding longer than the line by more
+    /// than 0.001, and with a log line for the refusals of the coil without a sleeve, a shell
+    /// thickness <= 0, r3 <= r2, a shell reaching below r2 (r3 - shellThickness < r2; equal is
+    /// accepted and leaves no band), a shell or band list of fewer than two entries, or radii
+    /// that do not strictly decrease.
+    bool CreateSolidForHeatCoilWithBrass(
+        CArray<CSolidDataNew*>& solids, bool reverseWinding, int ringDivision, Vec3f axis,
+        Vec3f origin, Vec3f angleReference, int remainderMode, double innerDiameter,
+        double outerDiameter, double sleeveDiameter, double shellThickness, double wireWidth,
+        double lineLength, std::vector<double> coreFractions, std::vector<double> tubeFractions,
+        std::vector<double> shellFractions, std::vector<double> bandFractions,
+        std::vector<double> leads, std::vector<int> turnCounts);
 
     /// \name Vertex merging and solid combination (HeatCoilMeshGUI_Merge.cpp)
     /// Merges `source` into `target` as CSolidDataNewImplement::CombineTwoSolid does (source

@@ -1,5 +1,5 @@
-// The coil's helical node layers, built through the node phase's own entry, and what the
-// builder leaves while the coil's cells do not exist.
+// The coil's helical node layers, built through the node phase's own entry, and the builder's
+// refusal of a winding too long for its line.
 #include "HeaterFixture.h"
 #include "heater/internal/CoilLayers.h"
 
@@ -155,22 +155,16 @@ TEST(HeatCoilNodeLayers, TheCorePartsFillerSlabsEndOnTheCoilsFirstLayer) {
     }
 }
 
-TEST(HeatCoilBuilder, LeavesTheSolidsFreshWhileTheCoilsCellsAreNotBuilt) {
+TEST(HeatCoilBuilder, ALongerWindingThanTheLineLeavesTheSolidsFresh) {
     HostViewScope host;
-    for (double lineLength : {7.0, 6.998}) {
-        host.view.Clear();
-        Parts parts(2);
-        heater_internal::CoilArguments a = CoilArgs();
-        a.lineLength = lineLength;
-        EXPECT_FALSE(heaterfix::BuildCoil(parts.solids, a));
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(heaterfix::IsFresh(parts[i])) << lineLength;
-        const std::vector<std::string> lines = heaterfix::LogLines(host.view);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(lineLength == 7.0 ? "heating coil cells are not built"
-                                                  : "longer than the line"),
-                  std::string::npos)
-            << lines[0];
-    }
+    Parts parts(2);
+    heater_internal::CoilArguments a = CoilArgs();
+    a.lineLength = 6.998;
+    EXPECT_FALSE(heaterfix::BuildCoil(parts.solids, a));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(heaterfix::IsFresh(parts[i]));
+    const std::vector<std::string> lines = heaterfix::LogLines(host.view);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("longer than the line"), std::string::npos) << lines[0];
 }
 
 }  // namespace
