@@ -1,8 +1,10 @@
 // The runner and cavity rebuild: which runner ends touch a cavity, where the runner end moves,
 // and whole surface-meshing requests with a box cavity and straight runners.
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <TopoDS.hxx>
 #include <cfloat>
 #include <cmath>
@@ -15,17 +17,20 @@ namespace {
 
 using namespace runner_internal;
 
-// The face of `shape` whose plane is z = `z`, counted.
-int FacesAtHeight(const TopoDS_Shape& shape, double z) {
-    int n = 0;
+// The summed area of the faces of `shape` that lie in the plane z = `z`.
+double AreaAtHeight(const TopoDS_Shape& shape, double z) {
+    double area = 0.0;
     for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
         Bnd_Box box;
         BRepBndLib::Add(f.Current(), box);
         double x0, y0, z0, x1, y1, z1;
         box.Get(x0, y0, z0, x1, y1, z1);
-        if (std::fabs(z0 - z) < 1e-3 && std::fabs(z1 - z) < 1e-3) ++n;
+        if (std::fabs(z0 - z) > 1e-3 || std::fabs(z1 - z) > 1e-3) continue;
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(f.Current(), props);
+        area += props.Mass();
     }
-    return n;
+    return area;
 }
 
 TEST(RunnerEndRules, NewEndDistanceKeepsOneRadiusFromTheOpeningWhenThereIsRoom) {
@@ -39,21 +44,33 @@ TEST_F(RunnerCavityTest, RunnerEndingOnTheCavityOpensItAndJoinsTheShells) {
     CSurfaceData* cavity = AddCavity();
     AddRunnerLine(Vec3f(50, 50, 150), Vec3f(50, 50, 100));
     MakeRunnerObjects();
-    const int before = objects.GetSize();
-    CSurfaceData* runner = objects[before - 1];
+    CSurfaceData* runner = objects[objects.GetUpperBound()];
     ASSERT_EQ(runner->m_DomainCode, -200);
-    const int topFacesBefore = FacesAtHeight(ObjectShapeTable[cavity->m_ShapeIndex], 100.0);
-    ASSERT_EQ(topFacesBefore, 1);
+    // Cavity objects without a B-Rep shape take no part.
+    for (int shapeIndex : {-1, 99}) {
+        objects.Add(new CSurfaceData());
+        objects[objects.GetUpperBound()]->m_DomainCode = -1;
+        objects[objects.GetUpperBound()]->m_ShapeIndex = shapeIndex;
+    }
+    // Routes are taken from the lines, whatever the shared route count says.
+    VolumeLineRouteCount = 0;
+    RestrictPointTable.Add(FacetorRestrictPt());
+    HighlightEdgeTable.Add(ObjectShapeTable[cavity->m_ShapeIndex]);
+    const TopoDS_Shape closed = ObjectShapeTable[cavity->m_ShapeIndex];
+    const int before = objects.GetSize();
 
     ASSERT_TRUE(MeshPart(5.0));
 
-    // The cavity's top face is replaced by the face with the opening.
+    // The top face gives way to the same face with the runner's opening.
     const TopoDS_Shape opened = ObjectShapeTable[cavity->m_ShapeIndex];
+    EXPECT_FALSE(opened.IsSame(closed));
     EXPECT_EQ(CountOf(opened, TopAbs_FACE), 6);
-    // The runner end moved back by one radius: the pipe now ends at z = 105.
+    EXPECT_NEAR(AreaAtHeight(opened, 100.0), 100.0 * 100.0 - kRunnerPi * 25.0, 0.5);
+    // The runner end moved back by one radius: the pipe ends at z = 105, without its cap.
     const VolumeLines& rec = VolumeLineTable[0];
     EXPECT_NEAR(rec.TrimSectionCircles[1].Location().Z(), 105.0, 1e-6);
     EXPECT_FALSE(rec.EndPieceMeshed);
+    EXPECT_TRUE(rec.StartPieceMeshed);
     // One new object of domain -1 holding a closed shell.
     ASSERT_EQ(objects.GetSize(), before + 1);
     const CSurfaceData* imported = objects[before];
@@ -62,6 +79,115 @@ TEST_F(RunnerCavityTest, RunnerEndingOnTheCavityOpensItAndJoinsTheShells) {
     EXPECT_EQ(runner->m_DomainCode, -1);
     EXPECT_EQ(cavity->m_DomainCode, -1);
     EXPECT_EQ(LogLines("free edges"), 0);
+    // The tables of the views hold nothing of earlier models.
+    EXPECT_TRUE(RestrictPointTable.IsEmpty());
+    for (const TopoDS_Shape& edge : HighlightEdgeTable) EXPECT_EQ(edge.ShapeType(), TopAbs_EDGE);
+}
+
+TEST_F(RunnerCavityTest, RunnerEndTouchesWithinHAndNoFarther) {
+    const double h = 1.0, eps = 1e-3;
+    const struct {
+        double gap;
+        bool opens;
+    } cases[] = {{0.0, true}, {h, true}, {h + eps, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        for (CSurfaceData* object : objects) delete object;
+        objects.RemoveAll();
+        Reset();
+        CSurfaceData* cavity = AddCavity();
+        AddRunnerLine(Vec3f(50, 50, 150), Vec3f(50, 50, 100 + c.gap));
+        MakeRunnerObjects();
+        const TopoDS_Shape closed = ObjectShapeTable[cavity->m_ShapeIndex];
+        const int before = objects.GetSize();
+        ASSERT_TRUE(MeshPart(5.0 * h));
+        EXPECT_EQ(!ObjectShapeTable[cavity->m_ShapeIndex].IsSame(closed), c.opens);
+        EXPECT_EQ(objects.GetSize(), before + (c.opens ? 1 : 0));
+        EXPECT_EQ(VolumeLineTable[0].EndPieceMeshed, !c.opens);
+        EXPECT_EQ(objects[before - 1]->m_DomainCode, -1);
+    }
+}
+
+TEST_F(RunnerCavityTest, LinesThatCannotBeJoinedAreSkipped) {
+    {
+        SCOPED_TRACE("both ends touching: the cavity is not opened, the route is still sewn");
+        CSurfaceData* cavity = AddCavity();
+        AddRunnerLine(Vec3f(50, 50, 100), Vec3f(50, 50, 0));
+        MakeRunnerObjects();
+        const TopoDS_Shape closed = ObjectShapeTable[cavity->m_ShapeIndex];
+        const TopoDS_Shape pipe = VolumeLineTable[0].LoftShape;
+        const int before = objects.GetSize();
+        ASSERT_TRUE(MeshPart(5.0));
+        EXPECT_TRUE(ObjectShapeTable[cavity->m_ShapeIndex].IsSame(closed));
+        EXPECT_TRUE(VolumeLineTable[0].LoftShape.IsSame(pipe));
+        EXPECT_TRUE(VolumeLineTable[0].StartPieceMeshed && VolumeLineTable[0].EndPieceMeshed);
+        EXPECT_GT(objects.GetSize(), before);
+    }
+    for (CSurfaceData* object : objects) delete object;
+    objects.RemoveAll();
+    Reset();
+    {
+        SCOPED_TRACE("a second cavity later in the route");
+        CSurfaceData* first = AddCavity();
+        const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 200), gp_Pnt(100, 100, 300));
+        double b[6];
+        CArray<int> none;
+        COCCGeometry().ImportShapeObjects(objects, box, b[0], b[1], b[2], b[3], b[4], b[5], -1,
+                                          false, none, none, false);
+        CSurfaceData* second = objects[objects.GetUpperBound()];
+        AddRunnerLine(Vec3f(50, 50, 100), Vec3f(50, 50, 150));
+        AddRunnerLine(Vec3f(50, 50, 150), Vec3f(50, 50, 200));
+        MakeRunnerObjects();
+        const TopoDS_Shape firstClosed = ObjectShapeTable[first->m_ShapeIndex];
+        const TopoDS_Shape secondClosed = ObjectShapeTable[second->m_ShapeIndex];
+        const int before = objects.GetSize();
+        ASSERT_TRUE(MeshPart(5.0));
+        EXPECT_FALSE(ObjectShapeTable[first->m_ShapeIndex].IsSame(firstClosed));
+        EXPECT_TRUE(ObjectShapeTable[second->m_ShapeIndex].IsSame(secondClosed));
+        EXPECT_TRUE(VolumeLineTable[1].EndPieceMeshed);
+        EXPECT_GT(objects.GetSize(), before);
+    }
+}
+
+TEST_F(RunnerCavityTest, EveryRebuildEmptiesTheViewTables) {
+    RestrictPointTable.Add(FacetorRestrictPt());
+    HighlightEdgeTable.Add(TopoDS_Shape());
+    COCCGeometry().BuildRunnerCavitySolid(objects, 1.0);
+    EXPECT_TRUE(RestrictPointTable.IsEmpty());
+    EXPECT_TRUE(HighlightEdgeTable.IsEmpty());
+}
+
+TEST_F(RunnerCavityTest, FailedRebuildLeavesTheModelAsItWas) {
+    // Route 1 opens its cavity; route 2's pipe cannot be extended, after route 1 is done.
+    CSurfaceData* first = AddCavity();
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(200, 0, 0), gp_Pnt(300, 100, 100));
+    double b[6];
+    CArray<int> none;
+    COCCGeometry().ImportShapeObjects(objects, box, b[0], b[1], b[2], b[3], b[4], b[5], -1, false,
+                                      none, none, false);
+    CSurfaceData* second = objects[objects.GetUpperBound()];
+    AddRunnerLine(Vec3f(50, 50, 150), Vec3f(50, 50, 100));
+    AddRunnerLine(Vec3f(250, 50, 150), Vec3f(250, 50, 100));
+    MakeRunnerObjects();
+    TopoDS_Wire empty;
+    BRep_Builder().MakeWire(empty);
+    VolumeLineTable[1].TrimSectionWires[0] = empty;
+    const TopoDS_Shape firstClosed = ObjectShapeTable[first->m_ShapeIndex];
+    const TopoDS_Shape secondClosed = ObjectShapeTable[second->m_ShapeIndex];
+    const TopoDS_Shape pipe = VolumeLineTable[0].LoftShape;
+    const int before = objects.GetSize(), shapes = ObjectShapeTable.GetSize();
+
+    EXPECT_FALSE(MeshPart(5.0));
+
+    EXPECT_EQ(objects.GetSize(), before);
+    EXPECT_EQ(ObjectShapeTable.GetSize(), shapes);
+    EXPECT_EQ(ObjectFaceMapTable.GetSize(), shapes);
+    EXPECT_TRUE(ObjectShapeTable[first->m_ShapeIndex].IsSame(firstClosed));
+    EXPECT_TRUE(ObjectShapeTable[second->m_ShapeIndex].IsSame(secondClosed));
+    EXPECT_TRUE(VolumeLineTable[0].LoftShape.IsSame(pipe));
+    EXPECT_TRUE(VolumeLineTable[0].EndPieceMeshed);
+    EXPECT_EQ(objects[before - 1]->m_DomainCode, -200);
+    EXPECT_EQ(LogLines("runner and cavity rebuild failed at route 2, line 1"), 1);
 }
 
 }  // namespace
