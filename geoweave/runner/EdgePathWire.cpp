@@ -15,6 +15,9 @@
 
 namespace {
 
+// The length entry of an edge that takes no part.
+constexpr double kNoEdge = -1.0;
+
 // Two points are one node within tolerance / 20 (a NaN distance never is).
 bool Coincide(const gp_Pnt& a, const gp_Pnt& b, double tolerance) {
     return a.Distance(b) <= tolerance / 20.0;
@@ -96,8 +99,8 @@ TopoDS_Wire COCCGeometry::BuildShortestEdgePathWire(const gp_Pnt& start, const g
     lengths.SetSize(n);
     for (int i = 0; i < n; ++i) {
         const bool valid = edgeValid[i] != 0;
-        const double length = valid ? EdgeLength(edges[i]) : 0.0;
-        lengths[i] = valid && length > tolerance / 20.0 ? length : 0.0;
+        const double length = valid ? EdgeLength(edges[i]) : kNoEdge;
+        lengths[i] = valid && length > tolerance / 20.0 ? length : kNoEdge;
     }
     CArray<double> distance;
     distance.SetSize(2 * n);
@@ -107,7 +110,7 @@ TopoDS_Wire COCCGeometry::BuildShortestEdgePathWire(const gp_Pnt& start, const g
 
     // 2. Seeding from the edges that start or end at `start`.
     for (int i = 0; i < n; ++i) {
-        if (lengths[i] <= 0.0) continue;
+        if (lengths[i] < 0.0) continue;
         const double L = lengths[i];
         for (int side = 0; side < 2; ++side) {
             const int here = 2 * i + side, there = 2 * i + 1 - side;
@@ -125,7 +128,7 @@ TopoDS_Wire COCCGeometry::BuildShortestEdgePathWire(const gp_Pnt& start, const g
     // 3. The first usable edge end at `end` closes the chain.
     int endNode = -1;
     for (int i = 0; i < n && endNode < 0; ++i) {
-        if (lengths[i] <= 0.0) continue;
+        if (lengths[i] < 0.0) continue;
         if (Coincide(end, edgeEnds[2 * i], tolerance))
             endNode = 2 * i;
         else if (Coincide(end, edgeEnds[2 * i + 1], tolerance))
@@ -145,7 +148,7 @@ void COCCGeometry::PropagateEdgePathLengths(const gp_Pnt& point, int node,
                                             CArray<double>& distance, CArray<CArray<int>>& path) {
     const int n = edgeLengths.GetSize();
     for (int i = 0; i < n; ++i) {
-        if (edgeLengths[i] <= 0.0 || i == node / 2) continue;
+        if (edgeLengths[i] < 0.0 || i == node / 2) continue;
         const double L = edgeLengths[i];
         for (int side = 0; side < 2; ++side) {
             const int here = 2 * i + side, there = 2 * i + 1 - side;

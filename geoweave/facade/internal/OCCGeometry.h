@@ -773,7 +773,7 @@ public:
                                           const CArray<uint8_t>& edgeValid,
                                           const CArray<gp_Pnt>& edgeEnds, double tolerance);
     /// One relaxation step of BuildShortestEdgePathWire from node `node` at `point`: every other
-    /// edge with a positive `edgeLengths` entry and an end at `point` is walked when that does
+    /// edge whose `edgeLengths` entry is not negative (-1: it takes no part) and an end at `point` is walked when that does
     /// not lengthen the best path known to its far end; `distance` and `path` (per node) are
     /// updated and the walk recurses from each far end reached. A path never takes more edges
     /// than there are.
