@@ -148,6 +148,18 @@ void AddOwners(const TopoDS_Shape& shape, int owner, std::vector<int>& owners) {
     for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) owners.push_back(owner);
 }
 
+// The result of a boolean on face `owner`, when done, in the compound and the piece lists, with
+// the owner once per piece and once per edge occurrence.
+void KeepPiece(BRepAlgoAPI_BooleanOperation& op, int owner, TopoDS_Compound& compound,
+               std::vector<TopoDS_Shape>& pieces, std::vector<int>& pieceOwners,
+               std::vector<int>& edgeOwners) {
+    if (!op.IsDone()) return;
+    TopoDS_Builder().Add(compound, op.Shape());
+    pieces.push_back(op.Shape());
+    pieceOwners.push_back(owner);
+    AddOwners(op.Shape(), owner, edgeOwners);
+}
+
 // 9. Each near face cut by the extension pipe and its common part with it, by face ordinal.
 void SplitNearFaces(OpeningWork& work, TopoDS_Compound& cuts, TopoDS_Compound& commons,
                     std::vector<int>& cutEdgeOwners, std::vector<int>& commonEdgeOwners) {
@@ -159,19 +171,9 @@ void SplitNearFaces(OpeningWork& work, TopoDS_Compound& cuts, TopoDS_Compound& c
         for (int k = 1; k < j; ++k) f.Next();
         const TopoDS_Shape face = f.Current();
         BRepAlgoAPI_Cut cut(face, work.pipe);
-        if (cut.IsDone()) {
-            builder.Add(cuts, cut.Shape());
-            work.cutPieces.push_back(cut.Shape());
-            work.cutOwners.push_back(j);
-            AddOwners(cut.Shape(), j, cutEdgeOwners);
-        }
+        KeepPiece(cut, j, cuts, work.cutPieces, work.cutOwners, cutEdgeOwners);
         BRepAlgoAPI_Common common(face, work.pipe);
-        if (common.IsDone()) {
-            builder.Add(commons, common.Shape());
-            work.commonPieces.push_back(common.Shape());
-            work.commonOwners.push_back(j);
-            AddOwners(common.Shape(), j, commonEdgeOwners);
-        }
+        KeepPiece(common, j, commons, work.commonPieces, work.commonOwners, commonEdgeOwners);
     }
 }
 

@@ -38,9 +38,9 @@ protected:
         RestrictPointTable.RemoveAll();
     }
 
-    /// The box cavity [0, 100]^3 (domain code -1); returns its object.
-    CSurfaceData* AddCavity(double size = 100.0) {
-        const TopoDS_Shape box = BRepPrimAPI_MakeBox(size, size, size).Shape();
+    /// The box cavity of side 100 from `corner` (domain code -1); returns its object.
+    CSurfaceData* AddCavity(const gp_Pnt& corner = gp_Pnt(0, 0, 0)) {
+        const TopoDS_Shape box = BRepPrimAPI_MakeBox(corner, 100.0, 100.0, 100.0).Shape();
         double b[6];
         CArray<int> none;
         COCCGeometry().ImportShapeObjects(objects, box, b[0], b[1], b[2], b[3], b[4], b[5], -1,

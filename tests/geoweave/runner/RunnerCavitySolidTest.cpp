@@ -129,12 +129,7 @@ TEST_F(RunnerCavityTest, LinesThatCannotBeJoinedAreSkipped) {
     {
         SCOPED_TRACE("a second cavity later in the route");
         CSurfaceData* first = AddCavity();
-        const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 200), gp_Pnt(100, 100, 300));
-        double b[6];
-        CArray<int> none;
-        COCCGeometry().ImportShapeObjects(objects, box, b[0], b[1], b[2], b[3], b[4], b[5], -1,
-                                          false, none, none, false);
-        CSurfaceData* second = objects[objects.GetUpperBound()];
+        CSurfaceData* second = AddCavity(gp_Pnt(0, 0, 200));
         AddRunnerLine(Vec3f(50, 50, 100), Vec3f(50, 50, 150));
         AddRunnerLine(Vec3f(50, 50, 150), Vec3f(50, 50, 200));
         MakeRunnerObjects();
@@ -160,12 +155,7 @@ TEST_F(RunnerCavityTest, EveryRebuildEmptiesTheViewTables) {
 TEST_F(RunnerCavityTest, FailedRebuildLeavesTheModelAsItWas) {
     // Route 1 opens its cavity; route 2's pipe cannot be extended, after route 1 is done.
     CSurfaceData* first = AddCavity();
-    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(200, 0, 0), gp_Pnt(300, 100, 100));
-    double b[6];
-    CArray<int> none;
-    COCCGeometry().ImportShapeObjects(objects, box, b[0], b[1], b[2], b[3], b[4], b[5], -1, false,
-                                      none, none, false);
-    CSurfaceData* second = objects[objects.GetUpperBound()];
+    CSurfaceData* second = AddCavity(gp_Pnt(200, 0, 0));
     AddRunnerLine(Vec3f(50, 50, 150), Vec3f(50, 50, 100));
     AddRunnerLine(Vec3f(250, 50, 150), Vec3f(250, 50, 100));
     MakeRunnerObjects();
