@@ -1,21 +1,27 @@
 // The runner and cavity rebuild: which runner ends touch a cavity, where the runner end moves,
 // and whole surface-meshing requests with a box cavity and straight runners.
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Builder.hxx>
 #include <cfloat>
 #include <cmath>
+#include <gp_Circ.hxx>
 
 #include "RunnerCavityFixture.h"
+#include "pipes/internal/PipeGeometryTool.h"
 #include "pipes/internal/RouteSewing.h"
 
 namespace geoweave_test {
 namespace {
 
 using namespace runner_internal;
+constexpr double kPi = 3.141592653589793;
 
 // The summed area of the faces of `shape` that lie in the plane z = `z`.
 double AreaAtHeight(const TopoDS_Shape& shape, double z) {
@@ -178,6 +184,48 @@ TEST_F(RunnerCavityTest, FailedRebuildLeavesTheModelAsItWas) {
     EXPECT_TRUE(VolumeLineTable[0].EndPieceMeshed);
     EXPECT_EQ(objects[before - 1]->m_DomainCode, -200);
     EXPECT_EQ(LogLines("runner and cavity rebuild failed at route 2, line 1"), 1);
+}
+
+TEST_F(RunnerCavityTest, BridgeWithoutAnArcIsSkippedAndTheCavityStillReassembled) {
+    // A rim arc of the section circle (z = 0, radius 5) whose matched points on a straight new
+    // end are collinear: no arc can be made through them.
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(-50, -50, -100), 100, 100, 100).Shape();
+    ObjectShapeTable.Add(box);
+    const gp_Circ section(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 5.0);
+    OpeningWork work;
+    work.h = 1.0;
+    work.line = 0;
+    work.cavity = 0;
+    work.radius = 5.0;
+    CPipeGeometryTool().MakeCirclePoints360(Vec3f(0, 0, 50), Vec3f(0, 0, -1), 5.0, work.ring);
+    std::vector<Vec3f> ring;
+    for (const VolumnLinesPt3d& q : work.ring) ring.emplace_back(q.x, q.y, q.z);
+    work.ringTree.CreateANNKdTree(ring, 1);
+    work.circumference = 10.0 * kRunnerPi;
+    work.sectionWire = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(section).Edge()).Wire();
+    work.sectionFace = PlanarFaceOf(work.sectionWire);
+    work.newEndWire =
+        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Pnt(-9, -9, 5), gp_Pnt(9, 9, 5)).Edge())
+            .Wire();
+    work.rimEdges.Add(BRepBuilderAPI_MakeEdge(section, 0.0, kPi / 2).Edge());
+    work.rimOwners = {6};  // the top face of the box
+    work.rimFlags = {1};
+    work.nearFaces = {6};
+    TopExp_Explorer top(box, TopAbs_FACE);
+    for (int k = 1; k < 6; ++k) top.Next();
+    work.cutPieces = {top.Current()};
+    work.cutOwners = {6};
+    TopoDS_Compound bridges;
+    TopoDS_Builder().MakeCompound(bridges);
+    COCCGeometry occ;
+
+    EXPECT_NO_THROW(BridgeRunnerEnd(occ, work, bridges));
+
+    EXPECT_EQ(LogLines("Runner line 0: no arc of the new end for rim edge 0"), 1);
+    EXPECT_EQ(CountOf(bridges, TopAbs_FACE), 0);
+    // The rim edge was kept for bridging, so its face gives way to its cut piece.
+    EXPECT_FALSE(ObjectShapeTable[0].IsSame(box));
+    EXPECT_EQ(CountOf(ObjectShapeTable[0], TopAbs_FACE), 6);
 }
 
 }  // namespace
