@@ -5,6 +5,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "mfc/AfxHost.h"
+#include "runner/internal/RunnerCavity.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "trellis/Progress.h"
 #include "trellis/ToolObjects.h"
@@ -12,6 +13,13 @@
 namespace {
 
 constexpr int kRunnerCode = -200;
+constexpr int kPartCode = -1;
+
+bool HasRunnerObject(CArray<CSurfaceData*>& objects) {
+    for (const CSurfaceData* o : objects)
+        if (o != nullptr && o->m_DomainCode == kRunnerCode) return true;
+    return false;
+}
 
 bool IsPartOrInsert(int code) { return code >= -199 && code <= -1; }
 bool IsHeater(int code) { return code >= 201 && code <= 299; }
@@ -83,28 +91,25 @@ bool COCCGeometry::DoFacetor(CArray<CSurfaceData*>& objects, double&, double&, d
                              double globalSize, double secondSize, int, int, double, double, int,
                              int, double, double, int, int, double, double, int mode, char drive,
                              uint8_t, double, bool, double, int32_t, int32_t, bool, double last) {
-    // The runner and cavity solids of mode 0 are not built by this system yet: such a request
-    // is refused before anything changes, rather than meshing the part without its runners.
-    if (mode == 0) {
-        for (int i = 0; i < objects.GetSize(); ++i) {
-            if (objects[i] != nullptr && objects[i]->m_DomainCode == kRunnerCode) {
-                WriteLogToFCPFromView(
-                    L"Surface mesh: runner objects cannot be meshed with the part yet; "
-                    L"nothing was meshed.");
-                AfxMessageBox(L"Runner objects cannot be meshed with the part yet.");
-                return false;
-            }
-        }
-    }
-
     // 1.-2. Progress.
     const int steps = FacetorStepCount(objects, mode);
     if (!m_VANTOR_AUTO_MESH) SetProgessBar(L"Surface Mesh", steps, nullptr);
     GeometryProgressPercent = 0;
 
-    // 4.-5. The driver; the faces the mesher could not mesh are not handed on.
-    DoFacetor_MultiBody(objects, &SelectedGroupIds, geometricMode, physicalMode, globalSize,
-                        secondSize, mode, drive, last);
+    // 3. Runners of mode 0 are joined to their cavities in the B-Rep instead of meshing; a
+    // rebuild that fails has put the model back.
+    if (mode == 0 && HasRunnerObject(objects)) {
+        if (!runner_internal::RebuildRunnerCavitySolids(*this, objects, globalSize / 5.0)) {
+            StepEnd(nullptr);
+            return false;
+        }
+        for (CSurfaceData* o : objects)
+            if (o != nullptr && o->m_DomainCode == kRunnerCode) o->m_DomainCode = kPartCode;
+    } else {
+        // 4.-5. The driver; the faces the mesher could not mesh are not handed on.
+        DoFacetor_MultiBody(objects, &SelectedGroupIds, geometricMode, physicalMode, globalSize,
+                            secondSize, mode, drive, last);
+    }
     FailedFaceIdList.RemoveAll();
     FailedFaceIdList.FreeExtra();
 

@@ -29,7 +29,10 @@ class CBEALineData;
 class GLConfig;
 class CSurfaceData;
 class CView;
+class TopoDS_Edge;
 class TopoDS_Face;
+class TopoDS_Wire;
+class gp_Pnt;
 typedef struct lattix_mesh_t lattix_mesh_t;
 struct MeshingParameterBlock;
 
@@ -482,9 +485,10 @@ public:
     /// SelectedGroupIds with the first size group (modes as defaults, global size in
     /// millimetres), FailedFaceIdList emptied, then every visible meshed object of the mode's
     /// kinds cleaned (too-close and repeated nodes merged, unused nodes removed, relations
-    /// built). The arguments marked unused are accepted and not read. Returns false, changing
-    /// nothing, in mode 0 when an object is a runner (domain code -200): the runner and cavity
-    /// solids are not built by this request.
+    /// built). The arguments marked unused are accepted and not read. In mode 0 with a runner
+    /// object (domain code -200) the runner and cavity solids are rebuilt instead of meshing
+    /// (h = global size / 5) and the runner objects get code -1; a rebuild that fails puts the
+    /// model back, logs the route and line and returns false.
     bool DoFacetor(CArray<CSurfaceData*>& objects, double& unused1, double& unused2,
                    double& unused3, double& unused4, double& unused5, double& unused6,
                    int geometricMode, int physicalMode, double globalSize, double secondSize,
@@ -764,6 +768,38 @@ public:
     bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path,
                                         double* xMax, double* xMin, double* yMax, double* yMin,
                                         double* zMax, double* zMin);
+
+    /// \name Runner and cavity rebuild (runner/EdgePathWire.cpp, RunnerSewing.cpp,
+    /// RunnerCavitySolid.cpp). Lengths in millimetres.
+    /// The wire of the shortest chain of `edges` from `start` to `end`: edge ends within
+    /// tolerance / 20 are one node; an edge whose `edgeValid` byte is 0, or no longer than that
+    /// distance, takes no part. A null wire when no chain joins the points or its edges do not
+    /// join into one wire. `edgeEnds` holds each edge's curve at its first and last parameter
+    /// (2 entries per edge); shorter arrays raise CInvalidArgException.
+    TopoDS_Wire BuildShortestEdgePathWire(const gp_Pnt& start, const gp_Pnt& end,
+                                          const CArray<TopoDS_Edge>& edges,
+                                          const CArray<uint8_t>& edgeValid,
+                                          const CArray<gp_Pnt>& edgeEnds, double tolerance);
+    /// One relaxation step of BuildShortestEdgePathWire from node `node` at `point`: every other
+    /// edge whose `edgeLengths` entry is not negative (-1: it takes no part) and an end at `point` is walked when that does
+    /// not lengthen the best path known to its far end; `distance` and `path` (per node) are
+    /// updated and the walk recurses from each far end reached. A path never takes more edges
+    /// than there are.
+    void PropagateEdgePathLengths(const gp_Pnt& point, int node,
+                                  const CArray<double>& edgeLengths,
+                                  const CArray<gp_Pnt>& edgeEnds, double tolerance,
+                                  CArray<double>& distance, CArray<CArray<int>>& path);
+    /// Sews the pipe of VolumeLineTable line `line`, its end caps and the caps of the neighbour
+    /// ends met at its two ends into RunnerSewingShape, and walks on through every neighbour,
+    /// each shape once per run (the sewn flags). Nothing for a line whose pipe is sewn already.
+    void SewVolumeLineShapes(int line, double tolerance);
+    /// Opens every cavity object (domain code -199 to -1) where a free runner line end lies
+    /// within `h` of it, moves the runner end back, bridges the two and imports each touched
+    /// route's sewn shell as new objects of domain code -1. Empties RestrictPointTable and
+    /// HighlightEdgeTable first. Open CASCADE and class-library exceptions reach the caller with
+    /// the model part changed: RebuildRunnerCavitySolids (runner/internal/RunnerCavity.h)
+    /// puts it back.
+    void BuildRunnerCavitySolid(CArray<CSurfaceData*>& objects, double h);
 
     // Capability sections are added above this line, one per source file.
 

@@ -407,8 +407,10 @@ public:
     /// body's surface mesh in millimetres (state 2). Only the first size group is read: its
     /// geometric and physical size modes are the defaults of objects whose own size mode sets
     /// none, and `globalSize` is the global element size in millimetres; the other arguments
-    /// are accepted and not read. Returns false, changing nothing, in mode 0 when an object
-    /// is a runner (domain code -200), which this request cannot mesh yet.
+    /// are accepted and not read. In mode 0 with a runner object (domain code -200) nothing is
+    /// meshed: each cavity a runner ends on is opened and joined to the runner, the joined
+    /// shells are added as new objects (domain code -1) and the runner objects get code -1;
+    /// returns false, the model unchanged and a log line written, when that rebuild fails.
     bool DoFacetor(CArray<CSurfaceData*>& objects, double& unused1, double& unused2,
                    double& unused3, double& unused4, double& unused5, double& unused6,
                    int geometricMode, int physicalMode, double globalSize, double secondSize,

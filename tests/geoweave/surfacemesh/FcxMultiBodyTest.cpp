@@ -256,7 +256,9 @@ TEST_F(MultiBodyRequest, RequestResetsProgressAndEmptiesTheFailedFaces) {
     EXPECT_TRUE(box->m_FaceArray.empty());
 }
 
-TEST_F(MultiBodyRequest, RunnerObjectsInModeZeroAreRefusedAndNothingChanges) {
+TEST_F(MultiBodyRequest, RunnerObjectsInModeZeroAreJoinedNotMeshed) {
+    // Without runner lines there is nothing to join: the request meshes nothing and the runner
+    // becomes a part object.
     HostViewScope hostView;
     CSurfaceData* part = AddBox(0, 0, 0, 10, 10, 10);
     CSurfaceData* runner = AddBox(20, 0, 0, 22, 2, 2, -200);
@@ -264,13 +266,13 @@ TEST_F(MultiBodyRequest, RunnerObjectsInModeZeroAreRefusedAndNothingChanges) {
     CSurfaceHost surfaceHost;
     std::string error;
     ASSERT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
-    EXPECT_FALSE(surfaceHost.Mesh(objects, 2.0, nullptr));
-    EXPECT_EQ(runner->m_DomainCode, -200);
+    EXPECT_TRUE(surfaceHost.Mesh(objects, 2.0, nullptr));
+    EXPECT_EQ(runner->m_DomainCode, -1);
     EXPECT_NE(part->m_State, CSurfaceData::kCadMeshed);
     EXPECT_TRUE(part->m_FaceArray.empty());
-    EXPECT_EQ(FailedFaceIdList.GetSize(), 1);
+    EXPECT_TRUE(FailedFaceIdList.IsEmpty());
     EXPECT_FALSE(FacetorBusy);
-    EXPECT_EQ(hostView.view.Count(CRecordingView::kMessageBox), 1);
+    EXPECT_EQ(hostView.view.Count(CRecordingView::kMessageBox), 0);
 }
 
 TEST_F(MultiBodyRequest, DeleteFacetorStopClearsTheResultsOfTheModesSlots) {
