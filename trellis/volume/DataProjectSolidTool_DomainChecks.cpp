@@ -33,7 +33,7 @@ bool InsideBlock(const GroupedSurface& block, const GroupedSurface& surface,
     return CheckPointInsideOrOutside(tree->second, first->m_Position, 1e-6) == 1;
 }
 
-void NestDomains(const DomainGroups& groups, NestingState& state) {
+void NestDomains(const DomainGroups& groups, NestingState& state, bool levelForChannels) {
     const auto larger = [](const GroupedSurface& m, const GroupedSurface& n) {
         return m.box.Diagonal_Length_Square() > n.box.Diagonal_Length_Square();
     };
@@ -80,14 +80,17 @@ void NestDomains(const DomainGroups& groups, NestingState& state) {
                 heatersInside = false;
         }
         // 7. The block takes the next level.
-        if (!(blocksFit && contentsInside && heatersInside)) continue;
+        const bool holdsAll = contentsInside && heatersInside;
+        if (!blocksFit || (!holdsAll && !(levelForChannels && !groups.cooling.empty()))) continue;
         const int64_t level = int64_t(state.levels.size());
         CSurfaceData* previous = state.levels.back();
         m.surface->m_NestLevel = level;
         m.surface->m_pParent = previous;
         state.placed.insert(m.surface);
         state.levels.push_back(m.surface);
-        for (CSurfaceData* child : children) child->m_pParent = m.surface;
+        for (CSurfaceData* child : children)
+            if (holdsAll || m_DataSurfaceTool.GetDomainCorrespondIndex(child) == 2)
+                child->m_pParent = m.surface;
         if (!allCooling) {
             for (CSurfaceData* c : outsideChannels) {
                 if (!state.locked.insert(c).second) continue;
@@ -101,6 +104,18 @@ void NestDomains(const DomainGroups& groups, NestingState& state) {
     }
 }
 
+void ProgressStep() {
+    if (m_mainframwindows_view != nullptr)
+        SendMessageW(m_mainframwindows_view->GetSafeHwnd(), hostview::MSG_PROGRESS_STEP, 0, 0);
+}
+
+BBox3f NodeBox(const CSurfaceData* s) {
+    BBox3f box;
+    for (const CVertexData* v : s->m_VertexArray)
+        if (v != nullptr) box.Update(v->m_Position);
+    return box;
+}
+
 }  // namespace trellis_internal
 
 namespace {
@@ -108,6 +123,8 @@ namespace {
 using trellis_internal::DomainGroups;
 using trellis_internal::GroupedSurface;
 using trellis_internal::NestingState;
+using trellis_internal::NodeBox;
+using trellis_internal::ProgressStep;
 
 // Result codes of BeforSolidChckSituation.
 enum Code : int {
@@ -136,19 +153,6 @@ Group GroupOf(int32_t code) {
     if (code >= 201 && code <= 299) return Group::Heater;
     if (code >= 0) return code % 2 == 0 ? Group::Mould : Group::Cooling;
     return Group::None;
-}
-
-// One progress step to the main view's window, when a view is set.
-void ProgressStep() {
-    if (m_mainframwindows_view != nullptr)
-        SendMessageW(m_mainframwindows_view->GetSafeHwnd(), hostview::MSG_PROGRESS_STEP, 0, 0);
-}
-
-BBox3f NodeBox(const CSurfaceData* s) {
-    BBox3f box;
-    for (const CVertexData* v : s->m_VertexArray)
-        if (v != nullptr) box.Update(v->m_Position);
-    return box;
 }
 
 // The working trees of one call: one per grouped surface (owning its boxes) and one per group

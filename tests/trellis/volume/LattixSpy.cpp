@@ -175,6 +175,9 @@ LATTIX_SPY(int, lattix_mesh_set_get_triangle_tag, -1,
 LATTIX_SPY(int, lattix_mesh_set_get_triangle_required_property, -1,
            (lattix_mesh_t * m, lattix_mesh_get_value_t cb, void* ud), (m, cb, ud))
 
+// The one-call tetrahedral step of the older diagnostics run.
+LATTIX_SPY(int, lattix_tetra_compute_mesh, -1, (lattix_tetra_session_t * s), (s))
+
 extern "C" void lattix_cleaner_session_delete(lattix_cleaner_session_t* s) {
     static const auto next =
         lattix_spy::Next<decltype(&lattix_cleaner_session_delete)>("lattix_cleaner_session_delete");

@@ -19,6 +19,7 @@
 #include "lumivex/PG3Data.h"
 #include "mfc/Array.h"
 #include "mfc/String.h"
+#include "mfc/Wnd.h"
 #include "trellis/LXHexaOptParameter.h"
 #include "trellis/LXPlyflowParameter.h"
 
@@ -288,4 +289,35 @@ public:
         std::vector<int>& prisms, std::vector<int>& hexahedra, std::vector<int>& tetrahedronTags,
         std::vector<int>& pyramidTags, std::vector<int>& prismTags,
         std::vector<int>& hexahedronTags);
+
+    /// \name Domain nesting without checks (DataProjectSolidTool_DomainNesting.cpp)
+    /// Records how the domains nest, as BeforSolidChckSituation does after its checks, but
+    /// with none of them and no result. Every surface is first reordered by
+    /// CSurfaceImplement::SortData and its enclosing surface cleared (a mould block's
+    /// outer-mould flag too); surfaces in state 1, 5, 6 or 8 or invisible take no further part
+    /// (their nodes are still snapped). The outermost block (its box holds every other grouped
+    /// box but the channels') gets level 1 and the outer-mould flag; in a model with a cooling
+    /// channel a block that fits among the blocks gets its level even when a cavity, insert or
+    /// heater lies outside it, and then encloses only the channels inside it. Open or
+    /// crossing surfaces only leave levels unassigned. Six progress steps go to the main view
+    /// when one is set; the view argument is not used.
+    static void SortDomain(CArray<CSurfaceData*>& surfaces, CView* view);
+
+    /// \name Layer-only tetrahedral runs (DataProjectSolidTool_LayerOnly.cpp)
+    /// Fills the volume the faces bound with tetrahedra through the older program under a new
+    /// work name (private work folder, the name's folder as working folder) and moves every
+    /// result point that lies nearer than a fifth of the smallest face box diagonal to the
+    /// input node of its number (the node's attach word, left by SavePointbAndFaceBFile) onto
+    /// that node exactly. True when the result was read; false, with both arrays empty and no
+    /// work file left, when no name is free, the input cannot be written, the program cannot
+    /// start or its result is missing or unreadable.
+    static bool Execute_Volumex_OnlyLayer(CArray<CTriangleData*>& faces,
+                                          CArray<CVertexData*>& nodes, CArray<PG3Cell_new>& cells,
+                                          CArray<Vec3f>& points);
+    /// Fills every cavity and insert (domain code below 0, state 0 or 2) with tetrahedra and
+    /// writes them together as one PG3 file (points divided by the display scale). Surfaces of
+    /// state 0 or 2 are reordered by CSurfaceImplement::SortData in the array. True when the
+    /// file was written or there is nothing to write (no cavity or insert); false, with no
+    /// file written and a log line, when a fill fails or the file cannot be written.
+    static bool SavePg23File(CArray<CSurfaceData*>& surfaces, CString file);
 };

@@ -401,6 +401,59 @@ public:
                                                                     CUndo_CSurfaceData* undo,
                                                                     GHashTable* exclude);
 
+    /// \name Vertex fairing (OverlapErrorFunction_Fairing.cpp)
+    /// Nodes near bad faces move to the area-weighted centroid of their surrounding faces,
+    /// pulled back onto the nearest of those faces; a node with a vertex record moves with
+    /// every member of it (each recorded on its own surface). Ring levels are found with the
+    /// attach words saved and put back; afterwards node attach words hold vertex record
+    /// numbers (the records are rebuilt at the start of each pass).
+    /// Bad faces: capped quality above `limit`. Two rings deep, outermost level first; a group
+    /// of coincident nodes is moved once per call (its record then has status -9999 and grows
+    /// no ring). A node of a record of status kBoundaryStatus grows no ring either and is
+    /// moved along its two border edges instead (no pass of this class marks such records
+    /// before fairing). The flag is not read.
+    static void OverlapFunction_ModifyTriangleQuality_FairVertex(CArray<CSurfaceData*>& surfaces,
+                                                                 double limit, CView* view,
+                                                                 bool unused,
+                                                                 CUndo_CSurfaceData* undo);
+    /// Bad faces: capped quality strictly between `lower` and `upper`. Four rings deep, feature
+    /// nodes (FindFeatureVertex at `featureAngle`) never move; the faces touched are swept
+    /// again, at most `repeats` + 1 sweeps per surface.
+    static void OverlapFunction_ModifyTriangleQuality_FairVertex2(CArray<CSurfaceData*>& surfaces,
+                                                                  double upper, double lower,
+                                                                  double featureAngle, CView* view,
+                                                                  int repeats,
+                                                                  CUndo_CSurfaceData* undo);
+
+    /// \name Max-angle insertion (OverlapErrorFunction_MaxAngle.cpp)
+    /// Split the edge opposite a flat obtuse corner at the corner's foot, on every surface that
+    /// shares the edge. They act on faces that the aspect-ratio classification marks with type
+    /// 2 (InsertMaxAngle) or 3 (InsertParallelMaxAngle); it marks none, so on their own they
+    /// only rebuild the overlap records and every surface's vectors and relations. The flag is
+    /// not read.
+    static void OverlapFunction_ModifyTriangleQuality_InsertMaxAngle(
+        CArray<CSurfaceData*>& surfaces, double limit, CView* view, bool unused,
+        CUndo_CSurfaceData* undo);
+    static void OverlapFunction_ModifyTriangleQuality_InsertParallelMaxAngle(
+        CArray<CSurfaceData*>& surfaces, double limit, CView* view, bool unused,
+        CUndo_CSurfaceData* undo);
+
+    /// \name Distance-only and wrong-link passes (OverlapErrorFunction_NearContacts.cpp)
+    /// Neither is run by the repair driver; neither records undo steps; both refresh the
+    /// status at their end and show no progress.
+    /// Near contacts of error faces become nodes: a node lying within tol of another surface
+    /// is inserted there, and where edges of two surfaces pass within tol of each other (away
+    /// from their ends, faces between 10 and 170 degrees apart unless `skipAngle`) the middle
+    /// of their closest points goes into both. tol is min(1e-6, 0.001 x the smallest shortest
+    /// edge).
+    static void OverlapFunction_OnlyNearDistance(CArray<CSurfaceData*>& surfaces, bool skipAngle,
+                                                 CView* view);
+    /// Regions of error faces whose nodes are all shared with another surface, but whose faces
+    /// link them differently there, are replaced by the partner's triangulation of the same
+    /// nodes (the better region by aspect ratio stays). A pair whose sides use different node
+    /// counts is left alone; a face takes part in one replacement per call.
+    static void OverlapFunction_OnlyWrongEdgeLink(CArray<CSurfaceData*>& surfaces, CView* view);
+
 private:
     /// \name Remesher runs (OverlapErrorFunction_LocalRemeshing.cpp)
     /// The faces (keys of `faces`, relations built) remeshed by the adaptive remesher: a new

@@ -47,7 +47,16 @@ bool InsideBlock(const GroupedSurface& block, const GroupedSurface& surface,
 /// every cavity, insert and heater and no larger unplaced block gets the next level, the block
 /// of the level before as its enclosing surface, and becomes the enclosing surface of what
 /// lies inside it; channels outside it and unplaced smaller blocks beside it are given the
-/// block of the level before.
-void NestDomains(const DomainGroups& groups, NestingState& state);
+/// block of the level before. With `levelForChannels`, in a model with a cooling channel, a
+/// block that fits among the blocks but leaves a cavity, insert or heater outside still gets
+/// its level, and of what lies inside it only the cooling channels take it as enclosing
+/// surface.
+void NestDomains(const DomainGroups& groups, NestingState& state, bool levelForChannels = false);
+
+/// The box of the surface's nodes.
+BBox3f NodeBox(const CSurfaceData* s);
+
+/// One progress step (message 1032) to the main view's window, when a view is set.
+void ProgressStep();
 
 }  // namespace trellis_internal
