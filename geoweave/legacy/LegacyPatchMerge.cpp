@@ -48,16 +48,13 @@ void RoundedPoint(const LegacyObjectSlot& arrays, int n, double out[3]) {
         out[c] = static_cast<float>(arrays.Points[3 * (static_cast<size_t>(n) - 1) + c]);
 }
 
-// Frees a temporary surface of this road with its tree: marks cleared, reserved ints freed.
+// Frees a temporary surface of this road with its tree: the vertices' point numbers here,
+// then the group surface's release (marks cleared, face tags freed, tree and surface destroyed).
 void DestroyStitchSurface(GtsSurface* surface, GNode* tree) {
-    if (tree != nullptr) gts_bb_tree_destroy(tree, TRUE);
-    if (surface == nullptr) return;
-    gts_surface_foreach_face(surface, ClearGtsFaceFlags, nullptr);
-    gts_surface_foreach_edge(surface, ClearGtsEdgeFlags, nullptr);
-    gts_surface_foreach_vertex(surface, ClearGtsVertexFlags, nullptr);
-    gts_surface_foreach_vertex(surface, FreeGtsVertexReserved, nullptr);
-    gts_surface_foreach_face(surface, FreeGtsFaceReserved, nullptr);
-    gts_object_destroy(GTS_OBJECT(surface));
+    if (surface != nullptr) gts_surface_foreach_vertex(surface, FreeGtsVertexReserved, nullptr);
+    FcxGroupGtsSurface holder;
+    holder.Surface = surface;
+    holder.Tree = tree;
 }
 
 // The GTS surface of the triangles of `arrays` (those with tag `onlyTag` when >= 0); vertices
@@ -153,12 +150,27 @@ void TakePosition(int patchPoint, gpointer vertex) {
     LegacyShapeMeshArrays.PointFlags[static_cast<size_t>(patchPoint)] = 1;
 }
 
-// Nearest data point of LegacyKdSearch to a vertex: its index, and the distance.
-int NearestDataPoint(gpointer vertex, double& distance) {
+// The patch point (0-based) of the data point of LegacyKdSearch nearest to a vertex, and its
+// distance; -1 when none.
+int NearestPatchPoint(gpointer vertex, double& distance) {
     GtsPoint* p = GTS_POINT(vertex);
     int index = -1;
     distance = ANNTtool::AnnSearchClosedis(LegacyKdSearch.Tree, Vec3f(p->x, p->y, p->z), index);
-    return index;
+    return index < 0 ? -1 : PatchPoint(index);
+}
+
+// A marked object-surface vertex whose slot point is not matched yet: that point (0-based),
+// else -1. With `matchedToo`, a matched point is returned as well.
+int FreeRimPoint(gpointer vertex, const LegacyObjectSlot& slot, bool matchedToo) {
+    const int n = SlotPoint(vertex, slot);
+    if (!IsLegacyMarked(vertex) || n < 0) return -1;
+    return matchedToo || slot.PointFlags[static_cast<size_t>(n)] != 1 ? n : -1;
+}
+
+// The slot point and the patch point are matched; the patch point takes the vertex's place.
+void Match(LegacyObjectSlot& slot, int slotPoint, int patchPoint, gpointer vertex) {
+    slot.PointFlags[static_cast<size_t>(slotPoint)] = 1;
+    TakePosition(patchPoint, vertex);
 }
 
 // Distance from a point to a shape, false when it cannot be computed.
@@ -408,39 +420,30 @@ gint MarkBoundaryEdgeOnShapeCallback(gpointer edge, gpointer data) {
 
 gint SnapNearPatchPointCallback(gpointer vertex, gpointer data) {
     const auto* d = static_cast<const StitchData*>(data);
-    const int slotPoint = SlotPoint(vertex, *d->slot);
-    if (!IsLegacyMarked(vertex) || slotPoint < 0) return 0;
+    const int slotPoint = FreeRimPoint(vertex, *d->slot, true);
+    if (slotPoint < 0) return 0;
     double distance = 0.0;
-    const int index = NearestDataPoint(vertex, distance);
-    const int patchPoint = index < 0 ? -1 : PatchPoint(index);
-    if (patchPoint < 0 || !(d->tolerance / 20 > distance)) return 0;
-    d->slot->PointFlags[static_cast<size_t>(slotPoint)] = 1;
-    TakePosition(patchPoint, vertex);
+    const int patchPoint = NearestPatchPoint(vertex, distance);
+    if (patchPoint >= 0 && d->tolerance / 20 > distance)
+        Match(*d->slot, slotPoint, patchPoint, vertex);
     return 0;
 }
 
 gint ClaimNearestPatchPointCallback(gpointer vertex, gpointer data) {
     const auto* d = static_cast<const StitchData*>(data);
-    const int slotPoint = SlotPoint(vertex, *d->slot);
-    if (!IsLegacyMarked(vertex) || slotPoint < 0 ||
-        d->slot->PointFlags[static_cast<size_t>(slotPoint)] == 1)
-        return 0;
+    const int slotPoint = FreeRimPoint(vertex, *d->slot, false);
+    if (slotPoint < 0) return 0;
     double distance = 0.0;
-    const int index = NearestDataPoint(vertex, distance);
-    const int patchPoint = index < 0 ? -1 : PatchPoint(index);
-    if (patchPoint < 0 || LegacyShapeMeshArrays.PointFlags[static_cast<size_t>(patchPoint)] != 0)
-        return 0;
-    d->slot->PointFlags[static_cast<size_t>(slotPoint)] = 1;
-    TakePosition(patchPoint, vertex);
+    const int patchPoint = NearestPatchPoint(vertex, distance);
+    if (patchPoint >= 0 && LegacyShapeMeshArrays.PointFlags[static_cast<size_t>(patchPoint)] == 0)
+        Match(*d->slot, slotPoint, patchPoint, vertex);
     return 0;
 }
 
 gint RecordNearestPatchTriangleCallback(gpointer vertex, gpointer data) {
     const auto* d = static_cast<const StitchData*>(data);
-    const int slotPoint = SlotPoint(vertex, *d->slot);
-    if (!IsLegacyMarked(vertex) || slotPoint < 0 ||
-        d->slot->PointFlags[static_cast<size_t>(slotPoint)] == 1 || d->tree == nullptr)
-        return 0;
+    const int slotPoint = FreeRimPoint(vertex, *d->slot, false);
+    if (slotPoint < 0 || d->tree == nullptr) return 0;
     GSList* boxes = gts_bb_tree_point_closest_bboxes(d->tree, GTS_POINT(vertex));
     GtsTriangle* best = nullptr;
     double bestDistance = 0.0;

@@ -82,9 +82,8 @@ inline void SetLegacyMark(gpointer object, bool on) {
 /// How triangle `t` of `arrays` names its points.
 enum class CornerCheck { Valid, Deleted, OutOfRange };
 /// Valid when all three numbers lie in 1..PointCount; Deleted when any is 0 (and none outside);
-/// OutOfRange (with one log line naming `where` and the triangle, unless `where` is null) for
-/// a negative number or
-/// one above PointCount, or a triangle beyond the arrays.
+/// OutOfRange for a negative number, one above PointCount or a triangle beyond the arrays,
+/// with one log line naming `where` and the triangle (none when `where` is null).
 CornerCheck CheckTriangleCorners(const LegacyObjectSlot& arrays, int t, const char* where);
 
 /// A heap int on a GTS object's reserved pointer (FreeGtsFaceReserved and
