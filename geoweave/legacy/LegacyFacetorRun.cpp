@@ -3,6 +3,7 @@
 // maps, compute and the array read-back.
 #include "legacy/internal/LegacyFacetorRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
