@@ -3,6 +3,7 @@
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
+#include "legacy/internal/LegacyFacetorRun.h"
 #include "facade/internal/OCCGeometry.h"
 #include "mfc/AfxHost.h"
 #include "runner/internal/RunnerCavity.h"
@@ -140,13 +141,17 @@ void COCCGeometry::ClearObjectMeshResult(int slot) {
     s.Triangles = std::vector<int32_t>();
     s.Quadrangles = std::vector<int32_t>();
     s.FaceFlags = std::vector<uint8_t>();
+    s.PointFlags = std::vector<uint8_t>();
+    s.TriangleTags = std::vector<int32_t>();
+    s.QuadrangleTags = std::vector<int32_t>();
+    s.QuadrangleFlags = std::vector<uint8_t>();
     s.PointCount = s.TriangleCount = s.QuadrangleCount = 0;
     s.DoSurf = false;
 }
 
 void COCCGeometry::DeleteFacetorStop(int mode) {
-    // The legacy mesher's own objects come with the legacy meshing path; until then only the
-    // slots' results exist to be freed.
+    // A legacy mesher run left unfinished keeps its context, CAD, session and maps.
+    ReleaseLegacyFacetorState();
     for (int slot = 0; slot <= LegacyLastSlot && slot < kLegacySlotCount; ++slot)
         if (SlotMatchesMode(LegacyObjectSlots[slot].TypeCode, mode)) ClearObjectMeshResult(slot);
 }

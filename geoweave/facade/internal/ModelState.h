@@ -91,6 +91,14 @@ struct LegacyObjectSlot {
     std::vector<int32_t> Triangles;    ///< three node numbers per triangle
     std::vector<int32_t> Quadrangles;  ///< four node numbers per quadrangle
     std::vector<uint8_t> FaceFlags;    ///< one flag per face of the slot's mesh
+    /// \name Legacy meshing (geoweave/legacy): point flags (1 matched by a stitching step),
+    /// the face tag of each triangle and quadrangle, quadrangle flags, and one flag per face
+    /// of FaceMap (0-based face position; 1 marks a face touching another part object)
+    std::vector<uint8_t> PointFlags;
+    std::vector<int32_t> TriangleTags;
+    std::vector<int32_t> QuadrangleTags;
+    std::vector<uint8_t> QuadrangleFlags;
+    std::vector<uint8_t> CadFaceFlags;
     TopoDS_Shape Shape;
     TopTools_IndexedMapOfShape FaceMap;
     TopTools_IndexedMapOfShape EdgeMap;

@@ -7,6 +7,7 @@
 // file, above the marker line at the end of the method list.
 #pragma once
 
+#include <Standard_Handle.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
@@ -34,6 +35,14 @@ class TopoDS_Face;
 class TopoDS_Wire;
 class gp_Pnt;
 typedef struct lattix_mesh_t lattix_mesh_t;
+typedef struct lattix_dcad_t lattix_dcad_t;
+typedef struct lattix_cad_edge_t lattix_cad_edge_t;
+class Geom_Curve;
+class TopoDS_Edge;
+class TopoDS_Wire;
+class gp_Pnt;
+class Geom2d_Curve;
+struct LegacyObjectSlot;
 struct MeshingParameterBlock;
 
 class COCCGeometry {
@@ -500,7 +509,8 @@ public:
     /// The progress steps of a request in `mode` over `objects` (0 for an unknown mode).
     int FacetorStepCount(CArray<CSurfaceData*>& objects, int mode);
     /// Clears the legacy per-object results of the mode's type codes (mode 0 part and
-    /// inserts, 1 channels, 2 mould; none for another mode).
+    /// inserts, 1 channels, 2 mould; none for another mode) and releases whatever working
+    /// state a legacy mesher run left (ReleaseLegacyFacetorState).
     void DeleteFacetorStop(int mode);
     /// Frees the legacy result arrays of slot `slot` and clears its surface flag; a slot
     /// outside 0 to 399 is ignored.
@@ -800,6 +810,105 @@ public:
     /// the model part changed: RebuildRunnerCavitySolids (runner/internal/RunnerCavity.h)
     /// puts it back.
     void BuildRunnerCavitySolid(CArray<CSurfaceData*>& objects, double h);
+
+    /// \name Legacy meshing: CAD description and result (legacy/LegacyFacetorInput.cpp,
+    /// legacy/LegacyFacetorResult.cpp). The run's working state is legacy/internal/
+    /// LegacyFacetorRun.h; lengths in millimetres.
+    /// Writes the discretisation of CAD edge `edge` (edge id `edgeId`) into `dcad`: interior
+    /// parameters at equal arc lengths, ceil(L / size) segments for an edge of length
+    /// L >= 1.2 size, none below; an arc of a circle gets at least one segment per whole sixth
+    /// of a turn it spans. False, logged with the edge id, when the mesher refuses a call.
+    bool DivideEdgeByLength(const Handle(Geom_Curve) & curve, const Handle(Geom2d_Curve) & pcurve,
+                            lattix_dcad_t* dcad, double first, double last,
+                            lattix_cad_edge_t* edge, double size, int edgeId);
+    /// Two circular edges of CAD shape `shapeIndex` that share both ends (two arcs closing a
+    /// circle): when the shorter length L gives L / size < 3, both edges' entries of
+    /// FacetorEdgeSizeTable (at their FacetorEdgeMap id - 1) drop to at most L / 3. An index
+    /// outside ObjectShapeTable raises CInvalidArgException.
+    void LimitSplitCircleEdgeSizes(int shapeIndex, double size);
+    /// Flags the nodes of every result edge as on a mesher edge (m_OnFacetorEdge 1) and sets
+    /// the attach word of the faces sharing the object's edge between them to -1. The object
+    /// needs its relations; vertex numbers outside the node vector are skipped.
+    void MarkFacetorEdgeNodes(lattix_mesh_t* mesh, CSurfaceData* object);
+    /// objects[index] receives the points and triangles of `arrays` (the array read-back): one
+    /// node per point, one face per triangle with the unit normal of (A - B) x (B - C) (zero
+    /// for a degenerate one) and the triangle's tag as CAD face tag; each face node's attach
+    /// word is the node's 0-based position in the node vector. A triangle naming a point
+    /// outside 1..PointCount is skipped with a log line. Quadrangles are not read. An index
+    /// outside the array raises CInvalidArgException.
+    void FillObjectMeshFromFacetorArrays(CArray<CSurfaceData*>& objects, int index,
+                                         const LegacyObjectSlot& arrays);
+    /// ConvertFacetorResultToSurfaceData into objects[index] (its old mesh dropped first). An
+    /// index outside the array raises CInvalidArgException.
+    void FillObjectMeshFromFacetorMesh(CArray<CSurfaceData*>& objects, int index,
+                                       lattix_mesh_t* mesh);
+    /// A new GTS surface (default classes) of the triangles of `arrays`, vertices shared by
+    /// point number, each face's reserved pointer holding its tag as one int (free it with
+    /// FreeGtsFaceReserved). Triangles naming a point outside 1..PointCount are skipped and
+    /// logged; no triangles give an empty surface. The caller destroys the surface.
+    struct _GtsSurface* BuildGtsSurfaceFromFacetorArrays(const LegacyObjectSlot& arrays);
+
+    /// \name Legacy meshing: shape preparation (legacy/LegacyShapePreparation.cpp). Face
+    /// numbers are 1-based explorer positions; edge numbers count over a face's wires from 1.
+    /// The shape of objects[index] (a part object, domain code < 0, with a CAD shape) with its
+    /// edges split at the kind-1 required points of its CAD shape index and its point size
+    /// assignments, faces rebuilt and sewn with `tolerance`. LegacyFaceIdTable then maps each
+    /// face to its nearest sewn face, and the face numbers of kind-2 required points and of the
+    /// object's face and point assignments follow (each record at most once). A null shape,
+    /// every table unchanged, for another object. An index outside the array raises
+    /// CInvalidArgException. `flag` is handed on and not read.
+    TopoDS_Shape SewObjectShapeWithRequiredVertices(CArray<CSurfaceData*>& objects, int index,
+                                                    double tolerance, bool flag);
+    /// The wire of face `faceNumber` rebuilt from the split edges of all its edges, chained
+    /// from both ends (`split` and `rebuilt` set), or `wire` itself when nothing splits or the
+    /// chain does not close. `edgeNumber` advances by the wire's edge count. Records are
+    /// selected by CAD shape index `shapeIndex`; the first four arguments are not read.
+    TopoDS_Wire RebuildWireWithRequiredVertices(CArray<CSurfaceData*>& objects, int index,
+                                                double tolerance, bool flag,
+                                                const TopoDS_Face& face, const TopoDS_Wire& wire,
+                                                int shapeIndex, int faceNumber, int wireNumber,
+                                                int& edgeNumber, bool& split, bool& rebuilt);
+    /// Appends to `out` the pieces of `edge` between neighbouring distinct `params` (its range
+    /// ends among them), in the order the wire runs (`reversed`: from the largest down), each
+    /// with new end vertices and the edge's orientation. Nothing for a same-parameter edge
+    /// without 3D curve. The three ints and `points` are not read.
+    void RebuildEdgeWithNewVertices(const TopoDS_Face& face, int faceNumber, int wireNumber,
+                                    int index, const TopoDS_Edge& edge, CArray<TopoDS_Edge>& out,
+                                    CArray<double>& params, CArray<gp_Pnt>& points,
+                                    bool reversed);
+    /// As RebuildEdgeWithNewVertices, each piece built on the face's surface from the edge's
+    /// p-curve; a piece that cannot be built is left out (logged).
+    void BuildEdgeFromPCurve(const TopoDS_Face& face, int faceNumber, int wireNumber, int index,
+                             const TopoDS_Edge& edge, CArray<TopoDS_Edge>& out,
+                             CArray<double>& params, CArray<gp_Pnt>& points, bool reversed);
+    /// Clears every slot's CadFaceFlags (0 to LegacyLastSlot), then flags the faces of part
+    /// slots (type code < 0) lying within `tolerance` of a face of another part slot; `out`
+    /// becomes a * b when such a pair is found.
+    void MarkTouchingPartFaces(double a, double b, double tolerance, double& out);
+
+    /// \name Legacy meshing: per-object arrays (legacy/LegacyPatchMerge.cpp,
+    /// legacy/LegacyRestrictPointOrder.cpp). Slots are LegacyObjectSlots; the patch is
+    /// LegacyShapeMeshArrays (legacy/internal/LegacyMeshArrays.h).
+    /// Stitches the patch into the holes of the faces of FailedFaceIdList in slot `slot`
+    /// (face ids through LegacyFaceIdTable over the slot's shape; patch triangle tags are face
+    /// positions): rim vertices within tolerance / 20 snap to the patch rim, others claim the
+    /// nearest free patch rim point or split the nearest patch triangle (fans oriented like
+    /// it); then the unmatched patch points and all patch triangles are appended to the slot
+    /// (the slot's point numbers unchanged, its deleted triangles dropped) and the patch is
+    /// emptied. A slot triangle naming a point outside 1..PointCount is skipped (logged once).
+    /// A slot outside 0 to 399 raises CInvalidArgException.
+    void MergePatchMeshIntoObject(int slot, double tolerance);
+    /// Reorders FacetorRestrictPtTable (the given array) by the coordinate order of SortData,
+    /// moving whole records.
+    void BuildSurfaceFromRestrictPoints();
+    void SortRestrictPointArray(CArray<FacetorRestrictPt>& records);
+    /// False when FacetorRestrictPtTable holds a record of the same face, object and edge
+    /// strictly closer than `tolerance` to `record`; true otherwise.
+    bool IsNewRestrictPointRecord(const FacetorRestrictPt& record, double tolerance);
+    /// Area of the triangle of nodes n1, n2, n3 (0-based) of objects[object]. An object index
+    /// outside the array raises CInvalidArgException; node indices are trusted.
+    double CalculateNodeTriangleArea(CArray<CSurfaceData*>& objects, int object, int n1, int n2,
+                                     int n3);
 
     // Capability sections are added above this line, one per source file.
 
