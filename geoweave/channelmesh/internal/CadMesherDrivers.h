@@ -96,6 +96,13 @@ CSurfaceData* MeshConnectorFacesByCadMesher(const TopoDS_Shape& shape,
 CSurfaceData* MeshSolidPipeConnectorByCadMesher(const PipeMeshBuilder& builder, int nodeIndex,
                                                 bool sewing);
 
+/// \name Fixed discretisations
+/// The parameters of the pinned vertices of an edge over [first, last] that carries the
+/// restrict-point parameters `params`: sorted, completed by `last` and `first` where the
+/// extremes are not exactly those, equal values kept apart. Empty for no parameter (the edge
+/// is left to the mesher).
+std::vector<double> CadMesherEdgeParameters(std::vector<double> params, double first, double last);
+
 /// \name Result reader (channelmesh/CadMesherResult.cpp)
 /// A new surface of the mesher's result: nodes in vertex order, then the triangles and the
 /// quadrangles (m_bTriangle false) in mesher order with their tags (m_CadFaceTag) and unit
