@@ -130,6 +130,7 @@ TEST_F(CadMesherMessages, PatchIdsAreReadAfterTheLastLowerCaseS) {
         std::vector<int> appended;
     } cases[] = {
         {"error for patch: face id is 7", {7}},
+        {"error for patches: face id is 8", {8}},      // the last 's', not the first
         {"error for patch: face id is 12%s 5", {12}},  // read up to the '%' only
         {"error for patch: face id is", {0}},          // no digit after the last 's'
         {"Error For Patch 5", {}},                     // not the phrase

@@ -11,6 +11,7 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Curve.hxx>
@@ -106,6 +107,10 @@ TEST(ShapeFreeEdges, FreeEdgesComeInWalkOrderWithoutSharedEdgesOrSeams) {
     CollectShapeFacesAndEdges(side, edges);
     ASSERT_EQ(edges.Extent(), 2);
     for (int k = 1; k <= 2; ++k) EXPECT_FALSE(BRep_Tool::IsClosed(TopoDS::Edge(edges(k)), side));
+
+    // A sphere: its seam is met twice and its poles are degenerated.
+    CollectShapeFacesAndEdges(BRepPrimAPI_MakeSphere(2.0).Shape(), edges);
+    EXPECT_EQ(edges.Extent(), 0);
 
     // Two squares: all their edges but the shared one, those of the first face first.
     const TopoDS_Shape two = TwoSquares();

@@ -9,8 +9,10 @@
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
+#include "facetor/SurfaceMesh.h"
 
 namespace lattix_test {
+namespace fx = lattix::facetor;
 namespace {
 
 class FacetorQuad : public ::testing::Test {
@@ -128,6 +130,59 @@ TEST_F(FacetorQuad, QuadDominantBoxStaysClosedWithConvexOutwardQuadrangles) {
     }
     EXPECT_EQ(split.closedProblem(), "");
     EXPECT_NEAR(split.volume(), 480.0, 1e-6);
+}
+
+// Two triangles (0, 1, 2) and (0, 2, 3) sharing the side 0-2, with the fourth corner moved.
+fx::SurfaceResult TrianglePair(const fx::Vec3& fourth, int secondTag, bool sideOnCad) {
+    fx::SurfaceResult r;
+    for (const fx::Vec3& p : {fx::Vec3{0, 0, 0}, fx::Vec3{2, 0, 0}, fx::Vec3{2, 2, 0}, fourth}) {
+        fx::MeshNode n;
+        n.xyz = p;
+        r.nodes.push_back(n);
+    }
+    r.triangles = {{0, 1, 2}, {0, 2, 3}};
+    r.triangleTags = {1, secondTag};
+    if (sideOnCad) {
+        r.edges = {{2, 0}};
+        r.edgeTags = {1};
+    }
+    return r;
+}
+
+TEST(FacetorQuadPairs, OnlyConvexPairsOfOneFaceAcrossAnInnerSideMerge) {
+    struct Case {
+        const char* what;
+        fx::Vec3 fourth;
+        int secondTag;
+        bool sideOnCad;
+        bool merged;
+    } cases[] = {
+        {"convex square", {0, 2, 0}, 1, false, true},
+        {"dart: reflex corner", {1.6, 0.4, 0.0}, 1, false, false},
+        {"other face's tag", {0, 2, 0}, 2, false, false},
+        {"shared side on a CAD edge", {0, 2, 0}, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        fx::SurfaceResult r = TrianglePair(c.fourth, c.secondTag, c.sideOnCad);
+        fx::mergeTrianglePairs(&r);
+        if (!c.merged) {
+            EXPECT_EQ(r.triangles.size(), 2u) << c.what;
+            EXPECT_TRUE(r.quadrangles.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(r.quadrangles.size(), 1u) << c.what;
+        EXPECT_TRUE(r.triangles.empty());
+        // Around the boundary in the triangles' turning order.
+        const auto& q = r.quadrangles[0];
+        const std::array<int, 4> order{1, 2, 3, 0};
+        bool rotation = false;
+        for (int s = 0; s < 4; ++s) {
+            bool same = true;
+            for (int i = 0; i < 4; ++i) same &= q[i] == order[(i + s) % 4];
+            rotation |= same;
+        }
+        EXPECT_TRUE(rotation);
+    }
 }
 
 TEST_F(FacetorQuad, AFailedFaceIsAlsoNamedByItsCadId) {
