@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../../common/HostViewScope.h"
+#include "../connectors/ConnectorShapeFixtures.h"
 #include "channelmesh/internal/CadMesherDrivers.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "corvane/SurfaceData.h"
@@ -31,6 +32,8 @@
 #include "lattix/context.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "trellis/SolidMesh.h"
+
+using namespace connector_fixtures;
 
 namespace {
 
@@ -96,21 +99,6 @@ struct Result {
 // A planar rectangle [x0, x0 + a] x [0, b] in z = 0.
 TopoDS_Face Rectangle(double a, double b, double x0 = 0.0) {
     return BRepBuilderAPI_MakeFace(gp_Pln(), x0, x0 + a, 0.0, b).Face();
-}
-// The lateral face of a cylinder of radius 2 and height 3 about z (its circles are closed).
-TopoDS_Face CylinderSide() {
-    const TopoDS_Shape solid = BRepPrimAPI_MakeCylinder(2.0, 3.0).Shape();
-    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next())
-        if (BRepAdaptor_Surface(TopoDS::Face(f.Current())).GetType() == GeomAbs_Cylinder)
-            return TopoDS::Face(f.Current());
-    return TopoDS_Face();
-}
-TopoDS_Compound Compound(const std::vector<TopoDS_Shape>& shapes) {
-    TopoDS_Compound c;
-    BRep_Builder b;
-    b.MakeCompound(c);
-    for (const auto& s : shapes) b.Add(c, s);
-    return c;
 }
 // Edge `number` (from 1) of a face.
 TopoDS_Edge EdgeOf(const TopoDS_Shape& face, int number) {
@@ -483,6 +471,37 @@ TEST(CadMesherDrivers, SolidPipeConnectorKeepsTheNodesPointsForARetry) {
         EXPECT_EQ(Refused(), "");
     }
     ChannelNodeTable.RemoveAll();
+}
+
+TEST(CadMesherDrivers, RestrictPointsOnADegeneratedEdgeAreLoggedAndLeftOut) {
+    HostViewScope host;
+    const TopoDS_Face cone = ConeSide();
+    ASSERT_FALSE(cone.IsNull());
+    int apex = 0, e = 0;
+    for (TopExp_Explorer x(cone, TopAbs_EDGE); x.More(); x.Next()) {
+        ++e;
+        if (BRep_Tool::Degenerated(TopoDS::Edge(x.Current()))) apex = e;
+    }
+    ASSERT_GT(apex, 0);
+    ConnectorRestrictPoint onApex;
+    onApex.EdgeParam = Mid(EdgeOf(cone, apex), 0.5);
+    onApex.FaceNumber = 1;
+    onApex.EdgeNumber = apex;
+    onApex.State = 1;
+    std::vector<ConnectorRestrictPoint> points = {onApex};
+    ChannelNodeTable.RemoveAll();
+    ChannelNodeTable.Add(ChannelNode());
+    ChannelNodeTable[0].ConnectorShape = cone;
+    ChannelNodeTable[0].MaxSectionSize = 2.0;
+    ChannelNodeTable[0].ConnectorPoints = &points;
+    Result r(MeshSolidPipeConnectorByCadMesher(PipeMeshBuilder(), 0, false));
+    ChannelNodeTable.RemoveAll();
+    EXPECT_NE(r.s, nullptr);
+    bool logged = false;
+    for (const auto& m : host.view.Messages())
+        logged |=
+            m.text.ToUtf8().find("degenerated edge " + std::to_string(apex)) != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

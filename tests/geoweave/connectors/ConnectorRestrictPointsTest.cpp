@@ -25,7 +25,10 @@
 #include <vector>
 
 #include "../../common/HostViewScope.h"
+#include "ConnectorShapeFixtures.h"
 #include "connectors/internal/ConnectorFreeEdges.h"
+
+using namespace connector_fixtures;
 
 namespace {
 
@@ -65,20 +68,7 @@ TopoDS_Shape TwoSquares() {
     wb.Add(BRepBuilderAPI_MakeEdge(farHigh, high).Edge());
     wb.Add(TopoDS::Edge(sharedInA.Reversed()));
     const TopoDS_Face b = BRepBuilderAPI_MakeFace(wb.Wire(), true).Face();
-    TopoDS_Compound c;
-    BRep_Builder builder;
-    builder.MakeCompound(c);
-    builder.Add(c, a);
-    builder.Add(c, b);
-    return c;
-}
-
-TopoDS_Face CylinderSide() {
-    const TopoDS_Shape solid = BRepPrimAPI_MakeCylinder(2.0, 3.0).Shape();
-    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next())
-        if (BRepAdaptor_Surface(TopoDS::Face(f.Current())).GetType() == GeomAbs_Cylinder)
-            return TopoDS::Face(f.Current());
-    return TopoDS_Face();
+    return Compound({a, b});
 }
 
 // The edges of a shape's faces in walk order.
