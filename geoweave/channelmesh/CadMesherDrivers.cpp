@@ -125,12 +125,15 @@ struct RunObjects {
     }
 };
 
-// The per-run maps and stores; the callbacks' user data point into the stores.
+// The per-run maps, stores and size tables; the callbacks' user data point into them, so a
+// run keeps them until its mesher objects are gone.
 struct RunModel {
     CadMesherEdgeMap faces, edges, vertices;
     std::vector<Handle(Geom_Surface)> surfaces;
     std::vector<Handle(Geom2d_Curve)> pcurves;
     int lastFaceNumber = 0;
+    std::vector<double> faceSizes, edgeSizes;
+    FcxSizeTable faceTable, edgeTable;
 };
 
 // A size-map callback as the generic type lattix_sizemap_new takes.
@@ -387,7 +390,8 @@ void SetRemeshParams(lattix_facetor_session_t* s, const CadMesherInput& in) {
 
 // The run all four drivers share.
 CSurfaceData* RunCadMesher(const RunRequest& request) {
-    // 1. Context, log and CAD model.
+    // 1. Context, log and CAD model (released before the model they read).
+    RunModel model;
     RunObjects objects;
     objects.context = lattix_context_new();
     if (objects.context == nullptr) return nullptr;
@@ -399,7 +403,6 @@ CSurfaceData* RunCadMesher(const RunRequest& request) {
     if (objects.cad == nullptr || objects.dcad == nullptr) return nullptr;
 
     // 2. Faces and edges.
-    RunModel model;
     if (!DescribeShape(request, objects, model)) return nullptr;
     if (model.faces.IsEmpty() || model.edges.IsEmpty()) {
         AfxMessageBox(request.noInputMessage);
@@ -407,8 +410,10 @@ CSurfaceData* RunCadMesher(const RunRequest& request) {
     }
 
     // 3. Sizes: one per CAD face id and edge id, per-edge sizes in local mode.
-    std::vector<double> faceSizes(static_cast<size_t>(model.lastFaceNumber), request.size);
-    std::vector<double> edgeSizes(static_cast<size_t>(model.edges.Extent()), request.size);
+    std::vector<double>& faceSizes = model.faceSizes;
+    std::vector<double>& edgeSizes = model.edgeSizes;
+    faceSizes.assign(static_cast<size_t>(model.lastFaceNumber), request.size);
+    edgeSizes.assign(static_cast<size_t>(model.edges.Extent()), request.size);
     if (request.physicalMode == 2 && request.sizedEdges != nullptr) {
         for (int id = 1; id <= model.edges.Extent(); ++id) {
             const int j = request.sizedEdges->FindIndex(model.edges(id));
@@ -417,13 +422,15 @@ CSurfaceData* RunCadMesher(const RunRequest& request) {
         }
     }
     const long long estimate = EstimateElements(model, request.size);
-    FcxSizeTable edgeTable = MakeFcxSizeTable(edgeSizes);
-    FcxSizeTable faceTable = MakeFcxSizeTable(faceSizes);
+    model.edgeTable = MakeFcxSizeTable(edgeSizes);
+    model.faceTable = MakeFcxSizeTable(faceSizes);
     if (request.physicalMode == 2) {
-        objects.edgeMap = lattix_sizemap_new(objects.cad, LATTIX_SIZEMAP_ISO_CAD_EDGE,
-                                             AsValueCallback(FcxEdgeSizeMapCallback), &edgeTable);
-        objects.faceMap = lattix_sizemap_new(objects.cad, LATTIX_SIZEMAP_ISO_CAD_FACE,
-                                             AsValueCallback(FcxFaceSizeMapCallback), &faceTable);
+        objects.edgeMap =
+            lattix_sizemap_new(objects.cad, LATTIX_SIZEMAP_ISO_CAD_EDGE,
+                               AsValueCallback(FcxEdgeSizeMapCallback), &model.edgeTable);
+        objects.faceMap =
+            lattix_sizemap_new(objects.cad, LATTIX_SIZEMAP_ISO_CAD_FACE,
+                               AsValueCallback(FcxFaceSizeMapCallback), &model.faceTable);
     }
 
     // 4. Session and parameters.

@@ -358,6 +358,27 @@ TEST(CadMesherDrivers, PinnedVerticesReplaceTheMeshersOwnOnTheirEdge) {
     }
 }
 
+TEST(CadMesherDrivers, InLocalModeASizedEdgeTakesItsOwnSize) {
+    // Local maps only lower the stand-in's own size (0.02 of the diagonal, about 0.28 here).
+    const TopoDS_Face square = Rectangle(10.0, 10.0);
+    const TopoDS_Edge edge = EdgeOf(square, XAxisEdge(square));
+    int nodes[2] = {0, 0};
+    for (const bool sized : {false, true}) {
+        CadMesherInput in;
+        in.PhysicalSizeMode = 2;
+        in.PhysicalSize = 1.0;
+        if (sized) {
+            in.SizedEdges.Add(edge);
+            in.EdgeSizes = {0.1};
+        }
+        Result r(MeshShapesByCadMesher(square, in));
+        ASSERT_NE(r.s, nullptr);
+        nodes[sized] = NodesOnXAxis(r.s);
+    }
+    EXPECT_GE(nodes[1], 2 * nodes[0]) << nodes[0] << " " << nodes[1];
+    EXPECT_GE(nodes[1], 80);
+}
+
 TEST(CadMesherDrivers, PinnedNodesSitExactlyOnTheCurvesOfACylinderFace) {
     const TopoDS_Face side = CylinderSide();
     ASSERT_FALSE(side.IsNull());
