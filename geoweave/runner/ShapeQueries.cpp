@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "connectors/internal/ConnectorFreeEdges.h"
 #include "corvane/SurfaceData.h"
 #include "runner/internal/ShapeCutting.h"
 #include "trellis/SurfaceImplement.h"
@@ -24,32 +25,6 @@ double SummedDistance(const TopoDS_Shape& face, const std::vector<TopoDS_Shape>&
         if (dist.IsDone() && dist.NbSolution() > 0) sum += dist.Value();
     }
     return sum;
-}
-
-// Edges of the faces of `shape`, in face-then-edge exploration order, with repeats.
-template <class Visit>
-void ForEachFaceEdge(const TopoDS_Shape& shape, Visit visit) {
-    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
-        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) visit(e.Current());
-}
-
-// The free boundary edges of `shape` in walk order (met once, not degenerated).
-ShapeEdgeMap CollectFreeEdges(const TopoDS_Shape& shape) {
-    ShapeEdgeMap seen;
-    std::vector<bool> once;
-    ForEachFaceEdge(shape, [&](const TopoDS_Shape& e) {
-        const int before = seen.Extent();
-        const int index = seen.Add(e);
-        if (index > before)
-            once.push_back(true);
-        else
-            once[index - 1] = false;
-    });
-    ShapeEdgeMap free;
-    ForEachFaceEdge(shape, [&](const TopoDS_Shape& e) {
-        if (once[seen.FindIndex(e) - 1] && !BRep_Tool::Degenerated(TopoDS::Edge(e))) free.Add(e);
-    });
-    return free;
 }
 
 }  // namespace
@@ -82,7 +57,8 @@ bool FindFaceClosestToVertices(const TopoDS_Shape& edge, const TopoDS_Shape& sha
 
 void MapShapeEdgesByFace(const TopoDS_Shape& shape, ShapeEdgeMap& edges) {
     if (shape.IsNull() || shape.ShapeType() > TopAbs_FACE) return;
-    const ShapeEdgeMap free = CollectFreeEdges(shape);
+    ShapeEdgeMap free;
+    CollectShapeFacesAndEdges(shape, free);
     // Order by centre of mass with the mesh's own space-point order, so edge maps and meshes
     // number alike.
     CSurfaceData scratch;

@@ -475,3 +475,7 @@ bool CheckFcxBodyMemory(CComPtr<IForgeBody> body, double size, bool doubled) {
     if (doubled) largest = largest > 1073741823 ? 2147483647 : 2 * largest;
     return CheckFacetorMemory(largest, total);
 }
+
+const FcxSessionCalls& CurrentFcxSessionCalls() { return g_SessionCalls; }
+
+std::mutex& FcxMesherMessageMutex() { return g_MessageMutex; }

@@ -52,6 +52,7 @@
 #include <memory>
 #include <vector>
 
+#include "connectors/internal/ConnectorRestrictPoint.h"
 #include "corvane/Vec3f.h"
 #include "mfc/String.h"
 
@@ -189,7 +190,7 @@ struct ChannelNode {
     std::vector<int> JoinedEnds;  ///< line index * 2 + end
     /// \name Work data of the solid-meshing stages (not owned by the node; null when built)
     std::vector<int>* ConnectorNodeIds = nullptr;
-    std::vector<Vec3f>* ConnectorPoints = nullptr;
+    std::vector<ConnectorRestrictPoint>* ConnectorPoints = nullptr;  ///< restrict points
     std::vector<int>* ConnectorAuxList = nullptr;
     CSurfaceData* ConnectorSurface = nullptr;
     /// \name Geometry

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "forge/ForgeBody.h"
@@ -117,3 +118,10 @@ public:
 private:
     FcxSessionCalls previous_;
 };
+
+/// \name Shared with the channel stages' mesher drivers
+/// The session calls a run sends through now (the pair FcxSessionCallsScope installed).
+const FcxSessionCalls& CurrentFcxSessionCalls();
+/// The lock of FcxMesherMessageCallback: every message callback that writes a mesher log or
+/// appends to FailedFaceIdList takes it.
+std::mutex& FcxMesherMessageMutex();

@@ -26,6 +26,8 @@
  *   0        "progress : n%" with n rising from 0 to 100 during the compute
  *   3008001  face cannot be meshed; integer data: its tag; text: why (for instance "it has
  *            no area (its edges run over one another)"), then ": Face <tag> cannot be meshed"
+ *   3008002  the same face, named by its CAD id: "error for patch: face id is <id>"; integer
+ *            data: the id
  *   3008004  the given discretisation of an edge cannot be used; integer data: the edge id
  *   3008005  a required point lies outside its face (or on its boundary, or where the surface
  *            cannot be evaluated) and is left out; integer data: the point's id, the face's
@@ -54,10 +56,19 @@
  *   yes/no or 1/0 switches, kept (this mesher always keeps the CAD's topology and
  *   geometry): "process_3d_topology", "merge_edges", "remove_tiny_edges", "manifold_geometry",
  *   "closed_geometry", "remove_nano_edges", "force_bad_surface_element_removal",
- *   "respect_geometry", "respect_topology", "create_tag_on_collision", "remove_slivers",
+ *   "respect_geometry", "respect_topology", "respect_tags", "create_tag_on_collision",
+ *   "remove_slivers",
  *   "patch_independent", "topo_curves", "topo_points", "topo_project"
  *   "bad_surface_element_aspect_ratio" real >= 1, "CheckWellDefined" integer, "tags"
- *   "respect"/"ignore", "element" "q1.0" (kept; triangles are made)
+ *   "respect"/"ignore"/"clear", "debug" also yes/no, "discard_input_topology" switch,
+ *   "required_entities" "clear"/"respect", "relax_size" integer, "eps_nano", "eps_sliver",
+ *   "tiny_edge_length", "sewing_tolerance" reals >= 0 (all kept)
+ *   "element"               "p1" triangles; "q1.0" quadrangle-dominant: pairs of triangles
+ *                           of one face (same tag, shared edge on no CAD edge) become a
+ *                           quadrangle where it is convex and keeps their orientation; the
+ *                           rest stay triangles                             (default "p1")
+ *   newer names: "physic_size" (physical size mode), "physic_global_size" (global size),
+ *   "geometric_size" "none"/"global" (geometric mode)
  *   older names: "hphy_flag" 0/1/2 (physical size mode), "hphydef" (global size), "hphymin"
  *   (size_min), "hgeo_flag" 0/1 (geometric mode), "hgeomin" (smallest geometric size).
  * Another name fails (-1) with message -3001010.

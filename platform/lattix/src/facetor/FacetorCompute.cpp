@@ -533,6 +533,9 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
             channel.send(kFaceNotMeshed,
                          why + ": Face " + std::to_string(face->tag) + " cannot be meshed",
                          {face->tag});
+            // The same failure in the form that names the face by its CAD id.
+            channel.send(kPatchError, "error for patch: face id is " + std::to_string(face->id),
+                         {face->id});
             continue;
         }
         warnings += reportLostPoints(prep.faces[f].lostRequired, mesh.lostRequired, *face, channel);
@@ -555,6 +558,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     mergeNodes(prep.mergedNodes, result.get());
     if (result->triangles.empty()) return -1;
     dropUnusedVertices(result.get());
+    if (session->parameters.quadDominant) mergeTrianglePairs(result.get());
     session->result = std::move(result);
     return failures + warnings > 0 ? LATTIX_FACETOR_STATUS_WARNINGS : 0;
 }

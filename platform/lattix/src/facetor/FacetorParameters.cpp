@@ -67,12 +67,12 @@ bool readSize(const std::string& text, double* size, bool* relative) {
 
 using Setter = std::function<bool(FacetorParameters&, const std::string&)>;
 
-// A real parameter at least `lowest` stored in field.
+// A real parameter at least `lowest`, stored in field (or only checked when field is null).
 Setter realAtLeast(double lowest, double FacetorParameters::*field) {
     return [=](FacetorParameters& p, const std::string& text) {
         double v = 0.0;
         if (!readReal(text, &v) || v < lowest) return false;
-        p.*field = v;
+        if (field != nullptr) p.*field = v;
         return true;
     };
 }
@@ -142,7 +142,12 @@ const std::map<std::string, Setter>& setters() {
         {"max_number_of_threads", integerAtLeast(1, &FacetorParameters::maxThreads)},
         {"verbose", integerAtLeast(0, &FacetorParameters::verbose)},
         {"verb", integerAtLeast(0, &FacetorParameters::verbose)},
-        {"debug", integerAtLeast(0, nullptr)},
+        {"debug",
+         [](FacetorParameters&, const std::string& text) {
+             int level = 0;
+             bool on = false;
+             return (readInteger(text, &level) && level >= 0) || readSwitch(text, &on);
+         }},
         {"memory", integerAtLeast(0, nullptr)},
         {"CheckWellDefined", integerAtLeast(0, nullptr)},
         {"bad_surface_element_aspect_ratio",
@@ -150,8 +155,29 @@ const std::map<std::string, Setter>& setters() {
              double v = 0.0;
              return readReal(text, &v) && v >= 1.0;
          }},
-        {"tags", oneOf({"respect", "ignore"})},
-        {"element", oneOf({"q1.0", "p1"})},
+        {"tags", oneOf({"respect", "ignore", "clear"})},
+        {"element",
+         [](FacetorParameters& p, const std::string& text) {
+             if (text != "q1.0" && text != "p1") return false;
+             p.quadDominant = text == "q1.0";
+             return true;
+         }},
+        // Newer names of the size settings.
+        {"physic_size", mode(&FacetorParameters::physicalMode)},
+        {"physic_global_size", globalSize()},
+        {"geometric_size",
+         [](FacetorParameters& p, const std::string& text) {
+             if (text != "none" && text != "global") return false;
+             return readMode(text, &p.geometricMode);
+         }},
+        {"relax_size", integerAtLeast(-2000000000, nullptr)},
+        // Clean-up limits and sewing: checked and kept, as the clean-up switches are.
+        {"eps_nano", realAtLeast(0.0, nullptr)},
+        {"eps_sliver", realAtLeast(0.0, nullptr)},
+        {"tiny_edge_length", realAtLeast(0.0, nullptr)},
+        {"sewing_tolerance", realAtLeast(0.0, nullptr)},
+        {"required_entities", oneOf({"clear", "respect"})},
+        {"discard_input_topology", acceptedSwitch()},
         {"process_3d_topology", acceptedSwitch()},
         {"merge_edges", acceptedSwitch()},
         {"remove_tiny_edges", switchOf(&FacetorParameters::removeTinyEdges)},
@@ -163,6 +189,7 @@ const std::map<std::string, Setter>& setters() {
         {"force_bad_surface_element_removal", acceptedSwitch()},
         {"respect_geometry", acceptedSwitch()},
         {"respect_topology", acceptedSwitch()},
+        {"respect_tags", acceptedSwitch()},
         {"create_tag_on_collision", acceptedSwitch()},
         {"remove_slivers", acceptedSwitch()},
         {"patch_independent", acceptedSwitch()},

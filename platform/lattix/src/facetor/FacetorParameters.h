@@ -20,6 +20,7 @@ struct FacetorParameters {
     double geometricMin = 0.0;     // smallest size the geometric criteria may ask for
     bool removeTinyEdges = false;  // edges far below the smallest size become one vertex
     int maxThreads = 1;
+    bool quadDominant = false;  // "element" "q1.0": pairs of triangles merged into quadrangles
     int verbose = 0;
 };
 

@@ -78,9 +78,11 @@ lattix_mesh_t* buildResultMesh(lattix_facetor_session_t* session) {
     int nv = static_cast<int>(r.nodes.size());
     int nt = static_cast<int>(r.triangles.size());
     int ne = static_cast<int>(r.edges.size());
+    int nq = static_cast<int>(r.quadrangles.size());
     bool ok = lattix_mesh_set_vertex_count(mesh, nv) == 0 &&
               lattix_mesh_set_triangle_count(mesh, nt) == 0 &&
-              lattix_mesh_set_edge_count(mesh, ne) == 0;
+              lattix_mesh_set_edge_count(mesh, ne) == 0 &&
+              (nq == 0 || lattix_mesh_set_quadrangle_count(mesh, nq) == 0);
     for (int i = 0; ok && i < nv; ++i) {
         const MeshNode& n = r.nodes[static_cast<size_t>(i)];
         ok = lattix_mesh_set_vertex_coordinates(mesh, i + 1, n.xyz.data()) == 0 &&
@@ -92,6 +94,13 @@ lattix_mesh_t* buildResultMesh(lattix_facetor_session_t* session) {
         ok =
             lattix_mesh_set_triangle_vertices(mesh, t + 1, v) == 0 &&
             lattix_mesh_set_triangle_tag(mesh, t + 1, &r.triangleTags[static_cast<size_t>(t)]) == 0;
+    }
+    for (int q = 0; ok && q < nq; ++q) {
+        const auto& quad = r.quadrangles[static_cast<size_t>(q)];
+        int v[4] = {quad[0] + 1, quad[1] + 1, quad[2] + 1, quad[3] + 1};
+        ok = lattix_mesh_set_quadrangle_vertices(mesh, q + 1, v) == 0 &&
+             lattix_mesh_set_quadrangle_tag(mesh, q + 1,
+                                            &r.quadrangleTags[static_cast<size_t>(q)]) == 0;
     }
     for (int e = 0; ok && e < ne; ++e) {
         const auto& edge = r.edges[static_cast<size_t>(e)];

@@ -32,6 +32,7 @@ namespace lattix::facetor {
 enum MessageNumber {
     kProgress = 0,
     kFaceNotMeshed = 3008001,
+    kPatchError = 3008002,
     kDiscretizationRefused = 3008004,
     kRequiredPointLost = 3008005,
     kUnknownParameter = -3001010,

@@ -69,7 +69,14 @@ struct SurfaceResult {
     std::vector<int> triangleTags;
     std::vector<std::array<int, 2>> edges;
     std::vector<int> edgeTags;
+    std::vector<std::array<int, 4>> quadrangles;  // quadrangle-dominant output only
+    std::vector<int> quadrangleTags;
 };
+
+/// Quadrangle-dominant output: merges pairs of triangles with the same tag across an edge that
+/// lies on no CAD edge (so both belong to one face) into quadrangles where the quadrangle is
+/// convex and keeps the triangles' orientation; the longest shared edge is taken first.
+void mergeTrianglePairs(SurfaceResult* result);
 
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 inline double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
