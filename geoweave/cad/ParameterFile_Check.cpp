@@ -1,5 +1,4 @@
-// Meshing-parameter file: version checks, the listed CAD files, and the free edges handed to
-// the host as curves.
+// Meshing-parameter file: version checks and the listed CAD files.
 #include <algorithm>
 
 #include "cad/internal/ParameterFile.h"
@@ -41,15 +40,6 @@ bool AcceptsUpTo(const CString& path, double maximum, double* versionFound) {
 bool AcceptsVersion16(const CString& path) {
     CString line;
     return ReadFirstLine(path, line) && line.Find(kVersion16Line) >= 0;
-}
-
-// Widens the bounds (xmin, xmax, ymin, ymax, zmin, zmax) by one point.
-void Widen(double* bounds[6], double x, double y, double z) {
-    const double p[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a) {
-        *bounds[2 * a] = std::min(*bounds[2 * a], p[a]);
-        *bounds[2 * a + 1] = std::max(*bounds[2 * a + 1], p[a]);
-    }
 }
 
 }  // namespace
@@ -103,27 +93,4 @@ bool IGES_GUI::CheckCADFileExist(CString& path) {
     const bool open = reader.IsOpen();
     reader.Close();
     return open;
-}
-
-bool IGES_GUI::CurveSetting(CArray<CCADCurve3d>& curves, double& xmin, double& xmax, double& ymin,
-                            double& ymax, double& zmin, double& zmax, CView* view) {
-    const int count = GetFreeEdgeNumber();
-    if (!view || count == 0) return false;
-    curves.SetSize(count);
-    double* bounds[6] = {&xmin, &xmax, &ymin, &ymax, &zmin, &zmax};
-    for (int k = 1; k <= count; ++k) {
-        // The free-edge sampling gives the two ends of a straight edge and points every
-        // 22.5 mm along a curved one; a degenerated edge gives none and keeps its record.
-        CArray<double, double&> x, y, z;
-        const int points = GetFreeEdgeCurveInsideNodeNumber(k, x, y, z);
-        if (points == 0) continue;
-        CCADCurve3d& curve = curves[k - 1];
-        curve.m_Kind = GetFreeEdgeType(k);
-        curve.m_Points.SetSize(points);
-        for (int i = 0; i < points; ++i) {
-            curve.m_Points[i] = CurvePoint3d{x[i], y[i], z[i]};
-            Widen(bounds, x[i], y[i], z[i]);
-        }
-    }
-    return true;
 }

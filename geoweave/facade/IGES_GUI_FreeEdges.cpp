@@ -1,5 +1,7 @@
 // IGES_GUI: the free edges of the imported shapes (FreeEdgeMap with one flag per edge):
-// listing, sampling along the edge's curve, flagging and removal.
+// listing, sampling along the edge's curve, the curves handed to the host, flagging and
+// removal. Open CASCADE errors of the sampling (an entry that is no edge, an abscissa search
+// without result) stop at these exports: the caller's arrays and bounds stay as they were.
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
@@ -8,12 +10,16 @@
 #include <GeomConvert.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "facade/internal/ModelState.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/Progress.h"
 
 namespace {
 
@@ -40,25 +46,60 @@ bool FreeEdgeCurve(int k, EdgeCurve& out) {
     return true;
 }
 
-// Writes point i of the arrays.
-void SetPoint(const gp_Pnt& p, int i, CArray<double, double&>& x, CArray<double, double&>& y,
-              CArray<double, double&>& z) {
-    x[i] = p.X(), y[i] = p.Y(), z[i] = p.Z();
-}
-
 // n + 1 points at equal arc lengths from the first parameter, both ends exact. A failed
 // abscissa search raises StdFail_NotDone.
-void SampleByArcLength(const Handle(Geom_TrimmedCurve) & curve, int n, CArray<double, double&>& x,
-                       CArray<double, double&>& y, CArray<double, double&>& z) {
+std::vector<gp_Pnt> SampleByArcLength(const Handle(Geom_TrimmedCurve) & curve, int n) {
     GeomAdaptor_Curve adaptor(curve);
     const double length = GCPnts_AbscissaPoint::Length(adaptor);
-    x.SetSize(n + 1), y.SetSize(n + 1), z.SetSize(n + 1);
-    SetPoint(curve->Value(curve->FirstParameter()), 0, x, y, z);
+    std::vector<gp_Pnt> points(n + 1);
+    points[0] = curve->Value(curve->FirstParameter());
     for (int i = 1; i < n; ++i) {
         GCPnts_AbscissaPoint abscissa(adaptor, length / n * i, curve->FirstParameter());
-        SetPoint(curve->Value(abscissa.Parameter()), i, x, y, z);
+        points[i] = curve->Value(abscissa.Parameter());
     }
-    SetPoint(curve->Value(curve->LastParameter()), n, x, y, z);
+    points[n] = curve->Value(curve->LastParameter());
+    return points;
+}
+
+// The points of free edge k (1-based): its two ends when straight, else one point every 22.5
+// of length at equal arc lengths; `kind` 1 or 2. Empty for a k outside the map, a
+// degenerated edge or one without curve. Open CASCADE errors pass through.
+std::vector<gp_Pnt> SampleFreeEdge(int k, int& kind) {
+    EdgeCurve edge;
+    if (!FreeEdgeCurve(k, edge)) return {};
+    kind = edge.straight ? 1 : 2;
+    if (edge.straight)
+        return {edge.curve->Value(edge.curve->FirstParameter()),
+                edge.curve->Value(edge.curve->LastParameter())};
+    GProp_GProps props;
+    BRepGProp::LinearProperties(FreeEdgeMap.FindKey(k), props);
+    const int n = std::max(1, static_cast<int>(props.Mass() / kSamplingInterval));
+    return SampleByArcLength(edge.curve, n);
+}
+
+// Replaces the three coordinate arrays by the points.
+void WritePoints(const std::vector<gp_Pnt>& points, CArray<double, double&>& x,
+                 CArray<double, double&>& y, CArray<double, double&>& z) {
+    const int n = static_cast<int>(points.size());
+    x.SetSize(n), y.SetSize(n), z.SetSize(n);
+    for (int i = 0; i < n; ++i) x[i] = points[i].X(), y[i] = points[i].Y(), z[i] = points[i].Z();
+}
+
+// One log line naming the free edge and the Open CASCADE error.
+void LogSamplingFailure(const char* what, int k, const Standard_Failure& failure) {
+    const char* text = failure.GetMessageString();
+    WriteLogToFCPFromView(CString::FromUtf8(std::string(what) + ": free edge " + std::to_string(k) +
+                                            " cannot be sampled (" + failure.DynamicType()->Name() +
+                                            ": " + (text ? text : "") + ")"));
+}
+
+// Widens the bounds (xmin, xmax, ymin, ymax, zmin, zmax) by one point.
+void Widen(double bounds[6], const gp_Pnt& p) {
+    const double c[3] = {p.X(), p.Y(), p.Z()};
+    for (int a = 0; a < 3; ++a) {
+        bounds[2 * a] = std::min(bounds[2 * a], c[a]);
+        bounds[2 * a + 1] = std::max(bounds[2 * a + 1], c[a]);
+    }
 }
 
 }  // namespace
@@ -66,43 +107,92 @@ void SampleByArcLength(const Handle(Geom_TrimmedCurve) & curve, int n, CArray<do
 int IGES_GUI::GetFreeEdgeNumber() { return FreeEdgeMap.Extent(); }
 
 int IGES_GUI::GetFreeEdgeType(int k) {
-    EdgeCurve edge;
-    if (!FreeEdgeCurve(k, edge)) return 0;
-    return edge.straight ? 1 : 2;
+    try {
+        EdgeCurve edge;
+        if (!FreeEdgeCurve(k, edge)) return 0;
+        return edge.straight ? 1 : 2;
+    } catch (const Standard_Failure& failure) {
+        LogSamplingFailure("GetFreeEdgeType", k, failure);
+        return 0;
+    }
 }
 
 void IGES_GUI::GetFreeEdgeNode(int k, int end, double& x, double& y, double& z) {
     if (end != 1 && end != 2) return;
-    EdgeCurve edge;
-    if (!FreeEdgeCurve(k, edge)) return;
-    const double t = (end == 1) ? edge.curve->FirstParameter() : edge.curve->LastParameter();
-    const gp_Pnt p = edge.curve->Value(t);
-    x = p.X(), y = p.Y(), z = p.Z();
+    try {
+        EdgeCurve edge;
+        if (!FreeEdgeCurve(k, edge)) return;
+        const double t = (end == 1) ? edge.curve->FirstParameter() : edge.curve->LastParameter();
+        const gp_Pnt p = edge.curve->Value(t);
+        x = p.X(), y = p.Y(), z = p.Z();
+    } catch (const Standard_Failure& failure) {
+        LogSamplingFailure("GetFreeEdgeNode", k, failure);
+    }
 }
 
 int IGES_GUI::GetFreeEdgeCurveInsideNodeNumber(int k, CArray<double, double&>& x,
                                                CArray<double, double&>& y,
                                                CArray<double, double&>& z) {
-    EdgeCurve edge;
-    if (!FreeEdgeCurve(k, edge)) return 0;
-    GProp_GProps props;
-    BRepGProp::LinearProperties(FreeEdgeMap.FindKey(k), props);
-    const int n = std::max(1, static_cast<int>(props.Mass() / kSamplingInterval));
-    if (edge.straight) {
-        x.SetSize(2), y.SetSize(2), z.SetSize(2);
-        SetPoint(edge.curve->Value(edge.curve->FirstParameter()), 0, x, y, z);
-        SetPoint(edge.curve->Value(edge.curve->LastParameter()), 1, x, y, z);
-        return 2;
+    std::vector<gp_Pnt> points;
+    try {
+        int kind = 0;
+        points = SampleFreeEdge(k, kind);
+    } catch (const Standard_Failure& failure) {
+        LogSamplingFailure("GetFreeEdgeCurveInsideNodeNumber", k, failure);
+        return 0;
     }
-    SampleByArcLength(edge.curve, n, x, y, z);
-    return n + 1;
+    if (points.empty()) return 0;
+    WritePoints(points, x, y, z);
+    return static_cast<int>(points.size());
 }
 
 void IGES_GUI::SplitFreeEdge(int k, int n, CArray<double, double&>& x, CArray<double, double&>& y,
                              CArray<double, double&>& z) {
-    EdgeCurve edge;
-    if (n < 1 || !FreeEdgeCurve(k + 1, edge) || edge.straight) return;
-    SampleByArcLength(edge.curve, n, x, y, z);
+    std::vector<gp_Pnt> points;
+    try {
+        EdgeCurve edge;
+        if (n < 1 || !FreeEdgeCurve(k + 1, edge) || edge.straight) return;
+        points = SampleByArcLength(edge.curve, n);
+    } catch (const Standard_Failure& failure) {
+        LogSamplingFailure("SplitFreeEdge", k + 1, failure);
+        return;
+    }
+    WritePoints(points, x, y, z);
+}
+
+bool IGES_GUI::CurveSetting(CArray<CCADCurve3d>& curves, double& xmin, double& xmax, double& ymin,
+                            double& ymax, double& zmin, double& zmax, CView* view) {
+    const int count = GetFreeEdgeNumber();
+    if (!view || count == 0) return false;
+    // Work on copies and hand them over at the end, so that a failure leaves the caller's
+    // array and bounds as they were.
+    std::vector<std::vector<gp_Pnt>> sampled(count);
+    std::vector<int> kinds(count, 0);
+    for (int k = 1; k <= count; ++k) {
+        try {
+            sampled[k - 1] = SampleFreeEdge(k, kinds[k - 1]);
+        } catch (const Standard_Failure& failure) {
+            LogSamplingFailure("CurveSetting", k, failure);
+            return false;
+        }
+    }
+    double bounds[6] = {xmin, xmax, ymin, ymax, zmin, zmax};
+    curves.SetSize(count);
+    for (int k = 0; k < count; ++k) {
+        // A degenerated edge gives no point and keeps its record.
+        if (sampled[k].empty()) continue;
+        CCADCurve3d& curve = curves[k];
+        curve.m_Kind = kinds[k];
+        curve.m_Points.SetSize(static_cast<int>(sampled[k].size()));
+        for (size_t i = 0; i < sampled[k].size(); ++i) {
+            const gp_Pnt& p = sampled[k][i];
+            curve.m_Points[static_cast<int>(i)] = CurvePoint3d{p.X(), p.Y(), p.Z()};
+            Widen(bounds, p);
+        }
+    }
+    xmin = bounds[0], xmax = bounds[1], ymin = bounds[2], ymax = bounds[3];
+    zmin = bounds[4], zmax = bounds[5];
+    return true;
 }
 
 void IGES_GUI::SetFreeEdgeProperty(int k, bool on) {

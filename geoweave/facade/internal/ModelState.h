@@ -115,14 +115,32 @@ extern LegacyObjectSlot LegacyObjectSlots[kLegacySlotCount];
 /// Index of the last used slot; -1 at load, and nothing raises it.
 extern int LegacyLastSlot;
 
-/// Result tables of the earlier per-object meshing path, per legacy slot: the point count and
-/// an array of that many pointers to three doubles (x, y, z). Nothing fills them any more:
-/// all counts 0 and arrays null, not owned here.
+/// Result tables of the earlier per-object meshing path, per legacy slot, contiguous so that
+/// the host receives the address of each whole table: the point count and an array of that
+/// many pointers to three doubles (x, y, z); the triangle count and an array of pointers to
+/// three node numbers; the quadrangle count. Nothing fills them any more: all counts 0 and
+/// arrays null, not owned here.
 struct LegacyMeshResults {
     int32_t PointCount[kLegacySlotCount] = {};
     double** Points[kLegacySlotCount] = {};
+    int32_t TriangleCount[kLegacySlotCount] = {};
+    int** Triangles[kLegacySlotCount] = {};
+    int32_t QuadrangleCount[kLegacySlotCount] = {};
 };
 extern LegacyMeshResults LegacyMeshResultArrays;
+
+/// Per-route display tables of the volume lines (route 0 to 399): point and triangle arrays
+/// (null) and triangle and vertex counts (-1). No operation fills them; the facade hands them
+/// out as they are.
+constexpr int kVolumeLineRouteSlots = 400;
+struct VolumeLineRouteTables {
+    double** Points[kVolumeLineRouteSlots] = {};
+    int** Triangles[kVolumeLineRouteSlots] = {};
+    int32_t TriangleCount[kVolumeLineRouteSlots];
+    int32_t VertexCount[kVolumeLineRouteSlots];
+    VolumeLineRouteTables();
+};
+extern VolumeLineRouteTables VolumeLineRouteDisplay;
 
 /// One CAD shape per legacy slot (all empty at load), for the shape utilities of that path.
 extern TopoDS_Shape LegacyObjectShapes[kLegacySlotCount];

@@ -910,6 +910,48 @@ public:
     double CalculateNodeTriangleArea(CArray<CSurfaceData*>& objects, int object, int n1, int n2,
                                      int n3);
 
+    /// \name Legacy drawing, print and query workers (OCCGeometry_LegacyWorkers.cpp)
+    /// The drawing, read-back and thickness workers visit the used legacy slots 0 to
+    /// LegacyLastSlot; with none used they issue no OpenGL call and change nothing. Index
+    /// arguments outside 0 to 399 answer as a free slot or route does (null, 0, -1).
+    void DrawObject_PrintPaper();
+    void DrawSelectObject_ForHalyard(GLConfig& view, long mode);
+    void DrawSelectTriangle_ForHalyard_ForFixTriangle(GLConfig& view, long mode);
+    void PrintPaper_GetRBGInformation(int x1, int y1, int x2, int y2, int width, int height,
+                                      unsigned char* pixels, GLConfig& view, unsigned int flags,
+                                      double& ax, double& ay, double& az, double& bx, double& by,
+                                      double& bz);
+    void OnAssignThickness(double thickness);
+    double*** GetFacetorPointData();
+    int*** GetFacetorTriangleToPtData();
+    int GetFacetorPointNum(int i);
+    int* GetFacetorPointNum();
+    int GetFacetorTriangleNum(int i);
+    int* GetFacetorTriangleNum();
+    int GetFacetorQuadrangleNum(int i);
+    double* GetTriangleThickness(int i);
+    double** GetVolumnLinePoiontData(int i);
+    int GetVolumnLineTotalRoutes();
+    int GetVolumnLineTriangleNum(int i);
+    int** GetVolumnLineTriangleToPtData(int i);
+    int GetVolumnLineVertexNum(int i);
+    void MeshVolumnLine();
+    bool SaveBEA_ForVolumeRunner(CString& path);
+
+    /// \name Imported sketch data: arc and ellipse points (channels/IGES_GUI_SketchPoints.cpp)
+    /// As the facade methods of the same names, except that a zero or parallel direction
+    /// raises Open CASCADE's construction error before any output is written.
+    void TranslateArcPt_ProE(double ox, double oy, double oz, double xx, double xy, double xz,
+                             double ux, double uy, double uz, double nx, double ny, double nz,
+                             double radius, double startAngle, double endAngle, double& sx,
+                             double& sy, double& sz, double& ex, double& ey, double& ez);
+    void TranslateEllipsePt_ProE(double ox, double oy, double oz, double xx, double xy, double xz,
+                                 double nx, double ny, double nz, double major, double minor,
+                                 double startAngle, double endAngle, double& majorX, double& majorY,
+                                 double& majorZ, double& minorX, double& minorY, double& minorZ,
+                                 double& sx, double& sy, double& sz, double& ex, double& ey,
+                                 double& ez);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call

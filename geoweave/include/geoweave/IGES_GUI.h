@@ -960,6 +960,80 @@ public:
                                                        bool& cleared);
     CSolidDataNew* BuildPyramidForEachBoundaryQuadFace(CSolidDataNew* solid, bool& cleared);
 
+    /// \name Legacy drawing, print and query methods (facade/IGES_GUI_LegacyWorkers.cpp)
+    /// They serve the earlier per-object meshing path, whose slots nothing fills any more:
+    /// the drawing, print read-back and thickness methods draw, write and change nothing; the
+    /// getters hand out the legacy and route tables as they are (counts 0, route counts -1,
+    /// arrays null). An index outside 0 to 399 answers as a free slot or route does; the
+    /// tables are never read outside their 400 entries.
+    void DrawObject_PrintPaper();
+    void DrawSelectObject_ForHalyard(GLConfig& view, long mode);
+    void DrawSelectTriangle_ForHalyard_ForFixTriangle(GLConfig& view, long mode);
+    /// Writes nothing into `pixels` and nothing into the six doubles.
+    void PrintPaper_GetRBGInformation(int x1, int y1, int x2, int y2, int width, int height,
+                                      unsigned char* pixels, GLConfig& view, unsigned int flags,
+                                      double& ax, double& ay, double& az, double& bx, double& by,
+                                      double& bz);
+    void OnAssignThickness(double thickness);
+    /// The 400-entry tables themselves (entry i belongs to slot i).
+    double*** GetFacetorPointData();
+    int*** GetFacetorTriangleToPtData();
+    int* GetFacetorPointNum();
+    int* GetFacetorTriangleNum();
+    int GetFacetorPointNum(int i);
+    int GetFacetorTriangleNum(int i);
+    int GetFacetorQuadrangleNum(int i);
+    /// A new array of as many doubles as slot i has triangles (so far always none, but never
+    /// null); the caller frees it with delete[].
+    double* GetTriangleThickness(int i);
+    double** GetVolumnLinePoiontData(int i);
+    /// VolumeLineRouteCount, the routes of the last route labelling.
+    int GetVolumnLineTotalRoutes();
+    int GetVolumnLineTriangleNum(int i);
+    int** GetVolumnLineTriangleToPtData(int i);
+    int GetVolumnLineVertexNum(int i);
+    void MeshVolumnLine();
+    /// False; the path is not touched and no file is written.
+    bool SaveBEA_ForVolumeRunner(CString& path);
+    /// Switches of the earlier path that no operation reads: they change nothing.
+    void SetCountConnectSurface();
+    void SetRunnerFlag(bool on);
+    void SetTestTimes();
+    void SetTriangleType(int type);
+    void SetVolumnLinesShowTimes();
+    void UnDoRunnerFuseObject();
+
+    /// \name Imported sketch data: arc and ellipse points (channels/IGES_GUI_SketchPoints.cpp)
+    /// The points of an arc or an ellipse given by a local axis system (origin O, reference
+    /// direction X, normal N), in the unit of the inputs. The local x axis is the part of X
+    /// perpendicular to N, y = N x x; angles are in radians from x.
+    /// Arc: O, X, an ignored vector, N, radius r, start and end angles; out the start and end
+    /// points at r (cos a, sin a).
+    /// Ellipse: O, X (major axis), N, semi-axes a and b, start and end angles; out the ends of
+    /// the major and the minor axis and the start and end points, the angles being polar
+    /// angles seen from the centre (radius ab / sqrt(b^2 cos^2 t + a^2 sin^2 t)).
+    /// A zero N or X, or X parallel to N, leaves every output untouched and writes one log
+    /// line naming the bad direction.
+    void TranslateArcPt_ProE(double ox, double oy, double oz, double xx, double xy, double xz,
+                             double ux, double uy, double uz, double nx, double ny, double nz,
+                             double radius, double startAngle, double endAngle, double& sx,
+                             double& sy, double& sz, double& ex, double& ey, double& ez);
+    void TranslateEllipsePt_ProE(double ox, double oy, double oz, double xx, double xy, double xz,
+                                 double nx, double ny, double nz, double major, double minor,
+                                 double startAngle, double endAngle, double& majorX, double& majorY,
+                                 double& majorZ, double& minorX, double& minorY, double& minorZ,
+                                 double& sx, double& sy, double& sz, double& ex, double& ey,
+                                 double& ez);
+
+    /// \name Fixed-option mesher run (surfacemesh/FcxTestFacetorRun.cpp)
+    /// Meshes every body of the host's active part document with the CAD-surface mesher under
+    /// two fixed options (relative size 0.02), prints the result on the standard output and
+    /// writes it, whole or not at all, as "mymeshfile.mesh" into the current folder. Faces,
+    /// edges and vertices without a number under the key of "HalyardMesh_API" are numbered
+    /// on the host. No active document, one that is not a part, or a failed mesher call: no
+    /// file.
+    void TestForgecadFacetorFunction(IForgeApp* host);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)

@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "win/KernelObjects.h"
+#include "win/WinApi.h"
+
 CWinThread::CWinThread(AFX_THREADPROC procedure, void* parameter)
     : m_hThread(this), m_procedure(procedure), m_parameter(parameter) {}
 
@@ -59,6 +62,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC procedure, void* parameter, int priori
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    if (!handle) return WAIT_FAILED;
+    if (!handle || handle == INVALID_HANDLE_VALUE) return WAIT_FAILED;
+    // Process and mapping handles are the system layer's; only a thread handle is a thread.
+    if (win::KindOfHandle(handle) != win::HandleKind::None)
+        return win::WaitForHandle(handle, milliseconds);
     return static_cast<CWinThread*>(handle)->Wait(milliseconds);
 }

@@ -374,5 +374,17 @@ public:
     /// pair. Null, with `index` unchanged, when the file cannot be opened or is malformed.
     CSurfaceData* ReadP3HSFile_Mult(CString path, CArray<int>& index);
 
+    /// \name Skin correspondence file (DataFileImplement_CorrespondMap.cpp)
+    /// Writes the skin map of SkinMapSolid (keys GINT_TO_POINTER(k) for the numbered entries
+    /// and skin faces of the solid's display skin; values CMapInformation), binary,
+    /// little-endian int32: 1; K, the number of numbered entries; for k = 1..K, k and the
+    /// entry's list (count, then the values sorted without repeats); F, the skin face count;
+    /// for each skin face with an entry, its 0-based position and its list. Faces without an
+    /// entry write nothing. The lists are sorted and cleared of repeats in place. The file is
+    /// written whole or not at all. False, with no file, for a null argument, a solid without
+    /// skin, a table whose numbered keys are not exactly 1..K (a reader could not tell a
+    /// missing entry from an empty one), or a failed write.
+    bool WriteCorrespondMapFile(CString path, CSolidDataNew* solid, GHashTable* table);
+
     // Capability sections are added above this line, one per source file.
 };

@@ -15,6 +15,9 @@
 #include "corvane/DataModel.h"
 #include "corvane/SurfaceDataUndo.h"
 #include "mfc/Array.h"
+#include "mfc/Geometry.h"
+
+class GLConfig;
 
 class CDataProjectMergeNode {
 public:
@@ -82,4 +85,25 @@ public:
     /// The largest aspect ratio among the faces on the edge; 1000000.0 for an edge without
     /// faces.
     double CheckEdgeTriangleMaxAspectRatio(CEdgeData* edge);
+
+    /// \name Picking nodes to merge (DataProjectMergeNode_Picking.cpp)
+    /// Marks (mark byte 1) the nodes of the shown surfaces inside the window rectangle with
+    /// corners `a` and `b` (pixels, y downward) and judges them. Mode 0 projects every shown
+    /// node as stored (GLConfig::Trans3DTo2D) against the rectangle widened by 5 pixels on each
+    /// side; any other mode draws the shown surfaces' faces in naming colours
+    /// (DrawForSelctFace_Visible), reads the rectangle back, clamped to the viewport, and
+    /// projects the corners (times m_AddInDisplayScale) of the faces seen there against the
+    /// rectangle itself, so nodes behind other faces are not picked. Marks of the shown
+    /// surfaces' nodes are cleared first. The relations must be built; the host's context
+    /// must be current and match `view`.
+    /// Answer, over all surfaces of the array (shown or not): 0 nothing marked (or, in the
+    /// visible mode, one node only); 1 one marked node in mode 0, or marked nodes of one
+    /// surface that form one cluster (each ring of the breadth-first walk from the last marked
+    /// node holds a marked node until all are met); 2 marked nodes on two surfaces (`surface`
+    /// is the second met) or apart. `surface` receives the surface of the marked nodes. The
+    /// marks stay set whatever the answer.
+    char GetNodeData_ForMergeNode(Surfaces& surfaces, CPoint a, CPoint b, GLConfig& view,
+                                  CSurfaceData*& surface, int mode);
+    /// Does nothing; 0.
+    int LButtonUp(Surfaces& surfaces, CPoint a, CPoint b);
 };

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class CSolidDataNew;
 class CSurfaceData;
+class CTriangleData;
+class GLConfig;
 
 class CDsplayDataProject {
 public:
@@ -34,6 +37,17 @@ public:
     static void CreateDrawArrayVertexAndNormalData_Front(CSurfaceData* surface);
     /// Back side: m_pDrawArray[2] corners in reverse order, m_pDrawArray[3] negated normals.
     static void CreateDrawArrayVertexAndNormalData_Back(CSurfaceData* surface);
+
+    /// \name Selection drawing (DsplayDataProject_Selection.cpp)
+    /// Clears the current context's colour to black and its depth to the far plane, then
+    /// draws each face of the list (corners times m_AddInDisplayScale, under the current
+    /// matrices, which the host set for `view`) in the flat colour whose value R + 256 G +
+    /// 65536 B is its position + 1, lighting, blending and dithering off, depth test on, so
+    /// that each pixel names the front face seen there and black names none. Quadrangles are
+    /// drawn as two triangles. The enable, lighting, colour, polygon and depth state is
+    /// restored; the picture is left for reading back.
+    static void DrawForSelctFace_Visible(const std::vector<CTriangleData*>& faces,
+                                         const GLConfig& view);
 
     // Capability sections are added above this line, one per source file.
 };

@@ -38,6 +38,13 @@ public:
     int Width() const { return m_ViewWidth; }
     int Height() const { return m_ViewHeight; }
 
+    /// The window point (pixels, y downward) of a model point under the stored model-view,
+    /// projection and viewport: x the pixel column, y the view's height minus the OpenGL pixel
+    /// row, the inverse of reading back a rectangle whose lower left row is height minus its
+    /// larger y. Needs no context. A point on the eye plane (w = 0) lies nowhere in the window:
+    /// both coordinates are INT32_MIN.
+    CPoint Trans3DTo2D(double x, double y, double z) const;
+
     /// Multiplies the current OpenGL matrix by the view's translation, then by its rotation,
     /// so that a model point is rotated first. Needs a current context.
     void RotateAndTranslate() const;

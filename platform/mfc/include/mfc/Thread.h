@@ -56,6 +56,7 @@ private:
 CWinThread* AfxBeginThread(AFX_THREADPROC procedure, void* parameter,
                            int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
                            DWORD createFlags = 0, void* security = nullptr);
-/// Waits for a thread of AfxBeginThread (its m_hThread): WAIT_OBJECT_0 when it has ended,
-/// WAIT_TIMEOUT, or WAIT_FAILED for a null handle.
+/// Waits for a thread of AfxBeginThread (its m_hThread) or a process handle of OpenProcess:
+/// WAIT_OBJECT_0 when it has ended, WAIT_TIMEOUT, or WAIT_FAILED for a null handle or a
+/// mapping handle.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
