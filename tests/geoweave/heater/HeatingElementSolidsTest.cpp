@@ -284,6 +284,30 @@ TEST_F(HeatingElementSolidsTest, RingCutNumberBelowThreeBuildsNothing) {
     ASSERT_EQ(LogLines(host.view).size(), 1u);
 }
 
+TEST_F(HeatingElementSolidsTest, RunnerRingAtTheElementIsAlignedBeforeTheMerge) {
+    // A runner leaves the element's start along +x; its end ring (the request's ring cut
+    // number and section steps) turns from its seam on +y in the plane x = 0.
+    Element(Vec3f(0, 0, 0), Vec3f(0, 0, 20), 1, {2, 4, 6, 0, 0, 1}, Vec3f(0, 3, 0),
+            Vec3f(0, 3, 20));
+    VolumeLines_Vexel runner;
+    runner.EndPoint = Vec3f(10, 0, 0);
+    runner.SectionStartPoints[0] = Vec3f(0, 3, 0);
+    WorkingVolumeLineTable.Add(runner);
+    std::vector<Vec3f>& nodes = *SolidMeshUnderConstruction->m_VertexDataVector;
+    const double delta = 2.0 * M_PI / RequestRingCutNumber;
+    for (size_t s = 0; s + 1 < GlobalSectionRadiusSteps.size(); ++s)
+        for (int k = 0; k < RequestRingCutNumber; ++k) {
+            const double r = 3.0 * GlobalSectionRadiusSteps[s];
+            nodes.emplace_back(0.004, r * std::cos(k * delta) + 0.01, -r * std::sin(k * delta));
+        }
+    nodes.emplace_back(0.004, 0.01, 0.0);
+    SolidMeshUnderConstruction->m_VertexDataVectorCount = static_cast<int32_t>(nodes.size());
+    Build();
+    // Every ring node now lies on the element's ring in its end plane z = 0.
+    for (const Vec3f& p : nodes) EXPECT_NEAR(p.z, 0.0, 1e-9);
+    EXPECT_NEAR(nodes.back().distance(Vec3f()), 0.0, 1e-12);
+}
+
 TEST_F(HeatingElementSolidsTest, RotationMatrixIsTheAxisAngleFormula) {
     std::mt19937 random(63);
     std::uniform_real_distribution<double> value(-5.0, 5.0);
