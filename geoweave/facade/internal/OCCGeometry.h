@@ -13,6 +13,7 @@
 #include <TopoDS_Shape.hxx>
 #include <glib.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,8 @@
 class CBEALineData;
 class GLConfig;
 class CSurfaceData;
+class CSolidDataNew;
+struct VolumeLines_Vexel;
 class CView;
 class TopoDS_Edge;
 class TopoDS_Face;
@@ -951,6 +954,55 @@ public:
                                  double& majorZ, double& minorX, double& minorY, double& minorZ,
                                  double& sx, double& sy, double& sz, double& ex, double& ey,
                                  double& ez);
+
+    /// \name Heating elements of the runner request (requests/OCCGeometry_HeatingLines.cpp,
+    /// heater/OCCGeometry_HeatingElements.cpp, heater/OCCGeometry_RunnerRingAlignment.cpp)
+    /// Trims the heating lines of VolumeLineTable (TrimHeatingLineEnds) after taking a copy
+    /// of the table. True at once when no line has a heating kind above 0 with HeatFit set,
+    /// and when the trimming succeeds. False when it refuses or an Open CASCADE or class-library
+    /// exception stops it: the table is put back from the copy, VolumeLineEdgeMap is refilled
+    /// from `edgeMapCopy` (the caller's copy of it, taken just before) and that copy emptied.
+    bool PrepareHeatingLines(CArray<CSurfaceData*>& objects,
+                             TopTools_IndexedMapOfShape& edgeMapCopy);
+    /// Classifies both ends of every heating line of VolumeLineTable (free, on a surface of
+    /// `objects` within half the end radius, inner joint of a chain of like elements,
+    /// straight or bent continuation, same or other radius), pulls the element back from the
+    /// ends that need it by 2.5 or 3.0 radii, shortens a coil's leads until they fit (a line
+    /// where nothing fits loses its heating) and replaces a line with a clearance by its plain
+    /// end pieces and its heated middle piece, appended at the end of the table; the replaced
+    /// lines are removed and the edge map rebuilt. True when it ran to the end. False, with a
+    /// log line and nothing changed, for `merge` (not supported), a line of zero length, a
+    /// heating kind above 3 or below 0, or a heating list shorter than its kind's fixed
+    /// entries (and a coil's direction).
+    bool TrimHeatingLineEnds(CArray<CSurfaceData*>& objects, bool merge);
+    /// For lines 0 .. n - 1 of VolumeLineTable, appends to contacts[i][0] (its start) and
+    /// contacts[i][1] (its end) the end codes (line * 2 + end, 0 start, 1 end) of the other
+    /// lines' ends closer than 1e-5, at most one code per other line.
+    void CollectLineEndContacts(int n, std::array<std::vector<int>, 2>* contacts);
+    /// Meshes the heating element of every working line with LineKind 2, a heating kind and
+    /// HeatFit set (WorkingVolumeLineTable, RequestRingCutNumber, GlobalSectionRadiusSteps),
+    /// aligns the runner's end rings in SolidMeshUnderConstruction to the elements
+    /// (AlignRunnerRingsToHeatingElements) and merges each element's core part into it. Each
+    /// further part goes into `table` (created with g_hash_table_new(NULL, NULL) when null)
+    /// under a new placeholder CSurfaceData without faces: the part's domain code, state
+    /// CSurfaceData::kHeatingPart, no channel-body mark. The caller owns the table, the
+    /// placeholders (DeleteCsurfaceData) and the parts (DeleteSolidDataNew). A line whose
+    /// heating list does not fit its kind, or whose builder refuses, is skipped with a log
+    /// line; a ring cut number below 3 builds nothing, with a log line.
+    void BuildHeatingElementSolids(GHashTable*& table);
+    /// m = the rotation by `angle` radians about the line through `point` along `axis`
+    /// (normalised in a copy), row-major, for column vectors (x, y, z, 1).
+    void GetRotateMatrixByArbitraryAxis(Vec3f point, Vec3f axis, double angle, double m[4][4]);
+    /// Moves the nodes of each runner end ring in `solid` that meets a heating element at a
+    /// bend onto the element's ring positions (n sectors, one ring per section step but the
+    /// last, then the centre). An end is moved all or nothing: every position must find
+    /// exactly one node within 0.0316 and the runner end plane must hold exactly that many
+    /// nodes; otherwise nothing moves there and a log line names the lines and the counts.
+    /// Nothing for a null solid, one without nodes, or no attached end.
+    void AlignRunnerRingsToHeatingElements(CArray<int>& elementLines,
+                                           CArray<VolumeLines_Vexel>& lines,
+                                           CSolidDataNew*& solid, int n,
+                                           std::vector<double> sectionSteps);
 
     // Capability sections are added above this line, one per source file.
 

@@ -24,6 +24,8 @@ public:
     static constexpr uint8_t kPlainMesh = 0;
     static constexpr uint8_t kCadNotMeshed = 1;
     static constexpr uint8_t kCadMeshed = 2;
+    /// A placeholder without faces naming a heating-element part solid by its domain code.
+    static constexpr uint8_t kHeatingPart = 4;
 
     /// \name Mesh (the face vector stays the first member: a surface stands for its face
     /// vector where a callback is handed one)
