@@ -205,8 +205,7 @@ bool AppendCoreResult(const CSolidDataNew& result, const std::vector<int>& first
             nodeMap[i] = static_cast<int>(nodes.size());
             nodes.push_back(resultNodes[i]);
         }
-    const size_t cells = std::min(result.m_TetrahedralDataVector->size(),
-                                  static_cast<size_t>(std::max(result.m_TetrahedralCount, 0)));
+    const size_t cells = result.m_TetrahedralDataVector->size();
     std::vector<CTetrahedralDataNew>& tetrahedra = *solid.m_TetrahedralDataVector;
     tetrahedra.reserve(tetrahedra.size() + cells);
     for (size_t c = 0; c < cells; ++c) {

@@ -463,8 +463,7 @@ public:
     /// (unless `skipOpeningFan`) the fan of the opening's innermost nodes about `apex`, all
     /// to `innermost`.
     void StitchRingToMirrorConnectorB(const ChannelNode& node, const int& apex,
-                                      const std::vector<Vec3f>& loops,
-                                      const std::vector<int>& ring,
+                                      const std::vector<Vec3f>& loops, const std::vector<int>& ring,
                                       const std::vector<ConnectorOpeningRecord>& openings,
                                       const std::vector<int>& ringToOpening, const int& base,
                                       const int& stride, std::vector<int>& innermost,
@@ -486,8 +485,8 @@ public:
     /// (+1 or -1) cyclically. `a` and `b` are replaced.
     void ZipLoopToOpening(const int& direction, const std::vector<int>& ringToOpening,
                           const std::vector<int>& changes, const int& aBase, const int& base,
-                          const std::vector<ConnectorOpeningRecord>& openings,
-                          std::vector<int>& a, std::vector<int>& b);
+                          const std::vector<ConnectorOpeningRecord>& openings, std::vector<int>& a,
+                          std::vector<int>& b);
     /// As ZipLoopToOpening, except that the change position at the last ring position gets
     /// its first pair only.
     void ZipHalfLoopToOpening(const int& direction, const std::vector<int>& ringToOpening,
