@@ -2,7 +2,9 @@
 // (full rings with and without ring fans and runs, an opening walked backwards, half rings
 // of both senses), the pairing of loop points with opening records, the recorded layer
 // triangles, and the inputs that stitch nothing or are refused.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -30,6 +32,7 @@ struct Collar {
     int groups;
     int prismsPerGap;
     int runPointsPerGap;
+    int strayPoints = 0;  ///< transition points past the last whole group
 };
 
 // Every ring position changes its record (m = P): runs of two pairs, one of three.
@@ -49,6 +52,15 @@ const Collar kRingFans = {"ring fans",
                           2,
                           28,
                           0};
+// The same with transition points past the last whole group, which nothing may use.
+const Collar kStray = {"stray points",
+                       {0, 45, 90, 135, 180, 225, 270, 315},
+                       {0, 90, 180, 270},
+                       {0, 0, 1, 1, 2, 2, 3, 3},
+                       2,
+                       28,
+                       0,
+                       3};
 // Records listed clockwise, the map's first entry above its second: walked backwards.
 const Collar kBackwards = {"backwards",
                            {0, 45, 90, 135, 180, 225, 270, 315},
@@ -102,6 +114,7 @@ public:
                 for (const int h : changes) loops.push_back(LoopPoint(k, c.ringAngles[h], f));
             loops.push_back(Vec3f(0, 0, -20 + f * 10));
         }
+        loops.insert(loops.end(), static_cast<size_t>(c.strayPoints), Vec3f(0, 0, -100));
         runPoints.clear();
         innermost.clear();
         layers.assign(static_cast<size_t>(L + 1), {});
@@ -152,6 +165,18 @@ public:
         }
     }
 
+    /// The recorded triangles close a surface: every edge lies in exactly two of them.
+    static void ExpectClosedTriangles(const std::vector<int>& list, const char* what) {
+        std::map<std::pair<int, int>, int> edges;
+        for (size_t t = 0; t + 2 < list.size(); t += 3)
+            for (int c = 0; c < 3; ++c) {
+                const int u = list[t + c], v = list[t + (c + 1) % 3];
+                ++edges[std::minmax(u, v)];
+            }
+        for (const auto& [edge, count] : edges)
+            EXPECT_EQ(count, 2) << what << ": edge " << edge.first << "-" << edge.second;
+    }
+
     Collar collar;
     double sign = 1.0;
     ChannelNode node;
@@ -166,7 +191,7 @@ public:
 // A full collar is a closed solid of positive prisms; the lists get the disc, each gap's bottom
 // triangles and the last gap's top triangles; the run points come once per gap.
 TEST_F(ConnectorRingStitchTest, FullRingCollarsAreClosedAndPositive) {
-    for (const Collar& c : {kRuns, kRingFans, kBackwards}) {
+    for (const Collar& c : {kRuns, kRingFans, kStray, kBackwards}) {
         TearDown();
         SetUp();
         Build(c);
@@ -189,6 +214,22 @@ TEST_F(ConnectorRingStitchTest, FullRingCollarsAreClosedAndPositive) {
     }
 }
 
+// The first change position of the ring fans: its quad is cut along the shorter layer-0
+// diagonal R1-Q0 (R0-Q1 is longer), then the ring fan takes ring positions 1 and 2.
+TEST_F(ConnectorRingStitchTest, QuadsAreCutAlongTheShorterDiagonal) {
+    Build(kRingFans);
+    const int first = Nodes();  // Q0,0(0): the first loop point
+    StitchFull();
+    const int P = this->P(), m = 4;
+    const auto R = [&](int p) { return ring[p]; };
+    const auto Q = [&](int t) { return first + t; };
+    const std::vector<int> firstItem(layers[0].begin(), layers[0].begin() + 9);
+    EXPECT_EQ(firstItem, (std::vector<int>{Q(0), Q(1), R(1), R(1), R(0), Q(0), R(2), R(1), Q(1)}));
+    // Layer 1 repeats the cut on that layer's nodes.
+    const std::vector<int> second(layers[1].begin(), layers[1].begin() + 3);
+    EXPECT_EQ(second, (std::vector<int>{Q(m), Q(m + 1), R(P + 1)}));
+}
+
 // The run points: the opening nodes strictly inside each run, in walk order, once per gap.
 TEST_F(ConnectorRingStitchTest, RunPointsAreTheOpeningNodesInsideRuns) {
     Build(kRuns);
@@ -204,7 +245,7 @@ TEST_F(ConnectorRingStitchTest, RunPointsAreTheOpeningNodesInsideRuns) {
 }
 
 // The mirror node's full ring records into one list: the disc, the top triangles of the last
-// gap, then the opening fan about the apex unless skipped.
+// gap, then the opening fan about the apex unless skipped; with the fan they close a surface.
 TEST_F(ConnectorRingStitchTest, MirrorFullRingRecordsIntoTheInnermostList) {
     for (const bool skipFan : {false, true}) {
         TearDown();
@@ -214,10 +255,13 @@ TEST_F(ConnectorRingStitchTest, MirrorFullRingRecordsIntoTheInnermostList) {
         EXPECT_EQ(Prisms(), Gaps() * kRuns.prismsPerGap);
         ExpectValidSolid("mirror full ring");
         const size_t made = static_cast<size_t>(P() + kRuns.prismsPerGap);
-        if (skipFan)
+        if (skipFan) {
             EXPECT_EQ(innermost.size(), 3 * made);
-        else
+        } else {
             ExpectOpeningFan(innermost, made);
+            // Disc, inner sheet and opening fan bound the core's share of this pipe end.
+            ExpectClosedTriangles(innermost, "mirror full ring");
+        }
         const int L = builder.LayerCount;
         ASSERT_GE(innermost.size(), 3u * P());
         for (int j = 0; j < P(); ++j) EXPECT_EQ(innermost[3 * j], ring[L * P()]);
@@ -257,6 +301,11 @@ TEST_F(ConnectorRingStitchTest, HalfRingFollowsTheOrientationFlag) {
         // Disc P - 1, the last gap's tops, the cut at the ring, between the two groups and at
         // the opening (4 each), then the opening fan.
         ExpectOpeningFan(innermost, static_cast<size_t>(P() - 1 + 26 + 4 + 4 + 4));
+        // With the cut along the mirror plane they close the half's share of the core, once the
+        // fan's last triangle, from the last record back to the first across the plane, is
+        // left out.
+        ASSERT_GE(innermost.size(), 3u);
+        ExpectClosedTriangles(std::vector<int>(innermost.begin(), innermost.end() - 3), c.name);
     }
 }
 
