@@ -97,7 +97,7 @@ bool CoreListUsable(const std::vector<int>& triangles) {
     return true;
 }
 
-// 2.-4. The stand-alone surface of the list: one vertex per distinct node (coordinates copied),
+// The stand-alone surface of the list: one vertex per distinct node (coordinates copied),
 // one triangle per triple in list order. `firstSeen` receives the distinct nodes in the order
 // met.
 void BuildCoreSurface(const std::vector<int>& triangles, CSurfaceData& surface,
@@ -122,7 +122,7 @@ void BuildCoreSurface(const std::vector<int>& triangles, CSurfaceData& surface,
     surface.UpdateHashTable();
 }
 
-// 5.-8. With exactly one open loop, the fan from the loop vertex nearest `reference` (a later
+// With exactly one open loop, the fan from the loop vertex nearest `reference` (a later
 // position wins a tie) closes it.
 void CloseSingleLoop(CSurfaceData& surface, const Vec3f& reference) {
     std::vector<Boundary_Loop_Verex> loops;
@@ -147,7 +147,7 @@ void CloseSingleLoop(CSurfaceData& surface, const Vec3f& reference) {
     for (Boundary_Loop_Verex& loop : loops) loop.Destroy();
 }
 
-// 9. The first mesh of up to `tries` runs; the third run accepts a boundary step answering 1.
+// The first mesh of up to `tries` runs; the third run accepts a boundary step answering 1.
 CSolidDataNew* MeshCore(CSurfaceData& surface, int tries) {
     const channelmesh_internal::ConnectorTetMesher mesher =
         channelmesh_internal::CurrentConnectorTetMesher();
@@ -167,7 +167,7 @@ double BoxDiagonal(const std::vector<int>& indices) {
     return hi.distance(lo);
 }
 
-// 10.-11. Result node -> solid node for every boundary node, or false (logged) when one has no
+// Result node -> solid node for every boundary node, or false (logged) when one has no
 // exact copy among the result's nodes.
 bool MatchBoundaryNodes(const std::vector<Vec3f>& resultNodes, const std::vector<int>& firstSeen,
                         std::vector<int>& nodeMap) {
@@ -192,7 +192,7 @@ bool MatchBoundaryNodes(const std::vector<Vec3f>& resultNodes, const std::vector
     return true;
 }
 
-// 10.-14. Appends the result's interior nodes and its tetrahedra through the node map.
+// Appends the result's interior nodes and its tetrahedra through the node map.
 bool AppendCoreResult(const CSolidDataNew& result, const std::vector<int>& firstSeen) {
     if (!result.m_VertexDataVector || !result.m_TetrahedralDataVector) return false;
     const std::vector<Vec3f>& resultNodes = *result.m_VertexDataVector;

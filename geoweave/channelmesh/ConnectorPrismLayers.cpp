@@ -58,7 +58,7 @@ bool LayerInputUsable(const CSurfaceData* surface, const std::vector<int>& bound
     return true;
 }
 
-// 1.-2. Every vertex's attach word -1, then the vertex nearest each boundary point b takes
+// Every vertex's attach word -1, then the vertex nearest each boundary point b takes
 // base + b. False (logged) when two boundary points find one vertex: that vertex would stand
 // for both, and the inner count would leave unset nodes.
 bool AttachBoundaryVertices(CSurfaceData& surface, const std::vector<int>& boundary,
@@ -109,7 +109,7 @@ bool PipeMeshBuilder::AppendConnectorPrismLayers(CSurfaceData* surface, const in
     if (!LayerInputUsable(surface, boundary, points, layers.size(), L, base, stride)) return false;
     if (!AttachBoundaryVertices(*surface, boundary, points, base)) return false;
 
-    // 3.-4. Inner vertex j gets node M + j + k * n in layer k, on the sphere of radius
+    // 1. Inner vertex j gets node M + j + k * n in layer k, on the sphere of radius
     // SectionRadiusSteps[k] * R about the node.
     CSolidDataNew& solid = *SolidMeshUnderConstruction;
     const int n = static_cast<int>(surface->m_VertexArray.size() - boundary.size());
@@ -133,7 +133,7 @@ bool PipeMeshBuilder::AppendConnectorPrismLayers(CSurfaceData* surface, const in
         vertex->m_AttachData = M + j++;
     }
 
-    // 6. One orientation for all: the outer-layer triangle comes first unless the first face's
+    // 2. One orientation for all: the outer-layer triangle comes first unless the first face's
     // normal points away from the node. Either way the prism is right-handed, so it is stored
     // in the tables' order.
     int shift = 0;
@@ -147,7 +147,7 @@ bool PipeMeshBuilder::AppendConnectorPrismLayers(CSurfaceData* surface, const in
         if (degrees > 90.0) shift = 3;
     }
 
-    // 5., 7.-8. Prisms and layer triples, face by face and gap by gap.
+    // 3. Prisms and layer triples, face by face and gap by gap.
     std::vector<CPrismDataNew>& prisms = *solid.m_PrismDataVector;
     prisms.reserve(prisms.size() + surface->m_FaceArray.size() * static_cast<size_t>(L - 1));
     for (const CTriangleData* face : surface->m_FaceArray) {
@@ -169,7 +169,7 @@ bool PipeMeshBuilder::AppendConnectorPrismLayers(CSurfaceData* surface, const in
         }
     }
 
-    // 9. The inner vertices' nodes, layer by layer.
+    // 4. The inner vertices' nodes, layer by layer.
     solid.m_VertexDataVector->insert(solid.m_VertexDataVector->end(), buffer.begin(), buffer.end());
     solid.m_VertexDataVectorCount = static_cast<int32_t>(solid.m_VertexDataVector->size());
     solid.m_PrismCount = static_cast<int32_t>(prisms.size());

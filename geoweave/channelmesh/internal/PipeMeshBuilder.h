@@ -482,7 +482,8 @@ public:
     /// Pairs of the last loop's layer-0 nodes (aBase + i for change position i) with opening
     /// nodes (record index + base): change position i pairs with the records from its map
     /// entry up to, not including, the next change position's entry, stepping by `direction`
-    /// (+1 or -1) cyclically. `a` and `b` are replaced.
+    /// (+1 or -1) cyclically. `a` and `b` are replaced; both come back empty, with a log line,
+    /// for another direction or a change position or map entry outside the map or records.
     void ZipLoopToOpening(const int& direction, const std::vector<int>& ringToOpening,
                           const std::vector<int>& changes, const int& aBase, const int& base,
                           const std::vector<ConnectorOpeningRecord>& openings, std::vector<int>& a,

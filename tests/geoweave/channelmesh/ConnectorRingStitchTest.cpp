@@ -432,6 +432,8 @@ TEST_F(ConnectorRingStitchTest, LoopPointsPairWithTheirOpeningRecords) {
         {"last change wraps", false, {0, 1, 3}, 6, 1, {0, 1, 1, 2, 2, 2}, {0, 1, 2, 3, 4, 5}},
         {"half: last position pairs once", true, {0, 1, 3}, 6, 1, {0, 1, 1, 2}, {0, 1, 2, 3}},
         {"half: runs", true, kHalf.map, 7, 1, {0, 1, 1, 2, 3, 3, 4}, {0, 1, 2, 3, 4, 5, 6}},
+        {"refused: direction 0", false, {0, 1, 3}, 6, 0, {}, {}},
+        {"refused: map entry past the records", false, {0, 1, 6}, 6, 1, {}, {}},
     };
     for (const auto& c : cases) {
         std::vector<ConnectorOpeningRecord> records;
