@@ -114,7 +114,7 @@ class Stitcher {
 public:
     Stitcher(const StitchInput& in, int L) : in_(in), L_(L), solid_(*SolidMeshUnderConstruction) {}
 
-    // The whole stitch (see the Part's steps in the builder's header).
+    // The whole stitch: disc, ring to first loop, loop to loop, loop to opening, fan.
     void Run(PipeMeshBuilder& builder) {
         const std::vector<int> changes = channelmesh_internal::RingChangePositions(*in_.map);
         m_ = static_cast<int>(changes.size());
@@ -190,7 +190,7 @@ private:
         }
     }
 
-    // 3. The pipe-end disc inside the innermost ring (the open half of a half ring).
+    // The pipe-end disc inside the innermost ring (the open half of a half ring).
     void RecordDisc() {
         std::vector<int>& list =
             in_.form == StitchForm::Full ? (*in_.layers)[static_cast<size_t>(L_)] : *in_.innermost;
@@ -202,7 +202,7 @@ private:
     // The stitched change positions: a half ring stops one short.
     int Spans() const { return in_.form == StitchForm::MirrorHalf ? m_ - 1 : m_; }
 
-    // 4. Ring to the first loop: a quad at each change position, then the ring fan up to the
+    // Ring to the first loop: a quad at each change position, then the ring fan up to the
     // next change position.
     void RingToFirstLoop(const std::vector<int>& changes) {
         const int P = in_.positions;
@@ -223,7 +223,7 @@ private:
         }
     }
 
-    // 5. Loop to loop, group by group.
+    // Loop to loop, group by group.
     void LoopToLoop() {
         for (int g = 0; g + 1 < G_; ++g) {
             for (int t = 0; t < Spans(); ++t) {
@@ -240,7 +240,7 @@ private:
         }
     }
 
-    // 6. The last loop to the opening along the pairs: a run of pairs on one loop point is a
+    // The last loop to the opening along the pairs: a run of pairs on one loop point is a
     // quad to the run's end and a fan over the opening nodes inside it.
     void LoopToOpening(const std::vector<int>& a, const std::vector<int>& b) {
         const int np = static_cast<int>(a.size());
@@ -280,7 +280,7 @@ private:
         }
     }
 
-    // 11. The opening closed on the innermost layer by a fan about the apex.
+    // The opening closed on the innermost layer by a fan about the apex.
     void OpeningFan() {
         const std::vector<ConnectorOpeningRecord>& records = *in_.openings;
         const size_t n = records.size();
@@ -307,13 +307,36 @@ void RunStitch(PipeMeshBuilder& builder, const StitchInput& in) {
     solid.m_PrismCount = static_cast<int32_t>(solid.m_PrismDataVector->size());
 }
 
-// Step 8 for both pairing forms; `half` stops the change position at the last ring position
-// after its first pair.
+// Whether the pairing can walk the records: a direction of +1 or -1, change positions on the
+// map and their entries among the records (otherwise the walk would not end or would read
+// past the lists); logs why not.
+bool PairingUsable(int direction, const std::vector<int>& map, const std::vector<int>& changes,
+                   int records) {
+    if (direction != 1 && direction != -1)
+        return LogStitch("pairing refused, direction " + std::to_string(direction)), false;
+    for (const int position : changes) {
+        if (position < 0 || static_cast<size_t>(position) >= map.size())
+            return LogStitch("pairing refused, change position " + std::to_string(position) +
+                             " outside the map"),
+                   false;
+        const int r = map[static_cast<size_t>(position)];
+        if (r < 0 || r >= records)
+            return LogStitch("pairing refused, map entry " + std::to_string(r) + " outside the " +
+                             std::to_string(records) + " opening records"),
+                   false;
+    }
+    return true;
+}
+
+// The pairing of both forms; `half` stops the change position at the last ring position
+// after its first pair. Refused input leaves both lists empty.
 void ZipPairs(int direction, const std::vector<int>& map, const std::vector<int>& changes,
               int aBase, int base, const std::vector<ConnectorOpeningRecord>& openings,
               std::vector<int>& a, std::vector<int>& b, bool half) {
     std::vector<int> pairsA, pairsB;
-    const int m = static_cast<int>(changes.size()), n = static_cast<int>(openings.size());
+    int m = static_cast<int>(changes.size());
+    const int n = static_cast<int>(openings.size());
+    if (!PairingUsable(direction, map, changes, n)) m = 0;
     const auto emit = [&](int i, int r) {
         pairsA.push_back(aBase + i);
         pairsB.push_back(openings[static_cast<size_t>(r)].PointIndex + base);
