@@ -30,6 +30,8 @@ class CSolidDataNew;
 class CSurfaceData;
 class CTriangleData;
 class CVertexData;
+struct ChannelNode;
+struct ConnectorOpeningRecord;
 
 /// The ring-layer radius fractions of the last successful ComputeSectionRadiusSteps, followed
 /// by 0.0 (the centre): LayerCount + 1 entries. The heating-element stage copies it.
@@ -404,6 +406,95 @@ public:
     /// also false as AppendBendRingCells.
     bool AppendBendCoreCells(const std::vector<int>& a, const std::vector<int>& b,
                              const std::vector<Vec3f>& points);
+
+    /// \name Connector cores, prism layers and ring stitching (channelmesh/ConnectorCore.cpp,
+    /// ConnectorPrismLayers.cpp, ConnectorRingStitch.cpp)
+    /// A connector is meshed from the outside in: its surface becomes prism layers, each pipe
+    /// end's collar is stitched from ring to opening, and the core left inside is filled with
+    /// tetrahedra. Layer lists hold node-index triples into SolidMeshUnderConstruction, list k
+    /// the triangles of layer k, list LayerCount - 1 the innermost layer bounding the core.
+    /// Every stage here appends nodes and cells at the ends of the solid's vectors and sets
+    /// the used counts to the vector lengths; cells are positive in the tables' order.
+    ///
+    /// Fills the core bounded by `triangles` (three solid node indices each) with tetrahedra:
+    /// the boundary nodes are reused, the mesher's interior nodes appended. Meshes twice at
+    /// most. False, nothing appended, for an empty list; after the message box "center tri
+    /// mesh not correct error~" for a length that is not a multiple of 3; for an index outside
+    /// the solid's nodes or when no mesher run succeeds (no message); and, with a log line,
+    /// when a boundary node has no mesher node within 1e-9 of the core's box diagonal.
+    bool TetMeshConnectorCore(const std::vector<int>& triangles);
+    /// As TetMeshConnectorCore with three mesher runs (the last accepting a boundary step that
+    /// answers 1); with `fillSingleLoop` a surface of exactly one open loop is first closed by
+    /// a fan from the loop vertex nearest `reference` (MirrorFanPositions).
+    bool TetMeshMirrorConnectorCore(const std::vector<int>& triangles, const Vec3f& reference,
+                                    const bool& fillSingleLoop);
+    /// Prism layers over the connector `surface` (triangles) about channel node `nodeIndex`
+    /// of radius R = its MaxSectionSize: every inner vertex gets one node per layer k at
+    /// P + unit(v - P) * SectionRadiusSteps[k] * R; the vertex nearest boundary point b of
+    /// `boundary` (an index into `points`) takes the caller's nodes base + b + k * stride. One
+    /// prism per face and layer gap, its outer-layer triangle first unless the first face's
+    /// normal points away from the node. Each face's triple of layer k, against the face's
+    /// corner order, goes to `layers[k]` (lists must number at least LayerCount). The
+    /// surface's attach words are overwritten (layer-0 node of each vertex). False, nothing
+    /// appended, with a log line, for a null surface, a quadrangle, too few lists, a boundary
+    /// index outside `points`, two boundary points nearest one vertex, or an inner vertex at
+    /// the node. A node index outside ChannelNodeTable throws the table's exception.
+    bool AppendConnectorPrismLayers(CSurfaceData* surface, const int& nodeIndex,
+                                    const std::vector<int>& boundary,
+                                    const std::vector<Vec3f>& points, const int& base,
+                                    const int& stride, std::vector<std::vector<int>>& layers);
+    /// Ring stitching of one pipe end to a connector opening (the layouts are described in
+    /// channelmesh/internal/ConnectorRingStitch.h). `loops` (transition loops, groups of
+    /// LayerCount * m + 1 points) are appended as nodes first; prisms fill the collar from the
+    /// ring through the loops to the opening in every layer gap; opening nodes that end up
+    /// inside a run of pairs are appended to `runPoints` once per gap. Nothing but the disc is
+    /// recorded when the map never changes (m = 0) or `loops` holds no whole group (logged).
+    /// Refused with a log line, nothing appended, for lists of the wrong length or node
+    /// indices outside the solid. `node` is not read.
+    ///
+    /// Full ring: the disc to layers[LayerCount], each prism's bottom triangle to layers[k]
+    /// and the top triangles of the last gap to layers[LayerCount - 1] (LayerCount + 1 lists).
+    void StitchRingToConnectorMesh(const ChannelNode& node, const std::vector<Vec3f>& loops,
+                                   const std::vector<int>& ring,
+                                   const std::vector<ConnectorOpeningRecord>& openings,
+                                   const std::vector<int>& ringToOpening, const int& base,
+                                   const int& stride, std::vector<int>& runPoints,
+                                   std::vector<std::vector<int>>& layers);
+    /// Full ring at a mirror node: the disc, then the top triangles of the last gap, then
+    /// (unless `skipOpeningFan`) the fan of the opening's innermost nodes about `apex`, all
+    /// to `innermost`.
+    void StitchRingToMirrorConnectorB(const ChannelNode& node, const int& apex,
+                                      const std::vector<Vec3f>& loops, const std::vector<int>& ring,
+                                      const std::vector<ConnectorOpeningRecord>& openings,
+                                      const std::vector<int>& ringToOpening, const int& base,
+                                      const int& stride, std::vector<int>& innermost,
+                                      std::vector<int>& runPoints, const bool& skipOpeningFan);
+    /// Half ring cut by the mirror plane (P = the map's length): as the B form over the open
+    /// half, the cut closed on the innermost layer with the loops' centre points, the opening
+    /// fan with `closeOpeningFan`; with the lowest bit of `orientation` 0 every prism made
+    /// lists its layer k + 1 triangle first. With m = 0 only the disc is recorded (logged).
+    void StitchRingToMirrorConnectorA(const ChannelNode& node, const uint8_t& orientation,
+                                      const int& apex, const std::vector<Vec3f>& loops,
+                                      const std::vector<int>& ring,
+                                      const std::vector<ConnectorOpeningRecord>& openings,
+                                      const std::vector<int>& ringToOpening, const int& base,
+                                      const int& stride, std::vector<int>& innermost,
+                                      std::vector<int>& runPoints, const bool& closeOpeningFan);
+    /// Pairs of the last loop's layer-0 nodes (aBase + i for change position i) with opening
+    /// nodes (record index + base): change position i pairs with the records from its map
+    /// entry up to, not including, the next change position's entry, stepping by `direction`
+    /// (+1 or -1) cyclically. `a` and `b` are replaced; both come back empty, with a log line,
+    /// for another direction or a change position or map entry outside the map or records.
+    void ZipLoopToOpening(const int& direction, const std::vector<int>& ringToOpening,
+                          const std::vector<int>& changes, const int& aBase, const int& base,
+                          const std::vector<ConnectorOpeningRecord>& openings, std::vector<int>& a,
+                          std::vector<int>& b);
+    /// As ZipLoopToOpening, except that the change position at the last ring position gets
+    /// its first pair only.
+    void ZipHalfLoopToOpening(const int& direction, const std::vector<int>& ringToOpening,
+                              const std::vector<int>& changes, const int& aBase, const int& base,
+                              const std::vector<ConnectorOpeningRecord>& openings,
+                              std::vector<int>& a, std::vector<int>& b);
 
     /// \name Runner-path passes (channelmesh/RunnerPathPasses.cpp)
     /// Rebuilds the channel graph (trim points seeded, kind-2 lines left out), then sets
