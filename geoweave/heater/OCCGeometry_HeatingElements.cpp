@@ -205,12 +205,15 @@ bool ElementBuilders::Coil(CArray<CSolidDataNew*>& parts, bool winding, int n, V
         threeLayers, oneLayer, leads, counts);
 }
 
-bool ElementBuilders::BrassCoil(CArray<CSolidDataNew*>&, bool, int, Vec3f, Vec3f, Vec3f, int,
-                                double, double, double, double, double, double, std::vector<double>,
-                                std::vector<double>, std::vector<double>, std::vector<double>,
-                                std::vector<double>, std::vector<int>) {
-    Log("heating coils with a brass sleeve are not meshed yet");
-    return false;
+bool ElementBuilders::BrassCoil(CArray<CSolidDataNew*>& parts, bool winding, int n, Vec3f axis,
+                                Vec3f start, Vec3f seam, int layoutMode, double d0, double d1,
+                                double d2, double d3, double d4, double length,
+                                std::vector<double> steps, std::vector<double> threeLayers,
+                                std::vector<double> oneLayer, std::vector<double> sleeveLayer,
+                                std::vector<double> leads, std::vector<int> counts) {
+    return HeatCoilMeshGUI().CreateSolidForHeatCoilWithBrass(
+        parts, winding, n, axis, start, seam, layoutMode, d0, d1, d2, d3, d4, length, steps,
+        threeLayers, oneLayer, sleeveLayer, leads, counts);
 }
 
 void BuildHeatingElementSolids(GHashTable*& table, ElementBuilders& builders) {

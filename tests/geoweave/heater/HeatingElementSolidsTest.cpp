@@ -7,6 +7,7 @@
 #include "HeaterFixture.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "common/VolumeMeshCheck.h"
 #include "heater/internal/HeaterParts.h"
 #include "heater/internal/HeatingElementSolids.h"
 #include "trellis/GeometryPrimitives.h"
@@ -177,6 +178,40 @@ TEST_F(HeatingElementSolidsTest, CoilPartsCarryTheirKindsCodes) {
         Element(Vec3f(0, 0, 0), Vec3f(0, 0, 20), c.kind, c.dims, Vec3f(3, 0, 0), Vec3f(3, 0, 20));
         Build();
         EXPECT_EQ(TableCodes(table), c.codes);
+    }
+}
+
+// The coils through their own builders: a coil without and one with a brass sleeve, each
+// list in the layout the request reads, give their parts with every cell positive.
+TEST_F(HeatingElementSolidsTest, RealCoilsAreMeshedIntoTheirParts) {
+    struct Case {
+        int kind;
+        std::vector<double> dims;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {2, {2, 4, 1, 0.5, 1, 2, 3, 0, 0, 1}, {0, 2, 201}},
+        {3, {2, 4, 6, 0.5, 0.5, 1, 2, 3, 0, 0, 1}, {0, 4, 201}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FreeTable(table);
+        WorkingVolumeLineTable.RemoveAll();
+        Element(Vec3f(0, 0, 0), Vec3f(0, 0, 20), c.kind, c.dims, Vec3f(3, 0, 0), Vec3f(3, 0, 20));
+        COCCGeometry().BuildHeatingElementSolids(table);
+        ASSERT_EQ(TableCodes(table), c.codes);
+        GHashTableIter it;
+        gpointer key, value;
+        g_hash_table_iter_init(&it, table);
+        while (g_hash_table_iter_next(&it, &key, &value)) {
+            const auto* part = static_cast<const CSolidDataNew*>(value);
+            EXPECT_GT(part->m_HexahedralCount + part->m_PrismCount, 0);
+            // The coil part alone need not be closed (its wire starts between two of its own
+            // cells), so only node numbers and orientation are asked of every part here.
+            const std::string fault = volumecheck::Check(part).fault;
+            EXPECT_EQ(fault.find("not positive"), std::string::npos) << fault;
+            EXPECT_EQ(fault.find("names node"), std::string::npos) << fault;
+        }
     }
 }
 
