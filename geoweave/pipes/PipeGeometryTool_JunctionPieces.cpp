@@ -16,7 +16,8 @@ using namespace pipes_internal;
 
 namespace {
 
-// Circles along a curved stub: six at equal arc lengths from the node to the trim point.
+// A curved stub follows its line through this many circles, spaced evenly by arc length
+// between the junction and where the pipe is cut back.
 constexpr int kCurvedStubCircles = 6;
 
 // The fixed-frame piece: arm k leaves the origin along axes[k]. Its stub of radius R runs from
@@ -47,9 +48,9 @@ TopoDS_Shape FixedFramePiece(CPipeGeometryTool& tool, const gp_Vec axes[3], bool
     return FinishArms(tool, arms, tol, corner);
 }
 
-// The older form's stub of one end in place: a straight line's between circles at its two end
-// points, a curved line's through six circles normal to the curve from the node to its trim
-// point. Sets the arm's direction, node and far circles.
+// The older form's stub of one end, laid on the line itself: a straight line gets the circles at
+// its two end points, a curved one the circles square to the curve along its cut-back stretch.
+// Sets the arm's direction, node and far circles.
 void OlderFormStub(const NodeEnd& end, double R, JunctionArm& arm) {
     const VolumeLines& rec = VolumeLineTable[end.Line];
     const bool atStart = end.EndCode == 1;

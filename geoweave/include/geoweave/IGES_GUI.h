@@ -1026,12 +1026,11 @@ public:
                                  double& ez);
 
     /// \name Fixed-option mesher run (surfacemesh/FcxTestFacetorRun.cpp)
-    /// Meshes every body of the host's active part document with the CAD-surface mesher under
-    /// two fixed options (relative size 0.02), prints the result on the standard output and
-    /// writes it, whole or not at all, as "mymeshfile.mesh" into the current folder. Faces,
-    /// edges and vertices without a number under the key of "HalyardMesh_API" are numbered
-    /// on the host. No active document, one that is not a part, or a failed mesher call: no
-    /// file.
+    /// A smoke run of the whole CAD-surface meshing road with nothing to set: the bodies of the
+    /// host's active part go to the mesher at a size of 2 % of the model, the mesh is printed
+    /// and saved whole as "mymeshfile.mesh" in the current folder. Host entities that carry
+    /// no number under the "HalyardMesh_API" key get one first, so a second run finds the
+    /// same numbers. Without an active part, or when a mesher call fails, no file is written.
     void TestForgecadFacetorFunction(IForgeApp* host);
 
     // Capability sections are added above this line, one per source file.

@@ -21,13 +21,12 @@ constexpr const wchar_t* kTestFcxAddInName = L"HalyardMesh_API";
 /// The name of the mesh file the run writes.
 constexpr const char* kTestFacetorMeshFile = "mymeshfile.mesh";
 
-/// Builds the CAD description of every body of the host's active document into `cad` (the
-/// caller deletes it with lattix_cad_delete before the context). Faces, edges and vertices
-/// without a number under the add-in's key get the next value of their own counter (each
-/// counted from 1 in this run); numbers already there stay. Returns 0; -1 for a null host, no
-/// active document or a document that is not a part (type 1); -5 when an array, the CAD, a
-/// CAD face or a CAD edge cannot be made; else the status of the failing mesher call. Nothing
-/// is made on failure.
+/// Describes the bodies of the host's active part to the mesher in `cad`, which the caller
+/// deletes with lattix_cad_delete before the context. Entities keep the numbers they carry
+/// under the add-in's key; the others are numbered on, one counter per kind starting at 1 in
+/// this run. Status 0 when built; -1 without a host, an active document, or when that
+/// document is not a part; -5 when memory runs short for any piece of the description;
+/// otherwise the failing mesher call's own status. On failure `cad` is left unmade.
 int BuildTestFcxCad(IForgeApp* host, lattix_context_t* context, lattix_cad_t** cad);
 
 /// Meshes `cad` with "verbose" 3 and "global_physical_size" "0.02r", prints the mesh

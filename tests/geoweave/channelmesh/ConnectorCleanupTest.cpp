@@ -32,7 +32,7 @@ SurfacePtr Grid(int n) {
 
 struct Census {
     int vertices = 0, edges = 0, faces = 0, boundaryEdges = 0;
-    std::set<std::vector<float>> boundary;  // positions of the boundary vertices
+    std::set<std::vector<double>> boundary;  // positions of the boundary vertices
     bool degenerate = false;
 };
 
@@ -148,7 +148,7 @@ TEST_F(ConnectorCleanup, CollapsesRunsOntoTheRingPointsAndPastesTheDiscs) {
     EXPECT_EQ(merged.faces, 20);
     EXPECT_EQ(merged.boundaryEdges, 4);
     EXPECT_EQ(merged.boundary,
-              (std::set<std::vector<float>>{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}));
+              (std::set<std::vector<double>>{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}));
     EXPECT_FALSE(merged.degenerate);
     EXPECT_EQ(merged.vertices, 4 + 9);  // the corners and the inner nodes
 

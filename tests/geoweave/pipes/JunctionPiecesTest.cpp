@@ -31,8 +31,8 @@ using namespace pipes_internal;
 
 const gp_Vec kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 
-// Arms of radius R leaving the origin along `axes` as the fixed frame builds them (stub from
-// the node to 2 R, a section of radius R at 1.1 R), sampled, with their trim curves.
+// Arms of radius R along `axes` from the origin, made the way the fixed-frame pieces make
+// them (a stub out to 2 R, the section a little beyond R), sampled, with their trim curves.
 std::vector<JunctionArm> FrameArms(const std::vector<gp_Vec>& axes, double R, ParallelRule rule) {
     std::vector<JunctionArm> arms;
     for (const gp_Vec& u : axes) {
@@ -143,8 +143,8 @@ TEST(JunctionPipeline, ThreePerpendicularStubsCloseWithOneFace) {
     EXPECT_EQ(faces, 0);
 }
 
-// Ends within the tolerance take the earlier end's point, farther ones keep theirs; a curve
-// longer than a half circle over its chord is rebuilt in two halves.
+// Ends closer than the tolerance snap to the first one met, ends farther apart stay put; a
+// curve that bulges past a semicircle on its end points is rebuilt as two halves.
 TEST(JunctionPipeline, WeldsWithinTheToleranceAndSplitsPastHalfACircle) {
     const double t = 0.05;
     for (double gap : {0.9, 1.1}) {
@@ -180,8 +180,9 @@ TEST(JunctionPipeline, WeldsWithinTheToleranceAndSplitsPastHalfACircle) {
     }
 }
 
-// The corner and the tee in their frame: the strips of three arms (and the corner's face), and
-// every arm's section, of its own radius, at 1.1 R on its axis whatever its end code.
+// The corner and the tee built about the origin: three strips (and, for the corner, the face
+// between them), and for every arm a section circle sized to that arm, just past the node
+// radius on its axis, whatever end code the arm has.
 TEST(JunctionPipeline, CornerAndTeeInTheirFrame) {
     struct Case {
         std::string name;
@@ -238,8 +239,9 @@ TopoDS_Shape Strip(int faces, double z) {
     return strip;
 }
 
-// Constraints in arm order over the closed arms: the last rebuilt edge on the last face of its
-// strip, then, for a split arc, the half before it on the last face of the other strip.
+// Only closed arms give constraints, taken in arm order: each contributes the last edge it
+// rebuilt on its strip's last face and, when its arc was split, the other half on the last face
+// of the neighbouring strip.
 TEST(JunctionPipeline, PlateConstraintsFollowTheClosedArms) {
     std::vector<JunctionArm> arms(3);
     arms[0].Closed = true;
@@ -299,8 +301,8 @@ TEST(JunctionPipeline, PlateSpansTheClosingArcs) {
     }
 }
 
-// The centre plate is tried for one, two or more than three closed arms only; when it cannot
-// be made the node is named in the log and the piece keeps its hole.
+// With exactly three closed arms no plate is tried; with any other count of closed arms it is,
+// and a plate that cannot be made leaves the hole open with the node named in the log.
 TEST(JunctionPipeline, ACentreWithoutPlateIsReported) {
     struct Case {
         int closed, arms;

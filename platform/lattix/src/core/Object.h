@@ -25,7 +25,7 @@ enum class ObjectKind : std::uint32_t {
     HexaSession = 0x4c58430c,
     HybridSession = 0x4c58430d,
     CellSession = 0x4c58430e,
-    CellSizeSpecification = 0x4c58430f,
+    CellSizeTable = 0x4c58430f,
 };
 
 struct ObjectHeader {

@@ -11,7 +11,7 @@
 
 struct lattix_cell_size_specification_t {
     static constexpr lattix::core::ObjectKind kKind =
-        lattix::core::ObjectKind::CellSizeSpecification;
+        lattix::core::ObjectKind::CellSizeTable;
     lattix::core::ObjectHeader header{kKind};
     lattix_context_t* context = nullptr;
     // Kept apart: the handle must be standard layout.
@@ -39,7 +39,7 @@ namespace {
 
 namespace layers = lattix::layers;
 using Session = lattix_cell_session_t;
-using Specification = lattix_cell_size_specification_t;
+using CellSizeTable = lattix_cell_size_specification_t;
 
 void teardownSession(void* object) {
     auto* session = static_cast<Session*>(object);
@@ -47,7 +47,7 @@ void teardownSession(void* object) {
     delete session;
 }
 
-void teardownSpecification(void* object) { delete static_cast<Specification*>(object); }
+void teardownCellSizeTable(void* object) { delete static_cast<CellSizeTable*>(object); }
 
 template <class F>
 int withSession(Session* handle, F&& body) {
@@ -181,7 +181,7 @@ int lattix_cell_session_set_param(lattix_cell_session_t* handle, const char* nam
 int lattix_cell_session_set_size_specification(lattix_cell_session_t* handle,
                                                lattix_cell_size_specification_t* sizes) {
     return withSession(handle, [&](CellData* s) {
-        if (sizes != nullptr && lattix::core::as<Specification>(sizes) == nullptr)
+        if (sizes != nullptr && lattix::core::as<CellSizeTable>(sizes) == nullptr)
             return -1;
         s->sizes = sizes;
         return 0;
@@ -211,12 +211,12 @@ int lattix_cell_session_regain_mesh(lattix_cell_session_t* handle, lattix_mesh_t
 }
 
 lattix_cell_size_specification_t* lattix_cell_size_specification_new(lattix_context_t* context) {
-    return lattix::core::guardPointer([&]() -> Specification* {
+    return lattix::core::guardPointer([&]() -> CellSizeTable* {
         auto* c = lattix::core::as<lattix_context_t>(context);
         if (c == nullptr) return nullptr;
-        auto* sizes = new Specification;
+        auto* sizes = new CellSizeTable;
         sizes->context = c;
-        if (!lattix::core::attach(c, sizes, teardownSpecification)) {
+        if (!lattix::core::attach(c, sizes, teardownCellSizeTable)) {
             delete sizes;
             return nullptr;
         }
@@ -225,16 +225,16 @@ lattix_cell_size_specification_t* lattix_cell_size_specification_new(lattix_cont
 }
 
 void lattix_cell_size_specification_delete(lattix_cell_size_specification_t* handle) {
-    Specification* sizes = lattix::core::as<Specification>(handle);
+    CellSizeTable* sizes = lattix::core::as<CellSizeTable>(handle);
     if (sizes == nullptr) return;
     lattix::core::detach(sizes->context, sizes);
-    teardownSpecification(sizes);
+    teardownCellSizeTable(sizes);
 }
 
 int lattix_cell_size_specification_add_boundary_layer_geometric_constraint_on_face_tag(
     lattix_cell_size_specification_t* handle, double r1, double r2, double, int c1, int, int,
     int tag) {
-    Specification* sizes = lattix::core::as<Specification>(handle);
+    CellSizeTable* sizes = lattix::core::as<CellSizeTable>(handle);
     if (sizes == nullptr) return -1;
     return lattix::core::guardStatus([&] {
         if (!(r1 > 0) || !std::isfinite(r1) || !(r2 >= 1 && r2 <= 10) || c1 < 1 || c1 > 100) {
