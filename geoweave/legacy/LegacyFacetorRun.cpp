@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "channelmesh/internal/CadMesherDrivers.h"
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
@@ -88,23 +89,8 @@ int OCCSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], doub
 }
 
 int OCCPCurveEvalCallback(double t, double uv[2], double dt[2], double dtt[2], void* curve) {
-    const auto* c = static_cast<const Geom2d_Curve*>(curve);
-    if (uv != nullptr) {
-        const gp_Pnt2d p = c->Value(t);
-        uv[0] = p.X();
-        uv[1] = p.Y();
-    }
-    if (dt != nullptr) {
-        const gp_Vec2d d = c->DN(t, 1);
-        dt[0] = d.X();
-        dt[1] = d.Y();
-    }
-    if (dtt != nullptr) {
-        const gp_Vec2d d = c->DN(t, 2);
-        dtt[0] = d.X();
-        dtt[1] = d.Y();
-    }
-    return 0;
+    // The channel stages hand the mesher the same kind of p-curve.
+    return CadMesherPCurveCallback(t, uv, dt, dtt, curve);
 }
 
 int FacetorMessageLogCallback(lattix_message_t* message, void* file) {
