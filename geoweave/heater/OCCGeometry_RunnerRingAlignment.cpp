@@ -167,8 +167,8 @@ void COCCGeometry::AlignRunnerRingsToHeatingElements(CArray<int>& elementLines,
     }
     if (!any) return;
 
-    // One tree over the node positions of the start: a node moved for one element is still
-    // found at its old place for a later one.
+    // The tree is built once, over the positions before any move, so that later elements
+    // search the ring where it was and not where an earlier element put it.
     std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
     const size_t used = std::min(nodes.size(), static_cast<size_t>(solid->m_VertexDataVectorCount));
     const std::vector<Vec3f> start(nodes.begin(), nodes.begin() + static_cast<long>(used));

@@ -19,6 +19,7 @@
 #include "geoweave/HostCadCalls.h"
 #include "lattix/context.h"
 #include "lumivex/ANNTtool.h"
+#include "surfacemesh/internal/HostEntities.h"
 
 namespace {
 
@@ -74,28 +75,10 @@ LONG NumberedId(T* entity, LONG& counter) {
     return id;
 }
 
-// Every item of a host enumerator, in its order (references taken over).
-template <class T, class Enum>
-std::vector<CComPtr<T>> Collect(Enum* items) {
-    std::vector<CComPtr<T>> out;
-    if (items == nullptr) return out;
-    items->Reset();
-    for (;;) {
-        T* item = nullptr;
-        LONG fetched = 0;
-        items->Next(1, &item, &fetched);
-        if (fetched != 1 || item == nullptr) break;
-        CComPtr<T> ref;
-        ref.Attach(item);
-        out.push_back(ref);
-    }
-    return out;
-}
-
 std::vector<CComPtr<IForgeFace>> EnumeratedFaces(IForgeBody* body) {
     CComPtr<IForgeEnumFaces> faces;
     body->EnumFaces(&faces);
-    return Collect<IForgeFace>(faces.p());
+    return host_entities::Enumerated<IForgeFace>(faces.p());
 }
 
 std::vector<CComPtr<IForgeFace>> ListedFaces(IForgeBody* body) {
@@ -118,10 +101,11 @@ std::vector<CComPtr<IForgeEdge>> EdgeUses(IForgeFace* face) {
     std::vector<CComPtr<IForgeEdge>> out;
     CComPtr<IForgeEnumLoops> loops;
     face->EnumLoops(&loops);
-    for (const CComPtr<IForgeLoop>& loop : Collect<IForgeLoop>(loops.p())) {
+    for (const CComPtr<IForgeLoop>& loop : host_entities::Enumerated<IForgeLoop>(loops.p())) {
         CComPtr<IForgeEnumCoEdges> coedges;
         loop->EnumCoEdges(&coedges);
-        for (const CComPtr<IForgeCoEdge>& coedge : Collect<IForgeCoEdge>(coedges.p())) {
+        for (const CComPtr<IForgeCoEdge>& coedge :
+             host_entities::Enumerated<IForgeCoEdge>(coedges.p())) {
             CComPtr<IForgeEdge> edge;
             coedge->GetEdge(&edge);
             if (edge) out.push_back(edge);

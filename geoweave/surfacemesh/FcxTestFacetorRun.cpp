@@ -27,6 +27,7 @@
 #include "lattix/mesh.h"
 #include "lattix/message.h"
 #include "mfc/ComPtr.h"
+#include "surfacemesh/internal/HostEntities.h"
 #include "win/ProcessCleanup.h"
 #include "win/ReplacementFile.h"
 
@@ -52,40 +53,22 @@ struct TestFcxRecords {
 };
 void DestroyTestFcxRecords(void* records) { delete static_cast<TestFcxRecords*>(records); }
 
-// Every item of a host enumerator, in its order.
-template <class T, class Enum>
-std::vector<CComPtr<T>> Collect(Enum* items) {
-    std::vector<CComPtr<T>> out;
-    if (items == nullptr) return out;
-    items->Reset();
-    for (;;) {
-        T* item = nullptr;
-        LONG fetched = 0;
-        items->Next(1, &item, &fetched);
-        if (fetched != 1 || item == nullptr) break;
-        CComPtr<T> ref;
-        ref.Attach(item);
-        out.push_back(ref);
-    }
-    return out;
-}
-
 std::vector<CComPtr<IForgeFace>> FacesOf(IForgeBody* body) {
     CComPtr<IForgeEnumFaces> faces;
     body->EnumFaces(&faces);
-    return Collect<IForgeFace>(faces.p());
+    return host_entities::Enumerated<IForgeFace>(faces.p());
 }
 
 std::vector<CComPtr<IForgeLoop>> LoopsOf(IForgeFace* face) {
     CComPtr<IForgeEnumLoops> loops;
     face->EnumLoops(&loops);
-    return Collect<IForgeLoop>(loops.p());
+    return host_entities::Enumerated<IForgeLoop>(loops.p());
 }
 
 std::vector<CComPtr<IForgeCoEdge>> CoedgesOf(IForgeLoop* loop) {
     CComPtr<IForgeEnumCoEdges> coedges;
     loop->EnumCoEdges(&coedges);
-    return Collect<IForgeCoEdge>(coedges.p());
+    return host_entities::Enumerated<IForgeCoEdge>(coedges.p());
 }
 
 // The entity numbers of one run: each kind counted from 1 over the numbers this run gives.
@@ -117,7 +100,7 @@ int ActivePartBodies(IForgeApp* host, std::vector<CComPtr<IForgeBody>>& bodies) 
     if (ForgeQuery(doc.p(), &part) != S_OK || !part) return -1;
     CComPtr<IForgeEnumBodies> items;
     part->EnumBodies(&items);
-    bodies = Collect<IForgeBody>(items.p());
+    bodies = host_entities::Enumerated<IForgeBody>(items.p());
     return 0;
 }
 

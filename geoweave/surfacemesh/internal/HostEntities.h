@@ -42,6 +42,23 @@ std::vector<CComPtr<T>> ListOf(Owner* owner, Count count, List list) {
     }
     return out;
 }
+/// Every item of a host enumerator, in its order, references taken over; empty for null.
+template <class T, class Enum>
+std::vector<CComPtr<T>> Enumerated(Enum* items) {
+    std::vector<CComPtr<T>> out;
+    if (items == nullptr) return out;
+    items->Reset();
+    for (;;) {
+        T* item = nullptr;
+        LONG fetched = 0;
+        items->Next(1, &item, &fetched);
+        if (fetched != 1 || item == nullptr) break;
+        CComPtr<T> ref;
+        ref.Attach(item);
+        out.push_back(ref);
+    }
+    return out;
+}
 inline std::vector<CComPtr<IForgeFace>> FacesOf(IForgeBody* body) {
     return ListOf<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces);
 }
