@@ -30,7 +30,7 @@ namespace {
 using connector_fixtures::Compound;
 using connector_fixtures::FaceOfType;
 
-// Pipe radius at the node and its ring step.
+// The node radius, and the section radius of every pipe at it.
 constexpr double kRadius = 3.0;
 
 // The open tube of the node's radius along `axis` from `from`, `length` long, its seam in the
