@@ -580,6 +580,32 @@ public:
     /// vector lengths. Nothing happens without a solid, a connector or a valid node.
     void MatchConnectorPointsToRings(const CSolidDataNew* connector, const int& nodeIndex);
 
+    /// \name Connector shell meshing and the edge triangulation fallback
+    /// (channelmesh/ConnectorShellMeshing.cpp, channelmesh/ConnectorEdgeTriangulation.cpp)
+    /// The triangle mesh of the sewn `shell` of channel node `nodeIndex` (a valid index) whose
+    /// free boundary keeps exactly the RingCutNumber points where each joined end's ring will
+    /// attach: on the circle of the node's MaxSectionSize about the end's trim point (curved
+    /// line: the curve point at the trim parameter, or at the end), normal to the line, the
+    /// first point nearest the line's SectionStartReference. The points are pinned on the
+    /// shell's free edges, the CAD-surface mesher runs at three quarters of the ring's arc step
+    /// (once more, removing nano edges below a tenth of that, when the mesh has not one loop
+    /// per end or has a non-manifold edge), the mesh is oriented outward, and every other
+    /// boundary vertex merges into the nearer of the pinned vertices before and after it along
+    /// its loop. A new surface without relations, owned by the caller; attach words: 0 inner,
+    /// -1 boundary, -199 pinned. Null, with nothing left allocated, when a mesher run gives
+    /// no mesh or a boundary loop cannot be read. Open CASCADE's errors for a zero direction
+    /// or a negative radius reach the caller.
+    CSurfaceData* MeshConnectorShell(const TopoDS_Shape& shell, const int& nodeIndex);
+    /// The connector surface made without the mesher: the free boundary edges of `shape` are
+    /// walked end to end into one polygon, sampled at their ends and at the parameters of the
+    /// restrict `points` that lie inside an edge (a point nearest an edge end adds nothing),
+    /// and the polygon is closed by the ear filler. A new surface with relations built, its
+    /// vertices in polygon order, owned by the caller. Null when the shape has no free
+    /// boundary edge, an edge has no curve, the walk does not close one loop through every
+    /// edge (several loops), or fewer than three samples remain.
+    static CSurfaceData* TriangulateConnectorFromEdges(
+        const TopoDS_Shape& shape, const std::vector<ConnectorRestrictPoint>& points);
+
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
     double SizeRatio = 1.0;     ///< element length along a line / the line's mean radius
