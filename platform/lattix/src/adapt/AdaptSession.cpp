@@ -7,8 +7,7 @@
 #include <string>
 
 #include "adapt/AdaptEngine.h"
-#include "core/ContextData.h"
-#include "core/MeshData.h"
+#include "core/SessionSupport.h"
 #include "lattix/adapt.h"
 
 namespace core = lattix::core;
@@ -35,7 +34,7 @@ struct lattix_adapt_session_t {
     lattix_sizemap_t* sizemap = nullptr;
     int verbose = 0;
     std::unique_ptr<adapt::AdaptResult> result;
-    lattix_mesh_t* lent = nullptr;
+    core::LentMesh lent;
 };
 
 namespace {
@@ -44,22 +43,11 @@ void send(lattix_adapt_session_t* session, int number, const std::string& text) 
     core::deliver(session->context, core::MessageContent{number, text, {}, {}}, kPrefix);
 }
 
-void teardown(void* object) {
-    auto* session = static_cast<lattix_adapt_session_t*>(object);
-    core::deleteMesh(session->lent);
-    delete session;
-}
-
-template <class F>
-int withSession(lattix_adapt_session_t* handle, F&& body) {
-    lattix_adapt_session_t* session = core::as<lattix_adapt_session_t>(handle);
-    if (session == nullptr) return -1;
-    return core::guardStatus([&] { return body(session); });
-}
+void teardown(void* object) { delete static_cast<lattix_adapt_session_t*>(object); }
 
 // Refuses a call that would change the result while it is lent.
 bool refuseWhileLent(lattix_adapt_session_t* session) {
-    if (session->lent == nullptr) return false;
+    if (!session->lent.isLent()) return false;
     send(session, kRefusedCall, "the result mesh is lent: give it back first\n");
     return true;
 }
@@ -104,43 +92,16 @@ bool readInput(lattix_adapt_session_t* session, adapt::AdaptInput& in) {
             !std::isfinite(size) || size <= 0)
             return fail("the size of vertex " + std::to_string(i));
     }
-    in.triangles.resize(size_t(nt));
-    in.triangleTag.resize(size_t(nt));
-    in.triangleRequired.resize(size_t(nt));
-    for (int t = 1; t <= nt; ++t) {
-        int v[3] = {0, 0, 0}, required = 0;
-        if (core::elementVertices(mesh, Element::Triangle, t, v) != 0 ||
-            core::elementTag(mesh, Element::Triangle, t, &in.triangleTag[size_t(t - 1)]) != 0 ||
-            core::elementRequired(mesh, Element::Triangle, t, &required) != 0)
-            return fail("triangle " + std::to_string(t));
-        for (int k = 0; k < 3; ++k) {
-            if (v[k] < 1 || v[k] > nv)
-                return fail("triangle " + std::to_string(t) + " names a vertex outside 1.." +
-                            std::to_string(nv));
-            in.triangles[size_t(t - 1)][size_t(k)] = v[k] - 1;
-        }
-        in.triangleRequired[size_t(t - 1)] = required != 0;
-    }
+    std::string what;
+    if (!core::readTriangles(mesh, nt, nv, in.triangles, in.triangleTag, in.triangleRequired, what))
+        return fail(what);
     return true;
 }
 
 // A new mesh (not attached to the context) holding the result.
 lattix_mesh_t* buildResultMesh(lattix_adapt_session_t* session) {
     const adapt::AdaptResult& r = *session->result;
-    std::unique_ptr<lattix_mesh_t, void (*)(lattix_mesh_t*)> mesh(
-        core::newMesh(session->context, false), core::deleteMesh);
-    const int nv = int(r.xyz.size()), nt = int(r.triangles.size());
-    core::setVertexCount(mesh.get(), nv);
-    for (int i = 1; i <= nv; ++i)
-        core::setVertexCoordinates(mesh.get(), i, r.xyz[size_t(i - 1)].data());
-    core::setElementCount(mesh.get(), Element::Triangle, nt);
-    for (int t = 1; t <= nt; ++t) {
-        const auto& c = r.triangles[size_t(t - 1)];
-        const int v[3] = {c[0] + 1, c[1] + 1, c[2] + 1};
-        core::setElementVertices(mesh.get(), Element::Triangle, t, v);
-        core::setElementTag(mesh.get(), Element::Triangle, t, r.triangleTag[size_t(t - 1)]);
-    }
-    return mesh.release();
+    return core::newTriangleMesh(session->context, r.xyz, r.triangles, r.triangleTag);
 }
 
 }  // namespace
@@ -148,24 +109,15 @@ lattix_mesh_t* buildResultMesh(lattix_adapt_session_t* session) {
 extern "C" {
 
 lattix_adapt_session_t* lattix_adapt_session_new(lattix_context_t* context) {
-    if (core::as<lattix_context_t>(context) == nullptr) return nullptr;
-    return core::guardPointer([&]() -> lattix_adapt_session_t* {
-        auto session = std::make_unique<lattix_adapt_session_t>();
-        session->context = context;
-        if (!core::attach(context, session.get(), teardown)) return nullptr;
-        return session.release();
-    });
+    return core::newSession<lattix_adapt_session_t>(context, teardown);
 }
 
 void lattix_adapt_session_delete(lattix_adapt_session_t* handle) {
-    lattix_adapt_session_t* session = core::as<lattix_adapt_session_t>(handle);
-    if (session == nullptr) return;
-    core::detach(session->context, session);
-    teardown(session);
+    core::deleteSession(handle, teardown);
 }
 
 int lattix_adapt_set_surface_mesh(lattix_adapt_session_t* handle, lattix_mesh_t* mesh) {
-    return withSession(handle, [&](lattix_adapt_session_t* session) {
+    return core::withSession(handle, [&](lattix_adapt_session_t* session) {
         if (refuseWhileLent(session)) return -1;
         if (core::as<lattix_mesh_t>(mesh) == nullptr) {
             send(session, kRefusedCall, "the surface mesh is null\n");
@@ -178,7 +130,7 @@ int lattix_adapt_set_surface_mesh(lattix_adapt_session_t* handle, lattix_mesh_t*
 }
 
 int lattix_adapt_set_sizemap(lattix_adapt_session_t* handle, lattix_sizemap_t* sizemap) {
-    return withSession(handle, [&](lattix_adapt_session_t* session) {
+    return core::withSession(handle, [&](lattix_adapt_session_t* session) {
         if (refuseWhileLent(session)) return -1;
         int type = 0;
         if (sizemap == nullptr || lattix_sizemap_get_type(sizemap, &type) != 0) {
@@ -198,17 +150,15 @@ int lattix_adapt_set_sizemap(lattix_adapt_session_t* handle, lattix_sizemap_t* s
 }
 
 int lattix_adapt_set_param(lattix_adapt_session_t* handle, const char* name, const char* value) {
-    return withSession(handle, [&](lattix_adapt_session_t* session) {
+    return core::withSession(handle, [&](lattix_adapt_session_t* session) {
         if (name == nullptr || value == nullptr) {
             send(session, kRefusedCall, "a parameter name or value is null\n");
             return -1;
         }
         bool known = false;
         if (!applyParameter(session, name, value, known)) {
-            send(session, known ? kBadParameterValue : kUnknownParameter,
-                 (known ? std::string("bad value '") + value + "' for parameter '"
-                        : std::string("unknown parameter '")) +
-                     name + "'\n");
+            core::refuseParameter(session->context, known ? kBadParameterValue : kUnknownParameter,
+                                  known, name, value, kPrefix);
             return -1;
         }
         return 0;
@@ -216,7 +166,7 @@ int lattix_adapt_set_param(lattix_adapt_session_t* handle, const char* name, con
 }
 
 int lattix_adapt_compute(lattix_adapt_session_t* handle) {
-    return withSession(handle, [&](lattix_adapt_session_t* session) {
+    return core::withSession(handle, [&](lattix_adapt_session_t* session) {
         if (refuseWhileLent(session)) return -1;
         session->result.reset();
         lattix_mesh_t* parent = nullptr;
@@ -248,30 +198,23 @@ int lattix_adapt_compute(lattix_adapt_session_t* handle) {
 }
 
 int lattix_adapt_get_mesh(lattix_adapt_session_t* handle, lattix_mesh_t** mesh) {
-    return withSession(handle, [&](lattix_adapt_session_t* session) {
+    return core::withSession(handle, [&](lattix_adapt_session_t* session) {
         if (mesh == nullptr || session->result == nullptr) {
             send(session, kRefusedCall, "there is no result mesh yet\n");
             return -1;
         }
-        if (session->lent == nullptr) session->lent = buildResultMesh(session);
-        if (session->lent == nullptr) return -5;
-        *mesh = session->lent;
-        return 0;
+        return session->lent.lend(mesh, [&] { return buildResultMesh(session); });
     });
 }
 
 int lattix_adapt_regain_mesh(lattix_adapt_session_t* handle, lattix_mesh_t* mesh) {
-    return withSession(handle, [&](lattix_adapt_session_t* session) {
-        if (mesh == nullptr || mesh != session->lent) return -1;
-        core::deleteMesh(session->lent);
-        session->lent = nullptr;
-        return 0;
-    });
+    return core::withSession(
+        handle, [&](lattix_adapt_session_t* session) { return session->lent.regain(mesh); });
 }
 
 int lattix_adapt_regain_sizemap(lattix_adapt_session_t* handle, lattix_sizemap_t* sizemap) {
-    return withSession(handle,
-                       [&](lattix_adapt_session_t*) { return sizemap == nullptr ? 0 : -1; });
+    return core::withSession(handle,
+                             [&](lattix_adapt_session_t*) { return sizemap == nullptr ? 0 : -1; });
 }
 
 }  // extern "C"
