@@ -26,6 +26,7 @@ enum class ObjectKind : std::uint32_t {
     HybridSession = 0x4c58430d,
     CellSession = 0x4c58430e,
     CellSizeTable = 0x4c58430f,
+    AdaptSession = 0x4c584340,
 };
 
 struct ObjectHeader {

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ContextData.h"
-#include "core/MeshData.h"
+#include "core/SessionSupport.h"
 #include "lattix/cleaner.h"
 #include "mend/MendEngine.h"
 
@@ -36,7 +35,7 @@ struct lattix_cleaner_session_t {
     // Every parameter accepted, as given (a later value replaces an earlier one).
     std::vector<std::pair<std::string, std::string>> texts;
     std::unique_ptr<mend::MendMesh> result;
-    lattix_mesh_t* lent = nullptr;
+    core::LentMesh lent;
 };
 
 namespace {
@@ -45,22 +44,11 @@ void send(lattix_cleaner_session_t* session, int number, const std::string& text
     core::deliver(session->context, core::MessageContent{number, text, {}, {}}, kPrefix);
 }
 
-void teardown(void* object) {
-    auto* session = static_cast<lattix_cleaner_session_t*>(object);
-    core::deleteMesh(session->lent);
-    delete session;
-}
-
-template <class F>
-int withSession(lattix_cleaner_session_t* handle, F&& body) {
-    lattix_cleaner_session_t* session = core::as<lattix_cleaner_session_t>(handle);
-    if (session == nullptr) return -1;
-    return core::guardStatus([&] { return body(session); });
-}
+void teardown(void* object) { delete static_cast<lattix_cleaner_session_t*>(object); }
 
 // Refuses a call that would change the result while it is lent.
 bool refuseWhileLent(lattix_cleaner_session_t* session) {
-    if (session->lent == nullptr) return false;
+    if (!session->lent.isLent()) return false;
     send(session, kRefusedCall, "the result mesh is lent: give it back first\n");
     return true;
 }
@@ -127,46 +115,16 @@ bool readInput(lattix_cleaner_session_t* session, mend::MendMesh& m) {
             return fail("vertex " + std::to_string(i));
         m.vertexRequired[size_t(i - 1)] = required != 0;
     }
-    m.triangles.resize(size_t(nt));
-    m.triangleTag.resize(size_t(nt));
-    m.triangleRequired.resize(size_t(nt));
-    for (int t = 1; t <= nt; ++t) {
-        int v[3] = {0, 0, 0}, required = 0;
-        if (core::elementVertices(in, Element::Triangle, t, v) != 0 ||
-            core::elementTag(in, Element::Triangle, t, &m.triangleTag[size_t(t - 1)]) != 0 ||
-            core::elementRequired(in, Element::Triangle, t, &required) != 0)
-            return fail("triangle " + std::to_string(t));
-        for (int k = 0; k < 3; ++k) {
-            if (v[k] < 1 || v[k] > nv)
-                return fail("triangle " + std::to_string(t) + " names a vertex outside 1.." +
-                            std::to_string(nv));
-            m.triangles[size_t(t - 1)][size_t(k)] = v[k] - 1;
-        }
-        m.triangleRequired[size_t(t - 1)] = required != 0;
-    }
+    std::string what;
+    if (!core::readTriangles(in, nt, nv, m.triangles, m.triangleTag, m.triangleRequired, what))
+        return fail(what);
     return true;
 }
 
 // A new mesh (not attached to the context) holding the result.
 lattix_mesh_t* buildResultMesh(lattix_cleaner_session_t* session) {
     const mend::MendMesh& m = *session->result;
-    std::unique_ptr<lattix_mesh_t, void (*)(lattix_mesh_t*)> mesh(
-        core::newMesh(session->context, false), core::deleteMesh);
-    const int nv = int(m.xyz.size()), nt = int(m.triangles.size());
-    core::setVertexCount(mesh.get(), nv);
-    for (int i = 1; i <= nv; ++i) {
-        core::setVertexCoordinates(mesh.get(), i, m.xyz[size_t(i - 1)].data());
-        if (m.vertexTag[size_t(i - 1)] != 0)
-            mesh->vertexItem.tags.set(i - 1, m.vertexTag[size_t(i - 1)], nv);
-    }
-    core::setElementCount(mesh.get(), Element::Triangle, nt);
-    for (int t = 1; t <= nt; ++t) {
-        const auto& c = m.triangles[size_t(t - 1)];
-        const int v[3] = {c[0] + 1, c[1] + 1, c[2] + 1};
-        core::setElementVertices(mesh.get(), Element::Triangle, t, v);
-        core::setElementTag(mesh.get(), Element::Triangle, t, m.triangleTag[size_t(t - 1)]);
-    }
-    return mesh.release();
+    return core::newTriangleMesh(session->context, m.xyz, m.triangles, m.triangleTag, &m.vertexTag);
 }
 
 }  // namespace
@@ -174,24 +132,15 @@ lattix_mesh_t* buildResultMesh(lattix_cleaner_session_t* session) {
 extern "C" {
 
 lattix_cleaner_session_t* lattix_cleaner_session_new(lattix_context_t* context) {
-    if (core::as<lattix_context_t>(context) == nullptr) return nullptr;
-    return core::guardPointer([&]() -> lattix_cleaner_session_t* {
-        auto session = std::make_unique<lattix_cleaner_session_t>();
-        session->context = context;
-        if (!core::attach(context, session.get(), teardown)) return nullptr;
-        return session.release();
-    });
+    return core::newSession<lattix_cleaner_session_t>(context, teardown);
 }
 
 void lattix_cleaner_session_delete(lattix_cleaner_session_t* handle) {
-    lattix_cleaner_session_t* session = core::as<lattix_cleaner_session_t>(handle);
-    if (session == nullptr) return;
-    core::detach(session->context, session);
-    teardown(session);
+    core::deleteSession(handle, teardown);
 }
 
 int lattix_cleaner_set_surface_mesh(lattix_cleaner_session_t* handle, lattix_mesh_t* mesh) {
-    return withSession(handle, [&](lattix_cleaner_session_t* session) {
+    return core::withSession(handle, [&](lattix_cleaner_session_t* session) {
         if (refuseWhileLent(session)) return -1;
         if (core::as<lattix_mesh_t>(mesh) == nullptr) {
             send(session, kRefusedCall, "the surface mesh is null\n");
@@ -205,7 +154,7 @@ int lattix_cleaner_set_surface_mesh(lattix_cleaner_session_t* handle, lattix_mes
 
 int lattix_cleaner_set_param(lattix_cleaner_session_t* handle, const char* name,
                              const char* value) {
-    return withSession(handle, [&](lattix_cleaner_session_t* session) {
+    return core::withSession(handle, [&](lattix_cleaner_session_t* session) {
         if (name == nullptr || value == nullptr) {
             send(session, kRefusedCall, "a parameter name or value is null\n");
             return -1;
@@ -213,10 +162,8 @@ int lattix_cleaner_set_param(lattix_cleaner_session_t* handle, const char* name,
         bool known = false;
         mend::MendParameters changed = session->parameters;
         if (!applyParameter(changed, name, value, known)) {
-            send(session, known ? kBadParameterValue : kUnknownParameter,
-                 (known ? std::string("bad value '") + value + "' for parameter '"
-                        : std::string("unknown parameter '")) +
-                     name + "'\n");
+            core::refuseParameter(session->context, known ? kBadParameterValue : kUnknownParameter,
+                                  known, name, value, kPrefix);
             return -1;
         }
         session->parameters = changed;
@@ -233,7 +180,7 @@ int lattix_cleaner_set_param(lattix_cleaner_session_t* handle, const char* name,
 
 int lattix_cleaner_get_param(lattix_cleaner_session_t* handle, const char* name,
                              const char** value) {
-    return withSession(handle, [&](lattix_cleaner_session_t* session) {
+    return core::withSession(handle, [&](lattix_cleaner_session_t* session) {
         if (name == nullptr || value == nullptr) return -1;
         const auto& texts = session->texts;
         const auto found = std::find_if(texts.begin(), texts.end(),
@@ -245,7 +192,7 @@ int lattix_cleaner_get_param(lattix_cleaner_session_t* handle, const char* name,
 }
 
 int lattix_cleaner_fix(lattix_cleaner_session_t* handle) {
-    return withSession(handle, [&](lattix_cleaner_session_t* session) {
+    return core::withSession(handle, [&](lattix_cleaner_session_t* session) {
         if (refuseWhileLent(session)) return -1;
         if (session->input == nullptr) {
             send(session, kRefusedCall, "no surface mesh was given\n");
@@ -261,25 +208,18 @@ int lattix_cleaner_fix(lattix_cleaner_session_t* handle) {
 }
 
 int lattix_cleaner_get_mesh(lattix_cleaner_session_t* handle, lattix_mesh_t** mesh) {
-    return withSession(handle, [&](lattix_cleaner_session_t* session) {
+    return core::withSession(handle, [&](lattix_cleaner_session_t* session) {
         if (mesh == nullptr || session->result == nullptr) {
             send(session, kRefusedCall, "there is no result mesh yet\n");
             return -1;
         }
-        if (session->lent == nullptr) session->lent = buildResultMesh(session);
-        if (session->lent == nullptr) return -5;
-        *mesh = session->lent;
-        return 0;
+        return session->lent.lend(mesh, [&] { return buildResultMesh(session); });
     });
 }
 
 int lattix_cleaner_regain_mesh(lattix_cleaner_session_t* handle, lattix_mesh_t* mesh) {
-    return withSession(handle, [&](lattix_cleaner_session_t* session) {
-        if (mesh == nullptr || mesh != session->lent) return -1;
-        core::deleteMesh(session->lent);
-        session->lent = nullptr;
-        return 0;
-    });
+    return core::withSession(
+        handle, [&](lattix_cleaner_session_t* session) { return session->lent.regain(mesh); });
 }
 
 }  // extern "C"
