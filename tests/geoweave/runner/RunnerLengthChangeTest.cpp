@@ -206,7 +206,9 @@ TEST_F(RunnerLengthTest, EdgesWithoutRecordsAndKernelFailuresChangeNothing) {
         AddStraight(Vec3f(0, 0, 0), Vec3f(10, 0, 0));
         const TopoDS_Shape first = VolumeLineEdgeMap(1);
         PickedLineEnd = Vec3f(0, 0, 0);
-        gui.ChangeRunnerLength(std::nan(""));
+        host.view.Clear();
+        COCCGeometry().ChangeRunnerLength(std::nan(""));
+        EXPECT_EQ(LogLines("not a finite number"), 1);
         EXPECT_TRUE(VolumeLineEdgeMap(1).IsSame(first));
         ExpectPoint(PickedLineEnd, Vec3f(0, 0, 0), "picked");
     }
