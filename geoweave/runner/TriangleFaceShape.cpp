@@ -158,6 +158,10 @@ bool RemeshSurfaceByCadMesher(CArray<CSurfaceData*>& objects, int index, double 
         return false;
     }
     CSurfaceData* surface = objects[index];
+    if (surface->m_FaceArray.empty()) {
+        Log("Test remesh: object " + std::to_string(index) + " has no triangles");
+        return false;
+    }
     const double shortest = m_DataSurfaceTool.FindMinEdge(surface);
 
     // 1. The surface as sewn planar faces.

@@ -61,9 +61,10 @@ public:
 /// size `globalSize`, and writes the result whole as "qq.stl" into the debug folder
 /// (CMeshDebug::DefaultFolder(), made private when missing). The conversion and meshing times
 /// and the written path go to the host's log. True only when the file was written. False, with
-/// a log line and nothing written, for an index outside the array, a null object, a size that
-/// is not a positive finite number, a conversion with a degenerated edge, a mesher that gives
-/// no mesh, or a debug folder that is missing or not private. The objects are not changed and
+/// a log line and nothing written, for an index outside the array, a null object or one
+/// without triangles, a size that is not a positive finite number, a conversion with a
+/// degenerated edge, a mesher that gives no mesh, or a debug folder that is missing or not
+/// private. The objects are not changed and
 /// the new mesh is released. Open CASCADE failures propagate.
 bool RemeshSurfaceByCadMesher(CArray<CSurfaceData*>& objects, int index, double globalSize);
 

@@ -207,15 +207,17 @@ TEST_F(TestRemesh, RefusedRequestsWriteNothing) {
     // Every triangle degenerate: no face, so the mesher gives nothing.
     objects.Add(MakeSurface({{0, 0, 0}, {1, 0, 0}, {1, 0.00005, 0}}, {{0, 1, 2}}).release());
     objects.Add(nullptr);
+    objects.Add(MakeSurface({{0, 0, 0}}, {}).release());
     const struct {
         const char* name;
         int index;
         double size;
         const char* log;
     } cases[] = {
-        {"index past the objects", 3, 0.25, "no object 3"},
+        {"index past the objects", 4, 0.25, "no object 4"},
         {"negative index", -1, 0.25, "no object -1"},
         {"null object", 2, 0.25, "no object 2"},
+        {"object without triangles", 3, 0.25, "has no triangles"},
         {"zero size", 0, 0.0, "not a positive number"},
         {"size not a number", 0, std::nan(""), "not a positive number"},
         {"the mesher gives no mesh", 1, 0.25, "gave no mesh"},
