@@ -1004,6 +1004,26 @@ public:
                                            CSolidDataNew*& solid, int n,
                                            std::vector<double> sectionSteps);
 
+    /// \name Runner services for the host (runner/RunnerLengthChange.cpp,
+    /// runner/TriangleFaceShape.cpp, runner/LegacyTriangleExport.cpp). Open CASCADE failures
+    /// propagate; each computes before it writes, so a failure changes nothing.
+    /// Moves the end of the first volume line (VolumeLineEdgeMap order) that lies exactly at
+    /// PickedLineEnd (runner/internal/RunnerLengthChange.h) by `ratio` times its chord, away
+    /// from the other end, and rebuilds the line as the straight segment from the moved end:
+    /// edge and PropertyVolumeLineTable record (start, end, middle) are replaced, and
+    /// PickedLineEnd follows the moved end. A non-finite ratio, and a moved end that would meet
+    /// the other end (ratio -1), change nothing and write a log line.
+    void ChangeRunnerLength(double ratio);
+    /// The corners of every triangle of the face triangulations of legacy slots 0 to
+    /// LegacyLastSlot, location applied, in stored order: `count` becomes the number of
+    /// triangles found and each array 3 * count coordinates (3t + j: corner j of triangle t).
+    void GetSurfaceTriangleData(int& count, CArray<double, double&>& xs,
+                                CArray<double, double&>& ys, CArray<double, double&>& zs);
+    /// RemeshSurfaceByCadMesher (runner/internal/TriangleFaceShape.h) of object `index` at
+    /// element size `globalSize`; the first double is not read. True when the file was written.
+    bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
+                         double globalSize);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call

@@ -1033,6 +1033,25 @@ public:
     /// same numbers. Without an active part, or when a mesher call fails, no file is written.
     void TestForgecadFacetorFunction(IForgeApp* host);
 
+    /// \name Runner services (runner/IGES_GUI_RunnerServices.cpp). Lengths in millimetres.
+    /// An Open CASCADE or class-library failure is stopped here: nothing changed, a log line.
+    /// Moves the end of the first volume line that lies exactly at the picked line end by
+    /// `ratio` times its chord (0.5 lengthens by half, -0.5 shortens by half) and makes the
+    /// line the straight segment from its moved end; the picked end follows. A ratio of
+    /// exactly -1, or one that is not finite, changes nothing (log line).
+    void ChangeRunnerLength(double ratio);
+    /// The triangle corners of the legacy object slots' face triangulations: `count` the
+    /// triangles found (the value passed in is not used), each array 3 * count coordinates.
+    void GetSurfaceTriangleData(int& count, CArray<double, double&>& xs,
+                                CArray<double, double&>& ys, CArray<double, double&>& zs);
+    /// Remeshes object `index` as sewn planar faces with the CAD-surface mesher at element size
+    /// `globalSize` (the first double is not read) and writes the mesh whole as "qq.stl" into
+    /// the debug folder, logging the times and the path. True only when the file was written;
+    /// false, nothing written, for a bad index or size, a failed conversion or mesh, or no
+    /// private debug folder.
+    bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
+                         double globalSize);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
