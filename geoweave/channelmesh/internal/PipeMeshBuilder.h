@@ -580,6 +580,29 @@ public:
     /// vector lengths. Nothing happens without a solid, a connector or a valid node.
     void MatchConnectorPointsToRings(const CSolidDataNew* connector, const int& nodeIndex);
 
+    /// \name Solid-pipe connectors (channelmesh/ConnectorSolidPipes.cpp)
+    /// Fills every connector node of ChannelNodeTable (two or more joined ends and a connector
+    /// shape) with a volume mesh whose nodes on the pipe end sections are the rings' own: the
+    /// shapes are sewn, every node gets its restrict points, then each is meshed by the
+    /// CAD-surface mesher (once more with sewing when the mesh or its clean-up fails), closed
+    /// with its end discs and converted (hybrid, else tetrahedral). The volumes are collected
+    /// and appended to SolidMeshUnderConstruction by AppendConnectorSolid. A node whose chain
+    /// fails twice, or whose conversion fails, is left without cells.
+    void MeshSolidPipeConnectors();
+    /// One restrict point per EndRingVertexIds entry of node `*nodeIndex`: the nearest point of
+    /// the connector shape's free boundary (on a vertex or an edge; a point nearest a face
+    /// interior is left unplaced). RestrictPoints is resized to the ring list first. False,
+    /// after the message box "can't find restrict point from pipe endpoint to connector
+    /// surface ", when the shape has no free edge or a distance cannot be computed; the
+    /// records from there on keep what they held.
+    bool FindPipeEndRestrictPoints(int* nodeIndex);
+    /// Appends `connectors` to SolidMeshUnderConstruction: each node of ConnectorEndNodeIds
+    /// claims its nearest connector node (a later claim wins), only the unclaimed connector
+    /// nodes are appended, and every cell (tetrahedra, prisms, pyramids, hexahedra) follows,
+    /// renumbered. The used counts then equal the vector lengths. Nothing happens without a
+    /// solid or a connector with nodes.
+    void AppendConnectorSolid(CSolidDataNew* connectors);
+
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
     double SizeRatio = 1.0;     ///< element length along a line / the line's mean radius
