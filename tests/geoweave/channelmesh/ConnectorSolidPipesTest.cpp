@@ -289,6 +289,7 @@ TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
     EXPECT_EQ(node.ConnectorNodeIds->size(), ring);
     EXPECT_EQ(node.ConnectorSurface->m_FaceArray.size(), discFaces);
     EXPECT_TRUE(node.ConnectorPoints->empty());
+    EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);
     EXPECT_EQ(Nodes(), nodes);
     EXPECT_EQ(Prisms(), prisms);
     EXPECT_EQ(int(Solid().m_TetrahedralDataVector->size()), 0);

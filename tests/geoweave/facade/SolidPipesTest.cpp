@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,18 @@ TEST_F(SolidPipesTest, TheTeeIsOneClosedVolumeOfPositiveCells) {
     mark(solid->m_PyramidDataVector);
     mark(solid->m_HexahedralDataVector);
     EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+    // The skin is one piece: its faces joined through shared nodes reach one another.
+    std::vector<int> root(static_cast<size_t>(nodes));
+    for (int i = 0; i < nodes; ++i) root[size_t(i)] = i;
+    const auto find = [&](int i) {
+        while (root[size_t(i)] != i) i = root[size_t(i)] = root[size_t(root[size_t(i)])];
+        return i;
+    };
+    for (const std::vector<int>& face : r.freeFaces)
+        for (int n : face) root[size_t(find(n))] = find(face[0]);
+    std::set<int> pieces;
+    for (const std::vector<int>& face : r.freeFaces) pieces.insert(find(face[0]));
+    EXPECT_EQ(pieces.size(), 1u);
     // The hexagonal pipes without their overlaps: about 200 + 80 + 60 mm of circumradius 5.
     const double pipes = 0.5 * 6 * 25 * std::sin(3.141592653589793 / 3) * 340;
     EXPECT_NEAR(r.volume, pipes, 0.05 * pipes);
