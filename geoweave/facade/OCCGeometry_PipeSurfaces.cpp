@@ -1,16 +1,13 @@
 // COCCGeometry: the pipe-surface request. As the pipe-body request, but on working copies of
 // the lines cleaned up on the channel graph; the volume lines and their edge map end as they
 // began, and no file is written.
-#include <Standard_Failure.hxx>
 #include <string>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
-#include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/RouteObjects.h"
 #include "facade/internal/VolumeLines.h"
 #include "facade/internal/WorkingLines.h"
-#include "mfc/Exceptions.h"
 
 bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path,
                                                   double* xMax, double* xMin, double* yMax,
@@ -21,7 +18,6 @@ bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects
     facade_internal::WorkingLineTables tables;
     const char* stage = "working copies";
     try {
-        GeometryProgressPercent = 0;
         facade_internal::MakeWorkingCopies();
         stage = "channel graph clean-up";
         PipeMeshBuilder builder;
@@ -50,11 +46,8 @@ bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects
                                                extents, false);
         }
         return true;
-    } catch (const Standard_Failure& e) {
-        facade_internal::LogRequestStopped(
-            "Pipe surfaces", stage, e.GetMessageString() ? e.GetMessageString() : "geometry error");
-    } catch (const CException& e) {
-        facade_internal::LogRequestStopped("Pipe surfaces", stage, e.what());
+    } catch (...) {
+        facade_internal::LogRequestStopped("Pipe surfaces", stage);
     }
     return false;
 }
