@@ -16,12 +16,10 @@ bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects
     double* extents[6] = {xMax, xMin, yMax, yMin, zMax, zMin};
     const std::string folder = facade_internal::RouteFolderOf(path);
     facade_internal::WorkingLineTables tables;
-    const char* stage = "working copies";
+    const char* stage = "channel graph clean-up";
     try {
-        facade_internal::MakeWorkingCopies();
-        stage = "channel graph clean-up";
         PipeMeshBuilder builder;
-        facade_internal::CleanUpWorkingLines(builder);
+        facade_internal::PrepareWorkingLines(builder);
         if (builder.CheckCurvedPipeCurvature()) {
             facade_internal::EndFacetorProgress();
             return false;

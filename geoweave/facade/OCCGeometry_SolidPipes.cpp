@@ -102,12 +102,10 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
     facade_internal::WorkingLineTables tables;
     const NodeWork work;
     SolidUnderConstruction solid;
-    const char* stage = "working copies";
+    const char* stage = "channel graph clean-up";
     try {
-        facade_internal::MakeWorkingCopies();
-        stage = "channel graph clean-up";
         PipeMeshBuilder builder;
-        facade_internal::CleanUpWorkingLines(builder);
+        facade_internal::PrepareWorkingLines(builder);
         builder.CollapseShortLines(true);
         builder.CollapseShortLines(false);
         if (builder.CheckCurvedPipeCurvature()) {

@@ -26,7 +26,7 @@ WorkingLineTables::~WorkingLineTables() {
     VolumeLineEdgeMap = edges_;
 }
 
-void MakeWorkingCopies() {
+void PrepareWorkingLines(PipeMeshBuilder& builder) {
     GeometryProgressPercent = 0;
     WorkingVolumeLineTable.RemoveAll();
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
@@ -44,9 +44,6 @@ void MakeWorkingCopies() {
         }
         WorkingVolumeLineTable.Add(copy);
     }
-}
-
-void CleanUpWorkingLines(PipeMeshBuilder& builder) {
     builder.BuildChannelNodes(true, false);
     builder.RefitAllLinesToNodes(std::vector<bool>(size_t(WorkingVolumeLineTable.GetSize())));
     builder.StraightenAlignedCurvedLines();

@@ -67,13 +67,9 @@ protected:
         return node;
     }
 
-    /// The tee of radius 5 with a bend and three free ends, run through the stages the
-    /// solid-pipe request runs before its connectors.
-    void MeshTeeRings() {
-        Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5, 5);
-        Line(Vec3f(100, 0, 0), Vec3f(200, 0, 0), 5, 5);
-        Line(Vec3f(100, 0, 0), Vec3f(100, 80, 0), 5, 5);
-        Line(Vec3f(100, 80, 0), Vec3f(100, 80, 60), 5, 5);
+    /// The working lines run through the stages the solid-pipe request runs before its
+    /// connectors, into a new solid of domain 1.
+    void MeshRings() {
         Work();
         ASSERT_TRUE(builder.BuildChannelNodes(true, false));
         builder.LabelLineRoutes();
@@ -89,6 +85,14 @@ protected:
         builder.PropagateSectionStartVertex(false, 2);
         for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i)
             ASSERT_EQ(builder.BuildSolidPipePrisms(i), 1) << i;
+    }
+    /// The tee of radius 5 with a bend and three free ends.
+    void MeshTeeRings() {
+        Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5, 5);
+        Line(Vec3f(100, 0, 0), Vec3f(200, 0, 0), 5, 5);
+        Line(Vec3f(100, 0, 0), Vec3f(100, 80, 0), 5, 5);
+        Line(Vec3f(100, 80, 0), Vec3f(100, 80, 60), 5, 5);
+        MeshRings();
     }
 
     static int Tetrahedra() { return int(Solid().m_TetrahedralDataVector->size()); }
@@ -263,17 +267,8 @@ TEST_F(ConnectorSolidPipes, TheTeeIsFilledOnThePipesOwnEndNodes) {
 TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
     Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), 5, 5);
     Line(Vec3f(60, 0, 0), Vec3f(60, 60, 0), 5, 5);
-    Work();
-    ASSERT_TRUE(builder.BuildChannelNodes(true, false));
-    builder.LabelLineRoutes();
-    for (int r = 1; r <= VolumeLineRouteCount; ++r) {
-        builder.BuildRouteSectionWires(r);
-        builder.BuildRouteEndsAndJunctions(r);
-    }
-    CreateNodeWork();
-    builder.PropagateSectionStartVertex(true, 2);
-    builder.PropagateSectionStartVertex(false, 2);
-    for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) builder.BuildSolidPipePrisms(i);
+    MeshRings();
+    if (HasFatalFailure()) return;
     int bend = -1;
     for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
         if (ChannelNodeTable[i].JoinedEnds.size() == 2) bend = i;
