@@ -87,6 +87,17 @@ protected:
         for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i)
             ASSERT_EQ(builder.BuildSolidPipePrisms(i), 1) << i;
     }
+    /// Two lines of radius 5 meeting at a right-angle bend; returns the bend's node.
+    int MeshBendRings() {
+        Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), 5, 5);
+        Line(Vec3f(60, 0, 0), Vec3f(60, 60, 0), 5, 5);
+        MeshRings();
+        int bend = -1;
+        for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
+            if (ChannelNodeTable[i].JoinedEnds.size() == 2) bend = i;
+        EXPECT_GE(bend, 0);
+        return bend;
+    }
     /// The tee of radius 5 with a bend and three free ends.
     void MeshTeeRings() {
         Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5, 5);
@@ -266,14 +277,8 @@ TEST_F(ConnectorSolidPipes, TheTeeIsFilledOnThePipesOwnEndNodes) {
 // A junction without connector shape is passed by: its end discs stay, it gets no restrict
 // point, and no connector cell is made for it.
 TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
-    Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), 5, 5);
-    Line(Vec3f(60, 0, 0), Vec3f(60, 60, 0), 5, 5);
-    MeshRings();
-    if (HasFatalFailure()) return;
-    int bend = -1;
-    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
-        if (ChannelNodeTable[i].JoinedEnds.size() == 2) bend = i;
-    ASSERT_GE(bend, 0);
+    const int bend = MeshBendRings();
+    if (HasFatalFailure() || bend < 0) return;
     ChannelNode& node = ChannelNodeTable[bend];
     ASSERT_FALSE(node.ConnectorNodeIds->empty());
     const size_t ring = node.ConnectorNodeIds->size();
@@ -295,14 +300,8 @@ TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
 // the ring points, so the chain runs twice (the retry with the same restrict points) and the
 // node is left without cells, its end discs kept; the meshes of both runs are freed.
 TEST_F(ConnectorSolidPipes, AConnectorThatCannotBeCutToItsRingsIsTriedTwiceAndLeft) {
-    Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), 5, 5);
-    Line(Vec3f(60, 0, 0), Vec3f(60, 60, 0), 5, 5);
-    MeshRings();
-    if (HasFatalFailure()) return;
-    int bend = -1;
-    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
-        if (ChannelNodeTable[i].JoinedEnds.size() == 2) bend = i;
-    ASSERT_GE(bend, 0);
+    const int bend = MeshBendRings();
+    if (HasFatalFailure() || bend < 0) return;
     ChannelNode& node = ChannelNodeTable[bend];
     node.ConnectorShape =
         TopExp_Explorer(BRepPrimAPI_MakeBox(gp_Pnt(50, -10, -10), 20, 20, 20).Shape(), TopAbs_FACE)
