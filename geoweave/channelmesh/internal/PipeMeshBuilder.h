@@ -606,6 +606,32 @@ public:
     static CSurfaceData* TriangulateConnectorFromEdges(
         const TopoDS_Shape& shape, const std::vector<ConnectorRestrictPoint>& points);
 
+    /// \name Solid-pipe connectors (channelmesh/ConnectorSolidPipes.cpp)
+    /// Fills every connector node of ChannelNodeTable (two or more joined ends and a connector
+    /// shape) with a volume mesh whose nodes on the pipe end sections are the rings' own: the
+    /// shapes are sewn, every node gets its restrict points, then each is meshed by the
+    /// CAD-surface mesher (once more with sewing when the mesh or its clean-up fails), closed
+    /// with its end discs and converted (hybrid, else tetrahedral). The volumes are collected
+    /// and appended to SolidMeshUnderConstruction by AppendConnectorSolid. A node whose chain
+    /// fails twice, or whose conversion fails, is left without cells.
+    void MeshSolidPipeConnectors();
+    /// One restrict point per ConnectorNodeIds entry of node `*nodeIndex` (a ring vertex of its
+    /// ConnectorSurface): the nearest place of the connector shape's free boundary, on a
+    /// vertex (its first free edge) or inside an edge; a place inside a face is left unplaced.
+    /// *ConnectorPoints is resized to the ring list first and each record's Point set to its
+    /// ring vertex. False, after the message box "can't find restrict point from pipe endpoint
+    /// to connector surface ", when the shape has no free edge or a distance cannot be
+    /// computed (the later records stay unplaced); false without message for an index outside
+    /// the table or a node without its work data.
+    bool FindPipeEndRestrictPoints(int* nodeIndex);
+    /// Appends `connectors` to SolidMeshUnderConstruction: each node of ConnectorEndNodeIds
+    /// claims its nearest connector node (a later claim wins), only the unclaimed connector
+    /// nodes are appended, and every cell (tetrahedra, prisms, pyramids, hexahedra) follows,
+    /// renumbered. The used counts then equal the vector lengths. Any cells will do (a
+    /// connector need not hold a tetrahedron); nothing happens without a solid or a connector
+    /// with nodes and cells.
+    void AppendConnectorSolid(CSolidDataNew* connectors);
+
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
     double SizeRatio = 1.0;     ///< element length along a line / the line's mean radius

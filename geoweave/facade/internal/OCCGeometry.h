@@ -782,6 +782,16 @@ public:
                                         double* xMax, double* xMin, double* yMax, double* yMin,
                                         double* zMax, double* zMin);
 
+    /// \name Solid pipes (facade/OCCGeometry_SolidPipes.cpp)
+    /// The solid-pipe request (see IGES_GUI::BuildVolumeLinesToSolidPiples_Vexel); the path
+    /// and the six extents are not used. SolidMeshUnderConstruction is null on return. Open
+    /// CASCADE and class-library errors are caught here, logged with the stage, and give null.
+    CSolidDataNew* BuildVolumeLinesToSolidPiples_Vexel(CString path, double* xMax, double* xMin,
+                                                       double* yMax, double* yMin, double* zMax,
+                                                       double* zMin, double sizeRatio,
+                                                       int layerCount, int ringCutNumber,
+                                                       int sectionCountA, int sectionCountB);
+
     /// \name Runner and cavity rebuild (runner/EdgePathWire.cpp, RunnerSewing.cpp,
     /// RunnerCavitySolid.cpp). Lengths in millimetres.
     /// The wire of the shortest chain of `edges` from `start` to `end`: edge ends within

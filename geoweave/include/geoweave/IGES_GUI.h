@@ -686,6 +686,19 @@ public:
     /// its stage); the working tables are empty afterwards in every case.
     bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path);
 
+    /// \name Solid pipes (facade/OCCGeometry_SolidPipes.cpp)
+    /// One volume mesh of the current volume lines: prism rings along every pipe and meshed
+    /// connectors at the channel nodes that share the pipes' end-section nodes, built on
+    /// working copies cleaned up as for the pipe surfaces. A size ratio of -1 means 12 / ring
+    /// cut; the builder's setters clamp the size ratio to [0.2, 4.0], keep 6 for a ring cut
+    /// below 6 (after their message) and the defaults for counts below 1. The new solid (domain
+    /// 1) is the caller's, freed with DeleteSolidDataNew; null when there are no lines, a curve
+    /// bends tighter than its pipe, or an error stops the request (logged with its stage). The
+    /// volume lines and their edge map end as they began, the working tables empty.
+    CSolidDataNew* BuildVolumeLinesToSolidPiples_Vexel(CString path, double sizeRatio,
+                                                       int layerCount, int ringCutNumber,
+                                                       int sectionCountA, int sectionCountB);
+
     /// \name Host sketches (channels/IGES_GUI_HostSketch.cpp). The host is the application
     /// bound by SetHalyard; host lengths are metres, results millimetres. A persistent
     /// reference's text form is "%03d" per byte; the empty text names no entity.
