@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "channelmesh/internal/ConnectorAppend.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "corvane/DataModel.h"
@@ -178,35 +179,49 @@ void PipeMeshBuilder::MatchConnectorPointsToRings(const CSolidDataNew* connector
     if (solid == nullptr || connector == nullptr || nodeIndex < 0 ||
         nodeIndex >= ChannelNodeTable.GetSize())
         return;
-    const std::vector<Vec3f>& points = *connector->m_VertexDataVector;
+    std::vector<int> claims;
+    for (int code : ChannelNodeTable[nodeIndex].JoinedEnds) {
+        const int line = code / 2, end = code % 2;
+        if (line < 0 || line >= WorkingVolumeLineTable.GetSize()) continue;
+        const std::shared_ptr<std::vector<int>>& ring =
+            WorkingVolumeLineTable[line].EndRingNodeIds[end];
+        if (ring) claims.insert(claims.end(), ring->begin(), ring->end());
+    }
+    channelmesh_internal::AppendConnectorOnClaimedNodes(*solid, *connector, claims);
+}
+
+namespace channelmesh_internal {
+
+void AppendConnectorOnClaimedNodes(CSolidDataNew& solid, const CSolidDataNew& connector,
+                                   const std::vector<int>& claims) {
+    const auto any = [](const auto* v) { return v != nullptr && !v->empty(); };
+    if (!any(connector.m_VertexDataVector) ||
+        !(any(connector.m_TetrahedralDataVector) || any(connector.m_PrismDataVector) ||
+          any(connector.m_PyramidDataVector) || any(connector.m_HexahedralDataVector)))
+        return;
+    if (solid.m_VertexDataVector == nullptr) solid.m_VertexDataVector = new std::vector<Vec3f>;
+    std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
+    const std::vector<Vec3f>& points = *connector.m_VertexDataVector;
     std::vector<int> match(points.size(), -1);
     {
         ANNKdTree_Vexel_Base tree;
         tree.CreateANNKdTree(points, 30);
-        for (int code : ChannelNodeTable[nodeIndex].JoinedEnds) {
-            const int line = code / 2, end = code % 2;
-            if (line < 0 || line >= WorkingVolumeLineTable.GetSize()) continue;
-            const std::shared_ptr<std::vector<int>>& ring =
-                WorkingVolumeLineTable[line].EndRingNodeIds[end];
-            if (!ring) continue;
-            for (int g : *ring) {
-                int nearest = -1;
-                if (g >= 0 && size_t(g) < solid->m_VertexDataVector->size() &&
-                    tree.SearchANNNearPoint_FindKNearstPoint(
-                        (*solid->m_VertexDataVector)[size_t(g)], nearest))
-                    match[size_t(nearest)] = g;
-            }
+        for (int g : claims) {
+            int nearest = -1;
+            if (g >= 0 && size_t(g) < nodes.size() &&
+                tree.SearchANNNearPoint_FindKNearstPoint(nodes[size_t(g)], nearest))
+                match[size_t(nearest)] = g;
         }
     }
-    // Only unmatched connector nodes become new nodes.
-    std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
+    // Only unclaimed connector nodes become new nodes.
     for (size_t p = 0; p < points.size(); ++p)
         if (match[p] < 0) {
             match[p] = int(nodes.size());
             nodes.push_back(points[p]);
         }
-    const auto append = [&](const auto* from, auto* to) {
-        if (from == nullptr || to == nullptr) return;
+    const auto append = [&](const auto* from, auto*& to) {
+        if (from == nullptr) return;
+        if (to == nullptr) to = new std::decay_t<decltype(*to)>;
         for (const auto& cell : *from) {
             typename std::decay_t<decltype(*to)>::value_type copy;
             copy.m_Type = cell.m_Type;
@@ -220,13 +235,16 @@ void PipeMeshBuilder::MatchConnectorPointsToRings(const CSolidDataNew* connector
             if (valid) to->push_back(copy);
         }
     };
-    append(connector->m_HexahedralDataVector, solid->m_HexahedralDataVector);
-    append(connector->m_PrismDataVector, solid->m_PrismDataVector);
-    append(connector->m_PyramidDataVector, solid->m_PyramidDataVector);
-    append(connector->m_TetrahedralDataVector, solid->m_TetrahedralDataVector);
-    solid->m_VertexDataVectorCount = int32_t(nodes.size());
-    solid->m_HexahedralCount = int32_t(solid->m_HexahedralDataVector->size());
-    solid->m_PrismCount = int32_t(solid->m_PrismDataVector->size());
-    solid->m_PyramidCount = int32_t(solid->m_PyramidDataVector->size());
-    solid->m_TetrahedralCount = int32_t(solid->m_TetrahedralDataVector->size());
+    append(connector.m_HexahedralDataVector, solid.m_HexahedralDataVector);
+    append(connector.m_PrismDataVector, solid.m_PrismDataVector);
+    append(connector.m_PyramidDataVector, solid.m_PyramidDataVector);
+    append(connector.m_TetrahedralDataVector, solid.m_TetrahedralDataVector);
+    const auto count = [](const auto* v) { return v == nullptr ? 0 : int32_t(v->size()); };
+    solid.m_VertexDataVectorCount = int32_t(nodes.size());
+    solid.m_HexahedralCount = count(solid.m_HexahedralDataVector);
+    solid.m_PrismCount = count(solid.m_PrismDataVector);
+    solid.m_PyramidCount = count(solid.m_PyramidDataVector);
+    solid.m_TetrahedralCount = count(solid.m_TetrahedralDataVector);
 }
+
+}  // namespace channelmesh_internal

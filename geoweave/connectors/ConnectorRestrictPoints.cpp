@@ -284,18 +284,18 @@ void FindRestrictPointsOnConnectorSurface(const TopoDS_Shape& shape, CadMesherIn
     PlacePoints(shape, input.RestrictPoints, flags, mode);
 }
 
-void FindRestrictPointsOnConnectorSurface_2(const TopoDS_Shape& shape,
+bool FindRestrictPointsOnConnectorSurface_2(const TopoDS_Shape& shape,
                                             std::vector<ConnectorRestrictPoint>& points,
                                             std::vector<int32_t>& faceNumbers,
                                             std::vector<int32_t>& edgeNumbers) {
     if (!FaceLevel(shape)) {
         Release(points);
-        return;
+        return false;
     }
-    if (points.empty()) return;
+    if (points.empty()) return true;
     const FreeEdgeFlags flags(shape, false);
     AppendFreePairs(shape, flags, faceNumbers, edgeNumbers);
-    PlacePoints(shape, points, flags, PlacingMode());
+    return PlacePoints(shape, points, flags, PlacingMode());
 }
 
 void FindRestrictPointsOnConnectorSurface_Mirror(const TopoDS_Shape& shape,

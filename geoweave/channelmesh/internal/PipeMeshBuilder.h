@@ -589,18 +589,21 @@ public:
     /// and appended to SolidMeshUnderConstruction by AppendConnectorSolid. A node whose chain
     /// fails twice, or whose conversion fails, is left without cells.
     void MeshSolidPipeConnectors();
-    /// One restrict point per EndRingVertexIds entry of node `*nodeIndex`: the nearest point of
-    /// the connector shape's free boundary (on a vertex or an edge; a point nearest a face
-    /// interior is left unplaced). RestrictPoints is resized to the ring list first. False,
-    /// after the message box "can't find restrict point from pipe endpoint to connector
-    /// surface ", when the shape has no free edge or a distance cannot be computed; the
-    /// records from there on keep what they held.
+    /// One restrict point per ConnectorNodeIds entry of node `*nodeIndex` (a ring vertex of its
+    /// ConnectorSurface): the nearest place of the connector shape's free boundary, on a
+    /// vertex (its first free edge) or inside an edge; a place inside a face is left unplaced.
+    /// *ConnectorPoints is resized to the ring list first and each record's Point set to its
+    /// ring vertex. False, after the message box "can't find restrict point from pipe endpoint
+    /// to connector surface ", when the shape has no free edge or a distance cannot be
+    /// computed (the later records stay unplaced); false without message for an index outside
+    /// the table or a node without its work data.
     bool FindPipeEndRestrictPoints(int* nodeIndex);
     /// Appends `connectors` to SolidMeshUnderConstruction: each node of ConnectorEndNodeIds
     /// claims its nearest connector node (a later claim wins), only the unclaimed connector
     /// nodes are appended, and every cell (tetrahedra, prisms, pyramids, hexahedra) follows,
-    /// renumbered. The used counts then equal the vector lengths. Nothing happens without a
-    /// solid or a connector with nodes.
+    /// renumbered. The used counts then equal the vector lengths. Any cells will do (a
+    /// connector need not hold a tetrahedron); nothing happens without a solid or a connector
+    /// with nodes and cells.
     void AppendConnectorSolid(CSolidDataNew* connectors);
 
     /// \name Parameters

@@ -32,8 +32,9 @@ void CollectShapeFacesAndEdges(const TopoDS_Shape& shape, CadMesherEdgeMap& edge
 /// then edges, in order) holding that vertex.
 void FindRestrictPointsOnConnectorSurface(const TopoDS_Shape& shape, CadMesherInput& input);
 /// The same on a plain list; appends one (face number, edge number) pair per free boundary
-/// edge (degenerated ones included) when the list is not empty.
-void FindRestrictPointsOnConnectorSurface_2(const TopoDS_Shape& shape,
+/// edge (degenerated ones included) when the list is not empty. False when the placing
+/// stopped (no free edge, a point without distance solution, an emptied list).
+bool FindRestrictPointsOnConnectorSurface_2(const TopoDS_Shape& shape,
                                             std::vector<ConnectorRestrictPoint>& points,
                                             std::vector<int32_t>& faceNumbers,
                                             std::vector<int32_t>& edgeNumbers);

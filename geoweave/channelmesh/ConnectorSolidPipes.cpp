@@ -1,0 +1,118 @@
+// The solid-pipe connectors: every junction of the channel network filled with a volume mesh
+// whose boundary nodes on the pipe end sections are the pipe rings' own nodes. The connector's
+// CAD shape is meshed with a node pinned at every ring point, closed with the pipes' end discs,
+// converted into a volume and appended to the solid under construction.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channelmesh/internal/CadMesherDrivers.h"
+#include "channelmesh/internal/ConnectorAppend.h"
+#include "channelmesh/internal/PipeMeshBuilder.h"
+#include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "connectors/internal/ConnectorFreeEdges.h"
+#include "corvane/DataModel.h"
+#include "facade/internal/VolumeLines.h"
+#include "mfc/AfxHost.h"
+#include "stratum/ConvertDataprojectToHybridMesh.h"
+#include "trellis/Progress.h"
+#include "trellis/SolidMesh.h"
+
+namespace {
+
+// The hybrid layer is a tenth of the surface's mean edge long; the core grows gently inward.
+constexpr double kLayerHeightRatio = 0.1;
+constexpr double kGradation = 1.05;
+
+bool IsConnectorNode(const ChannelNode& node) {
+    return node.JoinedEnds.size() >= 2 && !node.ConnectorShape.IsNull();
+}
+
+void Log(const std::string& text) { WriteLogToFCPFromView(CString::FromUtf8(text)); }
+
+struct SurfaceDeleter {
+    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, true, true); }
+};
+using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
+
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
+using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+
+// The node's CAD-surface mesh cut down to one boundary vertex per ring point; null (nothing
+// left over) when the mesher or a clean-up step gives none. The steps hand the same surface on.
+SurfacePtr MeshAndTrimConnector(PipeMeshBuilder& builder, int nodeIndex, bool sewing) {
+    SurfacePtr mesh(MeshSolidPipeConnectorByCadMesher(builder, nodeIndex, sewing));
+    if (!mesh || PipeMeshBuilder::MergeCloseConnectorNodes(mesh.get()) == nullptr ||
+        builder.MergeUnwantedBoundaryPoints(mesh.get(), nodeIndex) == nullptr)
+        return nullptr;
+    return mesh;
+}
+
+// The volume of the closed connector surface: the hybrid conversion, else tetrahedra only.
+SolidPtr ConvertClosedSurface(CSurfaceData* surface) {
+    CConvertDataprojectToHybridMesh converter;
+    converter.m_LayerHeightRatio = kLayerHeightRatio;
+    SolidPtr volume(converter.ExecuteHybrid(surface, kGradation, nullptr, nullptr, nullptr));
+    if (!volume) volume.reset(ExecuteTetMesh_2(surface, kGradation, false));
+    return volume;
+}
+
+}  // namespace
+
+void PipeMeshBuilder::MeshSolidPipeConnectors() {
+    if (!SewConnectorShapes())
+        Log("Solid-pipe connectors: a connector shape has no face and is left unsewn");
+    // Every node has its restrict points before any is meshed; a retry reads them again.
+    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
+        if (IsConnectorNode(ChannelNodeTable[i])) FindPipeEndRestrictPoints(&i);
+    SolidPtr collection(InitialSolidDataNew(1));
+    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i) {
+        if (!IsConnectorNode(ChannelNodeTable[i])) continue;
+        SurfacePtr mesh = MeshAndTrimConnector(*this, i, false);
+        if (!mesh) mesh = MeshAndTrimConnector(*this, i, true);
+        if (!mesh || PasteConnectorMesh(mesh.get(), i) == nullptr) continue;
+        const SolidPtr volume = ConvertClosedSurface(mesh.get());
+        mesh.reset();
+        if (volume) AttachSolidDataNew(collection.get(), volume.get());
+    }
+    AppendConnectorSolid(collection.get());
+}
+
+bool PipeMeshBuilder::FindPipeEndRestrictPoints(int* nodeIndex) {
+    if (nodeIndex == nullptr || *nodeIndex < 0 || *nodeIndex >= ChannelNodeTable.GetSize())
+        return false;
+    ChannelNode& node = ChannelNodeTable[*nodeIndex];
+    if (node.ConnectorNodeIds == nullptr || node.ConnectorSurface == nullptr ||
+        node.ConnectorPoints == nullptr)
+        return false;
+    std::vector<ConnectorRestrictPoint>& points = *node.ConnectorPoints;
+    const std::vector<int>& ring = *node.ConnectorNodeIds;
+    const std::vector<CVertexData*>& discNodes = node.ConnectorSurface->m_VertexArray;
+    points.resize(ring.size());
+    // Without a free boundary no distance can be found: say so rather than place nothing.
+    CadMesherEdgeMap boundary;
+    CollectShapeFacesAndEdges(node.ConnectorShape, boundary);
+    if (boundary.IsEmpty()) {
+        AfxMessageBox(L"can't find restrict point from pipe endpoint to connector surface ");
+        return false;
+    }
+    for (size_t j = 0; j < ring.size(); ++j) {
+        if (ring[j] < 0 || size_t(ring[j]) >= discNodes.size()) {
+            AfxMessageBox(L"can't find restrict point from pipe endpoint to connector surface ");
+            return false;
+        }
+        const Vec3f& p = discNodes[size_t(ring[j])]->m_Position;
+        points[j].Point[0] = p.x, points[j].Point[1] = p.y, points[j].Point[2] = p.z;
+    }
+    std::vector<int32_t> faceNumbers, edgeNumbers;
+    return FindRestrictPointsOnConnectorSurface_2(node.ConnectorShape, points, faceNumbers,
+                                                  edgeNumbers);
+}
+
+void PipeMeshBuilder::AppendConnectorSolid(CSolidDataNew* connectors) {
+    if (SolidMeshUnderConstruction == nullptr || connectors == nullptr) return;
+    channelmesh_internal::AppendConnectorOnClaimedNodes(*SolidMeshUnderConstruction, *connectors,
+                                                        ConnectorEndNodeIds);
+}
