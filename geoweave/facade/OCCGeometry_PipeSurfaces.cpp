@@ -1,16 +1,13 @@
 // COCCGeometry: the pipe-surface request. As the pipe-body request, but on working copies of
 // the lines cleaned up on the channel graph; the volume lines and their edge map end as they
 // began, and no file is written.
-#include <Standard_Failure.hxx>
 #include <string>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
-#include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/RouteObjects.h"
 #include "facade/internal/VolumeLines.h"
 #include "facade/internal/WorkingLines.h"
-#include "mfc/Exceptions.h"
 
 bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path,
                                                   double* xMax, double* xMin, double* yMax,
@@ -19,13 +16,10 @@ bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects
     double* extents[6] = {xMax, xMin, yMax, yMin, zMax, zMin};
     const std::string folder = facade_internal::RouteFolderOf(path);
     facade_internal::WorkingLineTables tables;
-    const char* stage = "working copies";
+    const char* stage = "channel graph clean-up";
     try {
-        GeometryProgressPercent = 0;
-        facade_internal::MakeWorkingCopies();
-        stage = "channel graph clean-up";
         PipeMeshBuilder builder;
-        facade_internal::CleanUpWorkingLines(builder);
+        facade_internal::PrepareWorkingLines(builder);
         if (builder.CheckCurvedPipeCurvature()) {
             facade_internal::EndFacetorProgress();
             return false;
@@ -50,11 +44,8 @@ bool COCCGeometry::BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects
                                                extents, false);
         }
         return true;
-    } catch (const Standard_Failure& e) {
-        facade_internal::LogRequestStopped(
-            "Pipe surfaces", stage, e.GetMessageString() ? e.GetMessageString() : "geometry error");
-    } catch (const CException& e) {
-        facade_internal::LogRequestStopped("Pipe surfaces", stage, e.what());
+    } catch (...) {
+        facade_internal::LogRequestStopped("Pipe surfaces", stage);
     }
     return false;
 }

@@ -2,19 +2,16 @@
 // and meshed connectors at the channel nodes sharing the pipes' end-section nodes. It works on
 // working copies of the lines like the pipe-surface request; the volume lines and their edge
 // map end as they began.
-#include <Standard_Failure.hxx>
 #include <vector>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "corvane/DataModel.h"
-#include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/SolidPipeSettings.h"
 #include "facade/internal/VolumeLines.h"
 #include "facade/internal/WorkingLines.h"
 #include "geoweave/IGES_GUI.h"
-#include "mfc/Exceptions.h"
 #include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
 
@@ -56,6 +53,30 @@ public:
     }
 };
 
+// The solid the stages append to: the global points at it for the request only, and it is
+// freed unless handed to the caller.
+class SolidUnderConstruction {
+public:
+    SolidUnderConstruction() = default;
+    ~SolidUnderConstruction() {
+        SolidMeshUnderConstruction = nullptr;
+        DeleteSolidDataNew(solid_, true);
+    }
+    SolidUnderConstruction(const SolidUnderConstruction&) = delete;
+    SolidUnderConstruction& operator=(const SolidUnderConstruction&) = delete;
+
+    void Start() { SolidMeshUnderConstruction = solid_ = InitialSolidDataNew(1); }
+    CSolidDataNew* Release() {
+        SolidMeshUnderConstruction = nullptr;
+        CSolidDataNew* solid = solid_;
+        solid_ = nullptr;
+        return solid;
+    }
+
+private:
+    CSolidDataNew* solid_ = nullptr;
+};
+
 }  // namespace
 
 namespace facade_internal {
@@ -80,14 +101,11 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
     if (VolumeLineEdgeMap.Extent() == 0) return nullptr;
     facade_internal::WorkingLineTables tables;
     const NodeWork work;
-    CSolidDataNew* solid = nullptr;
-    const char* stage = "working copies";
+    SolidUnderConstruction solid;
+    const char* stage = "channel graph clean-up";
     try {
-        GeometryProgressPercent = 0;
-        facade_internal::MakeWorkingCopies();
-        stage = "channel graph clean-up";
         PipeMeshBuilder builder;
-        facade_internal::CleanUpWorkingLines(builder);
+        facade_internal::PrepareWorkingLines(builder);
         builder.CollapseShortLines(true);
         builder.CollapseShortLines(false);
         if (builder.CheckCurvedPipeCurvature()) {
@@ -101,8 +119,7 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
             builder.BuildRouteSectionWires(r);
             builder.BuildRouteEndsAndJunctions(r);
         }
-        solid = InitialSolidDataNew(1);
-        SolidMeshUnderConstruction = solid;
+        solid.Start();
         NodeWork::Create();
         // The section wires and ends above were built with the defaults on purpose: the
         // request's settings shape only the rings and connectors.
@@ -115,16 +132,10 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
         stage = "connectors";
         builder.MeshSolidPipeConnectors();
         // The caller owns the solid; no stage may append to it after the request.
-        SolidMeshUnderConstruction = nullptr;
-        return solid;
-    } catch (const Standard_Failure& e) {
-        facade_internal::LogRequestStopped(
-            "Solid pipes", stage, e.GetMessageString() ? e.GetMessageString() : "geometry error");
-    } catch (const CException& e) {
-        facade_internal::LogRequestStopped("Solid pipes", stage, e.what());
+        return solid.Release();
+    } catch (...) {
+        facade_internal::LogRequestStopped("Solid pipes", stage);
     }
-    SolidMeshUnderConstruction = nullptr;
-    DeleteSolidDataNew(solid, true);
     return nullptr;
 }
 

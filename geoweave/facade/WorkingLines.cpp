@@ -3,6 +3,7 @@
 
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/VolumeLines.h"
 #include "hostview/HostMessages.h"
+#include "mfc/Exceptions.h"
 #include "trellis/Progress.h"
 #include "win/WinApi.h"
 
@@ -24,7 +26,8 @@ WorkingLineTables::~WorkingLineTables() {
     VolumeLineEdgeMap = edges_;
 }
 
-void MakeWorkingCopies() {
+void PrepareWorkingLines(PipeMeshBuilder& builder) {
+    GeometryProgressPercent = 0;
     WorkingVolumeLineTable.RemoveAll();
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
         VolumeLines_Vexel copy;
@@ -41,16 +44,21 @@ void MakeWorkingCopies() {
         }
         WorkingVolumeLineTable.Add(copy);
     }
-}
-
-void CleanUpWorkingLines(PipeMeshBuilder& builder) {
     builder.BuildChannelNodes(true, false);
     builder.RefitAllLinesToNodes(std::vector<bool>(size_t(WorkingVolumeLineTable.GetSize())));
     builder.StraightenAlignedCurvedLines();
     builder.MergeCollinearStraightLines();
 }
 
-void LogRequestStopped(const char* request, const char* stage, const char* what) {
+void LogRequestStopped(const char* request, const char* stage) {
+    std::string what;
+    try {
+        throw;
+    } catch (const Standard_Failure& e) {
+        what = e.GetMessageString() ? e.GetMessageString() : "geometry error";
+    } catch (const CException& e) {
+        what = e.what();
+    }
     WriteLogToFCPFromView(
         CString::FromUtf8(std::string(request) + " stopped in the " + stage + ": " + what));
 }

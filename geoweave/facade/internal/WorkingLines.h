@@ -21,17 +21,16 @@ private:
     const TopTools_IndexedMapOfShape edges_;
 };
 
-/// Refills WorkingVolumeLineTable with one copy per volume line, its end points taken from its
-/// edge's curve (edge i + 1 for line i) where there is one.
-void MakeWorkingCopies();
+/// Resets the geometry progress, refills WorkingVolumeLineTable with one copy per volume line
+/// (its end points taken from its edge's curve, edge i + 1 for line i, where there is one) and
+/// runs the first clean-up of the copies shared by the channel requests: the channel graph
+/// (trim points seeded, kind-2 lines left out), every line refitted to its nodes, nearly
+/// straight curves straightened, collinear straight lines merged.
+void PrepareWorkingLines(PipeMeshBuilder& builder);
 
-/// The first clean-up of the copies shared by the channel requests: the channel graph (trim
-/// points seeded, kind-2 lines left out), every line refitted to its nodes, nearly straight
-/// curves straightened, collinear straight lines merged.
-void CleanUpWorkingLines(PipeMeshBuilder& builder);
-
-/// The log line of a request an error stopped: "<request> stopped in the <stage>: <what>".
-void LogRequestStopped(const char* request, const char* stage, const char* what);
+/// From inside a catch block: the log line of the request an Open CASCADE or class-library
+/// error stopped, "<request> stopped in the <stage>: <what>"; any other exception is rethrown.
+void LogRequestStopped(const char* request, const char* stage);
 
 /// Tells the view bound by SetFacetorInit, when there is one, that the request has ended.
 void EndFacetorProgress();

@@ -2,6 +2,7 @@
 // connector volumes on the pipes' own end nodes, and the whole stage on a tee with a bend.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <TopExp_Explorer.hxx>
@@ -67,13 +68,9 @@ protected:
         return node;
     }
 
-    /// The tee of radius 5 with a bend and three free ends, run through the stages the
-    /// solid-pipe request runs before its connectors.
-    void MeshTeeRings() {
-        Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5, 5);
-        Line(Vec3f(100, 0, 0), Vec3f(200, 0, 0), 5, 5);
-        Line(Vec3f(100, 0, 0), Vec3f(100, 80, 0), 5, 5);
-        Line(Vec3f(100, 80, 0), Vec3f(100, 80, 60), 5, 5);
+    /// The working lines run through the stages the solid-pipe request runs before its
+    /// connectors, into a new solid of domain 1.
+    void MeshRings() {
         Work();
         ASSERT_TRUE(builder.BuildChannelNodes(true, false));
         builder.LabelLineRoutes();
@@ -89,6 +86,14 @@ protected:
         builder.PropagateSectionStartVertex(false, 2);
         for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i)
             ASSERT_EQ(builder.BuildSolidPipePrisms(i), 1) << i;
+    }
+    /// The tee of radius 5 with a bend and three free ends.
+    void MeshTeeRings() {
+        Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 5, 5);
+        Line(Vec3f(100, 0, 0), Vec3f(200, 0, 0), 5, 5);
+        Line(Vec3f(100, 0, 0), Vec3f(100, 80, 0), 5, 5);
+        Line(Vec3f(100, 80, 0), Vec3f(100, 80, 60), 5, 5);
+        MeshRings();
     }
 
     static int Tetrahedra() { return int(Solid().m_TetrahedralDataVector->size()); }
@@ -263,17 +268,8 @@ TEST_F(ConnectorSolidPipes, TheTeeIsFilledOnThePipesOwnEndNodes) {
 TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
     Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), 5, 5);
     Line(Vec3f(60, 0, 0), Vec3f(60, 60, 0), 5, 5);
-    Work();
-    ASSERT_TRUE(builder.BuildChannelNodes(true, false));
-    builder.LabelLineRoutes();
-    for (int r = 1; r <= VolumeLineRouteCount; ++r) {
-        builder.BuildRouteSectionWires(r);
-        builder.BuildRouteEndsAndJunctions(r);
-    }
-    CreateNodeWork();
-    builder.PropagateSectionStartVertex(true, 2);
-    builder.PropagateSectionStartVertex(false, 2);
-    for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) builder.BuildSolidPipePrisms(i);
+    MeshRings();
+    if (HasFatalFailure()) return;
     int bend = -1;
     for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
         if (ChannelNodeTable[i].JoinedEnds.size() == 2) bend = i;
@@ -293,6 +289,53 @@ TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
     EXPECT_EQ(Nodes(), nodes);
     EXPECT_EQ(Prisms(), prisms);
     EXPECT_EQ(int(Solid().m_TetrahedralDataVector->size()), 0);
+}
+
+// A bend whose connector is a square beside it: the mesher's boundary cannot be cut down to
+// the ring points, so the chain runs twice (the retry with the same restrict points) and the
+// node is left without cells, its end discs kept; the meshes of both runs are freed.
+TEST_F(ConnectorSolidPipes, AConnectorThatCannotBeCutToItsRingsIsTriedTwiceAndLeft) {
+    Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), 5, 5);
+    Line(Vec3f(60, 0, 0), Vec3f(60, 60, 0), 5, 5);
+    MeshRings();
+    if (HasFatalFailure()) return;
+    int bend = -1;
+    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
+        if (ChannelNodeTable[i].JoinedEnds.size() == 2) bend = i;
+    ASSERT_GE(bend, 0);
+    ChannelNode& node = ChannelNodeTable[bend];
+    node.ConnectorShape =
+        TopExp_Explorer(BRepPrimAPI_MakeBox(gp_Pnt(50, -10, -10), 20, 20, 20).Shape(), TopAbs_FACE)
+            .Current();
+    const size_t ring = node.ConnectorNodeIds->size();
+    const size_t discFaces = node.ConnectorSurface->m_FaceArray.size();
+    const int nodes = Nodes(), prisms = Prisms();
+
+    builder.MeshSolidPipeConnectors();
+    EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 2);
+    EXPECT_EQ(host.view.Messages().back().text.ToUtf8(), "merge unwant boundary point error !! ");
+    ASSERT_EQ(node.ConnectorPoints->size(), ring);
+    for (const ConnectorRestrictPoint& p : *node.ConnectorPoints) EXPECT_EQ(p.State, 1);
+    EXPECT_EQ(node.ConnectorNodeIds->size(), ring);
+    EXPECT_EQ(node.ConnectorSurface->m_FaceArray.size(), discFaces);
+    EXPECT_EQ(Nodes(), nodes);
+    EXPECT_EQ(Prisms(), prisms);
+    EXPECT_EQ(Tetrahedra(), 0);
+}
+
+// A connector shape without faces cannot be sewn: the sewing's refusal is logged by the
+// stage, and the node gets no cells.
+TEST_F(ConnectorSolidPipes, AnUnsewableConnectorIsLoggedAndGetsNoCells) {
+    NodeWithRing(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Shape(), {});
+    const int nodes = Nodes();
+    builder.MeshSolidPipeConnectors();
+    bool logged = false;
+    for (const auto& m : host.view.Messages())
+        logged |= m.text.ToUtf8() ==
+                  "Solid-pipe connectors: a connector shape has no face and is left unsewn";
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(Nodes(), nodes);
+    EXPECT_EQ(Tetrahedra(), 0);
 }
 
 }  // namespace
