@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ChannelsCommand.h"
 #include "DrawCommand.h"
 #include "HexaVolume.h"
 #include "HostModules.h"
@@ -17,7 +18,7 @@ namespace {
 
 const char kUsage[] =
     "usage: molvex [--help | --version | surface ... | volume ... | lines ... | draw ... | "
-    "pipes ...]\n";
+    "pipes ... | channels ...]\n";
 
 void PrintHelp() {
     std::printf(
@@ -30,6 +31,8 @@ void PrintHelp() {
         "  draw        draw a CAD part or a volume mesh into a PNG picture\n"
         "  pipes       build each channel route of a BEA file into one closed pipe body, written\n"
         "              as a STEP file\n"
+        "  channels    mesh the cooling channels of a BEA file into one volume mesh: prism rings\n"
+        "              along the pipes, connectors meshed at their junctions and bends\n"
         "\n%s"
         "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
         "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
@@ -101,9 +104,18 @@ void PrintHelp() {
         "  LINES                    a BEA file of volume lines\n"
         "  -o DIR                   the folder for \"Cooling Channel<r>.step\", one per route,\n"
         "                           written as one set; created when missing (default: the\n"
-        "                           current folder)\n",
+        "                           current folder)\n"
+        "\n%s"
+        "  LINES                    a BEA file of volume lines (cooling channels of circular\n"
+        "                           section)\n"
+        "  -o DIR                   the folder for NAME.pg3 and NAME.mesh (GMF), written as one\n"
+        "                           set; created when missing (default: the current folder)\n"
+        "  --layers L               the ring layers of each pipe section, 1 to 50 (default 4)\n"
+        "  --ring-cut R             the nodes around each ring, 6 to 360 (default 6)\n"
+        "  --size-ratio S           the cell length along a pipe in mean section radii, 0.2 to\n"
+        "                           4; -1 for 12 / R (default -1)\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
-        kLinesUsage, kDrawUsage, kPipesUsage);
+        kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage);
 }
 
 }  // namespace
@@ -120,6 +132,8 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "draw") == 0) return RunDrawCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "pipes") == 0) return RunPipesCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "channels") == 0)
+        return RunChannelsCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
         return RunSurfaceCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {

@@ -389,6 +389,11 @@ namespace molvex_volume {
 
 // Writes the run's files as one set: all of them in place, or none.
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set) {
+    WriteVolumeFiles(solid, name, set, {kVolumeFiles[0], kVolumeFiles[1], kVolumeFiles[2]});
+}
+
+void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set,
+                      std::initializer_list<const char*> extensions) {
     CArray<CSolidDataNew*> solids;
     solids.Add(solid);
     CSolidDataNewImplement tool;
@@ -400,7 +405,7 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
         return tool.WritePG3File(path, solids, noSourceIndices, true);
     };
     std::string error;
-    for (const char* ext : kVolumeFiles) {
+    for (const std::string ext : extensions) {
         const std::string staged = set.Stage(name + ext, &error);
         if (staged.empty()) throw CommandError{error};
         if (!write(ext, CString::FromUtf8(staged)))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,9 @@ void PrintQuality(const QualitySummary& q);
 constexpr const char* kVolumeFiles[] = {".bdf", ".mesh", ".pg3"};
 /// Writes the run's files as one set: all of them in place, or none (CommandError).
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set);
+/// As above, for the files of `extensions` only (among kVolumeFiles).
+void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set,
+                      std::initializer_list<const char*> extensions);
 
 /// Cells of every kind whose signed volume in the tables' convention is not positive.
 size_t NonPositiveCells(const CSolidDataNew& solid);

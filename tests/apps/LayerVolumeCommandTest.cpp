@@ -13,96 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "HostTestFiles.h"
+#include "HostVolumeFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using P = std::array<double, 3>;
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result RunHost(const fs::path& folder, const std::string& args) {
-    const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-    const std::string command = "'" + std::string(MOLVEX_EXE) + "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = host_test::Slurp(out);
-    r.err = host_test::Slurp(err);
-    return r;
-}
+using namespace host_test;
 
 const std::string kPlate = std::string(MOLVEX_SOURCE_DIR) + "/examples/ribbed_plate.stl";
-
-// A volume mesh as written in GMF text (right-handed cells, vertex numbers from 0).
-struct Mesh {
-    std::vector<P> points;
-    std::map<std::string, std::vector<std::vector<int>>> cells;  // by keyword
-};
-
-Mesh ReadMesh(const fs::path& path) {
-    static const std::map<std::string, int> kCorners = {
-        {"Tetrahedra", 4}, {"Pyramids", 5}, {"Prisms", 6}, {"Hexahedra", 8}};
-    Mesh m;
-    std::ifstream in(path);
-    std::string word;
-    while (in >> word) {
-        if (word == "Vertices") {
-            size_t n = 0;
-            in >> n;
-            m.points.resize(n);
-            for (P& p : m.points) {
-                int ref = 0;
-                in >> p[0] >> p[1] >> p[2] >> ref;
-            }
-        } else if (kCorners.count(word)) {
-            size_t n = 0;
-            in >> n;
-            auto& list = m.cells[word];
-            for (size_t c = 0; c < n; ++c) {
-                std::vector<int> v(size_t(kCorners.at(word)));
-                int ref = 0;
-                for (int& x : v) {
-                    in >> x;
-                    --x;
-                }
-                in >> ref;
-                list.push_back(v);
-            }
-        }
-    }
-    return m;
-}
-
-double Orient(const P& a, const P& b, const P& c, const P& d) {
-    const P u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]},
-        w{d[0] - a[0], d[1] - a[1], d[2] - a[2]};
-    return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
-           u[2] * (v[0] * w[1] - v[1] * w[0]);
-}
-
-// The right-handed cells' corner tetrahedra and their faces (outward), by kind.
-struct Kind {
-    std::vector<std::array<int, 4>> corners;
-    std::vector<std::vector<int>> faces;
-};
-const std::map<std::string, Kind>& Kinds() {
-    static const std::map<std::string, Kind> kinds = {
-        {"Tetrahedra", {{{0, 1, 2, 3}}, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}}}},
-        {"Pyramids",
-         {{{0, 1, 2, 4}, {0, 2, 3, 4}, {0, 1, 3, 4}, {1, 2, 3, 4}},
-          {{0, 3, 2, 1}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}}}},
-        {"Prisms",
-         {{{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5}, {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}},
-          {{0, 2, 1}, {3, 4, 5}, {0, 1, 4, 3}, {1, 2, 5, 4}, {2, 0, 3, 5}}}},
-    };
-    return kinds;
-}
 
 // A face as the sorted positions of its corners, rounded to 1e-4 mm.
 using FaceKey = std::vector<std::array<long long, 3>>;

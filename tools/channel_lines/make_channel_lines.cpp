@@ -2,10 +2,14 @@
 // them with its BEA writer, one file per sample.
 //
 //   make_channel_lines OUT_FOLDER
+//   make_channel_lines --grid OUT_FOLDER
 //
-// writes OUT_FOLDER/cooling_channels.bea (millimetres): route 1, a tee with a thinner stem,
-// two bends and a size step; route 2, a corner of three lines. Exit status 0 on success, 1 on
-// failure with a one-line message, 2 on a wrong argument.
+// The first writes the bundled samples (millimetres): OUT_FOLDER/cooling_channels.bea, route 1
+// a tee with a thinner stem, two bends and a size step, route 2 a corner of three lines; and
+// OUT_FOLDER/cooling_network.bea, four lines of radius 5 making a tee, a right-angle bend and
+// three free ends. The second writes OUT_FOLDER/cooling_grid.bea for the channel bench: a
+// ladder of 14 rungs between two rails, 40 lines of radius 5 (24 tees, 4 bends). Exit status
+// 0 on success, 1 on failure with a one-line message, 2 on a wrong argument.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,8 +41,29 @@ const std::vector<Sample>& Samples() {
           {{250, 0, 0}, {300, 0, 0}, 5},
           {{250, 0, 0}, {250, 50, 0}, 5},
           {{250, 0, 0}, {250, 0, 50}, 5}}},
+        {"cooling_network.bea",
+         {{{0, 0, 0}, {100, 0, 0}, 5},
+          {{100, 0, 0}, {200, 0, 0}, 5},
+          {{100, 0, 0}, {100, 80, 0}, 5},
+          {{100, 80, 0}, {100, 80, 60}, 5}}},
     };
     return samples;
+}
+
+// Two rails 60 mm apart, each cut into 13 lines by 14 rungs 40 mm apart: a tee wherever a
+// rung meets a rail inside it, a bend at the four corners.
+Sample GridSample() {
+    constexpr int kRungs = 14;
+    constexpr double kPitch = 40, kWidth = 60, kRadius = 5;
+    Sample grid{"cooling_grid.bea", {}};
+    for (int k = 0; k < kRungs; ++k) {
+        const double x = k * kPitch;
+        grid.lines.push_back({{x, 0, 0}, {x, kWidth, 0}, kRadius});
+        if (k + 1 == kRungs) break;
+        for (double y : {0.0, kWidth})
+            grid.lines.push_back({{x, y, 0}, {x + kPitch, y, 0}, kRadius});
+    }
+    return grid;
 }
 
 bool WriteSample(const Sample& sample, const std::string& folder) {
@@ -56,13 +81,16 @@ bool WriteSample(const Sample& sample, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_channel_lines OUT_FOLDER\n");
+    const bool grid = argc == 3 && std::string(argv[1]) == "--grid";
+    if (argc != 2 && !grid) {
+        std::fprintf(stderr, "usage: make_channel_lines [--grid] OUT_FOLDER\n");
         return 2;
     }
-    for (const Sample& sample : Samples()) {
-        if (!WriteSample(sample, argv[1])) {
-            std::fprintf(stderr, "make_channel_lines: %s/%s: cannot be written\n", argv[1],
+    const char* folder = argv[argc - 1];
+    const std::vector<Sample> samples = grid ? std::vector<Sample>{GridSample()} : Samples();
+    for (const Sample& sample : samples) {
+        if (!WriteSample(sample, folder)) {
+            std::fprintf(stderr, "make_channel_lines: %s/%s: cannot be written\n", folder,
                          sample.file);
             return 1;
         }

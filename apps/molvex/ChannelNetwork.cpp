@@ -1,0 +1,240 @@
+#include "ChannelNetwork.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomLProp_CLProps.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "corvane/SolidDataNew.h"
+#include "facade/internal/VolumeLines.h"
+
+namespace molvex_channels {
+
+namespace {
+
+// Ends nearer than this meet at one node, as in the channel graph.
+constexpr double kNodeTolerance = 1e-5;
+// A two-end node turning by less is a straight joint, which gets no connector.
+constexpr double kStraightDegrees = 2.0;
+
+Point Sub(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point Add(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point Scale(const Point& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Length(const Point& a) { return std::sqrt(Dot(a, a)); }
+Point Unit(const Point& a) {
+    const double l = Length(a);
+    return l > 0 ? Scale(a, 1.0 / l) : Point();
+}
+Point FromVec(const Vec3f& v) { return {v.x, v.y, v.z}; }
+Point FromGp(const gp_XYZ& v) { return {v.X(), v.Y(), v.Z()}; }
+
+// Six times the signed volume of the tetrahedron a b c d.
+double Volume6(const Point& a, const Point& b, const Point& c, const Point& d) {
+    const Point u = Sub(b, a), v = Sub(c, a), w = Sub(d, a);
+    return u.x * (v.y * w.z - v.z * w.y) - u.y * (v.x * w.z - v.z * w.x) +
+           u.z * (v.x * w.y - v.y * w.x);
+}
+
+// One line end: where it lies, the unit direction into its line and its section radius.
+struct LineEnd {
+    Point position, inward;
+    double radius = 0;
+};
+
+// The ends of line `i`: start then end, the directions taken from its curve.
+void LineEnds(int i, LineEnd ends[2]) {
+    const VolumeLines& line = VolumeLineTable[i];
+    ends[0].position = FromVec(line.StartPoint);
+    ends[1].position = FromVec(line.EndPoint);
+    for (int side = 0; side < 2; ++side)
+        ends[side].radius =
+            std::max(line.SectionSize[side], line.ProfileType == 0 ? 0.0 : line.SectionSize2[side]);
+    Point start = Sub(ends[1].position, ends[0].position), end = Scale(start, -1.0);
+    if (line.LineType != 0 && i + 1 <= VolumeLineEdgeMap.Extent()) {
+        const BRepAdaptor_Curve curve(TopoDS::Edge(VolumeLineEdgeMap(i + 1)));
+        start = FromGp(curve.DN(curve.FirstParameter(), 1).XYZ());
+        end = Scale(FromGp(curve.DN(curve.LastParameter(), 1).XYZ()), -1.0);
+    }
+    ends[0].inward = Unit(start);
+    ends[1].inward = Unit(end);
+}
+
+// The index of the node at `p`, appended when there is none.
+int NodeAt(std::vector<NetworkNode>& nodes, const Point& p) {
+    for (size_t k = 0; k < nodes.size(); ++k)
+        if (Length(Sub(nodes[k].position, p)) <= kNodeTolerance) return static_cast<int>(k);
+    nodes.push_back(NetworkNode{p, 0, false, false, {}});
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+// Union-find root with path halving.
+int Root(std::vector<int>& parent, int k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+}
+
+// Classifies a node from the ends that meet there and places its probes.
+void Classify(NetworkNode& node, const std::vector<LineEnd>& ends) {
+    node.endCount = static_cast<int>(ends.size());
+    if (ends.size() >= 3) {
+        node.connector = true;
+        node.probes = {node.position};
+        return;
+    }
+    if (ends.size() != 2) return;
+    const double cosine = std::clamp(Dot(ends[0].inward, ends[1].inward), -1.0, 1.0);
+    const double turn = 180.0 - std::acos(cosine) * 180.0 / M_PI;
+    if (!(turn > kStraightDegrees)) return;
+    node.bend = node.connector = true;
+    // The elbow runs inside the corner, between the node and the centre of the turn; how far
+    // in depends on the set-back, so three depths up to the section radius are tried.
+    const Point inside = Unit(Add(ends[0].inward, ends[1].inward));
+    const double r = std::min(ends[0].radius, ends[1].radius);
+    for (double depth : {0.0, 0.5, 1.0})
+        node.probes.push_back(Add(node.position, Scale(inside, depth * r)));
+}
+
+}  // namespace
+
+ChannelNetwork DescribeNetwork() {
+    ChannelNetwork network;
+    const int lineCount = VolumeLineTable.GetSize();
+    std::vector<std::vector<LineEnd>> nodeEnds;
+    std::vector<int> parent(static_cast<size_t>(lineCount));
+    std::iota(parent.begin(), parent.end(), 0);
+    std::vector<int> firstLineAt;
+    for (int i = 0; i < lineCount; ++i) {
+        network.lineMiddles.push_back(FromVec(VolumeLineTable[i].MiddlePoint));
+        LineEnd ends[2];
+        LineEnds(i, ends);
+        for (const LineEnd& end : ends) {
+            const size_t k = static_cast<size_t>(NodeAt(network.nodes, end.position));
+            if (k == nodeEnds.size()) {
+                nodeEnds.emplace_back();
+                firstLineAt.push_back(i);
+            }
+            nodeEnds[k].push_back(end);
+            parent[static_cast<size_t>(Root(parent, i))] = Root(parent, firstLineAt[k]);
+        }
+    }
+    for (size_t k = 0; k < network.nodes.size(); ++k) {
+        Classify(network.nodes[k], nodeEnds[k]);
+        network.junctions += network.nodes[k].endCount >= 3 ? 1 : 0;
+        network.bends += network.nodes[k].bend ? 1 : 0;
+    }
+    for (int i = 0; i < lineCount; ++i) network.routes += Root(parent, i) == i ? 1 : 0;
+    return network;
+}
+
+int CurvedLineNearestCurvature(double curvature) {
+    constexpr int kSamples = 400;
+    int nearest = -1;
+    double nearestGap = 0;
+    for (int i = 0; i < VolumeLineTable.GetSize() && i < VolumeLineEdgeMap.Extent(); ++i) {
+        if (VolumeLineTable[i].LineType == 0) continue;
+        double first = 0, last = 0, sharpest = 0;
+        const Handle(Geom_Curve) curve =
+            BRep_Tool::Curve(TopoDS::Edge(VolumeLineEdgeMap(i + 1)), first, last);
+        if (curve.IsNull()) continue;
+        for (int k = 0; k <= kSamples; ++k) {
+            try {
+                GeomLProp_CLProps props(curve, first + (last - first) * k / kSamples, 2, 1e-9);
+                sharpest = std::max(sharpest, props.Curvature());
+            } catch (const Standard_Failure&) {
+                // no curvature at this point (a cusp): the others decide
+            }
+        }
+        const double gap = std::fabs(sharpest - curvature);
+        if (nearest < 0 || gap < nearestGap) nearest = i, nearestGap = gap;
+    }
+    return nearest;
+}
+
+CellCover::CellCover(const CSolidDataNew& solid) {
+    const std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
+    // Corner quadruples that split each kind of cell into tetrahedra.
+    static const int kTetra[][4] = {{0, 1, 2, 3}};
+    static const int kPyramid[][4] = {{0, 1, 2, 4}, {0, 2, 3, 4}};
+    static const int kPrism[][4] = {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}};
+    static const int kHexa[][4] = {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6},
+                                   {0, 7, 4, 6}, {0, 4, 5, 6}, {0, 5, 1, 6}};
+    const auto add = [&](const auto& cells, const auto& split) {
+        for (const auto& cell : cells) {
+            const int* index = cell.GetNodeIndices();
+            for (const auto& quad : split) {
+                Tetrahedron t;
+                for (int k = 0; k < 4; ++k) t.corner[k] = FromVec(nodes[size_t(index[quad[k]])]);
+                t.low = t.high = t.corner[0];
+                for (const Point& c : t.corner) {
+                    t.low = {std::min(t.low.x, c.x), std::min(t.low.y, c.y),
+                             std::min(t.low.z, c.z)};
+                    t.high = {std::max(t.high.x, c.x), std::max(t.high.y, c.y),
+                              std::max(t.high.z, c.z)};
+                }
+                m_tetrahedra.push_back(t);
+            }
+        }
+    };
+    if (solid.m_TetrahedralDataVector) add(*solid.m_TetrahedralDataVector, kTetra);
+    if (solid.m_PyramidDataVector) add(*solid.m_PyramidDataVector, kPyramid);
+    if (solid.m_PrismDataVector) add(*solid.m_PrismDataVector, kPrism);
+    if (solid.m_HexahedralDataVector) add(*solid.m_HexahedralDataVector, kHexa);
+}
+
+bool CellCover::Covers(const Point& p) const {
+    for (const Tetrahedron& t : m_tetrahedra) {
+        if (p.x < t.low.x || p.y < t.low.y || p.z < t.low.z || p.x > t.high.x || p.y > t.high.y ||
+            p.z > t.high.z)
+            continue;
+        const Point* c = t.corner;
+        const double whole = Volume6(c[0], c[1], c[2], c[3]);
+        if (whole == 0) continue;
+        // Barycentric test: p replaces each corner in turn; inside when no part changes sign.
+        const double sign = whole > 0 ? 1.0 : -1.0, slack = -1e-9 * std::fabs(whole);
+        if (sign * Volume6(p, c[1], c[2], c[3]) >= slack &&
+            sign * Volume6(c[0], p, c[2], c[3]) >= slack &&
+            sign * Volume6(c[0], c[1], p, c[3]) >= slack &&
+            sign * Volume6(c[0], c[1], c[2], p) >= slack)
+            return true;
+    }
+    return false;
+}
+
+Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network) {
+    const CellCover cover(solid);
+    Coverage coverage;
+    for (size_t i = 0; i < network.lineMiddles.size(); ++i) {
+        if (cover.Covers(network.lineMiddles[i]))
+            ++coverage.linesMeshed;
+        else
+            coverage.gaps.push_back("line " + std::to_string(i) + " has no cells at its middle " +
+                                    Describe(network.lineMiddles[i]));
+    }
+    for (size_t k = 0; k < network.nodes.size(); ++k) {
+        const NetworkNode& node = network.nodes[k];
+        if (!node.connector) continue;
+        ++coverage.connectors;
+        bool covered = false;
+        for (const Point& p : node.probes) covered = covered || cover.Covers(p);
+        if (covered)
+            ++coverage.connectorsMeshed;
+        else
+            coverage.gaps.push_back("connector node " + std::to_string(k) + " at " +
+                                    Describe(node.position) + " has no cells");
+    }
+    return coverage;
+}
+
+std::string Describe(const Point& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", p.x, p.y, p.z);
+    return text;
+}
+
+}  // namespace molvex_channels

@@ -1,0 +1,75 @@
+// The channel network as `molvex channels` reports it: the nodes where the ends of the volume
+// lines it read meet, and, once the channels are meshed, whether each line and each connector
+// node got cells. The solid-pipe request keeps its own graph to itself and empties it before
+// it returns, so the command reads the same lines again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CSolidDataNew;
+
+namespace molvex_channels {
+
+struct Point {
+    double x = 0, y = 0, z = 0;
+};
+
+/// One node: line ends that meet within the channel graph's tolerance.
+struct NetworkNode {
+    Point position;
+    int endCount = 0;
+    bool bend = false;       ///< two ends turning by more than 2 degrees
+    bool connector = false;  ///< a junction of three or more ends, or a bend
+    /// Points that lie inside the node's connector: the node itself for a junction; for a
+    /// bend, points from the corner towards the inside of the turn, where the elbow passes.
+    std::vector<Point> probes;
+};
+
+struct ChannelNetwork {
+    std::vector<NetworkNode> nodes;  ///< in the order the lines' ends first reach them
+    int junctions = 0;               ///< nodes of three or more ends
+    int bends = 0;
+    int routes = 0;                  ///< groups of lines joined through nodes
+    std::vector<Point> lineMiddles;  ///< the middle of each line's curve, in table order
+};
+
+/// The network of VolumeLineTable and its edge map (millimetres).
+ChannelNetwork DescribeNetwork();
+
+/// The index of the curved line of VolumeLineTable whose sharpest curvature (1/mm) is
+/// nearest `curvature`: the line a refusal of the curvature check names by that figure
+/// alone. -1 when there is no curved line.
+int CurvedLineNearestCurvature(double curvature);
+
+/// Whether points lie inside the cells of a volume mesh.
+class CellCover {
+public:
+    explicit CellCover(const CSolidDataNew& solid);
+    /// True when `p` lies in a cell (on its boundary counts), each cell taken as the
+    /// tetrahedra of its corners.
+    bool Covers(const Point& p) const;
+
+private:
+    struct Tetrahedron {
+        Point corner[4];
+        Point low, high;  ///< bounding box
+    };
+    std::vector<Tetrahedron> m_tetrahedra;
+};
+
+/// What of a network got cells in a volume mesh of its channels: a line when its middle lies in
+/// a cell, a connector node when one of its probes does.
+struct Coverage {
+    int linesMeshed = 0;
+    int connectors = 0;
+    int connectorsMeshed = 0;
+    /// One text per line or connector node without cells, naming it and where it is.
+    std::vector<std::string> gaps;
+};
+Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network);
+
+/// "(x, y, z)" for messages.
+std::string Describe(const Point& p);
+
+}  // namespace molvex_channels

@@ -1,0 +1,244 @@
+#include "ChannelsCommand.h"
+
+#include <Standard_Failure.hxx>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ChannelNetwork.h"
+#include "OutputSet.h"
+#include "TerminalView.h"
+#include "VolumeShared.h"
+#include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
+#include "geoweave/IGES_GUI.h"
+#include "trellis/ReadFailure.h"
+
+const char kChannelsUsage[] =
+    "usage: molvex channels LINES.bea [-o DIR] [--layers L (integer >= 1)] "
+    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+using molvex_volume::CommandError;
+using molvex_volume::SolidPtr;
+using namespace molvex_channels;
+
+// Beyond these the cell count grows past any use and the memory past the machine's.
+constexpr long kMaxLayers = 50;
+constexpr long kMaxRingCut = 360;
+// The section counts the host gives the request: the ring layers evenly spaced.
+constexpr int kSectionCountA = 2, kSectionCountB = 2;
+// The start of the curvature check's refusal, and where its figure follows.
+constexpr char kTightCurve[] = "The Curvature of curved pipe is to large";
+constexpr char kCurvatureFigure[] = "maxCurvature = ";
+
+struct ChannelsOptions {
+    std::string lines;
+    std::string folder = ".";
+    int layers = 4;
+    int ringCut = 6;
+    double sizeRatio = -1;  // -1: 12 / ring cut
+};
+
+// An integer in [low, high], the whole text.
+bool ParseInteger(const char* text, long low, long high, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || parsed < low || parsed > high) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// -1, or a number in [0.2, 4.0], the whole text.
+bool ParseSizeRatio(const char* text, double& value) {
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (end == text || *end != '\0') return false;
+    if (parsed != -1.0 && !(parsed >= 0.2 && parsed <= 4.0)) return false;
+    value = parsed;
+    return true;
+}
+
+// Parses the arguments; false for anything the request would have to clamp or refuse.
+bool ParseOptions(int argc, char** argv, ChannelsOptions& options) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool good = true;
+        if (arg == "-o" && hasValue)
+            options.folder = argv[++i];
+        else if (arg == "--layers" && hasValue)
+            good = ParseInteger(argv[++i], 1, kMaxLayers, options.layers);
+        else if (arg == "--ring-cut" && hasValue)
+            good = ParseInteger(argv[++i], 6, kMaxRingCut, options.ringCut);
+        else if (arg == "--size-ratio" && hasValue)
+            good = ParseSizeRatio(argv[++i], options.sizeRatio);
+        else if (!arg.empty() && arg[0] != '-' && options.lines.empty())
+            options.lines = arg;
+        else
+            good = false;
+        if (!good) return false;
+    }
+    return !options.lines.empty();
+}
+
+// The terminal view that keeps the engine's last log line and the curvature check's refusal.
+class CChannelsView : public CTerminalView {
+public:
+    CChannelsView() : CTerminalView(stderr, false) {}
+    void OnLogLine(const CString& line) override {
+        m_last = line.ToUtf8();
+        if (m_last.find(kTightCurve) != std::string::npos) m_tightCurve = m_last;
+        CTerminalView::OnLogLine(line);
+    }
+    const std::string& LastLine() const { return m_last; }
+    const std::string& TightCurve() const { return m_tightCurve; }
+
+private:
+    std::string m_last, m_tightCurve;
+};
+
+// Reads the lines into the empty model of `gui`.
+void ReadLines(IGES_GUI& gui, const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw CommandError{path + ": a folder, not a BEA file"};
+    gui.ClearVolumeLinesData(false);
+    trellis::ClearReadFailure();
+    if (!COCCGeometry().ReadBEA_ForVolumeLines(CString::FromUtf8(path))) {
+        std::string why = trellis::LastReadFailure();
+        if (why.empty()) why = "no readable volume-line block";
+        throw CommandError{path + ": " + why};
+    }
+    if (VolumeLineTable.GetSize() == 0) throw CommandError{path + ": no volume lines"};
+}
+
+// Why the request gave no solid, in the user's terms.
+std::string Refusal(const CChannelsView& view) {
+    if (!view.TightCurve().empty()) {
+        const size_t at = view.TightCurve().find(kCurvatureFigure);
+        const double curvature =
+            at == std::string::npos
+                ? 0.0
+                : std::atof(view.TightCurve().c_str() + at + sizeof kCurvatureFigure - 1);
+        const int line = CurvedLineNearestCurvature(curvature);
+        if (line >= 0) return "line " + std::to_string(line) + " bends tighter than its section";
+        return "a curved line bends tighter than its section";
+    }
+    if (!view.LastLine().empty()) return view.LastLine();
+    return "the channels cannot be meshed";
+}
+
+// The channel solid from the request; CommandError naming why there is none.
+SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CChannelsView& view) {
+    view.Hold();
+    SolidPtr solid;
+    try {
+        solid.reset(gui.BuildVolumeLinesToSolidPiples_Vexel(
+            CString::FromUtf8(options.lines), options.sizeRatio, options.layers, options.ringCut,
+            kSectionCountA, kSectionCountB));
+    } catch (const Standard_Failure& failure) {
+        view.Release(false);
+        throw CommandError{options.lines +
+                           ": the geometry kernel failed: " + failure.GetMessageString()};
+    }
+    if (!solid) {
+        view.Release(false);
+        throw CommandError{options.lines + ": " + Refusal(view)};
+    }
+    view.Release(true);
+    return solid;
+}
+
+size_t CellCount(const CSolidDataNew& solid) {
+    return solid.m_TetrahedralDataVector->size() + solid.m_PyramidDataVector->size() +
+           solid.m_PrismDataVector->size() + solid.m_HexahedralDataVector->size();
+}
+
+int Run(const ChannelsOptions& options) {
+    CChannelsView view;
+    view.Install();
+    // The model holds the lines until the end: the curvature refusal reads them again.
+    IGES_GUI gui;
+    // 1. The lines, and the output folder, are refused before any progress line.
+    view.Hold();
+    ReadLines(gui, options.lines);
+    view.Release(true);
+    std::error_code ec;
+    fs::create_directories(options.folder, ec);
+    if (!fs::is_directory(options.folder))
+        throw CommandError{options.folder + ": cannot create the output folder"};
+    const std::string name = fs::path(options.lines).stem().string();
+    COutputSet files(options.folder);
+    for (const char* ext : {".pg3", ".mesh"}) {
+        const std::string why = files.Blocked(name + ext);
+        if (!why.empty())
+            throw CommandError{"cannot write " + files.Target(name + ext) + ": " + why};
+    }
+
+    // 2. The network as read.
+    const ChannelNetwork network = DescribeNetwork();
+    std::fprintf(stderr, "reading %s: %d volume lines\n", options.lines.c_str(),
+                 VolumeLineTable.GetSize());
+    std::fprintf(stderr,
+                 "network: %zu nodes, %d junctions of three or more ends, %d bends, %d routes\n",
+                 network.nodes.size(), network.junctions, network.bends, network.routes);
+
+    // 3. The channel solid, and what of the network got cells.
+    SolidPtr solid = MeshChannels(gui, options, view);
+    const Coverage coverage = CheckCoverage(*solid, network);
+    std::fprintf(stderr, "lines meshed: %d of %zu\n", coverage.linesMeshed,
+                 network.lineMiddles.size());
+    std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n", coverage.connectorsMeshed,
+                 coverage.connectors);
+    if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
+
+    // 4. The files as one set, then the summary.
+    molvex_volume::WriteVolumeFiles(solid.get(), name, files, {".pg3", ".mesh"});
+    const CSolidDataNew& mesh = *solid;
+    std::printf("%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra\n",
+                name.c_str(), mesh.m_VertexDataVector->size(), mesh.m_PrismDataVector->size(),
+                mesh.m_TetrahedralDataVector->size(), mesh.m_PyramidDataVector->size(),
+                mesh.m_HexahedralDataVector->size());
+    molvex_volume::PrintQuality(molvex_volume::SummariseQuality(solid.get()));
+    const size_t inverted = molvex_volume::NonPositiveCells(mesh);
+    std::printf("cells with non-positive volume: %zu\n", inverted);
+    std::printf("wrote %s and %s\n", files.Target(name + ".pg3").c_str(),
+                files.Target(name + ".mesh").c_str());
+    std::fflush(stdout);
+    for (const std::string& gap : coverage.gaps)
+        std::fprintf(stderr, "molvex channels: warning: %s: %s\n", options.lines.c_str(),
+                     gap.c_str());
+    if (inverted > 0)
+        std::fprintf(stderr, "molvex channels: warning: %s: %zu cells with non-positive volume\n",
+                     options.lines.c_str(), inverted);
+    return coverage.gaps.empty() && inverted == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunChannelsCommand(int argc, char** argv) {
+    ChannelsOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "%s", kChannelsUsage);
+        return 2;
+    }
+    try {
+        return Run(options);
+    } catch (const CommandError& error) {
+        std::fprintf(stderr, "molvex channels: %s\n", error.message.c_str());
+    } catch (const Standard_Failure& failure) {
+        std::fprintf(stderr, "molvex channels: %s: the geometry kernel failed: %s\n",
+                     options.lines.c_str(), failure.GetMessageString());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "molvex channels: %s: %s\n", options.lines.c_str(), error.what());
+    }
+    return 1;
+}
