@@ -46,6 +46,17 @@ struct Gts {
         if (tree == nullptr) tree = gts_bb_tree_surface(surface);
         return tree;
     }
+    std::vector<GtsVertex*> VertexList() {
+        std::vector<GtsVertex*> v;
+        gts_surface_foreach_vertex(
+            surface,
+            [](gpointer x, gpointer list) -> gint {
+                static_cast<std::vector<GtsVertex*>*>(list)->push_back(GTS_VERTEX(x));
+                return 0;
+            },
+            &v);
+        return v;
+    }
     int Vertices() { return static_cast<int>(gts_surface_vertex_number(surface)); }
     int Edges() { return static_cast<int>(gts_surface_edge_number(surface)); }
     int Faces() { return static_cast<int>(gts_surface_face_number(surface)); }
@@ -209,14 +220,7 @@ TEST(GtsSurfaceUtilities, FaceCopiesMergeAsTheirRulesSay) {
 TEST(GtsSurfaceUtilities, OutsideCopySkipsFacesWhollyOfTheSecondClass) {
     Gts source(1);
     source.Add(0, 0, 0, 1, 0, 0, 0, 1, 0);
-    std::vector<GtsVertex*> v;
-    gts_surface_foreach_vertex(
-        source.surface,
-        [](gpointer x, gpointer list) -> gint {
-            static_cast<std::vector<GtsVertex*>*>(list)->push_back(GTS_VERTEX(x));
-            return 0;
-        },
-        &v);
+    const std::vector<GtsVertex*> v = source.VertexList();
     ASSERT_EQ(v.size(), 3u);
     struct Case {
         int classes[3];
@@ -257,14 +261,7 @@ TEST(GtsSurfaceUtilities, ClassificationMarksInsideVerticesAndKeepsTheFirstClass
     AddCube(cube);
     Gts probe;
     probe.Add(0.5, 0.5, 0.5, 0.6, 0.5, 0.5, 3, 3, 3);
-    std::vector<GtsVertex*> v;
-    gts_surface_foreach_vertex(
-        probe.surface,
-        [](gpointer x, gpointer list) -> gint {
-            static_cast<std::vector<GtsVertex*>*>(list)->push_back(GTS_VERTEX(x));
-            return 0;
-        },
-        &v);
+    const std::vector<GtsVertex*> v = probe.VertexList();
     GtsVertex* first = GTS_POINT(v[0])->x == 0.5 ? v[0] : v[1];
     GtsVertexClassTable[first] = 1;
     GNode* tree = cube.Tree();

@@ -61,12 +61,13 @@ struct SplittingTest : ::testing::Test {
     }
     void TearDown() override { FacetorRestrictPtTable.RemoveAll(); }
     // A kind-1 record at fraction f along edge 1 of face 1, of side `side`.
-    gp_Pnt AddEdgePoint(double f, int side = kSide, int face = 1, int edgeNumber = 1) {
+    gp_Pnt AddEdgePoint(double f, int side = kSide, int face = 1, int edgeNumber = 1,
+                        int kind = 1) {
         FacetorRestrictPt p;
         p.t = first + (last - first) * f;
         const gp_Pnt at = curve->Value(p.t);
         p.x = at.X(), p.y = at.Y(), p.z = at.Z();
-        p.FaceNumber = face, p.EdgeNumber = edgeNumber, p.Kind = 1, p.ObjectIndex = side;
+        p.FaceNumber = face, p.EdgeNumber = edgeNumber, p.Kind = kind, p.ObjectIndex = side;
         FacetorRestrictPtTable.Add(p);
         return at;
     }
@@ -109,18 +110,19 @@ TEST_F(SplittingTest, TwoPointsCutTheirEdgeIntoThreePieces) {
     EXPECT_NEAR(length, p0.Distance(p1), 1e-6);
 }
 
-TEST_F(SplittingTest, PointsOfAnotherSideFaceOrEdgeLeaveTheEdgeWhole) {
+TEST_F(SplittingTest, PointsOfAnotherSideFaceEdgeOrKindLeaveTheEdgeWhole) {
     struct Case {
-        int side, face, edge;
-    } cases[] = {{kSide + 1, 1, 1}, {kSide, 2, 1}, {kSide, 1, 2}};
+        int side, face, edge, kind;
+    } cases[] = {{kSide + 1, 1, 1, 1}, {kSide, 2, 1, 1}, {kSide, 1, 2, 1}, {kSide, 1, 1, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.side * 100 + c.face * 10 + c.edge);
+        SCOPED_TRACE(c.side * 1000 + c.face * 100 + c.edge * 10 + c.kind);
         FacetorRestrictPtTable.RemoveAll();
-        const gp_Pnt p = AddEdgePoint(0.5, c.side, c.face, c.edge);
+        const gp_Pnt p = AddEdgePoint(0.5, c.side, c.face, c.edge, c.kind);
         const TopoDS_Shape sewn = Split();
         EXPECT_TRUE(BRepCheck_Analyzer(sewn).IsValid());
         EXPECT_FALSE(HasVertexAt(sewn, p));
-        EXPECT_EQ(Count(sewn, TopAbs_VERTEX), c.side == kSide ? 9 : 8);
+        // Another face's or edge's record cuts that edge instead.
+        EXPECT_EQ(Count(sewn, TopAbs_VERTEX), c.side == kSide && c.kind == 1 ? 9 : 8);
     }
 }
 
