@@ -203,17 +203,23 @@ TEST(GtsSurfaceUtilities, FaceCopiesMergeAsTheirRulesSay) {
             nullptr);
     }
     // Within the tolerance in one bucket: merged; a triangle whose corners fall together: none.
-    for (double tolerance : {0.0, 0.01}) {
-        SCOPED_TRACE(tolerance);
+    // Only the point's own bucket is searched: with 1000 buckets (0, 0, 0) and (0.005, 0, 0)
+    // hash to buckets 0 and 5 and stay apart.
+    struct Case {
+        double tolerance;
+        int buckets, vertices, faces;
+    } cases[] = {{0.0, 1, 6, 3}, {0.01, 1, 4, 2}, {0.01, 1000, 6, 3}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.tolerance * 1e6 + c.buckets);
         Gts near(1);
         near.Add(0, 0, 0, 1, 0, 0, 0, 1, 0);
         near.Add(0.005, 0, 0, 0, 1, 0, 0, 0, 1);
         near.Add(0, 0, 0, 0.005, 0, 0, 0, 0.006, 0);
-        Gts copy(1);
-        gpointer data[4] = {copy.buckets.data(), &copy.n, copy.surface, &tolerance};
+        Gts copy(c.buckets);
+        gpointer data[4] = {copy.buckets.data(), &copy.n, copy.surface, &c.tolerance};
         gts_surface_foreach_face(near.surface, CopyOutsideGtsFace, data);
-        EXPECT_EQ(copy.Vertices(), tolerance > 0 ? 4 : 6);
-        EXPECT_EQ(copy.Faces(), tolerance > 0 ? 2 : 3);
+        EXPECT_EQ(copy.Vertices(), c.vertices);
+        EXPECT_EQ(copy.Faces(), c.faces);
     }
 }
 
