@@ -66,14 +66,13 @@ std::vector<double> RankedParameters(const CArray<double>& params, bool reversed
     return kept;
 }
 
-// The parameters and points of the kind-1 records on edge `edge` of face `face` of CAD shape
-// `shapeIndex`; with `objectIndex` >= 0 also those of that object's point size assignments.
-bool CollectEdgePoints(int shapeIndex, int objectIndex, int face, int edge, CArray<double>& params,
+// The parameters and points of the kind-1 records of owner `owner` on edge `edge` of face
+// `face`; with `objectIndex` >= 0 also those of that object's point size assignments.
+bool CollectEdgePoints(int owner, int objectIndex, int face, int edge, CArray<double>& params,
                        CArray<gp_Pnt>& points) {
     for (int i = 0; i < FacetorRestrictPtTable.GetSize(); ++i) {
         const FacetorRestrictPt& r = FacetorRestrictPtTable[i];
-        if (r.ObjectIndex != shapeIndex || r.FaceNumber != face || r.EdgeNumber != edge ||
-            r.Kind != 1)
+        if (r.ObjectIndex != owner || r.FaceNumber != face || r.EdgeNumber != edge || r.Kind != 1)
             continue;
         params.Add(r.t);
         points.Add(gp_Pnt(r.x, r.y, r.z));
@@ -97,15 +96,17 @@ bool Opposite(const TopoDS_Shape& wire, const TopoDS_Shape& edge) {
     return (wire.Orientation() == TopAbs_REVERSED) != (edge.Orientation() == TopAbs_REVERSED);
 }
 
-// The pieces of `edge` on `face` (the edge itself when nothing splits it).
+// The pieces of `edge` on `face` (the edge itself when nothing splits it). `sizeObject`
+// replaces the selection's own for the fallback, which splits at required points only.
 std::vector<TopoDS_Edge> EdgePieces(COCCGeometry& worker, const TopoDS_Face& face,
                                     const TopoDS_Wire& wire, const TopoDS_Edge& edge,
-                                    int shapeIndex, int objectIndex, int faceNumber, int wireNumber,
+                                    const legacy_internal::EdgeSplitSelection& selection,
+                                    int sizeObject, int faceNumber, int wireNumber,
                                     int edgeNumber) {
     if (FacetorRestrictPtTable.GetSize() == 0 || BRep_Tool::Degenerated(edge)) return {edge};
     CArray<double> params;
     CArray<gp_Pnt> points;
-    if (!CollectEdgePoints(shapeIndex, objectIndex, faceNumber, edgeNumber, params, points))
+    if (!CollectEdgePoints(selection.Owner, sizeObject, faceNumber, edgeNumber, params, points))
         return {edge};
     double f = 0.0, l = 0.0;
     Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, f, l);
@@ -114,8 +115,10 @@ std::vector<TopoDS_Edge> EdgePieces(COCCGeometry& worker, const TopoDS_Face& fac
     points.Add(curve.IsNull() ? gp_Pnt() : curve->Value(f));
     points.Add(curve.IsNull() ? gp_Pnt() : curve->Value(l));
     CArray<TopoDS_Edge> out;
-    worker.RebuildEdgeWithNewVertices(face, faceNumber, wireNumber, objectIndex, edge, out, params,
-                                      points, Opposite(wire, edge));
+    const auto splitter = selection.FromPCurve ? &COCCGeometry::BuildEdgeFromPCurve
+                                               : &COCCGeometry::RebuildEdgeWithNewVertices;
+    (worker.*splitter)(face, faceNumber, wireNumber, selection.SplitterIndex, edge, out, params,
+                       points, Opposite(wire, edge));
     std::vector<TopoDS_Edge> pieces;
     for (int i = 0; i < out.GetSize(); ++i) pieces.push_back(out[i]);
     return pieces;
@@ -179,12 +182,24 @@ bool ChainPieces(BRepBuilderAPI_MakeWire& builder, int& added,
     return true;
 }
 
+// The selection of the legacy shape preparation: required points of CAD shape `shapeIndex`
+// and point size assignments of object `index`, pieces with new vertices, progress per face.
+legacy_internal::EdgeSplitSelection PreparationOf(int index, int shapeIndex) {
+    legacy_internal::EdgeSplitSelection selection;
+    selection.Owner = shapeIndex;
+    selection.SizeObject = index;
+    selection.SplitterIndex = index;
+    selection.FromPCurve = false;
+    selection.Progress = true;
+    selection.LogName = "Legacy shape preparation";
+    return selection;
+}
+
 }  // namespace
 
 namespace legacy_internal {
 
-void RenumberLegacyFaceRecords(const TopoDS_Shape& input, const TopoDS_Shape& sewn, int shapeIndex,
-                               int objectIndex) {
+std::vector<int> MatchSewnFaces(const TopoDS_Shape& input, const TopoDS_Shape& sewn) {
     auto centres = [](const TopoDS_Shape& shape) {
         std::vector<Vec3f> out;
         for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
@@ -197,51 +212,62 @@ void RenumberLegacyFaceRecords(const TopoDS_Shape& input, const TopoDS_Shape& se
     };
     const std::vector<Vec3f> a = centres(input);
     ANNTree* tree = ANNTtool::MakeAnnTool(centres(sewn));
-    LegacyFaceIdTable.SetSize(static_cast<int>(a.size()));
-    std::vector<bool> pointDone(static_cast<size_t>(FacetorRestrictPtTable.GetSize()), false);
-    std::vector<bool> faceDone(static_cast<size_t>(AssignTriangleSizeTable.GetSize()), false);
-    std::vector<bool> vertexDone(faceDone.size(), false);
-    for (int k = 1; k <= static_cast<int>(a.size()); ++k) {
+    std::vector<int> match(a.size(), 0);
+    for (size_t k = 0; k < a.size(); ++k) {
         int m = -1;
-        ANNTtool::AnnSearchClosedis(tree, a[static_cast<size_t>(k) - 1], m);
-        LegacyFaceIdTable[k - 1] = m + 1;
-        if (m < 0) continue;
+        ANNTtool::AnnSearchClosedis(tree, a[k], m);
+        match[k] = m + 1;
+    }
+    ANNTtool::DestroyANNkdtree(tree);
+    return match;
+}
+
+void RenumberInsidePoints(const std::vector<int>& match, int owner) {
+    std::vector<bool> done(static_cast<size_t>(FacetorRestrictPtTable.GetSize()), false);
+    for (int k = 1; k <= static_cast<int>(match.size()); ++k) {
+        const int m = match[static_cast<size_t>(k) - 1];
+        if (m < 1) continue;
         for (int i = 0; i < FacetorRestrictPtTable.GetSize(); ++i) {
             FacetorRestrictPt& r = FacetorRestrictPtTable[i];
-            if (pointDone[static_cast<size_t>(i)] || r.ObjectIndex != shapeIndex ||
-                r.FaceNumber != k || r.Kind != 2)
+            if (done[static_cast<size_t>(i)] || r.ObjectIndex != owner || r.FaceNumber != k ||
+                r.Kind != 2)
                 continue;
-            r.FaceNumber = m + 1;
-            pointDone[static_cast<size_t>(i)] = true;
+            r.FaceNumber = m;
+            done[static_cast<size_t>(i)] = true;
         }
+    }
+}
+
+void RenumberLegacyFaceRecords(const TopoDS_Shape& input, const TopoDS_Shape& sewn, int shapeIndex,
+                               int objectIndex) {
+    const std::vector<int> match = MatchSewnFaces(input, sewn);
+    LegacyFaceIdTable.SetSize(static_cast<int>(match.size()));
+    for (size_t k = 0; k < match.size(); ++k) LegacyFaceIdTable[static_cast<int>(k)] = match[k];
+    RenumberInsidePoints(match, shapeIndex);
+    std::vector<bool> faceDone(static_cast<size_t>(AssignTriangleSizeTable.GetSize()), false);
+    std::vector<bool> vertexDone(faceDone.size(), false);
+    for (int k = 1; k <= static_cast<int>(match.size()); ++k) {
+        const int m = match[static_cast<size_t>(k) - 1];
+        if (m < 1) continue;
         for (int i = 0; i < AssignTriangleSizeTable.GetSize(); ++i) {
             AssignTriangleSize& s = AssignTriangleSizeTable[i];
             if (s.ObjectIndex != objectIndex) continue;
             const size_t at = static_cast<size_t>(i);
             // Face numbers of assignments count from 1.
             if (!faceDone[at] && s.EdgeIndex == -1 && s.FaceIndex == k) {
-                s.FaceIndex = m + 1;
+                s.FaceIndex = m;
                 faceDone[at] = true;
             } else if (!vertexDone[at] && s.IsPointRecord() && s.HostRefs[2] == objectIndex &&
                        s.HostRefs[1] == k) {
-                s.HostRefs[1] = m + 1;
+                s.HostRefs[1] = m;
                 vertexDone[at] = true;
             }
         }
     }
-    ANNTtool::DestroyANNkdtree(tree);
 }
 
-}  // namespace legacy_internal
-
-TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceData*>& objects,
-                                                              int index, double tolerance,
-                                                              bool flag) {
-    // 1. Gate: part objects with a CAD shape only.
-    CSurfaceData* object = objects[index];
-    if (object->m_DomainCode >= 0 || object->m_ShapeIndex == -1) return TopoDS_Shape();
-    const int shapeIndex = object->m_ShapeIndex;
-    const TopoDS_Shape shape = ObjectShapeTable[shapeIndex];
+TopoDS_Shape SewShapeWithSplitEdges(COCCGeometry& worker, const TopoDS_Shape& shape,
+                                    double tolerance, const EdgeSplitSelection& selection) {
     // 2.
     BRepBuilderAPI_Sewing sewing(tolerance, true, true, true, false);
     int n = 0;
@@ -250,7 +276,7 @@ TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceDat
     int k = 0;
     for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
         ++k;
-        StepTo(k * 100 / n);
+        if (selection.Progress) StepTo(k * 100 / n);
         // Wires and edges are read from the forward face, so that their orientations are
         // their own in the face; the rebuilt face takes the face's orientation back.
         const TopAbs_Orientation orientation = f.Current().Orientation();
@@ -271,7 +297,7 @@ TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceDat
                 ++e;
                 const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
                 const std::vector<TopoDS_Edge> pieces =
-                    EdgePieces(*this, face, wire, edge, shapeIndex, index, k, w, e);
+                    EdgePieces(worker, face, wire, edge, selection, selection.SizeObject, k, w, e);
                 if (pieces.size() == 1) {
                     wireBuilder.Add(edge);
                     if (wireBuilder.Error() == BRepBuilderAPI_DisconnectedWire) {
@@ -285,7 +311,7 @@ TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceDat
                     disconnected = !ChainPieces(wireBuilder, added, pieces, face, wire, lastAdded);
                 } else {
                     WriteLogToFCPFromView(
-                        CString(("Legacy shape preparation: edge " + std::to_string(e) +
+                        CString((std::string(selection.LogName) + ": edge " + std::to_string(e) +
                                  " of face " + std::to_string(k) + " gave no piece; left out")
                                     .c_str()));
                 }
@@ -296,8 +322,7 @@ TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceDat
                 bool rebuilt = false;
                 split = false;
                 const TopoDS_Wire fallback =
-                    RebuildWireWithRequiredVertices(objects, index, tolerance, flag, face, wire,
-                                                    shapeIndex, k, w, e, split, rebuilt);
+                    RebuildSplitWire(worker, face, wire, selection, k, w, e, split, rebuilt);
                 if (split && rebuilt) {
                     faceBuilder.Add(FixWire(fallback, face, 0.01));
                     faceChanged = true;
@@ -317,17 +342,13 @@ TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceDat
         if (faceChanged && faceBuilder.IsDone()) face = faceBuilder.Face();
         sewing.Add(face.Oriented(orientation));
     }
-    // 4. to 7.
     sewing.Perform();
-    const TopoDS_Shape sewn = sewing.SewedShape();
-    legacy_internal::RenumberLegacyFaceRecords(shape, sewn, shapeIndex, index);
-    return sewn;
+    return sewing.SewedShape();
 }
 
-TopoDS_Wire COCCGeometry::RebuildWireWithRequiredVertices(
-    CArray<CSurfaceData*>& /*objects*/, int /*index*/, double /*tolerance*/, bool /*flag*/,
-    const TopoDS_Face& face, const TopoDS_Wire& wire, int shapeIndex, int faceNumber,
-    int wireNumber, int& edgeNumber, bool& split, bool& rebuilt) {
+TopoDS_Wire RebuildSplitWire(COCCGeometry& worker, const TopoDS_Face& face, const TopoDS_Wire& wire,
+                             const EdgeSplitSelection& selection, int faceNumber, int wireNumber,
+                             int& edgeNumber, bool& split, bool& rebuilt) {
     // 1. Pieces of every edge, in the wire's order (required points only).
     std::vector<TopoDS_Edge> entries;
     int edges = 0;
@@ -335,7 +356,7 @@ TopoDS_Wire COCCGeometry::RebuildWireWithRequiredVertices(
         ++edges;
         ++edgeNumber;
         const std::vector<TopoDS_Edge> pieces =
-            EdgePieces(*this, face, wire, TopoDS::Edge(ex.Current()), shapeIndex, -1, faceNumber,
+            EdgePieces(worker, face, wire, TopoDS::Edge(ex.Current()), selection, -1, faceNumber,
                        wireNumber, edgeNumber);
         entries.insert(entries.end(), pieces.begin(), pieces.end());
     }
@@ -376,6 +397,32 @@ TopoDS_Wire COCCGeometry::RebuildWireWithRequiredVertices(
     if (!builder.IsDone()) return wire;
     rebuilt = true;
     return builder.Wire();
+}
+
+}  // namespace legacy_internal
+
+TopoDS_Shape COCCGeometry::SewObjectShapeWithRequiredVertices(CArray<CSurfaceData*>& objects,
+                                                              int index, double tolerance,
+                                                              bool /*flag*/) {
+    // 1. Gate: part objects with a CAD shape only.
+    CSurfaceData* object = objects[index];
+    if (object->m_DomainCode >= 0 || object->m_ShapeIndex == -1) return TopoDS_Shape();
+    const int shapeIndex = object->m_ShapeIndex;
+    const TopoDS_Shape shape = ObjectShapeTable[shapeIndex];
+    // 2. and 3.
+    const TopoDS_Shape sewn = legacy_internal::SewShapeWithSplitEdges(
+        *this, shape, tolerance, PreparationOf(index, shapeIndex));
+    // 4. to 7.
+    legacy_internal::RenumberLegacyFaceRecords(shape, sewn, shapeIndex, index);
+    return sewn;
+}
+
+TopoDS_Wire COCCGeometry::RebuildWireWithRequiredVertices(
+    CArray<CSurfaceData*>& /*objects*/, int index, double /*tolerance*/, bool /*flag*/,
+    const TopoDS_Face& face, const TopoDS_Wire& wire, int shapeIndex, int faceNumber,
+    int wireNumber, int& edgeNumber, bool& split, bool& rebuilt) {
+    return legacy_internal::RebuildSplitWire(*this, face, wire, PreparationOf(index, shapeIndex),
+                                             faceNumber, wireNumber, edgeNumber, split, rebuilt);
 }
 
 void COCCGeometry::RebuildEdgeWithNewVertices(const TopoDS_Face& face, int, int, int,

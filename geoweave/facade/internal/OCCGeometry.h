@@ -46,6 +46,8 @@ class TopoDS_Wire;
 class gp_Pnt;
 class Geom2d_Curve;
 struct LegacyObjectSlot;
+struct ProfilePt;
+struct VolumnLinesPt3d;
 struct MeshingParameterBlock;
 
 class COCCGeometry {
@@ -1033,6 +1035,61 @@ public:
     /// element size `globalSize`; the first double is not read. True when the file was written.
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
+
+    /// \name Restrict-point edge splitting (pipes/RestrictPointEdgeSplitting.cpp). Face numbers
+    /// are 1-based explorer positions; edge numbers count over a face's wires from 1.
+    /// `result` becomes `input` with every edge holding kind-1 required points of side `side`
+    /// (FacetorRestrictPtTable records whose ObjectIndex is the side) cut there on its face's
+    /// p-curve, the faces sewn with `tolerance`; then the side's kind-2 records follow the
+    /// nearest sewn face, each record at most once. With no such points the faces come back
+    /// sewn as they were.
+    void SplitShapeEdgesAtRestrictPoints(TopoDS_Shape& result, const TopoDS_Shape& input,
+                                         int side, double tolerance);
+    /// `wire` of face `faceNumber` rebuilt from the cut pieces of all its edges, chained from
+    /// both ends: the rebuilt wire (also in `result`, `split` and `done` set to true) when some
+    /// edge was cut and the chain is complete, else `wire`. `edgeCounter` advances by the
+    /// wire's edge count.
+    TopoDS_Wire RebuildWireAtRestrictPoints(TopoDS_Wire& result, int side, const TopoDS_Face& face,
+                                            const TopoDS_Wire& wire, int faceNumber,
+                                            int wireNumber, int& edgeCounter, bool& split,
+                                            bool& done);
+
+    /// \name Curve and surface intersections (pipes/CurveSurfaceIntersections.cpp; ProfilePt
+    /// in pipes/internal/CurveSurfaceIntersections.h).
+    /// A chord or edge meets a face when their boxes overlap and its curve meets the face's
+    /// surface within the face's (u, v) bounds and its own range, bounds included. Faces are
+    /// numbered from 1 in explorer order. An object slot outside 0..399 or a route shell index
+    /// outside RouteShellTable appends nothing and logs one line; an Open CASCADE failure on
+    /// one chord or edge drops that chord's or edge's crossings only.
+    /// Chord from ring point i to the opposite one (360 points) against the faces of
+    /// LegacyObjectSlots[object].Shape listed with the object in CrossingFaceTable: appends
+    /// (point, object, face, code, -1). A ring of fewer than 360 points appends nothing (logged).
+    void IntersectRingDiametersWithObjectFaces(CArray<VolumnLinesPt3d>& ring, unsigned int code,
+                                               int object, CArray<ProfilePt>& out);
+    /// Chord from each point of `second` to its nearest among the first 360 of `first`, against
+    /// the faces of RouteShellTable[shell] listed with the shell: appends (point, shell, face,
+    /// code, -1); a chord that crosses none is tried on the triangles of `surface` (when not
+    /// null) by IntersectChordWithGtsTriangle.
+    void IntersectRingChordsWithShellFaces(CArray<VolumnLinesPt3d>& first,
+                                           CArray<VolumnLinesPt3d>& second, unsigned int code,
+                                           int shell, struct _GtsSurface* surface,
+                                           CArray<ProfilePt>& out);
+    /// Edges of shell `a`'s faces against the faces of shell `b` listed with b: (point, b, its
+    /// face, a, the edge's face); then edges of b's faces against every face of a:
+    /// (point, a, its face, b, the edge's face).
+    void IntersectRouteShells(int a, int b, CArray<ProfilePt>& out);
+    /// Required points on route shell faces near crossing records (tolerance t): the closest
+    /// point of each matching face to the record's point, closer than t, on an edge (kind 1) or
+    /// inside the face (kind 2) but never at a vertex, appended to FacetorRestrictPtTable with
+    /// the shell as side when CPipeGeometryTool::IsNewRestrictPoint allows it; the record's used
+    /// mark is then set. Records with a second face: the first pair (Hit) or the second pair
+    /// (Edge), newness t / 10. Records without: the first shape and face, -1 any face
+    /// (SingleHit, newness 5 t); or, used records only, the second shape and the faces
+    /// CrossingFaceTable lists with it (Kind, newness t / 10).
+    void AddRestrictPointsOnHitShellFace(CArray<ProfilePt>& records, double t);
+    void AddRestrictPointsOnEdgeShellFace(CArray<ProfilePt>& records, double t);
+    void AddRestrictPointsOnSingleHitShellFace(CArray<ProfilePt>& records, double t);
+    void AddRestrictPointsOnKindShellFaces(CArray<ProfilePt>& records, double t);
 
     // Capability sections are added above this line, one per source file.
 

@@ -232,4 +232,11 @@ public:
                                       ANNTree* tree, CArray<gp_Pnt, gp_Pnt&>& ringA,
                                       CArray<gp_Pnt, gp_Pnt&>& ringB, double tolerance,
                                       bool& closed) const;
+
+    /// \name Required points (pipes/PipeGeometryTool_RestrictPoints.cpp)
+    /// False when FacetorRestrictPtTable holds a record of face `faceNumber` and side (object
+    /// slot) `side` strictly closer than `tolerance` to `point`; true otherwise, also for an
+    /// empty table. No other field is compared; nothing changes.
+    bool IsNewRestrictPoint(const double point[3], int faceNumber, int side,
+                            double tolerance) const;
 };
