@@ -16,6 +16,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "legacy/internal/LegacyMeshArrays.h"
 #include "lumivex/ANNTtool.h"
+#include "pipes/internal/GtsSurfaceUtilities.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 
@@ -29,18 +30,6 @@ namespace {
 using legacy_internal::IsLegacyMarked;
 using legacy_internal::ReservedInt;
 using legacy_internal::SetLegacyMark;
-
-// The bucket of a rounded position.
-int BucketOf(double x, double y, double z, int count) {
-    double h = (x + 3.0 * y + 5.0 * z) * count;
-    if (!std::isfinite(h)) return 0;
-    if (h > 2147483647.0) {
-        h -= std::trunc(h / 2147483647.0) * 2147483647.0;
-    } else if (h < -2147483648.0) {
-        h -= std::trunc(h / -2147483648.0) * -2147483648.0;
-    }
-    return static_cast<int>(std::llabs(static_cast<long long>(std::trunc(h))) % count);
-}
 
 // Point n (1-based) of a slot, rounded to single precision.
 void RoundedPoint(const LegacyObjectSlot& arrays, int n, double out[3]) {
@@ -77,7 +66,8 @@ GtsSurface* BuildStitchSurface(const LegacyObjectSlot& arrays, int onlyTag, bool
             const int n = arrays.Triangles[3 * static_cast<size_t>(t) + k];
             double p[3];
             RoundedPoint(arrays, n, p);
-            GSList*& bucket = buckets[static_cast<size_t>(BucketOf(p[0], p[1], p[2], count))];
+            GSList*& bucket =
+                buckets[static_cast<size_t>(GtsCoordinateBucket(p[0], p[1], p[2], count))];
             v[k] = nullptr;
             for (GSList* i = bucket; i != nullptr && v[k] == nullptr; i = i->next) {
                 GtsPoint* q = GTS_POINT(i->data);
