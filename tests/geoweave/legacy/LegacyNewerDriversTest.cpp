@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <TopExp_Explorer.hxx>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -406,4 +408,54 @@ TEST(LegacyNewerDrivers, LocalReadBackKeepsTheLocallySizedFace) {
     }
     EXPECT_EQ(faces, (std::set<int>{1}));
     EXPECT_GT(kind1, 0);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> g_Points;  // (id, tag) of each required point made
+
+lattix_cad_point_t* RecordPoint(lattix_cad_face_t* face, int id, const double uv[2]) {
+    lattix_cad_point_t* point = lattix_cad_point_new(face, id, uv);
+    g_Points.emplace_back(id, 0);
+    return point;
+}
+
+int RecordPointTag(lattix_cad_point_t* point, int tag) {
+    g_Points.back().second = tag;
+    return lattix_cad_point_set_tag(point, tag);
+}
+
+}  // namespace
+
+// Point assignments inside faces become required points, numbered on from the vertex visits
+// across faces and tagged with their record; only in local physical mode without geometry.
+TEST(LegacyNewerDrivers, PointAssignmentsBecomeRequiredPointsAfterTheVertices) {
+    int visits = 0;
+    const TopoDS_Shape box = Box10();
+    for (TopExp_Explorer v(box, TopAbs_VERTEX); v.More(); v.Next()) ++visits;
+    for (int geom : {0, 1}) {
+        SCOPED_TRACE(geom);
+        DriverModel model;
+        model.Add(box);
+        for (int face : {2, 1}) {
+            AssignTriangleSize a;
+            a.ObjectIndex = 0, a.Size = 1.0;
+            a.PointParams[1] = 5.0, a.PointParams[2] = 5.0;
+            a.HostRefs[1] = face, a.HostRefs[2] = 0, a.HostRefs[3] = 2;
+            AssignTriangleSizeTable.Add(a);
+        }
+        LegacyFacetorCalls calls;
+        calls.PointNew = RecordPoint;
+        calls.PointSetTag = RecordPointTag;
+        LegacyFacetorCallsScope seam(calls);
+        g_Points.clear();
+        RunMember(Member::OfKind, model, LegacySizingGroup{geom, 2, 3.0, 1.2});
+        if (geom == 1) {
+            EXPECT_TRUE(g_Points.empty());
+            continue;
+        }
+        // Face 1 is described first: its record (index 1) takes the first id.
+        EXPECT_EQ(g_Points, (std::vector<std::pair<int, int>>{{visits + 1, 1}, {visits + 2, 0}}));
+        EXPECT_EQ(model.objects[0]->m_State, CSurfaceData::kCadMeshed);
+    }
 }

@@ -8,6 +8,7 @@
 #include <TopoDS.hxx>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "LegacyDriverFixture.h"
@@ -210,6 +211,9 @@ TEST(LegacyOlderDrivers, MemoryAndSmallestSize) {
 // Mould blocks, channels and heaters, and objects without a shape, are left alone: not even
 // the log is opened. Objects whose tables do not fit are left alone with one log line.
 TEST(LegacyOlderDrivers, FilterAndUnfitObjectsLeaveEverythingAsItWas) {
+    // The run's log goes into the exchange folder, which the drivers do not make.
+    std::filesystem::create_directories(
+        win::NativePath(CCADFileExchange::ExchangeFolderPath('c').GetString()));
     const std::string log =
         win::NativePath(CCADFileExchange::ExchangeFilePath('c', L"test.txt").GetString());
     for (int code : {2, 1, 201, -1}) {
@@ -219,12 +223,12 @@ TEST(LegacyOlderDrivers, FilterAndUnfitObjectsLeaveEverythingAsItWas) {
         CSurfaceData* object = model.Add(Box10(), code);
         object->m_FaceAreaList.SetSize(6);
         if (code == -1) object->m_ShapeIndex = -1;
-        object->m_State = CSurfaceData::kCadMeshed;
         RunMember(Member::Object, model, {0, 0, 2.0, 1.3});
-        EXPECT_EQ(object->m_State, CSurfaceData::kCadMeshed);
+        EXPECT_EQ(object->m_State, CSurfaceData::kPlainMesh);
         EXPECT_FALSE(std::ifstream(log).good());
         EXPECT_TRUE(model.LogLines().empty());
     }
+    CCADFileExchange().RemoveExchangeFolder('c');
     struct Unfit {
         int areas, face, edge;
         const char* what;
@@ -347,4 +351,47 @@ TEST(LegacyOlderDrivers, ObjectsOfKindTakeTheirKindsGroup) {
     EXPECT_NE(model.objects[2]->m_State, CSurfaceData::kCadMeshed);
     EXPECT_FALSE(MendpassFlag);
     EXPECT_EQ(std::count(g_SessionLog.begin(), g_SessionLog.end(), "hphydef=4.000000"), 2);
+}
+
+namespace {
+
+std::vector<int> g_PointTags;
+
+int RecordPointTag(lattix_cad_point_t* point, int tag) {
+    g_PointTags.push_back(tag);
+    return lattix_cad_point_set_tag(point, tag);
+}
+
+}  // namespace
+
+// Face points: the required points of the object's shape first, then its point assignments,
+// except one within h / 100 of a required point of the same face.
+TEST(LegacyOlderDrivers, PointAssignmentNearARequiredPointGivesNoPoint) {
+    struct Case {
+        double offset;
+        std::vector<int> tags;
+    };
+    const Case cases[] = {{0.019, {0}}, {0.021, {0, 0}}};  // h / 100 = 0.02
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        DriverModel model;
+        model.Add(Box10())->m_FaceAreaList.SetSize(6);
+        // Face 1 of the box is the plane x = 0: (u, v) = (y, z) up to orientation.
+        FacetorRestrictPt p;
+        p.x = 0.0, p.y = 5.0, p.z = 5.0, p.u = 5.0, p.v = 5.0;
+        p.FaceNumber = 1, p.Kind = 2, p.ObjectIndex = model.objects[0]->m_ShapeIndex;
+        FacetorRestrictPtTable.Add(p);
+        AssignTriangleSize a;
+        a.ObjectIndex = 0, a.Size = 1.0;
+        a.Point[0] = 0.0, a.Point[1] = 5.0 + c.offset, a.Point[2] = 5.0;
+        a.PointParams[1] = 4.0, a.PointParams[2] = 4.0;
+        a.HostRefs[1] = 1, a.HostRefs[2] = 0, a.HostRefs[3] = 2;
+        AssignTriangleSizeTable.Add(a);
+        LegacyFacetorCalls calls;
+        calls.PointSetTag = RecordPointTag;
+        LegacyFacetorCallsScope seam(calls);
+        g_PointTags.clear();
+        RunMember(Member::Object, model, {0, 1, 2.0, 1.3});
+        EXPECT_EQ(g_PointTags, c.tags);
+    }
 }
