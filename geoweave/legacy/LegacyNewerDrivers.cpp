@@ -30,8 +30,10 @@ const double kUnitTriangle = std::sqrt(3.0) / 4.0;
 
 void LogObjectLine(const std::string& text) { WriteLogToFCPFromView(CString(text.c_str())); }
 
-// Triangles of side `size` on `area`, as an int ("too many" rather than wrapping round).
+// Triangles of side `size` on `area`, as an int ("too many" rather than wrapping round); none
+// without a size (the mesher then sizes the object itself).
 int TriangleEstimate(double area, double size) {
+    if (!(size > 0.0)) return 0;
     const double count = std::trunc(area / (kUnitTriangle * size * size));
     if (!(count < static_cast<double>(INT_MAX))) return INT_MAX;
     return std::max(static_cast<int>(count), 0);

@@ -56,7 +56,9 @@ struct OlderRun {
 // The area of an equilateral triangle of side s.
 double TriangleArea(double s) { return std::sqrt(3.0) / 4.0 * s * s; }
 
+// Triangles of side `size` on `area` as an int; none without a size.
 int TriangleCount(double area, double size) {
+    if (!(size > 0.0)) return 0;
     const double count = std::trunc(area / TriangleArea(size));
     if (!(count < static_cast<double>(INT_MAX))) return INT_MAX;
     return std::max(static_cast<int>(count), 0);

@@ -228,6 +228,7 @@ TEST(LegacyNewerDrivers, KindsAndTheSinglePassSwitch) {
         {Member::OfKind, {201, 3}, 1, {true, true}, true},      // heaters go with channels
         {Member::Discrete, {201, 3}, 1, {false, true}, false},  // not here
         {Member::Discrete, {201, 203}, 3, {true, true}, true},  // heaters are kind 3
+        {Member::Discrete, {-1, 4}, 9, {true, true}, false},    // any kind: all, without sizes
         {Member::Single, {-1, -2}, 0, {true, true}, true},      // counts every object
         {Member::Single, {4, -2}, 7, {true, true}, false},      // any kind: every object
     };
