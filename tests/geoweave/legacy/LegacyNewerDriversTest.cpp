@@ -460,3 +460,44 @@ TEST(LegacyNewerDrivers, PointAssignmentsBecomeRequiredPointsAfterTheVertices) {
         EXPECT_EQ(model.objects[0]->m_State, CSurfaceData::kCadMeshed);
     }
 }
+
+namespace {
+
+int g_Discretisations = 0;
+int g_DiscreteCads = 0;
+
+}  // namespace
+
+// Only geometric mode 0 with physical mode 1 meshes over a discrete CAD with the edges divided
+// by length; every other group meshes the plain CAD and divides nothing.
+TEST(LegacyNewerDrivers, DiscreteMemberDividesEdgesOnlyForGlobalSizes) {
+    struct Case {
+        int geom, phys;
+        bool divided;
+    };
+    const Case cases[] = {{0, 1, true}, {0, 2, false}, {1, 1, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.geom) + " " + std::to_string(c.phys));
+        DriverModel model;
+        model.Add(Box10());
+        LegacyFacetorCalls calls;
+        calls.DcadNew = [](lattix_cad_t* cad) {
+            ++g_DiscreteCads;
+            return lattix_dcad_new(cad);
+        };
+        calls.GetEdgeDiscretization = [](lattix_dcad_t* d, lattix_cad_edge_t* e,
+                                         lattix_dcad_edge_discretization_t** out) {
+            ++g_Discretisations;
+            return lattix_dcad_get_edge_discretization(d, e, out);
+        };
+        LegacyFacetorCallsScope seam(calls);
+        g_Discretisations = g_DiscreteCads = 0;
+        RunMember(Member::Discrete, model, LegacySizingGroup{c.geom, c.phys, 3.0, 1.2});
+        EXPECT_EQ(g_DiscreteCads, c.divided ? 1 : 0);
+        if (c.divided)
+            EXPECT_EQ(g_Discretisations, 24);  // each of the 12 edges from both its faces
+        else
+            EXPECT_EQ(g_Discretisations, 0);
+        EXPECT_EQ(model.objects[0]->m_State, CSurfaceData::kCadMeshed);
+    }
+}
