@@ -110,6 +110,10 @@ bool CheckFacetorMemoryForSession(lattix_facetor_session_t* session, int largest
     return CheckFacetorMemory(largest, total);
 }
 
+int ForwardLegacySetParam(lattix_facetor_session_t* session, const char* name, const char* value) {
+    return CurrentFcxSessionCalls().SetParam(session, name, value);
+}
+
 const LegacyFacetorCalls& CurrentLegacyFacetorCalls() { return g_Calls; }
 
 LegacyFacetorCallsScope::LegacyFacetorCallsScope(const LegacyFacetorCalls& calls)
@@ -237,13 +241,13 @@ void SetLegacyFacetorParam(const char* name, double value) {
 bool AttachLegacySizeCallbacks() {
     g_FaceSizeView = MakeFcxSizeTable(FacetorFaceSizeTable);
     g_EdgeSizeView = MakeFcxSizeTable(FacetorEdgeSizeTable);
-    if (lattix_facetor_data_set_sizemap_iso_cad_face(FacetorSession, FcxFaceSizeMapCallback,
-                                                     &g_FaceSizeView) != 0) {
+    if (CurrentFcxSessionCalls().SetSizemapIsoCadFace(FacetorSession, FcxFaceSizeMapCallback,
+                                                      &g_FaceSizeView) != 0) {
         LogLegacyRunFailure("lattix_facetor_data_set_sizemap_iso_cad_face", nullptr);
         return false;
     }
-    if (lattix_facetor_data_set_sizemap_iso_cad_edge(FacetorSession, FcxEdgeSizeMapCallback,
-                                                     &g_EdgeSizeView) != 0) {
+    if (CurrentFcxSessionCalls().SetSizemapIsoCadEdge(FacetorSession, FcxEdgeSizeMapCallback,
+                                                      &g_EdgeSizeView) != 0) {
         LogLegacyRunFailure("lattix_facetor_data_set_sizemap_iso_cad_edge", nullptr);
         return false;
     }
@@ -267,8 +271,8 @@ bool AttachLegacySizeMaps() {
                      "face sizes"))
         return false;
     lattix_sizemap_t* faces = g_SizeMaps.back();
-    if (lattix_facetor_data_set_sizemap(FacetorSession, edges) != 0 ||
-        lattix_facetor_data_set_sizemap(FacetorSession, faces) != 0) {
+    if (CurrentFcxSessionCalls().SetSizemap(FacetorSession, edges) != 0 ||
+        CurrentFcxSessionCalls().SetSizemap(FacetorSession, faces) != 0) {
         LogLegacyRunFailure("lattix_facetor_data_set_sizemap", nullptr);
         return false;
     }
@@ -282,14 +286,14 @@ bool AttachLegacyFaceFactorMap(void* support, const FcxSizeTable* factors) {
                                         const_cast<FcxSizeTable*>(factors)),
                      "face factors"))
         return false;
-    if (lattix_facetor_set_sizemap(FacetorSession, g_SizeMaps.back()) != 0) {
+    if (CurrentFcxSessionCalls().SetSessionSizemap(FacetorSession, g_SizeMaps.back()) != 0) {
         LogLegacyRunFailure("lattix_facetor_set_sizemap", nullptr);
         return false;
     }
     return true;
 }
 
-int ComputeLegacyFacetorMesh() { return lattix_facetor_compute_mesh(FacetorSession); }
+int ComputeLegacyFacetorMesh() { return CurrentFcxSessionCalls().Compute(FacetorSession); }
 
 void ReadLegacyFacetorArrays(lattix_mesh_t* mesh, LegacyObjectSlot& out) {
     int points = 0, triangles = 0, quadrangles = 0;

@@ -164,7 +164,7 @@ double RunMinimumSize(double bodySize, double smallestLocalSize, double ratio) {
 // `keepEmpty`); returns the status as RunFcxBodyMesher documents it.
 int ComputeAndConvert(lattix_facetor_session_t* session, CSurfaceData** result, int hostBody,
                       bool copyHostBody, bool keepEmpty, bool scale) {
-    int status = lattix_facetor_compute_mesh(session);
+    int status = g_SessionCalls.Compute(session);
     if (status != 0 && status != 1) return status;
     lattix_mesh_t* mesh = nullptr;
     status = lattix_facetor_data_get_mesh(session, &mesh);

@@ -69,6 +69,8 @@ int FacetorMessageLogCallback(lattix_message_t* message, void* file);
 bool CheckFacetorMemoryForSession(lattix_facetor_session_t* session, int largest, int64_t total);
 
 /// \name Call seam
+/// Sends a parameter through the current FcxSessionCalls.
+int ForwardLegacySetParam(lattix_facetor_session_t* session, const char* name, const char* value);
 /// Every creation and description call of the run goes through the current table, so that
 /// tests can record the calls or refuse one. The defaults are the mesher's own functions.
 struct LegacyFacetorCalls {
@@ -102,7 +104,9 @@ struct LegacyFacetorCalls {
         lattix_dcad_edge_discretization_set_vertex_coordinates;
     int (*SetDiscretizationProperty)(lattix_dcad_edge_discretization_t*,
                                      int) = lattix_dcad_edge_discretization_set_property;
-    int (*SetParam)(lattix_facetor_session_t*, const char*, const char*) = lattix_facetor_set_param;
+    /// By default through the session seam (FcxSessionCalls), so that either seam records
+    /// a run's parameters.
+    int (*SetParam)(lattix_facetor_session_t*, const char*, const char*) = ForwardLegacySetParam;
 };
 /// The table in use.
 const LegacyFacetorCalls& CurrentLegacyFacetorCalls();

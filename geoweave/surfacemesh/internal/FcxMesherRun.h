@@ -99,14 +99,24 @@ bool CheckFacetorMemory(int largest, int64_t total);
 bool CheckFcxBodyMemory(CComPtr<IForgeBody> body, double size, bool doubled);
 
 /// \name Session calls
-/// Where a run sends its parameters and size maps. Tests put recorders in between with
-/// FcxSessionCallsScope; every run reads the current pair.
+/// Where a run sends its parameters, its size maps and its compute. Tests put recorders in
+/// between with FcxSessionCallsScope (a compute stand-in may deliver messages through the
+/// session's context before answering); every run reads the current table.
 struct FcxSessionCalls {
     int (*SetParam)(lattix_facetor_session_t*, const char*, const char*) = lattix_facetor_set_param;
     int (*SetSizemap)(lattix_facetor_session_t*,
                       lattix_sizemap_t*) = lattix_facetor_data_set_sizemap;
+    /// The per-face and per-edge size callbacks the legacy drivers attach.
+    int (*SetSizemapIsoCadFace)(lattix_facetor_session_t*, lattix_sizemap_cad_face_callback_t,
+                                void*) = lattix_facetor_data_set_sizemap_iso_cad_face;
+    int (*SetSizemapIsoCadEdge)(lattix_facetor_session_t*, lattix_sizemap_cad_edge_callback_t,
+                                void*) = lattix_facetor_data_set_sizemap_iso_cad_edge;
+    /// The older attaching call (the legacy drivers' face-factor maps).
+    int (*SetSessionSizemap)(lattix_facetor_session_t*,
+                             lattix_sizemap_t*) = lattix_facetor_set_sizemap;
+    int (*Compute)(lattix_facetor_session_t*) = lattix_facetor_compute_mesh;
 };
-/// Installs `calls` for its lifetime and puts the previous pair back on every way out. Not
+/// Installs `calls` for its lifetime and puts the previous table back on every way out. Not
 /// for use while a run is going on.
 class FcxSessionCallsScope {
 public:
@@ -120,7 +130,7 @@ private:
 };
 
 /// \name Shared with the channel stages' mesher drivers
-/// The session calls a run sends through now (the pair FcxSessionCallsScope installed).
+/// The session calls a run sends through now (the table FcxSessionCallsScope installed).
 const FcxSessionCalls& CurrentFcxSessionCalls();
 /// The lock of FcxMesherMessageCallback: every message callback that writes a mesher log or
 /// appends to FailedFaceIdList takes it.
