@@ -32,6 +32,8 @@
 
 namespace legacy_internal {
 
+std::vector<double> DiscreteCadFaceFactors;
+
 namespace {
 
 // Ceilings of length ratios that should be whole numbers: the lengths come from numerical

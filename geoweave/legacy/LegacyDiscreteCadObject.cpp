@@ -15,10 +15,23 @@
 
 namespace {
 
+// The view of DiscreteCadFaceFactors handed to the face-factor map.
+FcxSizeTable g_FaceFactorView;
+
+// Empties the face factors when the run ends, after its size maps are gone.
+struct FaceFactorsHold {
+    FaceFactorsHold() = default;
+    FaceFactorsHold(const FaceFactorsHold&) = delete;
+    FaceFactorsHold& operator=(const FaceFactorsHold&) = delete;
+    ~FaceFactorsHold() {
+        legacy_internal::DiscreteCadFaceFactors = std::vector<double>();
+        g_FaceFactorView = FcxSizeTable();
+    }
+};
+
 // Step 7 from "size_min" to "element", in the object member's order.
 bool SetObjectSizeParameters(int mode, int geomFlag, double h, double g, double m2, double grad,
-                             bool geometricLocal, bool elementQ, size_t faceIds,
-                             std::vector<double>& faceFactors, FcxSizeTable& factorView) {
+                             bool geometricLocal, bool elementQ, size_t faceIds) {
     using namespace legacy_internal;
     SetLegacyFacetorParam("size_min", number_to_string(std::min(g, m2)).c_str());
     if (mode == 0 || mode == 1) {
@@ -30,9 +43,9 @@ bool SetObjectSizeParameters(int mode, int geomFlag, double h, double g, double 
     if (geometricLocal) {
         SetLegacyFacetorParam("geometric_size_mode", "local");
         // Every face id gets the factor, so that every face is sized alike.
-        faceFactors.assign(faceIds, g);
-        factorView = MakeFcxSizeTable(faceFactors);
-        if (!AttachLegacyFaceFactorMap(FacetorSession, &factorView)) return false;
+        DiscreteCadFaceFactors.assign(faceIds, g);
+        g_FaceFactorView = MakeFcxSizeTable(DiscreteCadFaceFactors);
+        if (!AttachLegacyFaceFactorMap(FacetorSession, &g_FaceFactorView)) return false;
     } else {
         SetLegacyFacetorParam("geometric_size_mode", geomFlag == 0 ? "none" : "global");
     }
@@ -72,10 +85,9 @@ void COCCGeometry::MeshObjectOverDiscreteCad(CArray<CSurfaceData*>& objects, int
     if (!CheckDiscreteCadObject(object, index, size)) return;
     const int shapeIndex = object->m_ShapeIndex;
 
-    // Outlive the run: the face factors its type-5 map reads, and the debug folder, left
+    // Outlive the run: the face factors its face-factor map reads, and the debug folder, left
     // (when entered) after the working state is released.
-    std::vector<double> faceFactors;
-    FcxSizeTable factorView;
+    FaceFactorsHold faceFactors;
     CMeshDebug debugFolder;
     LegacyFacetorRunScope run;
     // 2.
@@ -115,8 +127,7 @@ void COCCGeometry::MeshObjectOverDiscreteCad(CArray<CSurfaceData*>& objects, int
     if (mode == 2 && !AttachLegacySizeMaps()) return;
     const double r = sizeMinRatio == -1.0 ? 0.3 : sizeMinRatio;
     if (!SetObjectSizeParameters(mode, geomFlag, size, r * sizes.MinFaceSize, sizes.M2, grad,
-                                 geometricLocal, elementQ, facesById.size(), faceFactors,
-                                 factorView))
+                                 geometricLocal, elementQ, facesById.size()))
         return;
     // 8. The compute's status is not needed: the result mesh tells.
     ComputeLegacyFacetorMesh();

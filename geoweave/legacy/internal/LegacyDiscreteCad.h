@@ -97,6 +97,10 @@ DiscreteCadSizes FillDiscreteCadSizeTables(const CSurfaceData* object, int objec
 /// The diagonal of CAD shape `shapeIndex`'s box (triangulation used), divided by 1000.
 double DiscreteCadDiagonal(int shapeIndex);
 
+/// The table the object member's face-factor map (geometric sizing per face) reads while its
+/// run lasts: one entry per face id; empty between runs.
+extern std::vector<double> DiscreteCadFaceFactors;
+
 /// "memory" = 2 x the estimate (doubled first when geomFlag is 1) when that estimate is
 /// above 100000.
 void SetDiscreteCadMemory(int64_t estimate, int geomFlag);
