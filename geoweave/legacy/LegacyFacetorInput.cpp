@@ -79,7 +79,8 @@ bool SetEdgeExtremities(lattix_cad_edge_t* cadEdge, const TopoDS_Edge& edge, con
 // Step 6 for one edge use of a face.
 bool DescribeEdgeUse(lattix_cad_face_t* cadFace, const TopoDS_Face& face, const TopoDS_Edge& edge,
                      const Handle(Geom_Surface) & surface,
-                     const legacy_internal::LegacyDescribeOptions& options) {
+                     const legacy_internal::LegacyDescribeOptions& options, int faceId,
+                     int position) {
     const LegacyFacetorCalls& calls = CurrentLegacyFacetorCalls();
     const int id = FacetorEdgeMap.Add(edge);
     double first = 0.0, last = 0.0;
@@ -98,7 +99,18 @@ bool DescribeEdgeUse(lattix_cad_face_t* cadFace, const TopoDS_Face& face, const 
     }
     calls.EdgeSetTag(cadEdge, id);
     if (options.EdgeUids) calls.EdgeSetUid(cadEdge, id);
-    if (options.EdgeSize && FacetorDcad != nullptr && !BRep_Tool::Degenerated(edge)) {
+    if (options.EdgeParameters && FacetorDcad != nullptr) {
+        legacy_internal::LegacyEdgeUse use;
+        use.FaceId = faceId, use.Position = position, use.EdgeId = id, use.Edge = edge;
+        double f3 = 0.0, l3 = 0.0;
+        use.Curve = BRep_Tool::Curve(edge, f3, l3);
+        use.First = first, use.Last = last;
+        std::vector<double> interior;
+        if (options.EdgeParameters(use, interior) && !use.Curve.IsNull() &&
+            !legacy_internal::WriteLegacyEdgeDiscretization(FacetorDcad, cadEdge, id, use.Curve,
+                                                            pcurve, first, last, interior))
+            return false;
+    } else if (options.EdgeSize && FacetorDcad != nullptr && !BRep_Tool::Degenerated(edge)) {
         double f3 = 0.0, l3 = 0.0;
         Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, f3, l3);
         COCCGeometry worker;
@@ -168,6 +180,7 @@ bool DescribeLegacyShape(const TopoDS_Shape& shape, const LegacyDescribeOptions&
         const TopoDS_Face& face = TopoDS::Face(f.Current());
         Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
         FacetorSurfaceList.push_back(surface);
+        if (options.SkipFace && options.SkipFace(faceId)) continue;
         lattix_cad_face_t* cadFace =
             calls.FaceNew(FacetorCad, faceId, OCCSurfaceEvalCallback, surface.get());
         if (cadFace == nullptr) {
@@ -178,8 +191,10 @@ bool DescribeLegacyShape(const TopoDS_Shape& shape, const LegacyDescribeOptions&
         calls.FaceSetTag(cadFace, faceId);
         if (options.FaceUids) calls.FaceSetUid(cadFace, faceId);
         calls.FaceSetOrientation(cadFace, face.Orientation() == TopAbs_FORWARD ? 1 : -1);
+        int position = 0;
         for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
-            if (!DescribeEdgeUse(cadFace, face, TopoDS::Edge(e.Current()), surface, options))
+            if (!DescribeEdgeUse(cadFace, face, TopoDS::Edge(e.Current()), surface, options, faceId,
+                                 ++position))
                 return false;
         }
         if (!AddFacePoints(cadFace, faceId, options, pointCounter)) return false;

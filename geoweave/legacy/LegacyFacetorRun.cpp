@@ -254,6 +254,16 @@ bool AttachLegacySizeCallbacks() {
     return true;
 }
 
+bool AttachLegacyFaceSizeCallback() {
+    g_FaceSizeView = MakeFcxSizeTable(FacetorFaceSizeTable);
+    if (CurrentFcxSessionCalls().SetSizemapIsoCadFace(FacetorSession, FcxFaceSizeMapCallback,
+                                                      &g_FaceSizeView) != 0) {
+        LogLegacyRunFailure("lattix_facetor_data_set_sizemap_iso_cad_face", nullptr);
+        return false;
+    }
+    return true;
+}
+
 bool AttachLegacySizeMaps() {
     g_FaceSizeView = MakeFcxSizeTable(FacetorFaceSizeTable);
     g_EdgeSizeView = MakeFcxSizeTable(FacetorEdgeSizeTable);

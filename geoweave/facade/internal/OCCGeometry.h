@@ -7,22 +7,22 @@
 // file, above the marker line at the end of the method list.
 #pragma once
 
+#include <glib.h>
+
 #include <Standard_Handle.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
-#include <glib.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "corvane/Vec3f.h"
-#include "geoweave/ChannelDraftPara.h"
-#include "geoweave/AssignTriangleSize.h"
-#include "geoweave/FacetorRestrictPt.h"
 #include "forge/ForgeFwd.h"
 #include "forge/Unknown.h"
+#include "geoweave/AssignTriangleSize.h"
+#include "geoweave/ChannelDraftPara.h"
+#include "geoweave/FacetorRestrictPt.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
 #include "mfc/String.h"
@@ -47,6 +47,7 @@ class gp_Pnt;
 class Geom2d_Curve;
 struct LegacyObjectSlot;
 struct MeshingParameterBlock;
+struct LegacySizingGroup;
 
 class COCCGeometry {
 public:
@@ -62,9 +63,9 @@ public:
     bool CheckBoxOverlap(double a0, double a1, double a2, double a3, double a4, double a5,
                          double b0, double b1, double b2, double b3, double b4, double b5);
     /// Unit normal of (p1 - p2) x (p2 - p3); (0, 0, 0) for a degenerate triangle.
-    void CalculateTriangleNormal(double x1, double y1, double z1, double x2, double y2,
-                                 double z2, double x3, double y3, double z3, double& nx,
-                                 double& ny, double& nz);
+    void CalculateTriangleNormal(double x1, double y1, double z1, double x2, double y2, double z2,
+                                 double x3, double y3, double z3, double& nx, double& ny,
+                                 double& nz);
 
     /// \name Local triangle sizes (OCCGeometry_LocalSizes.cpp): AssignTriangleSizeTable, as
     /// the facade methods of the same names describe
@@ -191,9 +192,8 @@ public:
     /// Triangulates every face of CAD shape `shapeIndex` with `deflection` and widens the six
     /// bounds (xmax, xmin, ymax, ymin, zmax, zmin) by the placed triangle nodes. -1 does
     /// nothing; another index outside the tables raises CInvalidArgException.
-    void CalculateObjectMeshBoundBox(int shapeIndex, double deflection, double& xmax,
-                                     double& xmin, double& ymax, double& ymin, double& zmax,
-                                     double& zmin);
+    void CalculateObjectMeshBoundBox(int shapeIndex, double deflection, double& xmax, double& xmin,
+                                     double& ymax, double& ymin, double& zmax, double& zmin);
     /// The compound of the valid faces, wires, edges and vertices of `shape`, each piece once
     /// (pieces inside a piece already taken are left out).
     TopoDS_Shape ExtractValidSubShapes(const TopoDS_Shape& shape);
@@ -240,43 +240,41 @@ public:
     /// CASCADE construction errors propagate and store nothing.
     void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
                            double s1, double s2, double s3, double e1, double e2, double e3,
-                           double divide, bool cooler, int profile, double degree,
-                           bool fixedDivide, short kind, double baffle1, double baffle2,
-                           Vec3f inlet, int designNumber, CString hostReference,
-                           ChannelDraftPara draft);
+                           double divide, bool cooler, int profile, double degree, bool fixedDivide,
+                           short kind, double baffle1, double baffle2, Vec3f inlet,
+                           int designNumber, CString hostReference, ChannelDraftPara draft);
     void BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
                            double s1, double s2, double s3, double e1, double e2, double e3,
-                           double divide, bool cooler, int profile, double degree,
-                           int mirrorNumber, bool secondMirror);
+                           double divide, bool cooler, int profile, double degree, int mirrorNumber,
+                           bool secondMirror);
     void BuildStraightLine_HeatCoil(double x1, double y1, double z1, double x2, double y2,
                                     double z2, double s1, double s2, double s3, double e1,
-                                    double e2, double e3, double divide, bool cooler,
-                                    int profile, double degree, bool flag, int heatKind,
+                                    double e2, double e3, double divide, bool cooler, int profile,
+                                    double degree, bool flag, int heatKind,
                                     std::vector<double>& heatList, bool fixedDivide);
     void BuildArc(double x1, double y1, double z1, double x2, double y2, double z2, double x3,
                   double y3, double z3, double s1, double s2, double s3, double e1, double e2,
                   double e3, int divide, bool cooler, int profile, double degree);
-    void BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
-                                double az, double radius, double x1, double y1, double z1,
-                                double x2, double y2, double z2, double s1, double s2,
-                                double s3, double e1, double e2, double e3, double divide,
-                                bool cooler, int profile, double degree, double* thirdPoint,
-                                bool fixedDivide, short kind, double baffle1, double baffle2,
-                                Vec3f inlet, int designNumber, CString hostReference);
-    void BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz,
-                      double nx, double ny, double nz, double x1, double y1, double z1,
-                      double x2, double y2, double z2, long arcChoice, double s1, double s2,
-                      double s3, double e1, double e2, double e3, double divide, bool cooler,
-                      int profile, double degree, bool fixedDivide, short kind, double baffle1,
-                      double baffle2, Vec3f inlet, int designNumber, CString hostReference);
-    void BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
-                       double x1, double y1, double z1, double x2, double y2, double z2,
-                       double s1, double s2, double s3, double e1, double e2, double e3,
-                       double divide, bool cooler, int profile, double degree, bool fixedDivide,
-                       short kind, double baffle1, double baffle2, Vec3f inlet,
-                       int designNumber, CString hostReference);
-    void BuildFreeEdge(int index, double s1, double s2, double s3, double e1, double e2,
-                       double e3, double divide, bool cooler, int profile, double degree);
+    void BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay, double az,
+                                double radius, double x1, double y1, double z1, double x2,
+                                double y2, double z2, double s1, double s2, double s3, double e1,
+                                double e2, double e3, double divide, bool cooler, int profile,
+                                double degree, double* thirdPoint, bool fixedDivide, short kind,
+                                double baffle1, double baffle2, Vec3f inlet, int designNumber,
+                                CString hostReference);
+    void BuildEllipse(double cx, double cy, double cz, double mx, double my, double mz, double nx,
+                      double ny, double nz, double x1, double y1, double z1, double x2, double y2,
+                      double z2, long arcChoice, double s1, double s2, double s3, double e1,
+                      double e2, double e3, double divide, bool cooler, int profile, double degree,
+                      bool fixedDivide, short kind, double baffle1, double baffle2, Vec3f inlet,
+                      int designNumber, CString hostReference);
+    void BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz, double x1,
+                       double y1, double z1, double x2, double y2, double z2, double s1, double s2,
+                       double s3, double e1, double e2, double e3, double divide, bool cooler,
+                       int profile, double degree, bool fixedDivide, short kind, double baffle1,
+                       double baffle2, Vec3f inlet, int designNumber, CString hostReference);
+    void BuildFreeEdge(int index, double s1, double s2, double s3, double e1, double e2, double e3,
+                       double divide, bool cooler, int profile, double degree);
     void BuildBSpline(double* poles, double* knots, int poleCount, int knotLength, int degree,
                       int unused, int periodic, double s1, double s2, double s3, double e1,
                       double e2, double e3, double divide, bool cooler, int profile,
@@ -289,22 +287,20 @@ public:
     void BuildSpline_ProE(double* points, int count, double* tangents, double* parameters,
                           double s1, double s2, double s3, double e1, double e2, double e3,
                           double divide, bool cooler, int profile, double degree);
-    void BuildApproximateHelix_and_BSpline(CArray<double, double&>& x,
-                                           CArray<double, double&>& y,
+    void BuildApproximateHelix_and_BSpline(CArray<double, double&>& x, CArray<double, double&>& y,
                                            CArray<double, double&>& z, double s1, double s2,
-                                           double s3, double e1, double e2, double e3,
-                                           int divide, bool cooler, int profile, double degree);
+                                           double s3, double e1, double e2, double e3, int divide,
+                                           bool cooler, int profile, double degree);
     /// Samples the B-spline fitted through the points at n + 1 equal arc-length steps into
     /// the out arrays. n below 1 leaves them untouched.
     static void ApproximateBSpline(CArray<double, double&>& x, CArray<double, double&>& y,
-                                   CArray<double, double&>& z, int n,
-                                   CArray<double, double&>& outX, CArray<double, double&>& outY,
-                                   CArray<double, double&>& outZ);
+                                   CArray<double, double&>& z, int n, CArray<double, double&>& outX,
+                                   CArray<double, double&>& outY, CArray<double, double&>& outZ);
 
     /// \name Finding lines again (channels/OCCGeometry_LineLookup.cpp), as the facade methods
     /// of the same names describe
-    void Remove_BuildStraightLine(double x1, double y1, double z1, double x2, double y2,
-                                  double z2, int& index, bool unused);
+    void Remove_BuildStraightLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                                  int& index, bool unused);
     void Remove_BuildArcToTrimmedCurve(double cx, double cy, double cz, double ax, double ay,
                                        double az, double radius, double x1, double y1, double z1,
                                        double x2, double y2, double z2, int& index, bool unused);
@@ -315,9 +311,8 @@ public:
     void Remove_BuildParabola(double vx, double vy, double vz, double fx, double fy, double fz,
                               double x1, double y1, double z1, double x2, double y2, double z2,
                               int& index, bool unused);
-    void Remove_BuildBSpline(double* poles, double* knots, int poleCount, int knotCount,
-                             int degree, int endMultiplicity, int periodic, int& index,
-                             bool unused);
+    void Remove_BuildBSpline(double* poles, double* knots, int poleCount, int knotCount, int degree,
+                             int endMultiplicity, int periodic, int& index, bool unused);
     void SetStraightLineDegree(double x1, double y1, double z1, double x2, double y2, double z2,
                                double degree);
     void SetArcToTrimmedCurveDegree(double cx, double cy, double cz, double ax, double ay,
@@ -378,10 +373,10 @@ public:
     bool ReadPropertyVolumeLinesandCompare(CString path);
     /// Matches one stored line (points in centimetres) against PropertyVolumeLineTable and
     /// copies its properties onto the first match; matches[position] gets its index or -1.
-    void ApplyVolumeLineProperty(const double start[3], const double middle[3],
-                                 const double end[3], const double dims[6], int cooler,
-                                 int profile, int lineType, double degree, int divideNum,
-                                 std::vector<int>& matches, int position);
+    void ApplyVolumeLineProperty(const double start[3], const double middle[3], const double end[3],
+                                 const double dims[6], int cooler, int profile, int lineType,
+                                 double degree, int divideNum, std::vector<int>& matches,
+                                 int position);
 
     /// \name Volume-runner STEP export (OCCGeometry_VolumeRunnerExport.cpp)
     /// Writes the centre-line edges of the volume lines, in order, as geometric curve sets
@@ -477,18 +472,17 @@ public:
     /// edge assignments of `list`, and removes from `list` the point assignments that lie on
     /// coincident faces of the group (strictly within 1e-5 m). Entity numbers outside their
     /// arrays are skipped. The caller frees the tables (FreeFcxEntitySizeTables).
-    void BuildFcxEntitySizeTables(CArray<CSurfaceData*>& objects, int group,
-                                  double defaultSize, bool localSizes,
-                                  GHashTable** bodySizeRecords, GHashTable** groupSizeRecords,
-                                  GHashTable** bodySizes, GHashTable** groupSizes,
-                                  CArray<AssignTriangleSize>* list, CArray<int>* unused);
+    void BuildFcxEntitySizeTables(CArray<CSurfaceData*>& objects, int group, double defaultSize,
+                                  bool localSizes, GHashTable** bodySizeRecords,
+                                  GHashTable** groupSizeRecords, GHashTable** bodySizes,
+                                  GHashTable** groupSizes, CArray<AssignTriangleSize>* list,
+                                  CArray<int>* unused);
     /// Appends to `points` one required point inside a face (kind 2) per point assignment of
     /// `list` whose point names host body `bodyIndex`: its position (millimetres), parameters
     /// and host face number. Releases `body`.
-    void CollectFcxSizePoints(CComPtr<IForgeBody> body, CSurfaceData* groupSurface,
-                              int bodyIndex, bool localSizes, double* faceSizes,
-                              double* edgeSizes, std::vector<double>* vertexSizes,
-                              CArray<AssignTriangleSize>* list,
+    void CollectFcxSizePoints(CComPtr<IForgeBody> body, CSurfaceData* groupSurface, int bodyIndex,
+                              bool localSizes, double* faceSizes, double* edgeSizes,
+                              std::vector<double>* vertexSizes, CArray<AssignTriangleSize>* list,
                               CArray<FacetorRestrictPt>* points);
 
     /// \name Surface-meshing request (surfacemesh/FcxEntry.cpp)
@@ -558,8 +552,8 @@ public:
               const uint32_t* cavityPalette, uint32_t cavityHighlight,
               const uint32_t* insertPalette, uint32_t insertHighlight,
               const uint32_t* coolingPalette, uint32_t coolingHighlight,
-              const uint32_t* mouldPalette, uint32_t mouldHighlight,
-              const uint32_t* heaterPalette, uint32_t heaterHighlight, bool translucentParts);
+              const uint32_t* mouldPalette, uint32_t mouldHighlight, const uint32_t* heaterPalette,
+              uint32_t heaterHighlight, bool translucentParts);
     /// The selected points and faces and the part side, opaque, without blending.
     void Draw_Besides_Mold(CArray<CSurfaceData*>& objects, bool skipRoutes,
                            uint32_t selectedFaceColour, const uint32_t* cavityPalette,
@@ -648,8 +642,8 @@ public:
     /// The same in the host CAD's context; the depth is read from the candidate faces drawn
     /// again, after which the host's picture is put back.
     void PickProjectPoint_Halyard(CArray<CSurfaceData*>& objects, GLConfig& view, long keyFlags,
-                                  bool pickThrough, double centre[3], double normal[3],
-                                  int& object, int& face);
+                                  bool pickThrough, double centre[3], double normal[3], int& object,
+                                  int& face);
     /// Point assignments (size, ratio) on a disk of rings around `centre` in the plane normal
     /// to `normal` (radius `radius`, rings size / 2 apart, stretched to end at the radius,
     /// 6 i points on ring i, the centre last), each projected onto face `face` (its position
@@ -662,8 +656,8 @@ public:
     /// Edge point assignments at `point` on the objects before `object` whose faces' edges lie
     /// within size / 10 of it; objects without a CAD shape are passed over.
     void ProjectCircleEdgePointToOtherObjects(CArray<CSurfaceData*>& objects, int object,
-                                              const double point[3], double halfSize,
-                                              double size, double ratio);
+                                              const double point[3], double halfSize, double size,
+                                              double ratio);
     /// The marker: two cones of 20 pixels along +-normal and a disk of the radius, in cyan,
     /// at the centre times the display scale.
     void DrawProjectPoint(GLConfig& view, double centre[3], double normal[3], double radius);
@@ -720,8 +714,8 @@ public:
     /// (faceNumbers[i], 0 for none) of CAD object `cadObject`, sizes from `sizes` (node ->
     /// double*, may be null) or `defaultSize`; then RemoveFacePointsNearEdges. Returns the
     /// smallest size of a node that gave a record, DBL_MAX when none.
-    double PrepareFaceEdgesForMeshing(CArray<CSurfaceData*>& objects, int meshObject,
-                                      int cadObject, double defaultSize, CArray<int>& faceNumbers,
+    double PrepareFaceEdgesForMeshing(CArray<CSurfaceData*>& objects, int meshObject, int cadObject,
+                                      double defaultSize, CArray<int>& faceNumbers,
                                       GHashTable* sizes);
     /// Removes the face records of object `cadObject` that lie within defaultSize / 20 of one of
     /// its edges; the rest keep their order.
@@ -778,9 +772,9 @@ public:
     /// The pipe-surface request (see IGES_GUI::BuildVolumeLinesToPiples_Vexel); `path` gives
     /// only the folder of the object names. Open CASCADE and class-library errors are caught
     /// here, logged with the stage, and give false.
-    bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path,
-                                        double* xMax, double* xMin, double* yMax, double* yMin,
-                                        double* zMax, double* zMin);
+    bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path, double* xMax,
+                                        double* xMin, double* yMax, double* yMin, double* zMax,
+                                        double* zMin);
 
     /// \name Runner and cavity rebuild (runner/EdgePathWire.cpp, RunnerSewing.cpp,
     /// RunnerCavitySolid.cpp). Lengths in millimetres.
@@ -794,12 +788,11 @@ public:
                                           const CArray<uint8_t>& edgeValid,
                                           const CArray<gp_Pnt>& edgeEnds, double tolerance);
     /// One relaxation step of BuildShortestEdgePathWire from node `node` at `point`: every other
-    /// edge whose `edgeLengths` entry is not negative (-1: it takes no part) and an end at `point` is walked when that does
-    /// not lengthen the best path known to its far end; `distance` and `path` (per node) are
-    /// updated and the walk recurses from each far end reached. A path never takes more edges
-    /// than there are.
-    void PropagateEdgePathLengths(const gp_Pnt& point, int node,
-                                  const CArray<double>& edgeLengths,
+    /// edge whose `edgeLengths` entry is not negative (-1: it takes no part) and an end at `point`
+    /// is walked when that does not lengthen the best path known to its far end; `distance` and
+    /// `path` (per node) are updated and the walk recurses from each far end reached. A path never
+    /// takes more edges than there are.
+    void PropagateEdgePathLengths(const gp_Pnt& point, int node, const CArray<double>& edgeLengths,
                                   const CArray<gp_Pnt>& edgeEnds, double tolerance,
                                   CArray<double>& distance, CArray<CArray<int>>& path);
     /// Sews the pipe of VolumeLineTable line `line`, its end caps and the caps of the neighbour
@@ -822,8 +815,8 @@ public:
     /// L >= 1.2 size, none below; an arc of a circle gets at least one segment per whole sixth
     /// of a turn it spans. False, logged with the edge id, when the mesher refuses a call.
     bool DivideEdgeByLength(const Handle(Geom_Curve) & curve, const Handle(Geom2d_Curve) & pcurve,
-                            lattix_dcad_t* dcad, double first, double last,
-                            lattix_cad_edge_t* edge, double size, int edgeId);
+                            lattix_dcad_t* dcad, double first, double last, lattix_cad_edge_t* edge,
+                            double size, int edgeId);
     /// Two circular edges of CAD shape `shapeIndex` that share both ends (two arcs closing a
     /// circle): when the shorter length L gives L / size < 3, both edges' entries of
     /// FacetorEdgeSizeTable (at their FacetorEdgeMap id - 1) drop to at most L / 3. An index
@@ -877,8 +870,7 @@ public:
     /// without 3D curve. The three ints and `points` are not read.
     void RebuildEdgeWithNewVertices(const TopoDS_Face& face, int faceNumber, int wireNumber,
                                     int index, const TopoDS_Edge& edge, CArray<TopoDS_Edge>& out,
-                                    CArray<double>& params, CArray<gp_Pnt>& points,
-                                    bool reversed);
+                                    CArray<double>& params, CArray<gp_Pnt>& points, bool reversed);
     /// As RebuildEdgeWithNewVertices, each piece built on the face's surface from the edge's
     /// p-curve; a piece that cannot be built is left out (logged).
     void BuildEdgeFromPCurve(const TopoDS_Face& face, int faceNumber, int wireNumber, int index,
@@ -912,6 +904,75 @@ public:
     /// outside the array raises CInvalidArgException; node indices are trusted.
     double CalculateNodeTriangleArea(CArray<CSurfaceData*>& objects, int object, int n1, int n2,
                                      int n3);
+
+    /// \name Legacy meshing: drivers (legacy/LegacyOlderDrivers.cpp with the older parameter
+    /// names, legacy/LegacyNewerDrivers.cpp and legacy/LegacyLocateVertices.cpp with the newer
+    /// ones). A sizing group is legacy/internal/LegacyObjectKinds.h; sizes in millimetres.
+    /// Each run's working state is released however it ends; an object the mesher gives no
+    /// mesh stays at state 1 without one. An object whose shape index, face-area list or
+    /// assignment numbers do not fit its maps is left untouched, with one log line.
+    /// The passed shape meshed alone (older parameters), as a new GTS surface (face reserved
+    /// ints: triangle tags); null without a mesh.
+    struct _GtsSurface* FacetorOldMeshShapeToGts(TopoDS_Shape shape, int geomFlag, int physMode,
+                                                 double size, double grad, char drive);
+    /// As FacetorOldMeshShapeToGts, with the face required points of CAD shape `shapeIndex`.
+    struct _GtsSurface* FacetorOldMeshShapeWithPointsToGts(TopoDS_Shape shape, int shapeIndex,
+                                                           int geomFlag, int physMode, double size,
+                                                           double grad, char drive);
+    /// objects[index] (a part or insert with a shape) meshed anew from `shape` with local
+    /// sizes and its required points; the discrete forms also pass its edges through the
+    /// required points on them. An index outside the array: nothing is done (logged).
+    void FacetorOldMeshObject(CArray<CSurfaceData*>& objects, int index, TopoDS_Shape shape,
+                              int geomFlag, int physMode, double size, double grad, char drive,
+                              bool elementQ);
+    void FacetorOldMeshObjectDiscrete(CArray<CSurfaceData*>& objects, int index, TopoDS_Shape shape,
+                                      int geomFlag, int physMode, double size, double grad,
+                                      char drive, bool elementQ);
+    void FacetorOldMeshObjectDiscreteSized(CArray<CSurfaceData*>& objects, int index,
+                                           TopoDS_Shape shape, int geomFlag, int physMode,
+                                           double size, double grad, char drive, bool elementQ);
+    /// The faces of slot `slot` the mesher failed on (`shape`), meshed into
+    /// LegacyShapeMeshArrays for MergePatchMeshIntoObject. `unused` is not read.
+    void FacetorOldMeshFailedFacePatch(int slot, TopoDS_Shape shape, int geomFlag, int unused,
+                                       double size, double grad, char drive, bool elementQ,
+                                       double topoEps2);
+    /// Every visible object with a shape of `kind` (0 parts, 1 channels, 2 mould blocks, 3
+    /// heaters) meshed with its kind's group (older parameters).
+    void FacetorOldMeshObjectsOfKind(CArray<CSurfaceData*>& objects, const LegacySizingGroup& kind0,
+                                     const LegacySizingGroup& kind1, const LegacySizingGroup& kind2,
+                                     const LegacySizingGroup& kind3, int kind, char drive,
+                                     bool elementQ);
+    /// Every visible object with a shape of `kind` (0 parts, 1 channels and heaters, 2 mould
+    /// blocks) meshed with its kind's group; faces the mesher reports are left out of a
+    /// repeated run (at most once per face of the object); a memory shortage ("Not Enough
+    /// Memory") stops the loop. `sizeMinRatio` -1.0 stands for 0.3.
+    void FacetorMeshObjectsOfKind(CArray<CSurfaceData*>& objects, const LegacySizingGroup& kind0,
+                                  const LegacySizingGroup& kind1, const LegacySizingGroup& kind2,
+                                  int kind, bool elementQ, double sizeMinRatio,
+                                  bool geometricLocal);
+    /// As FacetorMeshObjectsOfKind with heaters a kind of their own (3) and, for geometric
+    /// mode 0 with physical mode 1, edges divided by length into a discrete CAD.
+    void FacetorMeshObjectsOfKindDiscrete(CArray<CSurfaceData*>& objects,
+                                          const LegacySizingGroup& kind0,
+                                          const LegacySizingGroup& kind1,
+                                          const LegacySizingGroup& kind2,
+                                          const LegacySizingGroup& kind3, int kind, bool elementQ,
+                                          double sizeMinRatio);
+    /// Every visible object with a shape of `kind` meshed with the one group; a memory
+    /// shortage ends only that object. `index` is not read.
+    void FacetorMeshObjectsOfKindSingleGroup(CArray<CSurfaceData*>& objects, int index,
+                                             const LegacySizingGroup& group, int kind,
+                                             bool elementQ, double sizeMinRatio);
+    /// `*object` (assignments by `objectNumber`) meshed anew; FacetorRestrictPtTable2
+    /// first emptied, then filled with the result vertices lying on one CAD edge or inside one
+    /// CAD face (diagnostic lines on standard output). The local form keeps only those on
+    /// the faces and edges given local sizes.
+    void FacetorMeshObjectLocateVertices(int objectNumber, CSurfaceData** object,
+                                         const LegacySizingGroup& group, bool elementQ,
+                                         double sizeMinRatio);
+    void FacetorMeshObjectLocateLocalVertices(int objectNumber, CSurfaceData** object,
+                                              const LegacySizingGroup& group, bool elementQ,
+                                              double sizeMinRatio);
 
     /// \name Legacy drawing, print and query workers (OCCGeometry_LegacyWorkers.cpp)
     /// The drawing, read-back and thickness workers visit the used legacy slots 0 to
@@ -1000,9 +1061,8 @@ public:
     /// nodes; otherwise nothing moves there and a log line names the lines and the counts.
     /// Nothing for a null solid, one without nodes, or no attached end.
     void AlignRunnerRingsToHeatingElements(CArray<int>& elementLines,
-                                           CArray<VolumeLines_Vexel>& lines,
-                                           CSolidDataNew*& solid, int n,
-                                           std::vector<double> sectionSteps);
+                                           CArray<VolumeLines_Vexel>& lines, CSolidDataNew*& solid,
+                                           int n, std::vector<double> sectionSteps);
 
     /// \name Legacy meshing over a discrete CAD with required points (legacy/LegacyDiscreteCad*.cpp)
     /// One mesher run per object whose edges carrying required points (FacetorRestrictPtTable,

@@ -16,6 +16,7 @@
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <cstdio>
 #include <functional>
@@ -163,6 +164,15 @@ struct LegacyFacePoint {
     double u = 0.0, v = 0.0;
     int tag = 0;
 };
+/// One edge use of step 6 as a driver's discretisation rule sees it.
+struct LegacyEdgeUse {
+    int FaceId = 0;
+    int Position = 0;  ///< the use's place (from 1) in its face's edge walk
+    int EdgeId = 0;
+    TopoDS_Edge Edge;
+    Handle(Geom_Curve) Curve;        ///< null for an edge without a 3D curve
+    double First = 0.0, Last = 0.0;  ///< the range on the face
+};
 /// What the driver asks of steps 5 to 9.
 struct LegacyDescribeOptions {
     bool FaceUids = false;         ///< lattix_cad_face_set_uid with the face id
@@ -175,6 +185,12 @@ struct LegacyDescribeOptions {
     /// no discretisations when empty.
     std::function<double(int edgeId)> EdgeSize;
     int PointCounterStart = 0;  ///< the vertex-visit count after a vertex pass, else 0
+    /// Step 5: a face it answers true for keeps its id and its surface but gets no CAD face
+    /// (nor edges, points or discretisations).
+    std::function<bool(int faceId)> SkipFace;
+    /// Step 9 by the driver's own rule (needs the discrete CAD; EdgeSize is then not used):
+    /// true with the interior parameters, in order, when the use gets a discretisation.
+    std::function<bool(const LegacyEdgeUse& use, std::vector<double>& interior)> EdgeParameters;
 };
 /// Steps 5 to 9 over the faces of `shape`.
 bool DescribeLegacyShape(const TopoDS_Shape& shape, const LegacyDescribeOptions& options);
@@ -203,6 +219,8 @@ void SetLegacyFacetorParam(const char* name, double value);
 /// Step 12, older form: FacetorFaceSizeTable and FacetorEdgeSizeTable attached through the
 /// session's iso face and edge callbacks.
 bool AttachLegacySizeCallbacks();
+/// As AttachLegacySizeCallbacks, the face table alone.
+bool AttachLegacyFaceSizeCallback();
 /// Step 12, newer form: size maps of types 2 and 3 over the two tables made on FacetorCad
 /// and attached to the session.
 bool AttachLegacySizeMaps();

@@ -18,6 +18,7 @@ namespace legacy_test {
 struct ComputeScript {
     bool realCompute = true;
     std::vector<int> reportFaces;
+    bool reportRunNumber = false;  ///< run k also reports face k
     int status = -1;
 };
 
@@ -85,6 +86,7 @@ private:
             ++g_ComputeCount;
             if (g_ComputeScript.realCompute) return lattix_facetor_compute_mesh(s);
             for (int tag : g_ComputeScript.reportFaces) ReportUnmeshableFace(tag);
+            if (g_ComputeScript.reportRunNumber) ReportUnmeshableFace(g_ComputeCount);
             return g_ComputeScript.status;
         };
         return calls;
