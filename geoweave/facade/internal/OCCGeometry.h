@@ -1151,6 +1151,43 @@ public:
     void AddRestrictPointsOnSingleHitShellFace(CArray<ProfilePt>& records, double t);
     void AddRestrictPointsOnKindShellFaces(CArray<ProfilePt>& records, double t);
 
+    /// \name Legacy meshing over a discrete CAD with required points (legacy/LegacyDiscreteCad*.cpp)
+    /// One mesher run per object whose edges carrying required points (FacetorRestrictPtTable,
+    /// and for the slot members FacetorRestrictPtTable2) get fixed discretisations through
+    /// them; required points inside faces and point size assignments become CAD points (ids
+    /// above the shape's vertex-visit count). `geomFlag` 0: no geometric sizing, else global
+    /// (1 also doubles the size estimate); `physMode` 0 global size, 1 global with minimum, 2
+    /// local sizes from the face and edge assignments, other: none; `size` h (> 0) in
+    /// millimetres; `sizeMinRatio` -1 stands for 0.3. Objects out of memory or without a CAD
+    /// shape are left as they are; so is an object whose tables do not fit together (its CAD
+    /// shape index, an area list shorter than its face map, an assignment naming a face or
+    /// edge outside its maps or with a size that is not positive), with one log line. Without
+    /// a result mesh the object stays in state 1 with no mesh; a refused mesher call ends the
+    /// run (logged). The working state is released on every way out.
+    /// objects[index], a part object (domain code < 0), meshed from `shape` (its CAD shape);
+    /// required points are those of its CAD shape index. With `debugRun` the run works in the
+    /// debug folder and restores the working directory when it ends. An index outside the
+    /// array is logged and changes nothing. The unnamed values are not read.
+    void MeshObjectOverDiscreteCad(CArray<CSurfaceData*>& objects, int index, TopoDS_Shape shape,
+                                   int geomFlag, int physMode, double size, double grad, char,
+                                   bool elementQ, double, double, int, bool, bool debugRun,
+                                   double sizeMinRatio, bool geometricLocal);
+    /// *slot (object number `objectNumber`, which its required points carry), meshed from its
+    /// shape in ObjectShapeTable with the required points of both tables; an invisible object
+    /// is left alone. *slot receives the object the data-model operations return. A null
+    /// slot is logged and changes nothing. The unnamed values are not read.
+    void MeshSurfaceOverDiscreteCad(int objectNumber, CSurfaceData** slot, int geomFlag,
+                                    int physMode, double size, double grad, char, double, double,
+                                    double sizeMinRatio);
+    /// As MeshSurfaceOverDiscreteCad for visible and invisible objects, after removing for good
+    /// from FacetorRestrictPtTable2 the records on the faces of the object's face assignments
+    /// and then those on their edges and on the edges of its edge assignments (nothing is
+    /// removed without a face assignment); located points of every object are used, and the
+    /// result gets no relations.
+    void MeshSurfaceOverDiscreteCadPruned(int objectNumber, CSurfaceData** slot, int geomFlag,
+                                          int physMode, double size, double grad, char, double,
+                                          double, double sizeMinRatio);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call
