@@ -1,5 +1,5 @@
-// The solid-pipe connectors: every junction of the channel network filled with a volume mesh
-// whose boundary nodes on the pipe end sections are the pipe rings' own nodes. The connector's
+// The solid-pipe connectors: each junction of the channel network gets cells that reuse the
+// ring nodes of the pipes ending there, so the solid stays conforming. The connector's
 // CAD shape is meshed with a node pinned at every ring point, closed with the pipes' end discs,
 // converted into a volume and appended to the solid under construction.
 #include <memory>

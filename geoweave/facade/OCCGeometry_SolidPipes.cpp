@@ -1,5 +1,5 @@
-// The solid-pipe request: the cooling channels as one volume mesh, prism rings along every pipe
-// and meshed connectors at the channel nodes sharing the pipes' end-section nodes. It works on
+// The solid-pipe request: the cooling channels as one volume mesh, the pipes as rings of prisms
+// and each junction as a connector reusing the pipes' end nodes. It works on
 // working copies of the lines like the pipe-surface request; the volume lines and their edge
 // map end as they began.
 #include <vector>

@@ -687,8 +687,8 @@ public:
     bool BuildVolumeLinesToPiples_Vexel(CArray<CSurfaceData*>& objects, CString path);
 
     /// \name Solid pipes (facade/OCCGeometry_SolidPipes.cpp)
-    /// One volume mesh of the current volume lines: prism rings along every pipe and meshed
-    /// connectors at the channel nodes that share the pipes' end-section nodes, built on
+    /// One volume mesh of the current volume lines: the pipes as rings of prisms, each junction
+    /// as a connector reusing the pipes' end nodes, built on
     /// working copies cleaned up as for the pipe surfaces. A size ratio of -1 means 12 / ring
     /// cut; the builder's setters clamp the size ratio to [0.2, 4.0], keep 6 for a ring cut
     /// below 6 (after their message) and the defaults for counts below 1. The new solid (domain

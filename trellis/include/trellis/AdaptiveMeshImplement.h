@@ -1,6 +1,6 @@
 // CAdaptiveMeshImplement: remeshes the band of faces around the overlap region of a surface in
-// process with the family's adaptation mesher (lattix/adapt.h), so that element sizes pass
-// smoothly from the region's edges to the rest of the surface. The region's own faces and
+// process with the family's adaptation mesher (lattix/adapt.h), so that the sizes grade
+// from the region's edge lengths to those of the rest of the surface. The region's own faces and
 // every face beyond three node-rings around them stay as they are (required); only the band
 // is adapted. The class holds no state.
 //
@@ -46,9 +46,9 @@ public:
     static int32_t Adapt_Mesh_OverlapRegionAdjust(CSurfaceData* surface);
 
     /// Jacobi smoothing of the node sizes (sizes[i] belongs to nodes[i]; the nodes carry
-    /// their position + 1 in their attach words): in each of `passes` passes every node's
-    /// new size is the mean of its old size and the old sizes of its neighbours that belong
-    /// to `nodes`; the new sizes replace the old after the pass. Runs in parallel over the
+    /// their position + 1 in their attach words): each of `passes` passes averages a node's
+    /// size with those of its neighbours in `nodes`, reading only the sizes from before the
+    /// pass. Runs in parallel over the
     /// nodes. Nothing for vectors of different lengths.
     static void AdjustVertexSizeValue(const std::vector<CVertexData*>& nodes,
                                       std::vector<double>& sizes, int passes);
