@@ -51,10 +51,12 @@ TopoDS_Shape SewAndFindRimPoints(PipeMeshBuilder& pipes, TopoDS_Shape hole,
     builder.MakeCompound(rimCompound);
     for (const TopoDS_Shape& e : rim) builder.Add(rimCompound, e);
     // A count beyond the list would read past it: only the points that exist are tested.
-    std::vector<int> indices(
-        static_cast<size_t>(std::clamp(pointCount, 0, static_cast<int>(points.size()))));
+    const size_t count =
+        static_cast<size_t>(std::clamp(pointCount, 0, static_cast<int>(points.size())));
+    const std::vector<gp_Pnt> tested(points.begin(), points.begin() + count);
+    std::vector<int> indices(count);
     std::iota(indices.begin(), indices.end(), 0);
-    pipes.KeepPointIndicesNearShape(indices, points, rimCompound, tolerance);
+    pipes.KeepPointIndicesNearShape(indices, tested, rimCompound, tolerance);
     rimPoints.swap(indices);
     return hole;
 }
