@@ -278,6 +278,56 @@ public:
     TopoDS_Shape FillHoleBySplit(const TopoDS_Shape* edges, int* count, const double* centre,
                                  const double* radius);
 
+    /// \name Seam chain welding and refitting (connectors/SeamWelding.cpp)
+    /// One line end's chain after welding, every piece an edge over the whole of a B-spline.
+    struct RefittedSeamChain {
+        std::vector<TopoDS_Edge> Edges;
+        bool LastSplit = false;  ///< the chain's last piece was split in two at its middle
+    };
+    /// Welds the end points of the pieces of all `chains` (one compound of edges per line end
+    /// of a junction, in the node's order): every cluster of end points within `tolerance`
+    /// (millimetres) takes the position of its first member, chains in order and pieces in
+    /// exploration order, start points before end points; a piece's two ends are never welded
+    /// to each other. Then every piece becomes a degree 3..8 B-spline through ten points, its
+    /// welded ends and eight arc-length samples; a piece longer than 3.1415926 / 2 times its
+    /// chord is first split at its middle parameter. Null chains and edges without a curve
+    /// give nothing. Returns true with `refitted` replaced (one entry per chain); false, with
+    /// a log line and `refitted` unchanged, when a piece cannot be sampled or fitted (a
+    /// degenerate piece).
+    static bool WeldAndRefitSeamChains(const std::vector<TopoDS_Shape>& chains, double tolerance,
+                                       std::vector<RefittedSeamChain>& refitted);
+
+    /// \name Connector hole faces (connectors/ConnectorHoleFaces.cpp)
+    /// The filler of a hole whose rim is the last edge of each of `open` line ends and also the
+    /// second-to-last edge of `doubled` of them.
+    enum class HoleFiller { None, RevolvedBend, RevolvedEdge, ConstrainedFilling, Split };
+    static HoleFiller ChooseHoleFiller(int open, int doubled);
+    /// Closes the hole of a connector: the rim is, end by end, the last edge of every chain of
+    /// `endChains` whose `openFlags` entry is set and, right after it when its `doubledFlags`
+    /// entry is set too, its second-to-last edge; ChooseHoleFiller picks the filler (the split
+    /// filling reads node `*nodeIndex`'s Position and MaxSectionSize). The filled faces are
+    /// sewn at 0.1 and `rimPoints` is replaced by the indices, ascending, of the first
+    /// `pointCount` `points` (clamped to the list) within `*tolerance` of the rim. Returns the
+    /// sewn shape. Without a rim edge: a null shape, `rimPoints` emptied. A null shape,
+    /// `rimPoints` unchanged, after the message box "Create hole face failure!!!!" when no
+    /// filler applies or it fails (Open CASCADE's errors included), and with a log line for
+    /// flag lists shorter than the chains, a chain without the edges its flags name, a rim
+    /// entry that is not an edge, or a missing node or tolerance. A filling without a face is
+    /// returned as it is, after "when sewing connector, it without any face error 1 !!".
+    /// A node index outside ChannelNodeTable raises the table's exception.
+    TopoDS_Shape BuildConnectorHoleFace(const int* nodeIndex, std::vector<gp_Pnt> points,
+                                        int pointCount, const std::vector<bool>& openFlags,
+                                        const std::vector<bool>& doubledFlags,
+                                        const std::vector<std::vector<TopoDS_Shape>>& endChains,
+                                        std::vector<int>& rimPoints, const double* tolerance);
+    /// As BuildConnectorHoleFace with the rim given as `rimEdges` and always the split
+    /// filling; a filling without area is returned as it is, `rimPoints` unchanged.
+    TopoDS_Shape BuildConnectorHoleFaceBySplit(const int* nodeIndex, std::vector<gp_Pnt> points,
+                                               int pointCount,
+                                               const std::vector<TopoDS_Shape>& rimEdges,
+                                               std::vector<int>& rimPoints,
+                                               const double* tolerance);
+
     /// \name Trimmed section edges of a pipe end (connectors/SectionEdgeTrim.cpp)
     /// The section circle of the end is given by `samples` (7,200 points in order around it;
     /// `sampleTree` is the caller's kd-tree over exactly these points), `centre`, `radius` and
