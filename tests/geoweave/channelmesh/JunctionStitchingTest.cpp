@@ -189,6 +189,15 @@ TEST_F(JunctionStitchingTest, ClosesEveryOpeningAndJoinsTheThinPipeToItsRings) {
         EXPECT_EQ(int(k.m_PrismDataVector->size()), n);
         EXPECT_EQ(k.m_DomainCode, -1);
         ExpectNoSharedPositions(k, "connector");
+        // The ring copy follows the disc, not the ring's own numbering: every hexahedron's
+        // disc corner and the ring corner across from it lie in one half-plane of the axis.
+        for (const CHexahedralDataNew& h : *k.m_HexahedralDataVector)
+            for (int i = 0; i < 4; ++i) {
+                const Vec3f& p = (*k.m_VertexDataVector)[size_t(h.m_NodeIndex[i])];
+                const Vec3f& q = (*k.m_VertexDataVector)[size_t(h.m_NodeIndex[4 + i])];
+                EXPECT_NEAR(p.x * q.y - p.y * q.x, 0.0, 1e-9);
+                EXPECT_GT(p.x * q.x + p.y * q.y, 0.0);
+            }
 
         // Alone, once its hexahedra are turned as the request turns them: valid and closed.
         SwapHexahedronFaces(k);
@@ -220,7 +229,8 @@ TEST_F(JunctionStitchingTest, RefusesWhatItCannotCloseAndRetriesTheMesherOnce) {
     } cases[] = {
         {"mesher fails once", 1, kPositions, true, true, 2},
         {"mesher fails twice", 2, kPositions, true, false, 2},
-        {"thin opening of another count", 0, kPositions + 2, true, false, 0},
+        {"thin opening wider than the ring list", 0, kPositions + 2, true, false, 0},
+        {"thin opening of more vertices than ring positions", 0, 6, true, false, 0},
         {"no joined end", 0, kPositions, false, false, 0},
     };
     for (const auto& c : cases) {
