@@ -359,5 +359,12 @@ CSolidDataNew* PipeMeshBuilder::StitchJunctionToRings(CSurfaceData* surface, con
         return nullptr;
     }
     MergeCoreResult(work, *core);
+    // Used counts in step with the vectors, so the solid can be checked or written on its own.
+    CSolidDataNew& solid = *work.solid;
+    solid.m_VertexDataVectorCount = static_cast<int32_t>(solid.m_VertexDataVector->size());
+    solid.m_HexahedralCount = static_cast<int32_t>(solid.m_HexahedralDataVector->size());
+    solid.m_PrismCount = static_cast<int32_t>(solid.m_PrismDataVector->size());
+    solid.m_PyramidCount = static_cast<int32_t>(solid.m_PyramidDataVector->size());
+    solid.m_TetrahedralCount = static_cast<int32_t>(solid.m_TetrahedralDataVector->size());
     return work.solid.release();
 }

@@ -188,6 +188,8 @@ TEST_F(JunctionStitchingTest, ClosesEveryOpeningAndJoinsTheThinPipeToItsRings) {
         EXPECT_EQ(int(k.m_HexahedralDataVector->size()), (L - 1) * n);
         EXPECT_EQ(int(k.m_PrismDataVector->size()), n);
         EXPECT_EQ(k.m_DomainCode, -1);
+        EXPECT_EQ(k.m_VertexDataVectorCount, int(k.m_VertexDataVector->size()));
+        EXPECT_EQ(k.m_TetrahedralCount, int(k.m_TetrahedralDataVector->size()));
         ExpectNoSharedPositions(k, "connector");
         // The ring copy follows the disc, not the ring's own numbering: every hexahedron's
         // disc corner and the ring corner across from it lie in one half-plane of the axis.
@@ -203,6 +205,11 @@ TEST_F(JunctionStitchingTest, ClosesEveryOpeningAndJoinsTheThinPipeToItsRings) {
         SwapHexahedronFaces(k);
         const volumecheck::Result alone = volumecheck::Check(&k);
         EXPECT_TRUE(alone.ok()) << alone.fault;
+        // The octagonal tube (12 long) and the frustum from the disc to the thin ring (2 long).
+        const auto octagon = [](double r) { return 2.0 * std::sqrt(2.0) * r * r; };
+        const double wide = octagon(kNodeRadius), narrow = octagon(kThinRadius);
+        const double volume = wide * 12.0 + 2.0 / 3.0 * (wide + narrow + std::sqrt(wide * narrow));
+        EXPECT_NEAR(alone.volume, volume, 1e-6 * volume);
         SwapHexahedronFaces(k);
 
         // Merged onto the rings and flipped with them: one valid solid, every ring node of
