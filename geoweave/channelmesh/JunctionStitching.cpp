@@ -99,6 +99,14 @@ void AddHexahedron(CSolidDataNew& solid, const int (&disc)[4], const int (&copy)
     solid.m_HexahedralDataVector->push_back(cell);
 }
 
+// The mean of the loop's vertices.
+Vec3f LoopCentroid(const Boundary_Loop_Verex& loop) {
+    const int n = loop.Vertex_Num();
+    Vec3f g;
+    for (int q = 1; q <= n; ++q) g += loop.GetVertex(q)->m_Position;
+    return g / n;
+}
+
 // The joined end of the node whose trim point is nearest `centroid`.
 bool NearestPipeEnd(ANNKdTree_Vexel_Base& tree, const std::vector<PipeEnd>& ends,
                     const Vec3f& centroid, PipeEnd& end) {
@@ -164,9 +172,7 @@ bool CloseOpening(Working& work, const Boundary_Loop_Verex& loop, const Vec3f& n
     CSolidDataNew& solid = *work.solid;
     const int n = loop.Vertex_Num();
     const int L = layers;
-    Vec3f g;
-    for (int q = 1; q <= n; ++q) g = g + loop.GetVertex(q)->m_Position;
-    g = g * (1.0 / n);
+    const Vec3f g = LoopCentroid(loop);
 
     const int F = static_cast<int>(work.Nodes().size());
     for (int k = 0; k < L; ++k)
@@ -332,13 +338,10 @@ CSolidDataNew* PipeMeshBuilder::StitchJunctionToRings(CSurfaceData* surface, con
     endTree.CreateANNKdTree(trimPoints, 30);
 
     for (const Boundary_Loop_Verex& loop : loops.loops) {
-        const int n = loop.Vertex_Num();
-        if (n < 3) continue;
-        Vec3f g;
-        for (int q = 1; q <= n; ++q) g = g + loop.GetVertex(q)->m_Position;
-        g = g * (1.0 / n);
+        // A loop of fewer than three vertices bounds nothing to close.
+        if (loop.Vertex_Num() < 3) continue;
         PipeEnd end;
-        if (!NearestPipeEnd(endTree, ends, g, end)) {
+        if (!NearestPipeEnd(endTree, ends, LoopCentroid(loop), end)) {
             LogStitch("Junction stitching: node " + std::to_string(nodeIndex) +
                       " has an opening but no joined pipe end; connector left without cells");
             return nullptr;
