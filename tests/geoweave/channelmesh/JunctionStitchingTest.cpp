@@ -3,7 +3,6 @@
 // rings, merged into the solid and flipped like the runner request does; the counts of the
 // discs and caps, the winding on both walking senses, and the refusals.
 #include <cmath>
-#include <map>
 #include <memory>
 #include <set>
 #include <tuple>
