@@ -682,6 +682,23 @@ public:
     /// with nodes and cells.
     void AppendConnectorSolid(CSolidDataNew* connectors);
 
+    /// \name Junction stitching to rings (channelmesh/JunctionStitching.cpp)
+    /// The volume mesh of a variant-1 junction connector, as a new solid (domain -1) with its
+    /// own numbering, owned by the caller, who merges it by MatchConnectorPointsToRings. Every
+    /// open loop of `surface` (n vertices) becomes a disc of LayerCount layers towards the
+    /// loop's centroid, capped towards the node by (L - 1) n pyramids and n tetrahedra; the
+    /// closed surface left inside is meshed with tetrahedra (the connector mesher, twice at
+    /// most), whose copies of the disc, centre and apex nodes are merged with them. Where the
+    /// loop's pipe end (the joined end whose trim point is nearest the centroid) is thinner
+    /// than the node's MaxSectionSize, hexahedra and prisms join the disc to a copy of the
+    /// end's ring nodes (EndRingNodeIds); hexahedra come with their two faces swapped, as
+    /// FlipHexahedraOrientation expects. The surface is changed (caps added, attach words
+    /// overwritten, vertices without faces deleted); the caller still frees it. Null, with a
+    /// log line, when both mesher runs fail, a loop has no pipe end, or a thin end's ring
+    /// list does not have RingCutNumber nodes per layer for a loop of that many vertices. A
+    /// node or line index outside its table raises the table's invalid-argument error.
+    CSolidDataNew* StitchJunctionToRings(CSurfaceData* surface, const int& nodeIndex);
+
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
     double SizeRatio = 1.0;     ///< element length along a line / the line's mean radius
