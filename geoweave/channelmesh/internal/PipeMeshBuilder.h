@@ -457,6 +457,30 @@ public:
     bool AppendBendCoreCells(const std::vector<int>& a, const std::vector<int>& b,
                              const std::vector<Vec3f>& points);
 
+    /// \name Bend connector (connectors/BendConnector.cpp)
+    /// A disc is a block of N = LayerCount * RingCutNumber + 1 points or solid node indices in
+    /// the layout of EndRingNodeIds (ring i at i * K .. i * K + K - 1, ring 0 on the section
+    /// circle, the centre last).
+    ///
+    /// The connector of the two-end node `nodeIndex`, swept from the end disc of the first
+    /// end (the larger section radius; the node's first end on a tie) to that of the second.
+    /// Unless the node is a straight joint, the first disc is turned in equal steps of at
+    /// most 2 pi / K about the axis through the centre of the arc that meets both pipes' end
+    /// sections square (a curved line's end section taken where its rings stop); the turned
+    /// discs become nodes, the last step meeting the second disc when the sizes are equal.
+    /// AppendBendCoreCells joins the discs (AppendBendRingCells when there are none). Every
+    /// disc is computed before anything is appended: true when the cells were appended;
+    /// false, with one log line and nothing appended, for an index outside ChannelNodeTable,
+    /// a node without exactly two ends or without a positive size, an end disc that is not
+    /// one block of existing solid nodes, a line without direction at its end section, or an
+    /// Open CASCADE error. When the turn's centre
+    /// or axis cannot be found, the two end discs are joined directly (logged).
+    bool BuildBendConnectorMesh(int nodeIndex);
+    /// Reverses the sense of every ring of `disc` (L rings of K, the centre after them):
+    /// entry i * K + j takes entry i * K + (K - j) mod K, so entry 0 of each ring and the
+    /// centre stay. A list shorter than L * K is left alone.
+    static void ReverseDiscRings(std::vector<int>& disc, int layers, int ringCut);
+
     /// \name Connector cores, prism layers and ring stitching (channelmesh/ConnectorCore.cpp,
     /// ConnectorPrismLayers.cpp, ConnectorRingStitch.cpp)
     /// A connector is meshed from the outside in: its surface becomes prism layers, each pipe

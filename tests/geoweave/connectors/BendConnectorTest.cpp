@@ -1,0 +1,201 @@
+// Bend connector: the discs and cells at two-end nodes of meshed rings (a right-angle bend of
+// straight and curved lines, a straight joint of two sizes), the ring reversal, and the nodes
+// it refuses without appending anything.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "../channelmesh/ChannelSolidFixture.h"
+
+namespace geoweave_test {
+namespace {
+
+class BendConnectorTest : public ChannelSolidTest {
+protected:
+    /// An empty network, solid and builder for the next case of a table.
+    void Restart() {
+        TearDown();
+        SetUp();
+        builder = PipeMeshBuilder();
+    }
+    /// The network prepared and every line meshed into hexahedral rings.
+    void MeshAllLines() {
+        PrepareNetwork();
+        for (int line = 0; line < WorkingVolumeLineTable.GetSize(); ++line)
+            ASSERT_EQ(builder.BuildPipePrismsByLine(line), 1) << line;
+    }
+    /// The first node of `ends` joined ends.
+    static int NodeWithEnds(size_t ends) {
+        for (int n = 0; n < ChannelNodeTable.GetSize(); ++n)
+            if (ChannelNodeTable[n].JoinedEnds.size() == ends) return n;
+        ADD_FAILURE() << "no node of " << ends << " ends";
+        return -1;
+    }
+    static const std::vector<int>& EndDisc(int line, int side) {
+        return *WorkingVolumeLineTable[line].EndRingNodeIds[side];
+    }
+    /// The nodes used by the hexahedra and prisms from the given cell counts on.
+    static std::set<int> NodesOfCellsFrom(int hexahedra, int prisms) {
+        std::set<int> used;
+        for (int c = hexahedra; c < Hexahedra(); ++c) {
+            const int32_t* ids = (*Solid().m_HexahedralDataVector)[c].m_NodeIndex;
+            used.insert(ids, ids + 8);
+        }
+        for (int c = prisms; c < Prisms(); ++c) {
+            const int32_t* ids = (*Solid().m_PrismDataVector)[c].m_NodeIndex;
+            used.insert(ids, ids + 6);
+        }
+        return used;
+    }
+    static Vec3f At(int node) { return (*Solid().m_VertexDataVector)[node]; }
+};
+
+// Two lines meeting at the origin: the incoming one along +X (straight, or an arc of radius
+// 40 ending there), the outgoing one along +Y (straight or an arc) or straight on along +X.
+enum class Shape { kRightAngle, kCurvedIn, kCurvedOut, kStraightOn };
+
+// The connectors of turning nodes and of a straight joint of two sizes: counts, every end-disc
+// node used, the new discs as wide as the larger pipe, and a closed skin of positive cells
+// after the flip.
+TEST_F(BendConnectorTest, TwoEndNodesGetClosedPositiveConnectorsMatchingBothEndDiscs) {
+    const struct {
+        const char* name;
+        Shape shape;
+        double radiusIn, radiusOut;
+        int discs;  // new discs of 25 nodes; cells join discs + 1 pairs
+    } cases[] = {
+        {"right angle, equal sizes", Shape::kRightAngle, 5, 5, 1},
+        {"right angle, larger pipe first", Shape::kRightAngle, 5, 4, 2},
+        {"right angle, larger pipe second", Shape::kRightAngle, 4, 5, 2},
+        {"arc into a straight line", Shape::kCurvedIn, 5, 5, 1},
+        {"straight line into an arc", Shape::kCurvedOut, 5, 5, 1},
+        {"straight joint, sizes 4 and 5", Shape::kStraightOn, 4, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        const double in = c.radiusIn, out = c.radiusOut;
+        if (c.shape == Shape::kCurvedIn)
+            Arc(Vec3f(0, -40, 0), 40, 90, 135, in);  // from 135 to 90 degrees: +X at the end
+        else
+            Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), in, in);
+        if (c.shape == Shape::kCurvedOut)
+            Arc(Vec3f(40, 0, 0), 40, 135, 180, out);  // from 180 degrees: +Y at the start
+        else if (c.shape == Shape::kStraightOn)
+            Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), out, out);
+        else
+            Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), out, out);
+        MeshAllLines();
+        const int node = NodeWithEnds(2);
+        ASSERT_GE(node, 0);
+        EXPECT_EQ(ChannelNodeTable[node].StraightJoint, c.shape == Shape::kStraightOn);
+        ASSERT_FALSE(IsPlainBendNode(ChannelNodeTable[node]));
+        const int nodes = Nodes(), hexahedra = Hexahedra(), prisms = Prisms();
+        ASSERT_TRUE(builder.BuildBendConnectorMesh(node));
+        EXPECT_EQ(Nodes() - nodes, 25 * c.discs);
+        EXPECT_EQ(Hexahedra() - hexahedra, 18 * (c.discs + 1));
+        EXPECT_EQ(Prisms() - prisms, 6 * (c.discs + 1));
+        ExpectCountsInStep();
+        for (int d = 0; d < c.discs; ++d) {
+            const int disc = nodes + 25 * d;
+            for (int j = 0; j < 6; ++j)
+                EXPECT_NEAR(At(disc + j).distance(At(disc + 24)), std::max(in, out), 1e-6)
+                    << "disc " << d << " ring node " << j;
+        }
+        // Every node of both pipes' end discs is a corner of a connector cell.
+        const std::set<int> used = NodesOfCellsFrom(hexahedra, prisms);
+        for (int id : EndDisc(0, 1)) EXPECT_EQ(used.count(id), 1u) << "line 0 node " << id;
+        for (int id : EndDisc(1, 0)) EXPECT_EQ(used.count(id), 1u) << "line 1 node " << id;
+        builder.FlipHexahedraOrientation();
+        ExpectValidSolid(c.name);
+    }
+}
+
+// The one new disc of a right angle is disc A turned by 45 degrees about the corner of the
+// square spanned by the node and the two section centres.
+TEST_F(BendConnectorTest, RightAngleDiscIsTheFirstEndDiscTurnedHalfWay) {
+    Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+    Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+    MeshAllLines();
+    const int node = NodeWithEnds(2);
+    ASSERT_GE(node, 0);
+    const Vec3f c0 = WorkingVolumeLineTable[0].TrimPoints[1];
+    const Vec3f c1 = WorkingVolumeLineTable[1].TrimPoints[0];
+    ASSERT_GT(c1.y, 0.0);
+    const Vec3f corner(c0.x, c1.y, 0.0);
+    const int before = Nodes();
+    ASSERT_TRUE(builder.BuildBendConnectorMesh(node));
+    ASSERT_EQ(Nodes() - before, 25);
+    const std::vector<int>& a = EndDisc(0, 1);
+    const double h = std::sqrt(0.5);
+    for (int i = 0; i < 25; ++i) {
+        const Vec3f d = At(a[i]) - corner;
+        const Vec3f expected = corner + Vec3f(h * d.x - h * d.y, h * d.x + h * d.y, d.z);
+        EXPECT_LT(At(before + i).distance(expected), 1e-6) << "entry " << i;
+    }
+}
+
+TEST_F(BendConnectorTest, ReversedRingsKeepTheirFirstEntryAndTheCentre) {
+    std::vector<int> disc(25);
+    for (int i = 0; i < 25; ++i) disc[i] = i;
+    PipeMeshBuilder::ReverseDiscRings(disc, 4, 6);
+    EXPECT_EQ(disc, (std::vector<int>{0,  5,  4,  3,  2,  1,  6,  11, 10, 9,  8,  7, 12,
+                                      17, 16, 15, 14, 13, 18, 23, 22, 21, 20, 19, 24}));
+    std::vector<int> tooShort = {0, 1, 2};
+    PipeMeshBuilder::ReverseDiscRings(tooShort, 4, 6);
+    EXPECT_EQ(tooShort, (std::vector<int>{0, 1, 2}));
+}
+
+// Nodes the builder cannot fill keep nothing and say why in the log.
+TEST_F(BendConnectorTest, RefusedNodesAppendNothingAndSayWhy) {
+    enum Fault { kNoSuchNode, kThreeEnds, kEmptyEndDisc, kForeignEndDisc, kZeroDirection };
+    const struct {
+        const char* name;
+        Fault fault;
+        const wchar_t* logged;
+    } cases[] = {
+        {"node index past the table", kNoSuchNode, L"no such node"},
+        {"node of three ends", kThreeEnds, L"3 ends"},
+        {"end disc never filled", kEmptyEndDisc, L"holds 0 nodes"},
+        {"end disc naming a node the solid lacks", kForeignEndDisc, L"names node"},
+        {"line of zero length", kZeroDirection, L"no direction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+        Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+        if (c.fault == kThreeEnds) Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
+        MeshAllLines();
+        int node = NodeWithEnds(c.fault == kThreeEnds ? 3 : 2);
+        ASSERT_GE(node, 0);
+        switch (c.fault) {
+            case kNoSuchNode:
+                node = ChannelNodeTable.GetSize();
+                break;
+            case kEmptyEndDisc:
+                WorkingVolumeLineTable[1].EndRingNodeIds[0]->clear();
+                break;
+            case kForeignEndDisc:
+                (*WorkingVolumeLineTable[1].EndRingNodeIds[0])[3] = Nodes();
+                break;
+            case kZeroDirection:
+                WorkingVolumeLineTable[0].StartPoint = WorkingVolumeLineTable[0].EndPoint;
+                break;
+            default:
+                break;
+        }
+        const int nodes = Nodes(), hexahedra = Hexahedra(), prisms = Prisms();
+        host.view.Clear();
+        EXPECT_FALSE(builder.BuildBendConnectorMesh(node));
+        EXPECT_EQ(Nodes(), nodes);
+        EXPECT_EQ(Hexahedra(), hexahedra);
+        EXPECT_EQ(Prisms(), prisms);
+        ASSERT_EQ(host.view.Messages().size(), 1u);
+        EXPECT_NE(host.view.Messages().front().text.Find(c.logged), -1);
+    }
+}
+
+}  // namespace
+}  // namespace geoweave_test
