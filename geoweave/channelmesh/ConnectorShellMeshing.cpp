@@ -3,7 +3,6 @@
 // edges, the shell is meshed by the CAD-surface mesher, and the other boundary vertices are
 // merged into their nearer pinned neighbour along the loop.
 #include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
 #include <gp_Ax2.hxx>
@@ -14,6 +13,7 @@
 #include "channelmesh/internal/CadMesherDrivers.h"
 #include "channelmesh/internal/ConnectorShellMerge.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
+#include "channelmesh/internal/RingCells.h"
 #include "connectors/internal/ConnectorFreeEdges.h"
 #include "corvane/DataModel.h"
 #include "facade/internal/VolumeLines.h"
@@ -52,22 +52,6 @@ void EndRingFrame(int code, gp_Pnt& centre, gp_Vec& direction) {
     if (side == 1) direction.Reverse();
 }
 
-// The parameter of the circle point nearest the line's start reference: the first distance
-// solution that lies inside the circle edge; `first` without a reference or such a solution.
-double RingStartParameter(const VolumeLines_Vexel& rec, const TopoDS_Edge& circle, double first) {
-    if (!rec.SectionStartReference || rec.SectionStartReference->IsNull()) return first;
-    BRepExtrema_DistShapeShape distance(*rec.SectionStartReference, circle, Extrema_ExtFlag_MINMAX,
-                                        Extrema_ExtAlgo_Grad);
-    if (!distance.IsDone()) return first;
-    for (int k = 1; k <= distance.NbSolution(); ++k)
-        if (distance.SupportTypeShape2(k) == BRepExtrema_IsOnEdge) {
-            double t = first;
-            distance.ParOnEdgeS2(k, t);
-            return t;
-        }
-    return first;
-}
-
 // Appends the n ring points of joined end `code`: evenly spaced on the circle of `radius`,
 // from the point nearest the line's start reference.
 void AppendEndRingPoints(int code, double radius, int n,
@@ -79,7 +63,8 @@ void AppendEndRingPoints(int code, double radius, int n,
         BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, gp_Dir(direction)), radius)).Edge();
     double first = 0.0, last = 0.0;
     const Handle(Geom_Curve) curve = BRep_Tool::Curve(circle, first, last);
-    const double t0 = RingStartParameter(WorkingVolumeLineTable[code / 2], circle, first);
+    const double t0 = channelmesh_internal::RingStartParameter(
+        WorkingVolumeLineTable[code / 2].SectionStartReference.get(), circle, first);
     for (int k = 0; k < n; ++k) {
         double t = t0 + k * (last - first) / n;
         while (t > last) t -= last;

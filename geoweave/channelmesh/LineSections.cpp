@@ -22,6 +22,26 @@ using network_internal::LineCurve;
 using network_internal::ParameterAtLength;
 using network_internal::ToPnt;
 
+namespace channelmesh_internal {
+
+double RingStartParameter(const TopoDS_Shape* reference, const TopoDS_Edge& circle, double first) {
+    if (!reference || reference->IsNull()) return first;
+    BRepExtrema_DistShapeShape extrema;
+    extrema.LoadS1(*reference);
+    extrema.LoadS2(circle);
+    extrema.Perform();
+    if (!extrema.IsDone()) return first;
+    for (int i = 1; i <= extrema.NbSolution(); ++i) {
+        if (extrema.SupportTypeShape2(i) != BRepExtrema_IsOnEdge) continue;
+        double u = first;
+        extrema.ParOnEdgeS2(i, u);
+        return u;
+    }
+    return first;
+}
+
+}  // namespace channelmesh_internal
+
 namespace {
 
 // The three parallel section lists of one line.
@@ -117,24 +137,6 @@ void PlaceSections(int line, bool runner, int ringCut, double sizeRatio, Section
     if (!placed) out.Clear();
 }
 
-// The parameter of ring position 0 on the circle edge: the first extremum with the start
-// reference that lies inside the edge, else the edge's first parameter.
-double RingStartParameter(const TopoDS_Shape* reference, const TopoDS_Edge& circle, double first) {
-    if (!reference || reference->IsNull()) return first;
-    BRepExtrema_DistShapeShape extrema;
-    extrema.LoadS1(*reference);
-    extrema.LoadS2(circle);
-    extrema.Perform();
-    if (!extrema.IsDone()) return first;
-    for (int i = 1; i <= extrema.NbSolution(); ++i) {
-        if (extrema.SupportTypeShape2(i) != BRepExtrema_IsOnEdge) continue;
-        double u = first;
-        extrema.ParOnEdgeS2(i, u);
-        return u;
-    }
-    return first;
-}
-
 // The node blocks of the sections, ring position k at `fractions[k]` of a turn from position
 // 0; appended to the solid, which must exist. Returns the points.
 std::vector<Vec3f> AppendRingBlocks(const std::vector<gp_Pnt>& points,
@@ -153,7 +155,7 @@ std::vector<Vec3f> AppendRingBlocks(const std::vector<gp_Pnt>& points,
         const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle).Edge();
         double first = 0.0, last = 0.0;
         const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-        const double u0 = RingStartParameter(reference.get(), edge, first);
+        const double u0 = channelmesh_internal::RingStartParameter(reference.get(), edge, first);
         const double period = last - first;
         Vec3f* block = &nodes[static_cast<size_t>(s) * N];
         block[layers * K] = Vec3f(points[s].X(), points[s].Y(), points[s].Z());

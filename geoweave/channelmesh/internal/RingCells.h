@@ -8,6 +8,8 @@
 #include "corvane/Vec3f.h"
 
 class CSolidDataNew;
+class TopoDS_Edge;
+class TopoDS_Shape;
 
 namespace channelmesh_internal {
 
@@ -45,5 +47,10 @@ void AppendSplitPrismPairCells(CSolidDataNew& solid, const RingBlock& x, const R
 /// Appends `points` to the solid's node vector; the used node count follows it. Returns the
 /// index of the first new node.
 int AppendNodes(CSolidDataNew& solid, const std::vector<Vec3f>& points);
+
+/// The parameter of ring position 0 on a section's circle edge: the first distance solution
+/// between the line's start reference and the circle that lies inside the edge; `first`
+/// without a reference or such a solution.
+double RingStartParameter(const TopoDS_Shape* reference, const TopoDS_Edge& circle, double first);
 
 }  // namespace channelmesh_internal
