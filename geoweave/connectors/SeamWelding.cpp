@@ -1,6 +1,6 @@
-// Welding the trimmed seam chains of a junction together and refitting every piece as a
-// B-spline that ends exactly at the welded points, so that the transition lofts and the hole
-// face built on them share their corners.
+// The trimmed seam chains of a junction: ends that nearly meet are snapped to one point and
+// every piece is refitted as a B-spline ending on the snapped points, so the lofts and the hole
+// face made from the chains meet corner to corner.
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>

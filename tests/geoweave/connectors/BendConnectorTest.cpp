@@ -112,8 +112,8 @@ TEST_F(BendConnectorTest, TwoEndNodesGetClosedPositiveConnectorsMatchingBothEndD
     }
 }
 
-// The one new disc of a right angle is disc A turned by 45 degrees about the corner of the
-// square spanned by the node and the two section centres.
+// At a right angle the single new disc is disc A rotated by 45 degrees about the fourth corner
+// of the square whose other corners are the node and the two section centres.
 TEST_F(BendConnectorTest, RightAngleDiscIsTheFirstEndDiscTurnedHalfWay) {
     Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
     Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
