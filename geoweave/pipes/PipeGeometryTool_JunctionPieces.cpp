@@ -1,5 +1,5 @@
-// CPipeGeometryTool: junction pieces in a fixed frame (the right-angle tee and corner about the
-// origin) and the older general form, which lays its stubs along the lines themselves.
+// CPipeGeometryTool: the right-angle tee and corner built about the origin, and the junction
+// builder that reads the volume-line table directly and lays its stubs along the lines.
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAdaptor_Curve.hxx>
@@ -20,7 +20,7 @@ namespace {
 // between the junction and where the pipe is cut back.
 constexpr int kCurvedStubCircles = 6;
 
-// The fixed-frame piece: arm k leaves the origin along axes[k]. Its stub of radius R runs from
+// Tee and corner: arm k leaves the origin along axes[k]. Its stub of radius R runs from
 // the node to 2 R (the far station first for end code 2), its section of its own radius sits at
 // 1.1 R and is written to sections[k] at once. An arm with another end code gets neither.
 TopoDS_Shape FixedFramePiece(CPipeGeometryTool& tool, const gp_Vec axes[3], bool corner, double R,
@@ -48,9 +48,9 @@ TopoDS_Shape FixedFramePiece(CPipeGeometryTool& tool, const gp_Vec axes[3], bool
     return FinishArms(tool, arms, tol, corner);
 }
 
-// The older form's stub of one end, laid on the line itself: a straight line gets the circles at
-// its two end points, a curved one the circles square to the curve along its cut-back stretch.
-// Sets the arm's direction, node and far circles.
+// The line-table builder's stub of one end, laid on the line itself: a straight line gets the
+// circles at its two end points, a curved one the circles square to the curve along its
+// cut-back stretch. Sets the arm's direction, node and far circles.
 void OlderFormStub(const NodeEnd& end, double R, JunctionArm& arm) {
     const VolumeLines& rec = VolumeLineTable[end.Line];
     const bool atStart = end.EndCode == 1;

@@ -1,5 +1,5 @@
 // The junction pipeline on its own (trim curves, welding, splitting, closing face, plate
-// constraints and plate) and the fixed-frame corner and tee pieces built with it.
+// constraints and plate) and the corner and tee built about the origin with it.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -31,7 +31,7 @@ using namespace pipes_internal;
 
 const gp_Vec kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 
-// Arms of radius R along `axes` from the origin, made the way the fixed-frame pieces make
+// Arms of radius R along `axes` from the origin, made the way the corner and tee make
 // them (a stub out to 2 R, the section a little beyond R), sampled, with their trim curves.
 std::vector<JunctionArm> FrameArms(const std::vector<gp_Vec>& axes, double R, ParallelRule rule) {
     std::vector<JunctionArm> arms;
@@ -79,7 +79,7 @@ gp_Pnt EndOf(const TopoDS_Edge& e, bool last) {
     return c->Value(last ? l : f);
 }
 
-TEST(JunctionPipeline, ParallelRulesOfTheFixedFrameAndInPlace) {
+TEST(JunctionPipeline, ParallelRulesAboutTheOriginAndAlongTheLines) {
     struct Case {
         ParallelRule rule;
         double degrees;
