@@ -465,4 +465,28 @@ void SetDiscreteCadMemory(int64_t estimate, int geomFlag) {
         SetLegacyFacetorParam("memory", static_cast<int>(std::min<int64_t>(2 * estimate, INT_MAX)));
 }
 
+bool DescribeAndSizeDiscreteCad(const TopoDS_Shape& shape, const CSurfaceData* object,
+                                DiscreteCadMember member, int objectIndex, int pointObject,
+                                int physMode, int geomFlag, double size, int vertexVisits,
+                                std::vector<TopoDS_Shape>& facesById, DiscreteCadSizes& sizes) {
+    const int shapeIndex = object->m_ShapeIndex;
+    const double diag = DiscreteCadDiagonal(shapeIndex);
+    const LocalEdgeWalk walk = WalkLocalEdges(shape);
+    const std::vector<double> edgeSizes = LocalEdgeSizes(walk, objectIndex, shapeIndex, size);
+    DiscreteCadDescription description;
+    description.Member = member;
+    description.ObjectIndex = objectIndex;
+    description.PointObject = pointObject;
+    description.PhysMode = physMode;
+    description.GeomFlag = geomFlag;
+    description.Size = size;
+    description.Walk = &walk;
+    description.EdgeSizes = &edgeSizes;
+    description.VertexVisits = vertexVisits;
+    if (!DescribeDiscreteCad(shape, description, facesById)) return false;
+    sizes =
+        FillDiscreteCadSizeTables(object, objectIndex, geomFlag, physMode, size, diag, facesById);
+    return true;
+}
+
 }  // namespace legacy_internal

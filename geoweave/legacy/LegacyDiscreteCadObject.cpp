@@ -95,27 +95,13 @@ void COCCGeometry::MeshObjectOverDiscreteCad(CArray<CSurfaceData*>& objects, int
     OpenLegacyFacetorLog(LegacyLogKind::MesherLog, 'c');
     if (!CreateLegacyFacetorContext(FcxMesherMessageCallback, true, true)) return;
     const int vertexVisits = ResetLegacyFacetorMaps(shape, true);
-    // 3.
-    const double diag = DiscreteCadDiagonal(shapeIndex);
-    // 4.
-    const LocalEdgeWalk walk = WalkLocalEdges(shape);
-    const std::vector<double> edgeSizes = LocalEdgeSizes(walk, index, shapeIndex, size);
-    // 5.
-    DiscreteCadDescription description;
-    description.Member = DiscreteCadMember::Object;
-    description.ObjectIndex = index;
-    description.PointObject = shapeIndex;
-    description.PhysMode = physMode;
-    description.GeomFlag = geomFlag;
-    description.Size = size;
-    description.Walk = &walk;
-    description.EdgeSizes = &edgeSizes;
-    description.VertexVisits = vertexVisits;
+    // 3. to 6.
     std::vector<TopoDS_Shape> facesById;
-    if (!DescribeDiscreteCad(shape, description, facesById)) return;
-    // 6.
-    const DiscreteCadSizes sizes =
-        FillDiscreteCadSizeTables(objects[index], index, geomFlag, physMode, size, diag, facesById);
+    DiscreteCadSizes sizes;
+    if (!DescribeAndSizeDiscreteCad(shape, objects[index], DiscreteCadMember::Object, index,
+                                    shapeIndex, physMode, geomFlag, size, vertexVisits, facesById,
+                                    sizes))
+        return;
     const int mode = physMode == 1 && geomFlag == 0 ? 2 : physMode;
     // 7.
     if (!OpenLegacyFacetorSession()) return;

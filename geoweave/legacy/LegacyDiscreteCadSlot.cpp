@@ -115,23 +115,11 @@ void MeshSlotOverDiscreteCad(COCCGeometry& worker, DiscreteCadMember member, int
     OpenLegacyFacetorLog(LegacyLogKind::MesherLog, 'c');
     if (!CreateLegacyFacetorContext(FcxMesherMessageCallback, true, true)) return;
     const int vertexVisits = ResetLegacyFacetorMaps(shape, true);
-    const double diag = DiscreteCadDiagonal(shapeIndex);
-    const LocalEdgeWalk walk = WalkLocalEdges(shape);
-    const std::vector<double> edgeSizes = LocalEdgeSizes(walk, objectNumber, shapeIndex, size);
-    DiscreteCadDescription description;
-    description.Member = member;
-    description.ObjectIndex = objectNumber;
-    description.PointObject = objectNumber;
-    description.PhysMode = physMode;
-    description.GeomFlag = geomFlag;
-    description.Size = size;
-    description.Walk = &walk;
-    description.EdgeSizes = &edgeSizes;
-    description.VertexVisits = vertexVisits;
     std::vector<TopoDS_Shape> facesById;
-    if (!DescribeDiscreteCad(shape, description, facesById)) return;
-    const DiscreteCadSizes sizes =
-        FillDiscreteCadSizeTables(*slot, objectNumber, geomFlag, physMode, size, diag, facesById);
+    DiscreteCadSizes sizes;
+    if (!DescribeAndSizeDiscreteCad(shape, *slot, member, objectNumber, objectNumber, physMode,
+                                    geomFlag, size, vertexVisits, facesById, sizes))
+        return;
     const int mode = physMode == 1 && geomFlag == 0 ? 2 : physMode;
     // Session and parameters.
     if (!OpenLegacyFacetorSession()) return;

@@ -97,6 +97,15 @@ DiscreteCadSizes FillDiscreteCadSizeTables(const CSurfaceData* object, int objec
 /// The diagonal of CAD shape `shapeIndex`'s box (triangulation used), divided by 1000.
 double DiscreteCadDiagonal(int shapeIndex);
 
+/// The middle of every member's run: the shape's edges walked and sized, the discrete CAD
+/// described (DescribeDiscreteCad, `facesById` filled) and the size tables filled
+/// (FillDiscreteCadSizeTables) for `object`, whose vertex-size points carry `objectIndex` and
+/// whose required points carry `pointObject`. False when the description is refused.
+bool DescribeAndSizeDiscreteCad(const TopoDS_Shape& shape, const CSurfaceData* object,
+                                DiscreteCadMember member, int objectIndex, int pointObject,
+                                int physMode, int geomFlag, double size, int vertexVisits,
+                                std::vector<TopoDS_Shape>& facesById, DiscreteCadSizes& sizes);
+
 /// The table the object member's face-factor map (geometric sizing per face) reads while its
 /// run lasts: one entry per face id; empty between runs.
 extern std::vector<double> DiscreteCadFaceFactors;
