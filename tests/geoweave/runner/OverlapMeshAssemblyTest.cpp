@@ -325,12 +325,15 @@ TEST_F(OverlapMeshAssemblyTest, MergeGivesOneValidSolidOfRunnerPyramidsAndGatePa
         patch->m_TetrahedralDataVector->push_back(tet);
     }
 
-    // A working line holding a node of the section and a node of a cut layer.
+    // A working line holding a node of the section, a node of a cut layer and an apex, which
+    // moves down past the dropped nodes.
     const int kept = section.front().first;
     const int dropped = RingNode(spec, spec.sections - 1, 0, 0);
+    const int apex = pyramids.front().m_PyramidNodeIndex[4];
     const Vec3f keptAt = At(kept);
     VolumeLines_Vexel line;
-    line.EndRingNodeIds[1] = std::make_shared<std::vector<int>>(std::vector<int>{kept, dropped});
+    line.EndRingNodeIds[1] =
+        std::make_shared<std::vector<int>>(std::vector<int>{kept, dropped, apex});
     WorkingVolumeLineTable.Add(line);
     WorkingVolumeLineTable.Add(line);  // a copy shares the list, renumbered once
 
@@ -360,10 +363,12 @@ TEST_F(OverlapMeshAssemblyTest, MergeGivesOneValidSolidOfRunnerPyramidsAndGatePa
     EXPECT_EQ(Solid().m_VertexDataVectorCount, 3 * 19 + 12 + 1);
 
     const std::vector<int>& ends = *WorkingVolumeLineTable[0].EndRingNodeIds[1];
-    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_EQ(ends.size(), 3u);
     ASSERT_GE(ends[0], 0);
     EXPECT_EQ(At(ends[0]).distance(keptAt), 0.0);
     EXPECT_EQ(ends[1], -1);
+    ASSERT_GE(ends[2], 0);
+    EXPECT_EQ(At(ends[2]).distance(apexes.front()), 0.0);
     WorkingVolumeLineTable.RemoveAll();
 }
 
