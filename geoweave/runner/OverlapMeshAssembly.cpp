@@ -93,6 +93,24 @@ void AppendGateCells(const std::vector<Cell>* from, std::vector<Cell>*& to, int3
     count = static_cast<int32_t>(to->size());
 }
 
+// True when every prism, pyramid and tetrahedron of the gate mesh names one of its nodes.
+bool GateCellsInRange(const CSolidDataNew* gate) {
+    if (!gate) return true;
+    const int count =
+        gate->m_VertexDataVector ? static_cast<int>(gate->m_VertexDataVector->size()) : 0;
+    bool ok = true;
+    auto check = [&](const auto* cells) {
+        if (!cells) return;
+        for (const auto& c : *cells)
+            for (int j = 0; j < c.GetNodeCount(); ++j)
+                ok = ok && c.GetNodeIndices()[j] >= 0 && c.GetNodeIndices()[j] < count;
+    };
+    check(gate->m_PrismDataVector);
+    check(gate->m_PyramidDataVector);
+    check(gate->m_TetrahedralDataVector);
+    return ok;
+}
+
 // The node numbers of every distinct EndRingNodeIds list of the working lines, renumbered
 // through `newIndex` (-1 for a node that was dropped or lies outside the old numbering).
 void RenumberEndRingNodeIds(const std::vector<int>& newIndex) {
@@ -180,6 +198,7 @@ CSurfaceData* BuildRingPyramids(const SectionNodeList& section, int& n, std::vec
 
 void GrowFaceRegionByRings(CSurfaceData* target, GHashTable* faces, int rings, CSurfaceData* cavity,
                            GHashTable* forbidden) {
+    if (!target || !faces || !cavity) return;
     // 1. Labels: -1 everywhere, 0 on the given set.
     for (CTriangleData* f : cavity->m_FaceArray) f->m_AttachData = -1;
     for (CVertexData* v : cavity->m_VertexArray) v->m_AttachData = -1;
@@ -323,6 +342,8 @@ bool MergeOverlapPiecesIntoSolid(const std::vector<Vec3f>& apexes,
                                  std::vector<CSolidDataNew*>& gateMeshes,
                                  std::vector<CSurfaceData*>& ringSurfaces) {
     if (gateMeshes.size() != ringSurfaces.size() || !SolidMeshUnderConstruction) return false;
+    // A cell naming a node its gate mesh lacks would be found half-way through: refuse first.
+    if (!std::all_of(gateMeshes.begin(), gateMeshes.end(), GateCellsInRange)) return false;
     CSolidDataNew& solid = *SolidMeshUnderConstruction;
     std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
 

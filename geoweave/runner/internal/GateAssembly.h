@@ -90,8 +90,8 @@ void MergeSurfacesWelded(CSurfaceData* target, std::vector<CSurfaceData*>& parts
 /// The compaction invalidates every node index into SolidMeshUnderConstruction taken before the
 /// call; the working lines' EndRingNodeIds lists are renumbered here (a dropped node becomes
 /// -1), anything else holding node numbers must be rebuilt, and a NodeCellIndex of the solid
-/// (its cells have moved) destroyed. False, changing nothing, when
-/// `gateMeshes` and `ringSurfaces` differ in length.
+/// (its cells have moved) destroyed. False, changing nothing, when `gateMeshes` and
+/// `ringSurfaces` differ in length or a gate mesh's cell names a node that mesh does not have.
 bool MergeOverlapPiecesIntoSolid(const std::vector<Vec3f>& apexes,
                                  const std::vector<CPyramidDataNew>& pyramids,
                                  std::vector<CSolidDataNew*>& gateMeshes,

@@ -288,16 +288,29 @@ TEST(GrowFaceRegionByRings, GrowsByRingsAroundTheSetAndNeverThroughForbiddenFace
     g_hash_table_destroy(set);
 }
 
-TEST_F(OverlapMeshAssemblyTest, MergeRefusesGateListsOfDifferentLengths) {
+TEST_F(OverlapMeshAssemblyTest, MergeRefusesUnmatchedListsAndBadGateMeshesChangingNothing) {
     CutRunner({6, 6, 6});
     const size_t nodes = Solid().m_VertexDataVector->size();
     const size_t hexahedra = Solid().m_HexahedralDataVector->size();
-    std::vector<CSolidDataNew*> meshes{nullptr};
-    std::vector<CSurfaceData*> rings;
-    EXPECT_FALSE(MergeOverlapPiecesIntoSolid({Vec3f()}, {CPyramidDataNew()}, meshes, rings));
-    EXPECT_EQ(Solid().m_VertexDataVector->size(), nodes);
-    EXPECT_EQ(Solid().m_HexahedralDataVector->size(), hexahedra);
-    EXPECT_TRUE(Solid().m_PyramidDataVector->empty());
+    // A gate mesh whose tetrahedron names a node it does not have.
+    std::unique_ptr<CSolidDataNew, void (*)(CSolidDataNew*)> bad(
+        InitialSolidDataNew(0), [](CSolidDataNew* s) { DeleteSolidDataNew(s, true); });
+    bad->m_VertexDataVector->assign(4, Vec3f(0, 0, 1));
+    CTetrahedralDataNew tet;
+    const int32_t corners[4] = {0, 1, 2, 4};
+    std::copy_n(corners, 4, tet.m_NodeIndex);
+    bad->m_TetrahedralDataVector->push_back(tet);
+    struct Case {
+        std::vector<CSolidDataNew*> meshes;
+        std::vector<CSurfaceData*> rings;
+    };
+    for (Case c : {Case{{nullptr}, {}}, Case{{bad.get()}, {nullptr}}}) {
+        EXPECT_FALSE(
+            MergeOverlapPiecesIntoSolid({Vec3f()}, {CPyramidDataNew()}, c.meshes, c.rings));
+        EXPECT_EQ(Solid().m_VertexDataVector->size(), nodes);
+        EXPECT_EQ(Solid().m_HexahedralDataVector->size(), hexahedra);
+        EXPECT_TRUE(Solid().m_PyramidDataVector->empty());
+    }
 }
 
 TEST_F(OverlapMeshAssemblyTest, MergeGivesOneValidSolidOfRunnerPyramidsAndGatePatch) {
