@@ -1,0 +1,219 @@
+// Gate surface meshing: the mesher input at the longest edge, the validity test of a remesh,
+// and the remesh that keeps its boundary.
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <algorithm>
+#include <cmath>
+#include <gp_Pln.hxx>
+#include <limits>
+#include <vector>
+
+#include "../../common/HostViewScope.h"
+#include "../../common/SurfaceFixtures.h"
+#include "channelmesh/internal/CadMesherDrivers.h"
+#include "corvane/SurfaceData.h"
+#include "gtest/gtest.h"
+#include "runner/internal/GateServices.h"
+#include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
+#include "trellis/ToolObjects.h"
+
+using namespace runner_internal;
+
+namespace {
+
+// A new surface with relations built.
+CSurfaceData* Related(fixtures::SurfacePtr s) {
+    m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+    return s.release();
+}
+
+// The square [0, n h] x [0, n h] at height z as 2 n^2 triangles; node (i, j) is i + (n + 1) j.
+fixtures::SurfacePtr Grid(int n, double h, double z = 0.0) {
+    std::vector<Vec3f> p;
+    std::vector<fixtures::FaceNodes> f;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) p.emplace_back(i * h, j * h, z);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = i + (n + 1) * j, b = a + 1, c = a + n + 1, d = c + 1;
+            f.push_back({a, b, d});
+            f.push_back({a, d, c});
+        }
+    return fixtures::MakeSurface(p, f);
+}
+
+// Sorted positions of the nodes on edges with one face.
+std::vector<std::array<double, 3>> BoundaryPositions(CSurfaceData* s) {
+    std::vector<CEdgeData*> edges;
+    m_DataSurfaceTool.Surface_Edge_Array(s, edges);
+    std::vector<CVertexData*> nodes;
+    for (CEdgeData* e : edges)
+        if (e->m_FaceArray.size() < 2) nodes.insert(nodes.end(), e->m_Vertex, e->m_Vertex + 2);
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    std::vector<std::array<double, 3>> points;
+    for (const CVertexData* v : nodes)
+        points.push_back({v->m_Position.x, v->m_Position.y, v->m_Position.z});
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+TEST(MeshShapeAtLongestEdge, SizeIsTheLongestEdgeAndFreeEdgesArePinned) {
+    BRep_Builder builder;
+    TopoDS_Edge degenerated;
+    builder.MakeEdge(degenerated);
+    builder.Add(degenerated, BRepBuilderAPI_MakeVertex(gp::Origin()).Vertex());
+    builder.Degenerated(degenerated, true);
+    TopoDS_Compound onlyDegenerated;
+    builder.MakeCompound(onlyDegenerated);
+    builder.Add(onlyDegenerated, degenerated);
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        double size;
+        int pinned;
+    } cases[] = {
+        {"rectangle 3 x 7",
+         BRepBuilderAPI_MakeFace(gp_Pln(gp::Origin(), gp::DZ()), 0, 3, 0, 7).Face(), 7.0, 4},
+        {"degenerated edges only", onlyDegenerated, 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        double size = -1.0;
+        int respect = -1, pinned = -1;
+        CSurfaceData* mesh = MeshShapeAtLongestEdge(
+            c.shape, [&](const TopoDS_Shape&, const CadMesherInput& in) -> CSurfaceData* {
+                size = in.PhysicalSize;
+                respect = in.RespectTags;
+                pinned = in.EndPointEdges.Extent();
+                return nullptr;
+            });
+        EXPECT_EQ(mesh, nullptr) << c.name;
+        EXPECT_DOUBLE_EQ(size, c.size) << c.name;
+        EXPECT_EQ(respect, 1) << c.name;
+        EXPECT_EQ(pinned, c.pinned) << c.name;
+    }
+}
+
+TEST(IsSurfaceMeshValid, ManifoldUncrossedAndWithinTheQualityLimit) {
+    const struct {
+        const char* name;
+        fixtures::SurfacePtr (*make)();
+        double limit;
+        int valid;
+    } cases[] = {
+        {"grid", [] { return Grid(3, 1.0); }, 100000.0, 1},
+        {"fin", fixtures::Fin, 100000.0, 0},
+        {"crossing",
+         [] {
+             return fixtures::MakeSurface(
+                 {{0, 0, 0}, {2, 0, 0}, {1, 2, 0}, {1, 1, -1}, {1, 1, 1}, {1, 3, 0}},
+                 {{0, 1, 2}, {3, 4, 5}});
+         },
+         100000.0, 0},
+        {"sliver under a high limit",
+         [] {
+             return fixtures::MakeSurface({{0, 0, 0}, {10, 0, 0}, {5, 0.05, 0}}, {{0, 1, 2}});
+         },
+         100000.0, 1},
+        {"sliver over a low limit",
+         [] {
+             return fixtures::MakeSurface({{0, 0, 0}, {10, 0, 0}, {5, 0.05, 0}}, {{0, 1, 2}});
+         },
+         50.0, 0},
+        {"NaN quality",
+         [] {
+             return fixtures::MakeSurface({{0, 0, 0}, {1, 0, 0}, {0, std::nan(""), 0}},
+                                          {{0, 1, 2}});
+         },
+         100000.0, 0},
+    };
+    for (const auto& c : cases) {
+        fixtures::SurfacePtr s(Related(c.make()));
+        EXPECT_EQ(IsSurfaceMeshValid(s.get(), c.limit), c.valid) << c.name;
+    }
+}
+
+TEST(RemeshKeepingBoundary, RealRemeshKeepsEveryBoundaryVertex) {
+    CSurfaceData* input = Grid(6, 2.0).release();
+    const std::vector<std::array<double, 3>> before =
+        BoundaryPositions(m_DataSurfaceTool.BuildRelationship(true, input, false));
+    CSurfaceData* result = RemeshKeepingBoundary(input);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(result, input);  // a remesh was taken and the input deleted
+    EXPECT_EQ(IsSurfaceMeshValid(result, 100000.0), 1);
+    EXPECT_EQ(BoundaryPositions(result), before);
+    DeleteCsurfaceData(result, true, true);
+}
+
+// A remesher that hands out the planned results in turn and records its parameters.
+struct PlannedRemesh {
+    std::vector<CSurfaceData* (*)()> plan;
+    std::vector<CLXPolishParameter> calls;
+    SurfaceRemeshRun Run() {
+        return [this](CSurfaceData* s, CLXPolishParameter p) -> CSurfaceData* {
+            EXPECT_NE(s, nullptr);
+            calls.push_back(p);
+            const size_t k = calls.size() - 1;
+            return k < plan.size() && plan[k] ? plan[k]() : nullptr;
+        };
+    }
+};
+
+TEST(RemeshKeepingBoundary, AcceptsOnlyValidRemeshesOnTheInputBoundary) {
+    // The input: the 4 x 4 grid of spacing 1. Same boundary: the 2 x 2 grid of spacing 2 has
+    // other boundary nodes, so it is a moved boundary; the 4 x 4 grid itself keeps it.
+    auto same = [] { return Related(Grid(4, 1.0)); };
+    auto moved = [] { return Related(Grid(2, 2.0)); };
+    auto invalid = [] { return Related(fixtures::Fin()); };
+    const struct {
+        const char* name;
+        std::vector<CSurfaceData* (*)()> plan;
+        size_t calls;
+        bool remeshed;
+        int logLines;
+    } cases[] = {
+        {"first good", {same}, 1, true, 0},
+        {"first invalid, second good", {invalid, same}, 2, true, 0},
+        {"both invalid", {invalid, invalid}, 2, false, 1},
+        {"first moves the boundary, second invalid", {moved, invalid}, 2, false, 1},
+        {"first invalid, second moves the boundary", {invalid, moved}, 2, false, 1},
+        {"first invalid, second nothing", {invalid, nullptr}, 2, false, 1},
+        {"nothing", {nullptr}, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        HostViewScope host;
+        CSurfaceData* input = Grid(4, 1.0).release();
+        PlannedRemesh remesh;
+        remesh.plan = c.plan;
+        CSurfaceData* result = RemeshKeepingBoundary(input, remesh.Run());
+        ASSERT_NE(result, nullptr) << c.name;
+        EXPECT_EQ(result != input, c.remeshed) << c.name;
+        ASSERT_EQ(remesh.calls.size(), c.calls) << c.name;
+        EXPECT_FALSE(remesh.calls[0].removeBadInputElements) << c.name;
+        EXPECT_TRUE(remesh.calls[0].enrich) << c.name;
+        EXPECT_EQ(remesh.calls[0].optimisation, 0) << c.name;
+        EXPECT_DOUBLE_EQ(remesh.calls[0].gradation, 1.3) << c.name;
+        EXPECT_NEAR(remesh.calls[0].maxSize, std::sqrt(2.0), 1e-12) << c.name;  // diagonals
+        if (c.calls == 2) {
+            EXPECT_TRUE(remesh.calls[1].removeBadInputElements) << c.name;
+        }
+        EXPECT_EQ(host.view.Count(hostview::MSG_LOG_LINE), c.logLines) << c.name;
+        // The input handed back is sorted, with relations and its boundary edges marked.
+        if (result == input) {
+            EXPECT_EQ(input->m_VertexArray[0]->m_AttachData, 0) << c.name;
+            std::vector<CEdgeData*> edges;
+            m_DataSurfaceTool.Surface_Edge_Array(input, edges);
+            ASSERT_FALSE(edges.empty()) << c.name;
+            for (const CEdgeData* e : edges)
+                EXPECT_EQ(e->m_Flag, e->m_FaceArray.size() < 2 ? 1 : 0) << c.name;
+        }
+        DeleteCsurfaceData(result, true, true);
+    }
+}
+
+}  // namespace
