@@ -1,0 +1,58 @@
+// The records the gate steps of the runner-cavity overlap mesh hand each other: one gate of a
+// runner end, the cut cross-section of the runner's volume mesh at that gate, and the index from
+// each node of a volume mesh to the cells that use it. Plain records; lengths in millimetres.
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "corvane/Vec3f.h"
+
+class CSurfaceData;
+
+/// One runner gate: a runner end that meets a cavity face.
+struct GateNode {
+    /// The runner line's end point at first, later the fitted gate position.
+    Vec3f GatePoint;
+    /// Unit axis direction of the runner at the gate, pointing towards the cavity.
+    Vec3f Axis;
+    /// Unit normal of the cavity face under the gate; zero until the gate patch is placed.
+    Vec3f FaceNormal;
+    /// The runner radius at the end.
+    double Radius = 0.0;
+    /// The radius of the guide rings: starts equal to Radius and may shrink.
+    double RingRadius = 0.0;
+    /// The cavity surface the gate lies on (not owned).
+    CSurfaceData* Cavity = nullptr;
+    /// 1 once the ring fitting had to move the gate point or shrink the ring radius.
+    uint8_t Moved = 0;
+};
+
+/// The cut cross-section of a runner volume mesh: (node index, value) pairs. Once the cut is
+/// found it holds n rings of K nodes each, outermost ring first, each ring in descending angle
+/// about the gate axis, and the centre node last (n * K + 1 entries, K >= 6). The value is the
+/// working measure of the step that filled it (distance, then angle).
+using SectionNodeList = std::vector<std::pair<int32_t, double>>;
+
+/// One node's entry of a NodeCellIndex.
+struct NodeCellEntry {
+    /// Cell pointer -> the node's 0-based slot in that cell's node list (GINT_TO_POINTER);
+    /// null when no cell uses the node. Owned by the index's owner.
+    GHashTable* Cells = nullptr;
+    /// 0 when built; a visit mark (-1) for the runner cut, the new node index for the merge.
+    int64_t Word = 0;
+};
+
+/// One entry per node of a volume mesh, in node order. Cell pointers point into the mesh's
+/// cell vectors, so any change of those vectors invalidates the index.
+using NodeCellIndex = std::vector<NodeCellEntry>;
+
+/// Destroys every table of the index and empties it.
+inline void ReleaseNodeCellIndex(NodeCellIndex& index) {
+    for (NodeCellEntry& entry : index)
+        if (entry.Cells) g_hash_table_destroy(entry.Cells);
+    index.clear();
+}
