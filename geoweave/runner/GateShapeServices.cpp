@@ -119,13 +119,14 @@ CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundar
     return SortedIfValid(mesher(shape, input));
 }
 
-void ProjectPointsAlongAxis(const TopoDS_Shape& target, std::vector<GatePoint>& points,
-                            const GatePoint& axis, double radius) {
-    const gp_Vec reach = 200.0 * radius * gp_Vec(axis[0], axis[1], axis[2]);
+void ProjectPointsAlongGateAxis(const TopoDS_Shape& target, std::vector<GatePoint>& points,
+                                const GateNode* gate) {
+    const Vec3f& axis = gate->Axis;
+    const gp_Vec reach = 200.0 * gate->Radius * gp_Vec(axis.x, axis.y, axis.z);
     // A zero reach makes no edge; every point then stays.
     if (reach.Magnitude() <= gp::Resolution()) return;
     for (GatePoint& p : points) {
-        const gp_Pnt at(p[0], p[1], p[2]);
+        const gp_Pnt at(p.x, p.y, p.z);
         BRepBuilderAPI_MakeEdge line(at.Translated(reach), at.Translated(-reach));
         if (!line.IsDone()) continue;
         BRepExtrema_DistShapeShape dist;

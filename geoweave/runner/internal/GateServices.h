@@ -4,20 +4,24 @@
 // validity test of such a remesh. Lengths in millimetres.
 #pragma once
 
+#include <glib.h>
+
 #include <TopoDS_Shape.hxx>
-#include <array>
 #include <functional>
 #include <vector>
 
+#include "corvane/Vec3f.h"
+#include "runner/internal/GateRecords.h"
 #include "trellis/LXPolishParameter.h"
 
 class CSurfaceData;
+class CTriangleData;
 struct CadMesherInput;
 
 namespace runner_internal {
 
 /// A point of three doubles.
-using GatePoint = std::array<double, 3>;
+using GatePoint = Vec3f;
 /// A run of the CAD-surface mesher (MeshShapesByCadMesher in production): a new surface the
 /// caller owns, or null.
 using CadMesherRun = std::function<CSurfaceData*(const TopoDS_Shape&, const CadMesherInput&)>;
@@ -53,13 +57,63 @@ CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundar
                                     const CadMesherRun& mesher);
 
 /// \name Projection along an axis (runner/GateShapeServices.cpp)
-/// Moves each point onto `target` along the line through it in direction `axis` (unit): to
-/// the crossing nearest the point, or where the line misses the shape, to the shape's point
-/// nearest the line; the line is searched 200 x `radius` either side of the point, ties go to
-/// the earlier solution. A point stays where it is when the line cannot be made (zero
-/// `radius` or `axis`) or the distance computation fails or finds nothing.
-void ProjectPointsAlongAxis(const TopoDS_Shape& target, std::vector<GatePoint>& points,
-                            const GatePoint& axis, double radius);
+/// Moves each point onto `target` along the line through it in the gate's axis direction (unit):
+/// to the crossing nearest the point, or where the line misses the shape, to the shape's point
+/// nearest the line; the line is searched 200 x the gate's radius either side of the point, ties
+/// go to the earlier solution. A point stays where it is when the line cannot be made (zero
+/// radius or axis) or the distance computation fails or finds nothing. The gate is only read.
+void ProjectPointsAlongGateAxis(const TopoDS_Shape& target, std::vector<GatePoint>& points,
+                                const GateNode* gate);
+
+/// \name Gate patches on the cavity (runner/GatePatches.cpp)
+/// Nodes of a triangle closer than this coincide.
+constexpr double kGateNodeCoincidence = 1e-5;
+/// True when the triangle (its first three nodes) lies within `*radius` of the segment from
+/// point + 200 r direction to point - 200 r direction, r = `*radius`; the triangle is measured
+/// as its planar face, as the edge left when two nodes coincide (from the node outside the
+/// pair to the next one), or as its first node when all coincide. False when the segment or
+/// the face cannot be made or the distance computation fails.
+bool TriangleNearAxis(const Vec3f& point, const Vec3f& direction, CTriangleData* face,
+                      const double* radius);
+/// A planar face on the triangle's first three nodes, stored in `shape`. False, `shape`
+/// untouched, when two nodes coincide or an edge, the wire or the face cannot be made.
+bool MakeFaceFromTriangle(CTriangleData* face, TopoDS_Shape& shape);
+/// The gate patch: the cavity faces (gate->Cavity, relations built) connected to `seed` that
+/// lie within 2 R of the gate axis, turn less than 60 degrees from the seed's normal and lie
+/// within `distanceFactor` x R of the gate point or the axis line, plus every face cut off by
+/// them into a part no larger than the patch. Writes the seed's unit normal into
+/// gate->FaceNormal and a compound of one planar face per patch triangle (degenerate ones
+/// left out) into `compound`. Returns a new direct-hash set of the patch faces (key = value;
+/// the caller destroys it), empty when the seed itself fails the tests. Null, `compound`
+/// untouched and a log line "node gate is too close ~!!" with the gate point, when the patch
+/// reaches a face of `forbidden` (null: none). Cavity attach words are this call's scratch and
+/// stay set: 1 for faces the fill accepted, 2, 3, ... the part labels of the other faces, -1
+/// for faces never reached when the call ends early.
+GHashTable* PlaceGatePatch(TopoDS_Shape& compound, GateNode* gate, CTriangleData* seed,
+                           GHashTable* forbidden, double distanceFactor);
+
+/// \name Gate ring fitting (runner/GateRings.cpp)
+/// The gate point candidates from `gatePoint` to `centroid`: m + 1 points P + i (M - P) / m,
+/// m = floor(2 |P - M| + 1).
+std::vector<Vec3f> GateCandidates(const Vec3f& gatePoint, const Vec3f& centroid);
+/// Places the gate so that three guide rings around the runner's cut section project along
+/// its axis onto the gate patch. `section` is the cut section (outermost ring first, centre
+/// last) of SolidMeshUnderConstruction's nodes, with rings of `ringCut` nodes; `gateShape` the
+/// patch as kernel faces and `gateFaces` its triangles. Candidates run from the gate point to
+/// the patch centroid (GateCandidates); the first whose test lines (along the axis from the
+/// candidate to the section centre, 0.5 ring spacing outside the outer ring) all meet the
+/// patch becomes the gate point; without one, the last. The ring radius then shrinks by 0.9
+/// until the lines meet the patch. Writes GatePoint, Axis (unit, towards the section centre),
+/// RingRadius and Moved (1 when the first candidate failed or the radius shrank), and fills
+/// rings M (at the ring radius), A (1.5 spacings outside) and B (inside) with the last test's
+/// points. False when a test's distance computation fails or finds nothing, when the radius
+/// falls below 0.3 of its start (the gate as the last test left it), and, with a log line and
+/// the gate untouched, for a section that is not rings of `ringCut` nodes around a centre of
+/// the solid, a ring node on the centre, or a patch without area.
+bool FitGateRings(const TopoDS_Shape& gateShape, std::vector<Vec3f>& ringA,
+                  std::vector<Vec3f>& ringB, std::vector<Vec3f>& ringM,
+                  const SectionNodeList& section, GateNode* gate, int& ringCut,
+                  GHashTable* gateFaces);
 
 /// \name Gate surface meshing (runner/GateRings.cpp)
 /// A new surface (the caller frees it) of `shape` meshed by the CAD-surface mesher at the

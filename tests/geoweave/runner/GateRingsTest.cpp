@@ -1,19 +1,23 @@
 // Gate surface meshing: the mesher input at the longest edge, the validity test of a remesh,
 // and the remesh that keeps its boundary.
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
+#include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <limits>
 #include <vector>
 
 #include "../../common/HostViewScope.h"
 #include "../../common/SurfaceFixtures.h"
+#include "RingMeshFixture.h"
 #include "channelmesh/internal/CadMesherDrivers.h"
 #include "corvane/SurfaceData.h"
 #include "gtest/gtest.h"
@@ -214,6 +218,165 @@ TEST(RemeshKeepingBoundary, AcceptsOnlyValidRemeshesOnTheInputBoundary) {
         }
         DeleteCsurfaceData(result, true, true);
     }
+}
+
+TEST(GateCandidates, RunFromTheGatePointToTheCentroid) {
+    const struct {
+        const char* name;
+        Vec3f point, centroid;
+        size_t count;
+    } cases[] = {
+        {"at the centroid: m = 1", {1, 2, 0}, {1, 2, 0}, 2},
+        {"0.7 apart: m = 2", {0, 0, 0}, {0.7, 0, 0}, 3},
+        {"2 apart: m = 5", {0, 0, 0}, {0, 2, 0}, 6},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Vec3f> q = GateCandidates(c.point, c.centroid);
+        ASSERT_EQ(q.size(), c.count) << c.name;
+        EXPECT_EQ(q.front(), c.point) << c.name;
+        EXPECT_LT(q.back().distance(c.centroid), 1e-12) << c.name;
+    }
+}
+
+// The fixture runner (rings of 6, 6, 6 nodes, R = 5) in SolidMeshUnderConstruction, cut at its
+// section 5 (centre E = (0, 0, -4)); the gate patch a disc in the plane z = 0 around `centre`
+// with a small square of two triangles at `centre` as its face set.
+class FitGateRingsTest : public geoweave_test::RingMeshTest {
+protected:
+    void SetUp() override {
+        RingMeshTest::SetUp();
+        geoweave_test::BuildRingMesh(spec, Solid());
+        // Outermost ring first in descending angle, then the inner rings, the centre last.
+        for (int ring = 2; ring >= 0; --ring)
+            for (int k : {0, 5, 4, 3, 2, 1})
+                section.push_back({geoweave_test::RingNode(spec, 5, ring, k), 0.0});
+        section.push_back({geoweave_test::RingNode(spec, 5, -1, 0), 0.0});
+        gate.GatePoint = {0, 0, 0};
+        gate.Axis = {0, 0, 1};
+        gate.Radius = 5.0;
+        gate.RingRadius = 5.0;
+    }
+    void TearDown() override {
+        if (faces) g_hash_table_destroy(faces);
+        RingMeshTest::TearDown();
+    }
+    void Patch(const Vec3f& centre, double discRadius) {
+        const TopoDS_Edge circle =
+            BRepBuilderAPI_MakeEdge(
+                gp_Circ(gp_Ax2(gp_Pnt(centre.x, centre.y, centre.z), gp::DZ()), discRadius))
+                .Edge();
+        shape = BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(circle).Wire(), true).Face();
+        const double h = 0.1;
+        square = fixtures::MakeSurface({centre + Vec3f(-h, -h, 0), centre + Vec3f(h, -h, 0),
+                                        centre + Vec3f(h, h, 0), centre + Vec3f(-h, h, 0)},
+                                       {{0, 1, 2}, {0, 2, 3}});
+        faces = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (CTriangleData* f : square->m_FaceArray) g_hash_table_add(faces, f);
+    }
+    bool Fit() { return FitGateRings(shape, ringA, ringB, ringM, section, &gate, ringCut, faces); }
+
+    geoweave_test::RingMeshSpec spec;
+    SectionNodeList section;
+    GateNode gate;
+    int ringCut = 6;
+    TopoDS_Shape shape;
+    fixtures::SurfacePtr square;
+    GHashTable* faces = nullptr;
+    std::vector<Vec3f> ringA, ringB, ringM;
+    const Vec3f centreE{0, 0, -4};
+};
+
+TEST_F(FitGateRingsTest, FirstCandidatePassing) {
+    // Test lines 5/3 r = 8.33 from the axis through the gate point fall on a disc of 10.5
+    // around the patch centroid 1.5 away.
+    Patch({1.5, 0, 0}, 10.5);
+    ASSERT_TRUE(Fit());
+    EXPECT_EQ(gate.GatePoint, Vec3f(0, 0, 0));
+    EXPECT_LT(gate.Axis.distance({0, 0, -1}), 1e-12);
+    EXPECT_EQ(gate.Moved, 0);
+    EXPECT_DOUBLE_EQ(gate.RingRadius, 5.0);
+    ASSERT_EQ(ringM.size(), 6u);
+    ASSERT_EQ(ringA.size(), 6u);
+    ASSERT_EQ(ringB.size(), 6u);
+    for (size_t j = 0; j < 6; ++j) {
+        EXPECT_NEAR(ringM[j].distance(centreE), 5.0, 1e-9);
+        EXPECT_NEAR(ringA[j].distance(centreE), 7.5, 1e-9);
+        EXPECT_NEAR(ringB[j].distance(centreE), 2.5, 1e-9);
+        EXPECT_NEAR(ringM[j].z, -4.0, 1e-12);
+    }
+    EXPECT_TRUE(LogLines("gate ring fitting") == 0);
+}
+
+TEST_F(FitGateRingsTest, RadiusShrinksUntilTheLinesMeetThePatch) {
+    // Lines at 5/3 r: 10, 9, 8.1 miss a disc of 8, 7.29 meets it.
+    gate.RingRadius = 6.0;
+    Patch({0, 0, 0}, 8.0);
+    ASSERT_TRUE(Fit());
+    EXPECT_EQ(gate.Moved, 1);
+    EXPECT_NEAR(gate.RingRadius, 6.0 * 0.9 * 0.9 * 0.9, 1e-12);
+    EXPECT_NEAR(ringM[0].distance(centreE), gate.RingRadius, 1e-9);
+}
+
+TEST_F(FitGateRingsTest, NoCandidatePassingTakesTheLastAndTheRadiusLoopDecides) {
+    // A disc of 0.3 at (1.5, 0, 0): no line meets it, at any candidate or radius down to the
+    // limit. With r = 1 the last radius tried is 0.9^11, and 0.9^12 ends the fitting.
+    gate.RingRadius = 1.0;
+    Patch({1.5, 0, 0}, 0.3);
+    EXPECT_FALSE(Fit());
+    EXPECT_EQ(gate.Moved, 1);
+    EXPECT_LT(gate.GatePoint.distance({1.5, 0, 0}), 1e-12);
+    Vec3f towardsCentre = centreE - Vec3f(1.5, 0, 0);
+    towardsCentre.normalize();
+    EXPECT_LT(gate.Axis.distance(towardsCentre), 1e-12);
+    EXPECT_NEAR(gate.RingRadius, std::pow(0.9, 12), 1e-12);
+    EXPECT_NEAR(ringM[0].distance(centreE), std::pow(0.9, 11), 1e-9);
+}
+
+TEST_F(FitGateRingsTest, DistanceThatCannotBeComputedEndsWithFalse) {
+    Patch({0, 0, 0}, 9.0);
+    BRep_Builder builder;
+    TopoDS_Compound empty;
+    builder.MakeCompound(empty);
+    shape = empty;
+    EXPECT_FALSE(Fit());
+    EXPECT_DOUBLE_EQ(gate.RingRadius, 5.0);  // no radius was tried below the start
+}
+
+TEST_F(FitGateRingsTest, BadSectionsLeaveTheGateUntouched) {
+    Patch({0, 0, 0}, 9.0);
+    const struct {
+        const char* name;
+        void (*spoil)(SectionNodeList&, int&);
+        const char* log;
+    } cases[] = {
+        {"20 entries", [](SectionNodeList& s, int&) { s.push_back(s.back()); },
+         "not rings of equal node count"},
+        {"ring cut 0", [](SectionNodeList&, int& k) { k = 0; }, "not rings of equal node count"},
+        {"node outside the solid", [](SectionNodeList& s, int&) { s[3].first = 100000; },
+         "a node the solid does not have"},
+        {"ring node on the centre", [](SectionNodeList& s, int&) { s[2].first = s.back().first; },
+         "a ring node lies on the section centre"},
+    };
+    const SectionNodeList good = section;
+    for (const auto& c : cases) {
+        section = good;
+        ringCut = 6;
+        c.spoil(section, ringCut);
+        const GateNode before = gate;
+        const int lines = LogLines(c.log);
+        EXPECT_FALSE(Fit()) << c.name;
+        EXPECT_EQ(gate.GatePoint, before.GatePoint) << c.name;
+        EXPECT_EQ(gate.Axis, before.Axis) << c.name;
+        EXPECT_EQ(gate.RingRadius, before.RingRadius) << c.name;
+        EXPECT_EQ(gate.Moved, before.Moved) << c.name;
+        EXPECT_EQ(LogLines(c.log), lines + 1) << c.name;
+    }
+    // A patch without area.
+    section = good;
+    ringCut = 6;
+    for (CVertexData* v : square->m_VertexArray) v->m_Position = {0, 0, 0};
+    EXPECT_FALSE(Fit());
+    EXPECT_EQ(LogLines("the gate patch has no area"), 1);
 }
 
 }  // namespace

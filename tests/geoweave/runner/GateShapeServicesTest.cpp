@@ -224,18 +224,21 @@ TEST(MeshShapeByEdgeLength, FixedBoundaryPinsEachFreeEdgeAtItsEndPoints) {
     DeleteCsurfaceData(mesh, true, true);
 }
 
-TEST(ProjectPointsAlongAxis, MovesToTheNearerCrossingAndKeepsPointsOnTheShape) {
+TEST(ProjectPointsAlongGateAxis, MovesToTheNearerCrossingAndKeepsPointsOnTheShape) {
     // Two parallel plates, z = 0 and z = 10, crossed by the z axis.
     const TopoDS_Compound plates =
         CompoundOf({Rectangle(20.0, 20.0, 0.0), Rectangle(20.0, 20.0, 10.0)});
     std::vector<GatePoint> points = {{5, 5, 0}, {5, 6, 3}, {6, 5, 7.5}, {4, 4, -2}};
-    ProjectPointsAlongAxis(plates, points, {0, 0, 1}, 1.0);
+    GateNode gate;
+    gate.Axis = {0, 0, 1};
+    gate.Radius = 1.0;
+    ProjectPointsAlongGateAxis(plates, points, &gate);
     const std::vector<GatePoint> expected = {{5, 5, 0}, {5, 6, 0}, {6, 5, 10}, {4, 4, 0}};
     for (size_t k = 0; k < points.size(); ++k)
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(points[k][i], expected[k][i], 1e-7) << k;
 }
 
-TEST(ProjectPointsAlongAxis, PointStaysWhenNothingCanBeMeasured) {
+TEST(ProjectPointsAlongGateAxis, PointStaysWhenNothingCanBeMeasured) {
     const std::vector<GatePoint> start = {{5, 5, 3}};
     const struct {
         const char* name;
@@ -249,7 +252,10 @@ TEST(ProjectPointsAlongAxis, PointStaysWhenNothingCanBeMeasured) {
     };
     for (const auto& c : cases) {
         std::vector<GatePoint> points = start;
-        ProjectPointsAlongAxis(c.target, points, c.axis, c.radius);
+        GateNode gate;
+        gate.Axis = c.axis;
+        gate.Radius = c.radius;
+        ProjectPointsAlongGateAxis(c.target, points, &gate);
         EXPECT_EQ(points, start) << c.name;
     }
 }
