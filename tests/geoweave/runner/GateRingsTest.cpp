@@ -308,9 +308,9 @@ TEST_F(FitGateRingsTest, FirstCandidatePassing) {
 }
 
 TEST_F(FitGateRingsTest, RadiusShrinksUntilTheLinesMeetThePatch) {
-    // Lines at 5/3 r: 10, 9, 8.1 miss a disc of 8, 7.29 meets it.
+    // Lines at 5/3 r: 10, 9, 8.1 miss a disc of 8.05 (the last by only 0.05), 7.29 meets it.
     gate.RingRadius = 6.0;
-    Patch({0, 0, 0}, 8.0);
+    Patch({0, 0, 0}, 8.05);
     ASSERT_TRUE(Fit());
     EXPECT_EQ(gate.Moved, 1);
     EXPECT_NEAR(gate.RingRadius, 6.0 * 0.9 * 0.9 * 0.9, 1e-12);
