@@ -115,13 +115,6 @@ bool AcceptsFace(const GateNode& gate, CTriangleData* face, double distanceFacto
     return false;
 }
 
-void LogGateTooClose(const GateNode& gate) {
-    char point[96];
-    std::snprintf(point, sizeof point, " (%g, %g, %g)", gate.GatePoint.x, gate.GatePoint.y,
-                  gate.GatePoint.z);
-    WriteLogToFCPFromView(CString(L"node gate is too close ~!!") + CString::FromUtf8(point));
-}
-
 // Labels 2, 3, ... on the parts of the unlabelled (-1) faces, in face-vector order; returns
 // the label of the last part with more than `patchSize` faces, 1 when none has.
 int64_t LabelRemainingParts(CSurfaceData* cavity, size_t patchSize) {
@@ -221,7 +214,7 @@ GHashTable* PlaceGatePatch(TopoDS_Shape& compound, GateNode* gate, CTriangleData
         stack.pop_back();
         if (face->m_AttachData == 1 || !AcceptsFace(*gate, face, distanceFactor)) continue;
         if (forbidden != nullptr && g_hash_table_contains(forbidden, face)) {
-            LogGateTooClose(*gate);
+            LogWithGatePoint("node gate is too close ~!!", gate->GatePoint);
             g_hash_table_destroy(patch);
             return nullptr;
         }

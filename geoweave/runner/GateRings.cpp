@@ -33,25 +33,12 @@ namespace runner_internal {
 
 namespace {
 
-// Every distinct edge of a surface with relations built.
-std::vector<CEdgeData*> DistinctEdges(CSurfaceImplement& tool, CSurfaceData* surface) {
-    std::vector<CEdgeData*> edges;
-    if (GHashTable* table = tool.Surface_Edge(surface)) {
-        GHashTableIter it;
-        gpointer key;
-        g_hash_table_iter_init(&it, table);
-        while (g_hash_table_iter_next(&it, &key, nullptr))
-            edges.push_back(static_cast<CEdgeData*>(key));
-        g_hash_table_destroy(table);
-    }
-    return edges;
-}
-
 // The positions of the nodes on edges with fewer than two faces, each node once, ordered by x.
 std::vector<Vec3f> BoundaryPoints(CSurfaceData* surface) {
-    CSurfaceImplement tool;
+    std::vector<CEdgeData*> edges;
+    CSurfaceImplement().Surface_Edge_Array(surface, edges);
     std::vector<CVertexData*> nodes;
-    for (CEdgeData* e : DistinctEdges(tool, surface))
+    for (CEdgeData* e : edges)
         if (e->m_FaceArray.size() < 2) nodes.insert(nodes.end(), e->m_Vertex, e->m_Vertex + 2);
     std::sort(nodes.begin(), nodes.end());
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
@@ -102,12 +89,6 @@ struct RingFit {
     std::vector<Vec3f>* m = nullptr;
 };
 
-void LogGateLine(const std::string& what, const Vec3f& gatePoint) {
-    char point[96];
-    std::snprintf(point, sizeof point, " (%g, %g, %g)", gatePoint.x, gatePoint.y, gatePoint.z);
-    WriteLogToFCPFromView(CString::FromUtf8(what + point));
-}
-
 // Reads the cut section from SolidMeshUnderConstruction's nodes; false with a log line when it
 // is not n rings of `ringCut` nodes and a centre there, or a ring node lies on the centre (its
 // direction would be zero).
@@ -117,8 +98,8 @@ bool ReadSectionFrame(const SectionNodeList& section, int ringCut, const Vec3f& 
     const int count = static_cast<int>(section.size());
     if (solid == nullptr || solid->m_VertexDataVector == nullptr || ringCut < 1 || count < 1 ||
         (count - 1) % ringCut != 0 || count - 1 < ringCut) {
-        LogGateLine("gate ring fitting: the cut section is not rings of equal node count",
-                    gatePoint);
+        LogWithGatePoint("gate ring fitting: the cut section is not rings of equal node count",
+                         gatePoint);
         return false;
     }
     const std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
@@ -127,8 +108,9 @@ bool ReadSectionFrame(const SectionNodeList& section, int ringCut, const Vec3f& 
     };
     for (const auto& entry : section)
         if (!valid(entry.first)) {
-            LogGateLine("gate ring fitting: the cut section names a node the solid does not have",
-                        gatePoint);
+            LogWithGatePoint(
+                "gate ring fitting: the cut section names a node the solid does not have",
+                gatePoint);
             return false;
         }
     frame.centre = nodes[static_cast<size_t>(section.back().first)];
@@ -137,7 +119,8 @@ bool ReadSectionFrame(const SectionNodeList& section, int ringCut, const Vec3f& 
     for (int j = 0; j < ringCut; ++j) {
         Vec3f w = nodes[static_cast<size_t>(section[static_cast<size_t>(j)].first)] - frame.centre;
         if (w.normalize() <= 0.0) {
-            LogGateLine("gate ring fitting: a ring node lies on the section centre", gatePoint);
+            LogWithGatePoint("gate ring fitting: a ring node lies on the section centre",
+                             gatePoint);
             return false;
         }
         frame.directions.push_back(w);
@@ -211,7 +194,7 @@ bool FitGateRings(const TopoDS_Shape& gateShape, std::vector<Vec3f>& ringA,
     if (!ReadSectionFrame(section, ringCut, gate->GatePoint, frame)) return false;
     Vec3f centroid;
     if (gateFaces == nullptr || !PatchCentroid(gateFaces, centroid)) {
-        LogGateLine("gate ring fitting: the gate patch has no area", gate->GatePoint);
+        LogWithGatePoint("gate ring fitting: the gate patch has no area", gate->GatePoint);
         return false;
     }
     RingFit fit;
@@ -238,8 +221,8 @@ bool FitGateRings(const TopoDS_Shape& gateShape, std::vector<Vec3f>& ringA,
         gate->Moved = 1;
     }
     if (!placed) {
-        LogGateLine("gate ring fitting: every gate candidate lies on the section centre",
-                    gate->GatePoint);
+        LogWithGatePoint("gate ring fitting: every gate candidate lies on the section centre",
+                         gate->GatePoint);
         return false;
     }
     gate->GatePoint = point;
@@ -294,8 +277,10 @@ CSurfaceData* RemeshKeepingBoundary(CSurfaceData* surface, const SurfaceRemeshRu
     CSurfaceImplement tool;
     tool.BuildRelationship(true, surface, false);
     tool.SortData(surface);
+    std::vector<CEdgeData*> edges;
+    tool.Surface_Edge_Array(surface, edges);
     double longest2 = 0.0;
-    for (CEdgeData* e : DistinctEdges(tool, surface)) {
+    for (CEdgeData* e : edges) {
         e->m_Flag = e->m_FaceArray.size() < 2 ? 1 : 0;
         longest2 = std::max(longest2,
                             e->m_Vertex[0]->m_Position.distanceSquared(e->m_Vertex[1]->m_Position));

@@ -10,8 +10,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "channelmesh/internal/CadMesherDrivers.h"
@@ -19,6 +21,7 @@
 #include "corvane/SurfaceData.h"
 #include "runner/internal/GateServices.h"
 #include "runner/internal/ShapeCutting.h"
+#include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
@@ -62,6 +65,12 @@ CSurfaceData* SortedIfValid(CSurfaceData* mesh) {
 }
 
 }  // namespace
+
+void LogWithGatePoint(const std::string& what, const Vec3f& gatePoint) {
+    char point[96];
+    std::snprintf(point, sizeof point, " (%g, %g, %g)", gatePoint.x, gatePoint.y, gatePoint.z);
+    WriteLogToFCPFromView(CString::FromUtf8(what + point));
+}
 
 void FoldEdgeLengths(const TopoDS_Shape& shape, double& shortest, double& longest) {
     for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {

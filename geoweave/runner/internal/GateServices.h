@@ -8,6 +8,7 @@
 
 #include <TopoDS_Shape.hxx>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "corvane/Vec3f.h"
@@ -28,6 +29,10 @@ using CadMesherRun = std::function<CSurfaceData*(const TopoDS_Shape&, const CadM
 /// A run of the surface optimiser (CLattixTools::RemeshCSurfaceData in production): a new
 /// surface the caller owns, or null.
 using SurfaceRemeshRun = std::function<CSurfaceData*(CSurfaceData*, CLXPolishParameter)>;
+
+/// \name Log lines (runner/GateShapeServices.cpp)
+/// Sends `what` followed by " (x, y, z)" of the gate point to the host's log.
+void LogWithGatePoint(const std::string& what, const Vec3f& gatePoint);
 
 /// \name Edge lengths (runner/GateShapeServices.cpp)
 /// Folds the length (BRepGProp linear mass) of every non-null, non-degenerated edge occurrence
