@@ -11,7 +11,6 @@
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 

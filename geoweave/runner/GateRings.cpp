@@ -9,7 +9,6 @@
 #include <BRep_Tool.hxx>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>

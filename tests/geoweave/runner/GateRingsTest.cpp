@@ -25,6 +25,7 @@
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
+#include "trellis/TriangleDataImplement.h"
 
 using namespace runner_internal;
 
@@ -377,6 +378,41 @@ TEST_F(FitGateRingsTest, BadSectionsLeaveTheGateUntouched) {
     for (CVertexData* v : square->m_VertexArray) v->m_Position = {0, 0, 0};
     EXPECT_FALSE(Fit());
     EXPECT_EQ(LogLines("the gate patch has no area"), 1);
+}
+
+TEST_F(FitGateRingsTest, RingsFitOnThePatchPlacedOnTheCavityPlate) {
+    // The driver's chain: patch on the plate, its faces sewn, rings fitted, ring points moved
+    // onto the patch along the new axis. They land on the plate's gate face.
+    for (double theta : {0.0, 0.3}) {
+        geoweave_test::PlateSpec plateSpec;
+        plateSpec.theta = theta;
+        plateSpec.divisions = 12;
+        fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateSpec);
+        GateNode g = gate;
+        g.Cavity = plate.get();
+        CTriangleData* seed = nullptr;
+        for (CTriangleData* f : plate->m_FaceArray) {
+            CVertexData at(0, 0, 0);
+            if (m_DataTriangleTool.PointtriangleDistance2(&at, f) < 1e-18) seed = f;
+        }
+        ASSERT_NE(seed, nullptr);
+        TopoDS_Shape compound;
+        GHashTable* patch = PlaceGatePatch(compound, &g, seed, nullptr, 2.0);
+        ASSERT_NE(patch, nullptr);
+        const TopoDS_Shape sewn = SortAndSewFaces(compound);
+        ringCut = 6;
+        EXPECT_TRUE(FitGateRings(sewn, ringA, ringB, ringM, section, &g, ringCut, patch)) << theta;
+        std::vector<Vec3f> points = ringA;
+        ProjectPointsAlongGateAxis(sewn, points, &g);
+        const Vec3f n = geoweave_test::PlateNormal(plateSpec);
+        for (size_t j = 0; j < points.size(); ++j) {
+            EXPECT_NEAR(points[j].dot(n), 0.0, 1e-7) << theta << " point " << j;
+            // Moved along the axis only.
+            const Vec3f along = points[j] - ringA[j];
+            EXPECT_LT(along.cross(g.Axis).length(), 1e-7) << theta << " point " << j;
+        }
+        g_hash_table_destroy(patch);
+    }
 }
 
 }  // namespace
