@@ -52,10 +52,10 @@ TopoDS_Shape SortAndSewFaces(const TopoDS_Shape& shape);
 /// \name Meshing by edge length (runner/GateShapeServices.cpp)
 /// A new surface (the caller frees it with DeleteCsurfaceData) of `shape` meshed at the length
 /// of its longest non-degenerated edge, tags respected; with `fixedBoundary` each free
-/// boundary edge is one mesh edge between its end points. The mesh is sorted (SortData) and
-/// must pass IsSurfaceMeshValid at 50; otherwise it is deleted and a second run removes edges
-/// shorter than 0.001 x min(shortest edge, 0.01), whose mesh must pass the same test. Null
-/// when the mesher gives nothing or neither mesh passes.
+/// boundary edge (MapShapeEdgesByFace) is handed to the mesher pinned at its end points. The mesh
+/// is sorted (SortData) and must pass IsSurfaceMeshValid at 50; otherwise it is deleted and a
+/// second run removes edges shorter than 0.001 x min(shortest edge, 0.01), whose mesh must pass the
+/// same test. Null when the mesher gives nothing or neither mesh passes.
 CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundary);
 /// The same with the mesher run given (tests watch the inputs of both attempts).
 CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundary,
@@ -123,7 +123,8 @@ bool FitGateRings(const TopoDS_Shape& gateShape, std::vector<Vec3f>& ringA,
 /// \name Gate surface meshing (runner/GateRings.cpp)
 /// A new surface (the caller frees it) of `shape` meshed by the CAD-surface mesher at the
 /// length of its longest non-degenerated edge (0 when it has none), tags respected, each free
-/// boundary edge one mesh edge between its end points; null when the mesher gives nothing.
+/// boundary edge (MapShapeEdgesByFace) pinned at its end points; null when the mesher gives
+/// nothing.
 CSurfaceData* MeshShapeAtLongestEdge(const TopoDS_Shape& shape);
 CSurfaceData* MeshShapeAtLongestEdge(const TopoDS_Shape& shape, const CadMesherRun& mesher);
 
