@@ -211,7 +211,7 @@ TEST(MeshShapeByEdgeLength, FixedBoundaryPinsEachFreeEdgeAtItsEndPoints) {
         ASSERT_EQ(recorder.calls.size(), 1u);
         EXPECT_EQ(recorder.calls[0].fixedEdges, fixed ? 4 : 0) << fixed;
     }
-    // The real mesher: a valid mesh, sorted, through the square's corners.
+    // The real mesher: a valid mesh, sorted, through the square's corners, each side one edge.
     CSurfaceData* mesh = MeshShapeByEdgeLength(square, true);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(IsSurfaceMeshValid(mesh, 50.0), 1);
@@ -221,6 +221,11 @@ TEST(MeshShapeByEdgeLength, FixedBoundaryPinsEachFreeEdgeAtItsEndPoints) {
         corners += (v->m_Position.x == 0.0 || v->m_Position.x == 10.0) &&
                    (v->m_Position.y == 0.0 || v->m_Position.y == 10.0);
     EXPECT_EQ(corners, 4);
+    std::vector<CEdgeData*> edges;
+    m_DataSurfaceTool.Surface_Edge_Array(mesh, edges);
+    EXPECT_EQ(std::count_if(edges.begin(), edges.end(),
+                            [](const CEdgeData* e) { return e->m_FaceArray.size() == 1; }),
+              4);  // each side one mesh edge
     DeleteCsurfaceData(mesh, true, true);
 }
 
