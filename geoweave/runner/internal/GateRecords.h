@@ -17,7 +17,9 @@ class CSurfaceData;
 struct GateNode {
     /// The runner line's end point at first, later the fitted gate position.
     Vec3f GatePoint;
-    /// Unit axis direction of the runner at the gate, pointing towards the cavity.
+    /// Unit axis of the runner at the gate. The runner cut points it from the section centre to
+    /// the gate, ring fitting from the gate back to the section centre; the patch and projection
+    /// steps use it as an unsigned line.
     Vec3f Axis;
     /// Unit normal of the cavity face under the gate; zero until the gate patch is placed.
     Vec3f FaceNormal;
