@@ -1,6 +1,8 @@
 // Junction connector, first variant: tee and wye nodes of meshed rings get connectors that meet
 // the pipes' end discs node for node and close the solid; the hole filler by the closing arcs;
 // the nodes it leaves without cells.
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -10,13 +12,17 @@
 
 #include "../channelmesh/ChannelSolidFixture.h"
 #include "channelmesh/internal/ConnectorCore.h"
+#include "common/HostViewScope.h"
 #include "connectors/internal/JunctionConnector1.h"
-#include "surfacemesh/internal/FcxMesherRun.h"
+#include "hostview/HostMessages.h"
 
 namespace geoweave_test {
 namespace {
 
 using HoleFiller = PipeMeshBuilder::HoleFiller;
+using channelmesh_internal::ConnectorTetMesherScope;
+
+CSolidDataNew* NoVolume(CSurfaceData*, double, bool) { return nullptr; }
 
 class JunctionConnector1Test : public ChannelSolidTest {
 protected:
@@ -152,6 +158,63 @@ TEST(JunctionHoleFiller, ChosenByFlaggedAndSplitEnds) {
     for (const auto& c : cases)
         EXPECT_EQ(ChooseJunctionHoleFiller(c.flagged, c.split), c.filler)
             << c.flagged << " flagged, " << c.split << " split";
+}
+
+// A node the connector cannot be built for keeps no cells, the solid is untouched and one log
+// line names the node.
+TEST_F(JunctionConnector1Test, NodesWithoutConnectorAppendNothingAndAreLogged) {
+    enum class Fault { kVolumeMesher, kCurveNotAnEdge, kZeroLength, kFreeEnd, kNoSuchNode };
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        {"volume mesher gives no mesh", Fault::kVolumeMesher},
+        {"geometry error: a curved line whose edge is not an edge", Fault::kCurveNotAnEdge},
+        {"straight line of zero length", Fault::kZeroLength},
+        {"node of one end", Fault::kFreeEnd},
+        {"node index outside the table", Fault::kNoSuchNode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+        Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
+        Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+        MeshAllLines();
+        int node = NodeWithEnds(3);
+        ASSERT_GE(node, 0);
+        std::unique_ptr<ConnectorTetMesherScope> volumeMesher;
+        switch (c.fault) {
+            case Fault::kVolumeMesher:
+                volumeMesher = std::make_unique<ConnectorTetMesherScope>(NoVolume);
+                break;
+            case Fault::kCurveNotAnEdge:
+                WorkingVolumeLineTable[2].LineType = 1;
+                VolumeLineEdgeMap.Substitute(3,
+                                             BRepBuilderAPI_MakeVertex(gp_Pnt(0, 40, 0)).Vertex());
+                break;
+            case Fault::kZeroLength:
+                WorkingVolumeLineTable[2].EndPoint = WorkingVolumeLineTable[2].StartPoint;
+                break;
+            case Fault::kFreeEnd:
+                node = NodeWithEnds(1);
+                break;
+            case Fault::kNoSuchNode:
+                node = ChannelNodeTable.GetSize();
+                break;
+        }
+        const int nodes = Nodes(), cells = Cells();
+        HostViewScope host;
+        EXPECT_FALSE(builder.BuildJunctionConnector(node));
+        EXPECT_EQ(Nodes(), nodes);
+        EXPECT_EQ(Cells(), cells);
+        const std::string prefix = "Junction connector of node " + std::to_string(node) + ": ";
+        int lines = 0;
+        for (const auto& m : host.view.Messages())
+            if (m.message == hostview::MSG_LOG_LINE && m.text.ToUtf8().rfind(prefix, 0) == 0)
+                ++lines;
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 }  // namespace
