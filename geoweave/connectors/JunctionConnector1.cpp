@@ -25,11 +25,6 @@ void LogJunction(int node, const std::string& text) {
         CString::FromUtf8("Junction connector of node " + std::to_string(node) + ": " + text));
 }
 
-// Why the node is left without cells; thrown in the geometric half, caught by the builder.
-struct NoConnector {
-    std::string why;
-};
-
 // Steps 5 and 6: each end's seams trimmed into one chain on its section circle, then all chains
 // welded together and refitted.
 void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<JunctionEnd>& ends) {
@@ -53,7 +48,7 @@ void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<Jun
     }
     std::vector<PipeMeshBuilder::RefittedSeamChain> refitted;
     if (!PipeMeshBuilder::WeldAndRefitSeamChains(chains, tolerance, refitted))
-        throw NoConnector{"a seam piece could not be refitted"};
+        throw JunctionRefusal("a seam piece could not be refitted");
     for (size_t i = 0; i < ends.size() && i < refitted.size(); ++i) {
         ends[i].Refitted = refitted[i].Edges;
         ends[i].LastSplit = refitted[i].LastSplit;
@@ -93,9 +88,9 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
     }
 }
 
-// Steps 3 to 9: the connector's faces, sewn into one shell. Nothing is appended to the solid
-// here, so any failure just ends the node.
-TopoDS_Shape BuildJunctionShell(PipeMeshBuilder& builder, int nodeIndex) {
+}  // namespace
+
+TopoDS_Shape BuildJunctionConnectorShell(PipeMeshBuilder& builder, int nodeIndex) {
     const ChannelNode& node = ChannelNodeTable[nodeIndex];
     const double radius = node.MaxSectionSize;
     const double tolerance = radius / 50.0;
@@ -119,14 +114,12 @@ TopoDS_Shape BuildJunctionShell(PipeMeshBuilder& builder, int nodeIndex) {
     }
     const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends);
     if (!hole.IsNull()) make.Add(faces, hole);
-    if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw NoConnector{"no face was built"};
+    if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw JunctionRefusal("no face was built");
 
     TopoDS_Shape shell = BRepBuilderAPI_Copy(faces).Shape();
-    if (!PipeMeshBuilder::SewConnectorFaces(shell, 0.1)) throw NoConnector{"sewing failed"};
+    if (!PipeMeshBuilder::SewConnectorFaces(shell, 0.1)) throw JunctionRefusal("sewing failed");
     return shell;
 }
-
-}  // namespace
 
 PipeMeshBuilder::HoleFiller ChooseJunctionHoleFiller(int flagged, int split) {
     if (flagged == 3 && split == 0) return HoleFiller::ConstrainedFilling;
@@ -146,13 +139,10 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
     }
     CSurfaceData* surface = nullptr;
     try {
-        const TopoDS_Shape shell = BuildJunctionShell(*this, nodeIndex);
+        const TopoDS_Shape shell = BuildJunctionConnectorShell(*this, nodeIndex);
         surface = MeshConnectorShell(shell, nodeIndex);
     } catch (const JunctionRefusal& refusal) {
         LogJunction(nodeIndex, std::string(refusal.what()) + "; no cells");
-        return false;
-    } catch (const NoConnector& refusal) {
-        LogJunction(nodeIndex, refusal.why + "; no cells");
         return false;
     } catch (const Standard_Failure& failure) {
         LogJunction(nodeIndex,
