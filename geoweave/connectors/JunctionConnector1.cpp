@@ -7,6 +7,7 @@
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@
 namespace {
 
 using HoleFiller = PipeMeshBuilder::HoleFiller;
+
+struct SurfaceDeleter {
+    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, false, true); }
+};
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
 
 void LogJunction(int node, const std::string& text) {
     WriteLogToFCPFromView(
@@ -145,22 +153,23 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
         LogJunction(nodeIndex, std::string(refusal.what()) + "; no cells");
         return false;
     } catch (const Standard_Failure& failure) {
-        LogJunction(nodeIndex,
-                    std::string("geometry error: ") + failure.GetMessageString() + "; no cells");
+        const char* what = failure.GetMessageString();
+        LogJunction(nodeIndex, std::string("geometry error: ") + (what ? what : "") + "; no cells");
         return false;
     }
     if (!surface) {
         LogJunction(nodeIndex, "the connector shell gave no surface mesh; no cells");
         return false;
     }
-    SwapFoldedEdgesAtBoundary(surface);
-    CSolidDataNew* volume = StitchJunctionToRings(surface, nodeIndex);
-    DeleteCsurfaceData(surface, false, true);
+    // Freed on every way out, a raise from the stitching included.
+    const std::unique_ptr<CSurfaceData, SurfaceDeleter> mesh(surface);
+    SwapFoldedEdgesAtBoundary(mesh.get());
+    const std::unique_ptr<CSolidDataNew, SolidDeleter> volume(
+        StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
         LogJunction(nodeIndex, "the connector gave no volume mesh; no cells");
         return false;
     }
-    MatchConnectorPointsToRings(volume, nodeIndex);
-    DeleteSolidDataNew(volume, true);
+    MatchConnectorPointsToRings(volume.get(), nodeIndex);
     return true;
 }

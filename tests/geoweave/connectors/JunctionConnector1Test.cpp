@@ -1,6 +1,6 @@
-// Junction connector, first variant: tee and wye nodes of meshed rings get connectors that meet
-// the pipes' end discs node for node and close the solid; the hole filler by the closing arcs;
-// the nodes it leaves without cells.
+// Junction connector, first variant: tee, wye, corner and bend nodes of meshed rings get
+// connectors that meet the pipes' end discs node for node and close the solid; the hole filler
+// by the closing arcs; the nodes it leaves without cells.
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <TopExp_Explorer.hxx>
@@ -84,11 +84,11 @@ protected:
     }
 };
 
-enum class Node { kTee, kWye, kTeeThinBranch, kCorner };
+enum class Node { kTee, kWye, kTeeThinBranch, kCorner, kBend };
 
-// Tee, wye and corner nodes: the walls are open only at the end sections, the connector's nodes on
-// the pipes are exactly their end-disc nodes, no two nodes of the solid share a position, and after
-// the flip the whole solid is one closed skin of positive cells.
+// Tee, wye, corner and bend nodes: the walls are open only at the end sections, the connector's
+// nodes on the pipes are exactly their end-disc nodes, no two nodes of the solid share a position,
+// and after the flip the whole solid is one closed skin of positive cells.
 TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
     const struct {
         const char* name;
@@ -98,11 +98,17 @@ TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
         {"wye of equal pipes", Node::kWye},
         {"tee with a thinner branch", Node::kTeeThinBranch},
         {"corner of three square pipes", Node::kCorner},
+        {"right-angle bend", Node::kBend},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        if (c.shape == Node::kCorner) {
+        size_t ends = 3;
+        if (c.shape == Node::kBend) {
+            ends = 2;
+            Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+            Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+        } else if (c.shape == Node::kCorner) {
             for (const Vec3f& to : {Vec3f(40, 0, 0), Vec3f(0, 40, 0), Vec3f(0, 0, 40)})
                 Line(Vec3f(0, 0, 0), to, 5, 5);
         } else if (c.shape == Node::kWye) {
@@ -115,13 +121,13 @@ TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
             Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), branch, branch);
         }
         MeshAllLines();
-        const int node = NodeWithEnds(3);
+        const int node = NodeWithEnds(ends);
         ASSERT_GE(node, 0);
         // The walls leave open exactly the pipes' end sections: the hole face closes the rest.
         const ShapeAnalysis_FreeBounds free(BuildJunctionConnectorShell(builder, node));
         int openings = 0;
         for (TopExp_Explorer w(free.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next()) ++openings;
-        EXPECT_EQ(openings, 3);
+        EXPECT_EQ(openings, static_cast<int>(ends));
         EXPECT_FALSE(TopExp_Explorer(free.GetOpenWires(), TopAbs_EDGE).More());
 
         const int nodesBefore = Nodes();
