@@ -33,7 +33,7 @@ void LogJunction(int node, const std::string& text) {
         CString::FromUtf8("Junction connector of node " + std::to_string(node) + ": " + text));
 }
 
-// Steps 5 and 6: each end's seams trimmed into one chain on its section circle, then all chains
+// Each end's seams trimmed into one chain on its section circle, then all chains
 // welded together and refitted.
 void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<JunctionEnd>& ends) {
     const double tolerance = radius / 50.0;
@@ -63,10 +63,10 @@ void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<Jun
     }
 }
 
-// Step 8: the face over the opening bounded by the flagged ends' closing arcs; null when there
-// is none or the filler fails.
+// The face over the opening bounded by the flagged ends' closing arcs; null when there is
+// none (`wanted` false) or the filler fails.
 TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node, double radius,
-                              const std::vector<JunctionEnd>& ends) {
+                              const std::vector<JunctionEnd>& ends, bool& wanted) {
     int flagged = 0, split = 0;
     std::vector<TopoDS_Edge> rim;
     for (const JunctionEnd& end : ends) {
@@ -78,7 +78,9 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
             rim.push_back(end.Refitted[end.Refitted.size() - 2]);
         }
     }
-    switch (ChooseJunctionHoleFiller(flagged, split)) {
+    const HoleFiller filler = ChooseJunctionHoleFiller(flagged, split);
+    wanted = filler != HoleFiller::None;
+    switch (filler) {
         case HoleFiller::ConstrainedFilling:
             return builder.FillHoleByConstrainedFilling(rim.data(), 3);
         case HoleFiller::RevolvedBend: {
@@ -99,10 +101,10 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
 }  // namespace
 
 TopoDS_Shape BuildJunctionConnectorShell(PipeMeshBuilder& builder, int nodeIndex) {
+    std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, nodeIndex);
     const ChannelNode& node = ChannelNodeTable[nodeIndex];
     const double radius = node.MaxSectionSize;
     const double tolerance = radius / 50.0;
-    std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, nodeIndex);
     TrimAndRefitChains(builder, radius, ends);
 
     BRep_Builder make;
@@ -118,10 +120,17 @@ TopoDS_Shape BuildJunctionConnectorShell(PipeMeshBuilder& builder, int nodeIndex
         const TopoDS_Shape loft =
             builder.BuildTransitionLoft(chain, end.Side, end.EndWire, end.StartWire, tolerance,
                                         end.LastSplit, lastStrip, nextToLastStrip);
-        if (!loft.IsNull()) make.Add(faces, loft);
+        if (TopExp_Explorer(loft, TopAbs_FACE).More())
+            make.Add(faces, loft);
+        else
+            LogJunction(nodeIndex, "no transition loft for line " + std::to_string(end.Line));
     }
-    const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends);
-    if (!hole.IsNull()) make.Add(faces, hole);
+    bool wanted = false;
+    const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends, wanted);
+    if (!hole.IsNull())
+        make.Add(faces, hole);
+    else if (wanted)
+        LogJunction(nodeIndex, "the hole face could not be made");
     if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw JunctionRefusal("no face was built");
 
     TopoDS_Shape shell = BRepBuilderAPI_Copy(faces).Shape();

@@ -14,8 +14,8 @@ PipeMeshBuilder::HoleFiller ChooseJunctionHoleFiller(int flagged, int split);
 
 /// The connector's walls of node `nodeIndex`, sewn at 0.1: the transition lofts from every
 /// pipe's end section to its trimmed and welded seam chain, and the hole face. Its free
-/// boundary is the end sections. A lost loft or hole face is left out. Throws JunctionRefusal
-/// when the stubs are refused (see BuildJunctionEndStubs), a chain cannot be refitted, no face
-/// is made or sewing fails; Open CASCADE's errors reach the caller. Nothing is appended to the
-/// solid.
+/// boundary is the end sections. A loft or hole face that cannot be made is left out and
+/// logged. Throws JunctionRefusal when the stubs are refused (see BuildJunctionEndStubs), a
+/// chain cannot be refitted, no face is made or sewing fails; Open CASCADE's errors reach the
+/// caller. Nothing is appended to the solid.
 TopoDS_Shape BuildJunctionConnectorShell(PipeMeshBuilder& builder, int nodeIndex);
