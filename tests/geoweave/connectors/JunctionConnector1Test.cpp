@@ -84,7 +84,7 @@ protected:
     }
 };
 
-enum class Node { kTee, kWye, kTeeThinBranch, kCorner, kBend };
+enum class Node { kTee, kWye, kTeeThinBranch, kTeeCurvedBranch, kCorner, kBend };
 
 // Tee, wye, corner and bend nodes: the walls are open only at the end sections, the connector's
 // nodes on the pipes are exactly their end-disc nodes, no two nodes of the solid share a position,
@@ -97,6 +97,7 @@ TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
         {"tee of equal pipes", Node::kTee},
         {"wye of equal pipes", Node::kWye},
         {"tee with a thinner branch", Node::kTeeThinBranch},
+        {"tee with a curved branch", Node::kTeeCurvedBranch},
         {"corner of three square pipes", Node::kCorner},
         {"right-angle bend", Node::kBend},
     };
@@ -118,7 +119,10 @@ TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
             Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
             Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
             const double branch = c.shape == Node::kTeeThinBranch ? 3 : 5;
-            Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), branch, branch);
+            if (c.shape == Node::kTeeCurvedBranch)
+                Arc(Vec3f(40, 0, 0), 40, 135, 180, 5);  // leaves the node along +Y
+            else
+                Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), branch, branch);
         }
         MeshAllLines();
         const int node = NodeWithEnds(ends);
