@@ -487,7 +487,9 @@ public:
     /// radius cut against each other, trimmed into one chain per end, welded, lofted to the
     /// pipes' end sections, the opening closed by a hole face; the sewn shell is meshed,
     /// stitched to the end rings and merged into SolidMeshUnderConstruction. True when cells
-    /// were appended; false, with one log line and nothing appended, when the node gets none.
+    /// were appended; false, nothing appended, with a log line naming the node and the reason,
+    /// when the node gets none (an index outside ChannelNodeTable, fewer than two ends, an end
+    /// without direction, an Open CASCADE error, no surface or volume mesh).
     bool BuildJunctionConnector(int nodeIndex);
 
     /// \name Connector cores, prism layers and ring stitching (channelmesh/ConnectorCore.cpp,
