@@ -481,6 +481,15 @@ public:
     /// centre stay. A list shorter than L * K is left alone.
     static void ReverseDiscRings(std::vector<int>& disc, int layers, int ringCut);
 
+    /// \name Junction connector, first variant (connectors/JunctionStubs.cpp,
+    /// connectors/JunctionConnector1.cpp)
+    /// The connector of node `nodeIndex` where two or more pipes meet: stubs of the node's
+    /// radius cut against each other, trimmed into one chain per end, welded, lofted to the
+    /// pipes' end sections, the opening closed by a hole face; the sewn shell is meshed,
+    /// stitched to the end rings and merged into SolidMeshUnderConstruction. True when cells
+    /// were appended; false, with one log line and nothing appended, when the node gets none.
+    bool BuildJunctionConnector(int nodeIndex);
+
     /// \name Connector cores, prism layers and ring stitching (channelmesh/ConnectorCore.cpp,
     /// ConnectorPrismLayers.cpp, ConnectorRingStitch.cpp)
     /// A connector is meshed from the outside in: its surface becomes prism layers, each pipe

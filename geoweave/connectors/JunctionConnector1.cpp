@@ -1,0 +1,176 @@
+// Junction connector, first variant: the cells at a node where pipes meet, meshed from a sewn
+// shell of transition lofts and a hole face and stitched node for node to the pipes' end rings.
+#include "connectors/internal/JunctionConnector1.h"
+
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRep_Builder.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS_Compound.hxx>
+#include <string>
+#include <vector>
+
+#include "connectors/internal/JunctionStubs.h"
+#include "corvane/SolidDataNew.h"
+#include "facade/internal/VolumeLines.h"
+#include "trellis/Progress.h"
+#include "trellis/SolidMesh.h"
+
+namespace {
+
+using HoleFiller = PipeMeshBuilder::HoleFiller;
+
+void LogJunction(int node, const std::string& text) {
+    WriteLogToFCPFromView(
+        CString::FromUtf8("Junction connector of node " + std::to_string(node) + ": " + text));
+}
+
+// Why the node is left without cells; thrown in the geometric half, caught by the builder.
+struct NoConnector {
+    std::string why;
+};
+
+// Steps 5 and 6: each end's seams trimmed into one chain on its section circle, then all chains
+// welded together and refitted.
+void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<JunctionEnd>& ends) {
+    const double tolerance = radius / 50.0;
+    std::vector<TopoDS_Shape> chains;
+    for (JunctionEnd& end : ends) {
+        CArray<TopoDS_Edge> edges;
+        CArray<int> groups;
+        for (size_t k = 0; k < end.Seams.size(); ++k) {
+            edges.Add(end.Seams[k]);
+            groups.Add(end.Partners[k]);
+        }
+        CArray<gp_Pnt> samples, axisSamples;
+        for (const gp_Pnt& p : end.NearSamples) samples.Add(p);
+        for (const gp_Pnt& p : end.FarSamples) axisSamples.Add(p);
+        end.ArcAdded = false;
+        end.Chain = builder.TrimAndJoinSectionEdges(edges, groups, *end.NearTree, samples,
+                                                    axisSamples, tolerance, end.ArcAdded,
+                                                    end.EndPoint, radius, end.Direction);
+        chains.push_back(end.Chain);
+    }
+    std::vector<PipeMeshBuilder::RefittedSeamChain> refitted;
+    if (!PipeMeshBuilder::WeldAndRefitSeamChains(chains, tolerance, refitted))
+        throw NoConnector{"a seam piece could not be refitted"};
+    for (size_t i = 0; i < ends.size() && i < refitted.size(); ++i) {
+        ends[i].Refitted = refitted[i].Edges;
+        ends[i].LastSplit = refitted[i].LastSplit;
+    }
+}
+
+// Step 8: the face over the opening bounded by the flagged ends' closing arcs; null when there
+// is none or the filler fails.
+TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node, double radius,
+                              const std::vector<JunctionEnd>& ends) {
+    int flagged = 0, split = 0;
+    std::vector<TopoDS_Edge> rim;
+    for (const JunctionEnd& end : ends) {
+        if (!end.ArcAdded || end.Refitted.empty()) continue;
+        ++flagged;
+        rim.push_back(end.Refitted.back());
+        if (end.LastSplit && end.Refitted.size() >= 2) {
+            ++split;
+            rim.push_back(end.Refitted[end.Refitted.size() - 2]);
+        }
+    }
+    switch (ChooseJunctionHoleFiller(flagged, split)) {
+        case HoleFiller::ConstrainedFilling:
+            return builder.FillHoleByConstrainedFilling(rim.data(), 3);
+        case HoleFiller::RevolvedBend: {
+            const TopoDS_Edge four[4] = {rim[0], rim[1], rim[2], rim[3]};
+            return builder.MakeRevolvedBendSurface(four);
+        }
+        case HoleFiller::Split: {
+            const std::vector<TopoDS_Shape> edges(rim.begin(), rim.end());
+            int count = static_cast<int>(edges.size());
+            const double centre[3] = {node.Position.x, node.Position.y, node.Position.z};
+            return builder.FillHoleBySplit(edges.data(), &count, centre, &radius);
+        }
+        default:
+            return TopoDS_Shape();
+    }
+}
+
+// Steps 3 to 9: the connector's faces, sewn into one shell. Nothing is appended to the solid
+// here, so any failure just ends the node.
+TopoDS_Shape BuildJunctionShell(PipeMeshBuilder& builder, int nodeIndex) {
+    const ChannelNode& node = ChannelNodeTable[nodeIndex];
+    const double radius = node.MaxSectionSize;
+    const double tolerance = radius / 50.0;
+    std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, nodeIndex);
+    TrimAndRefitChains(builder, radius, ends);
+
+    BRep_Builder make;
+    TopoDS_Compound faces;
+    make.MakeCompound(faces);
+    // A loft or hole face that could not be made is left out; the shell then keeps an
+    // opening there, and the mesher decides what becomes of the node.
+    for (JunctionEnd& end : ends) {
+        if (end.Refitted.empty()) continue;
+        CArray<TopoDS_Edge, TopoDS_Edge&> chain;
+        for (TopoDS_Edge& e : end.Refitted) chain.Add(e);
+        TopoDS_Shape lastStrip, nextToLastStrip;
+        const TopoDS_Shape loft =
+            builder.BuildTransitionLoft(chain, end.Side, end.EndWire, end.StartWire, tolerance,
+                                        end.LastSplit, lastStrip, nextToLastStrip);
+        if (!loft.IsNull()) make.Add(faces, loft);
+    }
+    const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends);
+    if (!hole.IsNull()) make.Add(faces, hole);
+    if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw NoConnector{"no face was built"};
+
+    TopoDS_Shape shell = BRepBuilderAPI_Copy(faces).Shape();
+    if (!PipeMeshBuilder::SewConnectorFaces(shell, 0.1)) throw NoConnector{"sewing failed"};
+    return shell;
+}
+
+}  // namespace
+
+PipeMeshBuilder::HoleFiller ChooseJunctionHoleFiller(int flagged, int split) {
+    if (flagged == 3 && split == 0) return HoleFiller::ConstrainedFilling;
+    if (flagged == 2 && split == 2) return HoleFiller::RevolvedBend;
+    if (flagged >= 2) return HoleFiller::Split;
+    return HoleFiller::None;
+}
+
+bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
+    if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize()) {
+        LogJunction(nodeIndex, "no such node");
+        return false;
+    }
+    if (ChannelNodeTable[nodeIndex].JoinedEnds.size() < 2) {
+        LogJunction(nodeIndex, "fewer than two line ends, nothing to join");
+        return false;
+    }
+    CSurfaceData* surface = nullptr;
+    try {
+        const TopoDS_Shape shell = BuildJunctionShell(*this, nodeIndex);
+        surface = MeshConnectorShell(shell, nodeIndex);
+    } catch (const JunctionRefusal& refusal) {
+        LogJunction(nodeIndex, std::string(refusal.what()) + "; no cells");
+        return false;
+    } catch (const NoConnector& refusal) {
+        LogJunction(nodeIndex, refusal.why + "; no cells");
+        return false;
+    } catch (const Standard_Failure& failure) {
+        LogJunction(nodeIndex,
+                    std::string("geometry error: ") + failure.GetMessageString() + "; no cells");
+        return false;
+    }
+    if (!surface) {
+        LogJunction(nodeIndex, "the connector shell gave no surface mesh; no cells");
+        return false;
+    }
+    SwapFoldedEdgesAtBoundary(surface);
+    CSolidDataNew* volume = StitchJunctionToRings(surface, nodeIndex);
+    DeleteCsurfaceData(surface, false, true);
+    if (!volume) {
+        LogJunction(nodeIndex, "the connector gave no volume mesh; no cells");
+        return false;
+    }
+    MatchConnectorPointsToRings(volume, nodeIndex);
+    DeleteSolidDataNew(volume, true);
+    return true;
+}

@@ -1,0 +1,221 @@
+// Junction connector, first variant: tee and wye nodes of meshed rings get connectors that meet
+// the pipes' end discs node for node and close the solid; the hole filler by the closing arcs;
+// the nodes it leaves without cells.
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "../channelmesh/ChannelSolidFixture.h"
+#include "channelmesh/internal/ConnectorCore.h"
+#include "common/HostViewScope.h"
+#include "connectors/internal/JunctionConnector1.h"
+#include "hostview/HostMessages.h"
+
+namespace geoweave_test {
+namespace {
+
+using HoleFiller = PipeMeshBuilder::HoleFiller;
+using channelmesh_internal::ConnectorTetMesherScope;
+
+CSolidDataNew* NoVolume(CSurfaceData*, double, bool) { return nullptr; }
+
+class JunctionConnector1Test : public ChannelSolidTest {
+protected:
+    void Restart() {
+        TearDown();
+        SetUp();
+        builder = PipeMeshBuilder();
+    }
+    void MeshAllLines() {
+        PrepareNetwork();
+        for (int line = 0; line < WorkingVolumeLineTable.GetSize(); ++line)
+            ASSERT_EQ(builder.BuildPipePrismsByLine(line), 1) << line;
+    }
+    static int NodeWithEnds(size_t ends) {
+        for (int n = 0; n < ChannelNodeTable.GetSize(); ++n)
+            if (ChannelNodeTable[n].JoinedEnds.size() == ends) return n;
+        ADD_FAILURE() << "no node of " << ends << " ends";
+        return -1;
+    }
+    /// Every node of the end discs of the node's joined ends.
+    static std::set<int> EndDiscNodes(int node) {
+        std::set<int> nodes;
+        for (int code : ChannelNodeTable[node].JoinedEnds) {
+            const auto& disc = WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2];
+            if (disc) nodes.insert(disc->begin(), disc->end());
+        }
+        return nodes;
+    }
+    static int Cells() {
+        const CSolidDataNew& s = Solid();
+        return static_cast<int>(s.m_HexahedralDataVector->size() + s.m_PrismDataVector->size() +
+                                s.m_PyramidDataVector->size() + s.m_TetrahedralDataVector->size());
+    }
+    struct Marks {
+        size_t hexahedra, prisms, pyramids, tetrahedra;
+    };
+    static Marks Mark() {
+        const CSolidDataNew& s = Solid();
+        return {s.m_HexahedralDataVector->size(), s.m_PrismDataVector->size(),
+                s.m_PyramidDataVector->size(), s.m_TetrahedralDataVector->size()};
+    }
+    /// The nodes used by cells appended after `m`.
+    static std::set<int> NodesOfCellsAfter(const Marks& m) {
+        std::set<int> used;
+        const CSolidDataNew& s = Solid();
+        const auto add = [&used](const auto& cells, size_t from, int corners) {
+            for (size_t c = from; c < cells.size(); ++c) {
+                const int32_t* ids = cells[c].GetNodeIndices();
+                used.insert(ids, ids + corners);
+            }
+        };
+        add(*s.m_HexahedralDataVector, m.hexahedra, 8);
+        add(*s.m_PrismDataVector, m.prisms, 6);
+        add(*s.m_PyramidDataVector, m.pyramids, 5);
+        add(*s.m_TetrahedralDataVector, m.tetrahedra, 4);
+        return used;
+    }
+};
+
+enum class Node { kTee, kWye, kTeeThinBranch };
+
+// Tee and wye nodes: the connector's nodes on the pipes are exactly their end-disc nodes, no
+// two nodes of the solid share a position, and after the flip the whole solid is one closed
+// skin of positive cells.
+TEST_F(JunctionConnector1Test, TeeAndWyeConnectorsCloseTheSolidOnTheEndDiscs) {
+    const struct {
+        const char* name;
+        Node shape;
+    } cases[] = {
+        {"tee of equal pipes", Node::kTee},
+        {"wye of equal pipes", Node::kWye},
+        {"tee with a thinner branch", Node::kTeeThinBranch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        if (c.shape == Node::kWye) {
+            for (double a : {90.0, 210.0, 330.0})
+                Line(Vec3f(0, 0, 0), OnCircle(Vec3f(0, 0, 0), 40, a), 5, 5);
+        } else {
+            Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+            Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
+            const double branch = c.shape == Node::kTeeThinBranch ? 3 : 5;
+            Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), branch, branch);
+        }
+        MeshAllLines();
+        const int node = NodeWithEnds(3);
+        ASSERT_GE(node, 0);
+        const int nodesBefore = Nodes();
+        const Marks before = Mark();
+        ASSERT_TRUE(builder.BuildJunctionConnector(node));
+        ASSERT_GT(Cells(), 0);
+        ExpectCountsInStep();
+
+        // The connector touches the pipes' nodes only on their end discs, and all of them.
+        const std::set<int> disc = EndDiscNodes(node);
+        std::set<int> oldUsed;
+        for (int id : NodesOfCellsAfter(before))
+            if (id < nodesBefore) oldUsed.insert(id);
+        EXPECT_EQ(oldUsed, disc);
+
+        // No node of the solid doubles another.
+        std::map<std::tuple<long, long, long>, int> at;
+        for (int i = 0; i < Nodes(); ++i) {
+            const Vec3f p = (*Solid().m_VertexDataVector)[i];
+            const auto key = std::make_tuple(std::lround(p.x * 1e5), std::lround(p.y * 1e5),
+                                             std::lround(p.z * 1e5));
+            const auto inserted = at.emplace(key, i);
+            EXPECT_TRUE(inserted.second) << "nodes " << inserted.first->second << " and " << i;
+        }
+        builder.FlipHexahedraOrientation();
+        ExpectValidSolid(c.name);
+    }
+}
+
+// The hole face by the number of ends closed by an arc and how many of those arcs were split.
+TEST(JunctionHoleFiller, ChosenByFlaggedAndSplitEnds) {
+    const struct {
+        int flagged, split;
+        HoleFiller filler;
+    } cases[] = {
+        {3, 0, HoleFiller::ConstrainedFilling},
+        {3, 1, HoleFiller::Split},
+        {2, 2, HoleFiller::RevolvedBend},
+        {2, 1, HoleFiller::Split},
+        {2, 0, HoleFiller::Split},
+        {4, 0, HoleFiller::Split},
+        {4, 2, HoleFiller::Split},
+        {1, 1, HoleFiller::None},
+        {1, 0, HoleFiller::None},
+        {0, 0, HoleFiller::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseJunctionHoleFiller(c.flagged, c.split), c.filler)
+            << c.flagged << " flagged, " << c.split << " split";
+}
+
+// A node the connector cannot be built for keeps no cells, the solid is untouched and one log
+// line names the node.
+TEST_F(JunctionConnector1Test, NodesWithoutConnectorAppendNothingAndAreLogged) {
+    enum class Fault { kVolumeMesher, kCurveNotAnEdge, kZeroLength, kFreeEnd, kNoSuchNode };
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        {"volume mesher gives no mesh", Fault::kVolumeMesher},
+        {"geometry error: a curved line whose edge is not an edge", Fault::kCurveNotAnEdge},
+        {"straight line of zero length", Fault::kZeroLength},
+        {"node of one end", Fault::kFreeEnd},
+        {"node index outside the table", Fault::kNoSuchNode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+        Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
+        Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+        MeshAllLines();
+        int node = NodeWithEnds(3);
+        ASSERT_GE(node, 0);
+        std::unique_ptr<ConnectorTetMesherScope> volumeMesher;
+        switch (c.fault) {
+            case Fault::kVolumeMesher:
+                volumeMesher = std::make_unique<ConnectorTetMesherScope>(NoVolume);
+                break;
+            case Fault::kCurveNotAnEdge:
+                WorkingVolumeLineTable[2].LineType = 1;
+                VolumeLineEdgeMap.Substitute(3,
+                                             BRepBuilderAPI_MakeVertex(gp_Pnt(0, 40, 0)).Vertex());
+                break;
+            case Fault::kZeroLength:
+                WorkingVolumeLineTable[2].EndPoint = WorkingVolumeLineTable[2].StartPoint;
+                break;
+            case Fault::kFreeEnd:
+                node = NodeWithEnds(1);
+                break;
+            case Fault::kNoSuchNode:
+                node = ChannelNodeTable.GetSize();
+                break;
+        }
+        const int nodes = Nodes(), cells = Cells();
+        HostViewScope host;
+        EXPECT_FALSE(builder.BuildJunctionConnector(node));
+        EXPECT_EQ(Nodes(), nodes);
+        EXPECT_EQ(Cells(), cells);
+        const std::string prefix = "Junction connector of node " + std::to_string(node) + ": ";
+        int lines = 0;
+        for (const auto& m : host.view.Messages())
+            if (m.message == hostview::MSG_LOG_LINE && m.text.ToUtf8().rfind(prefix, 0) == 0)
+                ++lines;
+        EXPECT_EQ(lines, 1);
+    }
+}
+
+}  // namespace
+}  // namespace geoweave_test
