@@ -23,14 +23,19 @@ ConnectorKind JunctionOf(unsigned junctionVariant) {
     return junctionVariant != 0 ? ConnectorKind::Junction : ConnectorKind::Junction2;
 }
 
-// The tally's counters of `kind`: sent, built.
+// Counts one node sent to the builder of `kind`, and whether it was built.
 void Count(PipeMeshBuilder::ConnectorTally& tally, ConnectorKind kind, bool built) {
-    int* sent = &tally.junctions;
-    int* made = &tally.junctionsBuilt;
-    if (kind == ConnectorKind::Bend) sent = &tally.bends, made = &tally.bendsBuilt;
-    if (kind == ConnectorKind::Mirror) sent = &tally.mirrors, made = &tally.mirrorsBuilt;
-    ++*sent;
-    *made += built ? 1 : 0;
+    const int made = built ? 1 : 0;
+    if (kind == ConnectorKind::Bend) {
+        ++tally.bends;
+        tally.bendsBuilt += made;
+    } else if (kind == ConnectorKind::Mirror) {
+        ++tally.mirrors;
+        tally.mirrorsBuilt += made;
+    } else {
+        ++tally.junctions;
+        tally.junctionsBuilt += made;
+    }
 }
 
 // Sends node `i` to the builder of `route` and counts what it did.
