@@ -7,6 +7,7 @@
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,19 @@ namespace {
 
 using HoleFiller = PipeMeshBuilder::HoleFiller;
 
+struct SurfaceDeleter {
+    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, false, true); }
+};
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
+
 void LogJunction(int node, const std::string& text) {
     WriteLogToFCPFromView(
         CString::FromUtf8("Junction connector of node " + std::to_string(node) + ": " + text));
 }
 
-// Why the node is left without cells; thrown in the geometric half, caught by the builder.
-struct NoConnector {
-    std::string why;
-};
-
-// Steps 5 and 6: each end's seams trimmed into one chain on its section circle, then all chains
+// Each end's seams trimmed into one chain on its section circle, then all chains
 // welded together and refitted.
 void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<JunctionEnd>& ends) {
     const double tolerance = radius / 50.0;
@@ -53,17 +56,17 @@ void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<Jun
     }
     std::vector<PipeMeshBuilder::RefittedSeamChain> refitted;
     if (!PipeMeshBuilder::WeldAndRefitSeamChains(chains, tolerance, refitted))
-        throw NoConnector{"a seam piece could not be refitted"};
+        throw JunctionRefusal("a seam piece could not be refitted");
     for (size_t i = 0; i < ends.size() && i < refitted.size(); ++i) {
         ends[i].Refitted = refitted[i].Edges;
         ends[i].LastSplit = refitted[i].LastSplit;
     }
 }
 
-// Step 8: the face over the opening bounded by the flagged ends' closing arcs; null when there
-// is none or the filler fails.
+// The face over the opening bounded by the flagged ends' closing arcs; null when there is
+// none (`wanted` false) or the filler fails.
 TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node, double radius,
-                              const std::vector<JunctionEnd>& ends) {
+                              const std::vector<JunctionEnd>& ends, bool& wanted) {
     int flagged = 0, split = 0;
     std::vector<TopoDS_Edge> rim;
     for (const JunctionEnd& end : ends) {
@@ -75,7 +78,9 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
             rim.push_back(end.Refitted[end.Refitted.size() - 2]);
         }
     }
-    switch (ChooseJunctionHoleFiller(flagged, split)) {
+    const HoleFiller filler = ChooseJunctionHoleFiller(flagged, split);
+    wanted = filler != HoleFiller::None;
+    switch (filler) {
         case HoleFiller::ConstrainedFilling:
             return builder.FillHoleByConstrainedFilling(rim.data(), 3);
         case HoleFiller::RevolvedBend: {
@@ -93,13 +98,13 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
     }
 }
 
-// Steps 3 to 9: the connector's faces, sewn into one shell. Nothing is appended to the solid
-// here, so any failure just ends the node.
-TopoDS_Shape BuildJunctionShell(PipeMeshBuilder& builder, int nodeIndex) {
+}  // namespace
+
+TopoDS_Shape BuildJunctionConnectorShell(PipeMeshBuilder& builder, int nodeIndex) {
+    std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, nodeIndex);
     const ChannelNode& node = ChannelNodeTable[nodeIndex];
     const double radius = node.MaxSectionSize;
     const double tolerance = radius / 50.0;
-    std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, nodeIndex);
     TrimAndRefitChains(builder, radius, ends);
 
     BRep_Builder make;
@@ -115,18 +120,23 @@ TopoDS_Shape BuildJunctionShell(PipeMeshBuilder& builder, int nodeIndex) {
         const TopoDS_Shape loft =
             builder.BuildTransitionLoft(chain, end.Side, end.EndWire, end.StartWire, tolerance,
                                         end.LastSplit, lastStrip, nextToLastStrip);
-        if (!loft.IsNull()) make.Add(faces, loft);
+        if (TopExp_Explorer(loft, TopAbs_FACE).More())
+            make.Add(faces, loft);
+        else
+            LogJunction(nodeIndex, "no transition loft for line " + std::to_string(end.Line));
     }
-    const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends);
-    if (!hole.IsNull()) make.Add(faces, hole);
-    if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw NoConnector{"no face was built"};
+    bool wanted = false;
+    const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends, wanted);
+    if (!hole.IsNull())
+        make.Add(faces, hole);
+    else if (wanted)
+        LogJunction(nodeIndex, "the hole face could not be made");
+    if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw JunctionRefusal("no face was built");
 
     TopoDS_Shape shell = BRepBuilderAPI_Copy(faces).Shape();
-    if (!PipeMeshBuilder::SewConnectorFaces(shell, 0.1)) throw NoConnector{"sewing failed"};
+    if (!PipeMeshBuilder::SewConnectorFaces(shell, 0.1)) throw JunctionRefusal("sewing failed");
     return shell;
 }
-
-}  // namespace
 
 PipeMeshBuilder::HoleFiller ChooseJunctionHoleFiller(int flagged, int split) {
     if (flagged == 3 && split == 0) return HoleFiller::ConstrainedFilling;
@@ -146,31 +156,29 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
     }
     CSurfaceData* surface = nullptr;
     try {
-        const TopoDS_Shape shell = BuildJunctionShell(*this, nodeIndex);
+        const TopoDS_Shape shell = BuildJunctionConnectorShell(*this, nodeIndex);
         surface = MeshConnectorShell(shell, nodeIndex);
     } catch (const JunctionRefusal& refusal) {
         LogJunction(nodeIndex, std::string(refusal.what()) + "; no cells");
         return false;
-    } catch (const NoConnector& refusal) {
-        LogJunction(nodeIndex, refusal.why + "; no cells");
-        return false;
     } catch (const Standard_Failure& failure) {
-        LogJunction(nodeIndex,
-                    std::string("geometry error: ") + failure.GetMessageString() + "; no cells");
+        const char* what = failure.GetMessageString();
+        LogJunction(nodeIndex, std::string("geometry error: ") + (what ? what : "") + "; no cells");
         return false;
     }
     if (!surface) {
         LogJunction(nodeIndex, "the connector shell gave no surface mesh; no cells");
         return false;
     }
-    SwapFoldedEdgesAtBoundary(surface);
-    CSolidDataNew* volume = StitchJunctionToRings(surface, nodeIndex);
-    DeleteCsurfaceData(surface, false, true);
+    // Freed on every way out, a raise from the stitching included.
+    const std::unique_ptr<CSurfaceData, SurfaceDeleter> mesh(surface);
+    SwapFoldedEdgesAtBoundary(mesh.get());
+    const std::unique_ptr<CSolidDataNew, SolidDeleter> volume(
+        StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
         LogJunction(nodeIndex, "the connector gave no volume mesh; no cells");
         return false;
     }
-    MatchConnectorPointsToRings(volume, nodeIndex);
-    DeleteSolidDataNew(volume, true);
+    MatchConnectorPointsToRings(volume.get(), nodeIndex);
     return true;
 }

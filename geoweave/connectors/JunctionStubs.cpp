@@ -71,7 +71,7 @@ gp_Vec Unit(const gp_Vec& v, const std::string& what) {
     return v.Normalized();
 }
 
-// Step 2 (two-end nodes only): the pipe continued through the node, 100 radii beyond it.
+// Two-end nodes only: the pipe continued through the node, 100 radii beyond it.
 TopoDS_Shape OutwardCylinder(const VolumeLines_Vexel& rec, int lineIndex, int side, gp_Pnt p,
                              double radius, const std::string& what) {
     gp_Vec leaving;
@@ -87,7 +87,7 @@ TopoDS_Shape OutwardCylinder(const VolumeLines_Vexel& rec, int lineIndex, int si
     return MakeCylinderLoftBetweenPoints(p, p.Translated(-kStubRadii * radius * d), &radius);
 }
 
-// Steps 1 and 3-5 for one end: its point, inward direction, stub, wires, circles, samples and
+// One end's point, inward direction, stub, wires, circles, samples and
 // near tree.
 void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[end.Line];

@@ -1,7 +1,9 @@
-// Junction connector, first variant: tee and wye nodes of meshed rings get connectors that meet
-// the pipes' end discs node for node and close the solid; the hole filler by the closing arcs;
-// the nodes it leaves without cells.
+// Junction connector, first variant: tee, wye, corner and bend nodes of meshed rings get
+// connectors that meet the pipes' end discs node for node and close the solid; the hole filler
+// by the closing arcs; the nodes it leaves without cells.
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <ShapeAnalysis_FreeBounds.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
@@ -82,12 +84,12 @@ protected:
     }
 };
 
-enum class Node { kTee, kWye, kTeeThinBranch };
+enum class Node { kTee, kWye, kTeeThinBranch, kTeeCurvedBranch, kCorner, kBend };
 
-// Tee and wye nodes: the connector's nodes on the pipes are exactly their end-disc nodes, no
-// two nodes of the solid share a position, and after the flip the whole solid is one closed
-// skin of positive cells.
-TEST_F(JunctionConnector1Test, TeeAndWyeConnectorsCloseTheSolidOnTheEndDiscs) {
+// Tee, wye, corner and bend nodes: the walls are open only at the end sections, the connector's
+// nodes on the pipes are exactly their end-disc nodes, no two nodes of the solid share a position,
+// and after the flip the whole solid is one closed skin of positive cells.
+TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
     const struct {
         const char* name;
         Node shape;
@@ -95,22 +97,43 @@ TEST_F(JunctionConnector1Test, TeeAndWyeConnectorsCloseTheSolidOnTheEndDiscs) {
         {"tee of equal pipes", Node::kTee},
         {"wye of equal pipes", Node::kWye},
         {"tee with a thinner branch", Node::kTeeThinBranch},
+        {"tee with a curved branch", Node::kTeeCurvedBranch},
+        {"corner of three square pipes", Node::kCorner},
+        {"right-angle bend", Node::kBend},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        if (c.shape == Node::kWye) {
+        size_t ends = 3;
+        if (c.shape == Node::kBend) {
+            ends = 2;
+            Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+            Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+        } else if (c.shape == Node::kCorner) {
+            for (const Vec3f& to : {Vec3f(40, 0, 0), Vec3f(0, 40, 0), Vec3f(0, 0, 40)})
+                Line(Vec3f(0, 0, 0), to, 5, 5);
+        } else if (c.shape == Node::kWye) {
             for (double a : {90.0, 210.0, 330.0})
                 Line(Vec3f(0, 0, 0), OnCircle(Vec3f(0, 0, 0), 40, a), 5, 5);
         } else {
             Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
             Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
             const double branch = c.shape == Node::kTeeThinBranch ? 3 : 5;
-            Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), branch, branch);
+            if (c.shape == Node::kTeeCurvedBranch)
+                Arc(Vec3f(40, 0, 0), 40, 135, 180, 5);  // leaves the node along +Y
+            else
+                Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), branch, branch);
         }
         MeshAllLines();
-        const int node = NodeWithEnds(3);
+        const int node = NodeWithEnds(ends);
         ASSERT_GE(node, 0);
+        // The walls leave open exactly the pipes' end sections: the hole face closes the rest.
+        const ShapeAnalysis_FreeBounds free(BuildJunctionConnectorShell(builder, node));
+        int openings = 0;
+        for (TopExp_Explorer w(free.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next()) ++openings;
+        EXPECT_EQ(openings, static_cast<int>(ends));
+        EXPECT_FALSE(TopExp_Explorer(free.GetOpenWires(), TopAbs_EDGE).More());
+
         const int nodesBefore = Nodes();
         const Marks before = Mark();
         ASSERT_TRUE(builder.BuildJunctionConnector(node));

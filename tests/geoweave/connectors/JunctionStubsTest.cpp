@@ -32,8 +32,8 @@ gp_Vec InPlane(double degrees) {
     return gp_Vec(std::cos(a), std::sin(a), 0.0);
 }
 
-// Ends at the origin leaving along `directions`: stubs 40 long, and at two ends the outward
-// cylinders, as the stub stage builds them for straight lines.
+// Ends at the origin leaving along `directions`: stubs 40 long and outward cylinders at every
+// end, so that only the seam cutter decides where the outward ones are sectioned.
 std::vector<JunctionEnd> EndsAlong(const std::vector<gp_Vec>& directions) {
     std::vector<JunctionEnd> ends(directions.size());
     double r = kR;
@@ -41,9 +41,8 @@ std::vector<JunctionEnd> EndsAlong(const std::vector<gp_Vec>& directions) {
         ends[i].Direction = directions[i];
         ends[i].Stub =
             MakeCylinderLoftBetweenPoints(gp::Origin(), gp_Pnt(40 * directions[i].XYZ()), &r);
-        if (ends.size() == 2)
-            ends[i].Outward = MakeCylinderLoftBetweenPoints(
-                gp::Origin(), gp_Pnt(-100 * kR * directions[i].XYZ()), &r);
+        ends[i].Outward = MakeCylinderLoftBetweenPoints(
+            gp::Origin(), gp_Pnt(-100 * kR * directions[i].XYZ()), &r);
     }
     return ends;
 }
