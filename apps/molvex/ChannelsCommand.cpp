@@ -15,13 +15,14 @@
 #include "TerminalView.h"
 #include "VolumeShared.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/RunnerRoad.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/ReadFailure.h"
 
 const char kChannelsUsage[] =
     "usage: molvex channels LINES.bea [-o DIR] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)]\n";
+    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1]\n";
 
 namespace {
 
@@ -45,6 +46,7 @@ struct ChannelsOptions {
     int layers = 4;
     int ringCut = 6;
     double sizeRatio = -1;  // -1: 12 / ring cut
+    int junction = 0;       // 0: the solid-pipe road; 1: the runner road, first junction variant
 };
 
 // An integer in [low, high], the whole text.
@@ -81,6 +83,8 @@ bool ParseOptions(int argc, char** argv, ChannelsOptions& options) {
             good = ParseInteger(argv[++i], 6, kMaxRingCut, options.ringCut);
         else if (arg == "--size-ratio" && hasValue)
             good = ParseSizeRatio(argv[++i], options.sizeRatio);
+        else if (arg == "--junction" && hasValue)
+            good = ParseInteger(argv[++i], 1, 1, options.junction);
         else if (!arg.empty() && arg[0] != '-' && options.lines.empty())
             options.lines = arg;
         else
@@ -136,14 +140,27 @@ std::string Refusal(const CChannelsView& view) {
     return "the channels cannot be meshed";
 }
 
-// The channel solid from the request; CommandError naming why there is none.
-SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CChannelsView& view) {
+// The channel solid from the request, on the runner road when a junction variant is asked
+// for (`road` then says what of the nodes got cells); CommandError naming why there is none.
+SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CChannelsView& view,
+                      facade_internal::RunnerRoadReport& road) {
     view.Hold();
     SolidPtr solid;
     try {
-        solid.reset(gui.BuildVolumeLinesToSolidPiples_Vexel(
-            CString::FromUtf8(options.lines), options.sizeRatio, options.layers, options.ringCut,
-            kSectionCountA, kSectionCountB));
+        if (options.junction != 0) {
+            facade_internal::RunnerRoadSettings settings;
+            settings.sizeRatio = options.sizeRatio;
+            settings.layerCount = options.layers;
+            settings.ringCutNumber = options.ringCut;
+            settings.sectionCountA = kSectionCountA;
+            settings.sectionCountB = kSectionCountB;
+            settings.junctionVariant = static_cast<unsigned>(options.junction);
+            solid.reset(facade_internal::MeshRunnerRoad(settings, road));
+        } else {
+            solid.reset(gui.BuildVolumeLinesToSolidPiples_Vexel(
+                CString::FromUtf8(options.lines), options.sizeRatio, options.layers,
+                options.ringCut, kSectionCountA, kSectionCountB));
+        }
     } catch (const Standard_Failure& failure) {
         view.Release(false);
         throw CommandError{options.lines +
@@ -155,6 +172,22 @@ SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CChannelsVi
     }
     view.Release(true);
     return solid;
+}
+
+// What of the network got cells on the runner road: the lines by their middles, the nodes as
+// the road reports them (it names nodes by the cleaned-up network's positions).
+Coverage CheckRoadCoverage(const CSolidDataNew& solid, ChannelNetwork network,
+                           const facade_internal::RunnerRoadReport& road) {
+    network.nodes.clear();
+    Coverage coverage = CheckCoverage(solid, network);
+    for (const facade_internal::RunnerRoadGap& gap : road.gaps) {
+        const std::string at = Describe({gap.position.x, gap.position.y, gap.position.z});
+        coverage.gaps.push_back(gap.plainBend
+                                    ? "plain bend at " + at +
+                                          " left open: its rings are not aligned to each other"
+                                    : "connector node at " + at + " has no cells: " + gap.why);
+    }
+    return coverage;
 }
 
 size_t CellCount(const CSolidDataNew& solid) {
@@ -192,12 +225,19 @@ int Run(const ChannelsOptions& options) {
                  network.nodes.size(), network.junctions, network.bends, network.routes);
 
     // 3. The channel solid, and what of the network got cells.
-    SolidPtr solid = MeshChannels(gui, options, view);
-    const Coverage coverage = CheckCoverage(*solid, network);
+    facade_internal::RunnerRoadReport road;
+    SolidPtr solid = MeshChannels(gui, options, view, road);
+    const Coverage coverage = options.junction != 0 ? CheckRoadCoverage(*solid, network, road)
+                                                    : CheckCoverage(*solid, network);
     std::fprintf(stderr, "lines meshed: %d of %zu\n", coverage.linesMeshed,
                  network.lineMiddles.size());
-    std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n", coverage.connectorsMeshed,
-                 coverage.connectors);
+    if (options.junction != 0)
+        std::fprintf(stderr, "connectors meshed: %d of %d bends, %d of %d junctions\n",
+                     road.connectors.bendsBuilt, road.connectors.bends,
+                     road.connectors.junctionsBuilt, road.connectors.junctions);
+    else
+        std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n",
+                     coverage.connectorsMeshed, coverage.connectors);
     if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
 
     // 4. The files as one set, then the summary.

@@ -113,7 +113,10 @@ void PrintHelp() {
         "  --layers L               the ring layers of each pipe section, 1 to 50 (default 4)\n"
         "  --ring-cut R             the nodes around each ring, 6 to 360 (default 6)\n"
         "  --size-ratio S           the cell length along a pipe in mean section radii, 0.2 to\n"
-        "                           4; -1 for 12 / R (default -1)\n",
+        "                           4; -1 for 12 / R (default -1)\n"
+        "  --junction 1             mesh as the runner request does: hexahedral rings, bends\n"
+        "                           turned from the pipes' end discs, junctions of the first\n"
+        "                           variant; plain bends are left open\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
         kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage);
 }

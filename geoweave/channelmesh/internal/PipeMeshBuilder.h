@@ -597,6 +597,34 @@ public:
     /// doing it twice restores every cell. Nothing happens without a solid.
     void FlipHexahedraOrientation();
 
+    /// \name Connector dispatch (connectors/ConnectorDispatch.cpp)
+    /// The builders a channel node can be sent to.
+    enum class ConnectorKind { None, Bend, Mirror, Junction, Junction2 };
+    /// What one dispatch did. Each node sent to a builder counts once under its kind;
+    /// a node whose builder does not exist counts there too and is listed apart.
+    struct ConnectorTally {
+        int bends = 0, bendsBuilt = 0;
+        int junctions = 0, junctionsBuilt = 0;  ///< both variants
+        int mirrors = 0, mirrorsBuilt = 0;
+        std::vector<int> plainBends;  ///< two collinear ends of one size: no connector
+        std::vector<int> unbuilt;     ///< sent to a builder that made no cells
+        std::vector<int> noBuilder;   ///< sent to a builder that does not exist
+        /// Three or more ends with the mirror flag, sent to the junction builder by the flag
+        /// dispatch (the mirror-node builder only builds two-end nodes).
+        std::vector<int> rerouted;
+    };
+    /// Walks ChannelNodeTable once and sends every node of two or more ends to its builder:
+    /// two ends to the mirror-node builder when the node has the mirror flag, else to the bend
+    /// connector; three or more to the junction connector (variant 0: the second variant, any
+    /// other value: the first). Plain bends (IsPlainBendNode) are skipped. Every node without
+    /// cells gets a log line; the walk goes on whatever a builder does.
+    ConnectorTally BuildConnectors(unsigned junctionVariant);
+    /// As BuildConnectors, by the node's flags: plain bends skipped, then the mirror flag sends
+    /// two-end nodes to the mirror-node builder and the others to the junction connector, then
+    /// the straight-through flag to the bend connector, any other node to the junction
+    /// connector whatever its end count.
+    ConnectorTally BuildConnectorsByNodeFlags(unsigned junctionVariant);
+
     /// \name Connector face sewing (channelmesh/ConnectorSewing.cpp)
     /// Sews the faces of `shape` at `tolerance` (sewing, degenerate-shape analysis and cutting
     /// on, manifold mode): its first face with a compound of the others, the shape replaced by

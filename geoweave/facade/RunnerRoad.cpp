@@ -1,0 +1,136 @@
+// The runner road: hexahedral rings along the lines and connectors built at the nodes, in the
+// order of the runner request, on working copies of the volume lines.
+#include "facade/internal/RunnerRoad.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "connectors/internal/ConnectorDispatch.h"
+#include "corvane/SolidDataNew.h"
+#include "facade/internal/SolidPipeSettings.h"
+#include "facade/internal/VolumeLines.h"
+#include "facade/internal/WorkingLines.h"
+#include "trellis/SolidMesh.h"
+
+namespace facade_internal {
+
+namespace {
+
+// The connector stage's 2π, from which the runner's set-back ratio is taken.
+constexpr double kTwoPi = 6.2831852;
+// Nodes of the road's solid closer than this are one node.
+constexpr double kSamePosition = 1e-6;
+// Lines of this kind are heating elements, meshed by a stage of their own.
+constexpr int kHeatingLineKind = 2;
+
+// Points SolidMeshUnderConstruction at a new solid for the road; frees it unless handed out.
+class RoadSolid {
+public:
+    RoadSolid() : solid_(InitialSolidDataNew(1)) { SolidMeshUnderConstruction = solid_; }
+    ~RoadSolid() {
+        SolidMeshUnderConstruction = nullptr;
+        DeleteSolidDataNew(solid_, true);
+    }
+    RoadSolid(const RoadSolid&) = delete;
+    RoadSolid& operator=(const RoadSolid&) = delete;
+    CSolidDataNew* HandOut() {
+        SolidMeshUnderConstruction = nullptr;
+        CSolidDataNew* solid = solid_;
+        solid_ = nullptr;
+        return solid;
+    }
+
+private:
+    CSolidDataNew* solid_;
+};
+
+// The gap of node `node` of ChannelNodeTable.
+RunnerRoadGap GapAt(int node, bool plainBend, const std::string& why) {
+    return {ChannelNodeTable[node].Position, plainBend, why};
+}
+
+// The report's gaps, in node order, read while the channel graph still exists.
+void DescribeGaps(const RunnerRoadSettings& settings, RunnerRoadReport& report) {
+    const PipeMeshBuilder::ConnectorTally& tally = report.connectors;
+    for (int node = 0; node < ChannelNodeTable.GetSize(); ++node) {
+        const auto listed = [node](const std::vector<int>& nodes) {
+            return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+        };
+        if (listed(tally.plainBends)) {
+            report.gaps.push_back(GapAt(node, true, "a plain bend, left open"));
+            continue;
+        }
+        const bool missing = listed(tally.noBuilder);
+        if (!missing && !listed(tally.unbuilt)) continue;
+        const ChannelNode& record = ChannelNodeTable[node];
+        const connectors_internal::ConnectorRoute route =
+            settings.byEndCount
+                ? connectors_internal::RouteByEndCount(record, settings.junctionVariant)
+                : connectors_internal::RouteByNodeFlags(record, settings.junctionVariant);
+        const std::string name = connectors_internal::ConnectorName(route.kind);
+        report.gaps.push_back(GapAt(
+            node, false,
+            missing ? "the " + name + " is not available" : "the " + name + " made no cells"));
+    }
+}
+
+// The builder's settings, in the runner request's order: the set-back ratio first.
+void ApplyRoadSettings(PipeMeshBuilder& builder, const RunnerRoadSettings& settings) {
+    double ratio = 1.0 + 0.5 * kTwoPi / settings.ringCutNumber;
+    builder.SetRatio(ratio);
+    ApplySolidPipeSettings(builder, settings.sizeRatio, settings.layerCount, settings.ringCutNumber,
+                           settings.sectionCountA, settings.sectionCountB);
+}
+
+}  // namespace
+
+CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadReport& report) {
+    report = RunnerRoadReport();
+    if (VolumeLineEdgeMap.Extent() == 0) return nullptr;
+    const WorkingLineTables tables;
+    const char* stage = "channel graph clean-up";
+    try {
+        // 1. The channel graph cleaned up as for the solid pipes.
+        PipeMeshBuilder builder;
+        ApplyRoadSettings(builder, settings);
+        PrepareWorkingLines(builder);
+        builder.CollapseShortLines(true);
+        builder.CollapseShortLines(false);
+        if (builder.CheckCurvedPipeCurvature()) {
+            EndFacetorProgress();
+            return nullptr;
+        }
+        builder.BuildChannelNodes(true, false);
+        builder.LabelLineRoutes();
+        stage = "section wires";
+        for (int r = 1; r <= VolumeLineRouteCount; ++r) builder.BuildRouteSectionWires(r);
+        builder.PropagateSectionStartVertex(true, 2);
+        builder.PropagateSectionStartVertex(false, 2);
+        // 2. Rings along every line; each fills its end discs.
+        stage = "hexahedral rings";
+        RoadSolid solid;
+        for (VolumeLines_Vexel& line : WorkingVolumeLineTable)
+            for (auto& disc : line.EndRingNodeIds) disc = std::make_shared<std::vector<int>>();
+        for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i)
+            if (WorkingVolumeLineTable[i].LineKind != kHeatingLineKind)
+                builder.BuildPipePrismsByLine(i);
+        // 3. Connectors between the end discs, then the ring hexahedra and the connectors'
+        // turned the right way out together.
+        stage = "connectors";
+        builder.ComputeSectionStartPoints();
+        report.connectors = settings.byEndCount
+                                ? builder.BuildConnectors(settings.junctionVariant)
+                                : builder.BuildConnectorsByNodeFlags(settings.junctionVariant);
+        builder.FlipHexahedraOrientation();
+        stage = "node merging";
+        SearchFilterSamePositionPoint(SolidMeshUnderConstruction, kSamePosition);
+        DescribeGaps(settings, report);
+        return solid.HandOut();
+    } catch (...) {
+        LogRequestStopped("Runner road", stage);
+    }
+    return nullptr;
+}
+
+}  // namespace facade_internal

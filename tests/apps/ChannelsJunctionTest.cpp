@@ -1,0 +1,133 @@
+// `molvex channels --junction 1` end to end: tee and Y networks, and the bundled example, meshed
+// with hexahedral rings and cell-built connectors, checked from the GMF file; a plain bend is
+// named as left open; a junction variant the job does not have is a usage error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "HostVolumeFiles.h"
+#include "geoweave/IGES_GUI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host_test;
+
+using Lines = std::vector<std::array<double, 6>>;
+
+class ChannelsJunction : public ::testing::Test {
+protected:
+    int Run(const std::string& args) {
+        const Result r = RunHost(folder.path, "channels " + args);
+        out = r.out;
+        err = r.err;
+        return r.status;
+    }
+    static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+    /// A BEA file `name`.bea of straight lines of radius 5 given by their end points.
+    fs::path WriteLines(const std::string& name, const Lines& lines) {
+        IGES_GUI gui;
+        gui.ClearVolumeLinesData(false);
+        for (const auto& l : lines)
+            gui.BuildStraightLine(l[0], l[1], l[2], l[3], l[4], l[5], 5, 5, 5, 5, 5, 5, 1.0, true,
+                                  0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
+                                  ChannelDraftPara());
+        const fs::path path = folder.path / (name + ".bea");
+        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(path.string()));
+        gui.ClearVolumeLinesData(false);
+        return path;
+    }
+
+    Folder folder{"molvex-junction"};
+    std::string out, err;
+};
+
+// The first pair of vertices at one position, or empty.
+std::string SharedPosition(const Mesh& mesh) {
+    std::vector<size_t> order(mesh.points.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return mesh.points[a] < mesh.points[b]; });
+    for (size_t k = 1; k < order.size(); ++k)
+        if (mesh.points[order[k]] == mesh.points[order[k - 1]])
+            return "vertices " + std::to_string(order[k - 1] + 1) + " and " +
+                   std::to_string(order[k] + 1);
+    return {};
+}
+
+// Junctions of three ends, alone and with a bend: one closed volume of positive cells in which
+// every vertex is used and no two share a position, so the connectors meet the rings node for
+// node; the progress line counts bends and junctions apart.
+TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
+    const double s = 60 * std::sin(M_PI / 3), c = 60 * std::cos(M_PI / 3);
+    const struct {
+        const char* name;
+        Lines lines;  // empty: the bundled example (a tee and a bend)
+        const char* connectors;
+    } cases[] = {
+        {"tee",
+         {{-60, 0, 0, 0, 0, 0}, {0, 0, 0, 60, 0, 0}, {0, 0, 0, 0, 60, 0}},
+         "connectors meshed: 0 of 0 bends, 1 of 1 junctions\n"},
+        {"wye",
+         {{0, 0, 0, 60, 0, 0}, {0, 0, 0, -c, s, 0}, {-c, -s, 0, 0, 0, 0}},
+         "connectors meshed: 0 of 0 bends, 1 of 1 junctions\n"},
+        {"cooling_network", {}, "connectors meshed: 1 of 1 bends, 1 of 1 junctions\n"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const fs::path lines =
+            t.lines.empty() ? fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea"
+                            : WriteLines(t.name, t.lines);
+        const fs::path outDir = folder.path / t.name;
+        ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction 1"), 0) << err;
+        const Mesh mesh = ReadMesh(outDir / (std::string(t.name) + ".mesh"));
+        EXPECT_GT(mesh.Count("Hexahedra"), 0u);
+        EXPECT_EQ(VolumeFault(mesh), "");
+        EXPECT_EQ(SharedPosition(mesh), "");
+        EXPECT_NE(err.find(t.connectors), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
+    }
+}
+
+// A node where the channel turns by 5 degrees between two pipes of one size gets no connector
+// until the rings of such nodes are aligned: the set is still written whole, the nodes the two
+// end discs share merged, and the node is named in a warning with exit 1.
+TEST_F(ChannelsJunction, NamesAPlainBendAsLeftOpen) {
+    const double dy = 50 * std::tan(5 * M_PI / 180);
+    const fs::path lines = WriteLines("slight", {{0, 0, 0, 50, 0, 0}, {50, 0, 0, 100, dy, 0}});
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction 1"), 1);
+    EXPECT_NE(err.find("molvex channels: warning: " + lines.string() +
+                       ": plain bend at (50, 0, 0) left open"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 0 junctions\n"), std::string::npos)
+        << err;
+    const Mesh mesh = ReadMesh(outDir / "slight.mesh");
+    EXPECT_GT(mesh.Count("Hexahedra"), 0u);
+    EXPECT_EQ(SharedPosition(mesh), "");
+    EXPECT_TRUE(fs::exists(outDir / "slight.pg3"));
+}
+
+// Only the first junction variant is built: any other value, or none, is a usage error with
+// nothing written.
+TEST_F(ChannelsJunction, RefusesOtherVariantsWithTheUsageLine) {
+    const fs::path lines = WriteLines("tee", {{-60, 0, 0, 0, 0, 0}, {0, 0, 0, 60, 0, 0}});
+    const fs::path outDir = folder.path / "out";
+    for (const char* value : {"3", "0", "2", "1x", ""}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction " + value), 2);
+        EXPECT_EQ(err.rfind("usage: molvex channels LINES.bea", 0), 0u) << err;
+        EXPECT_NE(err.find("[--junction 1]"), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_FALSE(fs::exists(outDir));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The runner road: hexahedral rings and cell-built connectors in one solid of positive cells,
+// plain bends reported as left open, and the model's tables as they were afterwards.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RouteRequestFixture.h"
+#include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "common/HostViewScope.h"
+#include "common/VolumeMeshCheck.h"
+#include "facade/internal/RunnerRoad.h"
+#include "trellis/SolidMesh.h"
+
+namespace geoweave_test {
+namespace {
+
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
+using RoadSolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+
+class RunnerRoadTest : public RouteRequestTest {
+protected:
+    RoadSolidPtr Run() {
+        return RoadSolidPtr(
+            facade_internal::MeshRunnerRoad(facade_internal::RunnerRoadSettings(), report));
+    }
+    /// The working tables empty, the solid handed out, the edges as many as the lines.
+    static void ExpectTablesReleased(int lines) {
+        EXPECT_EQ(VolumeLineEdgeMap.Extent(), lines);
+        EXPECT_EQ(WorkingVolumeLineTable.GetSize(), 0);
+        EXPECT_EQ(ChannelNodeTable.GetSize(), 0);
+        EXPECT_EQ(SolidMeshUnderConstruction, nullptr);
+    }
+
+    HostViewScope host;
+    facade_internal::RunnerRoadReport report;
+};
+
+// A right-angle bend gets the bend connector; a turn of 5 degrees between pipes of one size is
+// a plain bend, left open and named by its position. Either way the solid's cells are positive
+// after the hexahedra are flipped, the skin closed.
+TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreLeftOpen) {
+    const double dy = 50 * std::tan(5 * 3.141592653589793 / 180);
+    const struct {
+        const char* name;
+        Vec3f corner, end;
+        int bendsBuilt;
+        bool plainBend;
+    } cases[] = {
+        {"right angle", Vec3f(50, 0, 0), Vec3f(50, 50, 0), 1, false},
+        {"5 degrees", Vec3f(50, 0, 0), Vec3f(100, dy, 0), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetModel();
+        Line(Vec3f(0, 0, 0), c.corner);
+        Line(c.corner, c.end);
+        const RoadSolidPtr solid = Run();
+        ASSERT_NE(solid, nullptr);
+        ExpectTablesReleased(2);
+        EXPECT_GT(solid->m_HexahedralDataVector->size(), 0u);
+        const volumecheck::Result r = volumecheck::Check(solid.get());
+        EXPECT_TRUE(r.ok()) << r.fault;
+        EXPECT_EQ(report.connectors.bends, c.bendsBuilt);
+        EXPECT_EQ(report.connectors.bendsBuilt, c.bendsBuilt);
+        EXPECT_EQ(report.connectors.junctions, 0);
+        EXPECT_EQ(report.connectors.plainBends.size(), c.plainBend ? 1u : 0u);
+        ASSERT_EQ(report.gaps.size(), c.plainBend ? 1u : 0u);
+        if (c.plainBend) {
+            EXPECT_TRUE(report.gaps[0].plainBend);
+            EXPECT_LT(report.gaps[0].position.distance(c.corner), 1e-9);
+        }
+    }
+}
+
+TEST_F(RunnerRoadTest, NoLinesGiveNull) {
+    EXPECT_EQ(Run(), nullptr);
+    ExpectTablesReleased(0);
+    EXPECT_TRUE(report.gaps.empty());
+}
+
+}  // namespace
+}  // namespace geoweave_test
