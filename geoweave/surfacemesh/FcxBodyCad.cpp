@@ -120,46 +120,10 @@ double SizeAt(const std::vector<double>& table, LONG id, double fallback) {
     return table[static_cast<size_t>(id) - 1];
 }
 
-// The 16-bit curve sense of the edge's host record (1 along the curve).
-int16_t CurveSense(IForgeEdge* edge) {
-    double record[FORGE_CURVE_RECORD_SIZE] = {};
-    int16_t sense = 1;
-    if (edge->GetCurveParams(record) == S_OK)
-        std::memcpy(&sense, reinterpret_cast<const char*>(record) + FORGE_CURVE_SENSE_BYTE,
-                    sizeof sense);
-    return sense;
-}
-
-// The surface's parametric range and periodicity as the mesher wants them.
-struct SurfaceRange {
-    double u[2] = {0, 0}, v[2] = {0, 0};
-    int uPeriodic = 0, vPeriodic = 0;
-    double uPeriod = 0, vPeriod = 0;
-};
 bool HasCode(const LONG* codes, LONG count, LONG code) {
     for (LONG i = 0; i < std::min<LONG>(count, 4); ++i)
         if (codes[i] == code) return true;
     return false;
-}
-int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range) {
-    ForgeSurfaceParameterization record{};
-    const int status = GetFcxSurfaceParameterization(surface, &record);
-    if (status != 0) return status;
-    double* bounds[4] = {&range->u[0], &range->u[1], &range->v[0], &range->v[1]};
-    for (int i = 0; i < 4; ++i) {
-        *bounds[i] = record.bounds[i];
-        if (record.boundKinds[i] == FORGE_BOUND_UNBOUNDED)
-            *bounds[i] = (i % 2 == 0 ? -1 : 1) * HUGE_VAL;
-    }
-    if (HasCode(record.uProperties, record.uPropertyCount, FORGE_PARAM_PERIODIC)) {
-        range->uPeriodic = 1;
-        range->uPeriod = range->u[1] - range->u[0];
-    }
-    if (HasCode(record.vProperties, record.vPropertyCount, FORGE_PARAM_PERIODIC)) {
-        range->vPeriodic = 1;
-        range->vPeriod = range->v[1] - range->v[0];
-    }
-    return 0;
 }
 
 // ceil(L / h) pieces of [a, b], their inner parameters appended; none for one piece, a size
@@ -484,6 +448,37 @@ void CadBuilder::AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t*
 }
 
 }  // namespace
+
+int16_t CurveSense(IForgeEdge* edge) {
+    double record[FORGE_CURVE_RECORD_SIZE] = {};
+    int16_t sense = 1;
+    // A byte copy: the sense shares the record with doubles and has no aligned place of its own.
+    if (edge != nullptr && edge->GetCurveParams(record) == S_OK)
+        std::memcpy(&sense, reinterpret_cast<const char*>(record) + FORGE_CURVE_SENSE_BYTE,
+                    sizeof sense);
+    return sense;
+}
+
+int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range) {
+    ForgeSurfaceParameterization record{};
+    const int status = GetFcxSurfaceParameterization(surface, &record);
+    if (status != 0) return status;
+    double* bounds[4] = {&range->u[0], &range->u[1], &range->v[0], &range->v[1]};
+    for (int i = 0; i < 4; ++i) {
+        *bounds[i] = record.bounds[i];
+        if (record.boundKinds[i] == FORGE_BOUND_UNBOUNDED)
+            *bounds[i] = (i % 2 == 0 ? -1 : 1) * HUGE_VAL;
+    }
+    if (HasCode(record.uProperties, record.uPropertyCount, FORGE_PARAM_PERIODIC)) {
+        range->uPeriodic = 1;
+        range->uPeriod = range->u[1] - range->u[0];
+    }
+    if (HasCode(record.vProperties, record.vPropertyCount, FORGE_PARAM_PERIODIC)) {
+        range->vPeriodic = 1;
+        range->vPeriod = range->v[1] - range->v[0];
+    }
+    return 0;
+}
 
 void DestroyFcxSurfaceSlotArray(void* array) { delete static_cast<FcxSurfaceSlotArray*>(array); }
 

@@ -116,3 +116,18 @@ std::vector<double> FcxSerialEdgeParameters(std::vector<double> points, double t
 std::vector<double> FcxParallelEdgeParameters(const std::vector<double>& points, double tmin,
                                               double tmax, const FcxCurveLength& length, double h,
                                               bool plainLocalRun);
+
+/// \name Host edge and surface records shared by the host-body builders
+/// The 16-bit curve sense of the edge's host record: 1 when the edge runs along its curve,
+/// 0 when against it. 1 when the record cannot be read or the edge is null.
+int16_t CurveSense(IForgeEdge* edge);
+/// The surface's parametric range and periodicity as the mesher wants them.
+struct SurfaceRange {
+    double u[2] = {0, 0}, v[2] = {0, 0};
+    int uPeriodic = 0, vPeriodic = 0;
+    double uPeriod = 0, vPeriod = 0;
+};
+/// Reads `*range` from the surface's parameterisation (millimetres): an unbounded side is
+/// -/+infinity, a periodic direction gets period max - min. The status of the host query
+/// (0 on success; `*range` untouched otherwise).
+int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range);
