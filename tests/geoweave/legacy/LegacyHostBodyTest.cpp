@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "geoweave/HostCadCalls.h"
 #include "lattix/context.h"
 #include "legacy/internal/LegacyHostBody.h"
+#include "trellis/ToolObjects.h"
 
 using namespace legacy_test;
 using namespace forge_test;
@@ -95,20 +95,6 @@ std::vector<LONG> Ids(const std::vector<CComPtr<T>>& entities) {
     return ids;
 }
 
-// Each undirected node pair of the object's faces is used by exactly two faces.
-bool IsClosed(const CSurfaceData* object) {
-    std::map<std::pair<const void*, const void*>, int> uses;
-    for (const CTriangleData* face : object->m_FaceArray)
-        for (int k = 0; k < 3; ++k) {
-            const void* a = face->m_Vertex[k];
-            const void* b = face->m_Vertex[(k + 1) % 3];
-            ++uses[a < b ? std::make_pair(a, b) : std::make_pair(b, a)];
-        }
-    for (const auto& [edge, count] : uses)
-        if (count != 2) return false;
-    return !uses.empty();
-}
-
 }  // namespace
 
 TEST(LegacyHostBody, MeshesTheBoxBodyInMillimetresAndNumbersItsEntitiesOnce) {
@@ -122,7 +108,9 @@ TEST(LegacyHostBody, MeshesTheBoxBodyInMillimetresAndNumbersItsEntitiesOnce) {
     object = host.model.objects[0];
     ASSERT_EQ(object->m_State, CSurfaceData::kCadMeshed);
     ASSERT_FALSE(object->m_FaceArray.empty());
+    host.model.objects[0] = m_DataSurfaceTool.BuildRelationship(true, object, false);
     EXPECT_TRUE(IsClosed(object));
+    m_DataSurfaceTool.RemoveAllRelation(object);
     Vec3f lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
     for (const CVertexData* node : object->m_VertexArray) {
         const Vec3f& p = node->m_Position;
@@ -136,8 +124,7 @@ TEST(LegacyHostBody, MeshesTheBoxBodyInMillimetresAndNumbersItsEntitiesOnce) {
     body->GetMeshed(&meshed);
     EXPECT_EQ(meshed, VARIANT_TRUE);
     // The run's state is gone, its CAD description with it.
-    EXPECT_EQ(FacetorCad, nullptr);
-    EXPECT_EQ(FacetorContext, nullptr);
+    ExpectEmptyWorkingState();
 
     const std::vector<LONG> faceIds = Ids(Faces(body)), edgeIds = Ids(Edges(body));
     EXPECT_EQ(faceIds[0], 2);
