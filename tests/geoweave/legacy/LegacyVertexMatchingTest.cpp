@@ -224,11 +224,13 @@ TEST(LegacyVertexMatching, BadObjectsTablesAndAttachWordsChangeNothing) {
         match(empty, 1.0);
         EXPECT_FALSE(Shared(empty.A()->m_FaceArray[0])) << member;
     }
-    // An attach word that names no node of the object: the face is left alone.
+    // An attach word past the node vector, or naming another node: the face is left alone.
     Pair stale(MakeObject(tri, {{0, 1, 2}}), MakeObject(tri, {{0, 1, 2}}));
-    stale.A()->m_VertexArray[1]->m_AttachData = 7;
-    MatchByBoxes(stale, 1.0);
-    EXPECT_FALSE(Shared(stale.A()->m_FaceArray[0]));
+    for (int64_t word : {int64_t{1} << 40, int64_t{0}}) {
+        stale.A()->m_VertexArray[1]->m_AttachData = word;
+        MatchByBoxes(stale, 1.0);
+        EXPECT_FALSE(Shared(stale.A()->m_FaceArray[0])) << word;
+    }
     stale.A()->m_VertexArray[1]->m_AttachData = 1;
     MatchByBoxes(stale, 1.0);
     EXPECT_TRUE(Shared(stale.A()->m_FaceArray[0]));
