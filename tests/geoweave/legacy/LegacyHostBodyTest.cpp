@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -460,4 +461,53 @@ TEST(LegacyHostBody, SurfaceRangeReadsUnboundedSidesAndPeriods) {
     EXPECT_NEAR(turn.uPeriod, 6.283185, 1e-9);
     EXPECT_EQ(turn.vPeriodic, 0);
     EXPECT_EQ(turn.vPeriod, 0.0);
+}
+
+TEST(LegacyHostBody, RequiredPointsComeFromTheBodysPointRecordsAndFaceListsTakeNone) {
+    HostModel host(Box(10, 20, 30));
+    IForgeBody* body = host.bodies[0];
+    body->SetEntityId(static_cast<LONG>(ForgeEntityKey), 1);  // point records of object 0
+    { BuiltCad numbering(body); }
+    const auto point = [](int object, int face, int kind) {
+        AssignTriangleSize a;
+        a.HostRefs[1] = face, a.HostRefs[2] = object, a.HostRefs[3] = kind;
+        a.PointParams[1] = 1.5, a.PointParams[2] = 2.5;
+        AssignTriangleSizeTable.Add(a);
+    };
+    point(1, 3, 2);  // another body's
+    point(0, 3, 2);
+    point(0, 3, 1);  // on an edge
+    point(0, 4, 2);
+    LONG base = 0;
+    body->GetPointIdBase(&base);
+
+    BuiltCad built(body);
+    ASSERT_EQ(built.status, 0);
+    std::map<int, std::vector<std::array<int, 2>>> points;  // face tag -> (id, tag)
+    for (const auto& face : built.cad->faces)
+        for (const auto& p : face->points) {
+            points[face->tag].push_back({p->id, p->tag});
+            EXPECT_EQ(p->uv, (std::array<double, 2>{1.5, 2.5}));
+        }
+    using Ids = std::vector<std::array<int, 2>>;
+    EXPECT_EQ(points[3], (Ids{{static_cast<int>(base) + 1, 1}}));
+    EXPECT_EQ(points[4], (Ids{{static_cast<int>(base) + 2, 3}}));
+    EXPECT_EQ(points.size(), 2u);
+
+    // A face list: those faces in list order, no points.
+    CArray<CComPtr<IForgeFace>> listed;
+    for (const auto& f : Faces(body))
+        if (IdOf(f.p()) == 4 || IdOf(f.p()) == 3) listed.InsertAt(0, f);
+    lattix_context_t* context = lattix_context_new();
+    lattix_cad_t* cad = nullptr;
+    ASSERT_EQ(BuildFcxFaceListCad(body, listed, context, &cad), 0);
+    ASSERT_EQ(cad->faces.size(), 2u);
+    EXPECT_EQ(cad->faces[0]->tag, IdOf(listed[0].p()));
+    EXPECT_EQ(cad->faces[1]->tag, IdOf(listed[1].p()));
+    for (const auto& face : cad->faces) {
+        EXPECT_TRUE(face->points.empty());
+        EXPECT_EQ(face->edges.size(), 4u);
+    }
+    lattix_cad_delete(cad);
+    lattix_context_delete(context);
 }
