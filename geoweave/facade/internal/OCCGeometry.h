@@ -1131,15 +1131,16 @@ public:
     /// p-curve, the faces sewn with `tolerance`; then the side's kind-2 records follow the
     /// nearest sewn face, each record at most once. With no such points the faces come back
     /// sewn as they were.
-    void SplitShapeEdgesAtRestrictPoints(TopoDS_Shape& result, const TopoDS_Shape& input, int side,
-                                         double tolerance);
+    void SplitShapeEdgesAtRestrictPoints(TopoDS_Shape& result, const TopoDS_Shape& input,
+                                         int side, double tolerance);
     /// `wire` of face `faceNumber` rebuilt from the cut pieces of all its edges, chained from
     /// both ends: the rebuilt wire (also in `result`, `split` and `done` set to true) when some
     /// edge was cut and the chain is complete, else `wire`. `edgeCounter` advances by the
     /// wire's edge count.
     TopoDS_Wire RebuildWireAtRestrictPoints(TopoDS_Wire& result, int side, const TopoDS_Face& face,
-                                            const TopoDS_Wire& wire, int faceNumber, int wireNumber,
-                                            int& edgeCounter, bool& split, bool& done);
+                                            const TopoDS_Wire& wire, int faceNumber,
+                                            int wireNumber, int& edgeCounter, bool& split,
+                                            bool& done);
 
     /// \name Curve and surface intersections (pipes/CurveSurfaceIntersections.cpp; ProfilePt
     /// in pipes/internal/CurveSurfaceIntersections.h).
@@ -1178,13 +1179,13 @@ public:
     void AddRestrictPointsOnSingleHitShellFace(CArray<ProfilePt>& records, double t);
     void AddRestrictPointsOnKindShellFaces(CArray<ProfilePt>& records, double t);
 
-    /// \name Legacy meshing over a discrete CAD with required points
-    /// (legacy/LegacyDiscreteCad*.cpp) One mesher run per object whose edges carrying required
-    /// points (FacetorRestrictPtTable, and for the slot members FacetorRestrictPtTable2) get fixed
-    /// discretisations through them; required points inside faces and point size assignments become
-    /// CAD points (ids above the shape's vertex-visit count). `geomFlag` 0: no geometric sizing,
-    /// else global (1 also doubles the size estimate); `physMode` 0 global size, 1 global with
-    /// minimum, 2 local sizes from the face and edge assignments, other: none; `size` h (> 0) in
+    /// \name Legacy meshing over a discrete CAD with required points (legacy/LegacyDiscreteCad*.cpp)
+    /// One mesher run per object whose edges carrying required points (FacetorRestrictPtTable,
+    /// and for the slot members FacetorRestrictPtTable2) get fixed discretisations through
+    /// them; required points inside faces and point size assignments become CAD points (ids
+    /// above the shape's vertex-visit count). `geomFlag` 0: no geometric sizing, else global
+    /// (1 also doubles the size estimate); `physMode` 0 global size, 1 global with minimum, 2
+    /// local sizes from the face and edge assignments, other: none; `size` h (> 0) in
     /// millimetres; `sizeMinRatio` -1 stands for 0.3. Objects out of memory or without a CAD
     /// shape are left as they are; so is an object whose tables do not fit together (its CAD
     /// shape index, an area list shorter than its face map, an assignment naming a face or
