@@ -53,17 +53,6 @@ LONG LargestId(IForgeBody* body, Count count, List list) {
     return largest;
 }
 
-// Counters of the ids a build gives. They start above the ids the body already carries, so a
-// partly numbered body never gets one id twice.
-struct IdCounters {
-    LONG face = 0, edge = 0, vertex = 0;
-    explicit IdCounters(IForgeBody* body)
-        : face(LargestId<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces)),
-          edge(LargestId<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges)),
-          vertex(LargestId<IForgeVertex>(body, &IForgeBody::GetVertexCount,
-                                         &IForgeBody::GetVertices)) {}
-};
-
 // The entity's id, numbered from `counter` and stored on the host when it has none.
 template <class T>
 LONG NumberedId(T* entity, LONG& counter) {
@@ -120,46 +109,10 @@ double SizeAt(const std::vector<double>& table, LONG id, double fallback) {
     return table[static_cast<size_t>(id) - 1];
 }
 
-// The 16-bit curve sense of the edge's host record (1 along the curve).
-int16_t CurveSense(IForgeEdge* edge) {
-    double record[FORGE_CURVE_RECORD_SIZE] = {};
-    int16_t sense = 1;
-    if (edge->GetCurveParams(record) == S_OK)
-        std::memcpy(&sense, reinterpret_cast<const char*>(record) + FORGE_CURVE_SENSE_BYTE,
-                    sizeof sense);
-    return sense;
-}
-
-// The surface's parametric range and periodicity as the mesher wants them.
-struct SurfaceRange {
-    double u[2] = {0, 0}, v[2] = {0, 0};
-    int uPeriodic = 0, vPeriodic = 0;
-    double uPeriod = 0, vPeriod = 0;
-};
 bool HasCode(const LONG* codes, LONG count, LONG code) {
     for (LONG i = 0; i < std::min<LONG>(count, 4); ++i)
         if (codes[i] == code) return true;
     return false;
-}
-int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range) {
-    ForgeSurfaceParameterization record{};
-    const int status = GetFcxSurfaceParameterization(surface, &record);
-    if (status != 0) return status;
-    double* bounds[4] = {&range->u[0], &range->u[1], &range->v[0], &range->v[1]};
-    for (int i = 0; i < 4; ++i) {
-        *bounds[i] = record.bounds[i];
-        if (record.boundKinds[i] == FORGE_BOUND_UNBOUNDED)
-            *bounds[i] = (i % 2 == 0 ? -1 : 1) * HUGE_VAL;
-    }
-    if (HasCode(record.uProperties, record.uPropertyCount, FORGE_PARAM_PERIODIC)) {
-        range->uPeriodic = 1;
-        range->uPeriod = range->u[1] - range->u[0];
-    }
-    if (HasCode(record.vProperties, record.vPropertyCount, FORGE_PARAM_PERIODIC)) {
-        range->vPeriodic = 1;
-        range->vPeriod = range->v[1] - range->v[0];
-    }
-    return 0;
 }
 
 // ceil(L / h) pieces of [a, b], their inner parameters appended; none for one piece, a size
@@ -224,7 +177,7 @@ private:
     const std::vector<double>& edgeSizes_;
     std::vector<double>& vertexSizes_;
     Options options_;
-    IdCounters ids_;
+    FcxEntityIdCounters ids_;
     FcxSurfaceSlotArray* slots_ = nullptr;
     FcxEdgeEvalRecordArray* records_ = nullptr;
     size_t nextRecord_ = 0;
@@ -321,7 +274,7 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
     GetFcxFaceUVBounds(face, bounds);
     const uint8_t kindFlag =
         !options_.parallel && CheckFcxSurfaceKind(face) == 1 ? uint8_t{1} : uint8_t{0};
-    const LONG faceId = NumberedId(face, ids_.face);
+    const LONG faceId = NumberedId(face, ids_.Face);
     if (k >= slots_->Slots.size()) return LATTIX_STATUS_NO_MEMORY;
     FcxSurfaceSlot& slot = slots_->Slots[k];
     face->GetSurface(&slot.Surface);
@@ -360,7 +313,7 @@ int CadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_
     record.Face = face;
     record.Edge = edge;
     record.FaceKindFlag = kindFlag;
-    const LONG edgeId = NumberedId(edge, ids_.edge);
+    const LONG edgeId = NumberedId(edge, ids_.Edge);
     VARIANT_BOOL sense = VARIANT_TRUE;
     edge->GetSenseOnFace(face, &sense);
     edge->GetCurve(&record.Curve);
@@ -392,7 +345,7 @@ int CadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_
     if (!start || !end) {
         status = lattix_cad_edge_set_property(medge, LATTIX_CAD_EDGE_PROPERTY_CLOSED);
     } else {
-        const LONG s = NumberedId(start.p(), ids_.vertex), e = NumberedId(end.p(), ids_.vertex);
+        const LONG s = NumberedId(start.p(), ids_.Vertex), e = NumberedId(end.p(), ids_.Vertex);
         const LONG first = curveSense != 0 ? s : e, second = curveSense != 0 ? e : s;
         if ((status = lattix_cad_edge_set_extremities(medge, first, second)) == 0)
             status = lattix_cad_edge_set_extremities_tag(medge, first, second);
@@ -484,6 +437,58 @@ void CadBuilder::AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t*
 }
 
 }  // namespace
+
+FcxEntityIdCounters::FcxEntityIdCounters(IForgeBody* body)
+    : Face(LargestId<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces)),
+      Edge(LargestId<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges)),
+      Vertex(LargestId<IForgeVertex>(body, &IForgeBody::GetVertexCount, &IForgeBody::GetVertices)) {
+}
+
+LONG FcxEntityId(IForgeBody* body) { return EntityId(body); }
+LONG FcxEntityId(IForgeFace* face) { return EntityId(face); }
+LONG FcxEntityId(IForgeEdge* edge) { return EntityId(edge); }
+LONG NumberFcxEntity(IForgeFace* face, FcxEntityIdCounters& ids) {
+    return NumberedId(face, ids.Face);
+}
+LONG NumberFcxEntity(IForgeEdge* edge, FcxEntityIdCounters& ids) {
+    return NumberedId(edge, ids.Edge);
+}
+LONG NumberFcxEntity(IForgeVertex* vertex, FcxEntityIdCounters& ids) {
+    return NumberedId(vertex, ids.Vertex);
+}
+
+std::vector<CComPtr<IForgeEdge>> FcxFaceEdgeUses(IForgeFace* face) { return EdgeUses(face); }
+
+int16_t CurveSense(IForgeEdge* edge) {
+    double record[FORGE_CURVE_RECORD_SIZE] = {};
+    int16_t sense = 1;
+    // A byte copy: the sense shares the record with doubles and has no aligned place of its own.
+    if (edge != nullptr && edge->GetCurveParams(record) == S_OK)
+        std::memcpy(&sense, reinterpret_cast<const char*>(record) + FORGE_CURVE_SENSE_BYTE,
+                    sizeof sense);
+    return sense;
+}
+
+int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range) {
+    ForgeSurfaceParameterization record{};
+    const int status = GetFcxSurfaceParameterization(surface, &record);
+    if (status != 0) return status;
+    double* bounds[4] = {&range->u[0], &range->u[1], &range->v[0], &range->v[1]};
+    for (int i = 0; i < 4; ++i) {
+        *bounds[i] = record.bounds[i];
+        if (record.boundKinds[i] == FORGE_BOUND_UNBOUNDED)
+            *bounds[i] = (i % 2 == 0 ? -1 : 1) * HUGE_VAL;
+    }
+    if (HasCode(record.uProperties, record.uPropertyCount, FORGE_PARAM_PERIODIC)) {
+        range->uPeriodic = 1;
+        range->uPeriod = range->u[1] - range->u[0];
+    }
+    if (HasCode(record.vProperties, record.vPropertyCount, FORGE_PARAM_PERIODIC)) {
+        range->vPeriodic = 1;
+        range->vPeriod = range->v[1] - range->v[0];
+    }
+    return 0;
+}
 
 void DestroyFcxSurfaceSlotArray(void* array) { delete static_cast<FcxSurfaceSlotArray*>(array); }
 

@@ -116,3 +116,34 @@ std::vector<double> FcxSerialEdgeParameters(std::vector<double> points, double t
 std::vector<double> FcxParallelEdgeParameters(const std::vector<double>& points, double tmin,
                                               double tmax, const FcxCurveLength& length, double h,
                                               bool plainLocalRun);
+
+/// \name Host edge and surface records shared by the host-body builders
+/// The 16-bit curve sense of the edge's host record: 1 when the edge runs along its curve,
+/// 0 when against it. 1 when the record cannot be read or the edge is null.
+int16_t CurveSense(IForgeEdge* edge);
+/// The surface's parametric range and periodicity as the mesher wants them.
+struct SurfaceRange {
+    double u[2] = {0, 0}, v[2] = {0, 0};
+    int uPeriodic = 0, vPeriodic = 0;
+    double uPeriod = 0, vPeriod = 0;
+};
+/// Reads `*range` from the surface's parameterisation (millimetres): an unbounded side is
+/// -/+infinity, a periodic direction gets period max - min. The status of the host query
+/// (0 on success; `*range` untouched otherwise).
+int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range);
+/// \name Numbering and walk shared by the host-body builders (the numbering rule above)
+/// The build's counters, each starting at the largest id its kind already has on the body.
+struct FcxEntityIdCounters {
+    LONG Face = 0, Edge = 0, Vertex = 0;
+    explicit FcxEntityIdCounters(IForgeBody* body);
+};
+/// The id stored under ForgeEntityKey; 0 for none (or a null entity).
+LONG FcxEntityId(IForgeBody* body);
+LONG FcxEntityId(IForgeFace* face);
+LONG FcxEntityId(IForgeEdge* edge);
+/// The entity's id; one without gets the next number of its kind, stored on the host.
+LONG NumberFcxEntity(IForgeFace* face, FcxEntityIdCounters& ids);
+LONG NumberFcxEntity(IForgeEdge* edge, FcxEntityIdCounters& ids);
+LONG NumberFcxEntity(IForgeVertex* vertex, FcxEntityIdCounters& ids);
+/// The edges of the face's loops, loop by loop, each loop in its coedge order.
+std::vector<CComPtr<IForgeEdge>> FcxFaceEdgeUses(IForgeFace* face);
