@@ -171,7 +171,8 @@ void FillCarvedGroups(std::vector<CarvedGroup>& groups, CSurfaceData* mould,
 /// The surface remeshed by `tools.Remesh` keeping the loop's edges and the kept triangles as
 /// required; the loop and `keptTriangles` are moved onto the new surface (nearest node,
 /// nearest face centroid), which is returned. Null, with the surface, loop and set
-/// unchanged, when the optimiser gives nothing. The caller frees the old surface.
+/// unchanged, when the optimiser gives nothing or its surface no longer joins the loop's
+/// nodes by edges. The caller frees the old surface.
 CSurfaceData* RemeshGroupSurface(CSurfaceData* surface, std::vector<CVertexData*>& loop,
                                  GHashTable* keptTriangles, bool hausdorffLike,
                                  const MouldFillTools& tools = MouldFillTools());

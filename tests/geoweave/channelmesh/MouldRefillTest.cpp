@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "../../common/HostViewScope.h"
 #include "MouldFixture.h"
 #include "channelmesh/internal/MouldSection.h"
 #include "common/VolumeMeshCheck.h"
@@ -50,6 +51,12 @@ CSurfaceData* CopyRemesh(CSurfaceData* s, CLXPolishParameter) {
     return copy;
 }
 CSurfaceData* NoRemesh(CSurfaceData*, CLXPolishParameter) { return nullptr; }
+// A surface that no longer carries the section loop.
+CSurfaceData* LoopLostRemesh(CSurfaceData*, CLXPolishParameter) {
+    CSurfaceData* s = fixtures::Tetrahedron().release();
+    m_DataSurfaceTool.BuildRelationship(true, s, false);
+    return s;
+}
 CSolidDataNew* NoTetrahedra(CSurfaceData*) { return nullptr; }
 
 // The used nodes of the solid, as positions, each position once; false when two coincide.
@@ -190,9 +197,13 @@ TEST(MouldRefill, FailedRemeshOrTetrahedraKeepTheGroupsCellsAndAreReported) {
         const char* name;
         CSurfaceData* (*remesh)(CSurfaceData*, CLXPolishParameter);
         CSolidDataNew* (*tetMesh)(CSurfaceData*);
+        const char* logged;  // the reason the log line gives
     };
-    for (const Case& c : {Case{"optimiser gives null", &NoRemesh, nullptr},
-                          Case{"mesher gives nothing", &CopyRemesh, &NoTetrahedra}}) {
+    for (const Case& c :
+         {Case{"optimiser gives null", &NoRemesh, nullptr, "optimiser"},
+          Case{"optimiser loses the section", &LoopLostRemesh, nullptr, "optimiser"},
+          Case{"mesher gives nothing", &CopyRemesh, &NoTetrahedra, "tetrahedral"}}) {
+        HostViewScope host;
         CarvedGrid g;
         ASSERT_EQ(g.carved.size(), 1u) << c.name;
         const size_t cells = AllCells(g.grid.get()).size();
@@ -208,6 +219,10 @@ TEST(MouldRefill, FailedRemeshOrTetrahedraKeepTheGroupsCellsAndAreReported) {
         EXPECT_TRUE(g.grid->m_TetrahedralDataVector->empty()) << c.name;
         EXPECT_TRUE(g.grid->m_PyramidDataVector->empty()) << c.name;
         ASSERT_EQ(report.FailedSections.size(), 1u) << c.name;
+        int lines = 0;
+        for (const auto& m : host.view.Messages())
+            lines += m.text.ToUtf8().find(c.logged) != std::string::npos;
+        EXPECT_EQ(lines, 1) << c.name;
         EXPECT_NEAR(report.FailedSections[0].z, 2.5, 0.6) << c.name;
         EXPECT_EQ(report.Sections, 0) << c.name;
         EXPECT_EQ(report.CellsCarved, 0) << c.name;
