@@ -267,3 +267,44 @@ TEST(MouldRefill, RefillReusesTheInterfaceNodesAndCarriesASectionInThePlane) {
     for (const Vec3f& p : *g.grid->m_VertexDataVector) inPlane += std::fabs(p.z - 2.5) < 1e-9;
     EXPECT_GE(inPlane, loops[0].size());
 }
+
+TEST(MouldRefill, CleaningMergesLoopNodesCrowdingAKinkIntoIt) {
+    CarvedGrid g;
+    ASSERT_EQ(g.carved.size(), 1u);
+    std::vector<CSurfaceData*> surfaces{g.carved[0].Surface};
+    std::vector<GHashTable*> sets;
+    std::vector<std::vector<CVertexData*>> loops;
+    std::vector<uint8_t> open;
+    CutGroupSurfacesAtMouldPlane(surfaces, g.mould.get(), sets);
+    OrderSectionLoops(surfaces, sets, loops, open);
+    ASSERT_EQ(open[0], 0);
+    const size_t before = loops[0].size();
+    // The section is the 3 x 3 square; its corners are its only kinks.
+    auto corner = [](const CVertexData* v) {
+        return std::fabs(std::fabs(v->m_Position.x) - 1.5) < 1e-9 &&
+               std::fabs(std::fabs(v->m_Position.y) - 1.5) < 1e-9;
+    };
+    double mean = 0.0;
+    for (size_t k = 0; k < before; ++k)
+        mean += (loops[0][(k + 1) % before]->m_Position - loops[0][k]->m_Position).length();
+    mean /= before;
+    size_t crowding = 0;
+    for (size_t k = 0; k < before; ++k)
+        for (size_t j : {(k + 1) % before, (k + before - 1) % before})
+            crowding += corner(loops[0][k]) && !corner(loops[0][j]) &&
+                        (loops[0][j]->m_Position - loops[0][k]->m_Position).length() < 0.5 * mean;
+    ASSERT_GT(crowding, 0u);
+    CleanSectionLoops(surfaces, loops);
+    const std::vector<CVertexData*>& loop = loops[0];
+    EXPECT_EQ(loop.size(), before - crowding);
+    EXPECT_EQ(std::count_if(loop.begin(), loop.end(), corner), 4);
+    for (size_t k = 0; k < loop.size(); ++k) {
+        CVertexData* a = loop[k];
+        CVertexData* b = loop[(k + 1) % loop.size()];
+        EXPECT_NE(m_DataVertexTool.FindConnectEdge(a, b), nullptr) << k;
+        if (corner(a) || corner(b)) {
+            EXPECT_GE((a->m_Position - b->m_Position).length(), 0.5 * mean);
+        }
+    }
+    EXPECT_EQ(mouldfix::ClosedAndConsistent(g.carved[0].Surface), "");
+}
