@@ -243,6 +243,21 @@ double Area(const std::vector<Point>& p, const Triangle& t) {
     return 0.5 * std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
 }
 
+// Every grid triangle touching a point of `reach` is deleted in `after`, every other one is
+// unchanged; returns the area deleted.
+double ExpectDeletedExactlyAround(const Grid& grid, const std::vector<Triangle>& after,
+                                  const std::set<int>& reach) {
+    double area = 0.0;
+    for (size_t t = 0; t < grid.triangles.size(); ++t) {
+        const Triangle& before = grid.triangles[t];
+        const bool touches =
+            reach.count(before[0]) || reach.count(before[1]) || reach.count(before[2]);
+        EXPECT_EQ(after[t], touches ? (Triangle{0, 0, 0}) : before) << "triangle " << t;
+        if (touches) area += Area(grid.points, before);
+    }
+    return area;
+}
+
 FacetorRestrictPt Record(int slot, double x, double y, uint8_t centre, double radius) {
     FacetorRestrictPt r;
     r.x = x, r.y = y, r.z = 0.0;
@@ -313,15 +328,8 @@ TEST(CutHolesAtRestrictPoints, DeletesAroundTheCentreAndStopsAtKeptPoints) {
     }
     // Deleted: exactly the triangles touching 25, 18 or 32 (24 and 26 are kept).
     const std::set<int> reach = {25, 18, 32};
-    double removedArea = 0.0;
     const std::vector<Triangle> after = TrianglesOf(s.a);
-    for (size_t t = 0; t < grid.triangles.size(); ++t) {
-        const Triangle& before = grid.triangles[t];
-        const bool touches =
-            reach.count(before[0]) || reach.count(before[1]) || reach.count(before[2]);
-        EXPECT_EQ(after[t], touches ? (Triangle{0, 0, 0}) : before) << "triangle " << t;
-        if (touches) removedArea += Area(grid.points, before);
-    }
+    const double removedArea = ExpectDeletedExactlyAround(grid, after, reach);
     EXPECT_EQ(s.a.TriangleCount, static_cast<int32_t>(grid.triangles.size()));
 
     // The fill closes the hole: same area, turning like the slot, its open edges the rim, and
@@ -366,12 +374,7 @@ TEST(CutHolesAtRestrictPoints, TheSlotsFirstPointContinuesTheRemoval) {
     s.geometry.CutHolesAtRestrictPoints();
     const std::set<int> reach = {1, 2, 3, 4, 5};
     const std::vector<Triangle> after = TrianglesOf(s.a);
-    for (size_t t = 0; t < grid.triangles.size(); ++t) {
-        const Triangle& before = grid.triangles[t];
-        const bool touches =
-            reach.count(before[0]) || reach.count(before[1]) || reach.count(before[2]);
-        EXPECT_EQ(after[t], touches ? (Triangle{0, 0, 0}) : before) << "triangle " << t;
-    }
+    ExpectDeletedExactlyAround(grid, after, reach);
     EXPECT_EQ(after[1], (Triangle{0, 0, 0}));
     ASSERT_NE(LegacyHoleFillSurface, nullptr);
     EXPECT_EQ(ReadFill().faces, 0);
