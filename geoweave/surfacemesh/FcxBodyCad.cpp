@@ -53,17 +53,6 @@ LONG LargestId(IForgeBody* body, Count count, List list) {
     return largest;
 }
 
-// Counters of the ids a build gives. They start above the ids the body already carries, so a
-// partly numbered body never gets one id twice.
-struct IdCounters {
-    LONG face = 0, edge = 0, vertex = 0;
-    explicit IdCounters(IForgeBody* body)
-        : face(LargestId<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces)),
-          edge(LargestId<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges)),
-          vertex(LargestId<IForgeVertex>(body, &IForgeBody::GetVertexCount,
-                                         &IForgeBody::GetVertices)) {}
-};
-
 // The entity's id, numbered from `counter` and stored on the host when it has none.
 template <class T>
 LONG NumberedId(T* entity, LONG& counter) {
@@ -188,7 +177,7 @@ private:
     const std::vector<double>& edgeSizes_;
     std::vector<double>& vertexSizes_;
     Options options_;
-    IdCounters ids_;
+    FcxEntityIdCounters ids_;
     FcxSurfaceSlotArray* slots_ = nullptr;
     FcxEdgeEvalRecordArray* records_ = nullptr;
     size_t nextRecord_ = 0;
@@ -285,7 +274,7 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
     GetFcxFaceUVBounds(face, bounds);
     const uint8_t kindFlag =
         !options_.parallel && CheckFcxSurfaceKind(face) == 1 ? uint8_t{1} : uint8_t{0};
-    const LONG faceId = NumberedId(face, ids_.face);
+    const LONG faceId = NumberedId(face, ids_.Face);
     if (k >= slots_->Slots.size()) return LATTIX_STATUS_NO_MEMORY;
     FcxSurfaceSlot& slot = slots_->Slots[k];
     face->GetSurface(&slot.Surface);
@@ -324,7 +313,7 @@ int CadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_
     record.Face = face;
     record.Edge = edge;
     record.FaceKindFlag = kindFlag;
-    const LONG edgeId = NumberedId(edge, ids_.edge);
+    const LONG edgeId = NumberedId(edge, ids_.Edge);
     VARIANT_BOOL sense = VARIANT_TRUE;
     edge->GetSenseOnFace(face, &sense);
     edge->GetCurve(&record.Curve);
@@ -356,7 +345,7 @@ int CadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_
     if (!start || !end) {
         status = lattix_cad_edge_set_property(medge, LATTIX_CAD_EDGE_PROPERTY_CLOSED);
     } else {
-        const LONG s = NumberedId(start.p(), ids_.vertex), e = NumberedId(end.p(), ids_.vertex);
+        const LONG s = NumberedId(start.p(), ids_.Vertex), e = NumberedId(end.p(), ids_.Vertex);
         const LONG first = curveSense != 0 ? s : e, second = curveSense != 0 ? e : s;
         if ((status = lattix_cad_edge_set_extremities(medge, first, second)) == 0)
             status = lattix_cad_edge_set_extremities_tag(medge, first, second);
@@ -448,6 +437,27 @@ void CadBuilder::AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t*
 }
 
 }  // namespace
+
+FcxEntityIdCounters::FcxEntityIdCounters(IForgeBody* body)
+    : Face(LargestId<IForgeFace>(body, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces)),
+      Edge(LargestId<IForgeEdge>(body, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges)),
+      Vertex(LargestId<IForgeVertex>(body, &IForgeBody::GetVertexCount, &IForgeBody::GetVertices)) {
+}
+
+LONG FcxEntityId(IForgeBody* body) { return EntityId(body); }
+LONG FcxEntityId(IForgeFace* face) { return EntityId(face); }
+LONG FcxEntityId(IForgeEdge* edge) { return EntityId(edge); }
+LONG NumberFcxEntity(IForgeFace* face, FcxEntityIdCounters& ids) {
+    return NumberedId(face, ids.Face);
+}
+LONG NumberFcxEntity(IForgeEdge* edge, FcxEntityIdCounters& ids) {
+    return NumberedId(edge, ids.Edge);
+}
+LONG NumberFcxEntity(IForgeVertex* vertex, FcxEntityIdCounters& ids) {
+    return NumberedId(vertex, ids.Vertex);
+}
+
+std::vector<CComPtr<IForgeEdge>> FcxFaceEdgeUses(IForgeFace* face) { return EdgeUses(face); }
 
 int16_t CurveSense(IForgeEdge* edge) {
     double record[FORGE_CURVE_RECORD_SIZE] = {};

@@ -986,6 +986,34 @@ public:
                                               const LegacySizingGroup& group, bool elementQ,
                                               double sizeMinRatio);
 
+    /// \name Legacy meshing of host-CAD bodies (legacy/LegacyHostBody.cpp); sizes in
+    /// millimetres
+    /// Meshes the host body (ForgecadBodyTable[1] at its host body index) of every visible
+    /// object of `kind` (0 to 2; another kind meshes nothing, logged) with its kind's group:
+    /// one run per object, local sizes from the assignments (face records, then edge records),
+    /// the memory check ("Not Enough Memory": the object's out-of-memory flag set, the loop
+    /// ends). An object whose CAD is not built stays at state 1 without mesh (logged); face or
+    /// edge ids outside the size tables take the global size (logged).
+    void FacetorMeshHostBodiesOfKind(CArray<CSurfaceData*>& objects, const LegacySizingGroup& kind0,
+                                     const LegacySizingGroup& kind1, const LegacySizingGroup& kind2,
+                                     int kind);
+    /// \name Legacy meshing: node matching between objects A and B (legacy/
+    /// LegacyVertexMatching.cpp). A or B outside the array, a null object or a missing index
+    /// table changes nothing (logged); B without nodes changes nothing.
+    /// Pairs each B node with the nearest of the A nodes that find it nearest, closer than a
+    /// tenth of the size (`sizes`: node of A -> double*, `size` where a node is missing), and
+    /// moves one node of each pair onto the other by their overlap-region flags.
+    void MapTwoObjectVertices(CArray<CSurfaceData*>& objects, int a, int b, double size,
+                              GHashTable* sizes);
+    void MapTwoObjectVerticesFixedSize(CArray<CSurfaceData*>& objects, int a, int b, double size);
+    /// Sets both shared-face flags of each face of A whose nodes all carry the overlap-region
+    /// flag, match B nodes closer than size / 20 and whose three edges B's faces have: through
+    /// B's node relations and the node tables (node -> position; a face whose node is missing
+    /// or out of range is skipped), or through a box tree of B's faces and the attach words.
+    void MatchTwoObjectVertices(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& faceTables,
+                                CArray<GHashTable*>& nodeTables, int a, int b, double size);
+    void MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int a, int b, double size);
+
     /// \name Legacy drawing, print and query workers (OCCGeometry_LegacyWorkers.cpp)
     /// The drawing, read-back and thickness workers visit the used legacy slots 0 to
     /// LegacyLastSlot; with none used they issue no OpenGL call and change nothing. Index

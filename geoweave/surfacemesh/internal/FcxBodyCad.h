@@ -131,3 +131,19 @@ struct SurfaceRange {
 /// -/+infinity, a periodic direction gets period max - min. The status of the host query
 /// (0 on success; `*range` untouched otherwise).
 int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range);
+/// \name Numbering and walk shared by the host-body builders (the numbering rule above)
+/// The build's counters, each starting at the largest id its kind already has on the body.
+struct FcxEntityIdCounters {
+    LONG Face = 0, Edge = 0, Vertex = 0;
+    explicit FcxEntityIdCounters(IForgeBody* body);
+};
+/// The id stored under ForgeEntityKey; 0 for none (or a null entity).
+LONG FcxEntityId(IForgeBody* body);
+LONG FcxEntityId(IForgeFace* face);
+LONG FcxEntityId(IForgeEdge* edge);
+/// The entity's id; one without gets the next number of its kind, stored on the host.
+LONG NumberFcxEntity(IForgeFace* face, FcxEntityIdCounters& ids);
+LONG NumberFcxEntity(IForgeEdge* edge, FcxEntityIdCounters& ids);
+LONG NumberFcxEntity(IForgeVertex* vertex, FcxEntityIdCounters& ids);
+/// The edges of the face's loops, loop by loop, each loop in its coedge order.
+std::vector<CComPtr<IForgeEdge>> FcxFaceEdgeUses(IForgeFace* face);
