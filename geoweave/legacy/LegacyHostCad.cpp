@@ -13,8 +13,6 @@
 #include "corvane/VertexData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
-#include "forge/ForgeCoEdge.h"
-#include "forge/ForgeLoop.h"
 #include "forge/ForgeVertex.h"
 #include "geoweave/HostCadCalls.h"
 #include "hostview/HostMessages.h"
@@ -31,29 +29,19 @@
 
 namespace {
 
-using host_entities::NumberOf;
-
 void Log(const std::string& line) { WriteLogToFCPFromView(CString(line.c_str())); }
 
-// The largest id of one kind over all the bodies (0 when none has one).
-template <class T, class Count, class List>
-LONG LargestId(const std::vector<IForgeBody*>& bodies, Count count, List list) {
-    LONG largest = 0;
-    for (IForgeBody* body : bodies)
-        for (const CComPtr<T>& entity : host_entities::ListOf<T>(body, count, list))
-            largest = std::max(largest, NumberOf(entity.p()));
-    return largest;
-}
-
-// The entity's id, numbered from `counter` and stored on the host when it has none.
-template <class T>
-LONG NumberedId(T* entity, LONG& counter) {
-    LONG id = NumberOf(entity);
-    if (id == 0 && entity != nullptr) {
-        id = ++counter;
-        entity->SetEntityId(static_cast<LONG>(ForgeEntityKey), id);
+// The build's id counters: each kind starts above the largest id it has on any of the bodies,
+// so that the faces of two bodies never share a tag.
+FcxEntityIdCounters CountersOverBodies(const std::vector<IForgeBody*>& bodies) {
+    FcxEntityIdCounters ids(bodies.front());
+    for (size_t b = 1; b < bodies.size(); ++b) {
+        const FcxEntityIdCounters other(bodies[b]);
+        ids.Face = std::max(ids.Face, other.Face);
+        ids.Edge = std::max(ids.Edge, other.Edge);
+        ids.Vertex = std::max(ids.Vertex, other.Vertex);
     }
-    return id;
+    return ids;
 }
 
 // sizes[id - 1], false for an id outside the array.
@@ -78,12 +66,8 @@ public:
           faceSizes_(faceSizes),
           edgeSizes_(edgeSizes),
           pointSizes_(pointSizes),
-          context_(context) {
-        faceIds_ = LargestId<IForgeFace>(bodies, &IForgeBody::GetFaceCount, &IForgeBody::GetFaces);
-        edgeIds_ = LargestId<IForgeEdge>(bodies, &IForgeBody::GetEdgeCount, &IForgeBody::GetEdges);
-        vertexIds_ =
-            LargestId<IForgeVertex>(bodies, &IForgeBody::GetVertexCount, &IForgeBody::GetVertices);
-    }
+          context_(context),
+          ids_(CountersOverBodies(bodies)) {}
 
     int Build(int faceCount, int edgeUseCount, lattix_cad_t** cad, lattix_dcad_t** dcad);
     /// Every discretisation vertex and required point, three doubles each.
@@ -106,7 +90,7 @@ private:
     const std::vector<double>& edgeSizes_;
     std::vector<double>& pointSizes_;
     lattix_context_t* context_;
-    LONG faceIds_ = 0, edgeIds_ = 0, vertexIds_ = 0;
+    FcxEntityIdCounters ids_;
     FcxSurfaceSlotArray* slots_ = nullptr;
     FcxEdgeEvalRecordArray* records_ = nullptr;
     size_t nextSlot_ = 0, nextRecord_ = 0;
@@ -172,7 +156,7 @@ int BodiesCadBuilder::AddFace(IForgeFace* face) {
     }
     double bounds[4] = {0, 0, 0, 0};
     GetFcxFaceUVBounds(face, bounds);
-    const LONG faceId = NumberedId(face, faceIds_);
+    const LONG faceId = NumberFcxEntity(face, ids_);
     FcxSurfaceSlot& slot = slots_->Slots[nextSlot_++];
     face->GetSurface(&slot.Surface);
     lattix_cad_face_t* mface = lattix_cad_face_new(cad_, faceId, FcxSurfaceEvalCallback, &slot);
@@ -193,19 +177,8 @@ int BodiesCadBuilder::AddFace(IForgeFace* face) {
         (status = lattix_cad_face_set_surface_periodicity(mface, range.uPeriodic, range.vPeriodic,
                                                           range.uPeriod, range.vPeriod)) != 0)
         return status;
-    CComPtr<IForgeEnumLoops> loops;
-    face->EnumLoops(&loops);
-    for (const CComPtr<IForgeLoop>& loop : host_entities::Enumerated<IForgeLoop>(loops.p())) {
-        CComPtr<IForgeEnumCoEdges> coedges;
-        loop->EnumCoEdges(&coedges);
-        for (const CComPtr<IForgeCoEdge>& coedge :
-             host_entities::Enumerated<IForgeCoEdge>(coedges.p())) {
-            CComPtr<IForgeEdge> edge;
-            coedge->GetEdge(&edge);
-            if (!edge) continue;
-            if ((status = AddEdgeUse(face, faceId, faceSense, mface, edge)) != 0) return status;
-        }
-    }
+    for (const CComPtr<IForgeEdge>& edge : FcxFaceEdgeUses(face))
+        if ((status = AddEdgeUse(face, faceId, faceSense, mface, edge)) != 0) return status;
     return AddPoints(face, faceId, mface, bounds);
 }
 
@@ -219,7 +192,7 @@ int BodiesCadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense,
     FcxEdgeEvalRecord& record = records_->Records[nextRecord_++];
     record.Face = face;
     record.Edge = edge;
-    const LONG edgeId = NumberedId(edge, edgeIds_);
+    const LONG edgeId = NumberFcxEntity(edge, ids_);
     VARIANT_BOOL sense = VARIANT_TRUE;
     edge->GetSenseOnFace(face, &sense);
     edge->GetCurve(&record.Curve);
@@ -245,7 +218,7 @@ int BodiesCadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense,
     if (!start || !end) {
         status = lattix_cad_edge_set_property(medge, LATTIX_CAD_EDGE_PROPERTY_CLOSED);
     } else {
-        const LONG s = NumberedId(start.p(), vertexIds_), e = NumberedId(end.p(), vertexIds_);
+        const LONG s = NumberFcxEntity(start.p(), ids_), e = NumberFcxEntity(end.p(), ids_);
         const LONG first = curveSense != 0 ? s : e, second = curveSense != 0 ? e : s;
         if ((status = lattix_cad_edge_set_extremities(medge, first, second)) == 0)
             status = lattix_cad_edge_set_extremities_tag(medge, first, second);
@@ -384,6 +357,10 @@ int BuildFcxBodiesDiscreteCad(GHashTable* bodies, const CArray<int>& pointBaseEn
     g_hash_table_iter_init(&it, bodies);
     while (g_hash_table_iter_next(&it, &key, &value))
         if (value != nullptr) list.push_back(static_cast<IForgeBody*>(value));
+    if (list.empty()) {
+        Log("discrete CAD of host bodies: no body given; nothing made");
+        return LATTIX_STATUS_ERROR;
+    }
     BodiesCadBuilder builder(list, base, pointRecords, edgeParameterRecords, faceSizes, edgeSizes,
                              pointSizes, context);
     const int status = builder.Build(faceCount, edgeUseCount, cad, dcad);

@@ -35,9 +35,9 @@ bool LegacyPointBase(const CArray<int>& entries, int& base);
 /// edgeUseCount of them) are attached to the context. With `showMarkers` every discretisation
 /// vertex and point goes to the progress view in one MSG_SHOW_POINT.
 /// Returns 0 with `*cad` and `*dcad` set (the caller deletes them). Otherwise nothing is
-/// stored and the objects made are deleted: -1 for a null argument, a point-base array too
-/// short or a walk meeting more faces or edge uses than counted (logged); -5 when the library
-/// makes no object; else the failing call's status. A tag outside a size array gets no size
+/// stored and the objects made are deleted: -1 for a null argument, no body, a point-base
+/// array too short or a walk meeting more faces or edge uses than counted (logged); -5 when the
+/// library makes no object; else the failing call's status. A tag outside a size array gets no size
 /// from it (logged).
 int BuildFcxBodiesDiscreteCad(GHashTable* bodies, const CArray<int>& pointBaseEntries,
                               const CArray<FacetorRestrictPt>& pointRecords,

@@ -118,6 +118,20 @@ TEST(BuildFcxBodiesDiscreteCad, EveryEdgeIsDividedIntoEqualStepsOfItsSize) {
     EXPECT_EQ(lengths, (std::set<double>{8, 10, 20, 30}));
 }
 
+TEST(BuildFcxBodiesDiscreteCad, NumbersStartAboveTheIdsAnyBodyCarries) {
+    HostScope host;
+    TwoBodies d;
+    // The second box's faces carry 1 to 6 already, its first face 40.
+    LONG next = 1;
+    for (const auto& face : Faces(d.bodies[1])) face->SetEntityId(ForgeEntityKey, next++);
+    Faces(d.bodies[1])[0]->SetEntityId(ForgeEntityKey, 40);
+    ASSERT_EQ(d.Build(), 0);
+    std::multiset<int> tags;
+    for (const auto& face : d.cad->faces) tags.insert(face->tag);
+    EXPECT_EQ(tags, (std::multiset<int>{2, 3, 4, 5, 6, 40, 41, 42, 43, 44, 45, 46}));
+    for (const auto& face : Faces(d.bodies[0])) EXPECT_GT(IdOf(face.p()), 40);
+}
+
 TEST(BuildFcxBodiesDiscreteCad, GivenParametersSnapToTheEndsAndNearRepeatsGo) {
     HostScope host;
     TwoBodies d;
