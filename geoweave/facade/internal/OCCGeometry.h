@@ -1216,6 +1216,39 @@ public:
                                           int physMode, double size, double grad, char, double,
                                           double, double sizeMinRatio);
 
+    /// \name Legacy meshing: conforming and cutting triangles (legacy/LegacyConforming.cpp)
+    /// Slots are LegacyObjectSlots; point numbers in triangles are 1-based, point indices
+    /// 0-based. A triangle counts as present when all three corners are flagged (PointFlags
+    /// not 0). Arguments are checked first: a slot outside 0 to 399, a triangle count above
+    /// the slot's, a point number or index outside its slot, or a corner other than 0 to 2
+    /// changes nothing (one log line).
+    /// When exactly one edge of the A triple (a0, a1, a2), matched with B's triangle
+    /// (b0, b1, b2), is missing from A's present triangles (tried E2 = (a2, a0), E0, E1), two A
+    /// triangles are rewritten so that A gains it, both listing it u before w. The far corner
+    /// w' of B across that edge (the first B triangle but `skipB` with the edge), when flagged,
+    /// must have an A point (LegacyKdSearch over A) closer than tolerance / 20; otherwise the
+    /// two A triangles around (q, u) and (q, w) with a common third corner are swapped.
+    void SwapDiagonalForMissingEdge(int slotA, int countA, int slotB, int countB, int skipB,
+                                    int b0, int b1, int b2, int a0, int a1, int a2,
+                                    double tolerance);
+    /// At corner C of A triangle `tA` (1-based corners n0, n1, n2, matched with B indices p0,
+    /// p1, p2), flips the edge (C, o) with the first neighbour triangle (C, o, x) whose
+    /// flipped triangle (o1, o2, x) A does not already have and whose three edges B has (x
+    /// matched through LegacyKdSearch over B).
+    void FlipEdgeToMatchOtherObject(int corner, int slotB, int countB, int slotA, int countA,
+                                    int tA, int n0, int n1, int n2, int p0, int p1, int p2);
+    /// For slots 0 to LegacyLastSlot: snaps each FacetorRestrictPtTable record of the slot
+    /// (ObjectIndex) onto its nearest slot point; around the last record with Flag set (the
+    /// hole centre, Value its radius) deletes the triangles within reach, stopping at the
+    /// other records' points; the rims the removal opened are closed in a new
+    /// LegacyHoleFillSurface (legacy/internal/LegacyConforming.h), the slot keeping its hole.
+    void CutHolesAtRestrictPoints();
+    /// Over several host bodies (legacy/LegacyHostCad.cpp): each node v (from 1) of `surface`
+    /// whose vertex tag in `mesh` is above `offset` takes entry tag - offset - 1 of `points`;
+    /// a tag past the list leaves its node as it is (logged).
+    void RestoreTaggedNodeCoordinates(lattix_mesh_t* mesh, CSurfaceData* surface,
+                                      const CArray<Vec3f>& points, int offset);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Scratch of one call
