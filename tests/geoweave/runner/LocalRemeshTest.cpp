@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/HostViewScope.h"
+#include "lumivex/ExecuteProgram.h"
 #include "runner/internal/LocalRemesh.h"
+#include "trellis/DataFileImplement.h"
 #include "trellis/KilnboxPrograms.h"
 #include "trellis/ToolObjects.h"
 #include "trellis/repair/RepairFixtures.h"
@@ -199,6 +204,35 @@ TEST(LocalRemesh, FailedRunsLeaveTheSurfaceAsItWas) {
         EXPECT_EQ(CheckRelations(s.get()), "");
         EXPECT_TRUE(FilesIn(scene.data).empty());
         EXPECT_EQ(scene.LogLines(), logged + 1);
+    }
+}
+
+// The remesher keeps the vertices the exchange names as required and refuses a name that is
+// no input vertex, rather than mesh around a node that does not exist.
+TEST(LocalRemesh, RemesherChecksTheRequiredVertices) {
+    TempFolder temp;
+    const std::string base = temp.Path("two.P");
+    for (int required : {4, 5, 0}) {
+        SCOPED_TRACE(required);
+        std::filesystem::remove(base + ".mesh");
+        std::ofstream(base + ".back.mesh")
+            << "MeshVersionFormatted 1\nDimension\n3\nVertices\n4\n0 0 0 1\n4 0 0 2\n0 4 0 3\n"
+               "4 4 0 4\nTriangles\n2\n1 2 3 -1\n3 2 4 -1\nRequiredVertices\n1\n"
+            << required << "\n";
+        std::ofstream(base + ".back.bb") << "3\t1\t4\t2\n0.5\n0.5\n0.5\n0.5\n";
+        CExecuteProgram program(GetKilnboxProgramPath(kAdaptiveRemesherProgram),
+                                CString::FromUtf8("-m 100 -O 1 -f " + base + " -AH"), CString());
+        const bool ran = program.RunProgram();
+        EXPECT_EQ(ran, required == 4);
+        if (!ran) {
+            EXPECT_FALSE(std::filesystem::exists(base + ".mesh"));
+            continue;
+        }
+        CDataFileImplement reader;
+        std::unique_ptr<CSurfaceData> out(reader.ReadMeshFile(CString::FromUtf8(base + ".mesh")));
+        ASSERT_NE(out, nullptr);
+        EXPECT_GT(out->m_FaceArray.size(), 2u);
+        EXPECT_NE(NodeAt(out.get(), {4, 4, 0}), nullptr);
     }
 }
 
