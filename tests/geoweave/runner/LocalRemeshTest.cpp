@@ -169,6 +169,19 @@ TEST(LocalRemesh, EmptyRegionFreezesEveryFaceAndGivesTheInputBack) {
     }
 }
 
+// A node without edges has no neighbour distance to take: it gets the region's size.
+TEST(LocalRemesh, ANodeWithoutEdgesGetsTheRegionSize) {
+    RemesherScene scene;
+    scene.Remesher("exit 3");
+    SurfacePtr s = fixtures::Related(fixtures::TwoTriangles());
+    s->m_VertexArray.push_back(new CVertexData(Vec3f(5, 5, 5)));
+    GHashTable* none = nullptr;
+    RemeshWithExternalTool(s.get(), &none, 0.75);
+    EXPECT_EQ(scene.Seen("seen.bb"),
+              "3\t1\t5\t2\n\t\t1.000000\n\t\t1.138071\n\t\t1.138071\n"
+              "\t\t1.000000\n\t\t0.750000\n");
+}
+
 // Whatever goes wrong with the run, the surface keeps its mesh and nothing is left behind.
 TEST(LocalRemesh, FailedRunsLeaveTheSurfaceAsItWas) {
     RemesherScene scene;
