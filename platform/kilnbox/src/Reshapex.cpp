@@ -2,11 +2,10 @@
 //
 //   reshapex -m <megabytes> -O 1 -f <name> -AH [-msh2] [-IM]
 //
-// Reads <name>.back.mesh (GMF: Vertices, Edges, Triangles, RequiredEdges, RequiredTriangles)
-// and <name>.back.bb (a
-// size per vertex: the line "3 1 <count> 2", then one size per line, in millimetres), remeshes
-// the free triangles (reference -1 and not required) towards the sizes, and writes
-// <name>.mesh whole or not at all.
+// Reads <name>.back.mesh (GMF: Vertices, Edges, Triangles, RequiredEdges, RequiredTriangles,
+// RequiredVertices) and <name>.back.bb (a size per vertex: the line "3 1 <count> 2", then one
+// size per line, in millimetres), remeshes the free triangles (reference -1 and not required)
+// towards the sizes, and writes <name>.mesh whole or not at all.
 //
 // What stays: every required triangle and every triangle with another reference (same
 // corners, same reference), every vertex of those (same reference, same coordinates), the
@@ -102,6 +101,21 @@ bool ReadRequiredEdges(int f, Mesh& m) {
     return true;
 }
 
+// The RequiredVertices section: each entry must name an input vertex. Input vertices are
+// never moved or removed, so naming one only keeps what stays anyway.
+bool ReadRequiredVertices(int f, const Mesh& m) {
+    const int nr = BinaryMeshIO::GmfStatKwd(f, GmfRequiredVertices);
+    if (nr <= 0) return true;
+    BinaryMeshIO::GmfGotoKwd(f, GmfRequiredVertices);
+    for (int i = 0; i < nr; ++i) {
+        int n = 0;
+        if (BinaryMeshIO::GmfGetLin(f, GmfRequiredVertices, &n) != 1 || n < 1 ||
+            n > static_cast<int>(m.vertices.size()))
+            return false;
+    }
+    return true;
+}
+
 // 1. Input.
 bool ReadMesh(const std::string& file, Mesh& m) {
     int version = 0, dimension = 0;
@@ -144,7 +158,7 @@ bool ReadMesh(const std::string& file, Mesh& m) {
             ok = BinaryMeshIO::GmfGetLin(f, GmfRequiredTriangles, &n) == 1 && n >= 1 && n <= nt;
             if (ok) m.triangles[n - 1].kept = true;
         }
-        ok = ok && ReadRequiredEdges(f, m);
+        ok = ok && ReadRequiredEdges(f, m) && ReadRequiredVertices(f, m);
     }
     return BinaryMeshIO::GmfCloseMesh(f) == 1 && ok;
 }
