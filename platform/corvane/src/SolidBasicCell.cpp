@@ -15,7 +15,8 @@ CSolidBasicCell::CSolidBasicCell(const CSolidBasicCell& other)
       m_EdgeArray(other.m_EdgeArray),
       m_DomainCode(other.m_DomainCode),
       m_Attribute(other.m_Attribute),
-      m_Temperature(other.m_Temperature) {
+      m_Temperature(other.m_Temperature),
+      m_OutsideMouldCount(other.m_OutsideMouldCount) {
     std::copy(other.m_NodeIndex, other.m_NodeIndex + 8, m_NodeIndex);
     std::copy(other.m_Neighbor, other.m_Neighbor + 6, m_Neighbor);
 }
@@ -26,7 +27,8 @@ CSolidBasicCell::CSolidBasicCell(CSolidBasicCell&& other) noexcept
       m_EdgeArray(std::move(other.m_EdgeArray)),
       m_DomainCode(other.m_DomainCode),
       m_Attribute(other.m_Attribute),
-      m_Temperature(other.m_Temperature) {
+      m_Temperature(other.m_Temperature),
+      m_OutsideMouldCount(other.m_OutsideMouldCount) {
     std::copy(other.m_NodeIndex, other.m_NodeIndex + 8, m_NodeIndex);
     std::copy(other.m_Neighbor, other.m_Neighbor + 6, m_Neighbor);
 }
@@ -50,6 +52,7 @@ CSolidBasicCell& CSolidBasicCell::operator=(CSolidBasicCell&& other) noexcept {
         m_DomainCode = other.m_DomainCode;
         m_Attribute = other.m_Attribute;
         m_Temperature = other.m_Temperature;
+        m_OutsideMouldCount = other.m_OutsideMouldCount;
     }
     return *this;
 }

@@ -39,6 +39,8 @@ public:
     /// Source index, cell attribute or mesher tag; all bits set when unset.
     uint32_t m_Attribute = 0xFFFFFFFFu;
     double m_Temperature = kUnsetTemperature;
+    /// The number of mould blocks that do not hold all the cell's nodes (set by the mould join).
+    int32_t m_OutsideMouldCount = 0;
 
     explicit CSolidBasicCell(uint8_t type) : m_Type(type) {}
     CSolidBasicCell(const CSolidBasicCell& other);
