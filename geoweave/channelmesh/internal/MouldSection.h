@@ -161,6 +161,8 @@ struct MouldFillReport {
 /// leave the mesh, their transition pyramids and tetrahedra (interface nodes reused) join
 /// it. Ends with the face-neighbour relation rebuilt. `loops` gets one loop per group, the
 /// same as each record's SectionLoop, holding nodes of the records' final surfaces.
+/// `interfaceNodes` is the run's list; each record's tetrahedra are matched against its own
+/// share (CarvedGroup::InterfaceNodes), so that a node is never taken from another region.
 void FillCarvedGroups(std::vector<CarvedGroup>& groups, CSurfaceData* mould,
                       std::vector<std::vector<CVertexData*>>& loops, CSolidDataNew* solid,
                       const std::vector<int32_t>& interfaceNodes, GHashTable* keptTriangles,
@@ -174,11 +176,13 @@ CSurfaceData* RemeshGroupSurface(CSurfaceData* surface, std::vector<CVertexData*
                                  GHashTable* keptTriangles, bool hausdorffLike,
                                  const MouldFillTools& tools = MouldFillTools());
 
-/// Closes the loop with a planar cap meshed by the CAD-surface mesher whose boundary nodes
-/// are the loop's own nodes, appended to the surface as an inner membrane. False, with the
-/// surface unchanged, for a loop of fewer than 3 nodes or when the wire, face or mesh cannot
-/// be made.
-bool CapSectionLoop(CSurfaceData* surface, const std::vector<CVertexData*>& loop);
+/// Closes the loop with a planar cap meshed by the CAD-surface mesher, appended to the
+/// surface as an inner membrane on the loop's own nodes. Where the mesher put further nodes
+/// on a loop segment, the wall faces on that segment are split at them and they join the
+/// loop in order, so that wall and cap stay conforming. False, with surface and loop
+/// unchanged, for a loop of fewer than 3 nodes, when the wire, face or mesh cannot be made,
+/// or when a cap node on the loop matches no loop node or segment.
+bool CapSectionLoop(CSurfaceData* surface, std::vector<CVertexData*>& loop);
 
 /// The CAD-surface mesh of the shape with every edge cut at its end points only. The element
 /// size is `size` when it is at least half the largest double, otherwise the longest
