@@ -65,33 +65,12 @@ bool RemeshMarked(CSurfaceData* surface, bool hausdorffLike) {
     return true;
 }
 
-// True when p lies in the plane of the outline and inside it (winding in that plane).
-bool InsideOutline(const Vec3f& p, const std::vector<Vec3f>& outline) {
-    const size_t n = outline.size();
-    if (n < 3) return false;
-    // Newell's normal, robust for any planar polygon.
-    Vec3f normal(0, 0, 0);
-    for (size_t k = 0; k < n; ++k) {
-        const Vec3f& a = outline[k];
-        const Vec3f& b = outline[(k + 1) % n];
-        normal = normal + (a - Vec3f(0, 0, 0)).cross(b - Vec3f(0, 0, 0));
-    }
-    if (normal.normalize() == 0.0) return false;
-    if (std::fabs((p - outline[0]).dot(normal)) > kSectionPlaneTolerance) return false;
-    double turn = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-        const Vec3f a = outline[k] - p, b = outline[(k + 1) % n] - p;
-        turn += std::atan2(a.cross(b).dot(normal), a.dot(b));
-    }
-    return std::fabs(turn) > M_PI;
-}
-
 bool InsideAnyOutline(const CTriangleData* face, const SectionOutlines& sections) {
     const Vec3f centre = (face->m_Vertex[0]->m_Position + face->m_Vertex[1]->m_Position +
                           face->m_Vertex[2]->m_Position) *
                          (1.0 / 3.0);
     for (const std::vector<Vec3f>& outline : sections)
-        if (InsideOutline(centre, outline)) return true;
+        if (InsideSectionOutline(centre, outline)) return true;
     return false;
 }
 
@@ -185,6 +164,27 @@ bool StraightenLineFrom(CVertexData* corner, CEdgeData* first) {
 }
 
 }  // namespace
+
+// The winding angle of the outline about p, in the outline's plane.
+bool InsideSectionOutline(const Vec3f& p, const std::vector<Vec3f>& outline) {
+    const size_t n = outline.size();
+    if (n < 3) return false;
+    // Newell's normal, robust for any planar polygon.
+    Vec3f normal(0, 0, 0);
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3f& a = outline[k];
+        const Vec3f& b = outline[(k + 1) % n];
+        normal = normal + (a - Vec3f(0, 0, 0)).cross(b - Vec3f(0, 0, 0));
+    }
+    if (normal.normalize() == 0.0) return false;
+    if (std::fabs((p - outline[0]).dot(normal)) > kSectionPlaneTolerance) return false;
+    double turn = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3f a = outline[k] - p, b = outline[(k + 1) % n] - p;
+        turn += std::atan2(a.cross(b).dot(normal), a.dot(b));
+    }
+    return std::fabs(turn) > M_PI;
+}
 
 bool RemeshMouldSurface(CSurfaceData* surface, bool hausdorffLike,
                         const SectionOutlines* sections) {

@@ -4,6 +4,7 @@
 // the section's nodes and stays closed.
 #include <glib.h>
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -11,6 +12,7 @@
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -19,8 +21,11 @@
 #include <TopoDS_Wire.hxx>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +48,8 @@ namespace {
 constexpr double kRegionRadiusFactor = 1.25;
 // Half length of the tube that imprints the section (mm).
 constexpr double kTubeHalfLength = 10.0;
+// Patch nodes this close to a section point are that point (mm).
+constexpr double kSnapDistance = 1e-6;
 
 void LogSection(const Vec3f& at, const char* why) {
     char text[160];
@@ -73,22 +80,62 @@ TopoDS_Wire PolygonWire(const std::vector<Vec3f>& points) {
     return wire.IsDone() ? wire.Wire() : TopoDS_Wire();
 }
 
-// Meshes both imprinted pieces in one run, every edge cut at its end points only, so that the
-// section keeps exactly the loop's points and the border exactly the region's border points.
-CSurfaceData* MeshPiecesAtCoarsestSize(const TopoDS_Shape& first, const TopoDS_Shape& second) {
-    TopoDS_Compound both;
+// Meshes the pieces in one run, every edge cut at its end points only, so that the section
+// keeps exactly the loop's points and the border exactly the region's border points.
+CSurfaceData* MeshPiecesAtCoarsestSize(const std::vector<TopoDS_Shape>& pieces) {
+    TopoDS_Compound all;
     BRep_Builder builder;
-    builder.MakeCompound(both);
-    for (const TopoDS_Shape* piece : {&first, &second})
-        for (TopExp_Explorer f(*piece, TopAbs_FACE); f.More(); f.Next())
-            builder.Add(both, f.Current());
+    builder.MakeCompound(all);
+    for (const TopoDS_Shape& piece : pieces)
+        for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next())
+            builder.Add(all, f.Current());
     CadMesherInput input;
     input.PhysicalSize = DBL_MAX;
     input.RespectTags = 1;
-    for (TopExp_Explorer e(both, TopAbs_EDGE); e.More(); e.Next())
+    for (TopExp_Explorer e(all, TopAbs_EDGE); e.More(); e.Next())
         if (!BRep_Tool::Degenerated(TopoDS::Edge(e.Current())))
             input.EndPointEdges.Add(e.Current());
-    return MeshShapesByCadMesher(both, input);
+    return MeshShapesByCadMesher(all, input);
+}
+
+// |(dx + 1)(dy + 1)(dz + 1)| of the piece's box: the region around the section measures more
+// than the section itself (lengths in millimetres, so the + 1 is a millimetre).
+double PieceMeasure(const TopoDS_Shape& piece) {
+    Bnd_Box box;
+    BRepBndLib::Add(piece, box, true);
+    if (box.IsVoid()) return 0.0;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    return std::fabs((x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1));
+}
+
+// Adds the channel's section triangles to the patch on its own nodes where they meet (the
+// loop) and on new nodes at the exact points elsewhere.
+void AddSectionFaces(CSurfaceData* patch, const SectionFaces& section) {
+    ANNKdTree_Vexel_Base tree;
+    tree.CreateANNKdTree(patch->m_VertexArray, 30);
+    std::map<std::tuple<double, double, double>, CVertexData*> made;
+    const auto nodeAt = [&](const Vec3f& p) {
+        int k = -1;
+        double d2 = 0.0;
+        if (tree.SearchANNNearPoint_FindKNearstPoint(p, k, d2) &&
+            d2 <= kSnapDistance * kSnapDistance) {
+            CVertexData* v = patch->m_VertexArray[size_t(k)];
+            v->m_Position = p;
+            return v;
+        }
+        CVertexData*& v = made[std::make_tuple(p.x, p.y, p.z)];
+        if (!v) v = new CVertexData(p);
+        return v;
+    };
+    for (const std::array<Vec3f, 3>& t : section) {
+        auto* f = new CTriangleData();
+        for (int j = 0; j < 3; ++j) f->m_Vertex[j] = nodeAt(t[size_t(j)]);
+        patch->m_FaceArray.push_back(f);
+    }
+    tree.DeleteANNKdTree();
+    patch->UpdateHashTable(nullptr);
+    patch->HastableUpdataVector(nullptr);
 }
 
 // Frees the patch object once its faces and nodes have moved elsewhere or been freed.
@@ -122,8 +169,8 @@ void SplicePatch(CSurfaceData* mould, const std::vector<CTriangleData*>& region,
 }
 
 // Why a section could not be patched, or null when it was.
-const char* PatchOneSection(CSurfaceData* mould, const SectionLoop& loop, bool remesh,
-                            SectionOutlines& sections) {
+const char* PatchOneSection(CSurfaceData* mould, const SectionLoop& loop,
+                            const SectionFaces* section, bool remesh, SectionOutlines& sections) {
     const Vec3f centre = LoopCentre(loop);
     double reach = 0.0;
     for (const CVertexData* v : loop) reach = std::max(reach, centre.distance(v->m_Position));
@@ -138,7 +185,7 @@ const char* PatchOneSection(CSurfaceData* mould, const SectionLoop& loop, bool r
     CollectFacesNearPoint(region, mould, nearest, centre, radius);
     m_DataTriangleTool.CalCulate_Face_Normal(nearest);
     const Vec3f direction = nearest->m_Normal;
-    CSurfaceData* patch = BuildSectionPatch(region, loop, direction);
+    CSurfaceData* patch = BuildSectionPatch(region, loop, direction, section);
     if (!patch) return "the region around it could not be meshed with the section";
     SplicePatch(mould, region, patch);
     std::vector<Vec3f> outline;
@@ -149,15 +196,17 @@ const char* PatchOneSection(CSurfaceData* mould, const SectionLoop& loop, bool r
 }
 
 int PatchSections(CSurfaceData* mould, const std::vector<SectionLoop>& loops, bool remesh,
-                  std::vector<Vec3f>* failedAt) {
+                  std::vector<Vec3f>* failedAt, const std::vector<SectionFaces>* faces) {
     if (!mould) return 0;
     SectionOutlines sections;
     int failed = 0;
-    for (const SectionLoop& loop : loops) {
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const SectionLoop& loop = loops[i];
         if (loop.empty()) continue;
+        const SectionFaces* own = faces && i < faces->size() ? &(*faces)[i] : nullptr;
         const char* why = nullptr;
         try {
-            why = PatchOneSection(mould, loop, remesh, sections);
+            why = PatchOneSection(mould, loop, own, remesh, sections);
         } catch (const Standard_Failure&) {
             why = "the geometry kernel refused the region";
         }
@@ -189,13 +238,29 @@ std::vector<CEdgeData*> RegionBorderEdges(const std::vector<CTriangleData*>& reg
 }  // namespace
 
 int PatchMouldAtCoolingSections(CSurfaceData* mould, const std::vector<SectionLoop>& loops,
-                                std::vector<Vec3f>* failedAt) {
-    return PatchSections(mould, loops, true, failedAt);
+                                std::vector<Vec3f>* failedAt,
+                                const std::vector<SectionFaces>* sections) {
+    return PatchSections(mould, loops, true, failedAt, sections);
 }
 
 int PatchMouldAtRunnerSections(CSurfaceData* mould, const std::vector<SectionLoop>& loops,
-                               std::vector<Vec3f>* failedAt) {
-    return PatchSections(mould, loops, false, failedAt);
+                               std::vector<Vec3f>* failedAt,
+                               const std::vector<SectionFaces>* sections) {
+    return PatchSections(mould, loops, false, failedAt, sections);
+}
+
+SectionFaces SectionFacesOf(CSurfaceData* groupSurface, const SectionLoop& loop) {
+    SectionFaces faces;
+    if (!groupSurface || loop.size() < 3) return faces;
+    std::vector<Vec3f> outline;
+    for (const CVertexData* v : loop) outline.push_back(v->m_Position);
+    for (const CTriangleData* f : groupSurface->m_FaceArray) {
+        const std::array<Vec3f, 3> t{f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
+                                     f->m_Vertex[2]->m_Position};
+        // The cut split every face crossing the plane: a centroid in it means the face is.
+        if (InsideSectionOutline((t[0] + t[1] + t[2]) * (1.0 / 3.0), outline)) faces.push_back(t);
+    }
+    return faces;
 }
 
 void CollectFacesNearPoint(std::vector<CTriangleData*>& out, CSurfaceData* surface,
@@ -275,16 +340,20 @@ bool BuildSectionTube(const SectionLoop& loop, const Vec3f& direction, TopoDS_Sh
 }
 
 CSurfaceData* BuildSectionPatch(const std::vector<CTriangleData*>& region, const SectionLoop& loop,
-                                const Vec3f& direction) {
+                                const Vec3f& direction, const SectionFaces* section) {
     TopoDS_Shape borderFace, tube, first, second;
     std::vector<CVertexData*> borderNodes;
     if (!BuildRegionBorderFace(region, borderFace, borderNodes)) return nullptr;
     if (!BuildSectionTube(loop, direction, tube)) return nullptr;
     if (!ImprintSectionsOnFaces(borderFace, tube, first, second, false, true, false, nullptr))
         return nullptr;
-    CSurfaceData* patch = MeshPiecesAtCoarsestSize(first, second);
+    const bool ownSection = section && !section->empty();
+    const TopoDS_Shape& around = PieceMeasure(first) > PieceMeasure(second) ? first : second;
+    CSurfaceData* patch =
+        ownSection ? MeshPiecesAtCoarsestSize({around}) : MeshPiecesAtCoarsestSize({first, second});
     if (!patch) return nullptr;
     m_DataSurfaceTool.RemoveAllRelation(patch);
+    if (ownSection) AddSectionFaces(patch, *section);
     // Each border node takes the place of the patch node nearest to it.
     for (CVertexData* v : patch->m_VertexArray) v->m_AttachData = 0;
     ANNKdTree_Vexel_Base tree;
