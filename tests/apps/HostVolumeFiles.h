@@ -1,15 +1,17 @@
 // The host's tests' view of a run and of the volume meshes it writes: one run of the molvex
-// program with its outputs caught, and a GMF text volume file with the right-handed corner
-// tetrahedra and outward faces of each cell kind.
+// program with its outputs caught, a GMF text volume file with the right-handed corner
+// tetrahedra and outward faces of each cell kind, and the check of such a mesh.
 #pragma once
 
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,74 @@ inline const std::map<std::string, Kind>& Kinds() {
           {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}}},
     };
     return kinds;
+}
+
+/// The first broken invariant of the mesh, or empty: every cell right-handed with a positive
+/// volume, every vertex used, and the faces that only one cell has forming one closed,
+/// connected surface (each of their edges in exactly two of them).
+inline std::string VolumeFault(const Mesh& mesh) {
+    std::vector<bool> used(mesh.points.size(), false);
+    std::map<std::vector<int>, int> faceUse;  // sorted corners -> cells having the face
+    std::map<std::vector<int>, std::vector<int>> faceCycle;
+    for (const auto& [kind, cells] : mesh.cells) {
+        const Kind& shape = Kinds().at(kind);
+        for (size_t c = 0; c < cells.size(); ++c) {
+            const std::vector<int>& cell = cells[c];
+            for (int k : cell) {
+                if (k < 0 || size_t(k) >= mesh.points.size())
+                    return kind + " " + std::to_string(c) + " names a missing vertex";
+                used[size_t(k)] = true;
+            }
+            for (const auto& t : shape.corners) {
+                const auto at = [&](int j) { return mesh.points[size_t(cell[size_t(t[j])])]; };
+                if (!(Orient(at(0), at(1), at(2), at(3)) > 0))
+                    return kind + " " + std::to_string(c) + " is not right-handed at corner " +
+                           std::to_string(t[0]);
+            }
+            for (const auto& face : shape.faces) {
+                std::vector<int> cycle;
+                for (int k : face) cycle.push_back(cell[size_t(k)]);
+                std::vector<int> key = cycle;
+                std::sort(key.begin(), key.end());
+                ++faceUse[key];
+                faceCycle[key] = cycle;
+            }
+        }
+    }
+    for (size_t k = 0; k < used.size(); ++k)
+        if (!used[k]) return "vertex " + std::to_string(k + 1) + " is in no cell";
+    // Boundary faces, their edges, and their components joined through shared edges.
+    std::vector<const std::vector<int>*> boundary;
+    for (const auto& [key, count] : faceUse) {
+        if (count > 2) return "a face is shared by " + std::to_string(count) + " cells";
+        if (count == 1) boundary.push_back(&faceCycle[key]);
+    }
+    if (boundary.empty()) return "no boundary face";
+    std::map<std::pair<int, int>, std::vector<int>> edgeFaces;
+    for (size_t f = 0; f < boundary.size(); ++f) {
+        const std::vector<int>& cycle = *boundary[f];
+        for (size_t j = 0; j < cycle.size(); ++j) {
+            const int a = cycle[j], b = cycle[(j + 1) % cycle.size()];
+            edgeFaces[{std::min(a, b), std::max(a, b)}].push_back(int(f));
+        }
+    }
+    std::vector<int> parent(boundary.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](int k) {
+        while (parent[size_t(k)] != k) k = parent[size_t(k)];
+        return k;
+    };
+    for (const auto& [edge, faces] : edgeFaces) {
+        if (faces.size() != 2)
+            return "boundary edge " + std::to_string(edge.first + 1) + "-" +
+                   std::to_string(edge.second + 1) + " lies in " + std::to_string(faces.size()) +
+                   " boundary faces";
+        parent[size_t(root(faces[0]))] = root(faces[1]);
+    }
+    int components = 0;
+    for (size_t f = 0; f < boundary.size(); ++f) components += root(int(f)) == int(f) ? 1 : 0;
+    if (components != 1) return "the boundary has " + std::to_string(components) + " pieces";
+    return {};
 }
 
 }  // namespace host_test
