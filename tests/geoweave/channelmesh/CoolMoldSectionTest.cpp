@@ -21,6 +21,7 @@ namespace {
 
 using mouldfixture::BoxMould;
 using mouldfixture::ClosedManifold;
+using mouldfixture::Positions;
 
 const Vec3f kLo(50, -30, -30), kHi(150, 30, 30);
 
@@ -55,13 +56,6 @@ size_t UnusedNodes(const CSolidDataNew* s) {
     mark(*s->m_PrismDataVector, 6);
     mark(*s->m_HexahedralDataVector, 8);
     return size_t(std::count(used.begin(), used.end(), false));
-}
-
-std::set<std::tuple<double, double, double>> Positions(CSurfaceData* s) {
-    std::set<std::tuple<double, double, double>> out;
-    for (CVertexData* v : s->m_VertexArray)
-        out.emplace(v->m_Position.x, v->m_Position.y, v->m_Position.z);
-    return out;
 }
 
 size_t Cells(const CSolidDataNew* s) {

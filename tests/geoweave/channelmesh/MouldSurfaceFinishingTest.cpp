@@ -18,15 +18,9 @@ namespace {
 
 using mouldfixture::BoxMould;
 using mouldfixture::ClosedManifold;
+using mouldfixture::Positions;
 
 const Vec3f kLo(50, -30, -30), kHi(150, 30, 30);
-
-std::set<std::tuple<double, double, double>> Positions(CSurfaceData* s) {
-    std::set<std::tuple<double, double, double>> out;
-    for (CVertexData* v : s->m_VertexArray)
-        out.emplace(v->m_Position.x, v->m_Position.y, v->m_Position.z);
-    return out;
-}
 
 bool OnBoxEdge(const Vec3f& p) {
     int onSides = 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -80,6 +82,14 @@ inline std::string ClosedManifold(CSurfaceData* s) {
             if (f->m_Edge[i]->m_FaceArray.size() != 2) return "an edge without two faces";
     if (!fixtures::IsConsistentlyOriented(s)) return "faces disagree on orientation";
     return "";
+}
+
+/// The node positions of the surface, for "no node moved" checks.
+inline std::set<std::tuple<double, double, double>> Positions(CSurfaceData* s) {
+    std::set<std::tuple<double, double, double>> out;
+    for (CVertexData* v : s->m_VertexArray)
+        out.emplace(v->m_Position.x, v->m_Position.y, v->m_Position.z);
+    return out;
 }
 
 /// True when some node of the surface lies within tol of p.
