@@ -94,6 +94,17 @@ std::vector<uint8_t> SidesOf(CSurfaceData* surface, const std::vector<Vec3f>& no
     return sides;
 }
 
+// The cells of a set, in its iteration order.
+std::vector<CSolidBasicCell*> ListCells(GHashTable* cells) {
+    std::vector<CSolidBasicCell*> listed;
+    GHashTableIter it;
+    gpointer key = nullptr;
+    g_hash_table_iter_init(&it, cells);
+    while (g_hash_table_iter_next(&it, &key, nullptr))
+        listed.push_back(static_cast<CSolidBasicCell*>(key));
+    return listed;
+}
+
 // Rebuilds the face-neighbour relation; false when the solid names a missing node.
 bool Relate(CSolidDataNew* solid) {
     CSolidDataNewImplement tool;
@@ -179,12 +190,7 @@ GHashTable* CollectMixedSideCells(CSolidDataNew* solid, const std::vector<uint8_
 
 void GrowCellSetOverNearNodes(GHashTable* cells, const std::vector<uint8_t>& nearFlags) {
     if (!cells) return;
-    std::vector<CSolidBasicCell*> front;
-    GHashTableIter it;
-    gpointer key = nullptr;
-    g_hash_table_iter_init(&it, cells);
-    while (g_hash_table_iter_next(&it, &key, nullptr))
-        front.push_back(static_cast<CSolidBasicCell*>(key));
+    std::vector<CSolidBasicCell*> front = ListCells(cells);
     auto near = [&](CSolidBasicCell* cell) {
         int* nodes = nullptr;
         const int n = CellNodes(*cell, nodes);
@@ -209,12 +215,7 @@ void GrowCellSetOverNearNodes(GHashTable* cells, const std::vector<uint8_t>& nea
 
 void SplitCellSetIntoGroups(GHashTable* cells, std::vector<std::vector<CSolidBasicCell*>>& groups) {
     if (!cells) return;
-    std::vector<CSolidBasicCell*> listed;
-    GHashTableIter it;
-    gpointer key = nullptr;
-    g_hash_table_iter_init(&it, cells);
-    while (g_hash_table_iter_next(&it, &key, nullptr))
-        listed.push_back(static_cast<CSolidBasicCell*>(key));
+    const std::vector<CSolidBasicCell*> listed = ListCells(cells);
     GHashTable* visited = g_hash_table_new(g_direct_hash, g_direct_equal);
     for (CSolidBasicCell* start : listed) {
         if (g_hash_table_contains(visited, start)) continue;

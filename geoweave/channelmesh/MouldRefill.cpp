@@ -205,7 +205,7 @@ CSolidDataNew* RefillGroup(CarvedGroup& group, GHashTable* kept, const MouldFill
         CSurfaceData* remeshed =
             RemeshGroupSurface(group.Surface, group.SectionLoop, kept, hausdorffLike, tools);
         if (!remeshed) {
-            Fail(group, report, "the surface optimiser gave no surface");
+            Fail(group, report, "the surface optimiser gave no surface that keeps the section");
             return nullptr;
         }
         DeleteCsurfaceData(group.Surface, true, true);
@@ -242,14 +242,25 @@ CSurfaceData* RemeshGroupSurface(CSurfaceData* surface, std::vector<CVertexData*
         DeleteCsurfaceData(remeshed, true, true);
         return nullptr;
     }
-    // The loop's nodes were kept by the optimiser: find them again by position.
+    // The loop's nodes were kept by the optimiser: find them again by position, and make
+    // sure the loop still runs along edges of the new surface.
     ANNKdTree_Vexel_Base nodes;
     nodes.CreateANNKdTree(remeshed->m_VertexArray, kTreeNeighbours);
-    for (CVertexData*& v : loop) {
+    std::vector<CVertexData*> moved;
+    for (CVertexData* v : loop) {
         int k = -1;
         if (nodes.SearchANNNearPoint_FindKNearstPoint(v->m_Position, k) && k >= 0)
-            v = remeshed->m_VertexArray[k];
+            moved.push_back(remeshed->m_VertexArray[k]);
     }
+    bool kept = moved.size() == loop.size() &&
+                std::unordered_set<CVertexData*>(moved.begin(), moved.end()).size() == moved.size();
+    for (size_t k = 0; kept && k < moved.size(); ++k)
+        kept = m_DataVertexTool.FindConnectEdge(moved[k], moved[(k + 1) % moved.size()]) != nullptr;
+    if (!kept) {
+        DeleteCsurfaceData(remeshed, true, true);
+        return nullptr;
+    }
+    loop.swap(moved);
     // The kept faces likewise, by centroid.
     if (keptTriangles) {
         std::vector<Vec3f> centres;

@@ -97,10 +97,11 @@ struct CarvedGroup {
 /// Carves each group into a record appended to `carved`: its boundary surface (outer faces
 /// and interface triangles of its cells, four pyramid sides per interface quadrangle),
 /// its transition pyramids (apex nodes appended to the mesh) and interface nodes. Guard
-/// pyramids on the other walls keep the transition pyramids clear of them: every pyramid
-/// of the mesh and of the run is lowered where its sides cut each other or the mould surface
-/// (`mould` may be null), and the group surfaces follow. `removedCells` holds every cell of
-/// every group. `interfaceNodes` receives the union of the groups' interface nodes;
+/// pyramids on the other walls keep the transition pyramids clear of them: the run's
+/// pyramids are lowered where their sides cut each other or the mould surface (`mould` may
+/// be null; relations built), and the group surfaces follow. The mesh's own pyramids are
+/// left alone: their apexes are shared with the cells around them. `removedCells` holds every cell
+/// of every group. `interfaceNodes` receives the union of the groups' interface nodes;
 /// `keptTriangles` (key = value = face) the faces the remeshing must keep. The cells
 /// themselves stay in the mesh; guard apexes stay as nodes no cell uses (the join removes
 /// them). Nothing for a null solid or set.
@@ -171,7 +172,8 @@ void FillCarvedGroups(std::vector<CarvedGroup>& groups, CSurfaceData* mould,
 /// The surface remeshed by `tools.Remesh` keeping the loop's edges and the kept triangles as
 /// required; the loop and `keptTriangles` are moved onto the new surface (nearest node,
 /// nearest face centroid), which is returned. Null, with the surface, loop and set
-/// unchanged, when the optimiser gives nothing. The caller frees the old surface.
+/// unchanged, when the optimiser gives nothing or its surface no longer joins the loop's
+/// nodes by edges. The caller frees the old surface.
 CSurfaceData* RemeshGroupSurface(CSurfaceData* surface, std::vector<CVertexData*>& loop,
                                  GHashTable* keptTriangles, bool hausdorffLike,
                                  const MouldFillTools& tools = MouldFillTools());

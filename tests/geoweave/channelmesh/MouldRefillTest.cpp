@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "../../common/HostViewScope.h"
 #include "MouldFixture.h"
 #include "channelmesh/internal/MouldSection.h"
 #include "common/VolumeMeshCheck.h"
@@ -50,6 +51,12 @@ CSurfaceData* CopyRemesh(CSurfaceData* s, CLXPolishParameter) {
     return copy;
 }
 CSurfaceData* NoRemesh(CSurfaceData*, CLXPolishParameter) { return nullptr; }
+// A surface that no longer carries the section loop.
+CSurfaceData* LoopLostRemesh(CSurfaceData*, CLXPolishParameter) {
+    CSurfaceData* s = fixtures::Tetrahedron().release();
+    m_DataSurfaceTool.BuildRelationship(true, s, false);
+    return s;
+}
 CSolidDataNew* NoTetrahedra(CSurfaceData*) { return nullptr; }
 
 // The used nodes of the solid, as positions, each position once; false when two coincide.
@@ -190,9 +197,13 @@ TEST(MouldRefill, FailedRemeshOrTetrahedraKeepTheGroupsCellsAndAreReported) {
         const char* name;
         CSurfaceData* (*remesh)(CSurfaceData*, CLXPolishParameter);
         CSolidDataNew* (*tetMesh)(CSurfaceData*);
+        const char* logged;  // the reason the log line gives
     };
-    for (const Case& c : {Case{"optimiser gives null", &NoRemesh, nullptr},
-                          Case{"mesher gives nothing", &CopyRemesh, &NoTetrahedra}}) {
+    for (const Case& c :
+         {Case{"optimiser gives null", &NoRemesh, nullptr, "optimiser"},
+          Case{"optimiser loses the section", &LoopLostRemesh, nullptr, "optimiser"},
+          Case{"mesher gives nothing", &CopyRemesh, &NoTetrahedra, "tetrahedral"}}) {
+        HostViewScope host;
         CarvedGrid g;
         ASSERT_EQ(g.carved.size(), 1u) << c.name;
         const size_t cells = AllCells(g.grid.get()).size();
@@ -208,6 +219,10 @@ TEST(MouldRefill, FailedRemeshOrTetrahedraKeepTheGroupsCellsAndAreReported) {
         EXPECT_TRUE(g.grid->m_TetrahedralDataVector->empty()) << c.name;
         EXPECT_TRUE(g.grid->m_PyramidDataVector->empty()) << c.name;
         ASSERT_EQ(report.FailedSections.size(), 1u) << c.name;
+        int lines = 0;
+        for (const auto& m : host.view.Messages())
+            lines += m.text.ToUtf8().find(c.logged) != std::string::npos;
+        EXPECT_EQ(lines, 1) << c.name;
         EXPECT_NEAR(report.FailedSections[0].z, 2.5, 0.6) << c.name;
         EXPECT_EQ(report.Sections, 0) << c.name;
         EXPECT_EQ(report.CellsCarved, 0) << c.name;
@@ -251,4 +266,45 @@ TEST(MouldRefill, RefillReusesTheInterfaceNodesAndCarriesASectionInThePlane) {
     size_t inPlane = 0;
     for (const Vec3f& p : *g.grid->m_VertexDataVector) inPlane += std::fabs(p.z - 2.5) < 1e-9;
     EXPECT_GE(inPlane, loops[0].size());
+}
+
+TEST(MouldRefill, CleaningMergesLoopNodesCrowdingAKinkIntoIt) {
+    CarvedGrid g;
+    ASSERT_EQ(g.carved.size(), 1u);
+    std::vector<CSurfaceData*> surfaces{g.carved[0].Surface};
+    std::vector<GHashTable*> sets;
+    std::vector<std::vector<CVertexData*>> loops;
+    std::vector<uint8_t> open;
+    CutGroupSurfacesAtMouldPlane(surfaces, g.mould.get(), sets);
+    OrderSectionLoops(surfaces, sets, loops, open);
+    ASSERT_EQ(open[0], 0);
+    const size_t before = loops[0].size();
+    // The section is the 3 x 3 square; its corners are its only kinks.
+    auto corner = [](const CVertexData* v) {
+        return std::fabs(std::fabs(v->m_Position.x) - 1.5) < 1e-9 &&
+               std::fabs(std::fabs(v->m_Position.y) - 1.5) < 1e-9;
+    };
+    double mean = 0.0;
+    for (size_t k = 0; k < before; ++k)
+        mean += (loops[0][(k + 1) % before]->m_Position - loops[0][k]->m_Position).length();
+    mean /= before;
+    size_t crowding = 0;
+    for (size_t k = 0; k < before; ++k)
+        for (size_t j : {(k + 1) % before, (k + before - 1) % before})
+            crowding += corner(loops[0][k]) && !corner(loops[0][j]) &&
+                        (loops[0][j]->m_Position - loops[0][k]->m_Position).length() < 0.5 * mean;
+    ASSERT_GT(crowding, 0u);
+    CleanSectionLoops(surfaces, loops);
+    const std::vector<CVertexData*>& loop = loops[0];
+    EXPECT_EQ(loop.size(), before - crowding);
+    EXPECT_EQ(std::count_if(loop.begin(), loop.end(), corner), 4);
+    for (size_t k = 0; k < loop.size(); ++k) {
+        CVertexData* a = loop[k];
+        CVertexData* b = loop[(k + 1) % loop.size()];
+        EXPECT_NE(m_DataVertexTool.FindConnectEdge(a, b), nullptr) << k;
+        if (corner(a) || corner(b)) {
+            EXPECT_GE((a->m_Position - b->m_Position).length(), 0.5 * mean);
+        }
+    }
+    EXPECT_EQ(mouldfix::ClosedAndConsistent(g.carved[0].Surface), "");
 }
