@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChannelNetwork.h"
+#include "ChannelsMould.h"
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
@@ -22,7 +23,8 @@
 
 const char kChannelsUsage[] =
     "usage: molvex channels LINES.bea [-o DIR] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1]\n";
+    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1] "
+    "[--mould BLOCK ...]\n";
 
 namespace {
 
@@ -47,6 +49,8 @@ struct ChannelsOptions {
     int ringCut = 6;
     double sizeRatio = -1;  // -1: 12 / ring cut
     int junction = 0;       // 0: the solid-pipe road; 1: the runner road, first junction variant
+    /// Closed block surfaces the channels are joined to, in option order.
+    std::vector<std::string> moulds;
 };
 
 // An integer in [low, high], the whole text.
@@ -85,6 +89,8 @@ bool ParseOptions(int argc, char** argv, ChannelsOptions& options) {
             good = ParseSizeRatio(argv[++i], options.sizeRatio);
         else if (arg == "--junction" && hasValue)
             good = ParseInteger(argv[++i], 1, 1, options.junction);
+        else if (arg == "--mould" && hasValue)
+            options.moulds.push_back(argv[++i]);
         else if (!arg.empty() && arg[0] != '-' && options.lines.empty())
             options.lines = arg;
         else
@@ -203,6 +209,7 @@ int Run(const ChannelsOptions& options) {
     // 1. The lines, and the output folder, are refused before any progress line.
     view.Hold();
     ReadLines(gui, options.lines);
+    MouldBlocks blocks = ReadMouldBlocks(options.moulds);
     view.Release(true);
     std::error_code ec;
     fs::create_directories(options.folder, ec);
@@ -210,10 +217,11 @@ int Run(const ChannelsOptions& options) {
         throw CommandError{options.folder + ": cannot create the output folder"};
     const std::string name = fs::path(options.lines).stem().string();
     COutputSet files(options.folder);
-    for (const char* ext : {".pg3", ".mesh"}) {
-        const std::string why = files.Blocked(name + ext);
-        if (!why.empty())
-            throw CommandError{"cannot write " + files.Target(name + ext) + ": " + why};
+    std::vector<std::string> outputs = MouldFileNames(name, blocks.surfaces.size());
+    outputs.insert(outputs.begin(), {name + ".pg3", name + ".mesh"});
+    for (const std::string& file : outputs) {
+        const std::string why = files.Blocked(file);
+        if (!why.empty()) throw CommandError{"cannot write " + files.Target(file) + ": " + why};
     }
 
     // 2. The network as read.
@@ -239,8 +247,10 @@ int Run(const ChannelsOptions& options) {
         std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n",
                      coverage.connectorsMeshed, coverage.connectors);
     if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
+    const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
 
     // 4. The files as one set, then the summary.
+    StageMouldFiles(blocks, name, files);
     molvex_volume::WriteVolumeFiles(solid.get(), name, files, {".pg3", ".mesh"});
     const CSolidDataNew& mesh = *solid;
     std::printf("%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra\n",
@@ -250,16 +260,21 @@ int Run(const ChannelsOptions& options) {
     molvex_volume::PrintQuality(molvex_volume::SummariseQuality(solid.get()));
     const size_t inverted = molvex_volume::NonPositiveCells(mesh);
     std::printf("cells with non-positive volume: %zu\n", inverted);
+    PrintMouldSummary(blocks, join, name);
     std::printf("wrote %s and %s\n", files.Target(name + ".pg3").c_str(),
                 files.Target(name + ".mesh").c_str());
+    for (const std::string& file : MouldFileNames(name, blocks.surfaces.size()))
+        std::printf("wrote %s\n", files.Target(file).c_str());
     std::fflush(stdout);
+    for (const std::string& warning : join.warnings)
+        std::fprintf(stderr, "molvex channels: warning: %s\n", warning.c_str());
     for (const std::string& gap : coverage.gaps)
         std::fprintf(stderr, "molvex channels: warning: %s: %s\n", options.lines.c_str(),
                      gap.c_str());
     if (inverted > 0)
         std::fprintf(stderr, "molvex channels: warning: %s: %zu cells with non-positive volume\n",
                      options.lines.c_str(), inverted);
-    return coverage.gaps.empty() && inverted == 0 ? 0 : 1;
+    return coverage.gaps.empty() && inverted == 0 && join.warnings.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -116,7 +116,10 @@ void PrintHelp() {
         "                           4; -1 for 12 / R (default -1)\n"
         "  --junction 1             mesh as the runner request does: hexahedral rings, bends\n"
         "                           turned from the pipes' end discs, junctions of the first\n"
-        "                           variant; plain bends are left open\n",
+        "                           variant; plain bends are left open\n"
+        "  --mould BLOCK            join the channels to a closed mould block surface (.stl,\n"
+        "                           .obj, .off, .mesh, .meshb; .pg2 in cm), written beside them\n"
+        "                           as NAME_mould_k.stl and .mesh; repeat for more blocks\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
         kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage);
 }
