@@ -15,6 +15,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "legacy/internal/LegacyMeshArrays.h"
 #include "lumivex/ANNTtool.h"
+#include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "trellis/Progress.h"
 
 namespace {
@@ -295,15 +296,7 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
     }
 
     if (tree != nullptr) gts_bb_tree_destroy(tree, TRUE);
-    // The face ints were made with g_malloc by the triangle adder.
-    gts_surface_foreach_face(
-        surface,
-        [](gpointer face, gpointer) -> gint {
-            g_free(GTS_OBJECT(face)->reserved);
-            GTS_OBJECT(face)->reserved = nullptr;
-            return 0;
-        },
-        nullptr);
+    gts_surface_foreach_face(surface, FreeGtsFaceReserved, nullptr);
     gts_object_destroy(GTS_OBJECT(surface));
     LegacyKdSearch.Release();
 }

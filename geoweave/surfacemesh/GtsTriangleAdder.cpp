@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "corvane/SurfaceData.h"
 #include "corvane/VertexData.h"
@@ -79,7 +80,8 @@ void COCCGeometry::AddTriangleToGtsSurface(CArray<CSurfaceData*>& objects, int o
     GtsEdge* e3 = EdgeOf(g[1], old[1], g[0], old[0], surface);
     GtsFace* face = gts_face_new(surface->face_class, e1, e2, e3);
     auto*& reserved = GTS_OBJECT(face)->reserved;
-    if (reserved == nullptr) reserved = g_malloc(sizeof(int32_t));
-    *static_cast<int32_t*>(reserved) = tag;
+    // Allocated as FreeGtsFaceReserved frees it.
+    if (reserved == nullptr) reserved = new char[sizeof(int32_t)];
+    std::memcpy(reserved, &tag, sizeof tag);
     gts_surface_add_face(surface, face);
 }

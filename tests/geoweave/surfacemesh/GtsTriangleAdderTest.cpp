@@ -17,7 +17,7 @@
 namespace {
 
 gint FreeTag(gpointer face, gpointer) {
-    g_free(GTS_OBJECT(face)->reserved);
+    delete[] static_cast<char*>(GTS_OBJECT(face)->reserved);
     GTS_OBJECT(face)->reserved = nullptr;
     return 0;
 }
