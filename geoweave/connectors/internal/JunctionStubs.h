@@ -29,8 +29,8 @@ struct JunctionEnd {
     /// The pipe continued 100 radii beyond the node; built at two-end nodes only, the only
     /// ones that section it.
     TopoDS_Shape Outward;
-    /// Circles of the node's radius on the line's start and end side: one is the pipe's end
-    /// section, the other the stub's far end.
+    /// Circles of the node's radius at both ends of the stub: the one on the pipe side is where
+    /// the pipe's section stops, the other lies beyond the node.
     TopoDS_Wire StartWire, EndWire;
     TopoDS_Edge StartCircle, EndCircle;              ///< the stub's end circles
     std::vector<gp_Pnt> NearSamples;                 ///< of the stub circle at the node

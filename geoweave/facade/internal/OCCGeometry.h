@@ -1000,8 +1000,8 @@ public:
     /// \name Legacy meshing: node matching between objects A and B (legacy/
     /// LegacyVertexMatching.cpp). A or B outside the array, a null object or a missing index
     /// table changes nothing (logged); B without nodes changes nothing.
-    /// Pairs each B node with the nearest of the A nodes that find it nearest, closer than a
-    /// tenth of the size (`sizes`: node of A -> double*, `size` where a node is missing), and
+    /// Pairs nodes of B and A that are each other's nearest, when less than a tenth of the
+    /// size apart (`sizes`: node of A -> double*, `size` where a node is missing), and
     /// moves one node of each pair onto the other by their overlap-region flags.
     void MapTwoObjectVertices(CArray<CSurfaceData*>& objects, int a, int b, double size,
                               GHashTable* sizes);

@@ -1,5 +1,5 @@
-// CCoolMoldSection: makes cooling-channel and runner volume meshes conform to the mould blocks
-// they cross. At every crossing of a block face the channel's straddling cells are carved out
+// CCoolMoldSection: where a cooling-channel or runner volume mesh passes through a mould block,
+// the two meshes are made to match. At every crossing of a block face the channel's straddling cells are carved out
 // and refilled with tetrahedra that carry a triangulated section in the face plane, and the
 // block's surface is rebuilt around the section so that it carries the section's nodes.
 //

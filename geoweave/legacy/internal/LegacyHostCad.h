@@ -1,6 +1,6 @@
-// Several host bodies described to the CAD-surface mesher as one CAD with a discrete CAD in
-// which every edge is divided by length through prescribed parameters, required points placed
-// on their faces, and the mesher run over such a CAD (legacy/LegacyHostCad.cpp).
+// Several host bodies handed to the CAD-surface mesher as one discrete CAD: edges split into
+// equal-length steps between the parameters they must keep, required points set on their
+// faces, and the mesher run over the result (legacy/LegacyHostCad.cpp).
 //
 // Lengths are millimetres throughout: the host-call wrappers convert, and nothing here scales.
 // Numbering as on the host-body road (surfacemesh/internal/FcxBodyCad.h): a face, edge or

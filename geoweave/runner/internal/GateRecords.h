@@ -21,7 +21,7 @@ struct GateNode {
     /// the gate, ring fitting from the gate back to the section centre; the patch and projection
     /// steps use it as an unsigned line.
     Vec3f Axis;
-    /// Unit normal of the cavity face under the gate; zero until the gate patch is placed.
+    /// Unit normal of the cavity face the gate sits on; zero before the patch is placed.
     Vec3f FaceNormal;
     /// The runner radius at the end.
     double Radius = 0.0;
@@ -29,13 +29,13 @@ struct GateNode {
     double RingRadius = 0.0;
     /// The cavity surface the gate lies on (not owned).
     CSurfaceData* Cavity = nullptr;
-    /// 1 once the ring fitting had to move the gate point or shrink the ring radius.
+    /// Set to 1 when fitting the rings moved the gate point or made the rings smaller.
     uint8_t Moved = 0;
 };
 
 /// The cut cross-section of a runner volume mesh: (node index, value) pairs. Once the cut is
-/// found it holds n rings of K nodes each, outermost ring first, each ring in descending angle
-/// about the gate axis, and the centre node last (n * K + 1 entries, K >= 6). The value is the
+/// found: n rings of K nodes from the outside in, every ring ordered by falling angle about
+/// the gate axis, then the centre node (n * K + 1 entries, K >= 6). The value is the
 /// working measure of the step that filled it (distance, then angle).
 using SectionNodeList = std::vector<std::pair<int32_t, double>>;
 
