@@ -6,8 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -79,22 +77,8 @@ private:
 };
 
 int HostCadBuild::Start(int faceCount, int edgeUseCount) {
-    auto slots = std::unique_ptr<FcxSurfaceSlotArray>(new (std::nothrow) FcxSurfaceSlotArray);
-    auto records =
-        std::unique_ptr<FcxEdgeEvalRecordArray>(new (std::nothrow) FcxEdgeEvalRecordArray);
-    if (!slots || !records) return LATTIX_STATUS_NO_MEMORY;
-    try {
-        slots->Slots.resize(static_cast<size_t>(std::max(faceCount, 0)));
-        records->Records.resize(static_cast<size_t>(std::max(edgeUseCount, 0)));
-    } catch (const std::bad_alloc&) {
-        return LATTIX_STATUS_NO_MEMORY;
-    }
-    int status = lattix_context_attach_object(context_, slots.get(), DestroyFcxSurfaceSlotArray);
+    const int status = AttachFcxCadArrays(context_, faceCount, edgeUseCount, &slots_, &records_);
     if (status != 0) return status;
-    slots_ = slots.release();
-    status = lattix_context_attach_object(context_, records.get(), DestroyFcxEdgeEvalRecordArray);
-    if (status != 0) return status;
-    records_ = records.release();
     cad_ = CurrentLegacyFacetorCalls().CadNew(context_);
     return cad_ == nullptr ? LATTIX_STATUS_NO_MEMORY : 0;
 }

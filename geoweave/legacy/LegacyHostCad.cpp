@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -74,7 +73,6 @@ public:
     const std::vector<double>& Markers() const { return markers_; }
 
 private:
-    int AttachArrays(int faceCount, int edgeUseCount);
     int AddFace(IForgeFace* face);
     int AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
                    IForgeEdge* edge);
@@ -100,29 +98,9 @@ private:
     std::vector<double> markers_;
 };
 
-int BodiesCadBuilder::AttachArrays(int faceCount, int edgeUseCount) {
-    auto slots = std::unique_ptr<FcxSurfaceSlotArray>(new (std::nothrow) FcxSurfaceSlotArray);
-    auto records =
-        std::unique_ptr<FcxEdgeEvalRecordArray>(new (std::nothrow) FcxEdgeEvalRecordArray);
-    if (!slots || !records) return LATTIX_STATUS_NO_MEMORY;
-    try {
-        slots->Slots.resize(static_cast<size_t>(std::max(faceCount, 0)));
-        records->Records.resize(static_cast<size_t>(std::max(edgeUseCount, 0)));
-    } catch (const std::bad_alloc&) {
-        return LATTIX_STATUS_NO_MEMORY;
-    }
-    int status = lattix_context_attach_object(context_, slots.get(), DestroyFcxSurfaceSlotArray);
-    if (status != 0) return status;
-    slots_ = slots.release();
-    status = lattix_context_attach_object(context_, records.get(), DestroyFcxEdgeEvalRecordArray);
-    if (status != 0) return status;
-    records_ = records.release();
-    return 0;
-}
-
 int BodiesCadBuilder::Build(int faceCount, int edgeUseCount, lattix_cad_t** cad,
                             lattix_dcad_t** dcad) {
-    int status = AttachArrays(faceCount, edgeUseCount);
+    int status = AttachFcxCadArrays(context_, faceCount, edgeUseCount, &slots_, &records_);
     if (status != 0) return status;
     cad_ = lattix_cad_new(context_);
     if (cad_ == nullptr) return LATTIX_STATUS_NO_MEMORY;
