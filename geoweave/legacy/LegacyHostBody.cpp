@@ -184,7 +184,8 @@ int BuildHostCad(CComPtr<IForgeBody> body, const CArray<CComPtr<IForgeFace>>* fa
 namespace legacy_internal {
 
 int AddFcxBodyEdgeUse(lattix_cad_face_t* mface, IForgeFace* face, bool faceReversed,
-                      IForgeEdge* edge, FcxEdgeEvalRecord& record, FcxEntityIdCounters& ids) {
+                      IForgeEdge* edge, FcxEdgeEvalRecord& record, FcxEntityIdCounters& ids,
+                      lattix_cad_curve_callback_t pcurve, FcxBodyEdgeUse* made) {
     record.Face = face;
     record.Edge = edge;
     edge->GetCurve(&record.Curve);
@@ -198,9 +199,9 @@ int AddFcxBodyEdgeUse(lattix_cad_face_t* mface, IForgeFace* face, bool faceRever
     // Against its curve the edge runs over (-t1, -t0); the callbacks evaluate at -t.
     const double tmin = alongCurve ? params[6] : -params[7];
     const double tmax = alongCurve ? params[7] : -params[6];
-    lattix_cad_edge_t* medge =
-        lattix_cad_edge_new0(mface, tag, tmin, tmax, FcxDirectPCurveEvalCallback, &record);
+    lattix_cad_edge_t* medge = lattix_cad_edge_new0(mface, tag, tmin, tmax, pcurve, &record);
     if (medge == nullptr) return LATTIX_STATUS_NO_MEMORY;
+    if (made != nullptr) *made = FcxBodyEdgeUse{medge, tag, tmin, tmax};
     int status;
     if ((status = lattix_cad_edge_set_curve3d(medge, FcxCurve3dEvalCallback, &record)) != 0 ||
         (status = lattix_cad_edge_set_tag(medge, tag)) != 0)

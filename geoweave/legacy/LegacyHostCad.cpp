@@ -17,6 +17,7 @@
 #include "hostview/HostMessages.h"
 #include "lattix/facetor.h"
 #include "lattix/mesh.h"
+#include "legacy/internal/LegacyHostBody.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxSizeMaps.h"
@@ -168,41 +169,11 @@ int BodiesCadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense,
         return LATTIX_STATUS_ERROR;
     }
     FcxEdgeEvalRecord& record = records_->Records[nextRecord_++];
-    record.Face = face;
-    record.Edge = edge;
-    const LONG edgeId = NumberFcxEntity(edge, ids_);
-    VARIANT_BOOL sense = VARIANT_TRUE;
-    edge->GetSenseOnFace(face, &sense);
-    edge->GetCurve(&record.Curve);
-    double params[kFcxEdgeCurveParamCount] = {};
-    GetFcxEdgeCurveParams(edge, params);
-    const int16_t curveSense = CurveSense(edge);
-    record.Reversed = curveSense == 0;
-    const double t0 = curveSense != 0 ? params[6] : -params[7];
-    const double t1 = curveSense != 0 ? params[7] : -params[6];
-    lattix_cad_edge_t* medge =
-        lattix_cad_edge_new0(mface, edgeId, t0, t1, FcxPCurveEvalCallback, &record);
-    if (medge == nullptr) return LATTIX_STATUS_NO_MEMORY;
-    int status;
-    if ((status = lattix_cad_edge_set_curve3d(medge, FcxCurve3dEvalCallback, &record)) != 0 ||
-        (status = lattix_cad_edge_set_tag(medge, edgeId)) != 0)
-        return status;
-    const int falses = (faceSense == 0) + (sense == VARIANT_FALSE) + (curveSense == 0);
-    if ((status = lattix_cad_edge_set_orientation(medge, falses % 2 == 1 ? 1 : -1)) != 0)
-        return status;
-    CComPtr<IForgeVertex> start, end;
-    edge->GetStartVertex(&start);
-    edge->GetEndVertex(&end);
-    if (!start || !end) {
-        status = lattix_cad_edge_set_property(medge, LATTIX_CAD_EDGE_PROPERTY_CLOSED);
-    } else {
-        const LONG s = NumberFcxEntity(start.p(), ids_), e = NumberFcxEntity(end.p(), ids_);
-        const LONG first = curveSense != 0 ? s : e, second = curveSense != 0 ? e : s;
-        if ((status = lattix_cad_edge_set_extremities(medge, first, second)) == 0)
-            status = lattix_cad_edge_set_extremities_tag(medge, first, second);
-    }
+    legacy_internal::FcxBodyEdgeUse made;
+    const int status = legacy_internal::AddFcxBodyEdgeUse(mface, face, faceSense != 0, edge, record,
+                                                          ids_, FcxPCurveEvalCallback, &made);
     if (status != 0) return status;
-    return Discretize(medge, record, faceId, edgeId, t0, t1);
+    return Discretize(made.Edge, record, faceId, made.Id, made.TMin, made.TMax);
 }
 
 int BodiesCadBuilder::Discretize(lattix_cad_edge_t* medge, const FcxEdgeEvalRecord& record,
