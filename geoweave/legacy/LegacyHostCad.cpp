@@ -243,22 +243,6 @@ int BodiesCadBuilder::AddPoints(IForgeFace* face, LONG faceId, lattix_cad_face_t
     return 0;
 }
 
-// Type 5: the same minimum size for every face.
-int ConstantFaceFactorMap(int /*id*/, double* angle, double* chordal, double* minSize,
-                          double* maxSize, void* value) {
-    if (angle != nullptr) *angle = 8.0;
-    if (chordal != nullptr) *chordal = 0.0;
-    if (minSize != nullptr) *minSize = *static_cast<const double*>(value);
-    if (maxSize != nullptr) *maxSize = 0.0;
-    return 0;
-}
-
-template <class Callback>
-lattix_sizemap_value_callback_t AsValueCallback(Callback callback) {
-    return reinterpret_cast<lattix_sizemap_value_callback_t>(
-        reinterpret_cast<void (*)()>(callback));
-}
-
 // The maps of one compute, deleted with it; the tables they read live as long.
 struct CadMeshMaps {
     double factor = 0.0;
@@ -342,12 +326,13 @@ int ComputeFcxCadMesh(CSurfaceData** result, lattix_context_t* context, lattix_c
     // 3.
     if (physicalMode == 2) {
         maps.faceFactor = lattix_sizemap_new(cad, LATTIX_SIZEMAP_CAD_FACE_GEOMETRY,
-                                             AsValueCallback(ConstantFaceFactorMap), &maps.factor);
+                                             AsFcxSizemapCallback(FcxConstantFaceFactorMapCallback),
+                                             &maps.factor);
         const auto make = [cad](const std::vector<double>* sizes, int type, auto callback,
                                 FcxSizeTable& table) -> lattix_sizemap_t* {
             if (sizes == nullptr) return nullptr;
             table = MakeFcxSizeTable(*sizes);
-            return lattix_sizemap_new(cad, type, AsValueCallback(callback), &table);
+            return lattix_sizemap_new(cad, type, AsFcxSizemapCallback(callback), &table);
         };
         maps.vertex = make(vertexSizes, LATTIX_SIZEMAP_ISO_CAD_VERTEX, FcxVertexSizeMapCallback,
                            maps.vertices);
