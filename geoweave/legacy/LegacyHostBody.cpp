@@ -6,8 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -79,22 +77,8 @@ private:
 };
 
 int HostCadBuild::Start(int faceCount, int edgeUseCount) {
-    auto slots = std::unique_ptr<FcxSurfaceSlotArray>(new (std::nothrow) FcxSurfaceSlotArray);
-    auto records =
-        std::unique_ptr<FcxEdgeEvalRecordArray>(new (std::nothrow) FcxEdgeEvalRecordArray);
-    if (!slots || !records) return LATTIX_STATUS_NO_MEMORY;
-    try {
-        slots->Slots.resize(static_cast<size_t>(std::max(faceCount, 0)));
-        records->Records.resize(static_cast<size_t>(std::max(edgeUseCount, 0)));
-    } catch (const std::bad_alloc&) {
-        return LATTIX_STATUS_NO_MEMORY;
-    }
-    int status = lattix_context_attach_object(context_, slots.get(), DestroyFcxSurfaceSlotArray);
+    const int status = AttachFcxCadArrays(context_, faceCount, edgeUseCount, &slots_, &records_);
     if (status != 0) return status;
-    slots_ = slots.release();
-    status = lattix_context_attach_object(context_, records.get(), DestroyFcxEdgeEvalRecordArray);
-    if (status != 0) return status;
-    records_ = records.release();
     cad_ = CurrentLegacyFacetorCalls().CadNew(context_);
     return cad_ == nullptr ? LATTIX_STATUS_NO_MEMORY : 0;
 }
@@ -200,7 +184,8 @@ int BuildHostCad(CComPtr<IForgeBody> body, const CArray<CComPtr<IForgeFace>>* fa
 namespace legacy_internal {
 
 int AddFcxBodyEdgeUse(lattix_cad_face_t* mface, IForgeFace* face, bool faceReversed,
-                      IForgeEdge* edge, FcxEdgeEvalRecord& record, FcxEntityIdCounters& ids) {
+                      IForgeEdge* edge, FcxEdgeEvalRecord& record, FcxEntityIdCounters& ids,
+                      lattix_cad_curve_callback_t pcurve, FcxBodyEdgeUse* made) {
     record.Face = face;
     record.Edge = edge;
     edge->GetCurve(&record.Curve);
@@ -214,9 +199,9 @@ int AddFcxBodyEdgeUse(lattix_cad_face_t* mface, IForgeFace* face, bool faceRever
     // Against its curve the edge runs over (-t1, -t0); the callbacks evaluate at -t.
     const double tmin = alongCurve ? params[6] : -params[7];
     const double tmax = alongCurve ? params[7] : -params[6];
-    lattix_cad_edge_t* medge =
-        lattix_cad_edge_new0(mface, tag, tmin, tmax, FcxDirectPCurveEvalCallback, &record);
+    lattix_cad_edge_t* medge = lattix_cad_edge_new0(mface, tag, tmin, tmax, pcurve, &record);
     if (medge == nullptr) return LATTIX_STATUS_NO_MEMORY;
+    if (made != nullptr) *made = FcxBodyEdgeUse{medge, tag, tmin, tmax};
     int status;
     if ((status = lattix_cad_edge_set_curve3d(medge, FcxCurve3dEvalCallback, &record)) != 0 ||
         (status = lattix_cad_edge_set_tag(medge, tag)) != 0)

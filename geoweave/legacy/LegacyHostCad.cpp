@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "hostview/HostMessages.h"
 #include "lattix/facetor.h"
 #include "lattix/mesh.h"
+#include "legacy/internal/LegacyHostBody.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxSizeMaps.h"
@@ -74,7 +74,6 @@ public:
     const std::vector<double>& Markers() const { return markers_; }
 
 private:
-    int AttachArrays(int faceCount, int edgeUseCount);
     int AddFace(IForgeFace* face);
     int AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
                    IForgeEdge* edge);
@@ -100,29 +99,9 @@ private:
     std::vector<double> markers_;
 };
 
-int BodiesCadBuilder::AttachArrays(int faceCount, int edgeUseCount) {
-    auto slots = std::unique_ptr<FcxSurfaceSlotArray>(new (std::nothrow) FcxSurfaceSlotArray);
-    auto records =
-        std::unique_ptr<FcxEdgeEvalRecordArray>(new (std::nothrow) FcxEdgeEvalRecordArray);
-    if (!slots || !records) return LATTIX_STATUS_NO_MEMORY;
-    try {
-        slots->Slots.resize(static_cast<size_t>(std::max(faceCount, 0)));
-        records->Records.resize(static_cast<size_t>(std::max(edgeUseCount, 0)));
-    } catch (const std::bad_alloc&) {
-        return LATTIX_STATUS_NO_MEMORY;
-    }
-    int status = lattix_context_attach_object(context_, slots.get(), DestroyFcxSurfaceSlotArray);
-    if (status != 0) return status;
-    slots_ = slots.release();
-    status = lattix_context_attach_object(context_, records.get(), DestroyFcxEdgeEvalRecordArray);
-    if (status != 0) return status;
-    records_ = records.release();
-    return 0;
-}
-
 int BodiesCadBuilder::Build(int faceCount, int edgeUseCount, lattix_cad_t** cad,
                             lattix_dcad_t** dcad) {
-    int status = AttachArrays(faceCount, edgeUseCount);
+    int status = AttachFcxCadArrays(context_, faceCount, edgeUseCount, &slots_, &records_);
     if (status != 0) return status;
     cad_ = lattix_cad_new(context_);
     if (cad_ == nullptr) return LATTIX_STATUS_NO_MEMORY;
@@ -190,41 +169,11 @@ int BodiesCadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense,
         return LATTIX_STATUS_ERROR;
     }
     FcxEdgeEvalRecord& record = records_->Records[nextRecord_++];
-    record.Face = face;
-    record.Edge = edge;
-    const LONG edgeId = NumberFcxEntity(edge, ids_);
-    VARIANT_BOOL sense = VARIANT_TRUE;
-    edge->GetSenseOnFace(face, &sense);
-    edge->GetCurve(&record.Curve);
-    double params[kFcxEdgeCurveParamCount] = {};
-    GetFcxEdgeCurveParams(edge, params);
-    const int16_t curveSense = CurveSense(edge);
-    record.Reversed = curveSense == 0;
-    const double t0 = curveSense != 0 ? params[6] : -params[7];
-    const double t1 = curveSense != 0 ? params[7] : -params[6];
-    lattix_cad_edge_t* medge =
-        lattix_cad_edge_new0(mface, edgeId, t0, t1, FcxPCurveEvalCallback, &record);
-    if (medge == nullptr) return LATTIX_STATUS_NO_MEMORY;
-    int status;
-    if ((status = lattix_cad_edge_set_curve3d(medge, FcxCurve3dEvalCallback, &record)) != 0 ||
-        (status = lattix_cad_edge_set_tag(medge, edgeId)) != 0)
-        return status;
-    const int falses = (faceSense == 0) + (sense == VARIANT_FALSE) + (curveSense == 0);
-    if ((status = lattix_cad_edge_set_orientation(medge, falses % 2 == 1 ? 1 : -1)) != 0)
-        return status;
-    CComPtr<IForgeVertex> start, end;
-    edge->GetStartVertex(&start);
-    edge->GetEndVertex(&end);
-    if (!start || !end) {
-        status = lattix_cad_edge_set_property(medge, LATTIX_CAD_EDGE_PROPERTY_CLOSED);
-    } else {
-        const LONG s = NumberFcxEntity(start.p(), ids_), e = NumberFcxEntity(end.p(), ids_);
-        const LONG first = curveSense != 0 ? s : e, second = curveSense != 0 ? e : s;
-        if ((status = lattix_cad_edge_set_extremities(medge, first, second)) == 0)
-            status = lattix_cad_edge_set_extremities_tag(medge, first, second);
-    }
+    legacy_internal::FcxBodyEdgeUse made;
+    const int status = legacy_internal::AddFcxBodyEdgeUse(mface, face, faceSense != 0, edge, record,
+                                                          ids_, FcxPCurveEvalCallback, &made);
     if (status != 0) return status;
-    return Discretize(medge, record, faceId, edgeId, t0, t1);
+    return Discretize(made.Edge, record, faceId, made.Id, made.TMin, made.TMax);
 }
 
 int BodiesCadBuilder::Discretize(lattix_cad_edge_t* medge, const FcxEdgeEvalRecord& record,
@@ -292,22 +241,6 @@ int BodiesCadBuilder::AddPoints(IForgeFace* face, LONG faceId, lattix_cad_face_t
         markers_.insert(markers_.end(), {record.x, record.y, record.z});
     }
     return 0;
-}
-
-// Type 5: the same minimum size for every face.
-int ConstantFaceFactorMap(int /*id*/, double* angle, double* chordal, double* minSize,
-                          double* maxSize, void* value) {
-    if (angle != nullptr) *angle = 8.0;
-    if (chordal != nullptr) *chordal = 0.0;
-    if (minSize != nullptr) *minSize = *static_cast<const double*>(value);
-    if (maxSize != nullptr) *maxSize = 0.0;
-    return 0;
-}
-
-template <class Callback>
-lattix_sizemap_value_callback_t AsValueCallback(Callback callback) {
-    return reinterpret_cast<lattix_sizemap_value_callback_t>(
-        reinterpret_cast<void (*)()>(callback));
 }
 
 // The maps of one compute, deleted with it; the tables they read live as long.
@@ -393,12 +326,13 @@ int ComputeFcxCadMesh(CSurfaceData** result, lattix_context_t* context, lattix_c
     // 3.
     if (physicalMode == 2) {
         maps.faceFactor = lattix_sizemap_new(cad, LATTIX_SIZEMAP_CAD_FACE_GEOMETRY,
-                                             AsValueCallback(ConstantFaceFactorMap), &maps.factor);
+                                             AsFcxSizemapCallback(FcxConstantFaceFactorMapCallback),
+                                             &maps.factor);
         const auto make = [cad](const std::vector<double>* sizes, int type, auto callback,
                                 FcxSizeTable& table) -> lattix_sizemap_t* {
             if (sizes == nullptr) return nullptr;
             table = MakeFcxSizeTable(*sizes);
-            return lattix_sizemap_new(cad, type, AsValueCallback(callback), &table);
+            return lattix_sizemap_new(cad, type, AsFcxSizemapCallback(callback), &table);
         };
         maps.vertex = make(vertexSizes, LATTIX_SIZEMAP_ISO_CAD_VERTEX, FcxVertexSizeMapCallback,
                            maps.vertices);

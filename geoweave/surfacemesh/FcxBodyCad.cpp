@@ -158,7 +158,6 @@ public:
               DiscreteCad** dcad);
 
 private:
-    int AttachArrays(int faceCount, int edgeUseCount);
     void VertexSizesFromFaces();
     int AddFace(size_t k, IForgeFace* face);
     int AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
@@ -187,26 +186,6 @@ private:
     int vertexCount_ = 0;
     int pointCount_ = 0;
 };
-
-int CadBuilder::AttachArrays(int faceCount, int edgeUseCount) {
-    auto slots = std::unique_ptr<FcxSurfaceSlotArray>(new (std::nothrow) FcxSurfaceSlotArray);
-    auto records =
-        std::unique_ptr<FcxEdgeEvalRecordArray>(new (std::nothrow) FcxEdgeEvalRecordArray);
-    if (!slots || !records) return LATTIX_STATUS_NO_MEMORY;
-    try {
-        slots->Slots.resize(static_cast<size_t>(std::max(faceCount, 0)));
-        records->Records.resize(static_cast<size_t>(std::max(edgeUseCount, 0)));
-    } catch (const std::bad_alloc&) {
-        return LATTIX_STATUS_NO_MEMORY;
-    }
-    int status = lattix_context_attach_object(context_, slots.get(), DestroyFcxSurfaceSlotArray);
-    if (status != 0) return status;
-    slots_ = slots.release();
-    status = lattix_context_attach_object(context_, records.get(), DestroyFcxEdgeEvalRecordArray);
-    if (status != 0) return status;
-    records_ = records.release();
-    return 0;
-}
 
 void CadBuilder::VertexSizesFromFaces() {
     const size_t wanted = static_cast<size_t>(facePoints_.GetSize() + vertexCount_);
@@ -237,7 +216,7 @@ void CadBuilder::VertexSizesFromFaces() {
 
 int CadBuilder::Build(int faceCount, int edgeUseCount, int vertexCount, lattix_cad_t** cad,
                       DiscreteCad** dcad) {
-    int status = AttachArrays(faceCount, edgeUseCount);
+    int status = AttachFcxCadArrays(context_, faceCount, edgeUseCount, &slots_, &records_);
     if (status != 0) return status;
     cad_ = lattix_cad_new(context_);
     if (cad_ == nullptr) return LATTIX_STATUS_NO_MEMORY;
@@ -487,6 +466,27 @@ int ReadSurfaceRange(IForgeSurface* surface, SurfaceRange* range) {
         range->vPeriodic = 1;
         range->vPeriod = range->v[1] - range->v[0];
     }
+    return 0;
+}
+
+int AttachFcxCadArrays(lattix_context_t* context, int faceCount, int edgeUseCount,
+                       FcxSurfaceSlotArray** slotsOut, FcxEdgeEvalRecordArray** recordsOut) {
+    auto slots = std::unique_ptr<FcxSurfaceSlotArray>(new (std::nothrow) FcxSurfaceSlotArray);
+    auto records =
+        std::unique_ptr<FcxEdgeEvalRecordArray>(new (std::nothrow) FcxEdgeEvalRecordArray);
+    if (!slots || !records) return LATTIX_STATUS_NO_MEMORY;
+    try {
+        slots->Slots.resize(static_cast<size_t>(std::max(faceCount, 0)));
+        records->Records.resize(static_cast<size_t>(std::max(edgeUseCount, 0)));
+    } catch (const std::bad_alloc&) {
+        return LATTIX_STATUS_NO_MEMORY;
+    }
+    int status = lattix_context_attach_object(context, slots.get(), DestroyFcxSurfaceSlotArray);
+    if (status != 0) return status;
+    *slotsOut = slots.release();
+    status = lattix_context_attach_object(context, records.get(), DestroyFcxEdgeEvalRecordArray);
+    if (status != 0) return status;
+    *recordsOut = records.release();
     return 0;
 }
 

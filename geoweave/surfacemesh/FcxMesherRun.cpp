@@ -70,31 +70,12 @@ struct RunSizeMaps {
     }
 };
 
-// A typed CAD size-map callback as the generic type lattix_sizemap_new takes; the mesher calls
-// it back through the type of the map (through void (*)() so that the compiler sees the
-// round trip as intended).
-template <class Callback>
-lattix_sizemap_value_callback_t AsValueCallback(Callback callback) {
-    return reinterpret_cast<lattix_sizemap_value_callback_t>(
-        reinterpret_cast<void (*)()>(callback));
-}
-
 // A CAD size map of `type` over `table` (none for an empty table).
 template <class Callback>
 lattix_sizemap_t* MakeCadSizemap(lattix_cad_t* cad, int type, Callback callback,
                                  FcxSizeTable* table) {
     if (table->count == 0) return nullptr;
-    return lattix_sizemap_new(cad, type, AsValueCallback(callback), table);
-}
-
-// The type-5 map of the parallel run: one value for every face.
-int ConstantFaceFactorCallback(int /*id*/, double* angle, double* chordal, double* minSize,
-                               double* maxSize, void* value) {
-    if (angle != nullptr) *angle = 8.0;
-    if (chordal != nullptr) *chordal = 0.0;
-    if (minSize != nullptr) *minSize = *static_cast<const double*>(value);
-    if (maxSize != nullptr) *maxSize = 0.0;
-    return 0;
+    return lattix_sizemap_new(cad, type, AsFcxSizemapCallback(callback), table);
 }
 
 // Deletes a session on every way out.
@@ -310,7 +291,7 @@ int RunFcxBodyMesherParallel(CSurfaceData** result, lattix_context_t* context, l
     if (physicalMode == 2) {
         maps.faceFactor =
             lattix_sizemap_new(cad, LATTIX_SIZEMAP_CAD_FACE_GEOMETRY,
-                               AsValueCallback(ConstantFaceFactorCallback), &faceFactor);
+                               AsFcxSizemapCallback(FcxConstantFaceFactorMapCallback), &faceFactor);
         maps.vertex = MakeCadSizemap(cad, LATTIX_SIZEMAP_ISO_CAD_VERTEX, FcxVertexSizeMapCallback,
                                      &vertexSizes);
         maps.edge =

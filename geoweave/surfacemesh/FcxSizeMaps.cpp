@@ -219,3 +219,12 @@ int FcxFaceSizeFactorMapCallback(int id, double* angle, double* chordal, double*
     if (maxSize != nullptr) *maxSize = 0.0;
     return 0;
 }
+
+int FcxConstantFaceFactorMapCallback(int /*id*/, double* angle, double* chordal, double* minSize,
+                                     double* maxSize, void* value) {
+    if (angle != nullptr) *angle = 8.0;
+    if (chordal != nullptr) *chordal = 0.0;
+    if (minSize != nullptr) *minSize = *static_cast<const double*>(value);
+    if (maxSize != nullptr) *maxSize = 0.0;
+    return 0;
+}

@@ -49,11 +49,19 @@ namespace legacy_internal {
 /// 10000000, else the estimate itself, never below 100000.
 int FcxBodyMemoryRequest(int largest);
 
+/// What AddFcxBodyEdgeUse made, for a caller that goes on to discretise the use.
+struct FcxBodyEdgeUse {
+    lattix_cad_edge_t* Edge = nullptr;  ///< set as soon as the library makes it
+    LONG Id = 0;
+    double TMin = 0, TMax = 0;  ///< the mesher's range, reversed with the curve sense
+};
 /// One use of `edge` on `mface` (the host face `face`, reversed when `faceReversed`) into
-/// `record`: range (reversed with the curve sense), callbacks, tag, orientation, extremities
-/// (property 16 without both vertices). 0, -5 for a null edge from the library, else the
-/// failing status.
+/// `record`: range (reversed with the curve sense), p-curve `pcurve` and 3D curve callbacks,
+/// tag, orientation, extremities (property 16 without both vertices). 0, -5 for a null edge
+/// from the library, else the failing status. `made` (when not null) receives the edge use.
 int AddFcxBodyEdgeUse(lattix_cad_face_t* mface, IForgeFace* face, bool faceReversed,
-                      IForgeEdge* edge, FcxEdgeEvalRecord& record, FcxEntityIdCounters& ids);
+                      IForgeEdge* edge, FcxEdgeEvalRecord& record, FcxEntityIdCounters& ids,
+                      lattix_cad_curve_callback_t pcurve = FcxDirectPCurveEvalCallback,
+                      FcxBodyEdgeUse* made = nullptr);
 
 }  // namespace legacy_internal

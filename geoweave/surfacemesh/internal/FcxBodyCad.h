@@ -147,3 +147,8 @@ LONG NumberFcxEntity(IForgeEdge* edge, FcxEntityIdCounters& ids);
 LONG NumberFcxEntity(IForgeVertex* vertex, FcxEntityIdCounters& ids);
 /// The edges of the face's loops, loop by loop, each loop in its coedge order.
 std::vector<CComPtr<IForgeEdge>> FcxFaceEdgeUses(IForgeFace* face);
+/// Makes the build's surface slots (`faceCount`) and edge records (`edgeUseCount`) and hands
+/// them to `context`, which frees them. Each out-pointer is set once its array is attached,
+/// so a later failure leaves nothing to free by hand. 0 or the failing status.
+int AttachFcxCadArrays(lattix_context_t* context, int faceCount, int edgeUseCount,
+                       FcxSurfaceSlotArray** slots, FcxEdgeEvalRecordArray** records);

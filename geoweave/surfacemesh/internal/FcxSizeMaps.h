@@ -15,6 +15,7 @@
 #include "geoweave/AssignTriangleSize.h"
 #include "geoweave/FacetorRestrictPt.h"
 #include "lattix/facetor.h"
+#include "lattix/sizemap.h"
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
 
@@ -73,3 +74,14 @@ int FcxFaceSizeMapCallback(int id, const double* uv, double* size, void* table);
 /// Type 5: 8.0, 0, table[id - 1], 0; the third 0 for an id outside 1..count or no table.
 int FcxFaceSizeFactorMapCallback(int id, double* angle, double* chordal, double* minSize,
                                  double* maxSize, void* table);
+/// Type 5 with one value for every face: 8.0, 0, *value (a double), 0.
+int FcxConstantFaceFactorMapCallback(int id, double* angle, double* chordal, double* minSize,
+                                     double* maxSize, void* value);
+/// A typed CAD size-map callback as the generic type lattix_sizemap_new takes; the mesher calls
+/// it back through the type of the map (through void (*)() so that the compiler sees the
+/// round trip as intended).
+template <class Callback>
+lattix_sizemap_value_callback_t AsFcxSizemapCallback(Callback callback) {
+    return reinterpret_cast<lattix_sizemap_value_callback_t>(
+        reinterpret_cast<void (*)()>(callback));
+}

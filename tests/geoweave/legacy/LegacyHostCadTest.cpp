@@ -105,6 +105,8 @@ TEST(BuildFcxBodiesDiscreteCad, EveryEdgeIsDividedIntoEqualStepsOfItsSize) {
     for (const auto& face : d.cad->faces) {
         for (const auto& edge : face->edges) {
             SCOPED_TRACE(edge->tag);
+            // The record's own p-curve, not the face query of the host-body road.
+            EXPECT_EQ(edge->pcurve, &FcxPCurveEvalCallback);
             const std::vector<double> p = d.Parameters(edge.get());
             const double L = CurveLength(edge.get(), edge->tmin, edge->tmax);
             lengths.insert(std::round(L));
