@@ -1,5 +1,5 @@
 // CPipeGeometryTool: the junction piece of a node where three or more line ends meet. Right-angle
-// tees and corners are built in their fixed frame and placed on the node; every other node runs
+// tees and corners are built in a reference position and moved onto the node; every other node runs
 // the junction pipeline in place on stubs along its lines, with a centre face where the arms
 // leave a hole.
 #include <BRepBuilderAPI_Transform.hxx>

@@ -1,7 +1,7 @@
 // The junction pipeline: open stubs of one radius R laid on every arm of a node are cut against
 // each other, each arm's share of the cut is trimmed out of its curves, the ends of all boundary
 // curves are welded, the curves rebuilt as B-splines and lofted onto the arm's own pipe section.
-// The fixed-frame tee and corner, the in-place junction builder and the older general form run
+// The prebuilt tee and corner, the in-place junction builder and the older general builder run
 // the same steps on their own stubs. Lengths are millimetres; angles degrees (pi = 3.1415926).
 #pragma once
 

@@ -114,7 +114,7 @@ public:
     /// folded back, or when the revolution fails (logged).
     void BuildBendPiece(int line, int end);
 
-    /// \name Junction pieces (pipes/PipeGeometryTool_JunctionSurfaces.cpp, _JunctionPieces.cpp)
+    /// \name Junction trims (pipes/PipeGeometryTool_JunctionSurfaces.cpp, _JunctionTrims.cpp)
     /// The piece of the node at `end` (1 or 2) of `line`, where the end's first two neighbour
     /// slots are set. Every end of the node is marked handled first, so the node is built once.
     /// A right-angle tee or corner (ends collinear within 170-181 degrees, perpendicular within

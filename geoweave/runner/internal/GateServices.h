@@ -86,13 +86,13 @@ bool MakeFaceFromTriangle(CTriangleData* face, TopoDS_Shape& shape);
 /// The gate patch: the cavity faces (gate->Cavity, relations built) connected to `seed` that
 /// lie within 2 R of the gate axis, turn less than 60 degrees from the seed's normal and lie
 /// within `distanceFactor` x R of the gate point or the axis line, plus every face cut off by
-/// them into a part no larger than the patch. Writes the seed's unit normal into
+/// them into a region no larger than the patch. Writes the seed's unit normal into
 /// gate->FaceNormal and a compound of one planar face per patch triangle (degenerate ones
 /// left out) into `compound`. Returns a new direct-hash set of the patch faces (key = value;
 /// the caller destroys it), empty when the seed itself fails the tests. Null, `compound`
 /// untouched and a log line "node gate is too close ~!!" with the gate point, when the patch
 /// reaches a face of `forbidden` (null: none). Cavity attach words are this call's scratch and
-/// stay set: 1 for faces the fill accepted, 2, 3, ... the part labels of the other faces, -1
+/// stay set: 1 for faces the fill accepted, 2, 3, ... the labels of the other regions, -1
 /// for faces never reached when the call ends early.
 GHashTable* PlaceGatePatch(TopoDS_Shape& compound, GateNode* gate, CTriangleData* seed,
                            GHashTable* forbidden, double distanceFactor);

@@ -31,27 +31,27 @@ public:
     Calls calls;
 };
 
-struct NodeSpec {
+struct NodeKind {
     int ends;
     bool straight, mirror;
     double sizeA, sizeB;
 };
 
-ChannelNode MakeNode(const NodeSpec& spec) {
+ChannelNode MakeNode(const NodeKind& kind) {
     ChannelNode node;
-    for (int e = 0; e < spec.ends; ++e) node.JoinedEnds.push_back(e);
-    node.StraightJoint = spec.straight;
-    node.MirrorNode = spec.mirror;
-    node.MaxSectionSize = spec.sizeA;
-    node.MinSectionSize = spec.sizeB;
+    for (int e = 0; e < kind.ends; ++e) node.JoinedEnds.push_back(e);
+    node.StraightJoint = kind.straight;
+    node.MirrorNode = kind.mirror;
+    node.MaxSectionSize = kind.sizeA;
+    node.MinSectionSize = kind.sizeB;
     return node;
 }
 
 class ConnectorDispatchTest : public NetworkTest {
 protected:
-    static void SetNodes(const std::vector<NodeSpec>& specs) {
+    static void SetNodes(const std::vector<NodeKind>& kinds) {
         ChannelNodeTable.RemoveAll();
-        for (const NodeSpec& spec : specs) ChannelNodeTable.Add(MakeNode(spec));
+        for (const NodeKind& kind : kinds) ChannelNodeTable.Add(MakeNode(kind));
     }
     /// The builder each node reached under one dispatch, None where no call was made.
     static std::vector<ConnectorKind> Reached(const Calls& calls) {
@@ -74,7 +74,7 @@ constexpr ConnectorKind kNone = ConnectorKind::None, kBend = ConnectorKind::Bend
 TEST_F(ConnectorDispatchTest, SendsEachKindOfNodeToItsBuilder) {
     const struct {
         const char* name;
-        NodeSpec node;
+        NodeKind node;
         ConnectorKind byCount, byFlags;
     } cases[] = {
         {"no end", {0, false, false, 5, 5}, kNone, kNone},
@@ -91,9 +91,9 @@ TEST_F(ConnectorDispatchTest, SendsEachKindOfNodeToItsBuilder) {
         {"three ends, mirror flag", {3, false, true, 5, 5}, kJunction, kJunction},
         {"three ends", {3, false, false, 5, 5}, kJunction, kJunction},
     };
-    std::vector<NodeSpec> specs;
-    for (const auto& c : cases) specs.push_back(c.node);
-    SetNodes(specs);
+    std::vector<NodeKind> kinds;
+    for (const auto& c : cases) kinds.push_back(c.node);
+    SetNodes(kinds);
     for (const bool byFlags : {false, true}) {
         SpyBuilders spy;
         const PipeMeshBuilder::ConnectorTally tally =

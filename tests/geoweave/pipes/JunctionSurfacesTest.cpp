@@ -1,4 +1,4 @@
-// Junction pieces of whole nodes: which nodes take the fixed-frame tee or corner and which the
+// Junction surfaces of whole nodes: which nodes take the prebuilt tee or corner and which the
 // in-place construction, the marks the builder leaves, and every node's route sewn closed.
 #include <BRep_Tool.hxx>
 #include <string>
@@ -42,8 +42,8 @@ protected:
     }
 };
 
-// A node takes the fixed frame exactly when its three ends form a right-angle tee or corner
-// within the angle windows; the fixed frame replaces every arm's loft wire with its own circle.
+// A node takes the prebuilt shape exactly when its three ends form a right-angle tee or corner
+// within the angle windows; the prebuilt shape replaces every arm's loft wire with its own circle.
 // Whatever the path, the node's route closes into a valid shell.
 TEST_F(JunctionSurfacesTest, NodesTakeTheirPathAndCloseTheRoute) {
     struct Case {
