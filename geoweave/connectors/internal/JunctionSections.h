@@ -11,6 +11,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
@@ -27,19 +28,19 @@ constexpr int kDenseCircleSamples = 72000;
 /// One joined end of the node, in the node's order.
 struct JunctionSectionEnd {
     int Line = 0;
-    int Side = 1;      ///< 1 when the node is at the line's start, 2 at its end
-    gp_Pnt EndPoint;   ///< the line's point at the node
-    gp_Vec Direction;  ///< unit, from the node into the line
+    int Side = 1;       ///< 1 when the node is at the line's start, 2 at its end
+    gp_Pnt EndPoint;    ///< the line's point at the node
+    gp_Vec Direction;   ///< unit, from the node into the line
     TopoDS_Shape Stub;  ///< loft of the far circle to the near circle
     TopoDS_Edge NearCircle, FarCircle;
     /// The pipe continued 100 radii through the node; built at two-end nodes only.
     TopoDS_Shape Outward;
-    CArray<gp_Pnt> NearSamples, FarSamples;  ///< 7,200 each, arc-length order
-    std::unique_ptr<ANNKdTree_Vexel_Base> NearTree;  ///< over NearSamples
-    std::vector<gp_Pnt> DenseSamples;                ///< 72,000 on the near circle
+    CArray<gp_Pnt> NearSamples, FarSamples;           ///< 7,200 each, arc-length order
+    std::unique_ptr<ANNKdTree_Vexel_Base> NearTree;   ///< over NearSamples
+    std::vector<gp_Pnt> DenseSamples;                 ///< 72,000 on the near circle
     std::unique_ptr<ANNKdTree_Vexel_Base> DenseTree;  ///< over DenseSamples; released early
-    CArray<TopoDS_Edge> SectionEdges;  ///< where this stub meets the other stubs
-    CArray<int> SectionGroups;         ///< for each section edge, the other end's index
+    CArray<TopoDS_Edge> SectionEdges;                 ///< where this stub meets the other stubs
+    CArray<int> SectionGroups;  ///< for each section edge, the other end's index
 };
 
 /// The ends of one node with their section curves.
@@ -66,8 +67,7 @@ struct JunctionSectionNetwork {
 /// ChannelNodeTable or with fewer than two ends, a line outside WorkingVolumeLineTable, a
 /// radius that is not positive, an end without a direction, a plane section that fails, or
 /// an Open CASCADE error.
-bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex,
-                              JunctionSections& sections);
+bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, JunctionSections& sections);
 
 /// The section curves of every pair of ends i < j, appended to both ends (group j at i, i at
 /// j): the circle of `radius` about `node` normal to unit(d_i) - unit(d_j) when the pipes run
@@ -86,6 +86,23 @@ void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, doub
 /// is raised.
 bool BuildJunctionSectionNetwork(PipeMeshBuilder& builder, JunctionSections& sections,
                                  JunctionSectionNetwork& network);
+
+/// \name Fitting and ordering of section samples (connectors/SectionCurveFit.cpp)
+/// The edge over the whole of the B-spline (degree 3..8, C2, tolerance 0.001) through
+/// `points` in order; null when fewer than two points are given or the fit fails.
+TopoDS_Edge FitSectionPoints(const std::vector<gp_Pnt>& points);
+/// The points PipeMeshBuilder::ApproximateEdgesInAngularOrder fits: 500 arc-length samples
+/// per non-null edge in angular order about the samples' centroid mirrored through `centre`,
+/// each angle (and each position) once. False, `ordered` empty, without a usable edge, when a
+/// sample cannot be found, or when the samples are centred on `centre` (no order).
+bool SampleEdgesInAngularOrder(const std::vector<TopoDS_Edge>& edges, const gp_Pnt& centre,
+                               std::vector<gp_Pnt>& ordered);
+/// The points PipeMeshBuilder::ApproximateEdgeChain fits for a node at `node` of end size
+/// `size`: 49 M + 1 points along the chain from its last free end point in slot order. False,
+/// `ordered` empty and `why` saying what is wrong, for no edge, an edge without a curve, no
+/// touching or no free end point, or joints centred on the node.
+bool SampleEdgeChainInOrder(const std::vector<TopoDS_Edge>& edges, const gp_Pnt& node, double size,
+                            std::vector<gp_Pnt>& ordered, std::string& why);
 
 /// The weld and refit steps of the network: the end points of all pieces of `grouped` within
 /// the smaller of 0.3 x the shortest non-zero chord and `radius` / 50 are moved onto one
