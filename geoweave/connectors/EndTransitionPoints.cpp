@@ -44,11 +44,6 @@ void LogTransition(int endCode, const std::string& text) {
                                             std::to_string(endCode) + ": " + text));
 }
 
-// A stop of a disc or of the rows, with its reason.
-struct TransitionStop {
-    std::string why;
-};
-
 // The disc of `endCode` with its ring positions at `params` (computed from the circle's first
 // and last parameters and the ring start t0): the outer ring on the circle of the node's size
 // about the end section, the inner rings scaled towards the centre by the radius steps, the
@@ -56,10 +51,10 @@ struct TransitionStop {
 std::vector<gp_Pnt> BuildDisc(const PipeMeshBuilder& builder, int endCode, bool mirror) {
     LineEndFrame frame;
     std::string why;
-    if (!ReadLineEndFrame(endCode, frame, why)) throw TransitionStop{why};
+    if (!ReadLineEndFrame(endCode, frame, why)) throw JunctionStop{why};
     const int layers = builder.LayerCount;
     if (layers < 1 || int(builder.SectionRadiusSteps.size()) < layers)
-        throw TransitionStop{"the radius steps do not cover the layers"};
+        throw JunctionStop{"the radius steps do not cover the layers"};
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[frame.line];
 
     // 1. Centre and outward axis of the end section where the pipe's rings stop.
@@ -77,7 +72,7 @@ std::vector<gp_Pnt> BuildDisc(const PipeMeshBuilder& builder, int endCode, bool 
         curve->D1(u, centre, axis);
         if (frame.side == 0) axis.Reverse();
     }
-    if (axis.Magnitude() <= 1e-12) throw TransitionStop{"the end section has no direction"};
+    if (axis.Magnitude() <= 1e-12) throw JunctionStop{"the end section has no direction"};
 
     // 2. The ring positions from the one nearest the line's start reference.
     const TopoDS_Edge circle = SectionCircleEdge(centre, axis, frame.size);
@@ -87,7 +82,7 @@ std::vector<gp_Pnt> BuildDisc(const PipeMeshBuilder& builder, int endCode, bool 
         channelmesh_internal::RingStartParameter(rec.SectionStartReference.get(), circle, first);
     std::vector<double> params;
     if (mirror) {
-        if (rec.SectionPointAngles.empty()) throw TransitionStop{"the line has no mirror angles"};
+        if (rec.SectionPointAngles.empty()) throw JunctionStop{"the line has no mirror angles"};
         params = AngleRingParameters(t0, first, last, rec.SectionPointAngles);
     } else {
         params = RingPositionParameters(t0, first, last, builder.RingCutNumber);
@@ -108,16 +103,9 @@ std::vector<gp_Pnt> BuildDisc(const PipeMeshBuilder& builder, int endCode, bool 
 
 // The disc, or an empty list with a log line.
 std::vector<gp_Pnt> DiscOrEmpty(const PipeMeshBuilder& builder, int endCode, bool mirror) {
+    std::vector<gp_Pnt> disc;
     std::string why;
-    try {
-        return BuildDisc(builder, endCode, mirror);
-    } catch (const TransitionStop& stop) {
-        why = stop.why;
-    } catch (const Standard_Failure& failure) {
-        why = std::string("geometry error: ") + failure.GetMessageString();
-    } catch (const CInvalidArgException&) {
-        why = "an index outside its table";
-    }
+    if (RunCatchingStops([&] { disc = BuildDisc(builder, endCode, mirror); }, why)) return disc;
     LogTransition(endCode, "no disc: " + why);
     return {};
 }
@@ -165,23 +153,23 @@ void BuildRows(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int p
                const std::vector<ConnectorOpeningRecord>& order, const std::vector<int>& ringMap,
                bool mirror, std::vector<Vec3f>& rows) {
     if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize())
-        throw TransitionStop{"node " + std::to_string(nodeIndex) + " is not in the table"};
+        throw JunctionStop{"node " + std::to_string(nodeIndex) + " is not in the table"};
     const std::vector<gp_Pnt> disc = BuildDisc(builder, endCode, mirror);
     const int layers = builder.LayerCount;
     const int positions = (int(disc.size()) - 1) / layers;
 
     // The map must name ordered points, and every layer of those points must exist.
     if (int(ringMap.size()) != positions)
-        throw TransitionStop{"the ring map has " + std::to_string(ringMap.size()) +
+        throw JunctionStop{"the ring map has " + std::to_string(ringMap.size()) +
                              " entries for " + std::to_string(positions) + " ring positions"};
-    if (perLayer < 1 || order.empty()) throw TransitionStop{"no restrict points"};
+    if (perLayer < 1 || order.empty()) throw JunctionStop{"no restrict points"};
     for (int m : ringMap)
         if (m < 0 || m >= int(order.size()))
-            throw TransitionStop{"the ring map names an entry outside the order"};
+            throw JunctionStop{"the ring map names an entry outside the order"};
     for (const ConnectorOpeningRecord& e : order)
         if (e.PointIndex < 0 || e.PointIndex >= perLayer ||
             size_t(e.PointIndex) + size_t(layers - 1) * perLayer >= points.size())
-            throw TransitionStop{"the order names a point outside the list"};
+            throw JunctionStop{"the order names a point outside the list"};
 
     // 1. Steps: as many as ring-segment lengths of 12 / R sizes fit the widest gap.
     const ChannelNode& node = ChannelNodeTable[nodeIndex];
@@ -208,7 +196,7 @@ void BuildRows(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int p
         }
     LineEndFrame frame;
     std::string why;
-    if (!ReadLineEndFrame(endCode, frame, why)) throw TransitionStop{why};
+    if (!ReadLineEndFrame(endCode, frame, why)) throw JunctionStop{why};
     const gp_Pnt target = mirror ? frame.axisPoint : CentreTarget(frame, points, order);
     FillRowPositions(rows, width, width - 1, disc.back(), target, n, count, offset);
 }
@@ -220,16 +208,13 @@ bool RowsOrFail(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int 
                 bool mirror, std::vector<Vec3f>& rows) {
     rows.clear();
     std::string why;
-    try {
-        BuildRows(builder, nodeIndex, endCode, perLayer, points, order, ringMap, mirror, rows);
+    if (RunCatchingStops(
+            [&] {
+                BuildRows(builder, nodeIndex, endCode, perLayer, points, order, ringMap, mirror,
+                          rows);
+            },
+            why))
         return true;
-    } catch (const TransitionStop& stop) {
-        why = stop.why;
-    } catch (const Standard_Failure& failure) {
-        why = std::string("geometry error: ") + failure.GetMessageString();
-    } catch (const CInvalidArgException&) {
-        why = "an index outside its table";
-    }
     rows.clear();
     LogTransition(endCode, why);
     return false;

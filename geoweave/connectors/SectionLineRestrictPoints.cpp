@@ -110,11 +110,6 @@ void LogSectionLines(int nodeIndex, const std::string& text) {
                                             std::to_string(nodeIndex) + ": " + text));
 }
 
-// A stop of the search, with its reason.
-struct SearchStop {
-    std::string why;
-};
-
 using SectionGroups = std::vector<std::vector<std::vector<TopoDS_Shape>>>;
 
 // The search over one node; `mirror` selects the mirror-node rules.
@@ -159,21 +154,21 @@ private:
 
 void SectionLineSearch::CheckInput() {
     if (nodeIndex_ < 0 || nodeIndex_ >= ChannelNodeTable.GetSize())
-        throw SearchStop{"the node is not in the table"};
+        throw JunctionStop{"the node is not in the table"};
     const ChannelNode& node = ChannelNodeTable[nodeIndex_];
     endCodes_ = node.JoinedEnds;
     endCount_ = int(endCodes_.size());
     radius_ = node.MaxSectionSize;
     centre_ = ToPnt(node.Position);
-    if (endCount_ < 2) throw SearchStop{"fewer than two ends"};
-    if (!(radius_ > 0.0)) throw SearchStop{"the node has no positive size"};
-    if (int(groups_.size()) != endCount_) throw SearchStop{"section lines for another end count"};
+    if (endCount_ < 2) throw JunctionStop{"fewer than two ends"};
+    if (!(radius_ > 0.0)) throw JunctionStop{"the node has no positive size"};
+    if (int(groups_.size()) != endCount_) throw JunctionStop{"section lines for another end count"};
     for (const auto& end : groups_)
         if (int(end.size()) != endCount_ + 1)
-            throw SearchStop{"an end without one group per end and one for its arcs"};
+            throw JunctionStop{"an end without one group per end and one for its arcs"};
     if (builder_.RingCutNumber < 1 || builder_.LayerCount < 1 ||
         int(builder_.SectionRadiusSteps.size()) < builder_.LayerCount)
-        throw SearchStop{"no ring layout"};
+        throw JunctionStop{"no ring layout"};
 }
 
 void SectionLineSearch::IndexEdges() {
@@ -192,7 +187,7 @@ void SectionLineSearch::CollectSourcePlaces(int e) {
     int code = endCodes_[e];
     LineEndFrame frame;
     std::string why;
-    if (!ReadLineEndFrame(code, frame, why)) throw SearchStop{why};
+    if (!ReadLineEndFrame(code, frame, why)) throw JunctionStop{why};
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[frame.line];
     // The ends of one node coincide within the node tolerance; a curved line's own end is
     // taken as the centre from then on.
@@ -230,12 +225,12 @@ void SectionLineSearch::CollectSourcePlaces(int e) {
         if (!distance.IsDone()) {
             if (!ring) continue;
             AfxMessageBox(L"restrict point can't be search in the section line ~!", MB_OK);
-            throw SearchStop{"no distance from a ring position of end " + std::to_string(code)};
+            throw JunctionStop{"no distance from a ring position of end " + std::to_string(code)};
         }
         for (int s = 1; s <= distance.NbSolution(); ++s) {
             if (distance.SupportTypeShape1(s) != BRepExtrema_IsOnEdge) continue;
             const int k = edges_.FindIndex(distance.SupportOnShape1(s));
-            if (k == 0) throw SearchStop{"a section line met that no lower end lists"};
+            if (k == 0) throw JunctionStop{"a section line met that no lower end lists"};
             double t = 0.0;
             distance.ParOnEdgeS1(s, t);
             params_[k - 1].push_back(t);
@@ -248,7 +243,7 @@ void SectionLineSearch::AddEdgeBounds() {
     for (int k = 0; k < edges_.Extent(); ++k) {
         double first = 0.0, last = 0.0;
         if (BRep_Tool::Curve(TopoDS::Edge(edges_(k + 1)), first, last).IsNull())
-            throw SearchStop{"a section line without curve"};
+            throw JunctionStop{"a section line without curve"};
         params_[k].push_back(first);
         params_[k].push_back(last);
         std::sort(params_[k].begin(), params_[k].end());
@@ -262,7 +257,7 @@ gp_Pnt SectionLineSearch::ProjectOnEdgeCircle(int k, const gp_Pnt& x) {
         BRepBuilderAPI_MakeEdge(x.Translated(-50.0 * v), x.Translated(50.0 * v)).Edge();
     BRepExtrema_DistShapeShape distance(circle, ray);
     if (!distance.IsDone() || distance.NbSolution() < 1)
-        throw SearchStop{"a section line's place does not project onto its circle"};
+        throw JunctionStop{"a section line's place does not project onto its circle"};
     return distance.PointOnShape1(1);
 }
 
@@ -322,7 +317,7 @@ void SectionLineSearch::FilterByCounts(const std::vector<gp_Pnt>& points) {
     for (int e = 0; e < endCount_; ++e)
         if (!builder_.CountRingPointsPerRestrictPoint(endCodes_[e], counts, groups_[e], points,
                                                       tolerance_))
-            throw SearchStop{"the ring positions of end " + std::to_string(endCodes_[e]) +
+            throw JunctionStop{"the ring positions of end " + std::to_string(endCodes_[e]) +
                              " could not be counted"};
     std::vector<Vec3f> set;
     for (const gp_Pnt& p : points) set.push_back(ToVec3f(p.XYZ()));
@@ -385,7 +380,7 @@ std::vector<gp_Pnt> SectionLineSearch::Run() {
     // the ends merged again over what is left.
     FilterByCounts(Merge());
     const std::vector<gp_Pnt> points = Merge();
-    if (points.empty()) throw SearchStop{"no restrict point left"};
+    if (points.empty()) throw JunctionStop{"no restrict point left"};
     // 4. The deeper layers.
     return AddLayers(points);
 }
@@ -395,16 +390,10 @@ bool RunSearch(PipeMeshBuilder& builder, const SectionGroups& groups, int nodeIn
                double tolerance, bool mirror, std::vector<gp_Pnt>& points) {
     points.clear();
     std::string why;
-    try {
-        points = SectionLineSearch(builder, groups, nodeIndex, tolerance, mirror).Run();
+    if (RunCatchingStops(
+            [&] { points = SectionLineSearch(builder, groups, nodeIndex, tolerance, mirror).Run(); },
+            why))
         return true;
-    } catch (const SearchStop& stop) {
-        why = stop.why;
-    } catch (const Standard_Failure& failure) {
-        why = std::string("geometry error: ") + failure.GetMessageString();
-    } catch (const CInvalidArgException&) {
-        why = "an index outside its table";
-    }
     points.clear();
     LogSectionLines(nodeIndex, why);
     return false;

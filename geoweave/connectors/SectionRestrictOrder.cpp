@@ -48,6 +48,20 @@ bool MakeUnit(gp_Vec& v) {
 
 }  // namespace
 
+bool RunCatchingStops(const std::function<void()>& work, std::string& why) {
+    try {
+        work();
+        return true;
+    } catch (const JunctionStop& stop) {
+        why = stop.why;
+    } catch (const Standard_Failure& failure) {
+        why = std::string("geometry error: ") + failure.GetMessageString();
+    } catch (const CInvalidArgException&) {
+        why = "an index outside its table";
+    }
+    return false;
+}
+
 bool ReadLineEndFrame(int endCode, LineEndFrame& frame, std::string& why) {
     frame = LineEndFrame();
     frame.line = endCode / 2;
@@ -181,11 +195,6 @@ void LogSectionSort(int endCode, const std::string& text) {
                                             std::to_string(endCode) + ": " + text));
 }
 
-// A stop of the sort: logged, the outputs left to the caller to clear.
-struct SortStop {
-    std::string why;
-};
-
 // The compound of every non-null shape.
 TopoDS_Compound CompoundOf(const std::vector<TopoDS_Shape>& shapes) {
     TopoDS_Compound compound;
@@ -219,16 +228,16 @@ double SectionStartParameter(int line, const TopoDS_Edge& circle, double first) 
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
     if (!rec.SectionStartReference || rec.SectionStartReference->IsNull()) {
         AfxMessageBox(L"find section start point error~!", MB_OK);
-        throw SortStop{"the line has no start reference"};
+        throw JunctionStop{"the line has no start reference"};
     }
     BRepExtrema_DistShapeShape distance(*rec.SectionStartReference, circle);
     if (!distance.IsDone()) {
         AfxMessageBox(L"find section start point error~!", MB_OK);
-        throw SortStop{"no distance from the start reference"};
+        throw JunctionStop{"no distance from the start reference"};
     }
     if (distance.NbSolution() < 1) {
         AfxMessageBox(L"find section start point error, has no solution ~!", MB_OK);
-        throw SortStop{"no place nearest the start reference"};
+        throw JunctionStop{"no place nearest the start reference"};
     }
     double t0 = first;
     if (distance.SupportTypeShape2(1) == BRepExtrema_IsOnEdge) distance.ParOnEdgeS2(1, t0);
@@ -243,7 +252,7 @@ double ProjectOntoCircle(const gp_Pnt& q, const gp_Vec& direction, const TopoDS_
     BRepExtrema_DistShapeShape distance(circle, BRepBuilderAPI_MakeEdge(q, back).Edge());
     if (!distance.IsDone()) {
         AfxMessageBox(L"sort point on the section error~!", MB_OK);
-        throw SortStop{"no distance between a restrict point's ray and the circle"};
+        throw JunctionStop{"no distance between a restrict point's ray and the circle"};
     }
     for (int k = 1; k <= distance.NbSolution(); ++k)
         if (distance.SupportTypeShape1(k) == BRepExtrema_IsOnEdge) {
@@ -265,7 +274,7 @@ std::vector<int> NearestOf(const std::vector<gp_Pnt>& points, const std::vector<
         int index = 0;
         double distance = 0.0;
         if (!tree.SearchANNNearPoint_FindKNearstPoint(ToVec3f(q.XYZ()), index, distance))
-            throw SortStop{"nearest-point search failed"};
+            throw JunctionStop{"nearest-point search failed"};
         nearest.push_back(index);
     }
     return nearest;
@@ -279,17 +288,17 @@ void SortOnSection(PipeMeshBuilder& builder, SortMode mode, int endCode,
                    std::vector<int>& ringMap, std::vector<int>* counts) {
     LineEndFrame frame;
     std::string why;
-    if (!ReadLineEndFrame(endCode, frame, why)) throw SortStop{why};
-    if (builder.LayerCount < 1 || builder.RingCutNumber < 1) throw SortStop{"no ring layout"};
+    if (!ReadLineEndFrame(endCode, frame, why)) throw JunctionStop{why};
+    if (builder.LayerCount < 1 || builder.RingCutNumber < 1) throw JunctionStop{"no ring layout"};
     if (counts && counts->size() != points.size())
-        throw SortStop{"the counts do not match the points"};
+        throw JunctionStop{"the counts do not match the points"};
     const int examined = mode == SortMode::Count ? int(points.size())
                                                  : int(points.size()) / builder.LayerCount;
 
     // 1. The restrict points on the end's section lines.
     const std::vector<int> selected =
         PointsOnLines(CompoundOf(edges), points, examined, tolerance);
-    if (selected.empty()) throw SortStop{"no restrict point lies on the section lines"};
+    if (selected.empty()) throw JunctionStop{"no restrict point lies on the section lines"};
 
     // 2. The section circle and where its ring positions start.
     const gp_Vec axis = mode == SortMode::Mirror ? frame.mirrorAxis : frame.outward;
@@ -324,7 +333,7 @@ void SortOnSection(PipeMeshBuilder& builder, SortMode mode, int endCode,
         const std::vector<Vec3f>* nodes =
             SolidMeshUnderConstruction ? SolidMeshUnderConstruction->m_VertexDataVector : nullptr;
         if (!disc || disc->empty() || !nodes || (*disc)[0] < 0 || (*disc)[0] >= int(nodes->size()))
-            throw SortStop{"the end has no disc"};
+            throw JunctionStop{"the end has no disc"};
         start = ToPnt((*nodes)[(*disc)[0]]);
     }
     const int anchor = NearestOf(placesOf(entries), {start})[0];
@@ -333,8 +342,8 @@ void SortOnSection(PipeMeshBuilder& builder, SortMode mode, int endCode,
     // 5. The ring map.
     std::vector<double> ringParams;
     if (mode == SortMode::Mirror) {
-        if (rec.SectionPointAngles.empty()) throw SortStop{"the line has no mirror angles"};
-        if (entries.size() < 2) throw SortStop{"fewer than two restrict points on the section"};
+        if (rec.SectionPointAngles.empty()) throw JunctionStop{"the line has no mirror angles"};
+        if (entries.size() < 2) throw JunctionStop{"fewer than two restrict points on the section"};
         ringParams = AngleRingParameters(t0, first, last, rec.SectionPointAngles);
     } else {
         ringParams = RingPositionParameters(t0, first, last, builder.RingCutNumber);
@@ -357,18 +366,15 @@ bool RunSort(PipeMeshBuilder& builder, SortMode mode, int endCode,
     std::vector<int> added;
     if (counts) added.assign(counts->size(), 0);
     std::string why;
-    try {
-        SortOnSection(builder, mode, endCode, edges, points, tolerance, order, ringMap,
-                      counts ? &added : nullptr);
+    if (RunCatchingStops(
+            [&] {
+                SortOnSection(builder, mode, endCode, edges, points, tolerance, order, ringMap,
+                              counts ? &added : nullptr);
+            },
+            why)) {
         if (counts)
             for (size_t i = 0; i < added.size(); ++i) (*counts)[i] += added[i];
         return true;
-    } catch (const SortStop& stop) {
-        why = stop.why;
-    } catch (const Standard_Failure& failure) {
-        why = std::string("geometry error: ") + failure.GetMessageString();
-    } catch (const CInvalidArgException&) {
-        why = "an index outside its table";
     }
     order.clear();
     ringMap.clear();

@@ -24,6 +24,14 @@ constexpr double kConnectorTwoPi = 6.2831852;
 /// scales with the pipe (50 at radius 5).
 inline double NodeAxisSegmentLength(double radius) { return 10.0 * radius; }
 
+/// Why one of these operations stopped, for its log line.
+struct JunctionStop {
+    std::string why;
+};
+/// Runs `work`; a JunctionStop, an Open CASCADE error or a table's index error ends it with
+/// false and the reason in `why`.
+bool RunCatchingStops(const std::function<void()>& work, std::string& why);
+
 /// One line end at a channel node, read from the working tables.
 struct LineEndFrame {
     int line = 0, side = 0, node = -1;
