@@ -535,6 +535,86 @@ public:
                                    const std::vector<const std::vector<gp_Pnt>*>& denseSamples,
                                    std::vector<bool>& arcFlags);
 
+    /// \name Restrict points of a junction's section lines and end transition points
+    /// (connectors/SectionRestrictOrder.cpp, connectors/SectionLineRestrictPoints.cpp,
+    /// connectors/EndTransitionPoints.cpp)
+    /// A restrict-point list holds the points where a connector's surface must carry nodes on
+    /// its section lines, once per ring layer: layer l of point i at l * n + i (n = its length /
+    /// LayerCount), layer 0 on the section lines. An end code is line index * 2 + side (0
+    /// start, 1 end). Ring positions of an end lie on the circle of its node's MaxSectionSize
+    /// about the end, position 0 nearest the line's SectionStartReference. Each operation
+    /// returns false with a log line, its outputs empty (counts unchanged), when it stops; an
+    /// end code, node or line outside its table, a line without edge or a degenerate direction
+    /// is such a stop, never an exception.
+    ///
+    /// `order` is replaced by the first n `points` lying within `tolerance` of `sectionEdges`,
+    /// sorted around the end's section circle from the one nearest ring position 0, each with
+    /// its circle parameter; `ringMap` by one entry per ring position (RingCutNumber): the
+    /// position in `order` of the ordered point nearest it. Needs a restrict point on the
+    /// section.
+    bool SortRestrictPointsOnSection(int endCode, const std::vector<TopoDS_Shape>& sectionEdges,
+                                     const std::vector<gp_Pnt>& points,
+                                     std::vector<ConnectorOpeningRecord>& order,
+                                     std::vector<int>& ringMap, double& tolerance);
+    /// As SortRestrictPointsOnSection for a line of a mirrored run: the circle's axis follows
+    /// the line from start to end, the order starts at the point nearest the first node of the
+    /// end's disc (EndRingNodeIds), one ring position per SectionPointAngles entry, and the map
+    /// is then corrected so that its last entry names neither the first point nor the one
+    /// before it twice. Needs two ordered points, the angles and the end disc.
+    bool SortRestrictPointsOnSection_Mirror(int endCode,
+                                            const std::vector<TopoDS_Shape>& sectionEdges,
+                                            const std::vector<gp_Pnt>& points,
+                                            std::vector<ConnectorOpeningRecord>& order,
+                                            std::vector<int>& ringMap, double& tolerance);
+    /// Adds 1 to `counts[i]` (sized by the caller like `points`) for every ring position of the
+    /// end whose nearest point among the `points` within `tolerance` of the end's section-line
+    /// `groups` is point i.
+    bool CountRingPointsPerRestrictPoint(int endCode, std::vector<int>& counts,
+                                         const std::vector<std::vector<TopoDS_Shape>>& groups,
+                                         const std::vector<gp_Pnt>& points, double tolerance);
+    /// The restrict-point list of channel node `nodeIndex` whose section lines are `groups`:
+    /// per joined end e (node order) N + 1 groups, group j < N the lines shared by ends e and j
+    /// (the same edge objects in group (e, j) and (j, e)), group N the closing arcs of e. Each
+    /// ring position of each end, carried along its line, gives the nearest place of the end's
+    /// lines; per line the places are thinned to about half a ring step apart (edge ends
+    /// always kept), coincident edge ends merged into the first, interior places nearest to
+    /// fewer than two ring positions dropped; deeper layers lie in the outer band of half the
+    /// radius below each point. `points` is replaced (empty when it stops).
+    bool FindRestrictPointsOnSectionLines(
+        const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups, int nodeIndex,
+        std::vector<gp_Pnt>& points, double& tolerance);
+    /// As FindRestrictPointsOnSectionLines at a two-end mirror node: a line of a mirrored run
+    /// gives its places at its SectionPointAngles, which also bound the thinning angle and the
+    /// merge distance; lines shorter than 0.02 of the ring step give none; a lone edge end
+    /// merges with the nearest end of another line; only the lines of ends 0 and 1 are
+    /// filtered by count; the layers span the whole radius from the centre.
+    bool FindRestrictPointsOnSectionLines_Mirror(
+        const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups, int nodeIndex,
+        std::vector<gp_Pnt>& points, double& tolerance);
+    /// The section disc of the end (LayerCount rings of RingCutNumber points, the centre last)
+    /// on the circle of its node's MaxSectionSize about the end section (a curved line's curve
+    /// point at the end's trimmed parameter), normal to the line; empty when it cannot be made.
+    std::vector<gp_Pnt> ComputeNodeEndDisc(const int& endCode);
+    /// As ComputeNodeEndDisc with one ring position per SectionPointAngles entry.
+    std::vector<gp_Pnt> ComputeNodeEndDisc_Mirror(const int& endCode);
+    /// The transition rows between the end's disc and its restrict points: `rows` is replaced
+    /// by c rows of W = k * LayerCount + 1 points (k the ring positions where `ringMap`
+    /// changes, cyclically), row s position l * k + j on the segment from disc point (l, run
+    /// j) to layer l of its mapped restrict point, the last position on the way from the
+    /// disc's centre to the node's axis. `pointsPerLayer` is n of the list. False, `rows`
+    /// empty, for a map or order naming what is not there.
+    bool BuildEndTransitionPoints(const int& nodeIndex, const int& endCode,
+                                  const int& pointsPerLayer, const std::vector<gp_Pnt>& points,
+                                  const std::vector<ConnectorOpeningRecord>& order,
+                                  const std::vector<int>& ringMap, std::vector<Vec3f>& rows);
+    /// As BuildEndTransitionPoints on the mirrored disc; the centre path runs to the node.
+    bool BuildEndTransitionPoints_Mirror(const int& nodeIndex, const int& endCode,
+                                         const int& pointsPerLayer,
+                                         const std::vector<gp_Pnt>& points,
+                                         const std::vector<ConnectorOpeningRecord>& order,
+                                         const std::vector<int>& ringMap,
+                                         std::vector<Vec3f>& rows);
+
     /// \name Connector cores, prism layers and ring stitching (channelmesh/ConnectorCore.cpp,
     /// ConnectorPrismLayers.cpp, ConnectorRingStitch.cpp)
     /// A connector is meshed from the outside in: its surface becomes prism layers, each pipe
