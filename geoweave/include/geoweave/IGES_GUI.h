@@ -1065,6 +1065,28 @@ public:
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
 
+    /// \name Baffles and bubblers (channels/IGES_GUI_BafflesBubblers.cpp). Baffles (profile
+    /// type 7) and bubblers (8) are short cooling lines that branch off a channel junction.
+    /// All three work on VolumeLineTable, also while the virtual lines are on; indices are
+    /// 0-based. Ends touch when all three coordinates agree within 1e-7.
+    /// Appends each baffle or bubbler that does not sit with one end on exactly two lines and
+    /// the other end free, once; one that sits properly is appended once for each of its two
+    /// lines that is no plain channel (profile 6). True when the list is empty afterwards;
+    /// true, the list as it was, when there is no baffle or bubbler.
+    bool CheckIsBubblerBaffleConnectCooling(std::vector<int>& faulty);
+    /// Gives every listed line profile type 6 (nothing else changes) and empties the list.
+    /// An index outside the table changes nothing, the list kept (one log line).
+    void SetErrorBubblerBaffleToNormal(std::vector<int>& indices);
+    /// Inlet directions of the bubblers: every bubbler without `toggle`, the listed ones with
+    /// it. A bubbler whose one end touches exactly two cooling channels (no runner, baffle or
+    /// bubbler) gets the unit direction of one of them away from the junction (towards the
+    /// point one division along a divided channel): without `toggle` its current direction
+    /// stays when within 1 degree of either, else the lower-indexed line's; with `toggle` the
+    /// other line's. Any other bubbler, and one whose channel curve is degenerate or cannot
+    /// be sampled (a log line), gets (0, 0, 0). With `toggle`, an index outside the table
+    /// changes nothing (one log line).
+    void SetBubblerInletDir_ForVolumeLines(std::vector<int>& indices, bool toggle);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
