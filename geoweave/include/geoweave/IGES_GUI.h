@@ -1087,6 +1087,37 @@ public:
     /// changes nothing (one log line).
     void SetBubblerInletDir_ForVolumeLines(std::vector<int>& indices, bool toggle);
 
+    /// \name Channel design records (channels/IGES_GUI_ChannelDesign.cpp). The host's
+    /// channel-design dialogs work on fcpChannelDesignInfo records (full widths and
+    /// diameters, section and insert codes). Modes: 1 cooling design (the runner side is not
+    /// edited), 2 runner design (the cooling side is not edited), any other both sides.
+    /// Gives every connected group of lines of VolumeLineTable one design number (see
+    /// COCCGeometry::UpdateVolumeLineDesignNumbers), then appends one record per line.
+    void GetChannelDesignInfo_ForVolumeLines(std::vector<fcpChannelDesignInfo>& records);
+    /// Rebuilds the lines from the records through the bound host: a record's sketch segment
+    /// (reference refreshed first; a flagged record's live reference is appended to
+    /// `reported`) is selected alone and read by SetVolumeLines, a record without reference
+    /// becomes the straight line between its points; a reference that names no segment any
+    /// more makes no line. The side not edited goes to `setAside` (emptied first) instead;
+    /// with `skipMarked`, records of non-zero state are left out. Outside mode 2 the bubbler
+    /// inlets are worked out afterwards. Nothing for an empty list. The lines are built aside
+    /// of the old ones: when a host call or a line fails, the old lines and every list stay
+    /// as they were (one log line).
+    void ChannelDesignInfo_ToVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
+                                         std::vector<fcpChannelDesignInfo>& setAside,
+                                         std::vector<CString>& reported, bool skipMarked);
+    /// Adds the lines of the records whose done flag is not set (records beyond the flags
+    /// count as not done), as above but without emptying, refreshing or filtering; a record
+    /// whose reference names no sketch segment is skipped. A failure keeps the lines as they
+    /// were (one log line).
+    void SaveChannelInfo_ToVolumeLines(std::vector<fcpChannelDesignInfo>& records,
+                                       std::vector<bool>& doneFlags);
+    /// Refreshes the records' references (kept as they are when no document is open), then
+    /// removes the lines of the side not edited (COCCGeometry::RemoveNoUseVolumeLines) and
+    /// appends that side's records to `removedSide`.
+    void RemoveNoUseVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
+                                std::vector<fcpChannelDesignInfo>& removedSide);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
