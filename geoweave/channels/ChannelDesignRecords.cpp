@@ -111,8 +111,8 @@ DesignLineValues LineValuesOfDesignRecord(const fcpChannelDesignInfo& record) {
     v.degree = record.Degree;
     v.inlet = record.BubblerInletDirection;
     v.designNumber = record.DesignNumber;
-    v.draft = ChannelDraftPara(record.DraftFlags[0] != 0, record.DraftFlags[1] != 0,
-                               record.DraftAngle);
+    v.draft =
+        ChannelDraftPara(record.DraftFlags[0] != 0, record.DraftFlags[1] != 0, record.DraftAngle);
     return v;
 }
 

@@ -6,7 +6,6 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
-
 #include <vector>
 
 #include "channels/internal/LineBoxTree.h"
@@ -119,8 +118,8 @@ bool WithinOneDegree(const Vec3f& a, const Vec3f& b) {
 Vec3f ChooseInlet(const Vec3f& current, const Vec3f directions[2], bool toggle) {
     const bool none = current == Vec3f();
     if (!toggle) {
-        if (!none && (WithinOneDegree(current, directions[0]) ||
-                      WithinOneDegree(current, directions[1])))
+        if (!none &&
+            (WithinOneDegree(current, directions[0]) || WithinOneDegree(current, directions[1])))
             return current;
         return directions[0];
     }
@@ -193,9 +192,10 @@ void IGES_GUI::SetBubblerInletDir_ForVolumeLines(std::vector<int>& indices, bool
         } catch (const Standard_Failure& failure) {
             const char* text = failure.GetMessageString();
             CString line;
-            line.Format(L"SetBubblerInletDir_ForVolumeLines: bubbler %d gets no inlet direction "
-                        L"(its channel curve could not be sampled: ",
-                        b);
+            line.Format(
+                L"SetBubblerInletDir_ForVolumeLines: bubbler %d gets no inlet direction "
+                L"(its channel curve could not be sampled: ",
+                b);
             WriteLogToFCPFromView(line + CString::FromUtf8(text && *text ? text : "no result") +
                                   L")");
         }

@@ -2,7 +2,6 @@
 // host's dialogs: records from the lines, lines rebuilt or added from records, and the removal
 // of the lines of the side a dialog does not edit.
 #include <Standard_Failure.hxx>
-
 #include <exception>
 #include <utility>
 #include <vector>
@@ -135,9 +134,9 @@ void BuildRecordLine(IGES_GUI& gui, HostSelection& host, const fcpChannelDesignI
     const double* d = v.section;
     if (segment) {
         host.SelectAlone(segment);
-        gui.SetVolumeLines(gui.m_ForgeApp, d[0], d[1], d[2], d[3], d[4], d[5], v.divide,
-                           v.cooler, v.profileType, v.degree, true, v.kind, v.baffle1, v.baffle2,
-                           v.inlet, v.designNumber, v.draft);
+        gui.SetVolumeLines(gui.m_ForgeApp, d[0], d[1], d[2], d[3], d[4], d[5], v.divide, v.cooler,
+                           v.profileType, v.degree, true, v.kind, v.baffle1, v.baffle2, v.inlet,
+                           v.designNumber, v.draft);
         return;
     }
     // Through the worker, so that a line that cannot be built stops the rebuild.
@@ -157,44 +156,42 @@ void IGES_GUI::GetChannelDesignInfo_ForVolumeLines(std::vector<fcpChannelDesignI
     worker.GetChannelDesignInfo_ForVolumeLines(records);
 }
 
-void IGES_GUI::ChannelDesignInfo_ToVolumeLines(int mode,
-                                               std::vector<fcpChannelDesignInfo>& records,
+void IGES_GUI::ChannelDesignInfo_ToVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
                                                std::vector<fcpChannelDesignInfo>& setAside,
                                                std::vector<CString>& reported, bool skipMarked) {
     if (records.empty()) return;
     // The caller's lists change only when the rebuild completes.
     std::vector<fcpChannelDesignInfo> refreshed = records, aside;
     std::vector<CString> newReported = reported;
-    const bool done = RunRebuild(m_ForgeApp, L"ChannelDesignInfo_ToVolumeLines", [&](
-                                                                                   HostSelection&
-                                                                                       host) {
-        ClearVolumeLinesData(false);
-        for (fcpChannelDesignInfo& record : refreshed) {
-            if (!record.SketchReference.IsEmpty()) {
-                record.SketchReference = RefreshedReference(*this, record.SketchReference);
-                if (!record.SketchReference.IsEmpty() && record.Flag)
-                    newReported.push_back(record.SketchReference);
+    const bool done =
+        RunRebuild(m_ForgeApp, L"ChannelDesignInfo_ToVolumeLines", [&](HostSelection& host) {
+            ClearVolumeLinesData(false);
+            for (fcpChannelDesignInfo& record : refreshed) {
+                if (!record.SketchReference.IsEmpty()) {
+                    record.SketchReference = RefreshedReference(*this, record.SketchReference);
+                    if (!record.SketchReference.IsEmpty() && record.Flag)
+                        newReported.push_back(record.SketchReference);
+                }
+                const int32_t kind = record.ChannelKind;
+                if ((mode == 2 && (kind == kDesignCooling || kind == kDesignHeater)) ||
+                    (mode == 1 && kind == kDesignRunner)) {
+                    aside.push_back(record);
+                    continue;
+                }
+                if (skipMarked && record.State != 0) continue;
+                CComPtr<IForgeSketchSegment> segment;
+                if (!record.SketchReference.IsEmpty()) {
+                    segment = SketchSegmentOf(*this, record.SketchReference);
+                    if (!segment) continue;
+                }
+                BuildRecordLine(*this, host, record, segment);
             }
-            const int32_t kind = record.ChannelKind;
-            if ((mode == 2 && (kind == kDesignCooling || kind == kDesignHeater)) ||
-                (mode == 1 && kind == kDesignRunner)) {
-                aside.push_back(record);
-                continue;
+            host.Clear();
+            if (mode != 2) {
+                std::vector<int> every;
+                SetBubblerInletDir_ForVolumeLines(every, false);
             }
-            if (skipMarked && record.State != 0) continue;
-            CComPtr<IForgeSketchSegment> segment;
-            if (!record.SketchReference.IsEmpty()) {
-                segment = SketchSegmentOf(*this, record.SketchReference);
-                if (!segment) continue;
-            }
-            BuildRecordLine(*this, host, record, segment);
-        }
-        host.Clear();
-        if (mode != 2) {
-            std::vector<int> every;
-            SetBubblerInletDir_ForVolumeLines(every, false);
-        }
-    });
+        });
     if (!done) return;
     records.swap(refreshed);
     setAside.swap(aside);

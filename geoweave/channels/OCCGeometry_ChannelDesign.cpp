@@ -93,8 +93,7 @@ void COCCGeometry::UpdateVolumeLineDesignNumbers() {
     for (const std::vector<int>* group : {&runners, &cooling, &heaters}) NumberGroup(table, *group);
 }
 
-void COCCGeometry::GetChannelDesignInfo_ForVolumeLines(
-    std::vector<fcpChannelDesignInfo>& records) {
+void COCCGeometry::GetChannelDesignInfo_ForVolumeLines(std::vector<fcpChannelDesignInfo>& records) {
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
         fcpChannelDesignInfo record;
         FillDesignRecordFromLine(VolumeLineTable[i], record);

@@ -1118,6 +1118,26 @@ public:
     void RemoveNoUseVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
                                 std::vector<fcpChannelDesignInfo>& removedSide);
 
+    /// \name Editing listed volume lines (channels/IGES_GUI_LineEditing.cpp). Indices are
+    /// 0-based into VolumeLineTable, each handled once; a list holding an index outside the
+    /// table (or beyond the edge map) changes nothing (one log line). Curves and edges stay.
+    /// Writes the arguments into each listed line (as SetVolumeLines takes them, without the
+    /// host, inlet and design number). The draft tapers the line over its chord by the rule of
+    /// CalNewDimByDraftAngle; a draft that cannot apply sets m_WarnMsgInfo to 1 and leaves
+    /// that line as it was. The divide number follows from the curve length and the section
+    /// as passed (before the draft). A heater line (kind 3) that stays one keeps its heating
+    /// element; every other line has it cleared. While the virtual lines are on, the line's
+    /// stand-in in the virtual pair gets the values and the line itself is not changed.
+    void ButtonSet_Modify_Sketch_Data(std::vector<int>& indices, double s1, double s2,
+                                      double s3, double e1, double e2, double e3, double divide,
+                                      bool cooler, int profile, double degree, bool divideIsCount,
+                                      short kind, double baffle1, double baffle2,
+                                      ChannelDraftPara draft);
+    /// Turns the listed lines' sections end for end: start and end dimensions swapped, the
+    /// draft's direction inverted when a draft is set, and a coil's two middle halves of
+    /// heating dimensions each reversed. Works on VolumeLineTable only.
+    void ButtonSet_Modify_Sketch_Data_FLIP(std::vector<int>& indices);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)

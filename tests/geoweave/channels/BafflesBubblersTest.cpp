@@ -4,10 +4,9 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
-#include <gp_Pnt.hxx>
-
 #include <algorithm>
 #include <cmath>
+#include <gp_Pnt.hxx>
 
 #include "ChannelFixture.h"
 
@@ -58,8 +57,8 @@ TEST_F(BafflesBubblersTest, ConnectionCheckListsBafflesThatDoNotSitOnAJunction) 
         {"a line on the free end",
          {kLeft, kRight, kStandingBaffle, {Vec3f(0, 0, 30), Vec3f(0, 50, 30), true, kChannel}},
          1},
-        {"on one channel only", {kLeft, {Vec3f(0, 0, 80), Vec3f(0, 0, 90), true, 6},
-                                 kStandingBaffle},
+        {"on one channel only",
+         {kLeft, {Vec3f(0, 0, 80), Vec3f(0, 0, 90), true, 6}, kStandingBaffle},
          1},
         {"one of the two is a runner",
          {{Vec3f(-50, 0, 0), kJunction, false, 0}, kRight, kStandingBaffle},
@@ -191,10 +190,10 @@ TEST_F(BafflesBubblersTest, UnsettledJunctionsGiveNoInlet) {
         {"one channel", {kFromMinusX, kBubblerUp}},
         {"channels at opposite ends",
          {kFromMinusX, {Vec3f(0, 0, 20), Vec3f(0, 40, 20), true, kChannel}, kBubblerUp}},
-        {"a runner among the two", {kFromMinusX, {kJunction, Vec3f(0, 40, 0), false, 0},
-                                    kBubblerUp}},
-        {"a baffle among the two", {kFromMinusX, {kJunction, Vec3f(0, 40, 0), true, kBaffle},
-                                    kBubblerUp}},
+        {"a runner among the two",
+         {kFromMinusX, {kJunction, Vec3f(0, 40, 0), false, 0}, kBubblerUp}},
+        {"a baffle among the two",
+         {kFromMinusX, {kJunction, Vec3f(0, 40, 0), true, kBaffle}, kBubblerUp}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,13 +1,12 @@
 // Channel design records: design numbers of connected lines, records from lines and back,
 // lines rebuilt or added from records through the host, and removing the side not edited.
 #include <TopoDS_Shape.hxx>
-
 #include <vector>
 
 #include "SketchFixture.h"
+#include "channels/internal/ChannelDesignRecords.h"
 #include "forge/ForgeSketch.h"
 #include "forge/ForgeSketchSegment.h"
-#include "channels/internal/ChannelDesignRecords.h"
 #include "geoweave/ChannelDesignInfo.h"
 
 namespace geoweave_test {
@@ -96,8 +95,7 @@ TEST_F(ChannelDesign, ConnectedLinesShareOneDesignNumber) {
         {"most lines win, ties to the smaller",
          {{o, x, true, 0, 5}, {x, xx, true, 0, 2}, {xx, xxx, true, 0, 5}, {o, y, true, 0, 2}},
          {2, 2, 2, 2}},
-        {"a majority", {{o, x, true, 0, 5}, {x, xx, true, 0, 2}, {xx, xxx, true, 0, 5}},
-         {5, 5, 5}},
+        {"a majority", {{o, x, true, 0, 5}, {x, xx, true, 0, 2}, {xx, xxx, true, 0, 5}}, {5, 5, 5}},
         {"a new line joined to a numbered network",
          {{o, x, true, 0, 0}, {x, xx, true, 0, 0}, {xx, xxx, true, 0, 4}},
          {4, 4, 4}},
@@ -178,9 +176,9 @@ TEST_F(ChannelDesign, LinesGiveRecordsThatGiveTheLinesBack) {
         int channelKind, sectionCode, insertCode;
     };
     const std::vector<Case> cases = {
-        {false, 0, 0, kRunner, 1, 0},  {false, 0, 3, kRunner, 4, 0}, {false, 0, 4, kRunner, 5, 0},
-        {true, 0, 5, kCooling, 6, 1},  {true, 0, 6, kCooling, 1, 1}, {true, 0, 7, kCooling, 1, 2},
-        {true, 0, 8, kCooling, 1, 3},  {true, 3, 2, kHeater, 3, 1},  {true, 3, 8, kHeater, 1, 3},
+        {false, 0, 0, kRunner, 1, 0}, {false, 0, 3, kRunner, 4, 0}, {false, 0, 4, kRunner, 5, 0},
+        {true, 0, 5, kCooling, 6, 1}, {true, 0, 6, kCooling, 1, 1}, {true, 0, 7, kCooling, 1, 2},
+        {true, 0, 8, kCooling, 1, 3}, {true, 3, 2, kHeater, 3, 1},  {true, 3, 8, kHeater, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -387,7 +385,7 @@ TEST_F(ChannelDesign, SavingAddsTheLinesOfRecordsNotDone) {
     };
     records[2].SketchReference = Reference(segment);
     records[3].SketchReference = Reference(sketch);  // no sketch segment
-    records[4].SketchReference = L"250251252253";   // names nothing
+    records[4].SketchReference = L"250251252253";    // names nothing
     std::vector<bool> done = {false, true};
     gui.SaveChannelInfo_ToVolumeLines(records, done);
     ASSERT_EQ(VolumeLineTable.GetSize(), 3);
@@ -399,11 +397,11 @@ TEST_F(ChannelDesign, SavingAddsTheLinesOfRecordsNotDone) {
 
 TEST_F(ChannelDesign, RemovingTheSideNotEditedKeepsOrderAndEdges) {
     const std::vector<LineSpec> lines = {
-        {Vec3f(0, 0, 0), Vec3f(10, 0, 0), false, 0, 1},   // runner
-        {Vec3f(0, 10, 0), Vec3f(10, 10, 0), true, 0, 1},  // cooling
-        {Vec3f(0, 20, 0), Vec3f(10, 20, 0), false, 0, 1}, // runner
-        {Vec3f(0, 30, 0), Vec3f(10, 30, 0), true, 3, 1},  // heater
-        {Vec3f(0, 40, 0), Vec3f(10, 40, 0), true, 0, 1},  // cooling
+        {Vec3f(0, 0, 0), Vec3f(10, 0, 0), false, 0, 1},    // runner
+        {Vec3f(0, 10, 0), Vec3f(10, 10, 0), true, 0, 1},   // cooling
+        {Vec3f(0, 20, 0), Vec3f(10, 20, 0), false, 0, 1},  // runner
+        {Vec3f(0, 30, 0), Vec3f(10, 30, 0), true, 3, 1},   // heater
+        {Vec3f(0, 40, 0), Vec3f(10, 40, 0), true, 0, 1},   // cooling
     };
     const std::vector<int> kinds = {kRunner, kCooling, kRunner, kHeater, kCooling};
     struct Case {
@@ -411,8 +409,8 @@ TEST_F(ChannelDesign, RemovingTheSideNotEditedKeepsOrderAndEdges) {
         std::vector<int> kept;
         int appendedKind;  // 0: none
     };
-    for (const Case& c : std::vector<Case>{{2, {0, 2}, kCooling}, {1, {1, 4}, kRunner},
-                                           {0, {0, 1, 2, 3, 4}, 0}}) {
+    for (const Case& c :
+         std::vector<Case>{{2, {0, 2}, kCooling}, {1, {1, 4}, kRunner}, {0, {0, 1, 2, 3, 4}, 0}}) {
         SCOPED_TRACE(c.mode);
         ResetVolumeLines();
         Build(lines);
