@@ -28,6 +28,7 @@
 #include "mfc/String.h"
 
 class CBEALineData;
+struct fcpChannelDesignInfo;
 class GLConfig;
 class CSurfaceData;
 class CSolidDataNew;
@@ -1248,6 +1249,21 @@ public:
     /// a tag past the list leaves its node as it is (logged).
     void RestoreTaggedNodeCoordinates(lattix_mesh_t* mesh, CSurfaceData* surface,
                                       const CArray<Vec3f>& points, int offset);
+
+    /// \name Channel design (channels/OCCGeometry_ChannelDesign.cpp), over VolumeLineTable
+    /// Gives each connected group of lines one design number. Runner, cooling (baffles and
+    /// bubblers included) and heater lines are grouped apart; lines join where an end of one
+    /// equals an end of the other within 1e-8 in every coordinate. A group takes the positive
+    /// number most of its lines carry (ties: the smaller), else 1.
+    void UpdateVolumeLineDesignNumbers();
+    /// Appends one design record per line, in table order (the vector is not emptied).
+    void GetChannelDesignInfo_ForVolumeLines(std::vector<fcpChannelDesignInfo>& records);
+    /// Mode 1 removes the runner and heater lines and appends the runner records (channel
+    /// kind 2) to `removedSide`; mode 2 removes every cooling-side line and appends the
+    /// cooling records (kind 4). The kept lines keep their order and their edges, renumbered
+    /// from 1. Other modes change nothing.
+    void RemoveNoUseVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
+                                std::vector<fcpChannelDesignInfo>& removedSide);
 
     // Capability sections are added above this line, one per source file.
 

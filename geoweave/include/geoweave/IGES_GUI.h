@@ -1065,6 +1065,79 @@ public:
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
 
+    /// \name Baffles and bubblers (channels/IGES_GUI_BafflesBubblers.cpp). Baffles (profile
+    /// type 7) and bubblers (8) are short cooling lines that branch off a channel junction.
+    /// All three work on VolumeLineTable, also while the virtual lines are on; indices are
+    /// 0-based. Ends touch when all three coordinates agree within 1e-7.
+    /// Appends each baffle or bubbler that does not sit with one end on exactly two lines and
+    /// the other end free, once; one that sits properly is appended once for each of its two
+    /// lines that is no plain channel (profile 6). True when the list is empty afterwards;
+    /// true, the list as it was, when there is no baffle or bubbler.
+    bool CheckIsBubblerBaffleConnectCooling(std::vector<int>& faulty);
+    /// Gives every listed line profile type 6 (nothing else changes) and empties the list.
+    /// An index outside the table changes nothing, the list kept (one log line).
+    void SetErrorBubblerBaffleToNormal(std::vector<int>& indices);
+    /// Inlet directions of the bubblers: every bubbler without `toggle`, the listed ones with
+    /// it. A bubbler whose one end touches exactly two cooling channels (no runner, baffle or
+    /// bubbler) gets the unit direction of one of them away from the junction (towards the
+    /// point one division along a divided channel): without `toggle` its current direction
+    /// stays when within 1 degree of either, else the lower-indexed line's; with `toggle` the
+    /// other line's. Any other bubbler, and one whose channel curve is degenerate or cannot
+    /// be sampled (a log line), gets (0, 0, 0). With `toggle`, an index outside the table
+    /// changes nothing (one log line).
+    void SetBubblerInletDir_ForVolumeLines(std::vector<int>& indices, bool toggle);
+
+    /// \name Channel design records (channels/IGES_GUI_ChannelDesign.cpp). The host's
+    /// channel-design dialogs work on fcpChannelDesignInfo records (full widths and
+    /// diameters, section and insert codes). Modes: 1 cooling design (the runner side is not
+    /// edited), 2 runner design (the cooling side is not edited), any other both sides.
+    /// Gives every connected group of lines of VolumeLineTable one design number (see
+    /// COCCGeometry::UpdateVolumeLineDesignNumbers), then appends one record per line.
+    void GetChannelDesignInfo_ForVolumeLines(std::vector<fcpChannelDesignInfo>& records);
+    /// Rebuilds the lines from the records through the bound host: a record's sketch segment
+    /// (reference refreshed first; a flagged record's live reference is appended to
+    /// `reported`) is selected alone and read by SetVolumeLines, a record without reference
+    /// becomes the straight line between its points; a reference that names no segment any
+    /// more makes no line. The side not edited goes to `setAside` (emptied first) instead;
+    /// with `skipMarked`, records of non-zero state are left out. Outside mode 2 the bubbler
+    /// inlets are worked out afterwards. Nothing for an empty list. The lines are built aside
+    /// of the old ones: when a host call or a line fails, the old lines and every list stay
+    /// as they were (one log line).
+    void ChannelDesignInfo_ToVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
+                                         std::vector<fcpChannelDesignInfo>& setAside,
+                                         std::vector<CString>& reported, bool skipMarked);
+    /// Adds the lines of the records whose done flag is not set (records beyond the flags
+    /// count as not done), as above but without emptying, refreshing or filtering; a record
+    /// whose reference names no sketch segment is skipped. A failure keeps the lines as they
+    /// were (one log line).
+    void SaveChannelInfo_ToVolumeLines(std::vector<fcpChannelDesignInfo>& records,
+                                       std::vector<bool>& doneFlags);
+    /// Refreshes the records' references (kept as they are when no document is open), then
+    /// removes the lines of the side not edited (COCCGeometry::RemoveNoUseVolumeLines) and
+    /// appends that side's records to `removedSide`.
+    void RemoveNoUseVolumeLines(int mode, std::vector<fcpChannelDesignInfo>& records,
+                                std::vector<fcpChannelDesignInfo>& removedSide);
+
+    /// \name Editing listed volume lines (channels/IGES_GUI_LineEditing.cpp). Indices are
+    /// 0-based into VolumeLineTable, each handled once; a list holding an index outside the
+    /// table (or beyond the edge map) changes nothing (one log line). Curves and edges stay.
+    /// Writes the arguments into each listed line (as SetVolumeLines takes them, without the
+    /// host, inlet and design number). The draft tapers the line over its chord by the rule of
+    /// CalNewDimByDraftAngle; a draft that cannot apply sets m_WarnMsgInfo to 1 and leaves
+    /// that line as it was. The divide number follows from the curve length and the section
+    /// as passed (before the draft). A heater line (kind 3) that stays one keeps its heating
+    /// element; every other line has it cleared. While the virtual lines are on, the line's
+    /// stand-in in the virtual pair gets the values and the line itself is not changed.
+    void ButtonSet_Modify_Sketch_Data(std::vector<int>& indices, double s1, double s2,
+                                      double s3, double e1, double e2, double e3, double divide,
+                                      bool cooler, int profile, double degree, bool divideIsCount,
+                                      short kind, double baffle1, double baffle2,
+                                      ChannelDraftPara draft);
+    /// Turns the listed lines' sections end for end: start and end dimensions swapped, the
+    /// draft's direction inverted when a draft is set, and a coil's two middle halves of
+    /// heating dimensions each reversed. Works on VolumeLineTable only.
+    void ButtonSet_Modify_Sketch_Data_FLIP(std::vector<int>& indices);
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
