@@ -78,7 +78,7 @@ bool ExamineFace(TableMerge& m, CArray<CSurfaceData*>& objects, CTriangleData* f
                  bool& done) {
     done = true;
     int match[3];
-    if (!AllNodesOverlap(face) || !MatchFaceNodes(face, m.size / 20.0, match)) return false;
+    if (!AllNodesOverlap(face) || !MatchFaceNodes(face->m_Vertex, m.size / 20.0, match)) return false;
     bool has[3] = {false, false, false};
     const std::vector<int> around = CollectAround(m, match, has);
     if (has[0] && has[1] && has[2]) {

@@ -237,10 +237,10 @@ bool AllNodesOverlap(const CTriangleData* face) {
     return true;
 }
 
-bool MatchFaceNodes(const CTriangleData* face, double limit, int m[3]) {
+bool MatchFaceNodes(CVertexData* const nodes[3], double limit, int m[3]) {
     for (int k = 0; k < 3; ++k) {
         int j = -1;
-        const double d2 = NearestSquared(LegacyKdSearch.Tree, face->m_Vertex[k]->m_Position, j);
+        const double d2 = NearestSquared(LegacyKdSearch.Tree, nodes[k]->m_Position, j);
         if (j < 0 || !(std::sqrt(d2) < limit)) return false;
         m[k] = j;
     }

@@ -153,7 +153,7 @@ void COCCGeometry::MergeTwoObjectMeshesGts(CArray<CSurfaceData*>& objects, int a
             CTriangleData* face = A->m_FaceArray[k];
             int match[3];
             if (face == nullptr || !AllNodesOverlap(face) ||
-                !MatchFaceNodes(face, size / 20.0, match))
+                !MatchFaceNodes(face->m_Vertex, size / 20.0, match))
                 continue;
             // Collection through the copy's boxes near A's three nodes.
             bool has[3] = {false, false, false};

@@ -14,6 +14,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "legacy/internal/LegacyMeshArrays.h"
+#include "legacy/internal/LegacyMeshMerge.h"
 #include "legacy/internal/LegacyObjectPairs.h"
 #include "lumivex/ANNTtool.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
@@ -83,41 +84,11 @@ struct FaceMatch {
     bool found[3] = {false, false, false};
 
     // Notes the edges of A's face that B's face of node numbers (g0, g1, g2) has.
-    void Note(const int g[3]) {
-        for (int e = 0; e < 3; ++e) {
-            const int p = m[e], q = m[(e + 1) % 3];
-            for (int k = 0; k < 3; ++k) {
-                const int x = g[k], y = g[(k + 1) % 3];
-                if ((x == p && y == q) || (x == q && y == p)) found[e] = true;
-            }
-        }
-    }
+    void Note(const int g[3]) { legacy_internal::NoteMatchedEdges(g, m, found); }
     bool All() const { return found[0] && found[1] && found[2]; }
 };
 
-// Every node of `face` carries the overlap-region flag.
-bool AllOverlapping(const CTriangleData* face) {
-    for (int k = 0; k < 3; ++k)
-        if (face->m_Vertex[k] == nullptr || face->m_Vertex[k]->m_OverlapFlag != 1) return false;
-    return true;
-}
-
-// m[k]: the B node (LegacyKdSearch) nearest to nodes[k], closer than `limit`; false when one
-// has none.
-bool MatchNodes(CVertexData* const nodes[3], double limit, FaceMatch& match) {
-    for (int k = 0; k < 3; ++k) {
-        int j = -1;
-        const double d2 = NearestSquared(LegacyKdSearch.Tree, nodes[k]->m_Position, j);
-        if (j < 0 || !(std::sqrt(d2) < limit)) return false;
-        match.m[k] = j;
-    }
-    return true;
-}
-
-void MarkShared(CTriangleData* face) {
-    face->m_SharedFace1 = 1;
-    face->m_SharedFace2 = 1;
-}
+using legacy_internal::AllNodesOverlap;
 
 // Builds LegacyKdSearch over B's nodes; false (logged) when another operation holds it.
 bool HoldKdSearch(const CSurfaceData* B, const char* what) {
@@ -165,7 +136,7 @@ void COCCGeometry::MatchTwoObjectVertices(CArray<CSurfaceData*>& objects,
     for (size_t f = 0; f < faces; ++f) {
         StepProgressTo(static_cast<int>(100 * (f + 1) / faces));
         CTriangleData* face = A->m_FaceArray[f];
-        if (face == nullptr || !AllOverlapping(face)) continue;
+        if (face == nullptr || !AllNodesOverlap(face)) continue;
         CVertexData* nodes[3];
         bool known = true;
         for (int k = 0; k < 3 && known; ++k) {
@@ -174,7 +145,7 @@ void COCCGeometry::MatchTwoObjectVertices(CArray<CSurfaceData*>& objects,
             if (known) nodes[k] = nodesA[static_cast<size_t>(p)];
         }
         FaceMatch match;
-        if (!known || !MatchNodes(nodes, size / 20.0, match)) continue;
+        if (!known || !legacy_internal::MatchFaceNodes(nodes, size / 20.0, match.m)) continue;
         for (int k = 0; k < 3 && !match.All(); ++k) {
             const CVertexData* m = nodesB[static_cast<size_t>(match.m[k])];
             for (const CEdgeData* edge : m->m_EdgeArray) {
@@ -189,7 +160,7 @@ void COCCGeometry::MatchTwoObjectVertices(CArray<CSurfaceData*>& objects,
                 }
             }
         }
-        if (match.All()) MarkShared(face);
+        if (match.All()) legacy_internal::MarkSharedFace(face);
     }
     LegacyKdSearch.Release();
 }
@@ -223,7 +194,7 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
     GNode* tree = gts_bb_tree_surface(surface);
 
     for (CTriangleData* face : A->m_FaceArray) {
-        if (face == nullptr || !AllOverlapping(face)) continue;
+        if (face == nullptr || !AllNodesOverlap(face)) continue;
         CVertexData* nodes[3];
         bool known = true;
         for (int k = 0; k < 3 && known; ++k) {
@@ -232,7 +203,7 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
             if (known) nodes[k] = nodesA[static_cast<size_t>(p)];
         }
         FaceMatch match;
-        if (!known || !MatchNodes(nodes, size / 20.0, match)) continue;
+        if (!known || !legacy_internal::MatchFaceNodes(nodes, size / 20.0, match.m)) continue;
         for (int k = 0; k < 3 && !match.All() && tree != nullptr; ++k) {
             GtsPoint* at = gts_point_new(gts_point_class(), nodes[k]->m_Position.x,
                                          nodes[k]->m_Position.y, nodes[k]->m_Position.z);
@@ -252,7 +223,7 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
             }
             g_slist_free(boxes);
         }
-        if (match.All()) MarkShared(face);
+        if (match.All()) legacy_internal::MarkSharedFace(face);
     }
 
     if (tree != nullptr) gts_bb_tree_destroy(tree, TRUE);

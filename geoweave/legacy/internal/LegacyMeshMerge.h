@@ -109,9 +109,9 @@ inline void MarkSharedFace(CTriangleData* face) {
 /// A's face whose three nodes carry the overlap-region flag; null nodes count as lacking it.
 bool AllNodesOverlap(const CTriangleData* face);
 
-/// m[k]: the B node (LegacyKdSearch) nearest to node k of `face`, strictly closer than
-/// `limit`; false when one has none.
-bool MatchFaceNodes(const CTriangleData* face, double limit, int m[3]);
+/// m[k]: the B node (LegacyKdSearch) nearest to nodes[k], strictly closer than `limit`;
+/// false when one has none.
+bool MatchFaceNodes(CVertexData* const nodes[3], double limit, int m[3]);
 
 /// The edges M0-M1, M1-M2 and M2-M0 that B's face of node numbers `g` has, added to `has`.
 void NoteMatchedEdges(const int g[3], const int m[3], bool has[3]);
