@@ -211,6 +211,11 @@ MergeFix PlanMergeFix(const MergeReader& reader, CArray<CSurfaceData*>& objects,
     } else {
         return fix;
     }
+    // Coincident choices (a node in two roles) would give a face without area: no fix.
+    for (int i = 0; i < fix.count; ++i) {
+        const int* t = fix.triangles[i];
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) return MergeFix();
+    }
     for (int i = 0; i < fix.count; ++i) fix.slots[i] = scan.faces[static_cast<size_t>(i)];
     return fix;
 }
