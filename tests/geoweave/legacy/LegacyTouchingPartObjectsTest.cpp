@@ -108,9 +108,11 @@ std::set<std::string> OwnTemporaryFolders() {
 TEST(LegacyTouchingPartObjects, TwoTouchingBoxesEndConformal) {
     DriverModel model;
     // A mould block without shape first, so that object and CAD shape indices differ.
-    ObjectShapeTable.Add(TopoDS_Shape());
-    ObjectFaceMapTable.Add(TopTools_IndexedMapOfShape());
-    ObjectEdgeMapTable.Add(TopTools_IndexedMapOfShape());
+    for (int i = 0; i < 2; ++i) {
+        ObjectShapeTable.Add(TopoDS_Shape());
+        ObjectFaceMapTable.Add(TopTools_IndexedMapOfShape());
+        ObjectEdgeMapTable.Add(TopTools_IndexedMapOfShape());
+    }
     model.objects.Add(new CSurfaceData());
     model.objects[0]->m_DomainCode = 0;
     AddCadObject(model, Box10(), -1);
@@ -168,14 +170,14 @@ TEST(LegacyTouchingPartObjects, OnlyPartObjectsAreMeshed) {
 
 TEST(LegacyTouchingPartObjects, GtsSurfaceWeldsNodesEqualInSinglePrecision) {
     auto* object = new CSurfaceData();
-    const std::vector<Vec3f> points = {Vec3f(0, 0, 0), Vec3f(1e-9, 0, 0), Vec3f(1, 0, 0),
+    const std::vector<Vec3f> points = {Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(1 + 1e-9, 0, 0),
                                        Vec3f(0, 1, 0), Vec3f(1, 1, 0)};
     for (const Vec3f& p : points) object->m_VertexArray.push_back(new CVertexData(p));
     struct Face {
         int a, b, c, tag;
     };
     // The second face has two welded nodes and is left out; the third uses the welded node.
-    for (const Face& f : std::vector<Face>{{0, 2, 3, 0}, {0, 1, 2, 7}, {1, 4, 3, 3}}) {
+    for (const Face& f : std::vector<Face>{{0, 1, 3, 0}, {0, 1, 2, 7}, {2, 4, 3, 3}}) {
         auto* face = new CTriangleData();
         face->m_Vertex[0] = object->m_VertexArray[static_cast<size_t>(f.a)];
         face->m_Vertex[1] = object->m_VertexArray[static_cast<size_t>(f.b)];
