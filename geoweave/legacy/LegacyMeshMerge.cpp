@@ -1,9 +1,10 @@
 // The two-object triangulation merge over B's relations and the index tables: B's faces are
 // replaced (new faces first, then the old ones removed) so that B holds A's triangles on the
 // surface the two objects share.
+#include "legacy/internal/LegacyMeshMerge.h"
+
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <TopoDS_Edge.hxx>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "corvane/EdgeData.h"
 #include "facade/internal/OCCGeometry.h"
 #include "legacy/internal/LegacyMeshArrays.h"
-#include "legacy/internal/LegacyMeshMerge.h"
 #include "legacy/internal/LegacyObjectPairs.h"
 #include "trellis/Progress.h"
 #include "trellis/ToolObjects.h"
@@ -74,11 +74,11 @@ void ApplyFix(TableMerge& m, const MergeFix& fix) {
 
 // The per-face work; returns whether a fix was made and sets `done` when A's face needs no
 // further look (B has its triangle, or it cannot be matched).
-bool ExamineFace(TableMerge& m, CArray<CSurfaceData*>& objects, CTriangleData* face,
-                 bool& done) {
+bool ExamineFace(TableMerge& m, CArray<CSurfaceData*>& objects, CTriangleData* face, bool& done) {
     done = true;
     int match[3];
-    if (!AllNodesOverlap(face) || !MatchFaceNodes(face->m_Vertex, m.size / 20.0, match)) return false;
+    if (!AllNodesOverlap(face) || !MatchFaceNodes(face->m_Vertex, m.size / 20.0, match))
+        return false;
     bool has[3] = {false, false, false};
     const std::vector<int> around = CollectAround(m, match, has);
     if (has[0] && has[1] && has[2]) {
@@ -102,8 +102,7 @@ bool ExamineFace(TableMerge& m, CArray<CSurfaceData*>& objects, CTriangleData* f
 // Checks the arguments and holds LegacyKdSearch over B; false (logged where the caller erred)
 // when the merge has nothing to do.
 bool StartMerge(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& faceTables,
-                CArray<GHashTable*>& nodeTables, int a, int b, CSurfaceData*& A,
-                CSurfaceData*& B) {
+                CArray<GHashTable*>& nodeTables, int a, int b, CSurfaceData*& A, CSurfaceData*& B) {
     if (!PickObjectPair(objects, a, b, kWhat, A, B)) return false;
     if (b >= faceTables.GetSize() || b >= nodeTables.GetSize() || faceTables[b] == nullptr ||
         nodeTables[b] == nullptr) {
@@ -177,9 +176,9 @@ bool COCCGeometry::CheckTwoEdgesCross(TopoDS_Edge edge1, TopoDS_Edge edge2, doub
     return distance.PointOnShape1(1).Distance(distance.PointOnShape2(1)) < size / 20.0;
 }
 
-bool COCCGeometry::ComputeEdgeSwap(CArray<CSurfaceData*>& objects,
-                                   CArray<GHashTable*>& nodeTables, int object, int faceA,
-                                   int faceB, int p, int q, int first[3], int second[3]) {
+bool COCCGeometry::ComputeEdgeSwap(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& nodeTables,
+                                   int object, int faceA, int faceB, int p, int q, int first[3],
+                                   int second[3]) {
     return ComputeEdgeSwapOf(MergeReader(objects[object], nodeTables[object]), objects, object,
                              faceA, faceB, p, q, first, second);
 }

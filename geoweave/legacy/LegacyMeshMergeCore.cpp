@@ -2,10 +2,9 @@
 // (legacy/internal/LegacyMeshMerge.h).
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <Standard_Failure.hxx>
-#include <gp_Pnt.hxx>
-
 #include <algorithm>
 #include <cmath>
+#include <gp_Pnt.hxx>
 
 #include "facade/internal/OCCGeometry.h"
 #include "legacy/internal/LegacyMeshArrays.h"

@@ -40,7 +40,8 @@ public:
         // with the buckets; the rest go with the surface.
         for (auto i = buckets_.rbegin(); i != buckets_.rend(); ++i) {
             for (GSList* v = *i; v != nullptr; v = v->next)
-                if (GTS_VERTEX(v->data)->segments == nullptr) gts_object_destroy(GTS_OBJECT(v->data));
+                if (GTS_VERTEX(v->data)->segments == nullptr)
+                    gts_object_destroy(GTS_OBJECT(v->data));
             g_slist_free(*i);
         }
         gts_surface_foreach_face(surface_, ClearGtsVertexFlags, nullptr);
@@ -88,8 +89,8 @@ public:
 private:
     void Add(int slot, const int g[3]) {
         COCCGeometry().AddTriangleToGtsSurface(objects_, b_, slot, g[0], g[1], g[2],
-                                               buckets_.data(),
-                                               static_cast<int>(buckets_.size()), surface_);
+                                               buckets_.data(), static_cast<int>(buckets_.size()),
+                                               surface_);
     }
     GNode* BuildTree() const {
         return gts_surface_face_number(surface_) > 0 ? gts_bb_tree_surface(surface_) : nullptr;
@@ -196,8 +197,8 @@ bool COCCGeometry::ComputeEdgeSwap2(CArray<CSurfaceData*>& objects, int object, 
                                     int faceB, int p, int q, int& k1, int& l1, int& p1, int& k2,
                                     int& l2, int& q2) {
     int first[3], second[3];
-    if (!ComputeEdgeSwapOf(MergeReader(objects[object], nullptr), objects, object, faceA, faceB,
-                           p, q, first, second))
+    if (!ComputeEdgeSwapOf(MergeReader(objects[object], nullptr), objects, object, faceA, faceB, p,
+                           q, first, second))
         return false;
     k1 = first[0], l1 = first[1], p1 = first[2];
     k2 = second[0], l2 = second[1], q2 = second[2];

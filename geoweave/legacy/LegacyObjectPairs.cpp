@@ -17,10 +17,10 @@ bool PickObjectPair(CArray<CSurfaceData*>& objects, int a, int b, const char* wh
         return i >= 0 && i < objects.GetSize() && objects[i] != nullptr;
     };
     if (!valid(a) || !valid(b)) {
-        WriteLogToFCPFromView(CString((std::string(what) + ": objects " + std::to_string(a) +
-                                       " and " + std::to_string(b) +
-                                       " are not both in the model; nothing changed")
-                                          .c_str()));
+        WriteLogToFCPFromView(
+            CString((std::string(what) + ": objects " + std::to_string(a) + " and " +
+                     std::to_string(b) + " are not both in the model; nothing changed")
+                        .c_str()));
         return false;
     }
     A = objects[a];
@@ -45,9 +45,8 @@ double NearestSquared(ANNTree* tree, const Vec3f& p, int& index) {
 
 bool HoldLegacyKdSearch(const CSurfaceData* B, const char* what) {
     if (LegacyKdSearch.Tree != nullptr) {
-        WriteLogToFCPFromView(
-            CString((std::string(what) + ": the nearest-point search is in use; nothing changed")
-                        .c_str()));
+        WriteLogToFCPFromView(CString(
+            (std::string(what) + ": the nearest-point search is in use; nothing changed").c_str()));
         return false;
     }
     LegacyKdSearch.Tree = ANNTtool::MakeAnnTool(B->m_VertexArray);

@@ -4,7 +4,6 @@
 #include <STEPControl_Reader.hxx>
 #include <STEPControl_Writer.hxx>
 #include <Standard_Failure.hxx>
-
 #include <algorithm>
 #include <cfloat>
 #include <string>

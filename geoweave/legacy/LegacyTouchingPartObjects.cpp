@@ -9,8 +9,8 @@
 
 #include "corvane/EdgeData.h"
 #include "facade/internal/ModelState.h"
-#include "facade/internal/VolumeLines.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
 #include "legacy/internal/LegacyMeshArrays.h"
 #include "legacy/internal/LegacyObjectKinds.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
@@ -120,8 +120,8 @@ struct SurfaceOfObject {
     /// or -1 when none is that near.
     int NearestTag(const Vec3f& p, double s) const {
         if (tree == nullptr) return -1;
-        GtsBBox* box = gts_bbox_new(gts_bbox_class(), nullptr, p.x - s, p.y - s, p.z - s,
-                                    p.x + s, p.y + s, p.z + s);
+        GtsBBox* box = gts_bbox_new(gts_bbox_class(), nullptr, p.x - s, p.y - s, p.z - s, p.x + s,
+                                    p.y + s, p.z + s);
         const bool overlaps = gts_bb_tree_is_overlapping(tree, box) != FALSE;
         gts_object_destroy(GTS_OBJECT(box));
         if (!overlaps) return -1;
@@ -185,12 +185,10 @@ void MakeIndexTables(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& faceTa
 
 }  // namespace
 
-
 void COCCGeometry::MeshTouchingPartObjects(CArray<CSurfaceData*>& objects, int geomFlag,
-                                           int physMode, double size, double grad,
-                                           char character, bool elementQ, double unused,
-                                           double matchSize, double sizeMinRatio,
-                                           bool geometricLocal) {
+                                           int physMode, double size, double grad, char character,
+                                           bool elementQ, double unused, double matchSize,
+                                           double sizeMinRatio, bool geometricLocal) {
     const int count = objects.GetSize();
     std::vector<int> parts;
     // 1. Start.
@@ -237,7 +235,8 @@ void COCCGeometry::MeshTouchingPartObjects(CArray<CSurfaceData*>& objects, int g
             if (n != o) SwapEdgesAgainstNeighbourSurface(objects, n, o, matchSize, sizes.Map());
     // 5.
     for (int o : parts)
-        for (CVertexData* node : objects[o]->m_VertexArray) node->m_Flag = 0, node->m_OverlapFlag = 0;
+        for (CVertexData* node : objects[o]->m_VertexArray)
+            node->m_Flag = 0, node->m_OverlapFlag = 0;
     // 6. Snapping.
     for (int o : parts)
         for (int n : parts)
@@ -268,7 +267,8 @@ GtsSurface* COCCGeometry::BuildGtsSurfaceFromObject(CArray<CSurfaceData*>& objec
     GtsSurface* surface = gts_surface_new(gts_surface_class(), gts_face_class(), gts_edge_class(),
                                           gts_vertex_class());
     std::unordered_map<const CVertexData*, int> positions;
-    for (int i = nodes - 1; i >= 0; --i) positions[object->m_VertexArray[static_cast<size_t>(i)]] = i;
+    for (int i = nodes - 1; i >= 0; --i)
+        positions[object->m_VertexArray[static_cast<size_t>(i)]] = i;
     for (const CTriangleData* face : object->m_FaceArray) {
         int n[3];
         bool known = true;

@@ -183,7 +183,8 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
         int n[3];
         bool whole = face != nullptr;
         for (int c = 0; c < 3 && whole; ++c) {
-            n[c] = face->m_Vertex[c] != nullptr ? AttachedNodePosition(face->m_Vertex[c], nodesB) : -1;
+            n[c] =
+                face->m_Vertex[c] != nullptr ? AttachedNodePosition(face->m_Vertex[c], nodesB) : -1;
             whole = n[c] >= 0;
         }
         if (whole)
@@ -218,7 +219,8 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
                     continue;
                 const CTriangleData* g = B->m_FaceArray[static_cast<size_t>(position)];
                 int numbers[3];
-                for (int c = 0; c < 3; ++c) numbers[c] = AttachedNodePosition(g->m_Vertex[c], nodesB);
+                for (int c = 0; c < 3; ++c)
+                    numbers[c] = AttachedNodePosition(g->m_Vertex[c], nodesB);
                 match.Note(numbers);
             }
             g_slist_free(boxes);

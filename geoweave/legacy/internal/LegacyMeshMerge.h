@@ -27,7 +27,9 @@ public:
     /// The three node numbers of the face in `slot`; false for a slot outside the face vector,
     /// a null face or an unknown node.
     bool FaceNodes(int slot, int out[3]) const;
-    const Vec3f& At(int node) const { return object_->m_VertexArray[static_cast<size_t>(node)]->m_Position; }
+    const Vec3f& At(int node) const {
+        return object_->m_VertexArray[static_cast<size_t>(node)]->m_Position;
+    }
     int FaceCount() const { return static_cast<int>(object_->m_FaceArray.size()); }
 
 private:

@@ -37,7 +37,8 @@ CSurfaceData* MakeObject(const std::vector<Vec3f>& points, const std::vector<Tri
     for (const Tri& t : triangles) {
         auto* face = new CTriangleData();
         for (int k = 0; k < 3; ++k)
-            face->m_Vertex[k] = object->m_VertexArray[static_cast<size_t>(t[static_cast<size_t>(k)])];
+            face->m_Vertex[k] =
+                object->m_VertexArray[static_cast<size_t>(t[static_cast<size_t>(k)])];
         m_DataTriangleTool.CalCulate_Face_Normal(face);
         object->m_FaceArray.push_back(face);
     }
@@ -204,7 +205,8 @@ TEST(LegacyMeshMerge, NothingChangesWithoutMatchedFlaggedNodes) {
 std::vector<Vec3f> FoldedSquare(double degrees) {
     const double a = degrees * M_PI / 180.0;
     std::vector<Vec3f> points = Square();
-    points[0] = Vec3f(0.5 - 0.5 * std::cos(a), 0.5 - 0.5 * std::cos(a), std::sqrt(0.5) * std::sin(a));
+    points[0] =
+        Vec3f(0.5 - 0.5 * std::cos(a), 0.5 - 0.5 * std::cos(a), std::sqrt(0.5) * std::sin(a));
     return points;
 }
 
@@ -232,8 +234,8 @@ TEST(LegacyMeshMerge, CreaseTestByTheAngleOfTheFirstTwoFaces) {
         double degrees;
         bool crease;
     };
-    const Case cases[] = {{0.0, false},   {9.99, false},  {10.0, false}, {10.01, true},
-                          {90.0, true},   {169.99, true}, {170.0, false}, {175.0, false}};
+    const Case cases[] = {{0.0, false}, {9.99, false},  {10.0, false},  {10.01, true},
+                          {90.0, true}, {169.99, true}, {170.0, false}, {175.0, false}};
     for (const Case& c : cases) {
         MergePair p(MakeObject(Square(), kSquareA), MakeObject(FoldedSquare(c.degrees), kSquareB));
         COCCGeometry worker;
@@ -316,8 +318,8 @@ TEST(LegacyMeshMerge, ThreeFaceFixNeedsAConvexQuadrilateral) {
     EXPECT_EQ((Tri{first[0], first[1], first[2]}), (Tri{0, 4, 3}));
     EXPECT_EQ((Tri{second[0], second[1], second[2]}), (Tri{0, 4, 2}));
     int k1, l1, p1, k2, l2, q2;
-    EXPECT_FALSE(COCCGeometry().ComputeEdgeSwap2(convex.objects, 1, 0, 2, 3, 2, k1, l1, p1, k2,
-                                                 l2, q2));  // face 2 lacks node 3
+    EXPECT_FALSE(COCCGeometry().ComputeEdgeSwap2(convex.objects, 1, 0, 2, 3, 2, k1, l1, p1, k2, l2,
+                                                 q2));  // face 2 lacks node 3
 }
 
 TEST(LegacyMeshMerge, CoincidentNodesNeverStopTheMerge) {
@@ -346,11 +348,11 @@ TEST(LegacyMeshMerge, EdgesCrossOnlyAwayFromSharedEnds) {
         bool crosses;
     };
     const Case cases[] = {
-        {Vec3f(1, -1, 0), Vec3f(1, 1, 0), true},      // a proper crossing
-        {Vec3f(1, 0.05, 0), Vec3f(1, 1, 0), true},    // an end within size / 20
-        {Vec3f(1, 0.1, 0), Vec3f(1, 1, 0), false},    // exactly size / 20 away
-        {Vec3f(0, 0, 0), Vec3f(-1, 1, 0), false},     // sharing an end only
-        {Vec3f(1, -1, 0.2), Vec3f(1, 1, 0.2), false}, // passing over it
+        {Vec3f(1, -1, 0), Vec3f(1, 1, 0), true},       // a proper crossing
+        {Vec3f(1, 0.05, 0), Vec3f(1, 1, 0), true},     // an end within size / 20
+        {Vec3f(1, 0.1, 0), Vec3f(1, 1, 0), false},     // exactly size / 20 away
+        {Vec3f(0, 0, 0), Vec3f(-1, 1, 0), false},      // sharing an end only
+        {Vec3f(1, -1, 0.2), Vec3f(1, 1, 0.2), false},  // passing over it
     };
     for (const Case& c : cases)
         EXPECT_EQ(COCCGeometry().CheckTwoEdgesCross(pq, SegmentEdge(c.from, c.to), 2.0), c.crosses)

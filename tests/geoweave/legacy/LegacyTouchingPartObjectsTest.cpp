@@ -1,15 +1,14 @@
 // The legacy per-object driver over touching part objects, the GTS surface of an object's
 // mesh, the overlap repair's tolerance and the STEP round trip of a shape.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <dirent.h>
-#include <unistd.h>
-
 #include <map>
 #include <set>
 #include <string>
@@ -225,7 +224,8 @@ TEST(LegacyTouchingPartObjects, OverlapRepairLeavesObjectsOfOtherKindsAlone) {
         auto* node = new CVertexData(0, 0, 0);
         object->m_VertexArray = {node, new CVertexData(1, 0, 0), new CVertexData(0, 1, 0)};
         auto* face = new CTriangleData();
-        for (int k = 0; k < 3; ++k) face->m_Vertex[k] = object->m_VertexArray[static_cast<size_t>(k)];
+        for (int k = 0; k < 3; ++k)
+            face->m_Vertex[k] = object->m_VertexArray[static_cast<size_t>(k)];
         object->m_FaceArray.push_back(face);
         object->UpdateHashTable();
     }
