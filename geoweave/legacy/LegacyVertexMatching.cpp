@@ -14,11 +14,18 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "legacy/internal/LegacyMeshArrays.h"
+#include "legacy/internal/LegacyMeshMerge.h"
+#include "legacy/internal/LegacyObjectPairs.h"
 #include "lumivex/ANNTtool.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "trellis/Progress.h"
 
 namespace {
+
+using legacy_internal::AttachedNodePosition;
+using legacy_internal::NearestSquared;
+using legacy_internal::StepProgressTo;
+using legacy_internal::TablePosition;
 
 void LogLine(const std::string& text) {
     WriteLogToFCPFromView(CString(("Legacy node matching: " + text).c_str()));
@@ -27,34 +34,8 @@ void LogLine(const std::string& text) {
 // Objects a and b of the array, or false (logged) when either is missing.
 bool PickPair(CArray<CSurfaceData*>& objects, int a, int b, const char* what, CSurfaceData*& A,
               CSurfaceData*& B) {
-    const auto valid = [&objects](int i) {
-        return i >= 0 && i < objects.GetSize() && objects[i] != nullptr;
-    };
-    if (!valid(a) || !valid(b)) {
-        LogLine(std::string(what) + ": objects " + std::to_string(a) + " and " + std::to_string(b) +
-                " are not both in the model; nothing changed");
-        return false;
-    }
-    A = objects[a];
-    B = objects[b];
-    return true;
-}
-
-// Sends the progress steps that bring the shared step count to `percent`.
-void ProgressTo(int percent) {
-    const int steps = percent - GeometryProgressPercent % 100;
-    for (int s = 0; s < steps; ++s) {
-        Stepit(nullptr);
-        ++GeometryProgressPercent;
-    }
-}
-
-// The squared distance from `p` to the nearest point of `tree` and that point's number.
-double NearestSquared(ANNTree* tree, const Vec3f& p, int& index) {
-    double squared = std::numeric_limits<double>::max();
-    index = -1;
-    ANNTtool::AnnSearchKNearest(tree, p, 1, &index, &squared);
-    return squared;
+    return legacy_internal::PickObjectPair(
+        objects, a, b, (std::string("Legacy node matching: ") + what).c_str(), A, B);
 }
 
 // Snapping with the radius of node i of A given by `radius`.
@@ -69,7 +50,7 @@ void SnapPairs(CSurfaceData* A, CSurfaceData* B, const Radius& radius) {
     std::vector<double> best(b.size(), std::numeric_limits<double>::max());
     std::vector<int> partner(b.size(), -1);
     for (size_t i = 0; i < a.size(); ++i) {
-        ProgressTo(static_cast<int>(100 * i / total));
+        StepProgressTo(static_cast<int>(100 * i / total));
         if (a[i] == nullptr) continue;
         const double r = radius(a[i]);
         int j = -1;
@@ -81,7 +62,7 @@ void SnapPairs(CSurfaceData* A, CSurfaceData* B, const Radius& radius) {
     }
     ANNTtool::DestroyANNkdtree(tree);
     for (size_t j = 0; j < b.size(); ++j) {
-        ProgressTo(static_cast<int>(100 * (a.size() + 1 + j) / total));
+        StepProgressTo(static_cast<int>(100 * (a.size() + 1 + j) / total));
         if (partner[j] < 0) continue;
         CVertexData* nodeA = a[static_cast<size_t>(partner[j])];
         CVertexData* nodeB = b[j];
@@ -103,66 +84,16 @@ struct FaceMatch {
     bool found[3] = {false, false, false};
 
     // Notes the edges of A's face that B's face of node numbers (g0, g1, g2) has.
-    void Note(const int g[3]) {
-        for (int e = 0; e < 3; ++e) {
-            const int p = m[e], q = m[(e + 1) % 3];
-            for (int k = 0; k < 3; ++k) {
-                const int x = g[k], y = g[(k + 1) % 3];
-                if ((x == p && y == q) || (x == q && y == p)) found[e] = true;
-            }
-        }
-    }
+    void Note(const int g[3]) { legacy_internal::NoteMatchedEdges(g, m, found); }
     bool All() const { return found[0] && found[1] && found[2]; }
 };
 
-// Every node of `face` carries the overlap-region flag.
-bool AllOverlapping(const CTriangleData* face) {
-    for (int k = 0; k < 3; ++k)
-        if (face->m_Vertex[k] == nullptr || face->m_Vertex[k]->m_OverlapFlag != 1) return false;
-    return true;
-}
-
-// m[k]: the B node (LegacyKdSearch) nearest to nodes[k], closer than `limit`; false when one
-// has none.
-bool MatchNodes(CVertexData* const nodes[3], double limit, FaceMatch& match) {
-    for (int k = 0; k < 3; ++k) {
-        int j = -1;
-        const double d2 = NearestSquared(LegacyKdSearch.Tree, nodes[k]->m_Position, j);
-        if (j < 0 || !(std::sqrt(d2) < limit)) return false;
-        match.m[k] = j;
-    }
-    return true;
-}
-
-void MarkShared(CTriangleData* face) {
-    face->m_SharedFace1 = 1;
-    face->m_SharedFace2 = 1;
-}
+using legacy_internal::AllNodesOverlap;
 
 // Builds LegacyKdSearch over B's nodes; false (logged) when another operation holds it.
 bool HoldKdSearch(const CSurfaceData* B, const char* what) {
-    if (LegacyKdSearch.Tree != nullptr) {
-        LogLine(std::string(what) + ": the nearest-point search is in use; nothing changed");
-        return false;
-    }
-    LegacyKdSearch.Tree = ANNTtool::MakeAnnTool(B->m_VertexArray);
-    LegacyKdSearch.Count = static_cast<int>(B->m_VertexArray.size());
-    return LegacyKdSearch.Tree != nullptr;
-}
-
-// The node's position from its attach word (its 0-based place in `nodes`); -1 when the word
-// does not name that node.
-int AttachedPosition(const CVertexData* node, const std::vector<CVertexData*>& nodes) {
-    const int64_t word = node->m_AttachData;
-    if (word < 0 || word >= static_cast<int64_t>(nodes.size())) return -1;
-    return nodes[static_cast<size_t>(word)] == node ? static_cast<int>(word) : -1;
-}
-
-// A node's position in its object through the node table; -1 when missing.
-int TablePosition(GHashTable* table, CVertexData* node) {
-    gpointer value = nullptr;
-    if (!g_hash_table_lookup_extended(table, node, nullptr, &value)) return -1;
-    return GPOINTER_TO_INT(value);
+    return legacy_internal::HoldLegacyKdSearch(
+        B, (std::string("Legacy node matching: ") + what).c_str());
 }
 
 }  // namespace
@@ -203,9 +134,9 @@ void COCCGeometry::MatchTwoObjectVertices(CArray<CSurfaceData*>& objects,
     const std::vector<CVertexData*>& nodesB = B->m_VertexArray;
     const size_t faces = A->m_FaceArray.size();
     for (size_t f = 0; f < faces; ++f) {
-        ProgressTo(static_cast<int>(100 * (f + 1) / faces));
+        StepProgressTo(static_cast<int>(100 * (f + 1) / faces));
         CTriangleData* face = A->m_FaceArray[f];
-        if (face == nullptr || !AllOverlapping(face)) continue;
+        if (face == nullptr || !AllNodesOverlap(face)) continue;
         CVertexData* nodes[3];
         bool known = true;
         for (int k = 0; k < 3 && known; ++k) {
@@ -214,7 +145,7 @@ void COCCGeometry::MatchTwoObjectVertices(CArray<CSurfaceData*>& objects,
             if (known) nodes[k] = nodesA[static_cast<size_t>(p)];
         }
         FaceMatch match;
-        if (!known || !MatchNodes(nodes, size / 20.0, match)) continue;
+        if (!known || !legacy_internal::MatchFaceNodes(nodes, size / 20.0, match.m)) continue;
         for (int k = 0; k < 3 && !match.All(); ++k) {
             const CVertexData* m = nodesB[static_cast<size_t>(match.m[k])];
             for (const CEdgeData* edge : m->m_EdgeArray) {
@@ -229,7 +160,7 @@ void COCCGeometry::MatchTwoObjectVertices(CArray<CSurfaceData*>& objects,
                 }
             }
         }
-        if (match.All()) MarkShared(face);
+        if (match.All()) legacy_internal::MarkSharedFace(face);
     }
     LegacyKdSearch.Release();
 }
@@ -252,7 +183,8 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
         int n[3];
         bool whole = face != nullptr;
         for (int c = 0; c < 3 && whole; ++c) {
-            n[c] = face->m_Vertex[c] != nullptr ? AttachedPosition(face->m_Vertex[c], nodesB) : -1;
+            n[c] =
+                face->m_Vertex[c] != nullptr ? AttachedNodePosition(face->m_Vertex[c], nodesB) : -1;
             whole = n[c] >= 0;
         }
         if (whole)
@@ -263,16 +195,16 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
     GNode* tree = gts_bb_tree_surface(surface);
 
     for (CTriangleData* face : A->m_FaceArray) {
-        if (face == nullptr || !AllOverlapping(face)) continue;
+        if (face == nullptr || !AllNodesOverlap(face)) continue;
         CVertexData* nodes[3];
         bool known = true;
         for (int k = 0; k < 3 && known; ++k) {
-            const int p = AttachedPosition(face->m_Vertex[k], nodesA);
+            const int p = AttachedNodePosition(face->m_Vertex[k], nodesA);
             known = p >= 0;
             if (known) nodes[k] = nodesA[static_cast<size_t>(p)];
         }
         FaceMatch match;
-        if (!known || !MatchNodes(nodes, size / 20.0, match)) continue;
+        if (!known || !legacy_internal::MatchFaceNodes(nodes, size / 20.0, match.m)) continue;
         for (int k = 0; k < 3 && !match.All() && tree != nullptr; ++k) {
             GtsPoint* at = gts_point_new(gts_point_class(), nodes[k]->m_Position.x,
                                          nodes[k]->m_Position.y, nodes[k]->m_Position.z);
@@ -287,12 +219,13 @@ void COCCGeometry::MatchTwoObjectVerticesGts(CArray<CSurfaceData*>& objects, int
                     continue;
                 const CTriangleData* g = B->m_FaceArray[static_cast<size_t>(position)];
                 int numbers[3];
-                for (int c = 0; c < 3; ++c) numbers[c] = AttachedPosition(g->m_Vertex[c], nodesB);
+                for (int c = 0; c < 3; ++c)
+                    numbers[c] = AttachedNodePosition(g->m_Vertex[c], nodesB);
                 match.Note(numbers);
             }
             g_slist_free(boxes);
         }
-        if (match.All()) MarkShared(face);
+        if (match.All()) legacy_internal::MarkSharedFace(face);
     }
 
     if (tree != nullptr) gts_bb_tree_destroy(tree, TRUE);

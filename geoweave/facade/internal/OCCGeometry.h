@@ -1178,6 +1178,84 @@ public:
     void AddRestrictPointsOnHitShellFace(CArray<ProfilePt>& records, double t);
     void AddRestrictPointsOnEdgeShellFace(CArray<ProfilePt>& records, double t);
     void AddRestrictPointsOnSingleHitShellFace(CArray<ProfilePt>& records, double t);
+    /// \name Legacy meshing: two-object triangulation merge (legacy/LegacyMeshMerge.cpp,
+    /// legacy/LegacyMeshMergeGts.cpp). B = objects[b] is made to hold every triangle of A =
+    /// objects[a] whose three nodes carry the overlap-region flag and lie within size / 20 of
+    /// B nodes: where exactly one edge is missing in B, two or three of B's faces around it
+    /// are replaced (two-face fix: A's triangle reversed and the triangle beyond the missing
+    /// edge, unless the edge it swaps away is a crease or a boundary edge; three-face fix: two
+    /// swapped diagonals, new triangles on the side of the faces they replace). Replacements
+    /// take the replaced faces' slots, so B's face count and slots stay; no node of B moves,
+    /// appears or goes. A's faces that B then has get both shared-face flags. A or B outside
+    /// the array, a null object or a missing index table changes nothing (logged); so do B
+    /// without nodes, A without faces and a size of 0 or less. Pairs of coincident points
+    /// (edges the edge builder refuses) never cross. LegacyKdSearch is held for the call.
+    /// Through B's relations (built) and the index tables (key -> position, one per object;
+    /// B's face table follows the replacements): passes over A's faces until one makes no
+    /// fix, or the same number of fixes repeats (at most three passes of one fix each, five
+    /// otherwise); the one-pass form marks A's face only where B had the triangle or a
+    /// two-face fix made it.
+    void MergeTwoObjectMeshes(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& faceTables,
+                              CArray<GHashTable*>& nodeTables, int a, int b, double size);
+    void MergeTwoObjectMeshes_OnePass(CArray<CSurfaceData*>& objects,
+                                      CArray<GHashTable*>& faceTables,
+                                      CArray<GHashTable*>& nodeTables, int a, int b, double size);
+    /// Whether the edge p-q (node positions) of objects[object] is a crease: the normals of
+    /// its first two faces (face order) more than 10 and less than 170 degrees apart, fewer
+    /// than two faces, or a face without a normal. Node positions through nodeTables[object].
+    bool IsCreaseEdge(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& nodeTables, int object,
+                      int p, int q);
+    /// Whether two edges cross or touch closer than size / 20 other than at two of their
+    /// vertices (a single closest pair). Null edges: false.
+    bool CheckTwoEdgesCross(TopoDS_Edge edge1, TopoDS_Edge edge2, double size);
+    /// The swap of the edge p-q shared by the faces in slots faceA and faceB: (K, L, p) and
+    /// (K, L, q), K and L their third nodes; false when a face lacks p or q or the
+    /// quadrilateral is not convex. Changes no mesh.
+    bool ComputeEdgeSwap(CArray<CSurfaceData*>& objects, CArray<GHashTable*>& nodeTables,
+                         int object, int faceA, int faceB, int p, int q, int first[3],
+                         int second[3]);
+    /// One pass as MergeTwoObjectMeshes_OnePass without tables or relations: B's faces are
+    /// found through a GTS copy of B and its box tree, node positions through the attach
+    /// words (faces naming a node whose word does not give its position are skipped), and
+    /// faces are rewritten in place with their unit normals recomputed; B's relations, when
+    /// it has some, are rebuilt once at the end.
+    void MergeTwoObjectMeshesGts(CArray<CSurfaceData*>& objects, int a, int b, double size);
+    /// IsCreaseEdge and ComputeEdgeSwap with node positions from the attach words.
+    bool IsCreaseEdge2(CArray<CSurfaceData*>& objects, int object, int p, int q);
+    bool ComputeEdgeSwap2(CArray<CSurfaceData*>& objects, int object, int faceA, int faceB, int p,
+                          int q, int& k1, int& l1, int& p1, int& k2, int& l2, int& q2);
+
+    /// \name Legacy meshing: per-object driver (legacy/LegacyTouchingPartObjects.cpp,
+    /// legacy/LegacyPartObjectServices.cpp); lengths in millimetres
+    /// Meshes the part objects (visible, with a CAD shape, codes -199 to -1 or below -200)
+    /// anew one after another, each through required points where the other part objects'
+    /// nodes lie on its present mesh (MeshObjectOverDiscreteCad, the newer driver when that
+    /// gives no face), then makes touching ones conformal: edge swaps, node snapping,
+    /// triangulation merges and shared-face flags, with `matchSize` as the pairs' length and
+    /// the search radius of a node without a local size (local size: mean length of a
+    /// node's edges). FacetorRestrictPtTable and LegacyFaceIdTable end empty;
+    /// FacetorRestrictPtTable2 is thinned and pruned. Other objects are not touched.
+    void MeshTouchingPartObjects(CArray<CSurfaceData*>& objects, int geomFlag, int physMode,
+                                 double size, double grad, char character, bool elementQ,
+                                 double unused, double matchSize, double sizeMinRatio,
+                                 bool geometricLocal);
+    /// A new GTS surface (the caller destroys it) of objects[index]'s triangles (nodes 0 to 2)
+    /// with vertices welded where the nodes agree in single precision (a face left with fewer
+    /// than three vertices is left out); each face's reserved int is its CAD face tag, and
+    /// `*faceMap` (made when null) maps it to the tag + 1. An index outside the array raises
+    /// CInvalidArgException.
+    struct _GtsSurface* BuildGtsSurfaceFromObject(CArray<CSurfaceData*>& objects, int index,
+                                                  GHashTable** faceMap);
+    /// The overlap repair (AutoFixTheOverlapRegion, feature angle 75 degrees, the progress
+    /// view of SetFacetorInit, an undo record of its own) over the part, insert and code-less
+    /// objects, relations built, with a tolerance of a tenth of their shortest edge, at most
+    /// 0.15. Nothing without such objects.
+    void FixOverlapsBetweenPartObjects(CArray<CSurfaceData*>& objects);
+    /// The shape written as STEP and read back, through a private folder made for the call
+    /// and removed before it returns (`drive` is not needed for it). The given shape comes
+    /// back when the writer cannot transfer it, or writing or reading fails.
+    TopoDS_Shape PassShapeThroughStepFile(TopoDS_Shape shape, char drive);
+
     void AddRestrictPointsOnKindShellFaces(CArray<ProfilePt>& records, double t);
 
     /// \name Legacy meshing over a discrete CAD with required points (legacy/LegacyDiscreteCad*.cpp)
