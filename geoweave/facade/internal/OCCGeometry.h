@@ -1124,6 +1124,20 @@ public:
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
 
+    /// \name Runner-cavity boolean profile (runner/RunnerCavityProfile.cpp). Millimetres.
+    /// Rewrites FacetorRestrictPtTable with the required points where the runner cones cross
+    /// the cavity: every PropertyVolumeLineTable record is the straight truncated cone from a
+    /// circle of its first start size about its start point to one of its first end size about
+    /// its end point, cut by 360 generators (a line whose ends coincide is passed over). The
+    /// crossings with the faces of LegacyObjectSlots[0].Shape (the cavity) whose nearest
+    /// points lie inside the face become kind-2 records of slot 0 at those points, and their
+    /// feet inside each face of LegacyObjectSlots[1].Shape (the runner) kind-2 records of slot
+    /// 1; face numbers are 1-based explorer positions. Points of one slot and face closer than
+    /// t (slot 0) or t / 20 (slot 1), t a fifth of the smallest mean line radius, are kept
+    /// once, the first found. Empty slots or no lines leave the table empty. Open CASCADE
+    /// failures propagate with the table partly written; the facade empties it.
+    void CalcualteRunnerCavityBoolenProfile();
+
     /// \name Restrict-point edge splitting (pipes/RestrictPointEdgeSplitting.cpp). Face numbers
     /// are 1-based explorer positions; edge numbers count over a face's wires from 1.
     /// `result` becomes `input` with every edge holding kind-1 required points of side `side`

@@ -1065,6 +1065,14 @@ public:
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
 
+    /// \name Runner connection and boolean profile (runner/IGES_GUI_RunnerServices.cpp)
+    /// Rewrites the required-point table with the points where the runner cones of the volume
+    /// lines cross the cavity body of legacy slot 0 (slot-0 records) and their feet on the
+    /// runner body of legacy slot 1 (slot-1 records); see
+    /// COCCGeometry::CalcualteRunnerCavityBoolenProfile. A geometry failure leaves the table
+    /// empty, with a log line.
+    void CalcualteRunnerCavityBoolenProfile();
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
