@@ -113,9 +113,9 @@ void ExpectInsideNamedFaces(int slot, const TopoDS_Shape& body, double spacing,
         EXPECT_LT(Distance(face, At(r)), 1e-6);
         EXPECT_GT(DistanceToBoundary(face, At(r)), 1e-6) << "a point on the face's boundary";
         EXPECT_LT(BRep_Tool::Surface(face)->Value(r.u, r.v).Distance(At(r)), 1e-6);
-        for (const FacetorRestrictPt& s : seen) {
-            if (s.FaceNumber == r.FaceNumber) EXPECT_GE(At(s).Distance(At(r)), spacing);
-        }
+        for (const FacetorRestrictPt& s : seen)
+            EXPECT_TRUE(s.FaceNumber != r.FaceNumber || At(s).Distance(At(r)) >= spacing)
+                << "two points of one face closer than " << spacing;
         seen.push_back(r);
         facesHit.insert(r.FaceNumber);
     }
