@@ -57,3 +57,12 @@ void IGES_GUI::CalcualteRunnerCavityBoolenProfile() {
                    [](COCCGeometry& w) { w.CalcualteRunnerCavityBoolenProfile(); }))
         FacetorRestrictPtTable.RemoveAll();
 }
+
+void IGES_GUI::ConnectRunner_Zask(CArray<CSurfaceData*>& objects, CString name) {
+    double* box = m_BoxChannel;
+    const bool debugFiles = m_RunnerDebugFiles;
+    RunWorker("Runner connection", [&](COCCGeometry& w) {
+        w.ConnectRunnerToPartMesh(objects, name, &box[0], &box[1], &box[2], &box[3], &box[4],
+                                  &box[5], debugFiles);
+    });
+}

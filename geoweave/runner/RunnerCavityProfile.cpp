@@ -100,8 +100,8 @@ void CrossLineCone(const VolumeLines& line, const Vec3f& direction,
 // inside the face; false when there is none or one lies on an edge or at a vertex of the face.
 bool InteriorFoot(const TopoDS_Face& face, const gp_Pnt& point, double deflection, gp_Pnt& foot,
                   double& u, double& v) {
-    BRepExtrema_DistShapeShape distance(face, BRepBuilderAPI_MakeVertex(point).Vertex(),
-                                        deflection, Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad);
+    BRepExtrema_DistShapeShape distance(face, BRepBuilderAPI_MakeVertex(point).Vertex(), deflection,
+                                        Extrema_ExtFlag_MINMAX, Extrema_ExtAlgo_Grad);
     if (!distance.IsDone() || distance.NbSolution() < 1) return false;
     for (int k = 1; k <= distance.NbSolution(); ++k)
         if (distance.SupportTypeShape1(k) != BRepExtrema_IsInFace) return false;
@@ -112,8 +112,7 @@ bool InteriorFoot(const TopoDS_Face& face, const gp_Pnt& point, double deflectio
 
 // Appends a kind-2 record of `slot` at `foot` on face `faceNumber` unless the table already
 // holds one of that slot and face closer than `newness`.
-void StoreIfNew(const gp_Pnt& foot, double u, double v, int faceNumber, int slot,
-                double newness) {
+void StoreIfNew(const gp_Pnt& foot, double u, double v, int faceNumber, int slot, double newness) {
     const double point[3] = {foot.X(), foot.Y(), foot.Z()};
     if (!CPipeGeometryTool().IsNewRestrictPoint(point, faceNumber, slot, newness)) return;
     FacetorRestrictPt record;

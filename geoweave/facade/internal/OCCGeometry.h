@@ -1124,6 +1124,27 @@ public:
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
 
+    /// \name Runner connection to the part mesh (runner/RunnerConnection.cpp). Millimetres.
+    /// Presses the runner into the part surface: among the lines of VolumeLineTable (their
+    /// neighbour lists and routes rebuilt first) the free end nearest the faces of the plain or
+    /// meshed part-cavity objects of `objects` (relations built) is the connection point; the
+    /// volume lines are meshed as solid pipes (size ratio 1, 4 layers, ring cut 6, sections 2
+    /// and 2; `name` and the six extents go to that builder), and of the triangle skin's
+    /// node-connected pieces the one whose node centroid lies nearest the connection point is
+    /// projected onto the part faces. Its nodes are inserted into the first object of
+    /// `objects` (not waiting for meshing) that holds the part face nearest the connection
+    /// point, and that object is remeshed around the inserted nodes of the piece's open edges
+    /// (runner_internal::RemeshWithExternalTool, towards the piece's largest mean edge length
+    /// at a node). With `debugFiles` the runner mesh ("fff.pg3"), the part after insertion
+    /// ("ori.stl") and the pressed piece ("ori_1.stl") go into the private debug folder
+    /// (CMeshDebug); nothing is written elsewhere. Without lines, a runner mesh, a skin or a
+    /// part near a free end the objects are left as they were (log line). The runner mesh is
+    /// freed before the call returns. Open CASCADE failures of the neighbour search propagate
+    /// before anything is changed.
+    void ConnectRunnerToPartMesh(CArray<CSurfaceData*>& objects, CString name, double* xMax,
+                                 double* xMin, double* yMax, double* yMin, double* zMax,
+                                 double* zMin, bool debugFiles = false);
+
     /// \name Runner-cavity boolean profile (runner/RunnerCavityProfile.cpp). Millimetres.
     /// Rewrites FacetorRestrictPtTable with the required points where the runner cones cross
     /// the cavity: every PropertyVolumeLineTable record is the straight truncated cone from a
