@@ -156,10 +156,18 @@ TEST_F(RunnerProfileTest, ConeCrossingsLieInsideTheCrossedCavityFacesAndOnTheRun
         EXPECT_LE(cavityCount, 720);
 
         ExpectInsideNamedFaces(1, LegacyObjectSlots[1].Shape, t / 20.0, runnerFaces);
-        EXPECT_FALSE(Slot(1).empty());
-        // The profile points lie on the runner's lateral face, so their feet are the points.
-        for (const FacetorRestrictPt& r : Slot(1))
-            EXPECT_NEAR(std::fabs(r.x), 10.0, 1e-6) << "a foot away from the profile";
+        // The profile points lie on the runner's lateral face, where their feet are the points
+        // themselves; any other foot lies on an end cap (inside the larger cap of a cone).
+        int onProfile = 0;
+        for (const FacetorRestrictPt& r : Slot(1)) {
+            bool atProfilePoint = false;
+            for (const FacetorRestrictPt& p : Slot(0))
+                atProfilePoint |= At(p).Distance(At(r)) < 1e-6;
+            onProfile += atProfilePoint ? 1 : 0;
+            EXPECT_TRUE(atProfilePoint || std::fabs(std::fabs(r.x) - 20.0) < 1e-6)
+                << "a foot neither at a profile point nor on a cap";
+        }
+        EXPECT_GT(onProfile, 0);
         // Slot-0 records come first, then their projections.
         bool inRunner = false;
         for (const FacetorRestrictPt& r : FacetorRestrictPtTable) {
