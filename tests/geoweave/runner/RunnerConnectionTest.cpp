@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "../facade/ModelFixture.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "common/RelationChecker.h"
+#include "trellis/KilnboxPrograms.h"
 #include "trellis/repair/RepairFixtures.h"
+#include "win/WinApi.h"
 
 namespace geoweave_test {
 namespace {
@@ -86,6 +89,26 @@ std::set<std::string> FilesBelow(const std::string& folder) {
     return files;
 }
 
+// The vertices the remesher was told to keep, read from its input exchange mesh.
+std::vector<Vec3f> RequiredVertices(const std::string& meshText) {
+    std::istringstream in(meshText);
+    std::vector<Vec3f> vertices, required;
+    std::string word;
+    while (in >> word) {
+        if (word == "Vertices") {
+            int n = 0, ref = 0;
+            in >> n;
+            vertices.resize(n);
+            for (Vec3f& v : vertices) in >> v.x >> v.y >> v.z >> ref;
+        } else if (word == "RequiredVertices") {
+            int n = 0, k = 0;
+            in >> n;
+            for (int i = 0; i < n && in >> k; ++i) required.push_back(vertices.at(k - 1));
+        }
+    }
+    return required;
+}
+
 // Works in `folder` for the scope, so a file written by a relative name shows there.
 class WorkingDirectory {
 public:
@@ -100,10 +123,6 @@ private:
 
 class RunnerConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetModel();
-        ResetVolumeLines();
-    }
     void TearDown() override {
         ResetModel();
         ResetVolumeLines();
@@ -123,7 +142,19 @@ protected:
     std::string data = temp.Folder("data");
     std::string work = temp.Folder("cwd");
     EnvScope dataScope{"MOLVEX_DATA", data};
+    // The remesher is run through a script that keeps a copy of the mesh it is given.
+    std::string real = win::NativePath(GetKilnboxProgramPath(kAdaptiveRemesherProgram).GetString());
+    std::string programs = temp.Folder("programs");
+    std::string seenMesh = temp.Path("seen.mesh");
+    EnvScope kilnbox{"MOLVEX_KILNBOX", programs};
     IGES_GUI gui;
+
+    void SetUp() override {
+        temp.Script(programs + "/" + kAdaptiveRemesherProgram,
+                    "cp \"$6.back.mesh\" '" + seenMesh + "'\nexec '" + real + "' \"$@\"");
+        ResetModel();
+        ResetVolumeLines();
+    }
 };
 
 TEST_F(RunnerConnectionTest, EndSkinIsPressedIntoThePlateWhichStaysClosed) {
@@ -132,6 +163,7 @@ TEST_F(RunnerConnectionTest, EndSkinIsPressedIntoThePlateWhichStaysClosed) {
         ResetVolumeLines();
         std::filesystem::remove_all(data);
         std::filesystem::create_directories(data);
+        std::filesystem::remove(seenMesh);
         RunnerAbovePlate();
         SurfacePtr plate = Plate();
         const size_t nodesBefore = plate->m_VertexArray.size();
@@ -154,6 +186,14 @@ TEST_F(RunnerConnectionTest, EndSkinIsPressedIntoThePlateWhichStaysClosed) {
         EXPECT_EQ(fixtures::CheckRelations(plate.get()), "");
         EXPECT_TRUE(IsClosed(plate.get()));
         EXPECT_NEAR(SignedVolume(plate.get()), kSide * kSide * kThickness, 1e-6);
+        // The remesh was asked to keep the neighbours of the pressed rim: nodes on the top
+        // side, within a grid square of the rim.
+        const std::vector<Vec3f> kept = RequiredVertices(repairfix::ReadText(seenMesh));
+        EXPECT_GE(kept.size(), 6u);
+        for (const Vec3f& v : kept) {
+            EXPECT_NEAR(v.z, kThickness, 1e-9);
+            EXPECT_LE(v.distance(kFootprintCentre), kRunnerRadius + 5.0 * std::sqrt(2.0));
+        }
         EXPECT_EQ(SolidMeshUnderConstruction, nullptr);
 
         EXPECT_TRUE(FilesBelow(work).empty()) << "a file written in the working folder";
@@ -206,6 +246,7 @@ TEST_F(RunnerConnectionTest, WithoutAPartNearAFreeEndNothingChanges) {
         EXPECT_EQ(plate->m_FaceArray.size(), faces);
         EXPECT_EQ(SolidMeshUnderConstruction, nullptr);
         EXPECT_TRUE(FilesBelow(data).empty());
+        EXPECT_FALSE(std::filesystem::exists(seenMesh)) << "the remesher ran";
     }
 }
 
