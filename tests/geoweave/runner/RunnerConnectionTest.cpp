@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../common/HostViewScope.h"
+#include "../channelmesh/MouldFixture.h"
 #include "../channels/ChannelFixture.h"
 #include "../facade/ModelFixture.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
@@ -45,16 +46,6 @@ SurfacePtr Plate() {
     s->m_DomainCode = -1;
     s->m_State = CSurfaceData::kPlainMesh;
     return s;
-}
-
-// The enclosed volume by the divergence theorem; the plate's for a closed outward surface.
-double SignedVolume(CSurfaceData* s) {
-    double v = 0.0;
-    for (CTriangleData* f : s->m_FaceArray)
-        v += f->m_Vertex[0]->m_Position.dot(
-                 f->m_Vertex[1]->m_Position.cross(f->m_Vertex[2]->m_Position)) /
-             6.0;
-    return v;
 }
 
 // Every edge held by exactly two faces.
@@ -185,7 +176,7 @@ TEST_F(RunnerConnectionTest, EndSkinIsPressedIntoThePlateWhichStaysClosed) {
             EXPECT_TRUE(OnPlateSides(v->m_Position)) << "a node off the plate";
         EXPECT_EQ(fixtures::CheckRelations(plate.get()), "");
         EXPECT_TRUE(IsClosed(plate.get()));
-        EXPECT_NEAR(SignedVolume(plate.get()), kSide * kSide * kThickness, 1e-6);
+        EXPECT_NEAR(mouldfix::EnclosedVolume(plate.get()), kSide * kSide * kThickness, 1e-6);
         // The remesh was asked to keep the neighbours of the pressed rim: nodes on the top
         // side, within a grid square of the rim.
         const std::vector<Vec3f> kept = RequiredVertices(repairfix::ReadText(seenMesh));
