@@ -1,10 +1,12 @@
 // IGES_GUI: the runner services for the host, forwarded to the per-call worker. Failures of the
 // kernel and the class library stop at this boundary with a log line; the workers compute
-// before they write, so a stopped call has changed nothing.
+// before they write, so a stopped call has changed nothing, except where a method says what
+// it leaves instead.
 #include <Standard_Failure.hxx>
 #include <string>
 
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 #include "mfc/Exceptions.h"
 #include "trellis/Progress.h"
@@ -47,4 +49,20 @@ bool IGES_GUI::ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double
         written = w.ReMeshByFacetor(objects, index, unused, globalSize);
     });
     return written;
+}
+
+void IGES_GUI::CalcualteRunnerCavityBoolenProfile() {
+    // The worker writes the table as it goes: a stopped run must not leave half a profile.
+    if (!RunWorker("Runner-cavity profile",
+                   [](COCCGeometry& w) { w.CalcualteRunnerCavityBoolenProfile(); }))
+        FacetorRestrictPtTable.RemoveAll();
+}
+
+void IGES_GUI::ConnectRunner_Zask(CArray<CSurfaceData*>& objects, CString name) {
+    double* box = m_BoxChannel;
+    const bool debugFiles = m_RunnerDebugFiles;
+    RunWorker("Runner connection", [&](COCCGeometry& w) {
+        w.ConnectRunnerToPartMesh(objects, name, &box[0], &box[1], &box[2], &box[3], &box[4],
+                                  &box[5], debugFiles);
+    });
 }

@@ -1125,6 +1125,41 @@ public:
     bool ReMeshByFacetor(CArray<CSurfaceData*>& objects, int index, double unused,
                          double globalSize);
 
+    /// \name Runner connection to the part mesh (runner/RunnerConnection.cpp). Millimetres.
+    /// Presses the runner into the part surface: among the lines of VolumeLineTable (their
+    /// neighbour lists and routes rebuilt first) the free end nearest the faces of the plain or
+    /// meshed part-cavity objects of `objects` (relations built) is the connection point; the
+    /// volume lines are meshed as solid pipes (size ratio 1, 4 layers, ring cut 6, sections 2
+    /// and 2; `name` and the six extents go to that builder), and of the triangle skin's
+    /// node-connected pieces the one whose node centroid lies nearest the connection point is
+    /// projected onto the part faces. Its nodes are inserted into the first object of
+    /// `objects` (not waiting for meshing) that holds the part face nearest the connection
+    /// point, and that object is remeshed around the inserted nodes of the piece's open edges
+    /// (runner_internal::RemeshWithExternalTool, towards the piece's largest mean edge length
+    /// at a node). With `debugFiles` the runner mesh ("fff.pg3"), the part after insertion
+    /// ("ori.stl") and the pressed piece ("ori_1.stl") go into the private debug folder
+    /// (CMeshDebug); nothing is written elsewhere. Without lines, a runner mesh, a skin or a
+    /// part near a free end the objects are left as they were (log line). The runner mesh is
+    /// freed before the call returns. Open CASCADE failures of the neighbour search propagate
+    /// before anything is changed.
+    void ConnectRunnerToPartMesh(CArray<CSurfaceData*>& objects, CString name, double* xMax,
+                                 double* xMin, double* yMax, double* yMin, double* zMax,
+                                 double* zMin, bool debugFiles = false);
+
+    /// \name Runner-cavity boolean profile (runner/RunnerCavityProfile.cpp). Millimetres.
+    /// Rewrites FacetorRestrictPtTable with the required points where the runner cones cross
+    /// the cavity: every PropertyVolumeLineTable record is the straight truncated cone from a
+    /// circle of its first start size about its start point to one of its first end size about
+    /// its end point, cut by 360 generators (a line whose ends coincide is passed over). The
+    /// crossings with the faces of LegacyObjectSlots[0].Shape (the cavity) whose nearest
+    /// points lie inside the face become kind-2 records of slot 0 at those points, and their
+    /// feet inside each face of LegacyObjectSlots[1].Shape (the runner) kind-2 records of slot
+    /// 1; face numbers are 1-based explorer positions. Points of one slot and face closer than
+    /// t (slot 0) or t / 20 (slot 1), t a fifth of the smallest mean line radius, are kept
+    /// once, the first found. Empty slots or no lines leave the table empty. Open CASCADE
+    /// failures propagate with the table partly written; the facade empties it.
+    void CalcualteRunnerCavityBoolenProfile();
+
     /// \name Restrict-point edge splitting (pipes/RestrictPointEdgeSplitting.cpp). Face numbers
     /// are 1-based explorer positions; edge numbers count over a face's wires from 1.
     /// `result` becomes `input` with every edge holding kind-1 required points of side `side`

@@ -1138,6 +1138,22 @@ public:
     /// heating dimensions each reversed. Works on VolumeLineTable only.
     void ButtonSet_Modify_Sketch_Data_FLIP(std::vector<int>& indices);
 
+    /// \name Runner connection and boolean profile (runner/IGES_GUI_RunnerServices.cpp)
+    /// Connects the runner of the volume lines to the nearest part surface of `objects`
+    /// (relations built): the runner's end skin is pressed onto the part, its nodes inserted
+    /// and the part remeshed around them; see COCCGeometry::ConnectRunnerToPartMesh. `name`
+    /// is not read. With m_RunnerDebugFiles the debug files go into the debug folder, and
+    /// nowhere else in any case. A geometry failure stops the call with a log line.
+    void ConnectRunner_Zask(CArray<CSurfaceData*>& objects, CString name);
+    /// Rewrites the required-point table with the points where the runner cones of the volume
+    /// lines cross the cavity body of legacy slot 0 (slot-0 records) and their feet on the
+    /// runner body of legacy slot 1 (slot-1 records); see
+    /// COCCGeometry::CalcualteRunnerCavityBoolenProfile. A geometry failure leaves the table
+    /// empty, with a log line.
+    void CalcualteRunnerCavityBoolenProfile();
+    /// True asks the runner connection for its debug files; false at construction.
+    bool m_RunnerDebugFiles = false;
+
     // Capability sections are added above this line, one per source file.
 
     /// \name Data (read and written by the host directly)
