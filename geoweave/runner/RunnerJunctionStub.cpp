@@ -129,7 +129,7 @@ int CollapseOnePass(CSurfaceData* surface, const Vec3f& gatePoint) {
     if (target != nullptr) {
         GHashTable* edgeTable = m_DataSurfaceTool.Surface_Edge(surface);
         std::vector<void*> edges;
-        get_all_hash_table_value(edgeTable, edges, false);
+        get_all_hash_table_value(edgeTable, edges, true);  // the table's keys are the edges
         SortEdgeData_fix(surface, edges);
         // The gate-loop edges with their lengths, in chain order.
         std::vector<std::pair<CEdgeData*, double>> kept;

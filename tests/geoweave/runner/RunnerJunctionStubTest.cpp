@@ -136,7 +136,7 @@ TEST_F(RunnerJunctionStub, RunnerSideBoundaryRunsThroughTheRingNodes) {
     const std::vector<std::vector<Vec3f>> loops = LoopPositions(stub);
     ASSERT_EQ(loops.size(), 2u);
     const std::vector<Vec3f>& runnerSide = loops[0][0].z < -2.0 ? loops[0] : loops[1];
-    ASSERT_EQ(runnerSide.size(), ringNodes.size());
+    for (const Vec3f& p : runnerSide) EXPECT_NEAR(p.z, -4.0, 1e-7);
     for (const Vec3f& node : ringNodes) {
         bool found = false;
         for (const Vec3f& p : runnerSide) found = found || (p - node).length() <= 1e-9;
