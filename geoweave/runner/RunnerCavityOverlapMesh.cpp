@@ -130,7 +130,7 @@ const char* StepName(OverlapGateStep step) {
         case OverlapGateStep::RingFitting: return "ring fitting";
         case OverlapGateStep::SecondPatch: return "second gate patch";
         case OverlapGateStep::PatchSplit: return "patch split";
-        case OverlapGateStep::PieceMeshing: return "piece meshing";
+        case OverlapGateStep::PatchMeshing: return "patch meshing";
         case OverlapGateStep::BridgeStrips: return "bridge strips";
         case OverlapGateStep::Remesh: return "interface remesh";
         case OverlapGateStep::PatchTetrahedra: return "patch tetrahedra";
@@ -272,7 +272,7 @@ private:
     GateOutcome MatchFacingFace(CTriangleData*& face);
     bool CutRunner();
     bool PlaceSecondPatch();
-    bool MeshPieces();
+    bool MeshPatchAndStub();
     bool ZipStrips();
 
     OverlapRun& m_Run;
@@ -381,15 +381,15 @@ bool GateBuild::PlaceSecondPatch() {
     return true;
 }
 
-bool GateBuild::MeshPieces() {
+bool GateBuild::MeshPatchAndStub() {
     m_OuterMesh.reset(MeshShapeAtLongestEdge(m_Outer));
     m_InnerMesh.reset(MeshShapeAtLongestEdge(m_Inner));
     m_Stub.reset(MeshRunnerJunctionStub(m_GateShape, &m_Gate, m_Section, m_RingM, &m_RingCut));
     return m_OuterMesh && m_InnerMesh && m_Stub;
 }
 
-// The interface (inner piece zipped to the stub) and the collar (outer piece with two rings of
-// cavity faces, zipped to the stub).
+// The interface (the disc inside the runner zipped to the stub) and the collar (the patch
+// around its opening with two rings of cavity faces, zipped to the stub).
 bool GateBuild::ZipStrips() {
     SurfacePtr widened(CopyWithFaceRings(m_OuterMesh.get(), m_Cavity.surface, m_GateFaces.get(),
                                          m_Cavity.forbidden.get()));
@@ -442,9 +442,9 @@ GateOutcome GateBuild::Build() {
     ProjectPointsAlongGateAxis(m_GateShape, m_RingA, &m_Gate);
     ProjectPointsAlongGateAxis(m_GateShape, m_RingB, &m_Gate);
 
-    // 4. Pieces and stub meshed and zipped into interface and collar.
-    m_Step = OverlapGateStep::PieceMeshing;
-    if (!Passed(MeshPieces())) return GateOutcome::Failed;
+    // 4. Opening, disc and stub meshed and zipped into interface and collar.
+    m_Step = OverlapGateStep::PatchMeshing;
+    if (!Passed(MeshPatchAndStub())) return GateOutcome::Failed;
     m_Step = OverlapGateStep::BridgeStrips;
     if (!Passed(ZipStrips())) return GateOutcome::Failed;
     GrowFaceRegionByRings(m_Collar.get(), m_GateFaces.get(), kCollarRings, cavity, forbidden);
@@ -470,7 +470,7 @@ GateOutcome GateBuild::Build() {
 }
 
 void GateBuild::Commit() {
-    // 1. The cut cells go at the merge; the gate's pieces join the accumulators.
+    // 1. The cut cells go at the merge; the gate's meshes join the accumulators.
     GHashTableIter it;
     gpointer key;
     g_hash_table_iter_init(&it, m_CutCells.get());
@@ -496,8 +496,8 @@ void GateBuild::Commit() {
     CSurfaceData*& cavity = m_Cavity.surface;
     RemoveFacesInSet(m_GateFaces.get(), cavity);
     m_GateFaces.reset();
-    std::vector<CSurfaceData*> parts{m_Collar.release(), m_Interface.release()};
-    MergeSurfacesWelded(cavity, parts, true);
+    std::vector<CSurfaceData*> added{m_Collar.release(), m_Interface.release()};
+    MergeSurfacesWelded(cavity, added, true);
     CheckMeshOri_Auto(cavity, true);
     cavity->UpdateHashTable(nullptr);
     cavity = m_DataSurfaceTool.BuildRelationship(false, cavity, false);
@@ -569,7 +569,7 @@ void MergeGates(OverlapRun& run) {
     if (!merged) {
         run.status |= kOverlapGateFailed;
         WriteLogToFCPFromView(
-            CString::FromUtf8("runner-cavity overlap: the gate pieces could not be merged"));
+            CString::FromUtf8("runner-cavity overlap: the gates could not be merged into the runner mesh"));
     }
 }
 

@@ -1,4 +1,4 @@
-// The runner-cavity overlap mesh: every runner end of the channel graph that meets a part
+// The runner-cavity overlap mesh: every runner end of the channel graph that meets a moulding's
 // cavity is joined to the cavity surface through an interface that the cavity and the runner's
 // volume mesh share. At each such gate the runner's cells are cut back to a clean section, the
 // gap to the cavity wall is filled with pyramids and a tetrahedral patch, and the cavity's
@@ -36,7 +36,7 @@ enum class OverlapGateStep {
     RingFitting,    ///< the guide rings fitted onto the patch
     SecondPatch,    ///< the gate patch placed again at the fitted gate point
     PatchSplit,     ///< the patch split by the two runner tubes
-    PieceMeshing,   ///< the two pieces and the junction stub meshed
+    PatchMeshing,   ///< the patch around its opening, the disc and the junction stub meshed
     BridgeStrips,   ///< the interface and collar surfaces zipped to the stub
     Remesh,         ///< interface and collar remeshed with their boundaries kept
     PatchTetrahedra ///< the closed patch surface filled with tetrahedra

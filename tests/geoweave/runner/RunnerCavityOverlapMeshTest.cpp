@@ -86,13 +86,13 @@ protected:
     /// A runner of radius kRunnerRadius ending at `end` along +z: its ring mesh (8 sections,
     /// 14 long) in SolidMeshUnderConstruction and its straight line in the volume-line table.
     void AddRunner(const Vec3f& end) {
-        RingMeshSpec spec;
-        spec.radius = kRunnerRadius;
+        RingMeshSpec rings;
+        rings.radius = kRunnerRadius;
         std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
         const size_t base = nodes.size();
-        BuildRingMesh(spec, Solid());
+        BuildRingMesh(rings, Solid());
         for (size_t i = base; i < nodes.size(); ++i) nodes[i] += end;
-        const Vec3f start = end - Vec3f(0, 0, (spec.sections - 1) * spec.spacing);
+        const Vec3f start = end - Vec3f(0, 0, (rings.sections - 1) * rings.spacing);
         const double r = kRunnerRadius;
         occ.BuildStraightLine(start.x, start.y, start.z, end.x, end.y, end.z, r, r, r, r, r, r,
                               1.0, false, 0, 0.0, false, 0, 0.0, 0.0, Vec3f(), 0, CString(),
@@ -108,9 +108,9 @@ protected:
         }
         ASSERT_TRUE(builder.BuildChannelNodes(true, false));
     }
-    /// The plate of `spec` moved by `offset`, added to the objects as a cavity.
-    CSurfaceData* AddPlate(const PlateSpec& spec = PlateSpec(), const Vec3f& offset = Vec3f()) {
-        fixtures::SurfacePtr plate = BuildCavityPlate(spec);
+    /// The plate of `shape` moved by `offset`, added to the objects as a cavity.
+    CSurfaceData* AddPlate(const PlateSpec& shape = PlateSpec(), const Vec3f& offset = Vec3f()) {
+        fixtures::SurfacePtr plate = BuildCavityPlate(shape);
         for (CVertexData* v : plate->m_VertexArray) v->m_Position += offset;
         objects.Add(plate.release());
         return objects[objects.GetUpperBound()];
