@@ -1,16 +1,16 @@
 // The runner-cavity overlap mesh driver: orders the cavities and the channel nodes, runs each
 // runner end through the gate steps against the cavities in turn, then merges the completed
 // gates into the solid under construction and snaps its nodes onto the interfaces.
+#include <gts.h>
+
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
-#include <gp_Vec.hxx>
-#include <gts.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <gp_Vec.hxx>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -123,17 +123,28 @@ CString ProgressTitle() {
 
 const char* StepName(OverlapGateStep step) {
     switch (step) {
-        case OverlapGateStep::RunnerAxis: return "runner axis";
-        case OverlapGateStep::GatePatch: return "gate patch";
-        case OverlapGateStep::RunnerCut: return "runner cut";
-        case OverlapGateStep::RingPyramids: return "ring pyramids";
-        case OverlapGateStep::RingFitting: return "ring fitting";
-        case OverlapGateStep::SecondPatch: return "second gate patch";
-        case OverlapGateStep::PatchSplit: return "patch split";
-        case OverlapGateStep::PatchMeshing: return "patch meshing";
-        case OverlapGateStep::BridgeStrips: return "bridge strips";
-        case OverlapGateStep::Remesh: return "interface remesh";
-        case OverlapGateStep::PatchTetrahedra: return "patch tetrahedra";
+        case OverlapGateStep::RunnerAxis:
+            return "runner axis";
+        case OverlapGateStep::GatePatch:
+            return "gate patch";
+        case OverlapGateStep::RunnerCut:
+            return "runner cut";
+        case OverlapGateStep::RingPyramids:
+            return "ring pyramids";
+        case OverlapGateStep::RingFitting:
+            return "ring fitting";
+        case OverlapGateStep::SecondPatch:
+            return "second gate patch";
+        case OverlapGateStep::PatchSplit:
+            return "patch split";
+        case OverlapGateStep::PatchMeshing:
+            return "patch meshing";
+        case OverlapGateStep::BridgeStrips:
+            return "bridge strips";
+        case OverlapGateStep::Remesh:
+            return "interface remesh";
+        case OverlapGateStep::PatchTetrahedra:
+            return "patch tetrahedra";
     }
     return "gate";
 }
@@ -179,7 +190,8 @@ std::vector<int> CavityOrder(CArray<CSurfaceData*>& objects) {
         if (!IsCavity(object)) continue;
         Vec3f mean;
         for (const CVertexData* v : object->m_VertexArray) mean += v->m_Position;
-        if (!object->m_VertexArray.empty()) mean /= static_cast<double>(object->m_VertexArray.size());
+        if (!object->m_VertexArray.empty())
+            mean /= static_cast<double>(object->m_VertexArray.size());
         cavities.push_back(i);
         means.push_back(mean);
     }
@@ -191,7 +203,8 @@ std::vector<int> CavityOrder(CArray<CSurfaceData*>& objects) {
 // The channel nodes in space-point order of their positions.
 std::vector<int> NodeOrder() {
     std::vector<Vec3f> positions;
-    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i) positions.push_back(ChannelNodeTable[i].Position);
+    for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
+        positions.push_back(ChannelNodeTable[i].Position);
     return SpacePointOrder(positions);
 }
 
@@ -227,8 +240,8 @@ struct OverlapRun {
     std::vector<char> endDone;  ///< per channel node: its runner end was matched
     std::vector<Vec3f> apexes;
     std::vector<CPyramidDataNew> pyramids;
-    std::vector<CSolidDataNew*> gateSolids;  ///< owned until the merge
-    std::vector<CSurfaceData*> ringSurfaces; ///< owned until the merge, one per gate solid
+    std::vector<CSolidDataNew*> gateSolids;   ///< owned until the merge
+    std::vector<CSurfaceData*> ringSurfaces;  ///< owned until the merge, one per gate solid
     std::vector<Vec3f> interfacePoints;
     double snapTolerance = kFirstSnapTolerance;
     int status = 0;
@@ -267,7 +280,9 @@ public:
 
 private:
     // True when the current step succeeded and the check lets it pass.
-    bool Passed(bool result) const { return result && (!m_Run.check || m_Run.check(m_Step, m_Gate)); }
+    bool Passed(bool result) const {
+        return result && (!m_Run.check || m_Run.check(m_Step, m_Gate));
+    }
     void FillGate();
     GateOutcome MatchFacingFace(CTriangleData*& face);
     bool CutRunner();
@@ -335,9 +350,8 @@ GateOutcome GateBuild::MatchFacingFace(CTriangleData*& face) {
     face = FindClosestFacingFace(m_Cavity.tree.get(), m_Gate.GatePoint, m_Gate.Axis);
     if (face == nullptr) {
         double distance = 0.0;
-        const CTriangleData* nearest =
-            m_DataTriangleTool.BboxTree_FineClosetTriangle(m_Cavity.tree.get(), m_Gate.GatePoint,
-                                                           distance);
+        const CTriangleData* nearest = m_DataTriangleTool.BboxTree_FineClosetTriangle(
+            m_Cavity.tree.get(), m_Gate.GatePoint, distance);
         if (nearest != nullptr && m_Gate.Radius > distance) {
             m_Run.status |= kOverlapGateFailed;
             LogAtNode(m_Node,
@@ -359,8 +373,8 @@ bool GateBuild::CutRunner() {
     for (const NodeCellEntry& entry : m_Run.index) m_SavedMarks.push_back(entry.Word);
     m_CutCells = NewPointerSet();
     for (double factor : kCutDepthFactors) {
-        if (FindRunnerCutSection(m_CutCells.get(), m_Run.index, &m_Gate, &m_Run.nodeTree,
-                                 m_Section, m_RingCut, m_RingCount, factor))
+        if (FindRunnerCutSection(m_CutCells.get(), m_Run.index, &m_Gate, &m_Run.nodeTree, m_Section,
+                                 m_RingCut, m_RingCount, factor))
             return true;
         g_hash_table_remove_all(m_CutCells.get());
     }
@@ -373,8 +387,8 @@ bool GateBuild::PlaceSecondPatch() {
     CTriangleData* seed =
         CGtsDataTool().BboxTree_FineClosetTriangle(m_Cavity.tree.get(), m_Gate.GatePoint);
     if (seed == nullptr) return false;
-    m_GateFaces.reset(PlaceGatePatch(m_GateShape, &m_Gate, seed, m_Cavity.forbidden.get(),
-                                     kSecondPatchReach));
+    m_GateFaces.reset(
+        PlaceGatePatch(m_GateShape, &m_Gate, seed, m_Cavity.forbidden.get(), kSecondPatchReach));
     if (!m_GateFaces || g_hash_table_size(m_GateFaces.get()) == 0) return false;
     PipeMeshBuilder::SewConnectorFaces(m_GateShape, kGateSewingTolerance);
     m_GateShape = SortAndSewFaces(m_GateShape);
@@ -395,8 +409,7 @@ bool GateBuild::ZipStrips() {
                                          m_Cavity.forbidden.get()));
     m_OuterMesh.reset();
     m_Interface.reset(ZipBoundaryLoops(&m_Gate, m_InnerMesh.get(), m_Stub.get(), m_RingB, m_RingM));
-    m_Collar.reset(
-        ZipNearestBoundaryLoops(&m_Gate, widened.get(), m_Stub.get(), m_RingA, m_RingM));
+    m_Collar.reset(ZipNearestBoundaryLoops(&m_Gate, widened.get(), m_Stub.get(), m_RingA, m_RingM));
     m_InnerMesh.reset();
     return m_Interface && m_Collar;
 }
@@ -427,8 +440,8 @@ GateOutcome GateBuild::Build() {
 
     // 3. Guide rings, the patch again at the fitted gate point, and its split.
     m_Step = OverlapGateStep::RingFitting;
-    if (!Passed(FitGateRings(m_GateShape, m_RingA, m_RingB, m_RingM, m_Section, &m_Gate,
-                             m_RingCut, m_GateFaces.get())))
+    if (!Passed(FitGateRings(m_GateShape, m_RingA, m_RingB, m_RingM, m_Section, &m_Gate, m_RingCut,
+                             m_GateFaces.get())))
         return GateOutcome::Failed;
     m_Step = OverlapGateStep::SecondPatch;
     if (!Passed(PlaceSecondPatch())) return GateOutcome::Failed;
@@ -459,8 +472,9 @@ GateOutcome GateBuild::Build() {
 
     // 5. The closed patch: stub, interface and section cap, filled with tetrahedra.
     m_Step = OverlapGateStep::PatchTetrahedra;
-    std::vector<CSurfaceData*> caps{m_DataSurfaceTool.Copy_Without_Relationship(m_Interface.get()),
-                                    m_DataSurfaceTool.Copy_Without_Relationship(m_RingSurface.get())};
+    std::vector<CSurfaceData*> caps{
+        m_DataSurfaceTool.Copy_Without_Relationship(m_Interface.get()),
+        m_DataSurfaceTool.Copy_Without_Relationship(m_RingSurface.get())};
     MergeSurfacesWelded(m_Stub.get(), caps, true);
     m_DataSurfaceTool.SortData(m_Stub.get());
     m_Solid.reset(ExecuteTetMesh_2(m_Stub.get(), kPatchGradation, false));
@@ -543,7 +557,8 @@ void RunCavity(OverlapRun& run, CSurfaceData*& surface, GHashTable* overlapFaces
     GHashTableIter it;
     gpointer key;
     g_hash_table_iter_init(&it, overlapFaces);
-    while (g_hash_table_iter_next(&it, &key, nullptr)) g_hash_table_add(cavity.forbidden.get(), key);
+    while (g_hash_table_iter_next(&it, &key, nullptr))
+        g_hash_table_add(cavity.forbidden.get(), key);
     cavity.tree.reset(CGtsDataTool().GetDataSurfaceBBTree(surface));
     for (int node : nodeOrder) {
         bar.RunStep();
@@ -568,8 +583,8 @@ void MergeGates(OverlapRun& run) {
     ResumeStepit(nullptr);
     if (!merged) {
         run.status |= kOverlapGateFailed;
-        WriteLogToFCPFromView(
-            CString::FromUtf8("runner-cavity overlap: the gates could not be merged into the runner mesh"));
+        WriteLogToFCPFromView(CString::FromUtf8(
+            "runner-cavity overlap: the gates could not be merged into the runner mesh"));
     }
 }
 

@@ -29,17 +29,17 @@ constexpr int kOverlapNoEndMatched = 32;
 
 /// The steps of one gate, in the order they run; log lines and OverlapGateCheck name them.
 enum class OverlapGateStep {
-    RunnerAxis,     ///< the gate record and the runner's axis at the end
-    GatePatch,      ///< the first gate patch on the cavity
-    RunnerCut,      ///< the runner cut back to a clean section
-    RingPyramids,   ///< the pyramids that close the section
-    RingFitting,    ///< the guide rings fitted onto the patch
-    SecondPatch,    ///< the gate patch placed again at the fitted gate point
-    PatchSplit,     ///< the patch split by the two runner tubes
-    PatchMeshing,   ///< the patch around its opening, the disc and the junction stub meshed
-    BridgeStrips,   ///< the interface and collar surfaces zipped to the stub
-    Remesh,         ///< interface and collar remeshed with their boundaries kept
-    PatchTetrahedra ///< the closed patch surface filled with tetrahedra
+    RunnerAxis,      ///< the gate record and the runner's axis at the end
+    GatePatch,       ///< the first gate patch on the cavity
+    RunnerCut,       ///< the runner cut back to a clean section
+    RingPyramids,    ///< the pyramids that close the section
+    RingFitting,     ///< the guide rings fitted onto the patch
+    SecondPatch,     ///< the gate patch placed again at the fitted gate point
+    PatchSplit,      ///< the patch split by the two runner tubes
+    PatchMeshing,    ///< the patch around its opening, the disc and the junction stub meshed
+    BridgeStrips,    ///< the interface and collar surfaces zipped to the stub
+    Remesh,          ///< interface and collar remeshed with their boundaries kept
+    PatchTetrahedra  ///< the closed patch surface filled with tetrahedra
 };
 
 /// Asked after each gate step that succeeded, with the gate as that step left it: false makes
@@ -75,9 +75,8 @@ using OverlapGateCheck = std::function<bool(OverlapGateStep, const GateNode&)>;
 /// "Calculate Overlap Mesh Between Runner and Cavity    ". Without SolidMeshUnderConstruction
 /// no end can be joined: the result is kOverlapNoEndMatched and nothing changes.
 int BuildRunnerCavityOverlapMesh(CArray<CSurfaceData*>& objects);
-/// The same with every gate step passed through `check` first (see OverlapGateCheck).
-int BuildRunnerCavityOverlapMesh(CArray<CSurfaceData*>& objects,
-                                 const OverlapGateCheck& check);
+/// The same, asking `check` after each gate step (see OverlapGateCheck).
+int BuildRunnerCavityOverlapMesh(CArray<CSurfaceData*>& objects, const OverlapGateCheck& check);
 
 /// The face of `tree` (a face tree, CGtsDataTool::GetDataSurfaceBBTree) nearest to `point`
 /// among those whose unit normal, recomputed and stored in the face, makes an angle below

@@ -94,8 +94,8 @@ protected:
         for (size_t i = base; i < nodes.size(); ++i) nodes[i] += end;
         const Vec3f start = end - Vec3f(0, 0, (rings.sections - 1) * rings.spacing);
         const double r = kRunnerRadius;
-        occ.BuildStraightLine(start.x, start.y, start.z, end.x, end.y, end.z, r, r, r, r, r, r,
-                              1.0, false, 0, 0.0, false, 0, 0.0, 0.0, Vec3f(), 0, CString(),
+        occ.BuildStraightLine(start.x, start.y, start.z, end.x, end.y, end.z, r, r, r, r, r, r, 1.0,
+                              false, 0, 0.0, false, 0, 0.0, 0.0, Vec3f(), 0, CString(),
                               ChannelDraftPara());
     }
     /// The working lines and the channel graph, as the runner request leaves them.
@@ -259,13 +259,14 @@ TEST_F(RunnerCavityOverlapTest, StatusBitsOfEndsThatMeetNoGate) {
         host.view.Clear();
         if (c.lines) {
             const double r = kRunnerRadius;
-            occ.BuildStraightLine(c.start.x, c.start.y, c.start.z, c.end.x, c.end.y, c.end.z, r,
-                                  r, r, r, r, r, 1.0, false, 0, 0.0, false, 0, 0.0, 0.0, Vec3f(),
-                                  0, CString(), ChannelDraftPara());
+            occ.BuildStraightLine(c.start.x, c.start.y, c.start.z, c.end.x, c.end.y, c.end.z, r, r,
+                                  r, r, r, r, 1.0, false, 0, 0.0, false, 0, 0.0, 0.0, Vec3f(), 0,
+                                  CString(), ChannelDraftPara());
         }
         BuildGraph();
         if (c.cavity) AddPlate();
-        const std::multiset<FaceKey> before = c.cavity ? FaceKeys(objects[0]) : std::multiset<FaceKey>();
+        const std::multiset<FaceKey> before =
+            c.cavity ? FaceKeys(objects[0]) : std::multiset<FaceKey>();
         EXPECT_EQ(BuildRunnerCavityOverlapMesh(objects), c.status);
         if (c.cavity) {
             EXPECT_EQ(FaceKeys(objects[0]), before);
@@ -286,8 +287,9 @@ TEST_F(RunnerCavityOverlapTest, FailedGatesChangeNothingAndSayWhere) {
     std::vector<Vec3f> shared;
     std::vector<fixtures::FaceNodes> sharedFaces;
     for (const CTriangleData* f : cavity->m_FaceArray) {
-        const Vec3f c = (f->m_Vertex[0]->m_Position + f->m_Vertex[1]->m_Position +
-                         f->m_Vertex[2]->m_Position) / 3.0;
+        const Vec3f c =
+            (f->m_Vertex[0]->m_Position + f->m_Vertex[1]->m_Position + f->m_Vertex[2]->m_Position) /
+            3.0;
         if (std::abs(c.z) > 1e-9 || std::abs(c.x - 16.0) > 2.0 || std::abs(c.y) > 2.0) continue;
         fixtures::FaceNodes nodes;
         for (int k = 0; k < 3; ++k) {
