@@ -104,6 +104,14 @@ const Boundary_Loop_Verex* LoopNearest(const std::vector<Boundary_Loop_Verex>& l
     return best;
 }
 
+// True when a and b (both alive) share an edge with one face.
+bool JoinedByBorderEdge(const CVertexData* a, const CVertexData* b) {
+    for (const CEdgeData* e : a->m_EdgeArray)
+        if (e->m_FaceArray.size() == 1 && (e->m_Vertex[0] == b || e->m_Vertex[1] == b))
+            return true;
+    return false;
+}
+
 // The angle at `v` between its first two edges with one face; false when it has fewer.
 bool BoundaryAngle(const CVertexData* v, double& angle) {
     const CVertexData* other[2] = {nullptr, nullptr};
@@ -131,35 +139,43 @@ int CollapseOnePass(CSurfaceData* surface, const Vec3f& gatePoint) {
         std::vector<void*> edges;
         get_all_hash_table_value(edgeTable, edges, true);  // the table's keys are the edges
         SortEdgeData_fix(surface, edges);
-        // The gate-loop edges with their lengths, in chain order.
-        std::vector<std::pair<CEdgeData*, double>> kept;
+        // The gate-loop edges with their ends and lengths, in chain order. A merge can free
+        // edges and nodes beyond the removed vertex, so an edge is looked up by its ends again
+        // before it is collapsed, and every node a merge frees counts as removed.
+        struct LoopEdge {
+            CVertexData* a;
+            CVertexData* b;
+            double length;
+        };
+        std::vector<LoopEdge> kept;
         double sum = 0.0;
         for (void* p : edges) {
             CEdgeData* e = static_cast<CEdgeData*>(p);
             if (e->m_FaceArray.size() != 1 || !target->Contains(e->m_Vertex[0]) ||
                 !target->Contains(e->m_Vertex[1]))
                 continue;
-            kept.emplace_back(e, CEdgeDataImplement().EdgeLength(e));
-            sum += kept.back().second;
+            kept.push_back({e->m_Vertex[0], e->m_Vertex[1], CEdgeDataImplement().EdgeLength(e)});
+            sum += kept.back().length;
         }
         const double threshold = kept.empty() ? 0.0 : kShortEdgeShare * sum / kept.size();
         std::unordered_set<const CVertexData*> removed;
-        for (const auto& [e, length] : kept) {
-            if (!g_hash_table_contains(edgeTable, e) || length > threshold) continue;
-            CVertexData* a = e->m_Vertex[0];
-            CVertexData* b = e->m_Vertex[1];
-            if (removed.count(a) || removed.count(b)) continue;
+        for (const LoopEdge& edge : kept) {
+            CVertexData* a = edge.a;
+            CVertexData* b = edge.b;
+            if (edge.length > threshold || removed.count(a) || removed.count(b) ||
+                !JoinedByBorderEdge(a, b))
+                continue;
             double angleA = 0.0, angleB = 0.0;
             if (!BoundaryAngle(a, angleA) || !BoundaryAngle(b, angleB)) continue;
             // The straighter end goes; on a tie the second.
             CVertexData* gone = angleA > angleB ? a : b;
             CVertexData* stays = gone == a ? b : a;
-            const std::vector<CEdgeData*> goneEdges = gone->m_EdgeArray;
+            std::vector<CVertexData*> freed;
             if (!ReplaceCVertexDataInCSurfaceData(gone, stays, surface, nullptr, kCornerLimit,
-                                                  nullptr))
+                                                  &freed))
                 continue;
             removed.insert(gone);
-            for (CEdgeData* old : goneEdges) g_hash_table_remove(edgeTable, old);
+            removed.insert(freed.begin(), freed.end());
             ++merges;
         }
         g_hash_table_destroy(edgeTable);

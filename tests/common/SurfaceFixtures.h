@@ -112,6 +112,22 @@ inline SurfacePtr FlippedPair() {
     return MakeSurface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 2, 3}});
 }
 
+/// The square [x0, x0 + n h] x [y0, y0 + n h] at height z as 2 n^2 triangles (sides h, h and
+/// h sqrt 2); node (i, j) is i + (n + 1) j.
+inline SurfacePtr Grid(int n, double h, double z = 0.0, double x0 = 0.0, double y0 = 0.0) {
+    std::vector<Vec3f> p;
+    std::vector<FaceNodes> f;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) p.emplace_back(x0 + i * h, y0 + j * h, z);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = i + (n + 1) * j, b = a + 1, c = a + n + 1, d = c + 1;
+            f.push_back({a, b, d});
+            f.push_back({a, d, c});
+        }
+    return MakeSurface(p, f);
+}
+
 /// The unit cube of Cube() moved by (x, y, z).
 inline SurfacePtr CubeAt(double x, double y, double z) {
     SurfacePtr s = Cube();

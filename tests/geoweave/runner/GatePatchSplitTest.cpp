@@ -126,9 +126,9 @@ TEST(SplitGatePatchByRunnerLofts, FlatPatchGivesAnOpeningAndAnInnerDisc) {
         EXPECT_TRUE(OnGateSide(f));
         EXPECT_FALSE(g_hash_table_contains(excluded, f));
         EXPECT_LT(g.x, 12.5);
-        beyondLeft = beyondLeft || g.x < -15.0;
+        beyondLeft = beyondLeft || g.x < -17.5;  // beyond 3 R of the axis, centroid within 4 R
     }
-    EXPECT_TRUE(beyondLeft) << "the growth reaches as far on the free side";
+    EXPECT_TRUE(beyondLeft) << "the centroid test takes faces more than 3 R from the axis";
     g_hash_table_destroy(gateFaces);
     g_hash_table_destroy(excluded);
 }

@@ -37,20 +37,7 @@ CSurfaceData* Related(fixtures::SurfacePtr s) {
     return s.release();
 }
 
-// The square [0, n h] x [0, n h] at height z as 2 n^2 triangles; node (i, j) is i + (n + 1) j.
-fixtures::SurfacePtr Grid(int n, double h, double z = 0.0) {
-    std::vector<Vec3f> p;
-    std::vector<fixtures::FaceNodes> f;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) p.emplace_back(i * h, j * h, z);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = i + (n + 1) * j, b = a + 1, c = a + n + 1, d = c + 1;
-            f.push_back({a, b, d});
-            f.push_back({a, d, c});
-        }
-    return fixtures::MakeSurface(p, f);
-}
+using fixtures::Grid;
 
 // Sorted positions of the nodes on edges with one face.
 std::vector<std::array<double, 3>> BoundaryPositions(CSurfaceData* s) {

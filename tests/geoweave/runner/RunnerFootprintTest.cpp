@@ -45,22 +45,6 @@ std::vector<Vec3f> Ring(int k, double r, double z, bool clockwise = false) {
     return ring;
 }
 
-// The square [-n h / 2, n h / 2]^2 at z = 0 as a grid of 2 n^2 triangles (sides h, h, h sqrt 2).
-fixtures::SurfacePtr GridSquare(int n, double h) {
-    std::vector<Vec3f> p;
-    std::vector<fixtures::FaceNodes> f;
-    const double o = -0.5 * n * h;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) p.emplace_back(o + i * h, o + j * h, 0.0);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = i + (n + 1) * j, b = a + 1, c = a + n + 1, d = c + 1;
-            f.push_back({a, b, d});
-            f.push_back({a, d, c});
-        }
-    return fixtures::MakeSurface(p, f);
-}
-
 // A mesher that hands back a copy of `mesh` whatever it is asked.
 PieceMesherRun Returning(CSurfaceData* mesh) {
     return [mesh](const TopoDS_Shape&, bool) { return m_DataSurfaceTool.Copy_Without_Relationship(mesh); };
@@ -102,7 +86,7 @@ TEST(TraceRunnerFootprint, GapsAreFilledAtTheMeanEdgeLength) {
     // Loop of the 4 x 4 grid square of side 4 (mean edge (2 + sqrt 2) / 3): a gap of one edge
     // (below the mean) gets its midpoint, a gap of 3 (2.6 means) two points, a side of 4 (3.5
     // means) three.
-    fixtures::SurfacePtr grid = GridSquare(4, 1.0);
+    fixtures::SurfacePtr grid = fixtures::Grid(4, 1.0, 0.0, -2.0, -2.0);
     GateNode gate = FlatGate(2.0);
     std::vector<Vec3f> ring{{-2, -2, 0}, {-1, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
     std::vector<int> map;
@@ -159,7 +143,7 @@ TEST(TraceRunnerFootprint, AVertexTurningExactlyThreeQuartersIsACorner) {
 }
 
 TEST(TraceRunnerFootprint, FailuresLeaveTheRingPointsUnchanged) {
-    fixtures::SurfacePtr grid = GridSquare(4, 1.0);
+    fixtures::SurfacePtr grid = fixtures::Grid(4, 1.0, 0.0, -2.0, -2.0);
     const struct {
         const char* name;
         std::vector<Vec3f> ring;

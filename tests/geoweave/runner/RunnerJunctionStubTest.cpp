@@ -70,6 +70,7 @@ TEST(PushedStubPoint, FactorFollowsTheAngleAndDistanceToTheFootprint) {
         double factor;
     } cases[] = {
         {"straight along -A", {0, 0, 4}, 5.0, 1.5},
+        {"raw 1.1", {s45, 0, s45}, 1.1, 1.1},
         {"raw 1.2", {s45, 0, s45}, 1.2, 1.1},
         {"raw 1.3", {s45, 0, s45}, 1.3, 1.15},
         {"45 degrees at distance r", {3 * s45, 0, 3 * s45}, 3.0, 1.1},
