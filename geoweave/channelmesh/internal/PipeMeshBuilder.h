@@ -492,6 +492,18 @@ public:
     /// without direction, an Open CASCADE error, no surface or volume mesh).
     bool BuildJunctionConnector(int nodeIndex);
 
+    /// \name Junction connector, second variant (connectors/JunctionConnector2.cpp)
+    /// The connector of node `nodeIndex` where two or more pipes meet, built from the curves
+    /// where the stubs of its ends meet: restrict points on those curves become nodes, each
+    /// end disc is stitched to them by prisms through transition rows, the opening no stub
+    /// covers gets a meshed hole face with prism layers, and the core is filled with
+    /// tetrahedra; the end-disc nodes are the connector's own on the pipes. True when the
+    /// cells were appended; false, with one log line naming the node and the reason, when the
+    /// node gets none: an index outside ChannelNodeTable, fewer than two ends, no solid, or any
+    /// stage that stops or raises. A stage that stops after the first node was appended takes
+    /// back every node and cell of the connector and the end-disc positions it changed.
+    bool BuildJunctionConnector2(int nodeIndex);
+
     /// \name Restrict points of a junction's section lines and end transition points
     /// (connectors/SectionRestrictOrder.cpp, connectors/SectionLineRestrictPoints.cpp,
     /// connectors/EndTransitionPoints.cpp)
