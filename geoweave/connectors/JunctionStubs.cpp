@@ -36,35 +36,6 @@ constexpr double kStubRadii = 100.0;
 // The connector stage measures its angles with this value of pi.
 constexpr double kPi = 3.1415926;
 
-TopoDS_Edge CircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius) {
-    return BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, gp_Dir(axis)), radius)).Edge();
-}
-
-TopoDS_Wire WireOf(const TopoDS_Edge& edge) { return BRepBuilderAPI_MakeWire(edge).Wire(); }
-
-TopoDS_Shape Loft(const TopoDS_Wire& a, const TopoDS_Wire& b) {
-    BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
-    loft.AddWire(a);
-    loft.AddWire(b);
-    loft.Build();
-    return loft.Shape();
-}
-
-// `count` points at equal arc lengths along the circle edge from its first parameter.
-std::vector<gp_Pnt> SampleCircle(const TopoDS_Edge& edge, int count) {
-    double first = 0.0, last = 0.0;
-    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-    GeomAdaptor_Curve adaptor(curve, first, last);
-    const double length = GCPnts_AbscissaPoint::Length(adaptor);
-    std::vector<gp_Pnt> samples;
-    samples.reserve(count);
-    for (int k = 0; k < count; ++k) {
-        const GCPnts_AbscissaPoint at(adaptor, k * length / count, first);
-        samples.push_back(curve->Value(at.IsDone() ? at.Parameter() : first));
-    }
-    return samples;
-}
-
 // The unit vector of `v`; a refusal naming `what` when it has no direction.
 gp_Vec Unit(const gp_Vec& v, const std::string& what) {
     if (!(v.Magnitude() > 1e-12)) throw JunctionRefusal(what + " has no direction");
@@ -100,11 +71,14 @@ void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
         const gp_Pnt start = ToPnt(rec.StartPoint), finish = ToPnt(rec.EndPoint);
         const gp_Pnt other = end.Side == 1 ? finish : start;
         end.Direction = Unit(gp_Vec(p, other), what);
-        end.StartCircle = CircleEdge(start, end.Direction, radius);
-        end.EndCircle = CircleEdge(finish, end.Direction, radius);
-        end.StartWire = WireOf(CircleEdge(ToPnt(rec.TrimPoints[0]), end.Direction, radius));
-        end.EndWire = WireOf(CircleEdge(ToPnt(rec.TrimPoints[1]), end.Direction, radius));
-        end.Stub = Loft(WireOf(end.StartCircle), WireOf(end.EndCircle));
+        end.StartCircle = MakeCircleEdge(start, end.Direction, radius);
+        end.EndCircle = MakeCircleEdge(finish, end.Direction, radius);
+        end.StartWire =
+            MakeSingleEdgeWire(MakeCircleEdge(ToPnt(rec.TrimPoints[0]), end.Direction, radius));
+        end.EndWire =
+            MakeSingleEdgeWire(MakeCircleEdge(ToPnt(rec.TrimPoints[1]), end.Direction, radius));
+        end.Stub =
+            MakeTwoWireLoft(MakeSingleEdgeWire(end.StartCircle), MakeSingleEdgeWire(end.EndCircle));
     } else {
         // A straight stub along the end tangent; the end section where the pipe's rings stop
         // stands on the curve, at the trimmed parameter of a set-back end.
@@ -123,21 +97,22 @@ void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
         end.Direction = Unit(tangentAtEnd, what);
         Unit(tangentAtSection, what + " (end section)");
         const gp_Pnt far = p.Translated(kStubRadii * radius * end.Direction);
-        const TopoDS_Edge nearCircle = CircleEdge(p, end.Direction, radius);
-        const TopoDS_Edge farCircle = CircleEdge(far, end.Direction, radius);
-        const TopoDS_Wire section = WireOf(CircleEdge(onCurve, tangentAtSection, radius));
-        const TopoDS_Wire farWire = WireOf(farCircle);
+        const TopoDS_Edge nearCircle = MakeCircleEdge(p, end.Direction, radius);
+        const TopoDS_Edge farCircle = MakeCircleEdge(far, end.Direction, radius);
+        const TopoDS_Wire section =
+            MakeSingleEdgeWire(MakeCircleEdge(onCurve, tangentAtSection, radius));
+        const TopoDS_Wire farWire = MakeSingleEdgeWire(farCircle);
         end.StartCircle = s == 0 ? nearCircle : farCircle;
         end.EndCircle = s == 0 ? farCircle : nearCircle;
         end.StartWire = s == 0 ? section : farWire;
         end.EndWire = s == 0 ? farWire : section;
-        end.Stub = Loft(farWire, WireOf(nearCircle));
+        end.Stub = MakeTwoWireLoft(farWire, MakeSingleEdgeWire(nearCircle));
     }
     const bool nearIsStart = end.Side == 1;
-    end.NearSamples =
-        SampleCircle(nearIsStart ? end.StartCircle : end.EndCircle, kJunctionCircleSamples);
-    end.FarSamples =
-        SampleCircle(nearIsStart ? end.EndCircle : end.StartCircle, kJunctionCircleSamples);
+    end.NearSamples = SampleCircleByArcLength(nearIsStart ? end.StartCircle : end.EndCircle,
+                                              kJunctionCircleSamples);
+    end.FarSamples = SampleCircleByArcLength(nearIsStart ? end.EndCircle : end.StartCircle,
+                                             kJunctionCircleSamples);
     std::vector<Vec3f> points;
     points.reserve(end.NearSamples.size());
     for (const gp_Pnt& q : end.NearSamples) points.emplace_back(q.X(), q.Y(), q.Z());
@@ -146,6 +121,49 @@ void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
 }
 
 }  // namespace
+
+TopoDS_Edge MakeCircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius) {
+    return BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, gp_Dir(axis)), radius)).Edge();
+}
+
+TopoDS_Wire MakeSingleEdgeWire(const TopoDS_Edge& edge) {
+    return BRepBuilderAPI_MakeWire(edge).Wire();
+}
+
+TopoDS_Shape MakeTwoWireLoft(const TopoDS_Wire& a, const TopoDS_Wire& b) {
+    BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
+    loft.AddWire(a);
+    loft.AddWire(b);
+    loft.Build();
+    return loft.Shape();
+}
+
+std::vector<gp_Pnt> SampleCircleByArcLength(const TopoDS_Edge& edge, int count) {
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    GeomAdaptor_Curve adaptor(curve, first, last);
+    const double length = GCPnts_AbscissaPoint::Length(adaptor);
+    std::vector<gp_Pnt> samples;
+    samples.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        const GCPnts_AbscissaPoint at(adaptor, k * length / count, first);
+        samples.push_back(curve->Value(at.IsDone() ? at.Parameter() : first));
+    }
+    return samples;
+}
+
+std::vector<TopoDS_Edge> SectionPiecesLongerThan(const TopoDS_Shape& section, double minLength) {
+    std::vector<TopoDS_Edge> pieces;
+    if (section.IsNull()) return pieces;
+    for (TopExp_Explorer e(section, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        GProp_GProps props;
+        BRepGProp::LinearProperties(edge, props);
+        if (std::abs(props.Mass()) > minLength) pieces.push_back(edge);
+    }
+    return pieces;
+}
 
 std::vector<JunctionEnd> BuildJunctionEndStubs(PipeMeshBuilder& builder, int nodeIndex) {
     if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize())
@@ -170,13 +188,7 @@ std::vector<JunctionEnd> BuildJunctionEndStubs(PipeMeshBuilder& builder, int nod
 
 void AppendJunctionSeamPieces(const TopoDS_Shape& section, double radius, int i, int j,
                               std::vector<JunctionEnd>& ends) {
-    if (section.IsNull()) return;
-    for (TopExp_Explorer e(section, TopAbs_EDGE); e.More(); e.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
-        if (BRep_Tool::Degenerated(edge)) continue;
-        GProp_GProps props;
-        BRepGProp::LinearProperties(edge, props);
-        if (!(std::abs(props.Mass()) > radius / 50.0)) continue;
+    for (const TopoDS_Edge& edge : SectionPiecesLongerThan(section, radius / 50.0)) {
         ends[i].Seams.push_back(edge);
         ends[i].Partners.push_back(j);
         ends[j].Seams.push_back(edge);
@@ -195,7 +207,7 @@ void CutJunctionStubSeams(PipeMeshBuilder& builder, const gp_Pnt& node, double r
             if (theta >= 178.0 && theta <= 181.0) {
                 // The pipes run on into each other: they meet on the circle about the node.
                 const TopoDS_Edge circle =
-                    CircleEdge(node, di.Normalized() - dj.Normalized(), radius);
+                    MakeCircleEdge(node, di.Normalized() - dj.Normalized(), radius);
                 ends[i].Seams.push_back(circle);
                 ends[i].Partners.push_back(j);
                 ends[j].Seams.push_back(circle);
