@@ -5,8 +5,11 @@
 // last].
 #pragma once
 
+#include <TopoDS_Edge.hxx>
 #include <functional>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+#include <string>
 #include <vector>
 
 #include "channelmesh/internal/ConnectorOpeningRecord.h"
@@ -20,6 +23,31 @@ constexpr double kConnectorTwoPi = 6.2831852;
 /// the radial placement of deeper restrict-point layers are projected on: ten radii, so that it
 /// scales with the pipe (50 at radius 5).
 inline double NodeAxisSegmentLength(double radius) { return 10.0 * radius; }
+
+/// Why one of these operations stopped, for its log line.
+struct JunctionStop {
+    std::string why;
+};
+/// Runs `work`; a JunctionStop, an Open CASCADE error or a table's index error ends it with
+/// false and the reason in `why`.
+bool RunCatchingStops(const std::function<void()>& work, std::string& why);
+
+/// One line end at a channel node, read from the working tables.
+struct LineEndFrame {
+    int line = 0, side = 0, node = -1;
+    gp_Pnt point;       ///< the line's end point
+    gp_Vec outward;     ///< unit: leaves the line at this end (a set-back end: trim point to end)
+    gp_Vec mirrorAxis;  ///< unit: the axis the mirrored rings of the line are laid about
+    gp_Pnt axisPoint;   ///< the node (straight line) or the curve's end point (curved line)
+    gp_Vec axisInward;  ///< unit: into the line from axisPoint, along the curve at its end
+    double size = 0.0;  ///< the node's MaxSectionSize
+};
+/// Fills `frame` for `endCode`; false with the reason in `why` for an end code, line or node
+/// outside its table, a curved line without edge, a zero direction or a size that is not
+/// positive.
+bool ReadLineEndFrame(int endCode, LineEndFrame& frame, std::string& why);
+/// The full circle of `radius` about `centre` normal to `axis`, as an edge.
+TopoDS_Edge SectionCircleEdge(const gp_Pnt& centre, const gp_Vec& axis, double radius);
 
 /// `u` reduced by the period (last - first) while it lies beyond `last`.
 double WrapCircleParameter(double u, double first, double last);
