@@ -34,7 +34,7 @@ using namespace connectors_internal;
 constexpr double kOnLineTolerance = 1e-4;
 
 void LogJunction2(int node, const std::string& text) {
-    WriteLogToFCPFromView(CString::FromUtf8("Second junction connector of node " +
+    WriteLogToFCPFromView(CString::FromUtf8("Junction connector (second variant) of node " +
                                             std::to_string(node) + ": " + text));
 }
 
@@ -78,13 +78,13 @@ NetworkShapes ShapesOf(const JunctionSections& sections, const JunctionSectionNe
 class Junction2Mesher {
 public:
     Junction2Mesher(PipeMeshBuilder& builder, int nodeIndex, const JunctionSectionNetwork& network,
-                    const NetworkShapes& shapes, std::vector<gp_Pnt> restrict)
+                    const NetworkShapes& shapes, std::vector<gp_Pnt> points)
         : b_(builder),
           nodeIndex_(nodeIndex),
           node_(ChannelNodeTable[nodeIndex]),
           net_(network),
           shapes_(shapes),
-          restrict_(std::move(restrict)),
+          restrict_(std::move(points)),
           L_(builder.LayerCount),
           q_(RestrictPointsPerLayer(static_cast<int>(restrict_.size()), builder.LayerCount)),
           layers_(static_cast<size_t>(builder.LayerCount) + 1) {}
@@ -206,31 +206,31 @@ private:
     std::vector<std::vector<int>> layers_;
 };
 
-// The whole connector of a node with at least two ends; throws JunctionRefusal (and lets
-// Open CASCADE's errors through) when it cannot be built, with nothing of it in the solid.
-void BuildConnector2(PipeMeshBuilder& builder, int nodeIndex) {
-    // 1-2. Stubs, section curves and their network: curves only, the solid is untouched. The
-    // stages log their own reasons.
+// The whole connector of a node with at least two ends. False when the stubs cannot be made
+// (that stage has logged the node); throws JunctionRefusal (and lets Open CASCADE's errors
+// through) for any later stop. Either way nothing of the connector stays in the solid.
+bool BuildConnector2(PipeMeshBuilder& builder, int nodeIndex) {
+    // 1-2. Stubs, section curves and their network: curves only, the solid is untouched.
     JunctionSections sections;
-    if (!BuildJunctionSectionEnds(builder, nodeIndex, sections))
-        throw JunctionRefusal("its stubs or section curves could not be made");
+    if (!BuildJunctionSectionEnds(builder, nodeIndex, sections)) return false;
     JunctionSectionNetwork network;
     if (!BuildJunctionSectionNetwork(builder, sections, network))
         throw JunctionRefusal("its section edge network could not be made");
     const NetworkShapes shapes = ShapesOf(sections, network);
     // 3. Restrict points on the network.
-    std::vector<gp_Pnt> restrict;
+    std::vector<gp_Pnt> points;
     double tolerance = kOnLineTolerance;
-    if (!builder.FindRestrictPointsOnSectionLines(shapes.groups, nodeIndex, restrict, tolerance) ||
-        restrict.empty())
+    if (!builder.FindRestrictPointsOnSectionLines(shapes.groups, nodeIndex, points, tolerance) ||
+        points.empty())
         throw JunctionRefusal("no restrict point was found on its section lines");
-    if (RestrictPointsPerLayer(static_cast<int>(restrict.size()), builder.LayerCount) == 0)
+    if (RestrictPointsPerLayer(static_cast<int>(points.size()), builder.LayerCount) == 0)
         throw JunctionRefusal("fewer restrict points than layers");
     // 4-11. From here on the solid grows; the checkpoint takes it all back unless committed.
     SolidCheckpoint checkpoint(*SolidMeshUnderConstruction,
                                EndDiscNodes(ChannelNodeTable[nodeIndex]));
-    Junction2Mesher(builder, nodeIndex, network, shapes, std::move(restrict)).Run();
+    Junction2Mesher(builder, nodeIndex, network, shapes, std::move(points)).Run();
     checkpoint.Commit();
+    return true;
 }
 
 }  // namespace
@@ -251,8 +251,7 @@ bool PipeMeshBuilder::BuildJunctionConnector2(int nodeIndex) {
         return false;
     }
     try {
-        BuildConnector2(*this, nodeIndex);
-        return true;
+        return BuildConnector2(*this, nodeIndex);
     } catch (const JunctionRefusal& refusal) {
         LogJunction2(nodeIndex, std::string(refusal.what()) + "; no cells");
     } catch (const Standard_Failure& failure) {

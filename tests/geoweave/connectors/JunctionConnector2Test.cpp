@@ -53,8 +53,8 @@ protected:
         builder.ComputeSectionStartPoints();
     }
     static int LogLines(const HostViewScope& host, int node) {
-        return LogLinesStartingWith(host,
-                                    "Second junction connector of node " + std::to_string(node));
+        return LogLinesStartingWith(
+            host, "Junction connector (second variant) of node " + std::to_string(node) + ": ");
     }
 };
 
