@@ -25,6 +25,8 @@ namespace {
 
 // Half the section circle's circumference, in radii, beyond which a piece is refitted in two.
 constexpr double kPi = 3.1415926;
+// A piece whose ends are closer than this is closed: it has no chord.
+constexpr double kClosedChord = 1e-7;
 // Points of one refitted piece: its two welded ends and 48 arc-length samples.
 constexpr int kRefitPoints = 50;
 
@@ -64,7 +66,7 @@ double WeldTolerance(const std::vector<PieceEnds>& ends, double radius) {
     double shortest = std::numeric_limits<double>::infinity();
     for (const PieceEnds& p : ends) {
         const double chord = p.start.Distance(p.end);
-        if (chord > 0.0) shortest = std::min(shortest, chord);
+        if (chord > kClosedChord) shortest = std::min(shortest, chord);
     }
     return std::min(0.3 * shortest, radius / 50.0);
 }
