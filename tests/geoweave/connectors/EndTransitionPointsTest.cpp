@@ -52,20 +52,39 @@ protected:
 };
 
 // Each end's disc lies where the pipe's own end ring is: same points, the start end's ring run
-// the other way round (its disc is seen from outside the line).
+// the other way round (its disc is seen from outside the line). At the Y and at a tee whose
+// branch is an arc, whose disc stands on the curve where its rings stop.
 TEST_F(EndTransitionPointsTest, DiscsMatchThePipesEndRings) {
-    BuildY();
-    for (int line = 0; line < 3; ++line) ASSERT_EQ(builder.BuildPipePrismsByLine(line), 1) << line;
-    const int layers = builder.LayerCount, ringCut = builder.RingCutNumber;
-    for (int code : ends) {
-        SCOPED_TRACE("end " + std::to_string(code));
-        const std::vector<gp_Pnt> disc = builder.ComputeNodeEndDisc(code);
-        ASSERT_EQ(disc.size(), size_t(layers * ringCut + 1));
-        std::vector<int> ring = *WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2];
-        ASSERT_EQ(ring.size(), disc.size());
-        if (code % 2 == 0) PipeMeshBuilder::ReverseDiscRings(ring, layers, ringCut);
-        for (size_t k = 0; k < disc.size(); ++k)
-            EXPECT_LT(disc[k].Distance(P((*Solid().m_VertexDataVector)[ring[k]])), 1e-6) << k;
+    for (const bool tee : {false, true}) {
+        SCOPED_TRACE(tee ? "tee with an arc" : "Y");
+        TearDown();
+        SetUp();
+        builder = PipeMeshBuilder();
+        if (tee) {
+            Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), kRadius, kRadius);
+            Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), kRadius, kRadius);
+            Arc(Vec3f(40, 0, 0), 40, 135, 180, kRadius);  // leaves the origin along +Y
+            PrepareNetwork();
+            ends.clear();
+            for (int n = 0; n < ChannelNodeTable.GetSize(); ++n)
+                if (ChannelNodeTable[n].JoinedEnds.size() == 3) ends = ChannelNodeTable[n].JoinedEnds;
+            ASSERT_EQ(ends.size(), 3u);
+        } else {
+            BuildY();
+        }
+        for (int line = 0; line < 3; ++line)
+            ASSERT_EQ(builder.BuildPipePrismsByLine(line), 1) << line;
+        const int layers = builder.LayerCount, ringCut = builder.RingCutNumber;
+        for (int code : ends) {
+            SCOPED_TRACE("end " + std::to_string(code));
+            const std::vector<gp_Pnt> disc = builder.ComputeNodeEndDisc(code);
+            ASSERT_EQ(disc.size(), size_t(layers * ringCut + 1));
+            std::vector<int> ring = *WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2];
+            ASSERT_EQ(ring.size(), disc.size());
+            if (code % 2 == 0) PipeMeshBuilder::ReverseDiscRings(ring, layers, ringCut);
+            for (size_t k = 0; k < disc.size(); ++k)
+                EXPECT_LT(disc[k].Distance(P((*Solid().m_VertexDataVector)[ring[k]])), 1e-6) << k;
+        }
     }
 }
 

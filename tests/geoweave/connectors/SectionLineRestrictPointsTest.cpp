@@ -153,6 +153,29 @@ TEST_F(SectionLineRestrictPointsTest, MirrorLayersSpanTheWholeRadius) {
             << i;
 }
 
+// A line shorter than 0.02 of the ring spacing gives its end point under the junction rules
+// (its two ends merged) and no point at all under the mirror rules.
+TEST_F(SectionLineRestrictPointsTest, ShortLinesGiveNoPointOnlyUnderTheMirrorRules) {
+    BuildY();
+    const gp_Pnt tiny(0, 0, 20);
+    const TopoDS_Shape shortLine =
+        BRepBuilderAPI_MakeEdge(tiny, tiny.Translated(gp_Vec(0.01, 0, 0))).Edge();
+    groups[0][1].push_back(shortLine);
+    groups[1][0].push_back(shortLine);
+    for (const bool mirror : {false, true}) {
+        std::vector<gp_Pnt> points;
+        ASSERT_TRUE(mirror ? builder.FindRestrictPointsOnSectionLines_Mirror(groups, node, points,
+                                                                             tolerance)
+                           : builder.FindRestrictPointsOnSectionLines(groups, node, points,
+                                                                      tolerance));
+        const int n = int(points.size()) / builder.LayerCount;
+        int near = 0;
+        for (int i = 0; i < n; ++i)
+            if (points[i].Distance(tiny) < 0.02) ++near;
+        EXPECT_EQ(near, mirror ? 0 : 1) << (mirror ? "mirror" : "junction");
+    }
+}
+
 // Inputs the search refuses: false, an empty list, no exception.
 TEST_F(SectionLineRestrictPointsTest, RefusedInputsLeaveAnEmptyList) {
     BuildY();
