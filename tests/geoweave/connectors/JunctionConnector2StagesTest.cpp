@@ -56,6 +56,10 @@ protected:
         Solid().m_TetrahedralDataVector->emplace_back();
         (*Solid().m_VertexDataVector)[static_cast<size_t>(moved)].setValue(7, 7, 7);
         Solid().m_VertexDataVectorCount = Nodes();
+        Solid().m_HexahedralCount = Hexahedra();
+        Solid().m_PrismCount = Prisms();
+        Solid().m_PyramidCount = static_cast<int32_t>(Solid().m_PyramidDataVector->size());
+        Solid().m_TetrahedralCount = static_cast<int32_t>(Solid().m_TetrahedralDataVector->size());
     }
     static size_t CellCount() {
         const CSolidDataNew& s = Solid();
@@ -90,7 +94,7 @@ TEST_F(JunctionConnector2StagesTest, CheckpointTakesBackNodesCellsAndMovedNodes)
         EXPECT_EQ(Solid().m_VertexDataVectorCount, Nodes());
         EXPECT_EQ(Solid().m_PrismCount, kept ? 2 : 1);
         EXPECT_EQ(Solid().m_TetrahedralCount, kept ? 2 : 1);
-        EXPECT_EQ(Solid().m_HexahedralCount, kept ? 0 : 0);
+        EXPECT_EQ(Solid().m_HexahedralCount, kept ? 1 : 0);
     }
 }
 

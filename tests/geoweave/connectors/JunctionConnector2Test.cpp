@@ -46,8 +46,11 @@ protected:
                 break;
         }
     }
-    /// The rings of every line, then the section start points, as the runner road has them.
+    /// The rings of every line, then the section start points, as the runner road has them
+    /// (its set-back ratio, 1 + pi / R, first).
     void MeshNode(Node shape) {
+        double ratio = 1.0 + 0.5 * 6.2831852 / builder.RingCutNumber;
+        builder.SetRatio(ratio);
         Lines(shape);
         MeshAllLines();
         builder.ComputeSectionStartPoints();
@@ -82,7 +85,10 @@ TEST_F(JunctionConnector2Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
         const int nodesBefore = Nodes();
         const Marks before = Mark();
         HostViewScope host;
-        ASSERT_TRUE(builder.BuildJunctionConnector2(node));
+        const bool built = builder.BuildJunctionConnector2(node);
+        std::string log;
+        for (const auto& m : host.view.Messages()) log += m.text.ToUtf8() + "\n";
+        ASSERT_TRUE(built) << log;
         EXPECT_EQ(LogLines(host, node), 0);
         EXPECT_GT(Solid().m_TetrahedralDataVector->size(), before.tetrahedra);
         ExpectCountsInStep();
