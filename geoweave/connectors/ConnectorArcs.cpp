@@ -11,6 +11,7 @@
 
 #include "channelmesh/internal/ConnectorCore.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
+#include "connectors/internal/JunctionSections.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 #include "trellis/Progress.h"
 
@@ -26,25 +27,6 @@ int NearestSample(ANNKdTree_Vexel_Base& tree, const gp_Pnt& p) {
     int index = 0;
     if (!tree.SearchANNNearPoint_FindKNearstPoint(Vec3f(p.X(), p.Y(), p.Z()), index)) return 0;
     return index;
-}
-
-// Marks the samples from..to, inclusive.
-void Mark(std::vector<bool>& covered, int from, int to) {
-    for (int k = from; k <= to; ++k) covered[static_cast<size_t>(k)] = true;
-}
-
-// 2. The samples an edge from sample a through m to sample b covers; when m lies outside
-// a..b the edge runs across sample 0 and covers both outer ranges.
-void MarkEdge(std::vector<bool>& covered, int a, int m, int b) {
-    const int last = static_cast<int>(covered.size()) - 1;
-    if (a == b) return;
-    const int lo = std::min(a, b), hi = std::max(a, b);
-    if (lo <= m && m <= hi) {
-        Mark(covered, lo, hi);
-    } else {
-        Mark(covered, 0, lo);
-        Mark(covered, hi, last);
-    }
 }
 
 // What one end's edges give: their end points and the dense samples nearest them.
@@ -71,7 +53,7 @@ EndPoints CollectAndCover(const std::vector<std::vector<TopoDS_Edge>>& lists,
             out.points.push_back(b);
             out.projections.push_back(samples[static_cast<size_t>(ia)]);
             out.projections.push_back(samples[static_cast<size_t>(ib)]);
-            MarkEdge(covered, ia, im, ib);
+            connectors_internal::MarkCoveredSamples(covered, ia, im, ib);
         }
     return out;
 }
@@ -127,6 +109,21 @@ TopoDS_Edge ClosingArc(size_t end, const EndPoints& ends, const std::vector<gp_P
 }
 
 }  // namespace
+
+void connectors_internal::MarkCoveredSamples(std::vector<bool>& covered, int a, int m, int b) {
+    const int last = static_cast<int>(covered.size()) - 1;
+    if (a == b) return;
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    const auto mark = [&covered](int from, int to) {
+        for (int k = from; k <= to; ++k) covered[static_cast<size_t>(k)] = true;
+    };
+    if (lo <= m && m <= hi) {
+        mark(lo, hi);
+    } else {
+        mark(0, lo);
+        mark(hi, last);
+    }
+}
 
 void PipeMeshBuilder::BuildConnectorArcs(
     SectionEdgeGroups& network, const std::vector<ANNKdTree_Vexel_Base*>& denseTrees,

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
+#include "connectors/internal/JunctionSections.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 
 namespace {
@@ -154,10 +155,6 @@ void DropShortAndHidden(std::vector<Piece>& pieces, const SectionCircle& c, doub
     }
 }
 
-void MarkRange(std::vector<bool>& covered, int from, int to) {
-    for (int s = from; s <= to; ++s) covered[static_cast<size_t>(s)] = true;
-}
-
 // 4. Marks the samples each kept piece covers, going the way its middle point lies; stores
 // the end points of the kept pieces.
 std::vector<bool> MarkCoverage(const std::vector<Piece>& pieces, const SectionCircle& c,
@@ -171,14 +168,7 @@ std::vector<bool> MarkCoverage(const std::vector<Piece>& pieces, const SectionCi
         ends.push_back(a);
         ends.push_back(b);
         const int iA = c.Nearest(a), iM = c.Nearest(curve->Value((f + l) / 2)), iB = c.Nearest(b);
-        if (iA == iB) continue;
-        const int lo = std::min(iA, iB), hi = std::max(iA, iB);
-        if (lo <= iM && iM <= hi) {
-            MarkRange(covered, lo, hi);
-        } else {
-            MarkRange(covered, 0, lo);
-            MarkRange(covered, hi, kSampleCount - 1);
-        }
+        connectors_internal::MarkCoveredSamples(covered, iA, iM, iB);
     }
     return covered;
 }

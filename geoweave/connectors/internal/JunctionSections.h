@@ -87,6 +87,13 @@ void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, doub
 bool BuildJunctionSectionNetwork(PipeMeshBuilder& builder, JunctionSections& sections,
                                  JunctionSectionNetwork& network);
 
+/// \name Circle coverage (connectors/ConnectorArcs.cpp)
+/// Marks in `covered` (one flag per sample of a closed circle, in order) the samples an edge
+/// covers whose first point is nearest sample `a`, middle point sample `m` and last point
+/// sample `b`: a..b inclusive when m lies between them, else the two outer ranges 0..min and
+/// max..last (the edge runs across sample 0). Nothing when a = b. Indices within the list.
+void MarkCoveredSamples(std::vector<bool>& covered, int a, int m, int b);
+
 /// \name Fitting and ordering of section samples (connectors/SectionCurveFit.cpp)
 /// The edge over the whole of the B-spline (degree 3..8, C2, tolerance 0.001) through
 /// `points` in order; null when fewer than two points are given or the fit fails.

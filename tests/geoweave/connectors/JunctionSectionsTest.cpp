@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../channelmesh/ChannelSolidFixture.h"
+#include "ConnectorShapeFixtures.h"
 #include "connectors/internal/ConnectorShapes.h"
 #include "connectors/internal/JunctionSections.h"
 #include "hostview/HostView.h"
@@ -25,34 +26,13 @@ using connectors_internal::JunctionSections;
 
 constexpr double kR = 5.0;
 
-gp_Vec InPlane(double degrees) {
-    const double a = degrees * M_PI / 180.0;
-    return gp_Vec(std::cos(a), std::sin(a), 0.0);
-}
+using connector_fixtures::InPlane;
 
-// Ends at the origin leaving along `directions`: stubs 40 long and outward cylinders at every
-// end, so that only the section cutter decides where the outward ones are cut.
 std::vector<JunctionSectionEnd> EndsAlong(const std::vector<gp_Vec>& directions) {
-    std::vector<JunctionSectionEnd> ends(directions.size());
-    double r = kR;
-    for (size_t i = 0; i < ends.size(); ++i) {
-        ends[i].Direction = directions[i];
-        ends[i].Stub =
-            MakeCylinderLoftBetweenPoints(gp::Origin(), gp_Pnt(40 * directions[i].XYZ()), &r);
-        ends[i].Outward = MakeCylinderLoftBetweenPoints(
-            gp::Origin(), gp_Pnt(-100 * kR * directions[i].XYZ()), &r);
-    }
-    return ends;
+    return connector_fixtures::EndsAlong<JunctionSectionEnd>(directions, kR);
 }
 
-std::vector<gp_Pnt> Along(const TopoDS_Edge& edge, int count = 9) {
-    const BRepAdaptor_Curve c(edge);
-    std::vector<gp_Pnt> points;
-    for (int k = 0; k < count; ++k)
-        points.push_back(c.Value(c.FirstParameter() +
-                                 k * (c.LastParameter() - c.FirstParameter()) / (count - 1)));
-    return points;
-}
+std::vector<gp_Pnt> Along(const TopoDS_Edge& edge) { return connector_fixtures::PointsAlong(edge); }
 
 // The section edges of `end` with the other end `group`, in order.
 std::vector<TopoDS_Edge> WithGroup(const JunctionSectionEnd& end, int group) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../channelmesh/ChannelSolidFixture.h"
+#include "ConnectorShapeFixtures.h"
 #include "connectors/internal/ConnectorShapes.h"
 #include "connectors/internal/JunctionStubs.h"
 #include "network/internal/NetworkGeometry.h"
@@ -26,36 +27,13 @@ namespace {
 
 constexpr double kR = 5.0;
 
-// A direction in the z = 0 plane, `degrees` from +X.
-gp_Vec InPlane(double degrees) {
-    const double a = degrees * M_PI / 180.0;
-    return gp_Vec(std::cos(a), std::sin(a), 0.0);
-}
+using connector_fixtures::InPlane;
 
-// Ends at the origin leaving along `directions`: stubs 40 long and outward cylinders at every
-// end, so that only the seam cutter decides where the outward ones are sectioned.
 std::vector<JunctionEnd> EndsAlong(const std::vector<gp_Vec>& directions) {
-    std::vector<JunctionEnd> ends(directions.size());
-    double r = kR;
-    for (size_t i = 0; i < ends.size(); ++i) {
-        ends[i].Direction = directions[i];
-        ends[i].Stub =
-            MakeCylinderLoftBetweenPoints(gp::Origin(), gp_Pnt(40 * directions[i].XYZ()), &r);
-        ends[i].Outward = MakeCylinderLoftBetweenPoints(
-            gp::Origin(), gp_Pnt(-100 * kR * directions[i].XYZ()), &r);
-    }
-    return ends;
+    return connector_fixtures::EndsAlong<JunctionEnd>(directions, kR);
 }
 
-// Points along an edge, its two ends included.
-std::vector<gp_Pnt> Along(const TopoDS_Edge& edge, int count = 9) {
-    const BRepAdaptor_Curve c(edge);
-    std::vector<gp_Pnt> points;
-    for (int k = 0; k < count; ++k)
-        points.push_back(c.Value(c.FirstParameter() +
-                                 k * (c.LastParameter() - c.FirstParameter()) / (count - 1)));
-    return points;
-}
+std::vector<gp_Pnt> Along(const TopoDS_Edge& edge) { return connector_fixtures::PointsAlong(edge); }
 
 double LengthOf(const TopoDS_Edge& edge) {
     BRepAdaptor_Curve c(edge);
