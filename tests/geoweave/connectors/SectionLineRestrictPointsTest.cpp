@@ -39,6 +39,7 @@ TEST(SectionLineThinning, PairPassMergesClosePairsButNeverTheEnds) {
         {"wide pair kept", {0, 1, 3, 4}, {0, 1, 3, 4}},
         {"pair at exactly 1.6 alpha kept", {0, 1, 2.6, 4}, {0, 1, 2.6, 4}},
         {"close pair becomes its mean", {0, 1, 2, 4}, {0, 1.5, 4}},
+        {"a pair below 1.6 alpha is close", {0, 1, 2.5, 4}, {0, 1.75, 4}},
         {"one interior place unchanged", {0, 1, 4}, {0, 1, 4}},
         {"two pairs, the last end alone", {0, 1, 2, 3, 5, 6}, {0, 1.5, 3, 5, 6}},
     };
@@ -153,8 +154,9 @@ TEST_F(SectionLineRestrictPointsTest, MirrorLayersSpanTheWholeRadius) {
             << i;
 }
 
-// A line shorter than 0.02 of the ring spacing gives its end point under the junction rules
-// (its two ends merged) and no point at all under the mirror rules.
+// A line shorter than 0.02 of the ring spacing gives its two end points under the junction
+// rules (its chord also shrinks the merge distance below their gap) and no point at all under
+// the mirror rules.
 TEST_F(SectionLineRestrictPointsTest, ShortLinesGiveNoPointOnlyUnderTheMirrorRules) {
     BuildY();
     const gp_Pnt tiny(0, 0, 20);
@@ -172,7 +174,7 @@ TEST_F(SectionLineRestrictPointsTest, ShortLinesGiveNoPointOnlyUnderTheMirrorRul
         int near = 0;
         for (int i = 0; i < n; ++i)
             if (points[i].Distance(tiny) < 0.02) ++near;
-        EXPECT_EQ(near, mirror ? 0 : 1) << (mirror ? "mirror" : "junction");
+        EXPECT_EQ(near, mirror ? 0 : 2) << (mirror ? "mirror" : "junction");
     }
 }
 

@@ -52,7 +52,7 @@ TEST(SectionRingParameters, MirroredMapCorrection) {
         {{0, 1, 1, 2, 2, 2}, {0, 1, 1, 1, 1, 2}},
         {{0, 1, 2, 0}, {0, 1, 2, 1}},
         {{0, 1, 2, 3}, {0, 1, 2, 3}},
-        {{2, 2, 2}, {2, 1, 1}},
+        {{2, 2, 2}, {1, 1, 2}},
         {{}, {}},
     };
     for (const auto& c : cases) {
