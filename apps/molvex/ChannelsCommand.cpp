@@ -23,7 +23,7 @@
 
 const char kChannelsUsage[] =
     "usage: molvex channels LINES.bea [-o DIR] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1] "
+    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2] "
     "[--mould BLOCK ...]\n";
 
 namespace {
@@ -48,7 +48,7 @@ struct ChannelsOptions {
     int layers = 4;
     int ringCut = 6;
     double sizeRatio = -1;  // -1: 12 / ring cut
-    int junction = 0;       // 0: the solid-pipe road; 1: the runner road, first junction variant
+    int junction = 0;  // 0: the solid-pipe road; 1 or 2: the runner road with that junction variant
     /// Closed block surfaces the channels are joined to, in option order.
     std::vector<std::string> moulds;
 };
@@ -88,7 +88,7 @@ bool ParseOptions(int argc, char** argv, ChannelsOptions& options) {
         else if (arg == "--size-ratio" && hasValue)
             good = ParseSizeRatio(argv[++i], options.sizeRatio);
         else if (arg == "--junction" && hasValue)
-            good = ParseInteger(argv[++i], 1, 1, options.junction);
+            good = ParseInteger(argv[++i], 1, 2, options.junction);
         else if (arg == "--mould" && hasValue)
             options.moulds.push_back(argv[++i]);
         else if (!arg.empty() && arg[0] != '-' && options.lines.empty())
@@ -160,7 +160,8 @@ SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CChannelsVi
             settings.ringCutNumber = options.ringCut;
             settings.sectionCountA = kSectionCountA;
             settings.sectionCountB = kSectionCountB;
-            settings.junctionVariant = static_cast<unsigned>(options.junction);
+            // The dispatch selects the second variant by 0, the first by any other value.
+            settings.junctionVariant = options.junction == 2 ? 0u : 1u;
             solid.reset(facade_internal::MeshRunnerRoad(settings, road));
         } else {
             solid.reset(gui.BuildVolumeLinesToSolidPiples_Vexel(

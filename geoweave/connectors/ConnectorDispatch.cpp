@@ -125,20 +125,23 @@ PipeMeshBuilder::ConnectorTally DispatchConnectors(ConnectorBuilders& builders, 
 
 namespace {
 
-// The builders of this request: the bend connector and the first junction variant exist; the
-// second variant and the mirror-node connector do not yet.
+// The builders of this request: the bend connector and both junction variants exist; the
+// mirror-node connector does not yet.
 class RequestBuilders : public connectors_internal::ConnectorBuilders {
 public:
     explicit RequestBuilders(PipeMeshBuilder& builder) : builder_(builder) {}
     bool Exists(connectors_internal::ConnectorKind kind) const override {
         return kind == connectors_internal::ConnectorKind::Bend ||
-               kind == connectors_internal::ConnectorKind::Junction;
+               kind == connectors_internal::ConnectorKind::Junction ||
+               kind == connectors_internal::ConnectorKind::Junction2;
     }
     bool Build(connectors_internal::ConnectorKind kind, int node) override {
         if (kind == connectors_internal::ConnectorKind::Bend)
             return builder_.BuildBendConnectorMesh(node);
         if (kind == connectors_internal::ConnectorKind::Junction)
             return builder_.BuildJunctionConnector(node);
+        if (kind == connectors_internal::ConnectorKind::Junction2)
+            return builder_.BuildJunctionConnector2(node);
         return false;
     }
 

@@ -1,6 +1,7 @@
-// `molvex channels --junction 1` end to end: tee and Y networks, and the bundled example, meshed
-// with hexahedral rings and cell-built connectors, checked from the GMF file; a plain bend is
-// named as left open; a junction variant the job does not have is a usage error.
+// `molvex channels --junction 1|2` end to end: tee and Y networks, and the bundled example,
+// meshed with hexahedral rings and cell-built connectors of either junction variant, checked
+// from the GMF file; a plain bend is named as left open; a junction variant the job does not
+// have is a usage error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,9 +61,10 @@ std::string SharedPosition(const Mesh& mesh) {
     return {};
 }
 
-// Junctions of three ends, alone and with a bend: one closed volume of positive cells in which
-// every vertex is used and no two share a position, so the connectors meet the rings node for
-// node; the progress line counts bends and junctions apart.
+// Junctions of three ends, alone and with a bend, by either variant: one closed volume of
+// positive cells in which every vertex is used and no two share a position, so the connectors
+// meet the rings node for node; the progress line counts bends and junctions apart. The second
+// variant fills its junctions' cores with tetrahedra.
 TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
     const double s = 60 * std::sin(M_PI / 3), c = 60 * std::cos(M_PI / 3);
     const struct {
@@ -76,22 +78,29 @@ TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
         {"wye",
          {{0, 0, 0, 60, 0, 0}, {0, 0, 0, -c, s, 0}, {-c, -s, 0, 0, 0, 0}},
          "connectors meshed: 0 of 0 bends, 1 of 1 junctions\n"},
+        {"corner",
+         {{0, 0, 0, 60, 0, 0}, {0, 0, 0, 0, 60, 0}, {0, 0, 60, 0, 0, 0}},
+         "connectors meshed: 0 of 0 bends, 1 of 1 junctions\n"},
         {"cooling_network", {}, "connectors meshed: 1 of 1 bends, 1 of 1 junctions\n"},
     };
-    for (const auto& t : cases) {
-        SCOPED_TRACE(t.name);
-        const fs::path lines =
-            t.lines.empty() ? fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea"
-                            : WriteLines(t.name, t.lines);
-        const fs::path outDir = folder.path / t.name;
-        ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction 1"), 0) << err;
-        const Mesh mesh = ReadMesh(outDir / (std::string(t.name) + ".mesh"));
-        EXPECT_GT(mesh.Count("Hexahedra"), 0u);
-        EXPECT_EQ(VolumeFault(mesh), "");
-        EXPECT_EQ(SharedPosition(mesh), "");
-        EXPECT_NE(err.find(t.connectors), std::string::npos) << err;
-        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
-        EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
+    for (const char* variant : {"1", "2"}) {
+        for (const auto& t : cases) {
+            SCOPED_TRACE(std::string(t.name) + ", variant " + variant);
+            const fs::path lines =
+                t.lines.empty() ? fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea"
+                                : WriteLines(t.name, t.lines);
+            const fs::path outDir = folder.path / (std::string(t.name) + variant);
+            ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction " + variant), 0)
+                << err;
+            const Mesh mesh = ReadMesh(outDir / (std::string(t.name) + ".mesh"));
+            EXPECT_GT(mesh.Count("Hexahedra"), 0u);
+            if (std::string(variant) == "2") EXPECT_GT(mesh.Count("Tetrahedra"), 0u);
+            EXPECT_EQ(VolumeFault(mesh), "");
+            EXPECT_EQ(SharedPosition(mesh), "");
+            EXPECT_NE(err.find(t.connectors), std::string::npos) << err;
+            EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+            EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
+        }
     }
 }
 
@@ -115,16 +124,16 @@ TEST_F(ChannelsJunction, NamesAPlainBendAsLeftOpen) {
     EXPECT_TRUE(fs::exists(outDir / "slight.pg3"));
 }
 
-// Only the first junction variant is built: any other value, or none, is a usage error with
+// Only the two junction variants exist: any other value, or none, is a usage error with
 // nothing written.
 TEST_F(ChannelsJunction, RefusesOtherVariantsWithTheUsageLine) {
     const fs::path lines = WriteLines("tee", {{-60, 0, 0, 0, 0, 0}, {0, 0, 0, 60, 0, 0}});
     const fs::path outDir = folder.path / "out";
-    for (const char* value : {"3", "0", "2", "1x", ""}) {
+    for (const char* value : {"3", "0", "-1", "2x", ""}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction " + value), 2);
         EXPECT_EQ(err.rfind("usage: molvex channels LINES.bea", 0), 0u) << err;
-        EXPECT_NE(err.find("[--junction 1]"), std::string::npos) << err;
+        EXPECT_NE(err.find("[--junction 1|2]"), std::string::npos) << err;
         EXPECT_TRUE(out.empty()) << out;
         EXPECT_FALSE(fs::exists(outDir));
     }

@@ -492,48 +492,17 @@ public:
     /// without direction, an Open CASCADE error, no surface or volume mesh).
     bool BuildJunctionConnector(int nodeIndex);
 
-    /// \name Junction connector, second variant: section curves and closing arcs
-    /// (connectors/SectionCurveFit.cpp, connectors/ConnectorArcs.cpp)
-    /// Section edge groups of one node of N line ends: entry i (one per end, in the node's
-    /// order) holds N + 1 edge lists; list j < N the section of end i with end j, list N the
-    /// closing arc of end i. Arc flags: one per end, set when its list N holds a closing arc.
-    using SectionEdgeGroups = std::vector<std::vector<std::vector<TopoDS_Edge>>>;
-    /// One B-spline edge (degree 3..8, C2, tolerance 0.001) through 500 arc-length samples of
-    /// every non-null edge, ordered by their angle about the point opposite the samples'
-    /// centroid through `centre`; samples of equal angle are taken once. The edges may come in
-    /// any order and orientation. A null edge, with a log line, for no edge or null edges
-    /// only, an edge without a curve, or a sampling or fit that fails (nothing escapes the
-    /// parallel loops).
-    static TopoDS_Edge ApproximateEdgesInAngularOrder(const std::vector<TopoDS_Edge>& edges,
-                                                      gp_Pnt centre);
-    /// Every list of two or more edges in `grouped` becomes the single edge
-    /// ApproximateEdgesInAngularOrder makes of it about `centre` (a list whose approximation
-    /// fails is kept). Then, when exactly one of the first grouped.size() arc flags is set,
-    /// every entry's list N is emptied and all those flags cleared; with none or several set,
-    /// lists and flags stay. `arcFlags` shorter than `grouped` is grown with false.
-    static void ApproximateSectionCurveGroups(SectionEdgeGroups& grouped,
-                                              std::vector<bool>& arcFlags, gp_Pnt centre);
-    /// One B-spline edge through a chain of edges whose ends meet (within 0.01), given in any
-    /// order and orientation: 49 parameter steps per edge, 49 M + 1 points, starting at the
-    /// chain's last free end point in slot order; the chain is ordered by the angle of the end
-    /// points about the point half the node's MaxSectionSize beyond node `nodeIndex`, away
-    /// from the joined end points. A null edge, with a log line, for an empty list, a null edge
-    /// in it, a node outside ChannelNodeTable, a chain with no joined or only joined end
-    /// points, or a failed fit.
-    static TopoDS_Edge ApproximateEdgeChain(const std::vector<TopoDS_Edge>& edges,
-                                            const int& nodeIndex);
-    /// Closes the section circle of every end whose list N in `network` is empty and whose
-    /// circle the end's edges do not cover, with one three-point arc of the circle from an end
-    /// point of its edges, through the middle of the uncovered stretch, to another end point;
-    /// the arc goes to list N and the end's arc flag is set. The circle of end i is given by
-    /// `denseSamples[i]` (72,000 points in arc-length order) and `denseTrees[i]` (a kd-tree
-    /// over exactly those points); both are only read. An end with a null tree or sample list,
-    /// no non-null edge, borders that meet one end point or arc points in a line gets no arc
-    /// (logged). `arcFlags` shorter than `network` is grown with false.
-    static void BuildConnectorArcs(SectionEdgeGroups& network,
-                                   const std::vector<ANNKdTree_Vexel_Base*>& denseTrees,
-                                   const std::vector<const std::vector<gp_Pnt>*>& denseSamples,
-                                   std::vector<bool>& arcFlags);
+    /// \name Junction connector, second variant (connectors/JunctionConnector2.cpp)
+    /// The connector of node `nodeIndex` where two or more pipes meet, built from the curves
+    /// where the stubs of its ends meet: restrict points on those curves become nodes, each
+    /// end disc is stitched to them by prisms through transition rows, the opening no stub
+    /// covers gets a meshed hole face with prism layers, and the core is filled with
+    /// tetrahedra; the end-disc nodes are the connector's own on the pipes. True when the
+    /// cells were appended; false, with one log line naming the node and the reason, when the
+    /// node gets none: an index outside ChannelNodeTable, fewer than two ends, no solid, or any
+    /// stage that stops or raises. A stage that stops after the first node was appended takes
+    /// back every node and cell of the connector and the end-disc positions it changed.
+    bool BuildJunctionConnector2(int nodeIndex);
 
     /// \name Restrict points of a junction's section lines and end transition points
     /// (connectors/SectionRestrictOrder.cpp, connectors/SectionLineRestrictPoints.cpp,
@@ -614,6 +583,49 @@ public:
                                          const std::vector<ConnectorOpeningRecord>& order,
                                          const std::vector<int>& ringMap,
                                          std::vector<Vec3f>& rows);
+
+    /// \name Junction connector, second variant: section curves and closing arcs
+    /// (connectors/SectionCurveFit.cpp, connectors/ConnectorArcs.cpp)
+    /// Section edge groups of one node of N line ends: entry i (one per end, in the node's
+    /// order) holds N + 1 edge lists; list j < N the section of end i with end j, list N the
+    /// closing arc of end i. Arc flags: one per end, set when its list N holds a closing arc.
+    using SectionEdgeGroups = std::vector<std::vector<std::vector<TopoDS_Edge>>>;
+    /// One B-spline edge (degree 3..8, C2, tolerance 0.001) through 500 arc-length samples of
+    /// every non-null edge, ordered by their angle about the point opposite the samples'
+    /// centroid through `centre`; samples of equal angle are taken once. The edges may come in
+    /// any order and orientation. A null edge, with a log line, for no edge or null edges
+    /// only, an edge without a curve, or a sampling or fit that fails (nothing escapes the
+    /// parallel loops).
+    static TopoDS_Edge ApproximateEdgesInAngularOrder(const std::vector<TopoDS_Edge>& edges,
+                                                      gp_Pnt centre);
+    /// Every list of two or more edges in `grouped` becomes the single edge
+    /// ApproximateEdgesInAngularOrder makes of it about `centre` (a list whose approximation
+    /// fails is kept). Then, when exactly one of the first grouped.size() arc flags is set,
+    /// every entry's list N is emptied and all those flags cleared; with none or several set,
+    /// lists and flags stay. `arcFlags` shorter than `grouped` is grown with false.
+    static void ApproximateSectionCurveGroups(SectionEdgeGroups& grouped,
+                                              std::vector<bool>& arcFlags, gp_Pnt centre);
+    /// One B-spline edge through a chain of edges whose ends meet (within 0.01), given in any
+    /// order and orientation: 49 parameter steps per edge, 49 M + 1 points, starting at the
+    /// chain's last free end point in slot order; the chain is ordered by the angle of the end
+    /// points about the point half the node's MaxSectionSize beyond node `nodeIndex`, away
+    /// from the joined end points. A null edge, with a log line, for an empty list, a null edge
+    /// in it, a node outside ChannelNodeTable, a chain with no joined or only joined end
+    /// points, or a failed fit.
+    static TopoDS_Edge ApproximateEdgeChain(const std::vector<TopoDS_Edge>& edges,
+                                            const int& nodeIndex);
+    /// Closes the section circle of every end whose list N in `network` is empty and whose
+    /// circle the end's edges do not cover, with one three-point arc of the circle from an end
+    /// point of its edges, through the middle of the uncovered stretch, to another end point;
+    /// the arc goes to list N and the end's arc flag is set. The circle of end i is given by
+    /// `denseSamples[i]` (72,000 points in arc-length order) and `denseTrees[i]` (a kd-tree
+    /// over exactly those points); both are only read. An end with a null tree or sample list,
+    /// no non-null edge, borders that meet one end point or arc points in a line gets no arc
+    /// (logged). `arcFlags` shorter than `network` is grown with false.
+    static void BuildConnectorArcs(SectionEdgeGroups& network,
+                                   const std::vector<ANNKdTree_Vexel_Base*>& denseTrees,
+                                   const std::vector<const std::vector<gp_Pnt>*>& denseSamples,
+                                   std::vector<bool>& arcFlags);
 
     /// \name Connector cores, prism layers and ring stitching (channelmesh/ConnectorCore.cpp,
     /// ConnectorPrismLayers.cpp, ConnectorRingStitch.cpp)

@@ -7,16 +7,12 @@
 #include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
-#include <tuple>
 
-#include "../channelmesh/ChannelSolidFixture.h"
+#include "JunctionFixture.h"
 #include "channelmesh/internal/ConnectorCore.h"
-#include "common/HostViewScope.h"
 #include "connectors/internal/JunctionConnector1.h"
-#include "hostview/HostMessages.h"
 
 namespace geoweave_test {
 namespace {
@@ -26,63 +22,7 @@ using channelmesh_internal::ConnectorTetMesherScope;
 
 CSolidDataNew* NoVolume(CSurfaceData*, double, bool) { return nullptr; }
 
-class JunctionConnector1Test : public ChannelSolidTest {
-protected:
-    void Restart() {
-        TearDown();
-        SetUp();
-        builder = PipeMeshBuilder();
-    }
-    void MeshAllLines() {
-        PrepareNetwork();
-        for (int line = 0; line < WorkingVolumeLineTable.GetSize(); ++line)
-            ASSERT_EQ(builder.BuildPipePrismsByLine(line), 1) << line;
-    }
-    static int NodeWithEnds(size_t ends) {
-        for (int n = 0; n < ChannelNodeTable.GetSize(); ++n)
-            if (ChannelNodeTable[n].JoinedEnds.size() == ends) return n;
-        ADD_FAILURE() << "no node of " << ends << " ends";
-        return -1;
-    }
-    /// Every node of the end discs of the node's joined ends.
-    static std::set<int> EndDiscNodes(int node) {
-        std::set<int> nodes;
-        for (int code : ChannelNodeTable[node].JoinedEnds) {
-            const auto& disc = WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2];
-            if (disc) nodes.insert(disc->begin(), disc->end());
-        }
-        return nodes;
-    }
-    static int Cells() {
-        const CSolidDataNew& s = Solid();
-        return static_cast<int>(s.m_HexahedralDataVector->size() + s.m_PrismDataVector->size() +
-                                s.m_PyramidDataVector->size() + s.m_TetrahedralDataVector->size());
-    }
-    struct Marks {
-        size_t hexahedra, prisms, pyramids, tetrahedra;
-    };
-    static Marks Mark() {
-        const CSolidDataNew& s = Solid();
-        return {s.m_HexahedralDataVector->size(), s.m_PrismDataVector->size(),
-                s.m_PyramidDataVector->size(), s.m_TetrahedralDataVector->size()};
-    }
-    /// The nodes used by cells appended after `m`.
-    static std::set<int> NodesOfCellsAfter(const Marks& m) {
-        std::set<int> used;
-        const CSolidDataNew& s = Solid();
-        const auto add = [&used](const auto& cells, size_t from, int corners) {
-            for (size_t c = from; c < cells.size(); ++c) {
-                const int32_t* ids = cells[c].GetNodeIndices();
-                used.insert(ids, ids + corners);
-            }
-        };
-        add(*s.m_HexahedralDataVector, m.hexahedra, 8);
-        add(*s.m_PrismDataVector, m.prisms, 6);
-        add(*s.m_PyramidDataVector, m.pyramids, 5);
-        add(*s.m_TetrahedralDataVector, m.tetrahedra, 4);
-        return used;
-    }
-};
+using JunctionConnector1Test = JunctionConnectorTest;
 
 enum class Node { kTee, kWye, kTeeThinBranch, kTeeCurvedBranch, kCorner, kBend };
 
@@ -148,14 +88,7 @@ TEST_F(JunctionConnector1Test, ConnectorsCloseTheSolidOnTheEndDiscs) {
         EXPECT_EQ(oldUsed, disc);
 
         // No node of the solid doubles another.
-        std::map<std::tuple<long, long, long>, int> at;
-        for (int i = 0; i < Nodes(); ++i) {
-            const Vec3f p = (*Solid().m_VertexDataVector)[i];
-            const auto key = std::make_tuple(std::lround(p.x * 1e5), std::lround(p.y * 1e5),
-                                             std::lround(p.z * 1e5));
-            const auto inserted = at.emplace(key, i);
-            EXPECT_TRUE(inserted.second) << "nodes " << inserted.first->second << " and " << i;
-        }
+        EXPECT_EQ(SharedPosition(), "");
         builder.FlipHexahedraOrientation();
         ExpectValidSolid(c.name);
     }
@@ -231,12 +164,9 @@ TEST_F(JunctionConnector1Test, NodesWithoutConnectorAppendNothingAndAreLogged) {
         EXPECT_FALSE(builder.BuildJunctionConnector(node));
         EXPECT_EQ(Nodes(), nodes);
         EXPECT_EQ(Cells(), cells);
-        const std::string prefix = "Junction connector of node " + std::to_string(node) + ": ";
-        int lines = 0;
-        for (const auto& m : host.view.Messages())
-            if (m.message == hostview::MSG_LOG_LINE && m.text.ToUtf8().rfind(prefix, 0) == 0)
-                ++lines;
-        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(
+            LogLinesStartingWith(host, "Junction connector of node " + std::to_string(node) + ": "),
+            1);
     }
 }
 

@@ -1,0 +1,193 @@
+// Pieces of the second-variant junction connector's meshing stage: the checkpoint that
+// undoes a connector stopped part-way, the end discs in the connector's ring sense, the index
+// of the section edges and the radial placement of the deeper restrict-point layers.
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Builder.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <algorithm>
+#include <unordered_set>
+
+#include "channelmesh/internal/PipeMeshBuilder.h"
+#include "connectors/internal/JunctionConnector2.h"
+#include "connectors/internal/JunctionRestrictPoints.h"
+#include "corvane/SolidDataNew.h"
+#include "facade/internal/VolumeLines.h"
+
+namespace connectors_internal {
+
+namespace {
+
+// A restrict point this close to its partner's axis has no direction to move along.
+constexpr double kOnAxis = 1e-4;
+
+// The vector's length cut back to `size` (never grown).
+template <class T>
+void CutBack(std::vector<T>* cells, size_t size) {
+    if (cells && cells->size() > size) cells->resize(size);
+}
+
+// The length of a vector the solid may not have.
+template <class T>
+size_t LengthOf(const std::vector<T>* v) {
+    return v ? v->size() : 0;
+}
+
+// The distance computation between `a` and `b` as the placement runs it; false when it fails
+// or finds no solution.
+bool Nearest(BRepExtrema_DistShapeShape& extrema, const TopoDS_Shape& a, const TopoDS_Shape& b) {
+    try {
+        extrema.LoadS1(a);
+        extrema.LoadS2(b);
+        extrema.SetFlag(Extrema_ExtFlag_MINMAX);
+        extrema.SetAlgo(Extrema_ExtAlgo_Grad);
+        extrema.Perform();
+        return extrema.IsDone() && extrema.NbSolution() > 0;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
+// The partner end named by the first solution that lies inside an indexed edge with an end
+// for a partner; -1 when there is none.
+int PartnerEnd(const SectionEdgeIndex& index, int end, int endCount,
+               const BRepExtrema_DistShapeShape& extrema) {
+    for (int s = 1; s <= extrema.NbSolution(); ++s) {
+        if (extrema.SupportTypeShape1(s) != BRepExtrema_IsOnEdge) continue;
+        const int e = index.edges.FindIndex(extrema.SupportOnShape1(s));
+        if (e == 0) continue;
+        const std::pair<int, int>& owner = index.owners[static_cast<size_t>(e - 1)];
+        const int partner = owner.first == end ? owner.second : owner.first;
+        // A closing arc (list N) belongs to one end only: it names no partner.
+        if (partner < 0 || partner >= endCount || partner == end) continue;
+        return partner;
+    }
+    return -1;
+}
+
+}  // namespace
+
+double JunctionHoleMeshSize(double radius, int ringCutNumber) {
+    return radius * kConnectorTwoPi / ringCutNumber * 0.5;
+}
+
+int RestrictPointsPerLayer(int restrictCount, int layerCount) {
+    return layerCount < 1 ? 0 : restrictCount / layerCount;
+}
+
+SolidCheckpoint::SolidCheckpoint(CSolidDataNew& solid, const std::vector<int>& keep)
+    : m_solid(solid),
+      m_nodes(LengthOf(solid.m_VertexDataVector)),
+      m_hexahedra(LengthOf(solid.m_HexahedralDataVector)),
+      m_prisms(LengthOf(solid.m_PrismDataVector)),
+      m_pyramids(LengthOf(solid.m_PyramidDataVector)),
+      m_tetrahedra(LengthOf(solid.m_TetrahedralDataVector)) {
+    std::unordered_set<int> seen;
+    for (const int node : keep)
+        if (node >= 0 && static_cast<size_t>(node) < m_nodes && seen.insert(node).second)
+            m_kept.emplace_back(node, (*solid.m_VertexDataVector)[static_cast<size_t>(node)]);
+}
+
+SolidCheckpoint::~SolidCheckpoint() {
+    if (!m_committed) Restore();
+}
+
+void SolidCheckpoint::Restore() {
+    CSolidDataNew& s = m_solid;
+    CutBack(s.m_VertexDataVector, m_nodes);
+    CutBack(s.m_HexahedralDataVector, m_hexahedra);
+    CutBack(s.m_PrismDataVector, m_prisms);
+    CutBack(s.m_PyramidDataVector, m_pyramids);
+    CutBack(s.m_TetrahedralDataVector, m_tetrahedra);
+    for (const auto& [node, position] : m_kept)
+        if (static_cast<size_t>(node) < LengthOf(s.m_VertexDataVector))
+            (*s.m_VertexDataVector)[static_cast<size_t>(node)] = position;
+    const auto count = [](const auto* v) { return static_cast<int32_t>(LengthOf(v)); };
+    s.m_VertexDataVectorCount = count(s.m_VertexDataVector);
+    s.m_HexahedralCount = count(s.m_HexahedralDataVector);
+    s.m_PrismCount = count(s.m_PrismDataVector);
+    s.m_PyramidCount = count(s.m_PyramidDataVector);
+    s.m_TetrahedralCount = count(s.m_TetrahedralDataVector);
+    m_committed = true;
+}
+
+std::vector<int> ConnectorEndDisc(const PipeMeshBuilder& builder, int endCode) {
+    const int line = endCode / 2, side = endCode % 2;
+    if (endCode < 0 || line >= WorkingVolumeLineTable.GetSize()) return {};
+    const auto& stored = WorkingVolumeLineTable[line].EndRingNodeIds[side];
+    const size_t expected =
+        static_cast<size_t>(builder.LayerCount) * static_cast<size_t>(builder.RingCutNumber) + 1;
+    if (!stored || stored->size() != expected) return {};
+    std::vector<int> disc = *stored;
+    // The pipe's rings run about its own direction; at its start that is into the node, so
+    // the connector sees them the other way round.
+    if (side == 0)
+        PipeMeshBuilder::ReverseDiscRings(disc, builder.LayerCount, builder.RingCutNumber);
+    return disc;
+}
+
+SectionEdgeIndex IndexSectionEdges(
+    const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups) {
+    SectionEdgeIndex index;
+    BRep_Builder make;
+    make.MakeCompound(index.compound);
+    const int n = static_cast<int>(groups.size());
+    for (int i = 0; i < n; ++i) {
+        const std::vector<std::vector<TopoDS_Shape>>& lists = groups[static_cast<size_t>(i)];
+        for (int j = i + 1; j <= n && j < static_cast<int>(lists.size()); ++j)
+            for (const TopoDS_Shape& edge : lists[static_cast<size_t>(j)]) {
+                if (edge.IsNull() || edge.ShapeType() != TopAbs_EDGE) continue;
+                const int before = index.edges.Extent();
+                if (index.edges.Add(edge) == before) continue;  // already indexed
+                index.owners.emplace_back(i, j);
+                make.Add(index.compound, edge);
+            }
+    }
+    return index;
+}
+
+int PlaceDeeperRestrictLayers(const SectionEdgeIndex& index, int end,
+                              const RadialPlacement& placement, const std::vector<int>& outerNodes,
+                              CSolidDataNew& solid) {
+    const int layers = static_cast<int>(placement.steps.size());
+    const int endCount = static_cast<int>(placement.directions.size());
+    if (layers < 2 || index.edges.IsEmpty() || !solid.m_VertexDataVector) return 0;
+    std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
+    const long long nodeCount = static_cast<long long>(nodes.size());
+    const long long q = placement.pointsPerLayer;
+    int placed = 0;
+    std::unordered_set<int> seen;
+    for (const int v : outerNodes) {
+        // The stitching lists a node once per layer gap: place it once.
+        if (!seen.insert(v).second) continue;
+        if (v < 0 || v + (layers - 1) * q >= nodeCount) continue;
+        const Vec3f& at = nodes[static_cast<size_t>(v)];
+        const gp_Pnt pv(at.x, at.y, at.z);
+        const TopoDS_Shape vertex = BRepBuilderAPI_MakeVertex(pv).Vertex();
+        BRepExtrema_DistShapeShape nearEdge;
+        if (!Nearest(nearEdge, index.compound, vertex)) continue;
+        const int partner = PartnerEnd(index, end, endCount, nearEdge);
+        if (partner < 0) continue;
+        const gp_Vec& d = placement.directions[static_cast<size_t>(partner)];
+        if (d.Magnitude() <= 0.0) continue;
+        const gp_Pnt far = placement.centre.Translated(d.Normalized() * placement.axisLength);
+        if (placement.centre.Distance(far) <= 0.0) continue;
+        BRepExtrema_DistShapeShape nearAxis;
+        if (!Nearest(nearAxis, BRepBuilderAPI_MakeEdge(placement.centre, far).Edge(), vertex))
+            continue;
+        const gp_Pnt x = nearAxis.PointOnShape1(1);
+        // On the axis there is no way out to place the layers along: they keep their places.
+        if (x.Distance(pv) < kOnAxis) continue;
+        const gp_Vec u = gp_Vec(x, pv).Normalized();
+        for (int l = 1; l < layers; ++l) {
+            const gp_Pnt p = x.Translated(u * (placement.radius * placement.steps[size_t(l)]));
+            nodes[static_cast<size_t>(v + l * q)].setValue(p.X(), p.Y(), p.Z());
+        }
+        ++placed;
+    }
+    return placed;
+}
+
+}  // namespace connectors_internal

@@ -1,0 +1,98 @@
+// The meshing stage of the second-variant junction connector, in pieces that can be run
+// alone: the solid's checkpoint that undoes a connector which stops part-way, the pipe end
+// disc in the connector's ring sense, the index of the section edges by the pair of ends
+// that share them, and the radial placement of the deeper restrict-point layers.
+#pragma once
+
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+#include <utility>
+#include <vector>
+
+#include "corvane/Vec3f.h"
+
+class CSolidDataNew;
+class PipeMeshBuilder;
+
+namespace connectors_internal {
+
+/// \name Sizes
+/// The element size of the hole face: half the length of one ring segment of the section
+/// circle, radius * 6.2831852 / ringCutNumber * 0.5 (the stage's own 2 pi).
+double JunctionHoleMeshSize(double radius, int ringCutNumber);
+/// Restrict points per layer: the integer quotient of the list length by the layer count
+/// (0 for a layer count below 1); points past layerCount * quotient belong to no layer.
+int RestrictPointsPerLayer(int restrictCount, int layerCount);
+
+/// \name Checkpoint of the solid under construction
+/// Remembers the lengths of the solid's node and cell vectors and the positions of the
+/// `keep` nodes (pre-existing nodes a connector may move, e.g. its pipes' end discs; indices
+/// outside the solid are ignored). Restore cuts every vector back to its remembered length,
+/// puts the kept nodes back and sets the used counts to the lengths, so the solid holds
+/// nothing of what was appended since. Unless Commit was called, the destructor restores.
+class SolidCheckpoint {
+public:
+    SolidCheckpoint(CSolidDataNew& solid, const std::vector<int>& keep);
+    ~SolidCheckpoint();
+    SolidCheckpoint(const SolidCheckpoint&) = delete;
+    SolidCheckpoint& operator=(const SolidCheckpoint&) = delete;
+
+    void Restore();
+    void Commit() { m_committed = true; }
+    /// Node count when the checkpoint was taken.
+    int Nodes() const { return static_cast<int>(m_nodes); }
+
+private:
+    CSolidDataNew& m_solid;
+    size_t m_nodes, m_hexahedra, m_prisms, m_pyramids, m_tetrahedra;
+    std::vector<std::pair<int, Vec3f>> m_kept;
+    bool m_committed = false;
+};
+
+/// \name Pipe end discs
+/// The end disc of joined end `endCode` (line * 2 + side) in the ring sense of the
+/// connector: a start end's rings run the other way round (entry l * R + t takes entry
+/// l * R + (R - t) mod R), an end end's disc is taken as it is. Empty when the line has no
+/// disc there or the disc is not LayerCount * RingCutNumber + 1 nodes.
+std::vector<int> ConnectorEndDisc(const PipeMeshBuilder& builder, int endCode);
+
+/// \name Section edges by the ends that share them
+/// Every edge of groups[i][j] for ends i < j <= N (N = number of ends; group N is end i's
+/// closing arc), in that order, once (edges compared as the same shape and location; shapes
+/// that are not edges are left out); the owner pair (i, j) under which it was first added;
+/// all of them in one compound for distance queries.
+struct SectionEdgeIndex {
+    TopTools_IndexedMapOfShape edges;
+    std::vector<std::pair<int, int>> owners;  ///< parallel to edges (0-based)
+    TopoDS_Compound compound;
+};
+SectionEdgeIndex IndexSectionEdges(
+    const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups);
+
+/// \name Deeper restrict-point layers
+/// What the radial placement needs of the node.
+struct RadialPlacement {
+    gp_Pnt centre;                   ///< the node's position
+    double radius = 0.0;             ///< the node's end size
+    std::vector<gp_Vec> directions;  ///< per end, unit, from the node into the line
+    std::vector<double> steps;       ///< relative ring radii, LayerCount entries
+    int pointsPerLayer = 0;          ///< q
+    double axisLength = 0.0;         ///< length of the partner's axis segment
+};
+/// For every node v of `outerNodes` (solid node indices of layer-0 restrict points; each
+/// taken once, in first-seen order) of end `end`: the nearest point of the indexed edges
+/// names, through its edge's owner pair, the partner end (the pair's other end); the deeper
+/// nodes v + l * q (l = 1 .. steps.size() - 1) are set at X + radius * steps[l] * unit(Pv - X),
+/// X the point of the partner's axis segment (centre to centre + axisLength * direction)
+/// nearest Pv. A node is left where it is when no nearest point lies inside an indexed edge
+/// whose partner is an end (a closing arc names none), when it lies within 1e-4 of the axis
+/// (no direction to go), when a distance cannot be computed, or when a deeper node would lie
+/// outside the solid. Returns the number of nodes v whose layers were placed.
+int PlaceDeeperRestrictLayers(const SectionEdgeIndex& index, int end,
+                              const RadialPlacement& placement, const std::vector<int>& outerNodes,
+                              CSolidDataNew& solid);
+
+}  // namespace connectors_internal

@@ -1,0 +1,253 @@
+// Pieces of the second-variant junction connector: the hole mesh size and the layer size, the
+// checkpoint that takes a stopped connector back out of the solid, the end discs in the
+// connector's ring sense, the index of section edges by their pair of ends and the radial
+// placement of the deeper restrict-point layers.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <TopExp_Explorer.hxx>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "../channelmesh/ChannelSolidFixture.h"
+#include "connectors/internal/JunctionConnector2.h"
+
+namespace geoweave_test {
+namespace {
+
+using namespace connectors_internal;
+
+TopoDS_Shape Segment(gp_Pnt a, gp_Pnt b) { return BRepBuilderAPI_MakeEdge(a, b).Edge(); }
+
+// The element size of the hole face is half a ring segment measured with the stage's own
+// 2 pi (6.2831852), and the layer size is the integer quotient of the restrict points.
+TEST(JunctionConnector2Sizes, HoleMeshSizeAndPointsPerLayer) {
+    EXPECT_NEAR(JunctionHoleMeshSize(2.0, 12), 0.5235988, 5e-8);
+    EXPECT_DOUBLE_EQ(JunctionHoleMeshSize(2.0, 12), 2.0 * 6.2831852 / 12.0 * 0.5);
+    EXPECT_NE(JunctionHoleMeshSize(2.0, 12), 2.0 * 2.0 * M_PI / 12.0 * 0.5);
+    EXPECT_DOUBLE_EQ(JunctionHoleMeshSize(5.0, 6), 5.0 * 6.2831852 / 6.0 * 0.5);
+
+    const struct {
+        int points, layers, perLayer;
+    } cases[] = {{24, 4, 6}, {25, 4, 6}, {27, 4, 6}, {7, 1, 7}, {3, 4, 0}, {0, 4, 0}, {5, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RestrictPointsPerLayer(c.points, c.layers), c.perLayer)
+            << c.points << " points, " << c.layers << " layers";
+}
+
+class JunctionConnector2StagesTest : public ChannelSolidTest {
+protected:
+    /// Nodes 0..n-1 at (i, 0, 0), and one prism and one tetrahedron on them.
+    void SeedSolid(int n) {
+        for (int i = 0; i < n; ++i) Solid().m_VertexDataVector->emplace_back(i, 0, 0);
+        Solid().m_PrismDataVector->emplace_back();
+        Solid().m_TetrahedralDataVector->emplace_back();
+        Solid().m_VertexDataVectorCount = n;
+        Solid().m_PrismCount = Solid().m_TetrahedralCount = 1;
+    }
+    /// Appends what a connector appends: nodes, cells of every kind, and moves node `moved`.
+    static void Grow(int moved) {
+        Solid().m_VertexDataVector->emplace_back(9, 9, 9);
+        Solid().m_HexahedralDataVector->emplace_back();
+        Solid().m_PrismDataVector->emplace_back();
+        Solid().m_PyramidDataVector->emplace_back();
+        Solid().m_TetrahedralDataVector->emplace_back();
+        (*Solid().m_VertexDataVector)[static_cast<size_t>(moved)].setValue(7, 7, 7);
+        Solid().m_VertexDataVectorCount = Nodes();
+        Solid().m_HexahedralCount = Hexahedra();
+        Solid().m_PrismCount = Prisms();
+        Solid().m_PyramidCount = static_cast<int32_t>(Solid().m_PyramidDataVector->size());
+        Solid().m_TetrahedralCount = static_cast<int32_t>(Solid().m_TetrahedralDataVector->size());
+    }
+    static size_t CellCount() {
+        const CSolidDataNew& s = Solid();
+        return s.m_HexahedralDataVector->size() + s.m_PrismDataVector->size() +
+               s.m_PyramidDataVector->size() + s.m_TetrahedralDataVector->size();
+    }
+};
+
+// Restored (explicitly, or by leaving the scope without commit, an exception included), the
+// solid has its old lengths, used counts equal to them and the kept nodes where they were;
+// committed, it keeps what was appended.
+TEST_F(JunctionConnector2StagesTest, CheckpointTakesBackNodesCellsAndMovedNodes) {
+    enum class Way { kRestore, kScopeExit, kThrow, kCommit };
+    for (const Way way : {Way::kRestore, Way::kScopeExit, Way::kThrow, Way::kCommit}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        TearDown();
+        SetUp();
+        SeedSolid(4);
+        try {
+            SolidCheckpoint checkpoint(Solid(), {2, 2, 17, -1});
+            EXPECT_EQ(checkpoint.Nodes(), 4);
+            Grow(2);
+            if (way == Way::kRestore) checkpoint.Restore();
+            if (way == Way::kThrow) throw std::runtime_error("stage stopped");
+            if (way == Way::kCommit) checkpoint.Commit();
+        } catch (const std::runtime_error&) {
+        }
+        const bool kept = way == Way::kCommit;
+        EXPECT_EQ(Nodes(), kept ? 5 : 4);
+        EXPECT_EQ(CellCount(), kept ? 6u : 2u);
+        EXPECT_EQ((*Solid().m_VertexDataVector)[2].x, kept ? 7.0 : 2.0);
+        EXPECT_EQ(Solid().m_VertexDataVectorCount, Nodes());
+        EXPECT_EQ(Solid().m_PrismCount, kept ? 2 : 1);
+        EXPECT_EQ(Solid().m_TetrahedralCount, kept ? 2 : 1);
+        EXPECT_EQ(Solid().m_HexahedralCount, kept ? 1 : 0);
+    }
+}
+
+// A start end's rings run the other way round (position t takes R - t, position 0 and the
+// centre stay), an end end's disc is used as it is; a disc of another layout gives none.
+TEST_F(JunctionConnector2StagesTest, EndDiscInTheConnectorsRingSense) {
+    Line(Vec3f(0, 0, 0), Vec3f(40, 0, 0), 5, 5);
+    Work();
+    int layers = 2;
+    builder.SetLayerCount(layers);
+    // Two rings of six and the centre: 0..5, 10..15, 99.
+    std::vector<int> disc = {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 99};
+    const struct {
+        const char* name;
+        int code;
+        std::vector<int> stored, expected;
+    } cases[] = {
+        {"start end", 0, disc, {0, 5, 4, 3, 2, 1, 10, 15, 14, 13, 12, 11, 99}},
+        {"end end", 1, disc, disc},
+        {"disc one node short", 0, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}, {}},
+        {"no disc", 1, {}, {}},
+        {"no such line", 2, disc, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& stored = WorkingVolumeLineTable[0].EndRingNodeIds[c.code % 2];
+        stored = c.stored.empty() ? nullptr : std::make_shared<std::vector<int>>(c.stored);
+        EXPECT_EQ(ConnectorEndDisc(builder, c.code), c.expected);
+    }
+}
+
+// Pairs i < j and every end's closing arc are indexed, each edge once under the pair that
+// first named it; the mirrored entries (j, i) and shapes that are not edges add nothing.
+TEST(JunctionConnector2SectionEdges, IndexedOncePerPairWithItsOwners) {
+    const TopoDS_Shape e01 = Segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0));
+    const TopoDS_Shape e02 = Segment(gp_Pnt(0, 0, 0), gp_Pnt(0, 1, 0));
+    const TopoDS_Shape e12 = Segment(gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 1));
+    const TopoDS_Shape arc1 = Segment(gp_Pnt(1, 1, 0), gp_Pnt(1, 1, 1));
+    const TopoDS_Shape lone = Segment(gp_Pnt(2, 2, 0), gp_Pnt(2, 2, 1));
+    const TopoDS_Shape notEdge = BRepBuilderAPI_MakeVertex(gp_Pnt(5, 5, 5)).Vertex();
+    // Three ends, four groups each (group 3 the closing arc).
+    const std::vector<std::vector<std::vector<TopoDS_Shape>>> groups = {
+        {{}, {e01}, {e02, notEdge}, {}},
+        {{e01, lone}, {}, {e12}, {arc1}},
+        {{e02}, {e12}, {}, {}},
+    };
+    const SectionEdgeIndex index = IndexSectionEdges(groups);
+    ASSERT_EQ(index.edges.Extent(), 4);
+    const std::vector<std::pair<TopoDS_Shape, std::pair<int, int>>> expected = {
+        {e01, {0, 1}}, {e02, {0, 2}}, {e12, {1, 2}}, {arc1, {1, 3}}};
+    for (size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(index.edges(static_cast<int>(k) + 1).IsSame(expected[k].first));
+        EXPECT_EQ(index.owners[k], expected[k].second);
+    }
+    EXPECT_EQ(index.edges.FindIndex(lone), 0);
+    int inCompound = 0;
+    for (TopExp_Explorer e(index.compound, TopAbs_EDGE); e.More(); e.Next()) ++inCompound;
+    EXPECT_EQ(inCompound, 4);
+}
+
+// The deeper layers of a restrict point go out from the partner end's axis along the way to
+// the point: node v + l q at X + r s_l unit(Pv - X). The partner is the other end of the
+// nearest section line; a closing arc names no partner, a point on the axis has no way out,
+// a point nearest a line's end vertex is not inside a line, and a single layer has no deeper
+// nodes: those keep their places. A node listed twice is placed once.
+TEST_F(JunctionConnector2StagesTest, DeeperLayersGoOutFromThePartnersAxis) {
+    const double r = 5.0;
+    // Ends 0 (+x), 1 (+y), 2 (-x - y); end count 3, so group 3 is a closing arc.
+    const std::vector<gp_Vec> directions = {gp_Vec(1, 0, 0), gp_Vec(0, 1, 0),
+                                            gp_Vec(-1, -1, 0).Normalized()};
+    const TopoDS_Shape between01 = Segment(gp_Pnt(3, 3, -5), gp_Pnt(3, 3, 5));
+    const TopoDS_Shape throughAxis = Segment(gp_Pnt(-1, 3, 0), gp_Pnt(1, 3, 0));
+    const TopoDS_Shape arc0 = Segment(gp_Pnt(3, -3, -5), gp_Pnt(3, -3, 5));
+    const std::vector<double> steps = {1.0, 0.8, 0.5};
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::vector<TopoDS_Shape>>> groups;
+        int end;
+        gp_Pnt pv;
+        std::vector<double> steps;
+        bool moved;
+        gp_Pnt x;  ///< the foot on the partner's axis
+    } cases[] = {
+        {"end 0 goes out from end 1's axis",
+         {{{}, {between01}, {}, {}}, {}, {}},
+         0,
+         gp_Pnt(3, 3, 0),
+         steps,
+         true,
+         gp_Pnt(0, 3, 0)},
+        {"end 1 goes out from end 0's axis",
+         {{{}, {between01}, {}, {}}, {}, {}},
+         1,
+         gp_Pnt(3, 3, 0),
+         steps,
+         true,
+         gp_Pnt(3, 0, 0)},
+        {"closing arc", {{{}, {}, {}, {arc0}}, {}, {}}, 0, gp_Pnt(3, -3, 0), steps, false, {}},
+        {"on the partner's axis",
+         {{{}, {throughAxis}, {}, {}}, {}, {}},
+         0,
+         gp_Pnt(0, 3, 0),
+         steps,
+         false,
+         {}},
+        {"nearest the line's end vertex",
+         {{{}, {between01}, {}, {}}, {}, {}},
+         0,
+         gp_Pnt(3, 3, 9),
+         steps,
+         false,
+         {}},
+        {"one layer", {{{}, {between01}, {}, {}}, {}, {}}, 0, gp_Pnt(3, 3, 0), {1.0}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Two filler nodes, then point v = 2 and its deeper layers at v + 2 q, v + 4 ... with
+        // q = 2 (layer-major, a second restrict point between).
+        const int q = 2, v = 2;
+        for (int i = 0; i < v; ++i) Solid().m_VertexDataVector->emplace_back(-9, -9, -9);
+        for (size_t l = 0; l < steps.size(); ++l) {
+            Solid().m_VertexDataVector->emplace_back(c.pv.X(), c.pv.Y(), c.pv.Z());
+            Solid().m_VertexDataVector->emplace_back(1, 1, 1);
+        }
+        const std::vector<Vec3f> before = *Solid().m_VertexDataVector;
+        RadialPlacement placement;
+        placement.centre = gp_Pnt(0, 0, 0);
+        placement.radius = r;
+        placement.directions = directions;
+        placement.steps = c.steps;
+        placement.pointsPerLayer = q;
+        placement.axisLength = 10 * r;
+        const int placed = PlaceDeeperRestrictLayers(IndexSectionEdges(c.groups), c.end, placement,
+                                                     {v, v}, Solid());
+        EXPECT_EQ(placed, c.moved ? 1 : 0);
+        const std::vector<Vec3f>& after = *Solid().m_VertexDataVector;
+        for (size_t i = 0; i < after.size(); ++i) {
+            const int l = static_cast<int>(i) - v;
+            const bool deeper = c.moved && l > 0 && l % q == 0;
+            if (!deeper) {
+                EXPECT_EQ(after[i].distance(before[i]), 0.0) << "node " << i;
+                continue;
+            }
+            const gp_Vec u = gp_Vec(c.x, c.pv).Normalized();
+            const gp_Pnt want = c.x.Translated(u * (r * c.steps[static_cast<size_t>(l / q)]));
+            EXPECT_NEAR(after[i].distance(Vec3f(want.X(), want.Y(), want.Z())), 0.0, 1e-9)
+                << "node " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace geoweave_test
