@@ -35,7 +35,7 @@ struct DesignLineValues {
 void FillDesignRecordFromLine(const VolumeLines& line, fcpChannelDesignInfo& record);
 
 /// The line values of `record` (the inverse of FillDesignRecordFromLine on what the record
-/// carries). A section code outside 1 to 6 gives profile type 0 and zero dimensions; a channel
+/// carries). An unknown section code (not 1 to 6) leaves the profile at type 0 with all dimensions zero; a channel
 /// kind other than 2, 4 and 6 a runner line of kind 0.
 DesignLineValues LineValuesOfDesignRecord(const fcpChannelDesignInfo& record);
 

@@ -1089,8 +1089,8 @@ public:
 
     /// \name Channel design records (channels/IGES_GUI_ChannelDesign.cpp). The host's
     /// channel-design dialogs work on fcpChannelDesignInfo records (full widths and
-    /// diameters, section and insert codes). Modes: 1 cooling design (the runner side is not
-    /// edited), 2 runner design (the cooling side is not edited), any other both sides.
+    /// diameters, section and insert codes). Modes: 1 cooling design (runner lines left
+    /// alone), 2 runner design (cooling lines left alone), any other both sides.
     /// Gives every connected group of lines of VolumeLineTable one design number (see
     /// COCCGeometry::UpdateVolumeLineDesignNumbers), then appends one record per line.
     void GetChannelDesignInfo_ForVolumeLines(std::vector<fcpChannelDesignInfo>& records);

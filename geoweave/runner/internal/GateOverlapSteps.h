@@ -94,7 +94,7 @@ bool PushedStubPoint(const Vec3f& ringPoint, const Vec3f& footprintPoint, const 
 /// The runner-side piece of the loft from `runnerRing` to the ring pushed past `footprint`
 /// (point k matched to footprint[map[k]]), cut by `gatePatch`. A null shape when neighbouring
 /// ring or pushed points lie closer than min(0.001 x ring radius, 1e-5), fewer than two ring
-/// points, a map entry outside the footprint, a zero push vector, a wire or the loft not done,
+/// points, a map entry outside the footprint, a zero push vector, an unfinished wire or loft,
 /// or a cut that leaves either piece null.
 TopoDS_Shape LoftRunnerJunctionStub(const TopoDS_Shape& gatePatch,
                                     const std::vector<Vec3f>& runnerRing,

@@ -48,8 +48,8 @@ enum class OverlapGateStep {
 /// may also throw, as a step can.
 using OverlapGateCheck = std::function<bool(OverlapGateStep, const GateNode&)>;
 
-/// Joins every runner end to the cavity it meets and returns the status bits above (0 when at
-/// least one runner end met a cavity face and nothing set bit 8 or 16).
+/// Joins every runner end to the cavity it meets and returns the status bits above (0 when some
+/// runner end reached a cavity face and no gate set bit 8 or 16).
 ///
 /// Reads ChannelNodeTable (its runner ends: nodes with exactly one joined line end, radius the
 /// node's first end size), WorkingVolumeLineTable and VolumeLineEdgeMap (the axis at each end),
