@@ -6,32 +6,14 @@
 #include <set>
 #include <string>
 
-#include "../channelmesh/ChannelSolidFixture.h"
+#include "JunctionFixture.h"
 
 namespace geoweave_test {
 namespace {
 
-class BendConnectorTest : public ChannelSolidTest {
+// Restart, MeshAllLines and NodeWithEnds come from the junction connectors' fixture.
+class BendConnectorTest : public JunctionConnectorTest {
 protected:
-    /// An empty network, solid and builder for the next case of a table.
-    void Restart() {
-        TearDown();
-        SetUp();
-        builder = PipeMeshBuilder();
-    }
-    /// The network prepared and every line meshed into hexahedral rings.
-    void MeshAllLines() {
-        PrepareNetwork();
-        for (int line = 0; line < WorkingVolumeLineTable.GetSize(); ++line)
-            ASSERT_EQ(builder.BuildPipePrismsByLine(line), 1) << line;
-    }
-    /// The first node of `ends` joined ends.
-    static int NodeWithEnds(size_t ends) {
-        for (int n = 0; n < ChannelNodeTable.GetSize(); ++n)
-            if (ChannelNodeTable[n].JoinedEnds.size() == ends) return n;
-        ADD_FAILURE() << "no node of " << ends << " ends";
-        return -1;
-    }
     static const std::vector<int>& EndDisc(int line, int side) {
         return *WorkingVolumeLineTable[line].EndRingNodeIds[side];
     }

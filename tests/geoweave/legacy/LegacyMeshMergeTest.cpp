@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../common/HostViewScope.h"
+#include "LegacyObjectFixture.h"
 #include "corvane/EdgeData.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/OCCGeometry.h"
@@ -21,30 +22,8 @@
 
 namespace {
 
-using Tri = std::array<int, 3>;
-
-// An object of the given nodes (overlap-region flag `flag`, attach words their positions)
-// and triangles.
-CSurfaceData* MakeObject(const std::vector<Vec3f>& points, const std::vector<Tri>& triangles,
-                         uint8_t flag = 1) {
-    auto* object = new CSurfaceData();
-    for (size_t i = 0; i < points.size(); ++i) {
-        auto* node = new CVertexData(points[i]);
-        node->m_OverlapFlag = flag;
-        node->m_AttachData = static_cast<int64_t>(i);
-        object->m_VertexArray.push_back(node);
-    }
-    for (const Tri& t : triangles) {
-        auto* face = new CTriangleData();
-        for (int k = 0; k < 3; ++k)
-            face->m_Vertex[k] =
-                object->m_VertexArray[static_cast<size_t>(t[static_cast<size_t>(k)])];
-        m_DataTriangleTool.CalCulate_Face_Normal(face);
-        object->m_FaceArray.push_back(face);
-    }
-    object->UpdateHashTable();
-    return object;
-}
+using legacy_test::MakeObject;
+using legacy_test::Tri;
 
 // A at 0 and B at 1 with B's relations and both objects' index tables made as the per-object
 // driver makes them (face -> slot, node -> position).

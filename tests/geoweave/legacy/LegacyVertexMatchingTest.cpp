@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../common/HostViewScope.h"
+#include "LegacyObjectFixture.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
@@ -17,30 +18,8 @@
 
 namespace {
 
-struct Tri {
-    int a, b, c;
-};
-
-// An object of the given nodes (all with `flag`) and triangles; attach words hold positions.
-CSurfaceData* MakeObject(const std::vector<Vec3f>& points, const std::vector<Tri>& triangles,
-                         uint8_t flag = 1) {
-    auto* object = new CSurfaceData();
-    for (size_t i = 0; i < points.size(); ++i) {
-        auto* node = new CVertexData(points[i]);
-        node->m_OverlapFlag = flag;
-        node->m_AttachData = static_cast<int64_t>(i);
-        object->m_VertexArray.push_back(node);
-    }
-    for (const Tri& t : triangles) {
-        auto* face = new CTriangleData();
-        face->m_Vertex[0] = object->m_VertexArray[static_cast<size_t>(t.a)];
-        face->m_Vertex[1] = object->m_VertexArray[static_cast<size_t>(t.b)];
-        face->m_Vertex[2] = object->m_VertexArray[static_cast<size_t>(t.c)];
-        object->m_FaceArray.push_back(face);
-    }
-    object->UpdateHashTable();
-    return object;
-}
+using legacy_test::MakeObject;
+using legacy_test::Tri;
 
 // Two objects, A at 0 and B at 1, and a recording host view.
 struct Pair {
