@@ -94,8 +94,8 @@ void PushUnvisitedNeighbours(const CTriangleData* face, std::vector<CTriangleDat
     }
 }
 
-// Whether one face joins the patch: close to the axis, within 60 degrees of the seed face's
-// normal, and close to the gate point or the axis line.
+// Whether one face joins the patch: near the axis, turned less than 60 degrees from the
+// starting face's normal, and near the gate point or the axis line.
 bool AcceptsFace(const GateNode& gate, CTriangleData* face, double distanceFactor) {
     const double nearRadius = 2.0 * gate.Radius;
     if (!TriangleNearAxis(gate.GatePoint, gate.Axis, face, &nearRadius)) return false;
@@ -199,7 +199,7 @@ bool MakeFaceFromTriangle(CTriangleData* face, TopoDS_Shape& shape) {
 GHashTable* PlaceGatePatch(TopoDS_Shape& compound, GateNode* gate, CTriangleData* seed,
                            GHashTable* forbidden, double distanceFactor) {
     CSurfaceData* cavity = gate->Cavity;
-    // 1. No cavity face visited yet; the gate takes the seed face's normal.
+    // 1. Every cavity face starts unvisited; the gate's normal is the starting triangle's.
     for (CTriangleData* face : cavity->m_FaceArray) face->m_AttachData = -1;
     channelmesh_internal::TriangleNormal(*seed, gate->FaceNormal);
 

@@ -86,8 +86,8 @@ bool MakeFaceFromTriangle(CTriangleData* face, TopoDS_Shape& shape);
 /// The gate patch: the cavity faces (gate->Cavity, relations built) connected to `seed` that
 /// lie within 2 R of the gate axis, turn less than 60 degrees from the seed's normal and lie
 /// within `distanceFactor` x R of the gate point or the axis line, plus every face cut off by
-/// them into a region no larger than the patch. Writes the seed's unit normal into
-/// gate->FaceNormal and a compound of one planar face per patch triangle (degenerate ones
+/// them into a region no larger than the patch. Sets gate->FaceNormal to the unit normal of
+/// `seed`, and writes a compound of one planar face per patch triangle (degenerate ones
 /// left out) into `compound`. Returns a new direct-hash set of the patch faces (key = value;
 /// the caller destroys it), empty when the seed itself fails the tests. Null, `compound`
 /// untouched and a log line "node gate is too close ~!!" with the gate point, when the patch

@@ -16,7 +16,7 @@ namespace {
 constexpr int kChannel = 6, kBaffle = 7, kBubbler = 8;
 const Vec3f kJunction(0, 0, 0);
 
-struct LineSpec {
+struct LineCase {
     Vec3f a, b;
     bool cooler;
     int profile;
@@ -25,8 +25,8 @@ struct LineSpec {
 class BafflesBubblersTest : public VolumeLineTest {
 protected:
     // Straight lines of one division each (divide value 0).
-    void Build(const std::vector<LineSpec>& lines) {
-        for (const LineSpec& l : lines) Straight(l.a, l.b, 2.0, 0.0, l.cooler, l.profile);
+    void Build(const std::vector<LineCase>& lines) {
+        for (const LineCase& l : lines) Straight(l.a, l.b, 2.0, 0.0, l.cooler, l.profile);
         ASSERT_EQ(VolumeLineTable.GetSize(), int(lines.size()));
     }
     Vec3f Inlet(int i) { return VolumeLineTable[i].BubblerInletDirection; }
@@ -39,14 +39,14 @@ void ExpectNear(const Vec3f& got, const Vec3f& want, double tolerance = 1e-9) {
 }
 
 // Two plain channels meeting at the junction, and a baffle standing on it.
-const LineSpec kLeft{Vec3f(-50, 0, 0), kJunction, true, kChannel};
-const LineSpec kRight{kJunction, Vec3f(50, 0, 0), true, kChannel};
-const LineSpec kStandingBaffle{kJunction, Vec3f(0, 0, 30), true, kBaffle};
+const LineCase kLeft{Vec3f(-50, 0, 0), kJunction, true, kChannel};
+const LineCase kRight{kJunction, Vec3f(50, 0, 0), true, kChannel};
+const LineCase kStandingBaffle{kJunction, Vec3f(0, 0, 30), true, kBaffle};
 
 TEST_F(BafflesBubblersTest, ConnectionCheckListsBafflesThatDoNotSitOnAJunction) {
     struct Case {
         const char* name;
-        std::vector<LineSpec> lines;
+        std::vector<LineCase> lines;
         int timesListed;  // how often the baffle (always line 2) is listed
     };
     const std::vector<Case> cases = {
@@ -119,9 +119,9 @@ TEST_F(BafflesBubblersTest, RepairMakesListedLinesPlainChannels) {
 }
 
 // Channel 0 leaves the junction towards -x, channel 1 towards +y; the bubbler is line 2.
-const LineSpec kFromMinusX{Vec3f(-40, 0, 0), kJunction, true, kChannel};
-const LineSpec kToPlusY{kJunction, Vec3f(0, 40, 0), true, kChannel};
-const LineSpec kBubblerUp{kJunction, Vec3f(0, 0, 20), true, kBubbler};
+const LineCase kFromMinusX{Vec3f(-40, 0, 0), kJunction, true, kChannel};
+const LineCase kToPlusY{kJunction, Vec3f(0, 40, 0), true, kChannel};
+const LineCase kBubblerUp{kJunction, Vec3f(0, 0, 20), true, kBubbler};
 
 TEST_F(BafflesBubblersTest, InletTakesTheLowerLineAndTogglesBetweenTheTwo) {
     Build({kFromMinusX, kToPlusY, kBubblerUp});
@@ -184,7 +184,7 @@ TEST_F(BafflesBubblersTest, ToggleTouchesOnlyListedBubblers) {
 TEST_F(BafflesBubblersTest, UnsettledJunctionsGiveNoInlet) {
     struct Case {
         const char* name;
-        std::vector<LineSpec> lines;  // the bubbler is the last line
+        std::vector<LineCase> lines;  // the bubbler is the last line
     };
     const std::vector<Case> cases = {
         {"one channel", {kFromMinusX, kBubblerUp}},

@@ -18,7 +18,7 @@ using channels_internal::LineValuesOfDesignRecord;
 
 constexpr int kRunner = 2, kCooling = 4, kHeater = 6;
 
-struct LineSpec {
+struct LineCase {
     Vec3f a, b;
     bool cooler;
     short kind;
@@ -27,8 +27,8 @@ struct LineSpec {
 
 class ChannelDesign : public SketchTest {
 protected:
-    void Build(const std::vector<LineSpec>& lines) {
-        for (const LineSpec& l : lines) {
+    void Build(const std::vector<LineCase>& lines) {
+        for (const LineCase& l : lines) {
             Straight(l.a, l.b, 2.0, 0.0, l.cooler, l.cooler ? 6 : 0, l.kind);
             VolumeLineTable[VolumeLineTable.GetSize() - 1].DesignNumber = l.designNumber;
         }
@@ -84,7 +84,7 @@ TEST_F(ChannelDesign, ConnectedLinesShareOneDesignNumber) {
     const Vec3f o(0, 0, 0), x(10, 0, 0), xx(20, 0, 0), xxx(30, 0, 0), y(0, 10, 0);
     struct Case {
         const char* name;
-        std::vector<LineSpec> lines;
+        std::vector<LineCase> lines;
         std::vector<int> numbers;
     };
     const std::vector<Case> cases = {
@@ -396,7 +396,7 @@ TEST_F(ChannelDesign, SavingAddsTheLinesOfRecordsNotDone) {
 }
 
 TEST_F(ChannelDesign, RemovingTheSideNotEditedKeepsOrderAndEdges) {
-    const std::vector<LineSpec> lines = {
+    const std::vector<LineCase> lines = {
         {Vec3f(0, 0, 0), Vec3f(10, 0, 0), false, 0, 1},    // runner
         {Vec3f(0, 10, 0), Vec3f(10, 10, 0), true, 0, 1},   // cooling
         {Vec3f(0, 20, 0), Vec3f(10, 20, 0), false, 0, 1},  // runner

@@ -76,8 +76,8 @@ TEST(SplitGatePatchByRunnerLofts, FlatPatchGivesAnOpeningAndAnInnerDisc) {
     // The plate's gate side in z = 0 (squares of 2.5); the patch is its faces within 10 of the
     // gate, the runner of radius 5 along z, ring A at 6, ring B at 4. The gate-side faces with
     // centroid x between 12.5 and 15 are excluded: the growth never takes them nor passes them.
-    geoweave_test::PlateSpec plateSpec;
-    fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateSpec);
+    geoweave_test::PlateLayout plateLayout;
+    fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateLayout);
     GHashTable* gateFaces = g_hash_table_new(g_direct_hash, g_direct_equal);
     GHashTable* excluded = g_hash_table_new(g_direct_hash, g_direct_equal);
     BRep_Builder builder;
@@ -134,8 +134,8 @@ TEST(SplitGatePatchByRunnerLofts, FlatPatchGivesAnOpeningAndAnInnerDisc) {
 }
 
 TEST(SplitGatePatchByRunnerLofts, AFailedCutChangesNoGateFace) {
-    geoweave_test::PlateSpec plateSpec;
-    fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateSpec);
+    geoweave_test::PlateLayout plateLayout;
+    fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateLayout);
     for (CTriangleData* f : plate->m_FaceArray) f->m_AttachData = 5;
     GHashTable* gateFaces = g_hash_table_new(g_direct_hash, g_direct_equal);
     CTriangleData* seed = plate->m_FaceArray.front();

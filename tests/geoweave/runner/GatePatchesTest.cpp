@@ -46,7 +46,7 @@ protected:
         Reset({0, 0, 0});
     }
     void Reset(const Vec3f& point) {
-        plate = geoweave_test::BuildCavityPlate(geoweave_test::PlateSpec{});
+        plate = geoweave_test::BuildCavityPlate(geoweave_test::PlateLayout{});
         gate = GateNode{};
         gate.GatePoint = point;
         gate.Axis = {0, 0, 1};

@@ -233,12 +233,12 @@ class FitGateRingsTest : public geoweave_test::RingMeshTest {
 protected:
     void SetUp() override {
         RingMeshTest::SetUp();
-        geoweave_test::BuildRingMesh(spec, Solid());
+        geoweave_test::BuildRingMesh(layout, Solid());
         // Outermost ring first in descending angle, then the inner rings, the centre last.
         for (int ring = 2; ring >= 0; --ring)
             for (int k : {0, 5, 4, 3, 2, 1})
-                section.push_back({geoweave_test::RingNode(spec, 5, ring, k), 0.0});
-        section.push_back({geoweave_test::RingNode(spec, 5, -1, 0), 0.0});
+                section.push_back({geoweave_test::RingNode(layout, 5, ring, k), 0.0});
+        section.push_back({geoweave_test::RingNode(layout, 5, -1, 0), 0.0});
         gate.GatePoint = {0, 0, 0};
         gate.Axis = {0, 0, 1};
         gate.Radius = 5.0;
@@ -263,7 +263,7 @@ protected:
     }
     bool Fit() { return FitGateRings(shape, ringA, ringB, ringM, section, &gate, ringCut, faces); }
 
-    geoweave_test::RingMeshSpec spec;
+    geoweave_test::RingMeshLayout layout;
     SectionNodeList section;
     GateNode gate;
     int ringCut = 6;
@@ -371,10 +371,10 @@ TEST_F(FitGateRingsTest, RingsFitOnThePatchPlacedOnTheCavityPlate) {
     // The driver's chain: patch on the plate, its faces sewn, rings fitted, ring points moved
     // onto the patch along the new axis. They land on the plate's gate face.
     for (double theta : {0.0, 0.3}) {
-        geoweave_test::PlateSpec plateSpec;
-        plateSpec.theta = theta;
-        plateSpec.divisions = 12;
-        fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateSpec);
+        geoweave_test::PlateLayout plateLayout;
+        plateLayout.theta = theta;
+        plateLayout.divisions = 12;
+        fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateLayout);
         GateNode g = gate;
         g.Cavity = plate.get();
         CTriangleData* seed = nullptr;
@@ -391,7 +391,7 @@ TEST_F(FitGateRingsTest, RingsFitOnThePatchPlacedOnTheCavityPlate) {
         EXPECT_TRUE(FitGateRings(sewn, ringA, ringB, ringM, section, &g, ringCut, patch)) << theta;
         std::vector<Vec3f> points = ringA;
         ProjectPointsAlongGateAxis(sewn, points, &g);
-        const Vec3f n = geoweave_test::PlateNormal(plateSpec);
+        const Vec3f n = geoweave_test::PlateNormal(plateLayout);
         for (size_t j = 0; j < points.size(); ++j) {
             EXPECT_NEAR(points[j].dot(n), 0.0, 1e-7) << theta << " point " << j;
             // Moved along the axis only.

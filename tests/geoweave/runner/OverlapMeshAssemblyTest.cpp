@@ -30,11 +30,11 @@ protected:
     /// The fixture runner (rings of `rings`) cut at depth factor 1 behind a gate at the origin;
     /// the cut cells are marked for removal.
     void CutRunner(const std::vector<int>& rings) {
-        spec.ringNodes = rings;
-        BuildRingMesh(spec, Solid());
+        layout.ringNodes = rings;
+        BuildRingMesh(layout, Solid());
         gate.Axis = Vec3f(0, 0, 1);
         gate.FaceNormal = Vec3f(0, 0, -1);
-        gate.Radius = gate.RingRadius = spec.radius;
+        gate.Radius = gate.RingRadius = layout.radius;
         BuildNodeCellIndex(index, SolidMeshUnderConstruction);
         ANNKdTree_Vexel_Base tree;
         tree.CreateANNKdTree(*Solid().m_VertexDataVector, 30);
@@ -48,7 +48,7 @@ protected:
         g_hash_table_destroy(removal);
     }
 
-    RingMeshSpec spec;
+    RingMeshLayout layout;
     GateNode gate;
     NodeCellIndex index;
     SectionNodeList section;
@@ -56,8 +56,8 @@ protected:
 };
 
 TEST_F(OverlapMeshAssemblyTest, NodeCellIndexListsEveryCellOfANodeOnceWithItsSlot) {
-    spec.sections = 3;
-    BuildRingMesh(spec, Solid());
+    layout.sections = 3;
+    BuildRingMesh(layout, Solid());
     Solid().m_PyramidDataVector->push_back(CPyramidDataNew());
     const int32_t apexOverCentre[5] = {0, 1, 2, 3, 4};
     std::copy_n(apexOverCentre, 5, Solid().m_PyramidDataVector->back().m_PyramidNodeIndex);
@@ -80,7 +80,7 @@ TEST_F(OverlapMeshAssemblyTest, NodeCellIndexListsEveryCellOfANodeOnceWithItsSlo
             EXPECT_EQ(GPOINTER_TO_INT(g_hash_table_lookup(index[node].Cells, cell)), slot);
     }
     // The centre of the middle section: six prisms behind, six in front, slots 0 and 3.
-    EXPECT_EQ(g_hash_table_size(index[static_cast<size_t>(RingNode(spec, 1, -1, 0))].Cells), 12u);
+    EXPECT_EQ(g_hash_table_size(index[static_cast<size_t>(RingNode(layout, 1, -1, 0))].Cells), 12u);
 }
 
 TEST_F(OverlapMeshAssemblyTest, RingPyramidsCloseTheSectionTowardsTheGate) {
@@ -219,7 +219,7 @@ TEST(MergeSurfacesWelded, NoPartsChangeNothing) {
 }
 
 TEST(GrowFaceRegionByRings, GrowsByRingsAroundTheSetAndNeverThroughForbiddenFaces) {
-    PlateSpec plate;
+    PlateLayout plate;
     plate.divisions = 8;
     plate.halfSide = 8.0;
     SurfacePtr cavity = BuildCavityPlate(plate);
@@ -314,7 +314,7 @@ TEST_F(OverlapMeshAssemblyTest, MergeRefusesUnmatchedListsAndBadGateMeshesChangi
 }
 
 TEST_F(OverlapMeshAssemblyTest, MergeGivesOneValidSolidOfRunnerPyramidsAndGatePatch) {
-    spec.sections = 6;
+    layout.sections = 6;
     CutRunner({6, 6, 6});
     std::vector<Vec3f> apexes;
     std::vector<CPyramidDataNew> pyramids;
@@ -341,7 +341,7 @@ TEST_F(OverlapMeshAssemblyTest, MergeGivesOneValidSolidOfRunnerPyramidsAndGatePa
     // A working line holding a node of the section, a node of a cut layer and an apex, which
     // moves down past the dropped nodes.
     const int kept = section.front().first;
-    const int dropped = RingNode(spec, spec.sections - 1, 0, 0);
+    const int dropped = RingNode(layout, layout.sections - 1, 0, 0);
     const int apex = pyramids.front().m_PyramidNodeIndex[4];
     const Vec3f keptAt = At(kept);
     VolumeLines_Vexel line;

@@ -31,14 +31,14 @@
 
 namespace geoweave_test {
 
-struct RingMeshSpec {
+struct RingMeshLayout {
     int sections = 8;                     ///< S
     std::vector<int> ringNodes{6, 6, 6};  ///< K_i per ring, innermost first
     double radius = 5.0;                  ///< R, the outermost ring
     double spacing = 2.0;                 ///< between sections along the axis
 };
 
-struct PlateSpec {
+struct PlateLayout {
     double theta = 0.0;      ///< angle between the runner axis and the plate normal (radians)
     double halfSide = 30.0;  ///< the gate face spans [-h, h] in both of its directions
     int divisions = 24;      ///< squares per side of the gate face (two triangles each)
@@ -46,19 +46,19 @@ struct PlateSpec {
 };
 
 /// Node count of one runner section.
-inline int SectionNodeCount(const RingMeshSpec& spec) {
+inline int SectionNodeCount(const RingMeshLayout& layout) {
     int b = 1;
-    for (int k : spec.ringNodes) b += k;
+    for (int k : layout.ringNodes) b += k;
     return b;
 }
 
 /// The node number of ring `ring`, node `k` of section `s` (ring -1 is the centre).
-inline int RingNode(const RingMeshSpec& spec, int s, int ring, int k) {
-    int n = s * SectionNodeCount(spec);
+inline int RingNode(const RingMeshLayout& layout, int s, int ring, int k) {
+    int n = s * SectionNodeCount(layout);
     if (ring < 0) return n;
     n += 1;
-    for (int i = 0; i < ring; ++i) n += spec.ringNodes[static_cast<size_t>(i)];
-    return n + k % spec.ringNodes[static_cast<size_t>(ring)];
+    for (int i = 0; i < ring; ++i) n += layout.ringNodes[static_cast<size_t>(i)];
+    return n + k % layout.ringNodes[static_cast<size_t>(ring)];
 }
 
 namespace ringmesh_detail {
@@ -79,32 +79,32 @@ inline double SignedArea(const std::vector<Vec3f>& p, const std::vector<int>& po
 // The band between ring `inner` (or the centre for -1) and the next ring, as planar polygons
 // of section 0's numbering, clockwise seen from +z: a table-positive cell has its first face
 // turned away from the second.
-inline std::vector<std::vector<int>> BandPolygons(const RingMeshSpec& spec,
+inline std::vector<std::vector<int>> BandPolygons(const RingMeshLayout& layout,
                                                   const std::vector<Vec3f>& p, int inner) {
     std::vector<std::vector<int>> polys;
-    const int ko = spec.ringNodes[static_cast<size_t>(inner + 1)];
+    const int ko = layout.ringNodes[static_cast<size_t>(inner + 1)];
     if (inner < 0) {
         for (int k = 0; k < ko; ++k)
             polys.push_back(
-                {RingNode(spec, 0, -1, 0), RingNode(spec, 0, 0, k), RingNode(spec, 0, 0, k + 1)});
-    } else if (spec.ringNodes[static_cast<size_t>(inner)] == ko) {
+                {RingNode(layout, 0, -1, 0), RingNode(layout, 0, 0, k), RingNode(layout, 0, 0, k + 1)});
+    } else if (layout.ringNodes[static_cast<size_t>(inner)] == ko) {
         for (int k = 0; k < ko; ++k)
-            polys.push_back({RingNode(spec, 0, inner, k), RingNode(spec, 0, inner, k + 1),
-                             RingNode(spec, 0, inner + 1, k + 1), RingNode(spec, 0, inner + 1, k)});
+            polys.push_back({RingNode(layout, 0, inner, k), RingNode(layout, 0, inner, k + 1),
+                             RingNode(layout, 0, inner + 1, k + 1), RingNode(layout, 0, inner + 1, k)});
     } else {
         // Rings of different counts: triangles, advancing on whichever ring's next node comes
         // first by angle.
-        const int ki = spec.ringNodes[static_cast<size_t>(inner)];
+        const int ki = layout.ringNodes[static_cast<size_t>(inner)];
         int i = 0, j = 0;
         while (i < ki || j < ko) {
             const double ai = static_cast<double>(i + 1) / ki, aj = static_cast<double>(j + 1) / ko;
             if (j == ko || (i < ki && ai < aj)) {
-                polys.push_back({RingNode(spec, 0, inner, i), RingNode(spec, 0, inner, i + 1),
-                                 RingNode(spec, 0, inner + 1, j)});
+                polys.push_back({RingNode(layout, 0, inner, i), RingNode(layout, 0, inner, i + 1),
+                                 RingNode(layout, 0, inner + 1, j)});
                 ++i;
             } else {
-                polys.push_back({RingNode(spec, 0, inner, i), RingNode(spec, 0, inner + 1, j + 1),
-                                 RingNode(spec, 0, inner + 1, j)});
+                polys.push_back({RingNode(layout, 0, inner, i), RingNode(layout, 0, inner + 1, j + 1),
+                                 RingNode(layout, 0, inner + 1, j)});
                 ++j;
             }
         }
@@ -116,28 +116,28 @@ inline std::vector<std::vector<int>> BandPolygons(const RingMeshSpec& spec,
 
 }  // namespace ringmesh_detail
 
-/// Appends the runner mesh of `spec` to `solid` (made by InitialSolidDataNew); node numbers as
+/// Appends the runner mesh of `layout` to `solid` (made by InitialSolidDataNew); node numbers as
 /// in the file comment, offset by the nodes the solid had.
-inline void BuildRingMesh(const RingMeshSpec& spec, CSolidDataNew& solid) {
+inline void BuildRingMesh(const RingMeshLayout& layout, CSolidDataNew& solid) {
     using namespace ringmesh_detail;
-    const int n = static_cast<int>(spec.ringNodes.size());
-    const int b = SectionNodeCount(spec);
+    const int n = static_cast<int>(layout.ringNodes.size());
+    const int b = SectionNodeCount(layout);
     const int base = static_cast<int>(solid.m_VertexDataVector->size());
     std::vector<Vec3f> p;
-    for (int s = 0; s < spec.sections; ++s) {
-        const double z = -(spec.sections - 1 - s) * spec.spacing;
+    for (int s = 0; s < layout.sections; ++s) {
+        const double z = -(layout.sections - 1 - s) * layout.spacing;
         p.emplace_back(0.0, 0.0, z);
         for (int i = 0; i < n; ++i) {
-            const int k = spec.ringNodes[static_cast<size_t>(i)];
-            const double r = spec.radius * (i + 1) / n;
+            const int k = layout.ringNodes[static_cast<size_t>(i)];
+            const double r = layout.radius * (i + 1) / n;
             for (int j = 0; j < k; ++j)
                 p.emplace_back(r * std::cos(kTwoPi * j / k), r * std::sin(kTwoPi * j / k), z);
         }
     }
     solid.m_VertexDataVector->insert(solid.m_VertexDataVector->end(), p.begin(), p.end());
     for (int ring = -1; ring + 1 < n; ++ring)
-        for (const std::vector<int>& poly : BandPolygons(spec, p, ring))
-            for (int s = 0; s + 1 < spec.sections; ++s) {
+        for (const std::vector<int>& poly : BandPolygons(layout, p, ring))
+            for (int s = 0; s + 1 < layout.sections; ++s) {
                 const int lo = base + s * b, hi = base + (s + 1) * b;
                 if (poly.size() == 3) {
                     CPrismDataNew c;
@@ -157,25 +157,25 @@ inline void BuildRingMesh(const RingMeshSpec& spec, CSolidDataNew& solid) {
 }
 
 /// The unit normal n of the plate (its gate face's outward normal is -n).
-inline Vec3f PlateNormal(const PlateSpec& spec) {
-    return {std::sin(spec.theta), 0.0, std::cos(spec.theta)};
+inline Vec3f PlateNormal(const PlateLayout& layout) {
+    return {std::sin(layout.theta), 0.0, std::cos(layout.theta)};
 }
 
-/// The cavity plate of `spec` as a new closed triangle surface with outward normals and its
+/// The cavity plate of `layout` as a new closed triangle surface with outward normals and its
 /// relations built. Gate face nodes come first: (a, b) grid point i + (d + 1) j at
 /// P + a u + b v, u = (cos theta, 0, -sin theta), v = (0, 1, 0), a and b from -h in steps of
 /// 2h / d; then the same grid moved by the thickness along n.
-inline fixtures::SurfacePtr BuildCavityPlate(const PlateSpec& spec) {
-    const int d = spec.divisions;
-    const Vec3f u(std::cos(spec.theta), 0.0, -std::sin(spec.theta)), v(0.0, 1.0, 0.0);
-    const Vec3f n = PlateNormal(spec);
-    const double step = 2.0 * spec.halfSide / d;
+inline fixtures::SurfacePtr BuildCavityPlate(const PlateLayout& layout) {
+    const int d = layout.divisions;
+    const Vec3f u(std::cos(layout.theta), 0.0, -std::sin(layout.theta)), v(0.0, 1.0, 0.0);
+    const Vec3f n = PlateNormal(layout);
+    const double step = 2.0 * layout.halfSide / d;
     std::vector<Vec3f> p;
     for (int layer = 0; layer < 2; ++layer)
         for (int j = 0; j <= d; ++j)
             for (int i = 0; i <= d; ++i)
-                p.push_back(u * (-spec.halfSide + i * step) + v * (-spec.halfSide + j * step) +
-                            n * (layer * spec.thickness));
+                p.push_back(u * (-layout.halfSide + i * step) + v * (-layout.halfSide + j * step) +
+                            n * (layer * layout.thickness));
     const int g = (d + 1) * (d + 1);
     auto at = [&](int layer, int i, int j) { return layer * g + i + (d + 1) * j; };
     std::vector<std::vector<int>> quads;
@@ -196,7 +196,7 @@ inline fixtures::SurfacePtr BuildCavityPlate(const PlateSpec& spec) {
         quads.push_back({at(0, i0, j0), at(0, i1, j1), at(1, i1, j1), at(1, i0, j0)});
     }
     // Split each quad and turn every triangle outwards (the box is convex).
-    Vec3f centre = n * (spec.thickness / 2.0);
+    Vec3f centre = n * (layout.thickness / 2.0);
     std::vector<fixtures::FaceNodes> faces;
     for (const std::vector<int>& q : quads)
         for (std::vector<int> t : {std::vector<int>{q[0], q[1], q[2]}, {q[0], q[2], q[3]}}) {

@@ -17,19 +17,19 @@ TEST_F(RingMeshTest, RunnerMeshIsAValidSolidForEveryRingLayout) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        RingMeshSpec spec;
-        spec.ringNodes = c.rings;
-        BuildRingMesh(spec, Solid());
+        RingMeshLayout layout;
+        layout.ringNodes = c.rings;
+        BuildRingMesh(layout, Solid());
         const volumecheck::Result r = volumecheck::Check(SolidMeshUnderConstruction);
         ASSERT_TRUE(r.ok()) << c.rings.size() << " rings: " << r.fault;
-        const int layers = spec.sections - 1;
+        const int layers = layout.sections - 1;
         EXPECT_EQ(Solid().m_HexahedralCount, c.hexahedra * layers);
         EXPECT_EQ(Solid().m_PrismCount, c.prisms * layers);
-        EXPECT_EQ(Solid().m_VertexDataVectorCount, spec.sections * SectionNodeCount(spec));
+        EXPECT_EQ(Solid().m_VertexDataVectorCount, layout.sections * SectionNodeCount(layout));
         // The last section is the gate section through the origin, ring i at R (i + 1) / n.
         const Vec3f outer = (*Solid().m_VertexDataVector)[static_cast<size_t>(
-            RingNode(spec, spec.sections - 1, static_cast<int>(c.rings.size()) - 1, 0))];
-        EXPECT_NEAR(outer.x, spec.radius, 1e-12);
+            RingNode(layout, layout.sections - 1, static_cast<int>(c.rings.size()) - 1, 0))];
+        EXPECT_NEAR(outer.x, layout.radius, 1e-12);
         EXPECT_EQ(outer.z, 0.0);
         EXPECT_GT(r.volume, 0.0);
     }
@@ -37,13 +37,13 @@ TEST_F(RingMeshTest, RunnerMeshIsAValidSolidForEveryRingLayout) {
 
 TEST(RingMeshPlate, IsClosedAndOutwardAtEveryAngle) {
     for (double theta : {0.0, 0.5, 1.0}) {
-        PlateSpec spec;
-        spec.theta = theta;
-        spec.divisions = 6;
-        fixtures::SurfacePtr plate = BuildCavityPlate(spec);
+        PlateLayout layout;
+        layout.theta = theta;
+        layout.divisions = 6;
+        fixtures::SurfacePtr plate = BuildCavityPlate(layout);
         EXPECT_EQ(fixtures::CheckRelations(plate.get()), "");
         EXPECT_TRUE(fixtures::IsConsistentlyOriented(plate.get()));
-        const Vec3f n = PlateNormal(spec);
+        const Vec3f n = PlateNormal(layout);
         int gateFaces = 0;
         for (CTriangleData* f : plate->m_FaceArray) {
             for (int slot = 0; slot < 3; ++slot)

@@ -86,7 +86,7 @@ protected:
     /// A runner of radius kRunnerRadius ending at `end` along +z: its ring mesh (8 sections,
     /// 14 long) in SolidMeshUnderConstruction and its straight line in the volume-line table.
     void AddRunner(const Vec3f& end) {
-        RingMeshSpec rings;
+        RingMeshLayout rings;
         rings.radius = kRunnerRadius;
         std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
         const size_t base = nodes.size();
@@ -109,7 +109,7 @@ protected:
         ASSERT_TRUE(builder.BuildChannelNodes(true, false));
     }
     /// The plate of `shape` moved by `offset`, added to the objects as a cavity.
-    CSurfaceData* AddPlate(const PlateSpec& shape = PlateSpec(), const Vec3f& offset = Vec3f()) {
+    CSurfaceData* AddPlate(const PlateLayout& shape = PlateLayout(), const Vec3f& offset = Vec3f()) {
         fixtures::SurfacePtr plate = BuildCavityPlate(shape);
         for (CVertexData* v : plate->m_VertexArray) v->m_Position += offset;
         objects.Add(plate.release());
@@ -349,7 +349,7 @@ TEST_F(RunnerCavityOverlapTest, FirstCavityInOrderTakesAnEndBothReach) {
     // towards -x so that it comes first in space-point order.
     AddRunner(Vec3f(0, 0, 0));
     BuildGraph();
-    PlateSpec behind;
+    PlateLayout behind;
     behind.halfSide = 20.0;
     behind.divisions = 16;
     AddPlate();
@@ -384,7 +384,7 @@ TEST_F(RunnerCavityOverlapTest, ProgressTitleComesFromTheViewOrIsFixed) {
 
 TEST(RunnerCavityOverlapFaces, ClosestFacingFaceTurnsAwayFromTheAxis) {
     // A plate whose gate face lies in z = 0 with outward normal -z; the point is 1 below it.
-    fixtures::SurfacePtr plate = BuildCavityPlate(PlateSpec());
+    fixtures::SurfacePtr plate = BuildCavityPlate(PlateLayout());
     CGtsDataTool gts;
     GNode* tree = gts.GetDataSurfaceBBTree(plate.get());
     struct Case {

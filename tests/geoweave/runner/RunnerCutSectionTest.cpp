@@ -23,15 +23,15 @@ protected:
         RingMeshTest::TearDown();
     }
 
-    /// Builds the runner of `spec` and a gate at the origin with axis +z, its face normal at
+    /// Builds the runner of `layout` and a gate at the origin with axis +z, its face normal at
     /// `theta` to the axis.
-    void Build(const RingMeshSpec& ringSpec, double theta = 0.0) {
-        spec = ringSpec;
-        BuildRingMesh(spec, Solid());
+    void Build(const RingMeshLayout& ringLayout, double theta = 0.0) {
+        layout = ringLayout;
+        BuildRingMesh(layout, Solid());
         gate.GatePoint = Vec3f(0, 0, 0);
         gate.Axis = Vec3f(0, 0, 1);
         gate.FaceNormal = Vec3f(std::sin(theta), 0, std::cos(theta));
-        gate.Radius = gate.RingRadius = spec.radius;
+        gate.Radius = gate.RingRadius = layout.radius;
         Index();
     }
     void Index() {
@@ -64,7 +64,7 @@ protected:
         return cells;
     }
 
-    RingMeshSpec spec;
+    RingMeshLayout layout;
     GateNode gate;
     NodeCellIndex index;
     ANNKdTree_Vexel_Base tree;
@@ -83,7 +83,7 @@ TEST_F(RunnerCutSectionTest, CutsAtTheFirstSectionBeyondTheDepth) {
         TearDown();
         SetUp();
         removal = g_hash_table_new(g_direct_hash, g_direct_equal);
-        RingMeshSpec ring;
+        RingMeshLayout ring;
         ring.sections = 12;
         Build(ring, std::atan(c.tanTheta));
         ASSERT_TRUE(Cut(c.factor)) << c.tanTheta << " " << c.factor;
@@ -97,7 +97,7 @@ TEST_F(RunnerCutSectionTest, CutsAtTheFirstSectionBeyondTheDepth) {
 }
 
 TEST_F(RunnerCutSectionTest, OrdersRingsOutermostFirstInDescendingAngleWithTheCentreLast) {
-    Build(RingMeshSpec());
+    Build(RingMeshLayout());
     // A gate point off the centre in the gate plane: the new axis runs from the centre to it.
     gate.GatePoint = Vec3f(0.5, 0.0, 0.0);
     ASSERT_TRUE(Cut(1.0));
@@ -144,7 +144,7 @@ TEST_F(RunnerCutSectionTest, RefusesUnevenSectionsAndLeavesMarksAndRemovalAsThey
             SetUp();
             removal = g_hash_table_new(g_direct_hash, g_direct_equal);
             g_hash_table_insert(removal, &foreign, &foreign);
-            RingMeshSpec ring;
+            RingMeshLayout ring;
             ring.ringNodes = c.rings;
             ring.sections = c.sections;
             Build(ring);
@@ -163,12 +163,12 @@ TEST_F(RunnerCutSectionTest, RefusesUnevenSectionsAndLeavesMarksAndRemovalAsThey
 
 TEST_F(RunnerCutSectionTest, RefusesSilentlyWhatIsNotACleanRingStack) {
     // A cell hanging off the gate layer brings a node the next layer does not have.
-    Build(RingMeshSpec());
+    Build(RingMeshLayout());
     Solid().m_VertexDataVector->push_back(Vec3f(10, 0, -1));
     CTetrahedralDataNew stray;
-    const int last = spec.sections - 1;
-    const int tet[4] = {RingNode(spec, last, 2, 0), RingNode(spec, last, 2, 1),
-                        RingNode(spec, last - 1, 2, 0),
+    const int last = layout.sections - 1;
+    const int tet[4] = {RingNode(layout, last, 2, 0), RingNode(layout, last, 2, 1),
+                        RingNode(layout, last - 1, 2, 0),
                         static_cast<int>(Solid().m_VertexDataVector->size()) - 1};
     std::copy(tet, tet + 4, stray.m_NodeIndex);
     Solid().m_TetrahedralDataVector->push_back(stray);
@@ -186,7 +186,7 @@ TEST_F(RunnerCutSectionTest, RefusesSilentlyWhatIsNotACleanRingStack) {
     TearDown();
     SetUp();
     removal = g_hash_table_new(g_direct_hash, g_direct_equal);
-    Build(RingMeshSpec());
+    Build(RingMeshLayout());
     gate.Axis = Vec3f();
     EXPECT_FALSE(Cut(1.0));
     gate.Axis = Vec3f(0, 0, 1);
@@ -199,7 +199,7 @@ TEST_F(RunnerCutSectionTest, RefusesSilentlyWhatIsNotACleanRingStack) {
 }
 
 TEST_F(RunnerCutSectionTest, GivesTheSameCutForAnyOrderOfTheCells) {
-    Build(RingMeshSpec());
+    Build(RingMeshLayout());
     ASSERT_TRUE(Cut(1.0));
     const SectionNodeList first = section;
     const std::set<std::vector<int>> removed = RemovedCells();

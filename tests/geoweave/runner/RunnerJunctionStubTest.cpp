@@ -17,7 +17,7 @@
 #include "trellis/ToolObjects.h"
 
 using namespace runner_internal;
-using geoweave_test::RingMeshSpec;
+using geoweave_test::RingMeshLayout;
 
 namespace {
 
@@ -113,14 +113,14 @@ class RunnerJunctionStub : public geoweave_test::RingMeshTest {};
 
 TEST_F(RunnerJunctionStub, RunnerSideBoundaryRunsThroughTheRingNodes) {
     // The runner ends at z = 0 on the patch plane; its cut section is taken 4 below it.
-    RingMeshSpec spec;
-    geoweave_test::BuildRingMesh(spec, Solid());
-    const int outer = static_cast<int>(spec.ringNodes.size()) - 1, k = spec.ringNodes.back();
-    const int s = spec.sections - 3;  // z = -4
+    RingMeshLayout layout;
+    geoweave_test::BuildRingMesh(layout, Solid());
+    const int outer = static_cast<int>(layout.ringNodes.size()) - 1, k = layout.ringNodes.back();
+    const int s = layout.sections - 3;  // z = -4
     SectionNodeList section;
     std::vector<Vec3f> ringNodes, ringPoints;
     for (int j = 0; j < k; ++j) {
-        const int node = geoweave_test::RingNode(spec, s, outer, j);
+        const int node = geoweave_test::RingNode(layout, s, outer, j);
         section.emplace_back(node, 0.0);
         ringNodes.push_back((*Solid().m_VertexDataVector)[static_cast<size_t>(node)]);
         ringPoints.push_back(Vec3f(ringNodes.back().x, ringNodes.back().y, 0.0));
