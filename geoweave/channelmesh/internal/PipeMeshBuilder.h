@@ -227,6 +227,22 @@ public:
     /// ring is still sewn into the surface of `line`'s end, which is not marked built.
     void SewStepRingAtNeighbourEnd(int line, int end, int neighbour, int neighbourEnd);
 
+    /// \name Runner mirror sections (network/MirrorSections.cpp)
+    /// A mirrored line's ring holds only the sector its mirror images do not repeat: its
+    /// SectionPointAngles (degrees from the section start point) list the ring positions of
+    /// that sector. Line numbers are working-line indices.
+    /// Fills the empty SectionPointAngles of line `line` with its sector at its MirrorEnd node,
+    /// re-spaced over RingCutNumber points.
+    void AlignMirrorLineSections(int& line);
+    /// Narrows the angles of the second-mirror line `line` to the sector between the two planes
+    /// its neighbour gives (mirror number 1: BuildSecondMirrorHalfSection).
+    void BuildMirrorPlanesOfLine(int& line);
+    /// As AlignMirrorLineSections with a half-circle sector centred on the neighbour's points.
+    void BuildSecondMirrorHalfSection(int& line);
+    /// The unit inward direction of the line end `endCode` (line * 2 + side), untrimmed; a zero
+    /// direction raises Open CASCADE's construction error.
+    gp_Vec LineEndDirection(int& endCode);
+
     /// \name Connector sections and point filters (connectors/ConnectorSections.cpp)
     /// The section of `shape` with the plane through `point` that bisects the angle between
     /// `d1` and `d2` (its normal is unit(d2) - unit(d1)): where two pipes of one radius meet,
@@ -896,6 +912,39 @@ public:
     /// list does not have RingCutNumber nodes per layer for a loop of that many vertices. A
     /// node or line index outside its table raises the table's invalid-argument error.
     CSolidDataNew* StitchJunctionToRings(CSurfaceData* surface, const int& nodeIndex);
+
+    /// \name Mirror-node connector (connectors/SectorPlanes.cpp, connectors/EndPlaneHoleCut.cpp,
+    /// connectors/MirrorNodeConnector.cpp)
+    /// The section of `shape` by the sector planes of the end at position `endSlot` of node
+    /// `nodeIndex`'s joined ends, `direction` the star axis (not normalised); null on failure.
+    TopoDS_Shape SectionShapeBySectorPlanes(int& nodeIndex, int& endSlot, const double direction[3],
+                                            TopoDS_Shape shape);
+    /// The side of `shape`, cut by the plane through the node along `direction` and the end's
+    /// first section point, that faces the end's middle section point; null on failure.
+    TopoDS_Shape CutHoleShapeAtEndPlane(int* nodeIndex, int* endSlot, const double* direction,
+                                        TopoDS_Shape shape);
+    /// Fills the hole bounded by end `*end`'s free stretch (its last edge group) and the
+    /// non-degenerated edges of `section` by the split method; null on failure.
+    TopoDS_Shape FillConnectorHoleFromBoundary(
+        int* nodeIndex, const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups,
+        int* end, TopoDS_Shape& section);
+    /// The connector of a two-end node with the mirror flag, built as one sector of the full
+    /// star of its mirror images and appended to SolidMeshUnderConstruction.
+    void BuildMirrorNodeConnector(int& nodeIndex);
+
+    /// \name Final passes of the runner solid (channelmesh/RunnerFinalPasses.cpp)
+    /// 0 when the mirror numbers pass, 2 when a line other than the second-mirror line has a
+    /// mirror number above 2; `secondMirrorLine` gets the last second-mirror line (the caller
+    /// sets -1). May raise RingCutNumber and reset SizeRatio.
+    int CheckMirrorNumbersAndRingCut(int& secondMirrorLine, int factor);
+    /// Welds the two end rings of every plain bend node into one.
+    void AlignRingsAtPlainNodes();
+    /// Sets MirrorPlane1 and MirrorPlane2 through the second-mirror line.
+    void AdjustSecondMirrorEnd();
+    /// Drops the prisms of `solid` left with fewer than six distinct nodes.
+    void RemoveDegeneratePrisms(CSolidDataNew* solid);
+    /// Flags the boundary faces of SolidMeshUnderConstruction on the mirror planes.
+    void MarkInterfaceFaces();
 
     /// \name Parameters
     double Ratio = 1.1;         ///< set-back factor of the channel-network stages
