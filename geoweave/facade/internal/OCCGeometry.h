@@ -789,6 +789,19 @@ public:
                                                        int layerCount, int ringCutNumber,
                                                        int sectionCountA, int sectionCountB);
 
+    /// \name Runner and cavity (facade/OCCGeometry_RunnerAndCavity.cpp)
+    /// The runner-and-cavity request (see IGES_GUI::BuildVolumeRunnerAndCavityWithHeatCoil).
+    CSolidDataNew* BuildVolumeRunnerAndCavityWithHeatCoil(
+        GHashTable*& table, CArray<CSurfaceData*>& objects, int& status, bool connectorChoice,
+        unsigned int junctionVariant, bool overlap, double sizeRatio, int layerCount,
+        int ringCutNumber, int sectionCountA, int sectionCountB);
+    /// The same with a heating-part table of its own.
+    CSolidDataNew* BuildVolumeRunnerAndCavity(CArray<CSurfaceData*>& objects, int& status,
+                                              bool connectorChoice, unsigned int junctionVariant,
+                                              bool overlap, double sizeRatio, int layerCount,
+                                              int ringCutNumber, int sectionCountA,
+                                              int sectionCountB);
+
     /// \name Runner and cavity rebuild (runner/EdgePathWire.cpp, RunnerSewing.cpp,
     /// RunnerCavitySolid.cpp). Lengths in millimetres.
     /// The wire of the shortest chain of `edges` from `start` to `end`: edge ends within

@@ -699,6 +699,23 @@ public:
                                                        int layerCount, int ringCutNumber,
                                                        int sectionCountA, int sectionCountB);
 
+    /// \name Runner and cavity (facade/OCCGeometry_RunnerAndCavity.cpp)
+    /// One volume mesh of the runner and channel lines: rings, connectors, mirror planes, the
+    /// runner-cavity overlap with the part `objects` (when `overlap`) and the heating elements,
+    /// whose extra parts go into `table` (created when null). `status` gets the status word.
+    /// The new solid is the caller's, freed with DeleteSolidDataNew; null when it cannot be
+    /// built.
+    CSolidDataNew* BuildVolumeRunnerAndCavityWithHeatCoil(
+        GHashTable*& table, CArray<CSurfaceData*>& objects, int& status, bool connectorChoice,
+        unsigned int junctionVariant, bool overlap, double sizeRatio, int layerCount,
+        int ringCutNumber, int sectionCountA, int sectionCountB);
+    /// As BuildVolumeRunnerAndCavityWithHeatCoil with a heating-part table of its own.
+    CSolidDataNew* BuildVolumeRunnerAndCavity(CArray<CSurfaceData*>& objects, int& status,
+                                              bool connectorChoice, unsigned int junctionVariant,
+                                              bool overlap, double sizeRatio, int layerCount,
+                                              int ringCutNumber, int sectionCountA,
+                                              int sectionCountB);
+
     /// \name Host sketches (channels/IGES_GUI_HostSketch.cpp). The host is the application
     /// bound by SetHalyard; host lengths are metres, results millimetres. A persistent
     /// reference's text form is "%03d" per byte; the empty text names no entity.
