@@ -16,6 +16,7 @@
 #include "mfc/AfxHost.h"
 #include "stratum/ConvertDataprojectToHybridMesh.h"
 #include "trellis/Progress.h"
+#include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 
 namespace {
@@ -30,15 +31,8 @@ bool IsConnectorNode(const ChannelNode& node) {
 
 void Log(const std::string& text) { WriteLogToFCPFromView(CString::FromUtf8(text)); }
 
-struct SurfaceDeleter {
-    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, true, true); }
-};
-using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
-
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+using SurfacePtr = RelatedSurfaceDataPtr;
+using SolidPtr = SolidDataPtr;
 
 // The node's CAD-surface mesh cut down to one boundary vertex per ring point; null (nothing
 // left over) when the mesher or a clean-up step gives none. The steps hand the same surface on.

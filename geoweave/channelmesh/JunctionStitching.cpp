@@ -19,6 +19,7 @@
 #include "trellis/BoundaryLoops.h"
 #include "trellis/GeometryPrimitives.h"
 #include "trellis/Progress.h"
+#include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 
@@ -33,10 +34,7 @@ constexpr double kGradation = 1.05;
 
 void LogStitch(const std::string& text) { WriteLogToFCPFromView(CString::FromUtf8(text)); }
 
-struct SolidDeleter {
-    void operator()(CSolidDataNew* solid) const { DeleteSolidDataNew(solid, true); }
-};
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+using SolidPtr = SolidDataPtr;
 
 // Releases the boundary loops on every exit path.
 struct LoopsGuard {

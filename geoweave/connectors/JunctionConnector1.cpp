@@ -15,18 +15,12 @@
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
 #include "trellis/Progress.h"
+#include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 
 namespace {
 
 using HoleFiller = PipeMeshBuilder::HoleFiller;
-
-struct SurfaceDeleter {
-    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, false, true); }
-};
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
 
 void LogJunction(int node, const std::string& text) {
     WriteLogToFCPFromView(
@@ -171,9 +165,9 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
         return false;
     }
     // Freed on every way out, a raise from the stitching included.
-    const std::unique_ptr<CSurfaceData, SurfaceDeleter> mesh(surface);
+    const SurfaceDataPtr mesh(surface);
     SwapFoldedEdgesAtBoundary(mesh.get());
-    const std::unique_ptr<CSolidDataNew, SolidDeleter> volume(
+    const SolidDataPtr volume(
         StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
         LogJunction(nodeIndex, "the connector gave no volume mesh; no cells");

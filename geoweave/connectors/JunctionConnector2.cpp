@@ -23,6 +23,7 @@
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
 #include "trellis/Progress.h"
+#include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 
@@ -38,10 +39,7 @@ void LogJunction2(int node, const std::string& text) {
                                             std::to_string(node) + ": " + text));
 }
 
-struct SurfaceDeleter {
-    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, false, true); }
-};
-using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
+using SurfacePtr = SurfaceDataPtr;
 
 // Every pipe end-disc node of the node's joined ends: the only nodes that existed before the
 // connector and that its stages may move.

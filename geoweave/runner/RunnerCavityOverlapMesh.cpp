@@ -34,6 +34,7 @@
 #include "trellis/OverlapErrorFunction.h"
 #include "trellis/Progress.h"
 #include "trellis/ProgressBar_Vexel.h"
+#include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceChecks.h"
 #include "trellis/SurfaceImplement.h"
@@ -62,14 +63,8 @@ constexpr UINT kProgressTitleText = 931;
 const char* const kFixedProgressTitle = "Calculate Overlap Mesh Between Runner and Cavity    ";
 
 // Owners that free what a gate or the call made, on every way out.
-struct SurfaceDeleter {
-    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, false, true); }
-};
-using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+using SurfacePtr = SurfaceDataPtr;
+using SolidPtr = SolidDataPtr;
 struct TableDeleter {
     void operator()(GHashTable* t) const { g_hash_table_destroy(t); }
 };

@@ -12,6 +12,7 @@
 #include "corvane/DataModelGlobals.h"
 #include "mfc/File.h"
 #include "trellis/LattixTools.h"
+#include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 #include "win/LargePages.h"
 #include "win/WinApi.h"
@@ -38,11 +39,7 @@ const std::vector<void*>& PointersOf(void* userData) {
     return *static_cast<const std::vector<void*>*>(userData);
 }
 
-// Frees a solid made by the conversion when it is abandoned.
-struct SolidDeleter {
-    void operator()(CSolidDataNew* solid) const { DeleteSolidDataNew(solid, true); }
-};
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+using SolidPtr = SolidDataPtr;
 
 // How one cell kind is read from a family mesh. The family's cells are right-handed (a
 // tetrahedron's fourth vertex lies on the side of the right-hand normal of its first three);
