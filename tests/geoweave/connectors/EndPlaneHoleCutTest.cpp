@@ -82,13 +82,15 @@ TEST_F(EndPlaneCutTest, RefusalsGiveTheNullShapeAndALogLine) {
         Shape shape;
         bool axisAlongU;
         int nodeShift, slot;  // slot -1: the line's own
+        const char* why;      // in the log line
     } cases[] = {
-        {"no mirror angles", {}, kSphere, false, 0, -1},
-        {"axis along the first section point", {0, 90}, kSphere, true, 0, -1},
-        {"shape apart from the plane", {0, 90}, kFarSphere, false, 0, -1},
-        {"shape on one side, touching the plane", {0, 90}, kOneSide, false, 0, -1},
-        {"node outside the table", {0, 90}, kSphere, false, 1000, -1},
-        {"end slot outside the node", {0, 90}, kSphere, false, 0, 5},
+        {"no mirror angles", {}, kSphere, false, 0, -1, "no mirror angles"},
+        {"axis along the first section point", {0, 90}, kSphere, true, 0, -1, "span no plane"},
+        {"shape apart from the plane", {0, 90}, kFarSphere, false, 0, -1, "without faces"},
+        {"shape on one side, touching the plane", {0, 90}, kOneSide, false, 0, -1,
+         "without faces"},
+        {"node outside the table", {0, 90}, kSphere, false, 1000, -1, "no such node"},
+        {"end slot outside the node", {0, 90}, kSphere, false, 0, 5, "no such end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +112,9 @@ TEST_F(EndPlaneCutTest, RefusalsGiveTheNullShapeAndALogLine) {
         TopoDS_Shape kept;
         EXPECT_NO_THROW(kept = Cut(c.axisAlongU ? u : axis, shape));
         EXPECT_TRUE(kept.IsNull());
-        EXPECT_EQ(LogLines("End-plane cut of node"), 1);
+        ASSERT_EQ(LogLines("End-plane cut of node"), 1);
+        EXPECT_NE(host.view.Messages().back().text.ToUtf8().find(c.why), std::string::npos)
+            << host.view.Messages().back().text.ToUtf8();
         node = realNode;
         slot = realSlot;
     }
