@@ -57,8 +57,8 @@ TopoDS_Shape PipeMeshBuilder::SectionShapeBySectorPlanes(int& nodeIndex, int& en
         const gp_Pnt centre(node.Position.x, node.Position.y, node.Position.z);
         const gp_Vec toFirst(centre, points.front()), toLast(centre, points.back());
         // 2.-3. One wire on each side of the node, 2A along the (unnormalised) axis.
-        const gp_Vec reach = 2.0 * node.MaxSectionSize * gp_Vec(direction[0], direction[1],
-                                                                 direction[2]);
+        const gp_Vec reach =
+            2.0 * node.MaxSectionSize * gp_Vec(direction[0], direction[1], direction[2]);
         // 4. The two strips as one loft.
         BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
         loft.AddWire(SectorWire(centre.Translated(reach), toFirst, toLast));

@@ -87,8 +87,7 @@ TEST_F(EndPlaneCutTest, RefusalsGiveTheNullShapeAndALogLine) {
         {"no mirror angles", {}, kSphere, false, 0, -1, "no mirror angles"},
         {"axis along the first section point", {0, 90}, kSphere, true, 0, -1, "span no plane"},
         {"shape apart from the plane", {0, 90}, kFarSphere, false, 0, -1, "without faces"},
-        {"shape on one side, touching the plane", {0, 90}, kOneSide, false, 0, -1,
-         "without faces"},
+        {"shape on one side, touching the plane", {0, 90}, kOneSide, false, 0, -1, "without faces"},
         {"node outside the table", {0, 90}, kSphere, false, 1000, -1, "no such node"},
         {"end slot outside the node", {0, 90}, kSphere, false, 0, 5, "no such end"},
     };
@@ -103,9 +102,9 @@ TEST_F(EndPlaneCutTest, RefusalsGiveTheNullShapeAndALogLine) {
         if (c.shape == kFarSphere) shape = Sphere(gp_Pnt(0, 0, 500));
         // A square standing on the plane along the axis, all on the side of +w.
         if (c.shape == kOneSide)
-            shape = BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(gp::Origin(), gp_Dir(u), w)), 0, 20, -20,
-                                            20)
-                        .Face();
+            shape =
+                BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(gp::Origin(), gp_Dir(u), w)), 0, 20, -20, 20)
+                    .Face();
         const int realNode = node, realSlot = slot;
         node += c.nodeShift;
         if (c.slot >= 0) slot = c.slot;
@@ -166,8 +165,7 @@ TEST_F(HoleFillFromRimTest, ClosesTheEndsFreeStretchAndTheSection) {
          {{{}, {}, {stray}}, {{stray}, {stray}, {c.Reversed()}}},
          1,
          Compound({degenerated, b, a})},
-        {"empty stretch: the section bounds the hole", {{{stray}, {}, {}}}, 0,
-         Compound({a, b, c})},
+        {"empty stretch: the section bounds the hole", {{{stray}, {}, {}}}, 0, Compound({a, b, c})},
         {"no section", {{{stray}, {stray}, {a, b, c}}}, 0, TopoDS_Shape()},
     };
     for (const auto& k : cases) {

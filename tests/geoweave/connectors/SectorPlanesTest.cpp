@@ -53,8 +53,9 @@ TEST_F(SectorPlanesTest, StripsCutTheSphereAlongTheirHalfPlanes) {
         for (TopExp_Explorer e(section, TopAbs_EDGE); e.More(); e.Next()) {
             const BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
             for (int k = 0; k <= 8; ++k) {
-                const gp_Pnt p = curve.Value(curve.FirstParameter() +
-                                             k * (curve.LastParameter() - curve.FirstParameter()) / 8);
+                const gp_Pnt p =
+                    curve.Value(curve.FirstParameter() +
+                                k * (curve.LastParameter() - curve.FirstParameter()) / 8);
                 EXPECT_NEAR(p.Distance(gp::Origin()), r, 1e-3);
                 EXPECT_LE(std::abs(p.X()), 2 * r * c.axisLength + 1e-3);
                 EXPECT_TRUE(OnStrip(p, d, first) || OnStrip(p, d, last))
