@@ -133,7 +133,9 @@ TEST_F(ConnectorArcsTest, EndsThatGetNoArc) {
         EXPECT_EQ(flags[0], c.flag);
         ASSERT_EQ(network[0].size(), 2u);
         ASSERT_EQ(network[0][1].size(), c.arcs.size());
-        if (!c.arcs.empty()) EXPECT_TRUE(network[0][1][0].IsSame(existing));
+        if (!c.arcs.empty()) {
+            EXPECT_TRUE(network[0][1][0].IsSame(existing));
+        }
         EXPECT_EQ(host.view.Count(hostview::MSG_LOG_LINE) > 0, c.logged);
     }
 }
