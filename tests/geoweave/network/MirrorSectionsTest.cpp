@@ -190,6 +190,21 @@ TEST_F(MirrorSectionsTest, WedgeOfAMirroredLineAtABend) {
     }
 }
 
+// A curved line's ring circle turns with its curve, so its list runs against the ring at its
+// end end (and with it at its start end, reversed there like a straight line's).
+TEST_F(MirrorSectionsTest, CurvedLineWedgeAtItsEndRunsAgainstTheRing) {
+    Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), kRadius, kRadius);
+    Arc(Vec3f(), 100, 0, 15, kRadius);  // leaves (100, 0, 0) along +Y
+    Prepare();
+    Mirror(1, 2, 1);
+    int line = 1;
+    builder.AlignMirrorLineSections(line);
+    ASSERT_EQ(Angles(1).size(), 7u);
+    for (double s : Steps(Angles(1))) EXPECT_NEAR(s, -30.0, 1e-6);
+    // The middle faces the straight line (the curved seam starts a little off the turned point).
+    EXPECT_LT(Points(1)[3].Distance(gp_Pnt(100 - kRadius, 0, 0)), 0.5);
+}
+
 // A line that cannot be given a wedge keeps its full ring (an empty list) and is logged.
 TEST_F(MirrorSectionsTest, LinesWithoutAWedgeKeepTheFullRing) {
     const struct {
