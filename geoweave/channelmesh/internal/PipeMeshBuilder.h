@@ -947,17 +947,42 @@ public:
     void BuildMirrorNodeConnector(int& nodeIndex);
 
     /// \name Final passes of the runner solid (channelmesh/RunnerFinalPasses.cpp)
-    /// 0 when the mirror numbers pass, 2 when a line other than the second-mirror line has a
-    /// mirror number above 2; `secondMirrorLine` gets the last second-mirror line (the caller
-    /// sets -1). May raise RingCutNumber and reset SizeRatio.
+    /// Lines with a mirror number above 1 and the line with the second-mirror flag are the
+    /// mirrored lines; the mirror planes pass through the second-mirror line's axis and the
+    /// first and last sector positions of its end ring.
+    ///
+    /// 0 when the mirror numbers pass, 2 (nothing changed but `secondMirrorLine`) when a line
+    /// other than a second-mirror line has a mirror number above 2. `secondMirrorLine` gets
+    /// the last line with the second-mirror flag (the caller sets -1). When the mirrored lines
+    /// times the largest mirror number times `factor` exceeds RingCutNumber, that product
+    /// becomes RingCutNumber and SizeRatio 12 / product (clamped as SetSizeRatio does).
     int CheckMirrorNumbersAndRingCut(int& secondMirrorLine, int factor);
-    /// Welds the two end rings of every plain bend node into one.
+    /// At every plain bend node (IsPlainBendNode), moves each pair of nodes of the two end
+    /// discs (EndRingNodeIds, paired position by position after turning the first disc's
+    /// order when the discs run opposite ways) to one position of SolidMeshUnderConstruction:
+    /// on the ray from the node through the pair's midpoint, as far out as the first node (the
+    /// node's position when the midpoint is the node). The later node merge joins each pair. A
+    /// node whose discs are missing, differ in length or name nodes the solid lacks (logged)
+    /// is skipped.
     void AlignRingsAtPlainNodes();
-    /// Sets MirrorPlane1 and MirrorPlane2 through the second-mirror line.
+    /// Sets MirrorPlane1 and MirrorPlane2 through the end of the first second-mirror line
+    /// that joins no other line and sets MirrorPlanesSet. Without such a line nothing
+    /// changes; when its end ring is missing, the line has no length or a sector boundary
+    /// lies on its axis, the planes stay as they were, MirrorPlanesSet is false and a log line
+    /// says why.
     void AdjustSecondMirrorEnd();
-    /// Drops the prisms of `solid` left with fewer than six distinct nodes.
+    /// Replaces the prism list of `solid` by its prisms with six distinct nodes, in order;
+    /// m_PrismCount becomes the new length and mirror-face words of one per cell follow their
+    /// cells. Cell addresses change: no face-neighbour relation may be present. Null solid or
+    /// prism list: nothing.
     void RemoveDegeneratePrisms(CSolidDataNew* solid);
-    /// Flags the boundary faces of SolidMeshUnderConstruction on the mirror planes.
+    /// Writes m_pVertexFlag (per node: 1 on MirrorPlane1, 2 on MirrorPlane2, 3 on both, 0 on
+    /// neither, within 0.01 times the shortest boundary edge) and m_MirrorFaceMask (per cell,
+    /// hexahedra, prisms, pyramids, tetrahedra: bit f when face f lies on a plane) of
+    /// SolidMeshUnderConstruction. Faces all of whose nodes lie on one plane are flagged, then
+    /// free faces of neighbouring cells within 5 degrees of parallel to the nearer plane, pass
+    /// by pass. Nothing happens (logged) unless MirrorPlanesSet; the face-neighbour relation
+    /// is built and removed again.
     void MarkInterfaceFaces();
 
     /// \name Parameters
@@ -976,6 +1001,8 @@ public:
     /// \name Mirror planes of the second-mirror line (runner request)
     gp_Pln MirrorPlane1;
     gp_Pln MirrorPlane2;
+    /// Set by AdjustSecondMirrorEnd when both planes are set; MarkInterfaceFaces needs it.
+    bool MirrorPlanesSet = false;
     /// \name Request state
     /// Set by the first ring driver of the request once the two-end nodes' set-back flags are.
     bool TwoEndNodeSetbacksMarked = false;
