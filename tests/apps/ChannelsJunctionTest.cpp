@@ -94,7 +94,9 @@ TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
                 << err;
             const Mesh mesh = ReadMesh(outDir / (std::string(t.name) + ".mesh"));
             EXPECT_GT(mesh.Count("Hexahedra"), 0u);
-            if (std::string(variant) == "2") EXPECT_GT(mesh.Count("Tetrahedra"), 0u);
+            if (std::string(variant) == "2") {
+                EXPECT_GT(mesh.Count("Tetrahedra"), 0u);
+            }
             EXPECT_EQ(VolumeFault(mesh), "");
             EXPECT_EQ(SharedPosition(mesh), "");
             EXPECT_NE(err.find(t.connectors), std::string::npos) << err;
