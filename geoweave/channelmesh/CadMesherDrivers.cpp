@@ -162,7 +162,10 @@ bool PinEdgeVertices(lattix_dcad_t* dcad, lattix_cad_edge_t* cadEdge, std::vecto
                                                                    params[i], uv, xyz) != 0)
             return false;
     }
-    lattix_dcad_edge_discretization_set_property(d, 1);
+    // The pinned vertices are the edge's whole division: an edge pinned at its two ends stays
+    // one segment.
+    lattix_dcad_edge_discretization_set_property(d,
+                                                 1 | LATTIX_DCAD_EDGE_DISCRETIZATION_PROPERTY_WHOLE);
     return true;
 }
 
@@ -477,6 +480,17 @@ void NumberedParams(const std::vector<ConnectorRestrictPoint>& points, int faceN
             params.push_back(p.EdgeParam);
 }
 
+// True for an edge that local sizes list at its own length or more: one segment is what its
+// size asks for, so it is pinned at its ends rather than left to the mesher's rounding.
+bool SizedWhole(const CadMesherInput& input, const TopoDS_Shape& edge) {
+    if (input.PhysicalSizeMode != 2) return false;
+    const int j = input.SizedEdges.FindIndex(edge);
+    if (j < 1 || static_cast<size_t>(j) > input.EdgeSizes.size()) return false;
+    GProp_GProps props;
+    BRepGProp::LinearProperties(edge, props);
+    return input.EdgeSizes[static_cast<size_t>(j) - 1] >= props.Mass() * (1.0 - 1e-9);
+}
+
 // The request of the two drivers over a CadMesherInput.
 RunRequest InputRequest(const TopoDS_Shape& shape, const CadMesherInput& input) {
     RunRequest r;
@@ -492,7 +506,7 @@ RunRequest InputRequest(const TopoDS_Shape& shape, const CadMesherInput& input) 
         }
     };
     r.endPointEdge = [&input](int, int, const TopoDS_Shape& edge) {
-        return input.EndPointEdges.Contains(edge);
+        return input.EndPointEdges.Contains(edge) || SizedWhole(input, edge);
     };
     r.size = input.PhysicalSize;
     r.sizedEdges = &input.SizedEdges;

@@ -43,6 +43,7 @@ struct CadMesherInput {
     std::vector<ConnectorRestrictPoint> RestrictPoints;  ///< only records in State 1 are used
     /// \name Sizes
     /// Edges with their own element size: edge i of SizedEdges at EdgeSizes[i - 1] (local mode).
+    /// An edge listed at its own length or more is kept whole, as an end-point edge is.
     CadMesherEdgeMap SizedEdges;
     std::vector<double> EdgeSizes;
     int32_t PhysicalSizeMode = 1;   ///< 0 none, 1 one global size, 2 size maps per edge and face

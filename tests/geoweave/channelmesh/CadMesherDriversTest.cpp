@@ -317,8 +317,8 @@ TEST(CadMesherDrivers, ARefusedParameterIsLoggedWithKeyAndValue) {
 }
 
 TEST(CadMesherDrivers, PinnedVerticesReplaceTheMeshersOwnOnTheirEdge) {
-    // Unit square, size 0.1: left to the mesher the edge along x gets about ten nodes. (The
-    // stand-in divides an edge pinned at its two ends alone like a free one.)
+    // Unit square, size 0.1: left to the mesher the edge along x gets about ten nodes; pinned
+    // at its two ends alone it is one segment.
     const TopoDS_Face square = Rectangle(1.0, 1.0);
     const int k = XAxisEdge(square);
     ASSERT_GT(k, 0);
@@ -332,7 +332,9 @@ TEST(CadMesherDrivers, PinnedVerticesReplaceTheMeshersOwnOnTheirEdge) {
     } cases[] = {
         {{0.37}, 1, false, 3},
         {{0.37, 0.61}, 1, true, 4},  // restrict points win over end points
-        {{0.37}, -1, true, kOwn},    // a record not placed is not pinned
+        {{0.37}, -1, false, kOwn},   // a record not placed is not pinned
+        {{0.37}, -1, true, 2},       // ... and leaves the end points
+        {{}, 1, true, 2},
         {{}, 1, false, kOwn},
     };
     for (const Case& c : cases) {
@@ -354,7 +356,8 @@ TEST(CadMesherDrivers, PinnedVerticesReplaceTheMeshersOwnOnTheirEdge) {
             continue;
         }
         EXPECT_EQ(NodesOnXAxis(r.s), c.wantNodes) << c.shares.size();
-        for (const auto& p : in.RestrictPoints) EXPECT_EQ(NearestNode(r.s, p.Point), 0.0);
+        for (const auto& p : in.RestrictPoints)
+            if (p.State == 1) EXPECT_EQ(NearestNode(r.s, p.Point), 0.0);
     }
 }
 
@@ -377,6 +380,36 @@ TEST(CadMesherDrivers, InLocalModeASizedEdgeTakesItsOwnSize) {
     }
     EXPECT_GE(nodes[1], 2 * nodes[0]) << nodes[0] << " " << nodes[1];
     EXPECT_GE(nodes[1], 80);
+}
+
+TEST(CadMesherDrivers, InLocalModeAnEdgeSizedAtItsLengthOrMoreStaysWhole) {
+    // A 10 x 10 square at size 1: the edge along x listed at the given size.
+    const TopoDS_Face square = Rectangle(10.0, 10.0);
+    const TopoDS_Edge edge = EdgeOf(square, XAxisEdge(square));
+    struct Case {
+        int mode;
+        double size;
+        bool whole;
+    } cases[] = {
+        {2, 10.0, true},
+        {2, 25.0, true},
+        {2, 9.0, false},   // the mesher's own division, at the faces' size
+        {1, 10.0, false},  // lists count in local mode only
+    };
+    for (const Case& c : cases) {
+        CadMesherInput in;
+        in.PhysicalSizeMode = c.mode;
+        in.PhysicalSize = 1.0;
+        in.SizedEdges.Add(edge);
+        in.EdgeSizes = {c.size};
+        Result r(MeshShapesByCadMesher(square, in));
+        ASSERT_NE(r.s, nullptr);
+        if (c.whole) {
+            EXPECT_EQ(NodesOnXAxis(r.s), 2) << c.mode << " " << c.size;
+        } else {
+            EXPECT_GT(NodesOnXAxis(r.s), 5) << c.mode << " " << c.size;
+        }
+    }
 }
 
 TEST(CadMesherDrivers, PinnedNodesSitExactlyOnTheCurvesOfACylinderFace) {

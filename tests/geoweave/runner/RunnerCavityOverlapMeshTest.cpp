@@ -167,10 +167,10 @@ protected:
 };
 
 TEST_F(RunnerCavityOverlapTest, RunnerSquareOnAFaceSharesItsInterfaceWithTheCavity) {
-    // The junction stub's mesh splits the runner ring's edges into short segments, so the
-    // closed patch (stub, interface and section cap) cannot be welded shut and the gate fails
-    // at its tetrahedra; this runs again once the stub keeps each ring edge whole.
-    GTEST_SKIP() << "the junction stub does not keep the runner ring's edges whole yet";
+    // The gate completes (status 0), but the section pyramids come out inverted: the cut
+    // section is ordered about the runner's inward axis, while the pyramids take it as ordered
+    // about the axis towards the gate. This runs again once they agree.
+    GTEST_SKIP() << "the cut section's pyramids are not positive yet";
     AddRunner(Vec3f(0, 0, 0));
     BuildGraph();
     CSurfaceData* cavity = AddPlate();

@@ -68,9 +68,10 @@ protected:
     MessageLog log_;
 };
 
-// Fixes edge e's discretisation to its points at the curve parameters ts.
+// Fixes edge e's discretisation to its points at the curve parameters ts, with the given
+// property bits.
 template <class Edge>
-void fixEdgeAt(lattix_dcad_t* dcad, Edge& e, std::initializer_list<double> ts) {
+void fixEdgeAt(lattix_dcad_t* dcad, Edge& e, std::initializer_list<double> ts, int property = 1) {
     lattix_dcad_edge_discretization_t* d = nullptr;
     ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, &e, &d), 0);
     ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(d, static_cast<int>(ts.size())), 0);
@@ -82,7 +83,7 @@ void fixEdgeAt(lattix_dcad_t* dcad, Edge& e, std::initializer_list<double> ts) {
                                                                          p.data()),
                   0);
     }
-    lattix_dcad_edge_discretization_set_property(d, 1);
+    lattix_dcad_edge_discretization_set_property(d, property);
 }
 
 TopoDS_Shape plateWithHole() {
@@ -501,6 +502,50 @@ TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
         const auto& a = m.points[static_cast<size_t>(e[0])];
         const auto& b = m.points[static_cast<size_t>(e[1])];
         EXPECT_LE(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 1.5 * h);
+    }
+}
+
+// A caller that asks for an edge whole (its two ends with the whole bit) gets one segment; an
+// edge whose ends are one vertex (a full circle) cannot be one segment: the request is
+// reported and the edge divided at its size. The mesh is closed either way.
+TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAsItsWholeDivisionStaysOneSegment) {
+    const double h = 2.0;
+    struct Case {
+        const char* name;
+        TopoDS_Shape shape;
+        double volume;
+        size_t whole;    // edges left as one segment
+        size_t refused;  // edges whose ends are one vertex
+    } cases[] = {
+        {"box", BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape(), 16000.0, 12, 0},
+        {"cylinder", BRepPrimAPI_MakeCylinder(6.0, 10.0).Shape(), M_PI * 36.0 * 10.0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.messages.clear();
+        OccCad cad(context_, c.shape);
+        lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+        std::set<int> given;
+        for (int f = 1; f <= cad.faceCount(); ++f) {
+            for (const auto& e : cad.face(f)->edges) {
+                if (!given.insert(e->id).second) continue;
+                fixEdgeAt(dcad, *e, {e->tmin, e->tmax},
+                          1 | LATTIX_DCAD_EDGE_DISCRETIZATION_PROPERTY_WHOLE);
+            }
+        }
+        TriangleMesh m = meshWithDcad(cad, dcad, h);
+        lattix_dcad_delete(dcad);
+
+        EXPECT_EQ(m.closedProblem(), "");
+        EXPECT_NEAR(m.volume(), c.volume, 0.03 * c.volume);
+        // Each edge's segments, by the edge's tag.
+        std::map<int, size_t> segments;
+        for (size_t k = 0; k < m.edges.size(); ++k) ++segments[m.edgeTags[k]];
+        size_t whole = 0;
+        for (const auto& [tag, count] : segments) whole += count == 1 ? 1 : 0;
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(segments.size(), given.size());
+        EXPECT_EQ(log_.withNumber(3008004).size(), c.refused);
     }
 }
 

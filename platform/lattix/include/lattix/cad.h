@@ -112,10 +112,18 @@ int lattix_cad_edge_set_extremities_tag(lattix_cad_edge_t* edge, int tag_min, in
 lattix_cad_point_t* lattix_cad_point_new(lattix_cad_face_t* face, int id, const double uv[2]);
 int lattix_cad_point_set_tag(lattix_cad_point_t* point, int tag);
 
+/** Property bit of a discretisation that is the edge's whole division: the mesher adds no
+ *  vertex between the given ones, so a discretisation of the two ends alone keeps the edge one
+ *  segment. Without it, a discretisation of the two ends alone fixes only the ends and the
+ *  mesher divides the edge at its sizes. An edge whose ends are one vertex cannot be one
+ *  segment: such a request is refused (reported, and the edge divided at its sizes). */
+#define LATTIX_DCAD_EDGE_DISCRETIZATION_PROPERTY_WHOLE 2
+
 /** \name Discrete CAD: fixed vertices along some edge uses.
  *  The mesher uses exactly the given vertices on such an edge (and on the other uses of the
- *  same edge id). A discrete CAD may outlive its CAD object and the context: deleting it then
- *  is still safe (it only frees itself). */
+ *  same edge id); of the two ends alone it keeps only the ends, unless the discretisation has
+ *  the whole bit (above). A discrete CAD may outlive its CAD object and the context: deleting
+ *  it then is still safe (it only frees itself). */
 lattix_dcad_t* lattix_dcad_new(lattix_cad_t* cad);
 void lattix_dcad_delete(lattix_dcad_t* dcad);
 /** The discretisation of an edge use of the dcad's CAD (made on first request). */
@@ -129,8 +137,9 @@ int lattix_dcad_edge_discretization_set_vertex_count(lattix_dcad_edge_discretiza
 int lattix_dcad_edge_discretization_set_vertex_coordinates(lattix_dcad_edge_discretization_t* d,
                                                            int i, double t, const double uv[2],
                                                            const double xyz[3]);
-/** Property of the discretisation (1: the vertices are required, as every discretisation's
- *  vertices are). */
+/** Property bits of the discretisation: 1, the vertices are required (as every
+ *  discretisation's vertices are); 2 (LATTIX_DCAD_EDGE_DISCRETIZATION_PROPERTY_WHOLE), the
+ *  vertices are the edge's whole division (above). */
 int lattix_dcad_edge_discretization_set_property(lattix_dcad_edge_discretization_t* d,
                                                  int property);
 int lattix_dcad_edge_discretization_get_vertex_count(lattix_dcad_edge_discretization_t* d,

@@ -99,7 +99,13 @@ std::vector<double> evenlySpaced(const std::vector<double>& t, const std::vector
     return out;
 }
 
-// Uses the given discretisation of use; false when it does not fit the use's range.
+// True when the given vertices are the edge's whole division.
+bool isWhole(const lattix_dcad_edge_discretization_t& d) {
+    return (d.property & LATTIX_DCAD_EDGE_DISCRETIZATION_PROPERTY_WHOLE) != 0;
+}
+
+// Uses the given discretisation of use; false when it does not fit the use's range, or when it
+// would make one segment from a vertex to itself (an edge whose ends are one vertex).
 bool fromDiscretization(const lattix_cad_edge_t* use, const lattix_dcad_edge_discretization_t& d,
                         VertexTable& vertices, EdgeDiscretization* out) {
     auto list = d.vertices;
@@ -110,6 +116,10 @@ bool fromDiscretization(const lattix_cad_edge_t* use, const lattix_dcad_edge_dis
     }
     for (size_t i = 1; i < list.size(); ++i) {
         if (!(list[i].t > list[i - 1].t)) return false;
+    }
+    if (list.size() == 2 && vertices.endVertex(use, 0, list.front().xyz) ==
+                                vertices.endVertex(use, 1, list.back().xyz)) {
+        return false;
     }
     out->reference = use;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -396,8 +406,9 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
         const auto* d = findDiscretization(ctx.dcad, use);
         // A discretisation of the two ends alone fixes nothing between them (the group pass of
         // touching bodies hands every edge without points so): the edge is divided at its
-        // sizes like any other, which keeps its ends.
-        if (d == nullptr || d->vertices.size() <= 2) continue;
+        // sizes like any other, which keeps its ends. A caller that wants the edge whole says
+        // so with the whole bit.
+        if (d == nullptr || (d->vertices.size() <= 2 && !isWhole(*d))) continue;
         EdgeDiscretization given;
         if (fromDiscretization(use, *d, vertices, &given)) {
             *out = std::move(given);
