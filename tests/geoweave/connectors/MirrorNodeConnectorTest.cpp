@@ -6,7 +6,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAbs_CurveType.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
 #include <memory>
@@ -120,6 +120,111 @@ TEST_F(MirrorNodeConnectorTest, StarLendsTurnedCopiesAndTakesThemBack) {
         ExpectPaired();
         EXPECT_EQ(WorkingVolumeLineTable[1].EndRingNodeIds[0], disc);
         EXPECT_EQ(disc.use_count(), 2);
+    }
+}
+
+// Two pipes 179 degrees apart meet on one circle in their bisecting plane, which the curve
+// preparation takes (the chain closes on itself) instead of refusing; a three-copy star comes
+// back as the node's two ends, three groups each, their flat lists holding every group's
+// edges, with the copies taken back.
+TEST_F(MirrorNodeConnectorTest, SectionCurvesOfTheStar) {
+    Star(1, 179.0, true);
+    MirrorNodeRoles roles;
+    std::string why;
+    ASSERT_TRUE(connectors_internal::MirrorNodeRolesOf(ChannelNodeTable[node], roles, why));
+    connectors_internal::MirrorSectionCurves curves;
+    host.view.Clear();
+    const bool made = connectors_internal::BuildMirrorSectionCurves(builder, node, roles, curves);
+    std::string log;
+    for (const auto& m : host.view.Messages()) log += m.text.ToUtf8() + "\n";
+    ASSERT_TRUE(made) << log;
+    ASSERT_EQ(curves.groups.size(), 2u);
+    // The circle comes back refitted in two halves: together they are the whole circle of
+    // the node's radius in the plane bisecting the two directions.
+    const gp_Vec normal = (curves.directions[0] - curves.directions[1]).Normalized();
+    double length = 0.0;
+    for (const TopoDS_Shape& piece : curves.groups[0][1]) {
+        const BRepAdaptor_Curve c(TopoDS::Edge(piece));
+        length += GCPnts_AbscissaPoint::Length(c);
+        for (int k = 0; k <= 8; ++k) {
+            const gp_Pnt p =
+                c.Value(c.FirstParameter() + k * (c.LastParameter() - c.FirstParameter()) / 8);
+            EXPECT_NEAR(p.Distance(gp_Pnt(0, 0, 0)), kRadius, 1e-3);
+            EXPECT_NEAR(gp_Vec(p.XYZ()).Dot(normal), 0.0, 1e-3);
+        }
+    }
+    EXPECT_NEAR(length, 2 * M_PI * kRadius, 1e-2);
+    EXPECT_TRUE(curves.rim.empty());
+
+    ResetVolumeLines();
+    Star(3, 90.0);
+    ASSERT_TRUE(connectors_internal::MirrorNodeRolesOf(ChannelNodeTable[node], roles, why));
+    ASSERT_TRUE(connectors_internal::BuildMirrorSectionCurves(builder, node, roles, curves));
+    for (size_t e = 0; e < 2; ++e) {
+        ASSERT_EQ(curves.groups[e].size(), 3u);
+        size_t edges = 0;
+        for (const auto& list : curves.groups[e]) edges += list.size();
+        EXPECT_EQ(curves.flat[e].size(), edges);
+        EXPECT_GT(edges, 0u);
+    }
+    EXPECT_GT(curves.minEdgeLength, 0.0);
+    EXPECT_LE(curves.minEdgeLength, kRadius / 50.0);
+    EXPECT_EQ(WorkingVolumeLineTable.GetSize(), 2);
+}
+
+// Mirror nodes meshed end to end, each whole or absent: a connector that is built uses every
+// node of both end discs and no other node that was there before, no two nodes share a
+// position and after the flip every cell is positive and the skin closed; one that stops
+// (wherever it stops) leaves the solid as it was, with one log line. Either way the real
+// lines keep their own disc lists and the working tables their length.
+TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
+    const struct {
+        const char* name;
+        int mirror;
+        double branchDegrees;
+        bool secondMirror;
+        std::vector<double> angles;
+    } cases[] = {
+        {"three copies, branch square to the axis", 3, 90.0, false, {0, 60, 120}},
+        {"two copies, branch at 60 degrees", 2, 60.0, false, {0, 60, 120, 180}},
+        {"second-mirror axis", 1, 90.0, true, {0, 60, 120, 180}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        Star(c.mirror, c.branchDegrees, c.secondMirror);
+        MeshStar(c.angles);
+        const auto discA = WorkingVolumeLineTable[0].EndRingNodeIds[0];
+        const auto discB = WorkingVolumeLineTable[1].EndRingNodeIds[0];
+        const std::vector<int> idsA = *discA, idsB = *discB;
+        const std::vector<Vec3f> nodes = *Solid().m_VertexDataVector;
+        const int cells = Cells(), lines = WorkingVolumeLineTable.GetSize();
+        const Marks before = Mark();
+        host.view.Clear();
+        if (builder.BuildMirrorNodeConnector(node)) {
+            EXPECT_EQ(LogLines(host, node), 0);
+            ExpectCountsInStep();
+            std::set<int> oldUsed;
+            for (int id : NodesOfCellsAfter(before))
+                if (id < static_cast<int>(nodes.size())) oldUsed.insert(id);
+            EXPECT_EQ(oldUsed, EndDiscNodes(node));
+            EXPECT_EQ(SharedPosition(), "");
+            builder.FlipHexahedraOrientation();
+            ExpectValidSolid(c.name);
+        } else {
+            EXPECT_EQ(LogLines(host, node), 1);
+            ASSERT_EQ(Nodes(), static_cast<int>(nodes.size()));
+            for (size_t i = 0; i < nodes.size(); ++i)
+                ASSERT_EQ((*Solid().m_VertexDataVector)[i].distance(nodes[i]), 0.0) << i;
+            EXPECT_EQ(Cells(), cells);
+            ExpectCountsInStep();
+        }
+        EXPECT_EQ(WorkingVolumeLineTable.GetSize(), lines);
+        ExpectPaired();
+        EXPECT_EQ(WorkingVolumeLineTable[0].EndRingNodeIds[0], discA);
+        EXPECT_EQ(WorkingVolumeLineTable[1].EndRingNodeIds[0], discB);
+        EXPECT_EQ(*discA, idsA);
+        EXPECT_EQ(*discB, idsB);
     }
 }
 
