@@ -21,8 +21,8 @@ namespace {
 constexpr double kZeroLength = 1e-9;
 
 void Log(const std::string& what, int node, const std::string& text) {
-    WriteLogToFCPFromView(CString::FromUtf8(what + " of node " + std::to_string(node) + ": " +
-                                            text + "; no shape"));
+    WriteLogToFCPFromView(
+        CString::FromUtf8(what + " of node " + std::to_string(node) + ": " + text + "; no shape"));
 }
 
 bool HasFace(const TopoDS_Shape& shape) {
@@ -78,8 +78,7 @@ TopoDS_Shape PipeMeshBuilder::CutHoleShapeAtEndPlane(int* nodeIndex, int* endSlo
         // 3. A square of side ten radii about the node on that plane.
         const double reach = 5.0 * node->MaxSectionSize;
         const TopoDS_Face square =
-            BRepBuilderAPI_MakeFace(gp_Pln(centre, gp_Dir(w)), -reach, reach, -reach, reach)
-                .Face();
+            BRepBuilderAPI_MakeFace(gp_Pln(centre, gp_Dir(w)), -reach, reach, -reach, reach).Face();
         // 4. The shape's faces on either side of the square.
         TopoDS_Shape sideOne, sideTwo;
         const bool divided =

@@ -5,7 +5,6 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
-#include <Precision.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS_Wire.hxx>
 #include <string>
@@ -23,14 +22,12 @@ void Log(int node, int slot, const std::string& text) {
                                             "; no section"));
 }
 
-// The edges from `apex` to apex + 2 (F - N) and apex + 2 (G - N) as one wire. When F and G
-// coincide (a single mirror angle) the wire is the one edge: two coinciding edges make no
-// proper wire, and the strip they would span is the same.
+// The edges from `apex` to apex + 2 (F - N) and apex + 2 (G - N) as one wire. With a single
+// mirror angle the two edges coincide; the wire builder takes them and the loft is one strip.
 TopoDS_Wire SectorWire(const gp_Pnt& apex, const gp_Vec& toFirst, const gp_Vec& toLast) {
     BRepBuilderAPI_MakeWire wire;
     wire.Add(BRepBuilderAPI_MakeEdge(apex, apex.Translated(2.0 * toFirst)).Edge());
-    if (toFirst.Subtracted(toLast).Magnitude() > Precision::Confusion())
-        wire.Add(BRepBuilderAPI_MakeEdge(apex, apex.Translated(2.0 * toLast)).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(apex, apex.Translated(2.0 * toLast)).Edge());
     return wire.Wire();
 }
 
@@ -60,8 +57,8 @@ TopoDS_Shape PipeMeshBuilder::SectionShapeBySectorPlanes(int& nodeIndex, int& en
         const gp_Pnt centre(node.Position.x, node.Position.y, node.Position.z);
         const gp_Vec toFirst(centre, points.front()), toLast(centre, points.back());
         // 2.-3. One wire on each side of the node, 2A along the (unnormalised) axis.
-        const gp_Vec reach = 2.0 * node.MaxSectionSize * gp_Vec(direction[0], direction[1],
-                                                                 direction[2]);
+        const gp_Vec reach =
+            2.0 * node.MaxSectionSize * gp_Vec(direction[0], direction[1], direction[2]);
         // 4. The two strips as one loft.
         BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
         loft.AddWire(SectorWire(centre.Translated(reach), toFirst, toLast));
