@@ -186,13 +186,12 @@ bool BuildConnector2(PipeMeshBuilder& builder, int nodeIndex) {
         throw JunctionRefusal("its section edge network could not be made");
     const NetworkShapes shapes = ShapesOf(sections, network);
     // 3. Restrict points on the network.
-    std::vector<gp_Pnt> points;
-    double tolerance = kOnLineTolerance;
-    if (!builder.FindRestrictPointsOnSectionLines(shapes.groups, nodeIndex, points, tolerance) ||
-        points.empty())
-        throw JunctionRefusal("no restrict point was found on its section lines");
-    if (RestrictPointsPerLayer(static_cast<int>(points.size()), builder.LayerCount) == 0)
-        throw JunctionRefusal("fewer restrict points than layers");
+    std::vector<gp_Pnt> points = RestrictPointsOrRefuse(
+        [&](std::vector<gp_Pnt>& found, double& tolerance) {
+            return builder.FindRestrictPointsOnSectionLines(shapes.groups, nodeIndex, found,
+                                                            tolerance);
+        },
+        builder.LayerCount);
     // 4-11. From here on the solid grows; the checkpoint takes it all back unless committed.
     SolidCheckpoint checkpoint(*SolidMeshUnderConstruction,
                                EndDiscNodes(ChannelNodeTable[nodeIndex]));

@@ -116,6 +116,17 @@ bool MergeAndAppendPrismLayers(PipeMeshBuilder& builder, CSurfaceData* surface, 
                                               layers);
 }
 
+std::vector<gp_Pnt> RestrictPointsOrRefuse(
+    const std::function<bool(std::vector<gp_Pnt>&, double&)>& find, int layerCount) {
+    std::vector<gp_Pnt> points;
+    double tolerance = 1e-4;
+    if (!find(points, tolerance) || points.empty())
+        throw JunctionRefusal("no restrict point was found on its section lines");
+    if (RestrictPointsPerLayer(static_cast<int>(points.size()), layerCount) == 0)
+        throw JunctionRefusal("fewer restrict points than layers");
+    return points;
+}
+
 void RefuseConnectorEnd(const ChannelNode& node, int end, const std::string& why) {
     if (end < 0) throw JunctionRefusal(why);
     throw JunctionRefusal("end " + std::to_string(end) + " (line " +

@@ -211,14 +211,12 @@ bool BuildMirrorConnector(PipeMeshBuilder& builder, int& nodeIndex) {
     MirrorSectionCurves curves;
     if (!BuildMirrorSectionCurves(builder, nodeIndex, roles, curves)) return false;
     // 7. Restrict points on the curves.
-    std::vector<gp_Pnt> points;
-    double tolerance = kOnLineTolerance;
-    if (!builder.FindRestrictPointsOnSectionLines_Mirror(curves.groups, nodeIndex, points,
-                                                         tolerance) ||
-        points.empty())
-        throw JunctionRefusal("no restrict point was found on its section lines");
-    if (RestrictPointsPerLayer(static_cast<int>(points.size()), builder.LayerCount) == 0)
-        throw JunctionRefusal("fewer restrict points than layers");
+    std::vector<gp_Pnt> points = RestrictPointsOrRefuse(
+        [&](std::vector<gp_Pnt>& found, double& tolerance) {
+            return builder.FindRestrictPointsOnSectionLines_Mirror(curves.groups, nodeIndex, found,
+                                                                   tolerance);
+        },
+        builder.LayerCount);
     // 7-12. From here on the solid grows; the checkpoint takes it all back unless committed.
     SolidCheckpoint checkpoint(*SolidMeshUnderConstruction,
                                EndDiscNodes(ChannelNodeTable[nodeIndex]));

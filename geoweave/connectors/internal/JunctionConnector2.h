@@ -78,6 +78,10 @@ bool MergeAndAppendPrismLayers(PipeMeshBuilder& builder, CSurfaceData* surface, 
                                int nodeIndex, const std::vector<int>& rim,
                                const std::vector<gp_Pnt>& points, int base, int pointsPerLayer,
                                std::vector<std::vector<int>>& layers);
+/// The restrict points that `find` gives (its tolerance starts at 1e-4); throws
+/// JunctionRefusal when it fails or gives none, or gives fewer points than `layerCount`.
+std::vector<gp_Pnt> RestrictPointsOrRefuse(
+    const std::function<bool(std::vector<gp_Pnt>&, double&)>& find, int layerCount);
 /// Throws JunctionRefusal naming end `end` of `node` and its line ("end k (line l): why");
 /// `why` alone for a negative end.
 [[noreturn]] void RefuseConnectorEnd(const ChannelNode& node, int end, const std::string& why);
