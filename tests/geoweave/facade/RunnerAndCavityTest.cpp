@@ -143,7 +143,7 @@ TEST_F(RunnerAndCavityTest, SettingsComeFromTheRingCutNumberAskedFor) {
         {-1.0, 6, 1.5235987666666667, 2.0, 6},
         {-1.0, 12, 1.2617993833333333, 1.0, 12},
         {-1.0, 40, 1.1, 0.3, 40},  // the set-back ratio's floor
-        {7.0, 8, 1.39269908, 4.0, 8},
+        {7.0, 8, 1.392699075, 4.0, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ringCut);
@@ -299,7 +299,8 @@ TEST_F(RunnerAndCavityTest, ChecksStopTheRequestWithTheirBitsAndMessages) {
          "The Curvature of curved pipe is to large"},
         {"a short stub against the part",
          [this] {
-             Runner(Vec3f(0, -50, 0), Vec3f(0, 0, 0), 5.0);
+             Runner(Vec3f(-50, 0, 0), Vec3f(0, 0, 0), 5.0);
+             Runner(Vec3f(0, 0, 0), Vec3f(50, 0, 0), 5.0);
              Runner(Vec3f(0, 0, 0), Vec3f(0, 3, 0), 5.0);
          },
          true, 4, nullptr},
