@@ -157,6 +157,7 @@ public:
         how.junctionVariant = args_.junctionVariant;
         facade_internal::MeshRingsAndConnectors(builder_, how, stage);
         stage = "final passes";
+        builder_.AlignRingsAtPlainNodes();
         if (secondMirrorLine_ != -1) builder_.AdjustSecondMirrorEnd();
         SearchFilterSamePositionPoint(solid, kSamePosition);
         builder_.RemoveDegeneratePrisms(solid);

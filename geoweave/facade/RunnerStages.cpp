@@ -46,7 +46,7 @@ PipeMeshBuilder::ConnectorTally MeshRingsAndConnectors(PipeMeshBuilder& builder,
                                                        const char*& stage) {
     // 1. Rings along every line; each fills its end discs. A mirrored line meets its mirror
     // images at a two-end node, so only its own sector is meshed there.
-    stage = "rings";
+    stage = "hexahedral rings";
     for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) {
         const VolumeLines_Vexel& line = WorkingVolumeLineTable[i];
         if (line.LineKind == kHeatingLineKind) continue;
@@ -56,15 +56,13 @@ PipeMeshBuilder::ConnectorTally MeshRingsAndConnectors(PipeMeshBuilder& builder,
             builder.BuildPipePrismsByLine(i);
     }
     // 2. Connectors between the end discs, then the ring hexahedra and the connectors' turned
-    // the right way out together, and the rings meeting at plain bends made one.
+    // the right way out together.
     stage = "connectors";
     builder.ComputeSectionStartPoints();
     PipeMeshBuilder::ConnectorTally tally =
         settings.byEndCount ? builder.BuildConnectors(settings.junctionVariant)
                             : builder.BuildConnectorsByNodeFlags(settings.junctionVariant);
     builder.FlipHexahedraOrientation();
-    stage = "plain bend rings";
-    builder.AlignRingsAtPlainNodes();
     return tally;
 }
 

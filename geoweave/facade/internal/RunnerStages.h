@@ -1,6 +1,6 @@
 // The stages the runner request and the runner road share: the builder's settings in the
-// runner's order, and the rings, connectors and ring alignment that turn the cleaned-up channel
-// graph into cells of SolidMeshUnderConstruction.
+// runner's order, and the rings and connectors that turn the cleaned-up channel graph into
+// cells of SolidMeshUnderConstruction.
 #pragma once
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
@@ -31,10 +31,10 @@ struct RingsAndConnectorsSettings {
 
 /// Into SolidMeshUnderConstruction, on working lines whose end-ring lists exist: the rings of
 /// every line not of the heating kind (full rings, or with `mirrorSectors` the sector rings of
-/// a mirrored line at a two-end node), the section start points, the connector dispatch, the
-/// ring hexahedra and the connectors' turned the right way out together, and the two rings of
-/// every plain bend node aligned. `stage` names the stage running, for the caller's log line
-/// when an error stops it. Returns the dispatch's tally.
+/// a mirrored line at a two-end node), the section start points, the connector dispatch, and
+/// the ring hexahedra and the connectors' turned the right way out together. `stage` names the
+/// stage running, for the caller's log line when an error stops it. Returns the dispatch's
+/// tally.
 PipeMeshBuilder::ConnectorTally MeshRingsAndConnectors(PipeMeshBuilder& builder,
                                                        const RingsAndConnectorsSettings& settings,
                                                        const char*& stage);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -344,6 +345,52 @@ TEST_F(RunnerAndCavityTest, AGeometryErrorIsCaughtAndTheModelPutBack) {
     EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_END), 1);
     ExpectEdges(edges);
     ExpectTablesReleased();
+}
+
+// A line mirrored three times without the second-mirror flag is refused with its message,
+// the progress ended and the model put back.
+TEST_F(RunnerAndCavityTest, AThreeFoldMirrorWithoutTheSecondMirrorIsRefused) {
+    Runner(Vec3f(-100, 0, 0), Vec3f(0, 0, 0), 3.0, 3);
+    Runner(Vec3f(0, 0, 0), Vec3f(0, 100, 0));
+    const std::vector<TopoDS_Shape> edges = Edges();
+    EXPECT_EQ(Run(), nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(MessageBoxes(), 1);
+    EXPECT_EQ(LastMessageBox(), "second mirror number must be equal to 2 ~ !!");
+    EXPECT_EQ(host.view.Count(hostview::MSG_PROGRESS_END), 1);
+    ExpectEdges(edges);
+    ExpectTablesReleased();
+}
+
+// A second-mirror line mirrored three times feeding a line mirrored twice: the solid counts 6
+// mirror images, the rings take 2 x 3 x 5 = 30 nodes while the heating elements keep the ring
+// cut number asked for, and the faces on the mirror planes are flagged cell by cell.
+TEST_F(RunnerAndCavityTest, MirroredLinesSetTheMirrorCountAndRaiseTheRingCut) {
+    Runner(Vec3f(-100, 0, 0), Vec3f(0, 0, 0), 3.0, 3, true);
+    Runner(Vec3f(0, 0, 0), Vec3f(0, 100, 0), 3.0, 2);
+    Runner(Vec3f(0, 100, 0), Vec3f(100, 100, 0));
+    const SolidPtr solid = Run();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(solid->m_MirrorNumber, 6);
+    EXPECT_EQ(RequestRingCutNumber, 6);
+    ExpectTablesReleased();
+    // The plain line's sections: the nodes on its pipe wall in one plane x = const.
+    std::map<long, int> wallNodesAt;
+    for (int k = 0; k < solid->m_VertexDataVectorCount; ++k) {
+        const Vec3f& p = (*solid->m_VertexDataVector)[size_t(k)];
+        if (p.x < 30 || p.x > 70) continue;
+        if (std::fabs(std::hypot(p.y - 100, p.z) - 3.0) < 1e-4)
+            ++wallNodesAt[std::lround(p.x * 1e4)];
+    }
+    ASSERT_FALSE(wallNodesAt.empty());
+    for (const auto& section : wallNodesAt) EXPECT_EQ(section.second, 30) << section.first;
+    const size_t cells = size_t(solid->m_HexahedralCount + solid->m_PrismCount +
+                                solid->m_PyramidCount + solid->m_TetrahedralCount);
+    EXPECT_EQ(solid->m_MirrorFaceMask.size(), cells);
+    EXPECT_GT(std::count_if(solid->m_MirrorFaceMask.begin(), solid->m_MirrorFaceMask.end(),
+                            [](uint32_t word) { return word != 0; }),
+              0);
 }
 
 }  // namespace
