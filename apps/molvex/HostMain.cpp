@@ -118,8 +118,8 @@ void PrintHelp() {
         "                           turned from the pipes' end discs, junctions of the first\n"
         "                           variant (1: meshed shell stitched to the rings) or the\n"
         "                           second (2: prisms from the rings to the section curves, a\n"
-        "                           layered hole face, a tetrahedral core); plain bends are\n"
-        "                           left open\n"
+        "                           layered hole face, a tetrahedral core); the two end\n"
+        "                           rings of a plain bend are welded into one\n"
         "  --mould BLOCK            join the channels to a closed mould block surface (.stl,\n"
         "                           .obj, .off, .mesh, .meshb; .pg2 in cm), written beside them\n"
         "                           as NAME_mould_k.stl and .mesh; repeat for more blocks\n",
