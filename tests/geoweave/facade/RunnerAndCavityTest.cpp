@@ -356,8 +356,7 @@ TEST_F(RunnerAndCavityTest, MirroredLinesSetTheMirrorCountAndRaiseTheRingCut) {
     ExpectTablesReleased();
     // The plain line's sections: the nodes on its pipe wall in one plane x = const.
     std::map<long, int> wallNodesAt;
-    for (int k = 0; k < solid->m_VertexDataVectorCount; ++k) {
-        const Vec3f& p = (*solid->m_VertexDataVector)[size_t(k)];
+    for (const Vec3f& p : *solid->m_VertexDataVector) {
         if (p.x < 30 || p.x > 70) continue;
         if (std::fabs(std::hypot(p.y - 100, p.z) - 3.0) < 1e-4)
             ++wallNodesAt[std::lround(p.x * 1e4)];
