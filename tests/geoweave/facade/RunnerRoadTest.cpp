@@ -15,15 +15,10 @@
 namespace geoweave_test {
 namespace {
 
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using RoadSolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
-
 class RunnerRoadTest : public RouteRequestTest {
 protected:
-    RoadSolidPtr Run() {
-        return RoadSolidPtr(
+    SolidPtr Run() {
+        return SolidPtr(
             facade_internal::MeshRunnerRoad(facade_internal::RunnerRoadSettings(), report));
     }
     /// The working tables empty, the solid handed out, the edges as many as the lines.
@@ -69,7 +64,7 @@ TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreWelded) {
         ResetModel();
         Line(Vec3f(0, 0, 0), c.corner);
         Line(c.corner, c.end);
-        const RoadSolidPtr solid = Run();
+        const SolidPtr solid = Run();
         ASSERT_NE(solid, nullptr);
         ExpectTablesReleased(2);
         EXPECT_GT(solid->m_HexahedralDataVector->size(), 0u);
