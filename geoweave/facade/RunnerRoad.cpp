@@ -8,7 +8,7 @@
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "connectors/internal/ConnectorDispatch.h"
 #include "corvane/SolidDataNew.h"
-#include "facade/internal/SolidPipeSettings.h"
+#include "facade/internal/RunnerStages.h"
 #include "facade/internal/VolumeLines.h"
 #include "facade/internal/WorkingLines.h"
 #include "trellis/SolidMesh.h"
@@ -17,33 +17,8 @@ namespace facade_internal {
 
 namespace {
 
-// The connector stage's 2π, from which the runner's set-back ratio is taken.
-constexpr double kTwoPi = 6.2831852;
 // Nodes of the road's solid closer than this are one node.
 constexpr double kSamePosition = 1e-6;
-// Lines of this kind are heating elements, meshed by a stage of their own.
-constexpr int kHeatingLineKind = 2;
-
-// Points SolidMeshUnderConstruction at a new solid for the road; frees it unless handed out.
-class RoadSolid {
-public:
-    RoadSolid() : solid_(InitialSolidDataNew(1)) { SolidMeshUnderConstruction = solid_; }
-    ~RoadSolid() {
-        SolidMeshUnderConstruction = nullptr;
-        DeleteSolidDataNew(solid_, true);
-    }
-    RoadSolid(const RoadSolid&) = delete;
-    RoadSolid& operator=(const RoadSolid&) = delete;
-    CSolidDataNew* HandOut() {
-        SolidMeshUnderConstruction = nullptr;
-        CSolidDataNew* solid = solid_;
-        solid_ = nullptr;
-        return solid;
-    }
-
-private:
-    CSolidDataNew* solid_;
-};
 
 // The gap of node `node` of ChannelNodeTable.
 RunnerRoadGap GapAt(int node, bool plainBend, const std::string& why) {
@@ -75,14 +50,6 @@ void DescribeGaps(const RunnerRoadSettings& settings, RunnerRoadReport& report) 
     }
 }
 
-// The builder's settings, in the runner request's order: the set-back ratio first.
-void ApplyRoadSettings(PipeMeshBuilder& builder, const RunnerRoadSettings& settings) {
-    double ratio = 1.0 + 0.5 * kTwoPi / settings.ringCutNumber;
-    builder.SetRatio(ratio);
-    ApplySolidPipeSettings(builder, settings.sizeRatio, settings.layerCount, settings.ringCutNumber,
-                           settings.sectionCountA, settings.sectionCountB);
-}
-
 }  // namespace
 
 CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadReport& report) {
@@ -93,7 +60,8 @@ CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadRepo
     try {
         // 1. The channel graph cleaned up as for the solid pipes.
         PipeMeshBuilder builder;
-        ApplyRoadSettings(builder, settings);
+        ApplyRunnerSettings(builder, settings.sizeRatio, settings.layerCount,
+                            settings.ringCutNumber, settings.sectionCountA, settings.sectionCountB);
         PrepareWorkingLines(builder);
         builder.CollapseShortLines(true);
         builder.CollapseShortLines(false);
@@ -107,22 +75,15 @@ CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadRepo
         for (int r = 1; r <= VolumeLineRouteCount; ++r) builder.BuildRouteSectionWires(r);
         builder.PropagateSectionStartVertex(true, 2);
         builder.PropagateSectionStartVertex(false, 2);
-        // 2. Rings along every line; each fills its end discs.
-        stage = "hexahedral rings";
-        RoadSolid solid;
+        // 2. Full rings along every line, each filling its end discs, and the connectors
+        // between the discs.
+        SolidUnderConstructionScope solid;
         for (VolumeLines_Vexel& line : WorkingVolumeLineTable)
             for (auto& disc : line.EndRingNodeIds) disc = std::make_shared<std::vector<int>>();
-        for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i)
-            if (WorkingVolumeLineTable[i].LineKind != kHeatingLineKind)
-                builder.BuildPipePrismsByLine(i);
-        // 3. Connectors between the end discs, then the ring hexahedra and the connectors'
-        // turned the right way out together.
-        stage = "connectors";
-        builder.ComputeSectionStartPoints();
-        report.connectors = settings.byEndCount
-                                ? builder.BuildConnectors(settings.junctionVariant)
-                                : builder.BuildConnectorsByNodeFlags(settings.junctionVariant);
-        builder.FlipHexahedraOrientation();
+        RingsAndConnectorsSettings how;
+        how.byEndCount = settings.byEndCount;
+        how.junctionVariant = settings.junctionVariant;
+        report.connectors = MeshRingsAndConnectors(builder, how, stage);
         stage = "node merging";
         SearchFilterSamePositionPoint(SolidMeshUnderConstruction, kSamePosition);
         DescribeGaps(settings, report);

@@ -26,7 +26,7 @@ WorkingLineTables::~WorkingLineTables() {
     VolumeLineEdgeMap = edges_;
 }
 
-void PrepareWorkingLines(PipeMeshBuilder& builder) {
+void CopyVolumeLinesToWorkingTable() {
     GeometryProgressPercent = 0;
     WorkingVolumeLineTable.RemoveAll();
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
@@ -44,6 +44,10 @@ void PrepareWorkingLines(PipeMeshBuilder& builder) {
         }
         WorkingVolumeLineTable.Add(copy);
     }
+}
+
+void PrepareWorkingLines(PipeMeshBuilder& builder) {
+    CopyVolumeLinesToWorkingTable();
     builder.BuildChannelNodes(true, false);
     builder.RefitAllLinesToNodes(std::vector<bool>(size_t(WorkingVolumeLineTable.GetSize())));
     builder.StraightenAlignedCurvedLines();

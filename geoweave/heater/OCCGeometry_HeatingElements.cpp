@@ -261,6 +261,19 @@ void BuildHeatingElementSolids(GHashTable*& table, ElementBuilders& builders) {
     }
 }
 
+void FreeHeatingPartTable(GHashTable*& table) {
+    if (!table) return;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, table);
+    while (g_hash_table_iter_next(&it, &key, &value)) {
+        DeleteCsurfaceData(static_cast<CSurfaceData*>(key), false, true);
+        DeleteSolidDataNew(static_cast<CSolidDataNew*>(value), true);
+    }
+    g_hash_table_destroy(table);
+    table = nullptr;
+}
+
 }  // namespace heater_internal
 
 void COCCGeometry::BuildHeatingElementSolids(GHashTable*& table) {

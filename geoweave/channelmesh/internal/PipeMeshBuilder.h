@@ -228,19 +228,33 @@ public:
     void SewStepRingAtNeighbourEnd(int line, int end, int neighbour, int neighbourEnd);
 
     /// \name Runner mirror sections (network/MirrorSections.cpp)
-    /// A mirrored line's ring holds only the sector its mirror images do not repeat: its
-    /// SectionPointAngles (degrees from the section start point) list the ring positions of
-    /// that sector. Line numbers are working-line indices.
-    /// Fills the empty SectionPointAngles of line `line` with its sector at its MirrorEnd node,
-    /// re-spaced over RingCutNumber points.
+    /// A line with MirrorNumber n > 1 is modelled as a wedge of one n-th of its section at its
+    /// MirrorEnd. Its SectionPointAngles list the wedge's ring points in degrees along the
+    /// end's section circle, from the circle point nearest SectionStartReference, as
+    /// CalcLineEndSectionStartPoint reads them; an empty list is the full ring. Line numbers
+    /// are working-line indices and are not changed. None returns a status: a line that cannot
+    /// be given its wedge (see each) keeps the list it had, with a log line; Open CASCADE's
+    /// errors (zero axis, missing edge, negative size) are caught and logged the same way.
+    ///
+    /// Appends to the (empty) list of `line` its wedge of 2 * 3.1415926 / MirrorNumber about
+    /// the other line's direction turned square to its own, at its MirrorEnd node, over the
+    /// ring of RingCutNumber points; the list is evenly spaced from the first boundary and runs
+    /// with the ring at a start end. Skipped (full ring, logged) when that node does not join
+    /// exactly two ends or the two lines run within one degree of straight there.
     void AlignMirrorLineSections(int& line);
-    /// Narrows the angles of the second-mirror line `line` to the sector between the two planes
-    /// its neighbour gives (mirror number 1: BuildSecondMirrorHalfSection).
+    /// For the second-mirror line `line`: MirrorNumber 1 hands over to
+    /// BuildSecondMirrorHalfSection; otherwise cuts its list by the planes through its
+    /// neighbour's first and last section points. Nothing changes when the neighbour or the line
+    /// has fewer than two section points or no crossing qualifies.
     void BuildMirrorPlanesOfLine(int& line);
-    /// As AlignMirrorLineSections with a half-circle sector centred on the neighbour's points.
+    /// Appends to the (empty) list of `line` the half of its ring split by the plane through its
+    /// axis and its neighbour's ring normal, the half facing the neighbour's wedge centre.
+    /// Leaves the list empty (logged) when the neighbour has fewer than two section points or
+    /// spans a half turn or more.
     void BuildSecondMirrorHalfSection(int& line);
-    /// The unit inward direction of the line end `endCode` (line * 2 + side), untrimmed; a zero
-    /// direction raises Open CASCADE's construction error.
+    /// The unit direction into the line at end `endCode` (line * 2 + side): its chord, or a
+    /// curved line's curve tangent (trim points ignored). A zero direction raises Open
+    /// CASCADE's construction error.
     gp_Vec LineEndDirection(int& endCode);
 
     /// \name Connector sections and point filters (connectors/ConnectorSections.cpp)
@@ -933,17 +947,42 @@ public:
     void BuildMirrorNodeConnector(int& nodeIndex);
 
     /// \name Final passes of the runner solid (channelmesh/RunnerFinalPasses.cpp)
-    /// 0 when the mirror numbers pass, 2 when a line other than the second-mirror line has a
-    /// mirror number above 2; `secondMirrorLine` gets the last second-mirror line (the caller
-    /// sets -1). May raise RingCutNumber and reset SizeRatio.
+    /// Lines with a mirror number above 1 and the line with the second-mirror flag are the
+    /// mirrored lines; the mirror planes pass through the second-mirror line's axis and the
+    /// first and last sector positions of its end ring.
+    ///
+    /// 0 when the mirror numbers pass, 2 (nothing changed but `secondMirrorLine`) when a line
+    /// other than a second-mirror line has a mirror number above 2. `secondMirrorLine` gets
+    /// the last line with the second-mirror flag (the caller sets -1). When the mirrored lines
+    /// times the largest mirror number times `factor` exceeds RingCutNumber, that product
+    /// becomes RingCutNumber and SizeRatio 12 / product (clamped as SetSizeRatio does).
     int CheckMirrorNumbersAndRingCut(int& secondMirrorLine, int factor);
-    /// Welds the two end rings of every plain bend node into one.
+    /// At every plain bend node (IsPlainBendNode), moves each pair of nodes of the two end
+    /// discs (EndRingNodeIds, paired position by position after turning the first disc's
+    /// order when the discs run opposite ways) to one position of SolidMeshUnderConstruction:
+    /// on the ray from the node through the pair's midpoint, as far out as the first node (the
+    /// node's position when the midpoint is the node). The later node merge joins each pair. A
+    /// node whose discs are missing, differ in length or name nodes the solid lacks (logged)
+    /// is skipped.
     void AlignRingsAtPlainNodes();
-    /// Sets MirrorPlane1 and MirrorPlane2 through the second-mirror line.
+    /// Sets MirrorPlane1 and MirrorPlane2 through the end of the first second-mirror line
+    /// that joins no other line and sets MirrorPlanesSet. Without such a line nothing
+    /// changes; when its end ring is missing, the line has no length or a sector boundary
+    /// lies on its axis, the planes stay as they were, MirrorPlanesSet is false and a log line
+    /// says why.
     void AdjustSecondMirrorEnd();
-    /// Drops the prisms of `solid` left with fewer than six distinct nodes.
+    /// Replaces the prism list of `solid` by its prisms with six distinct nodes, in order;
+    /// m_PrismCount becomes the new length and mirror-face words of one per cell follow their
+    /// cells. Cell addresses change: no face-neighbour relation may be present. Null solid or
+    /// prism list: nothing.
     void RemoveDegeneratePrisms(CSolidDataNew* solid);
-    /// Flags the boundary faces of SolidMeshUnderConstruction on the mirror planes.
+    /// Writes m_pVertexFlag (per node: 1 on MirrorPlane1, 2 on MirrorPlane2, 3 on both, 0 on
+    /// neither, within 0.01 times the shortest boundary edge) and m_MirrorFaceMask (per cell,
+    /// hexahedra, prisms, pyramids, tetrahedra: bit f when face f lies on a plane) of
+    /// SolidMeshUnderConstruction. Faces all of whose nodes lie on one plane are flagged, then
+    /// free faces of neighbouring cells within 5 degrees of parallel to the nearer plane, pass
+    /// by pass. Nothing happens (logged) unless MirrorPlanesSet; the face-neighbour relation
+    /// is built and removed again.
     void MarkInterfaceFaces();
 
     /// \name Parameters
@@ -962,6 +1001,8 @@ public:
     /// \name Mirror planes of the second-mirror line (runner request)
     gp_Pln MirrorPlane1;
     gp_Pln MirrorPlane2;
+    /// Set by AdjustSecondMirrorEnd when both planes are set; MarkInterfaceFaces needs it.
+    bool MirrorPlanesSet = false;
     /// \name Request state
     /// Set by the first ring driver of the request once the two-end nodes' set-back flags are.
     bool TwoEndNodeSetbacksMarked = false;

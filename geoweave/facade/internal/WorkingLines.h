@@ -21,11 +21,13 @@ private:
     const TopTools_IndexedMapOfShape edges_;
 };
 
-/// Resets the geometry progress, refills WorkingVolumeLineTable with one copy per volume line
-/// (its end points taken from its edge's curve, edge i + 1 for line i, where there is one) and
-/// runs the first clean-up of the copies shared by the channel requests: the channel graph
-/// (trim points seeded, kind-2 lines left out), every line refitted to its nodes, nearly
-/// straight curves straightened, collinear straight lines merged.
+/// Resets the geometry progress and refills WorkingVolumeLineTable with one copy per volume
+/// line, its end points taken from its edge's curve (edge i + 1 for line i, where there is one).
+void CopyVolumeLinesToWorkingTable();
+
+/// CopyVolumeLinesToWorkingTable, then the first clean-up of the copies shared by the channel
+/// requests: the channel graph (trim points seeded, kind-2 lines left out), every line refitted
+/// to its nodes, nearly straight curves straightened, collinear straight lines merged.
 void PrepareWorkingLines(PipeMeshBuilder& builder);
 
 /// From inside a catch block: the log line of the request an Open CASCADE or class-library

@@ -43,4 +43,8 @@ public:
 /// COCCGeometry::BuildHeatingElementSolids with the given builders.
 void BuildHeatingElementSolids(GHashTable*& table, ElementBuilders& builders);
 
+/// Frees a heating-part table: every placeholder (DeleteCsurfaceData), every part
+/// (DeleteSolidDataNew), then the table itself; `table` is null afterwards. Null does nothing.
+void FreeHeatingPartTable(GHashTable*& table);
+
 }  // namespace heater_internal

@@ -56,18 +56,7 @@ struct Recorder : heater_internal::ElementBuilders {
 };
 
 // Frees a heating-part table with its placeholders and parts.
-void FreeTable(GHashTable*& table) {
-    if (!table) return;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, table);
-    while (g_hash_table_iter_next(&it, &key, &value)) {
-        DeleteCsurfaceData(static_cast<CSurfaceData*>(key), false, true);
-        DeleteSolidDataNew(static_cast<CSolidDataNew*>(value), true);
-    }
-    g_hash_table_destroy(table);
-    table = nullptr;
-}
+void FreeTable(GHashTable*& table) { heater_internal::FreeHeatingPartTable(table); }
 
 // The domain codes of the table's placeholders, sorted; each must match its part's code and
 // carry the placeholder state without faces or the channel-body mark.
