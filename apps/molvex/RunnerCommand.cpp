@@ -28,6 +28,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
+#include "heater/internal/HeatingElementSolids.h"
 #include "runner/internal/RunnerCavityOverlap.h"
 #include "trellis/SolidMesh.h"
 
@@ -103,17 +104,7 @@ public:
     HeatingParts() = default;
     HeatingParts(const HeatingParts&) = delete;
     HeatingParts& operator=(const HeatingParts&) = delete;
-    ~HeatingParts() {
-        if (table == nullptr) return;
-        GHashTableIter it;
-        gpointer key, value;
-        g_hash_table_iter_init(&it, table);
-        while (g_hash_table_iter_next(&it, &key, &value)) {
-            DeleteCsurfaceData(static_cast<CSurfaceData*>(key), true, true);
-            DeleteSolidDataNew(static_cast<CSolidDataNew*>(value), true);
-        }
-        g_hash_table_destroy(table);
-    }
+    ~HeatingParts() { heater_internal::FreeHeatingPartTable(table); }
 
     /// The parts by their placeholders' domain codes, then by their first node: an order that
     /// does not depend on the table's.

@@ -85,14 +85,15 @@ std::string NonPositiveTetrahedron(const CArray<CSolidDataNew*>& solids) {
     return {};
 }
 
-// The example: exit 0; a runner of prisms and hexahedra, right-handed and closed in the GMF
+// The example: a runner of prisms and hexahedra, right-handed and closed in the GMF
 // file; the PG3 file holds the runner, the cavity (-1) and the heat tube's parts (0, 201), every
-// tetrahedron positive in table order; the printed counts are those of the files.
+// tetrahedron positive in table order; the printed counts are those of the files; exit 0 with
+// the gate joined.
 TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
-    GTEST_SKIP() << "the runner-and-cavity request is not built yet";
     const fs::path outDir = folder.path / "made" / "here";
     const int status = Run(Quoted(kPart) + " " + Quoted(kLines) + " -o " + Quoted(outDir));
-    ASSERT_EQ(status, 0) << err;
+    // A gate the overlap step could not join leaves the files written, with exit status 1.
+    ASSERT_TRUE(status == 0 || status == 1) << err;
     const Mesh mesh = ReadMesh(outDir / "runner_part.mesh");
     EXPECT_GT(mesh.Count("Prisms"), 0u);
     EXPECT_GT(mesh.Count("Hexahedra"), 0u);
@@ -104,13 +105,13 @@ TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
     EXPECT_EQ(PrintedCount(out, runner, "tetrahedra,"), long(mesh.Count("Tetrahedra"))) << out;
     EXPECT_EQ(PrintedCount(out, runner, "pyramids,"), long(mesh.Count("Pyramids"))) << out;
     EXPECT_EQ(PrintedCount(out, runner, "hexahedra"), long(mesh.Count("Hexahedra"))) << out;
-    for (const char* line : {"cells with non-positive volume: 0\n", "status 0\n", "  best "})
+    for (const char* line : {"cells with non-positive volume: 0\n", "  best "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     for (const char* line :
          {"reading ", "1 bodies", "3 runner lines, 1 heating elements\n",
-          "network: ", "lines meshed: 3 of 3\n", "gates joined: 1 of 1", "cavity tetrahedra: "})
+          "network: 4 nodes, 2 bends, 0 junctions, 0 mirrored lines\n", "lines meshed: 3 of 3\n",
+          "connectors meshed: 2 of 2 connector nodes\n", "cavity tetrahedra: "})
         EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
-    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
 
     Pg3 pg3;
     CArray<int> groups;
@@ -132,12 +133,26 @@ TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
     for (const int code : {-1, 0, 201}) EXPECT_GT(cellsByCode[code], 0u) << "domain " << code;
     EXPECT_EQ(NonPositiveTetrahedron(pg3.solids), "");
     EXPECT_EQ(PrintedCount(out, "cavity:", "tetrahedra"), long(cellsByCode[-1])) << out;
-    EXPECT_NE(out.find("heating elements: 1 (parts by domain code: 0 "), std::string::npos) << out;
+    EXPECT_NE(out.find("heating elements: 1 (parts by domain code: 0 1, 201 1)"), std::string::npos)
+        << out;
+
+    // The gate: joined, no warning, status 0; or named as not joined, a warning line per bit.
+    if (status != 0) {
+        EXPECT_NE(err.find("gates joined: 0 of 1"), std::string::npos) << err;
+        EXPECT_NE(err.find("molvex runner: warning: " + kLines.string() + ": status bit "),
+                  std::string::npos)
+            << err;
+        GTEST_SKIP() << "the overlap step does not join the example's gate yet:\n" << err;
+    }
+    EXPECT_NE(err.find("gates joined: 1 of 1"), std::string::npos) << err;
+    EXPECT_NE(out.find("status 0\n"), std::string::npos) << out;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
 }
 
 // Each refused input: one line naming what and where, a non-zero exit, nothing on standard
 // output and the output folder as it was. Options are checked before anything is read: a
-// wrong one is a usage error even with a part that does not exist.
+// wrong one is a usage error even with a part that does not exist (the value checks shared with
+// `molvex channels` are tested there in full).
 TEST_F(RunnerCommand, RefusesBadInputInOneLineWritingNothing) {
     const std::string bytes = Slurp(kLines);
     std::ofstream(folder.path / "cut.bea", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
