@@ -223,6 +223,31 @@ TEST_F(RunnerCommand, RefusesBadInputInOneLineWritingNothing) {
     EXPECT_EQ(Slurp(outDir / "runner_part.mesh"), "kept");
 }
 
+// What the request refuses ends the job as bad input does: a runner curve far tighter than
+// its section is named by its line in one line, and nothing is written.
+TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
+    const fs::path lines = folder.path / "tight.bea";
+    {
+        IGES_GUI gui;
+        gui.ClearVolumeLinesData(false);
+        gui.BuildStraightLine(30, 20, 40, 30, 20, 10, 3, 3, 3, 3, 3, 3, 1.0, false, 0, 0.0, 1,
+                              false);
+        // A spline through three points about 2 mm from its centre, under a radius of 3.
+        gui.BuildArc(30, 20, 40, 32, 22, 40, 30, 24, 40, 3, 3, 3, 3, 3, 3, 4, false, 0, 0.0);
+        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(lines.string()));
+        gui.ClearVolumeLinesData(false);
+    }
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 1);
+    const size_t last = err.rfind('\n', err.size() - 2);
+    const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(line,
+              "molvex runner: " + lines.string() + ": line 1 bends tighter than its section\n")
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(Snapshot(outDir).empty());
+}
+
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.
 TEST(RunnerExample, FilesAreThoseTheGeneratorWrites) {
     Folder folder("molvex-runner-example");
