@@ -54,5 +54,13 @@ echo "== runner_part: molvex runner (ring cut 6, part at its suggested size) aga
 sed -n 's/^runner_part: /molvex runner: /p; s/^cavity: /molvex cavity: /p' "$work/runner.txt"
 gmsh "$geo" -3 -format mesh -o "$work/gmsh.mesh" >"$work/gmsh.log" 2>&1
 echo "gmsh:          $(counts "$work/gmsh.mesh")"
-"$here/paired_runs.sh" "$runs" "$bin/molvex runner $part $lines -o $work/runner" \
-  "gmsh $geo -3 -format mesh -o $work/gmsh.mesh"
+# Exit status 1 with the files written is a run with warnings (a gate not joined): timed all
+# the same.
+job=$work/runner_job.sh
+cat >"$job" <<JOB
+#!/usr/bin/env bash
+"$bin/molvex" runner "$part" "$lines" -o "$work/runner" && exit 0
+[ \$? -eq 1 ] && [ -f "$work/runner/runner_part.pg3" ]
+JOB
+chmod +x "$job"
+"$here/paired_runs.sh" "$runs" "$job" "gmsh $geo -3 -format mesh -o $work/gmsh.mesh"
