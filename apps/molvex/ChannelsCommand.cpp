@@ -1,6 +1,7 @@
 #include "ChannelsCommand.h"
 
 #include <Standard_Failure.hxx>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -107,12 +108,17 @@ Coverage CheckRoadCoverage(const CSolidDataNew& solid, ChannelNetwork network,
     Coverage coverage = CheckCoverage(solid, network);
     for (const facade_internal::RunnerRoadGap& gap : road.gaps) {
         const std::string at = Describe({gap.position.x, gap.position.y, gap.position.z});
-        coverage.gaps.push_back(gap.plainBend
-                                    ? "plain bend at " + at +
-                                          " left open: its rings are not aligned to each other"
-                                    : "connector node at " + at + " has no cells: " + gap.why);
+        coverage.gaps.push_back(
+            gap.plainBend ? "plain bend at " + at + " left open: its rings could not be aligned"
+                          : "connector node at " + at + " has no cells: " + gap.why);
     }
     return coverage;
+}
+
+// The plain bends the runner road left open.
+size_t OpenPlainBends(const facade_internal::RunnerRoadReport& road) {
+    return static_cast<size_t>(std::count_if(road.gaps.begin(), road.gaps.end(),
+                                             [](const auto& gap) { return gap.plainBend; }));
 }
 
 int Run(const ChannelsOptions& options) {
@@ -157,6 +163,10 @@ int Run(const ChannelsOptions& options) {
         std::fprintf(stderr, "connectors meshed: %d of %d bends, %d of %d junctions\n",
                      road.connectors.bendsBuilt, road.connectors.bends,
                      road.connectors.junctionsBuilt, road.connectors.junctions);
+    if (options.pipe.junction != 0 && !road.connectors.plainBends.empty())
+        std::fprintf(stderr, "plain bends aligned: %zu of %zu\n",
+                     road.connectors.plainBends.size() - OpenPlainBends(road),
+                     road.connectors.plainBends.size());
     else
         std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n",
                      coverage.connectorsMeshed, coverage.connectors);

@@ -125,19 +125,18 @@ PipeMeshBuilder::ConnectorTally DispatchConnectors(ConnectorBuilders& builders, 
 
 namespace {
 
-// The builders of this request: the bend connector and both junction variants exist; the
-// mirror-node connector does not yet.
+// The builders of this request: every kind of connector exists.
 class RequestBuilders : public connectors_internal::ConnectorBuilders {
 public:
     explicit RequestBuilders(PipeMeshBuilder& builder) : builder_(builder) {}
     bool Exists(connectors_internal::ConnectorKind kind) const override {
-        return kind == connectors_internal::ConnectorKind::Bend ||
-               kind == connectors_internal::ConnectorKind::Junction ||
-               kind == connectors_internal::ConnectorKind::Junction2;
+        return kind != connectors_internal::ConnectorKind::None;
     }
     bool Build(connectors_internal::ConnectorKind kind, int node) override {
         if (kind == connectors_internal::ConnectorKind::Bend)
             return builder_.BuildBendConnectorMesh(node);
+        if (kind == connectors_internal::ConnectorKind::Mirror)
+            return builder_.BuildMirrorNodeConnector(node);
         if (kind == connectors_internal::ConnectorKind::Junction)
             return builder_.BuildJunctionConnector(node);
         if (kind == connectors_internal::ConnectorKind::Junction2)

@@ -6,9 +6,7 @@
 // is cut back from the solid, so a node is either whole or absent.
 #include "connectors/internal/JunctionConnector2.h"
 
-#include <Standard_Failure.hxx>
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +22,6 @@
 #include "facade/internal/VolumeLines.h"
 #include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
-#include "trellis/SurfaceImplement.h"
 
 namespace {
 
@@ -36,22 +33,6 @@ constexpr double kOnLineTolerance = 1e-4;
 void LogJunction2(int node, const std::string& text) {
     WriteLogToFCPFromView(CString::FromUtf8("Junction connector (second variant) of node " +
                                             std::to_string(node) + ": " + text));
-}
-
-struct SurfaceDeleter {
-    void operator()(CSurfaceData* s) const { DeleteCsurfaceData(s, false, true); }
-};
-using SurfacePtr = std::unique_ptr<CSurfaceData, SurfaceDeleter>;
-
-// Every pipe end-disc node of the node's joined ends: the only nodes that existed before the
-// connector and that its stages may move.
-std::vector<int> EndDiscNodes(const ChannelNode& node) {
-    std::vector<int> nodes;
-    for (const int code : node.JoinedEnds) {
-        const auto& disc = WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2];
-        if (disc) nodes.insert(nodes.end(), disc->begin(), disc->end());
-    }
-    return nodes;
 }
 
 // The network's edges as the restrict-point and hole stages take them: the groups of every end,
@@ -154,29 +135,19 @@ private:
             if (open) Refuse(-1, "the opening between the pipes got no hole face with a rim");
             return;
         }
-        std::vector<ConnectorRestrictPoint> rimPoints(rim.size());
-        for (size_t i = 0; i < rim.size(); ++i) {
-            const gp_Pnt& p = restrict_[static_cast<size_t>(rim[i])];
-            rimPoints[i].Point[0] = p.X(), rimPoints[i].Point[1] = p.Y();
-            rimPoints[i].Point[2] = p.Z();
-        }
+        std::vector<ConnectorRestrictPoint> rimPoints = RimRecords(restrict_, rim);
         std::vector<int32_t> faces, edges;
         if (!FindRestrictPointsOnConnectorSurface_2(hole, rimPoints, faces, edges))
             LogJunction2(nodeIndex_, "not every rim point was placed on the hole face");
         const double size = JunctionHoleMeshSize(node_.MaxSectionSize, b_.RingCutNumber);
-        SurfacePtr surface(MeshConnectorFacesByCadMesher(hole, rimPoints, faces, edges, size, false,
-                                                         1, 0, 1.2, false));
+        ConnectorSurfacePtr surface(MeshConnectorFacesByCadMesher(hole, rimPoints, faces, edges,
+                                                                  size, false, 1, 0, 1.2, false));
         // The fallback gets the rim points too, so that its boundary carries them.
         if (!surface)
             surface.reset(PipeMeshBuilder::TriangulateConnectorFromEdges(hole, rimPoints));
         if (!surface) Refuse(-1, "the hole face could not be meshed");
-        CSurfaceImplement tool;
-        tool.MergeToocloseNode(surface.get(), std::min(0.001 * size, 1e-6));
-        std::vector<Vec3f> points;
-        points.reserve(restrict_.size());
-        for (const gp_Pnt& p : restrict_) points.emplace_back(p.X(), p.Y(), p.Z());
-        if (!b_.AppendConnectorPrismLayers(surface.get(), nodeIndex_, rim, points, base_, q_,
-                                           layers_))
+        if (!MergeAndAppendPrismLayers(b_, surface.get(), size, nodeIndex_, rim, restrict_, base_,
+                                       q_, layers_))
             Refuse(-1, "the hole face's prism layers could not be made");
     }
 
@@ -189,10 +160,7 @@ private:
     }
 
     [[noreturn]] void Refuse(int end, const std::string& why) const {
-        if (end < 0) throw JunctionRefusal(why);
-        throw JunctionRefusal("end " + std::to_string(end) + " (line " +
-                              std::to_string(node_.JoinedEnds[static_cast<size_t>(end)] / 2) +
-                              "): " + why);
+        RefuseConnectorEnd(node_, end, why);
     }
 
     PipeMeshBuilder& b_;
@@ -218,13 +186,12 @@ bool BuildConnector2(PipeMeshBuilder& builder, int nodeIndex) {
         throw JunctionRefusal("its section edge network could not be made");
     const NetworkShapes shapes = ShapesOf(sections, network);
     // 3. Restrict points on the network.
-    std::vector<gp_Pnt> points;
-    double tolerance = kOnLineTolerance;
-    if (!builder.FindRestrictPointsOnSectionLines(shapes.groups, nodeIndex, points, tolerance) ||
-        points.empty())
-        throw JunctionRefusal("no restrict point was found on its section lines");
-    if (RestrictPointsPerLayer(static_cast<int>(points.size()), builder.LayerCount) == 0)
-        throw JunctionRefusal("fewer restrict points than layers");
+    std::vector<gp_Pnt> points = RestrictPointsOrRefuse(
+        [&](std::vector<gp_Pnt>& found, double& tolerance) {
+            return builder.FindRestrictPointsOnSectionLines(shapes.groups, nodeIndex, found,
+                                                            tolerance);
+        },
+        builder.LayerCount);
     // 4-11. From here on the solid grows; the checkpoint takes it all back unless committed.
     SolidCheckpoint checkpoint(*SolidMeshUnderConstruction,
                                EndDiscNodes(ChannelNodeTable[nodeIndex]));
@@ -250,16 +217,7 @@ bool PipeMeshBuilder::BuildJunctionConnector2(int nodeIndex) {
         LogJunction2(nodeIndex, "no solid under construction");
         return false;
     }
-    try {
-        return BuildConnector2(*this, nodeIndex);
-    } catch (const JunctionRefusal& refusal) {
-        LogJunction2(nodeIndex, std::string(refusal.what()) + "; no cells");
-    } catch (const Standard_Failure& failure) {
-        const char* what = failure.GetMessageString();
-        LogJunction2(nodeIndex,
-                     std::string("geometry error: ") + (what ? what : "") + "; no cells");
-    } catch (const std::exception& error) {
-        LogJunction2(nodeIndex, std::string("stopped: ") + error.what() + "; no cells");
-    }
-    return false;
+    return RunConnectorBuild(
+        [&] { return BuildConnector2(*this, nodeIndex); },
+        [nodeIndex](const std::string& text) { LogJunction2(nodeIndex, text); });
 }

@@ -13,8 +13,11 @@
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "connectors/internal/JunctionConnector2.h"
 #include "connectors/internal/JunctionRestrictPoints.h"
+#include "connectors/internal/JunctionStubs.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
+#include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
 
 namespace connectors_internal {
 
@@ -75,6 +78,75 @@ double JunctionHoleMeshSize(double radius, int ringCutNumber) {
 
 int RestrictPointsPerLayer(int restrictCount, int layerCount) {
     return layerCount < 1 ? 0 : restrictCount / layerCount;
+}
+
+std::vector<int> EndDiscNodes(const ChannelNode& node) {
+    std::vector<int> nodes;
+    for (const int code : node.JoinedEnds) {
+        const auto& disc = WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2];
+        if (disc) nodes.insert(nodes.end(), disc->begin(), disc->end());
+    }
+    return nodes;
+}
+
+void ConnectorSurfaceDeleter::operator()(CSurfaceData* surface) const {
+    DeleteCsurfaceData(surface, false, true);
+}
+
+std::vector<ConnectorRestrictPoint> RimRecords(const std::vector<gp_Pnt>& points,
+                                               const std::vector<int>& rim) {
+    std::vector<ConnectorRestrictPoint> records(rim.size());
+    for (size_t i = 0; i < rim.size(); ++i) {
+        const gp_Pnt& p = points[static_cast<size_t>(rim[i])];
+        records[i].Point[0] = p.X(), records[i].Point[1] = p.Y(), records[i].Point[2] = p.Z();
+    }
+    return records;
+}
+
+bool MergeAndAppendPrismLayers(PipeMeshBuilder& builder, CSurfaceData* surface, double size,
+                               int nodeIndex, const std::vector<int>& rim,
+                               const std::vector<gp_Pnt>& points, int base, int pointsPerLayer,
+                               std::vector<std::vector<int>>& layers) {
+    CSurfaceImplement tool;
+    tool.MergeToocloseNode(surface, std::min(0.001 * size, 1e-6));
+    std::vector<Vec3f> nodes;
+    nodes.reserve(points.size());
+    for (const gp_Pnt& p : points) nodes.emplace_back(p.X(), p.Y(), p.Z());
+    return builder.AppendConnectorPrismLayers(surface, nodeIndex, rim, nodes, base, pointsPerLayer,
+                                              layers);
+}
+
+std::vector<gp_Pnt> RestrictPointsOrRefuse(
+    const std::function<bool(std::vector<gp_Pnt>&, double&)>& find, int layerCount) {
+    std::vector<gp_Pnt> points;
+    double tolerance = 1e-4;
+    if (!find(points, tolerance) || points.empty())
+        throw JunctionRefusal("no restrict point was found on its section lines");
+    if (RestrictPointsPerLayer(static_cast<int>(points.size()), layerCount) == 0)
+        throw JunctionRefusal("fewer restrict points than layers");
+    return points;
+}
+
+void RefuseConnectorEnd(const ChannelNode& node, int end, const std::string& why) {
+    if (end < 0) throw JunctionRefusal(why);
+    throw JunctionRefusal("end " + std::to_string(end) + " (line " +
+                          std::to_string(node.JoinedEnds[static_cast<size_t>(end)] / 2) +
+                          "): " + why);
+}
+
+bool RunConnectorBuild(const std::function<bool()>& build,
+                       const std::function<void(const std::string&)>& log) {
+    try {
+        return build();
+    } catch (const JunctionRefusal& refusal) {
+        log(std::string(refusal.what()) + "; no cells");
+    } catch (const Standard_Failure& failure) {
+        const char* what = failure.GetMessageString();
+        log(std::string("geometry error: ") + (what ? what : "") + "; no cells");
+    } catch (const std::exception& error) {
+        log(std::string("stopped: ") + error.what() + "; no cells");
+    }
+    return false;
 }
 
 SolidCheckpoint::SolidCheckpoint(CSolidDataNew& solid, const std::vector<int>& keep)

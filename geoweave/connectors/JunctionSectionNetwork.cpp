@@ -29,6 +29,8 @@ constexpr double kPi = 3.1415926;
 constexpr double kClosedChord = 1e-7;
 // Points of one refitted piece: its two welded ends and 48 arc-length samples.
 constexpr int kRefitPoints = 50;
+// Pieces of a chain whose end points are this close touch.
+constexpr double kChainTouch = 0.01;
 
 void LogNetwork(int node, const std::string& text) {
     WriteLogToFCPFromView(CString::FromUtf8("Junction section network of node " +
@@ -145,6 +147,26 @@ void RefitPiece(const TopoDS_Edge& piece, const PieceEnds& welded, double radius
     out.push_back(RefitSpan(second, half, l, second->Value(half), welded.end));
 }
 
+// True when every end point of the pieces of `list` meets an end point of another piece
+// (within the chain tolerance): the pieces close into a loop.
+bool ChainClosesOnItself(const std::vector<TopoDS_Edge>& list) {
+    std::vector<gp_Pnt> ends;
+    for (const TopoDS_Edge& e : list) {
+        double f = 0.0, l = 0.0;
+        const Handle(Geom_Curve) c = e.IsNull() ? Handle(Geom_Curve)() : BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) return false;
+        ends.push_back(c->Value(f));
+        ends.push_back(c->Value(l));
+    }
+    for (size_t k = 0; k < ends.size(); ++k) {
+        bool met = false;
+        for (size_t m = 0; m < ends.size() && !met; ++m)
+            met = m / 2 != k / 2 && ends[k].Distance(ends[m]) <= kChainTouch;
+        if (!met) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace connectors_internal {
@@ -201,10 +223,12 @@ bool BuildJunctionSectionNetwork(PipeMeshBuilder& builder, JunctionSections& sec
         // 3.-4. Weld and refit.
         if (!WeldAndRefitSectionPieces(grouped, r, built.Edges))
             throw JunctionRefusal("the section pieces cannot be refitted");
-        // 5. The halves and pieces of one list joined again.
+        // 5. The halves and pieces of one list joined again; a chain that closes on itself
+        // (the circle where two pipes run on into each other) has no end to start from and
+        // stays in its pieces.
         for (auto& entry : built.Edges)
             for (auto& list : entry) {
-                if (list.size() < 2) continue;
+                if (list.size() < 2 || ChainClosesOnItself(list)) continue;
                 const TopoDS_Edge joined =
                     PipeMeshBuilder::ApproximateEdgeChain(list, sections.Node);
                 if (joined.IsNull())

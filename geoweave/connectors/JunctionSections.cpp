@@ -25,6 +25,8 @@ namespace {
 constexpr double kStubRadii = 100.0;
 // The connector stage measures its angles with this value of pi.
 constexpr double kPi = 3.1415926;
+// Lines of a two-end node this many degrees apart or more are nearly straight through it.
+constexpr double kTwoEndOutwardLimit = 171.0;
 
 void LogSections(int node, const std::string& text) {
     WriteLogToFCPFromView(CString::FromUtf8("Junction connector (second variant) of node " +
@@ -124,6 +126,13 @@ namespace connectors_internal {
 
 void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, double radius,
                               std::vector<JunctionSectionEnd>& ends) {
+    // Only a two-end node is cut on its outward cylinders.
+    CutJunctionSectionCurves(builder, node, radius, ends.size() == 2 ? kTwoEndOutwardLimit : 360.0,
+                             ends);
+}
+
+void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, double radius,
+                              double outwardLimit, std::vector<JunctionSectionEnd>& ends) {
     const int n = static_cast<int>(ends.size());
     const double minLength = radius / 50.0;
     for (int i = 0; i < n; ++i) {
@@ -139,9 +148,9 @@ void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, doub
                 continue;
             }
             double r = radius;
-            // 3. Nearly straight through a two-end node: part of the curve lies beyond the
-            // node, on the outward cylinder; its pieces are kept as they come.
-            if (n == 2 && theta >= 171.0 && theta <= 181.0) {
+            // 3. Nearly straight through: part of the curve lies beyond the node, on the
+            // outward cylinder; its pieces are kept as they come.
+            if (theta >= outwardLimit && theta <= 181.0) {
                 const TopoDS_Shape outward =
                     builder.CutShapeWithEndPlane(ends[i].EndPoint, di, dj, &r, ends[i].Outward);
                 if (outward.IsNull())
@@ -169,7 +178,12 @@ bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, JunctionS
         LogSections(nodeIndex, "no such node; nothing built");
         return false;
     }
-    const ChannelNode& node = ChannelNodeTable[nodeIndex];
+    return BuildJunctionSectionEnds(builder, nodeIndex, ChannelNodeTable[nodeIndex], 0.0, sections);
+}
+
+bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, const ChannelNode& node,
+                              double outwardLimit, JunctionSections& sections) {
+    sections = JunctionSections();
     if (node.JoinedEnds.size() < 2) {
         LogSections(nodeIndex, "fewer than two line ends; nothing built");
         return false;
@@ -188,10 +202,14 @@ bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, JunctionS
             if (code < 0 || built.Ends[i].Line >= WorkingVolumeLineTable.GetSize())
                 throw JunctionRefusal("end " + std::to_string(code) + " names no line");
         }
-        // Only a two-end node sections the outward cylinders.
-        const bool withOutward = built.Ends.size() == 2;
+        // Only a two-end node sections the outward cylinders, unless a limit is given.
+        const bool withOutward = outwardLimit > 0.0 || built.Ends.size() == 2;
         for (JunctionSectionEnd& end : built.Ends) BuildSectionStub(end, built.Radius, withOutward);
-        CutJunctionSectionCurves(builder, built.Position, built.Radius, built.Ends);
+        if (outwardLimit > 0.0)
+            CutJunctionSectionCurves(builder, built.Position, built.Radius, outwardLimit,
+                                     built.Ends);
+        else
+            CutJunctionSectionCurves(builder, built.Position, built.Radius, built.Ends);
     } catch (const JunctionRefusal& refusal) {
         LogSections(nodeIndex, std::string(refusal.what()) + "; nothing built");
         return false;

@@ -3,6 +3,7 @@
 #include "facade/internal/RunnerRoad.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
@@ -25,15 +26,51 @@ RunnerRoadGap GapAt(int node, bool plainBend, const std::string& why) {
     return {ChannelNodeTable[node].Position, plainBend, why};
 }
 
+// Whether the two end discs of plain bend `node` now lie node for node at one position, as
+// the ring alignment leaves them; read before the node merge renumbers the solid.
+bool DiscsWelded(int node) {
+    const ChannelNode& record = ChannelNodeTable[node];
+    if (record.JoinedEnds.size() != 2) return false;
+    const std::vector<int>* discs[2];
+    for (int k = 0; k < 2; ++k) {
+        const int code = record.JoinedEnds[k];
+        discs[k] = WorkingVolumeLineTable[code / 2].EndRingNodeIds[code % 2].get();
+        if (!discs[k] || discs[k]->empty()) return false;
+    }
+    if (discs[0]->size() != discs[1]->size()) return false;
+    // The weld puts both nodes of a pair at one position, in either disc's order: compare
+    // the discs' positions as sorted sets.
+    const std::vector<Vec3f>& x = *SolidMeshUnderConstruction->m_VertexDataVector;
+    std::vector<std::array<double, 3>> at[2];
+    for (int k = 0; k < 2; ++k) {
+        for (int i : *discs[k]) {
+            if (i < 0 || static_cast<size_t>(i) >= x.size()) return false;
+            at[k].push_back({x[i].x, x[i].y, x[i].z});
+        }
+        std::sort(at[k].begin(), at[k].end());
+    }
+    return at[0] == at[1];
+}
+
+// The plain bends whose discs the ring alignment could not weld.
+std::vector<int> UnweldedPlainBends(const std::vector<int>& plainBends) {
+    std::vector<int> open;
+    for (int node : plainBends)
+        if (!DiscsWelded(node)) open.push_back(node);
+    return open;
+}
+
 // The report's gaps, in node order, read while the channel graph still exists.
-void DescribeGaps(const RunnerRoadSettings& settings, RunnerRoadReport& report) {
+void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& openPlainBends,
+                  RunnerRoadReport& report) {
     const PipeMeshBuilder::ConnectorTally& tally = report.connectors;
     for (int node = 0; node < ChannelNodeTable.GetSize(); ++node) {
         const auto listed = [node](const std::vector<int>& nodes) {
             return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
         };
-        if (listed(tally.plainBends)) {
-            report.gaps.push_back(GapAt(node, true, "a plain bend, left open"));
+        if (listed(openPlainBends)) {
+            report.gaps.push_back(
+                GapAt(node, true, "a plain bend whose rings could not be aligned, left open"));
             continue;
         }
         const bool missing = listed(tally.noBuilder);
@@ -84,9 +121,13 @@ CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadRepo
         how.byEndCount = settings.byEndCount;
         how.junctionVariant = settings.junctionVariant;
         report.connectors = MeshRingsAndConnectors(builder, how, stage);
+        // 3. The two discs of every plain bend welded into one, then joined by the node merge.
+        stage = "plain-bend ring alignment";
+        builder.AlignRingsAtPlainNodes();
+        const std::vector<int> openPlainBends = UnweldedPlainBends(report.connectors.plainBends);
         stage = "node merging";
         SearchFilterSamePositionPoint(SolidMeshUnderConstruction, kSamePosition);
-        DescribeGaps(settings, report);
+        DescribeGaps(settings, openPlainBends, report);
         return solid.HandOut();
     } catch (...) {
         LogRequestStopped("Runner road", stage);

@@ -1,6 +1,6 @@
 // `molvex channels --junction 1|2` end to end: tee and Y networks, and the bundled example,
 // meshed with hexahedral rings and cell-built connectors of either junction variant, checked
-// from the GMF file; a plain bend is named as left open; a junction variant the job does not
+// from the GMF file; plain bends welded into the volume; a junction variant the job does not
 // have is a usage error.
 #include <gtest/gtest.h>
 
@@ -104,24 +104,30 @@ TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
     }
 }
 
-// A node where the channel turns by 5 degrees between two pipes of one size gets no connector
-// until the rings of such nodes are aligned: the set is still written whole, the nodes the two
-// end discs share merged, and the node is named in a warning with exit 1.
-TEST_F(ChannelsJunction, NamesAPlainBendAsLeftOpen) {
+// Nodes where the channel turns by a few degrees between two pipes of one size get no
+// connector: their two end rings are welded into one, so the set is one closed volume, every
+// vertex used and none shared, with exit 0 and no warning.
+TEST_F(ChannelsJunction, WeldsPlainBendsIntoOneClosedVolume) {
     const double dy = 50 * std::tan(5 * M_PI / 180);
-    const fs::path lines = WriteLines("slight", {{0, 0, 0, 50, 0, 0}, {50, 0, 0, 100, dy, 0}});
-    const fs::path outDir = folder.path / "out";
-    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction 1"), 1);
-    EXPECT_NE(err.find("molvex channels: warning: " + lines.string() +
-                       ": plain bend at (50, 0, 0) left open"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 0 junctions\n"), std::string::npos)
-        << err;
-    const Mesh mesh = ReadMesh(outDir / "slight.mesh");
-    EXPECT_GT(mesh.Count("Hexahedra"), 0u);
-    EXPECT_EQ(SharedPosition(mesh), "");
-    EXPECT_TRUE(fs::exists(outDir / "slight.pg3"));
+    const fs::path lines = WriteLines(
+        "slight", {{0, 0, 0, 50, 0, 0}, {50, 0, 0, 100, dy, 0}, {100, dy, 0, 150, dy, 0}});
+    for (const char* variant : {"1", "2"}) {
+        SCOPED_TRACE(variant);
+        const fs::path outDir = folder.path / (std::string("out") + variant);
+        EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction " + variant), 0)
+            << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 0 junctions\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("plain bends aligned: 2 of 2\n"), std::string::npos) << err;
+        const Mesh mesh = ReadMesh(outDir / "slight.mesh");
+        EXPECT_GT(mesh.Count("Hexahedra"), 0u);
+        EXPECT_EQ(VolumeFault(mesh), "");
+        EXPECT_EQ(SharedPosition(mesh), "");
+        EXPECT_TRUE(fs::exists(outDir / "slight.pg3"));
+        EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
+    }
 }
 
 // Only the two junction variants exist: any other value, or none, is a usage error with

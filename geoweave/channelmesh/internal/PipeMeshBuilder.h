@@ -943,8 +943,15 @@ public:
         int* nodeIndex, const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups,
         int* end, TopoDS_Shape& section);
     /// The connector of a two-end node with the mirror flag, built as one sector of the full
-    /// star of its mirror images and appended to SolidMeshUnderConstruction.
-    void BuildMirrorNodeConnector(int& nodeIndex);
+    /// star of its mirror images and appended to SolidMeshUnderConstruction: the branch's
+    /// missing mirror images are added as rotated copies for the section curves only, both
+    /// pipe end discs are stitched to restrict points on those curves, the sector's surface
+    /// gets prism layers and the core tetrahedra. True when the cells were appended. False,
+    /// with one log line naming the node and the reason and nothing of the connector left in
+    /// the solid, for an index outside ChannelNodeTable, a node without exactly two ends, no
+    /// solid, or any stage that stops (no sector boundary, no shell, no surface mesh, no core,
+    /// an Open CASCADE error). The working tables are as they were after every call.
+    bool BuildMirrorNodeConnector(int& nodeIndex);
 
     /// \name Final passes of the runner solid (channelmesh/RunnerFinalPasses.cpp)
     /// Lines with a mirror number above 1 and the line with the second-mirror flag are the

@@ -7,15 +7,21 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
+#include <functional>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "connectors/internal/ConnectorRestrictPoint.h"
 #include "corvane/Vec3f.h"
 
 class CSolidDataNew;
+class CSurfaceData;
 class PipeMeshBuilder;
+struct ChannelNode;
 
 namespace connectors_internal {
 
@@ -51,6 +57,38 @@ private:
     std::vector<std::pair<int, Vec3f>> m_kept;
     bool m_committed = false;
 };
+
+/// \name Shared by the connectors built from the outside in (both use the checkpoint)
+/// Every node of the end discs of `node`'s joined ends: the only nodes that existed before
+/// the connector and that its stages may move.
+std::vector<int> EndDiscNodes(const ChannelNode& node);
+/// A connector surface mesh freed with its object.
+struct ConnectorSurfaceDeleter {
+    void operator()(CSurfaceData* surface) const;
+};
+using ConnectorSurfacePtr = std::unique_ptr<CSurfaceData, ConnectorSurfaceDeleter>;
+/// One record per rim index at points[rim[i]], the rest of each record unset.
+std::vector<ConnectorRestrictPoint> RimRecords(const std::vector<gp_Pnt>& points,
+                                               const std::vector<int>& rim);
+/// The meshed opening `surface` (element size `size`) with its nodes closer than
+/// min(0.001 x size, 1e-6) merged, then its prism layers appended (AppendConnectorPrismLayers
+/// with the rim indices into the restrict points `points`, whose layer-0 node k is base + k);
+/// false when the layers could not be made.
+bool MergeAndAppendPrismLayers(PipeMeshBuilder& builder, CSurfaceData* surface, double size,
+                               int nodeIndex, const std::vector<int>& rim,
+                               const std::vector<gp_Pnt>& points, int base, int pointsPerLayer,
+                               std::vector<std::vector<int>>& layers);
+/// The restrict points that `find` gives (its tolerance starts at 1e-4); throws
+/// JunctionRefusal when it fails or gives none, or gives fewer points than `layerCount`.
+std::vector<gp_Pnt> RestrictPointsOrRefuse(
+    const std::function<bool(std::vector<gp_Pnt>&, double&)>& find, int layerCount);
+/// Throws JunctionRefusal naming end `end` of `node` and its line ("end k (line l): why");
+/// `why` alone for a negative end.
+[[noreturn]] void RefuseConnectorEnd(const ChannelNode& node, int end, const std::string& why);
+/// The result of `build`; false after a refusal, an Open CASCADE error or another exception,
+/// each said through `log` with "; no cells" after it.
+bool RunConnectorBuild(const std::function<bool()>& build,
+                       const std::function<void(const std::string&)>& log);
 
 /// \name Pipe end discs
 /// The end disc of joined end `endCode` (line * 2 + side) in the ring sense of the

@@ -68,6 +68,13 @@ struct JunctionSectionNetwork {
 /// radius that is not positive, an end without a direction, a plane section that fails, or
 /// an Open CASCADE error.
 bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, JunctionSections& sections);
+/// As BuildJunctionSectionEnds over the ends of `node`, a record that need not be in the table
+/// (a mirror node's star of rotated copies); `nodeIndex` names the table's node of the same
+/// position and size, in log lines and for the later stages. Every end gets its outward
+/// cylinder, and every pair at least `outwardLimit` degrees apart (below 178) is also cut on
+/// it.
+bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, const ChannelNode& node,
+                              double outwardLimit, JunctionSections& sections);
 
 /// The section curves of every pair of ends i < j, appended to both ends (group j at i, i at
 /// j): the circle of `radius` about `node` normal to unit(d_i) - unit(d_j) when the pipes run
@@ -78,6 +85,10 @@ bool BuildJunctionSectionEnds(PipeMeshBuilder& builder, int nodeIndex, JunctionS
 /// direction) or its pieces give no edge; Open CASCADE's errors reach the caller.
 void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, double radius,
                               std::vector<JunctionSectionEnd>& ends);
+/// As CutJunctionSectionCurves with the outward cut made for every pair at least
+/// `outwardLimit` degrees apart; every end must have its outward cylinder.
+void CutJunctionSectionCurves(PipeMeshBuilder& builder, const gp_Pnt& node, double radius,
+                              double outwardLimit, std::vector<JunctionSectionEnd>& ends);
 
 /// Second stage: the network of the ends' section edges (trimmed and grouped, groups
 /// approximated, end points welded, pieces refitted, chains joined, circles closed by arcs,

@@ -27,8 +27,10 @@ struct RunnerRoadSettings {
 /// A channel node the road leaves without connector cells.
 struct RunnerRoadGap {
     Vec3f position;
-    bool plainBend = false;  ///< two collinear ends of one size, left open
-    std::string why;         ///< e.g. "the bend connector made no cells"
+    /// Two collinear ends of one size whose end discs could not be welded into one (discs
+    /// missing or of different lengths), left open.
+    bool plainBend = false;
+    std::string why;  ///< e.g. "the bend connector made no cells"
 };
 
 struct RunnerRoadReport {
@@ -40,8 +42,9 @@ struct RunnerRoadReport {
 /// graph cleaned up as for the solid pipes, the builder's settings applied first (the set-back
 /// ratio 1 + pi / ringCutNumber, then as for the solid pipes), section wires, start
 /// references, the hexahedral rings of every line, the section start points, the connector
-/// dispatch, the hexahedra flipped, nodes closer than 1e-6 merged. Plain bend nodes are left
-/// open: their rings are not aligned to each other. The new solid (domain 1) is the caller's;
+/// dispatch, the hexahedra flipped, the two end discs of every plain bend node welded into one
+/// (PipeMeshBuilder::AlignRingsAtPlainNodes), nodes closer than 1e-6 merged. A plain bend whose
+/// discs could not be welded is reported as a gap. The new solid (domain 1) is the caller's;
 /// null when there are no lines, a curve bends tighter than its pipe (after its message box)
 /// or an error stops the road (logged with its stage). The volume lines and their edge map
 /// end as they began, the working tables empty. `report` is replaced.

@@ -207,5 +207,27 @@ TEST_F(ConnectorDispatchTest, ReroutedMirrorJunctionIsLogged) {
               "connector (second variant)");
 }
 
+// The request's own builders: a two-end node with the mirror flag reaches the mirror-node
+// builder under both dispatches (which, without lines or a solid, makes no cells and says
+// so), and no node is left for want of a builder.
+TEST_F(ConnectorDispatchTest, MirrorNodeReachesTheMirrorNodeBuilder) {
+    SetNodes({{2, false, true, 5, 5}});
+    for (const bool byFlags : {false, true}) {
+        host.view.Clear();
+        PipeMeshBuilder builder;
+        const PipeMeshBuilder::ConnectorTally tally =
+            byFlags ? builder.BuildConnectorsByNodeFlags(1) : builder.BuildConnectors(1);
+        EXPECT_EQ(tally.mirrors, 1);
+        EXPECT_EQ(tally.mirrorsBuilt, 0);
+        EXPECT_TRUE(tally.noBuilder.empty());
+        EXPECT_EQ(tally.unbuilt, (std::vector<int>{0}));
+        std::vector<std::string> lines;
+        for (const auto& message : host.view.Messages()) lines.push_back(message.text.ToUtf8());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("Mirror-node connector of node 0: ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], "Connector of node 0: the mirror-node connector made no cells");
+    }
+}
+
 }  // namespace
 }  // namespace geoweave_test

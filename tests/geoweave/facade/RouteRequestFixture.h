@@ -1,15 +1,29 @@
 // The route requests' fixture: the pipe-body fixture's lines with a clean model, a scratch
-// folder for the requests' paths and the objects they make.
+// folder for the requests' paths and the objects they make, and the solids they return.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "../pipes/PipeBodyFixture.h"
 #include "ModelFixture.h"
 #include "corvane/SurfaceData.h"
 #include "geoweave/cad/CadTestSupport.h"
+#include "trellis/SolidMesh.h"
 
 namespace geoweave_test {
+
+/// A solid returned by a channel request, freed at the end of the test.
+struct SolidDeleter {
+    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
+};
+using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
+
+/// The length of a cell or node vector of a solid; 0 for none.
+template <class V>
+int CountOf(const V* vector) {
+    return vector == nullptr ? 0 : int(vector->size());
+}
 
 class RouteRequestTest : public PipeBodyTest {
 protected:

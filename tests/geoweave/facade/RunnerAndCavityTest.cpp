@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../heater/HeaterFixture.h"
 #include "RouteRequestFixture.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
@@ -27,16 +28,6 @@
 
 namespace geoweave_test {
 namespace {
-
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
-
-template <class V>
-int CountOf(const V* vector) {
-    return vector == nullptr ? 0 : int(vector->size());
-}
 
 // A heat tube's list: diameters 6, 10 and 16, then its direction.
 const std::vector<double> kTube{6, 10, 16, 0, 0, -1};
@@ -192,19 +183,6 @@ TEST_F(RunnerAndCavityTest, NoLinesGiveNullWithTheStatusUntouched) {
     ExpectTablesReleased();
 }
 
-// The domain codes of a heating-part table, sorted.
-std::vector<int> TableCodes(GHashTable* table) {
-    std::vector<int> codes;
-    if (!table) return codes;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, table);
-    while (g_hash_table_iter_next(&it, &key, &value))
-        codes.push_back(static_cast<CSurfaceData*>(key)->m_DomainCode);
-    std::sort(codes.begin(), codes.end());
-    return codes;
-}
-
 // The host's example: the heat tube is trimmed back from the bend and meshed as an element,
 // not as a pipe; its extra parts join the caller's table beside an entry it held already.
 // The runner solid's cells are positive, and the request leaves one edge per line as the
@@ -214,6 +192,7 @@ TEST_F(RunnerAndCavityTest, TheHeatTubeBecomesAnElementBesideTheRunner) {
     table = g_hash_table_new(nullptr, nullptr);
     auto* earlier = new CSurfaceData;
     earlier->m_DomainCode = 7;
+    earlier->m_State = CSurfaceData::kHeatingPart;
     g_hash_table_insert(table, earlier, InitialSolidDataNew(7));
 
     const SolidPtr solid = Run();
@@ -222,7 +201,7 @@ TEST_F(RunnerAndCavityTest, TheHeatTubeBecomesAnElementBesideTheRunner) {
     EXPECT_EQ(RequestRingCutNumber, 6);
     EXPECT_EQ(solid->m_DomainCode, 1);
     EXPECT_EQ(solid->m_MirrorNumber, 0) << "no mirrored line";
-    EXPECT_EQ(TableCodes(table), (std::vector<int>{0, 7, 201}));
+    EXPECT_EQ(heaterfix::TableCodes(table), (std::vector<int>{0, 7, 201}));
     EXPECT_GT(VolumeLineTable.GetSize(), 3) << "the tube split into its pieces";
     ExpectTablesReleased();
     // The lines and edges are those of the heating-line preparation alone.

@@ -1,5 +1,5 @@
 // The runner road: hexahedral rings and cell-built connectors in one solid of positive cells,
-// plain bends reported as left open, and the model's tables as they were afterwards.
+// plain bends welded, and the model's tables as they were afterwards.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,15 +15,10 @@
 namespace geoweave_test {
 namespace {
 
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using RoadSolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
-
 class RunnerRoadTest : public RouteRequestTest {
 protected:
-    RoadSolidPtr Run() {
-        return RoadSolidPtr(
+    SolidPtr Run() {
+        return SolidPtr(
             facade_internal::MeshRunnerRoad(facade_internal::RunnerRoadSettings(), report));
     }
     /// The working tables empty, the solid handed out, the edges as many as the lines.
@@ -38,11 +33,22 @@ protected:
     facade_internal::RunnerRoadReport report;
 };
 
-// A right-angle bend gets the bend connector; a turn of 5 degrees between pipes of one size is
-// a plain bend, left open and named by its position. Either way the solid's cells are positive
-// after the hexahedra are flipped, the skin closed.
-TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreLeftOpen) {
-    const double dy = 50 * std::tan(5 * 3.141592653589793 / 180);
+// Whether some free face of the solid has a node within 1e-9 of `p`.
+bool FreeFaceTouches(const CSolidDataNew& solid, const volumecheck::Result& r, const Vec3f& p) {
+    for (const std::vector<int>& face : r.freeFaces)
+        for (int node : face)
+            if ((*solid.m_VertexDataVector)[node].distance(p) < 1e-9) return true;
+    return false;
+}
+
+// A right-angle bend gets the bend connector; a turn of a few degrees between pipes of one
+// size is a plain bend, whose two end discs are welded into one. Either way the solid's cells
+// are positive after the hexahedra are flipped, the skin closed and no gap reported; at a
+// welded bend the discs' centre is inside the solid, not on a cap.
+TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreWelded) {
+    const auto turned = [](double degrees) {
+        return Vec3f(100, 50 * std::tan(degrees * 3.141592653589793 / 180), 0);
+    };
     const struct {
         const char* name;
         Vec3f corner, end;
@@ -50,14 +56,15 @@ TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreLeftOpen) {
         bool plainBend;
     } cases[] = {
         {"right angle", Vec3f(50, 0, 0), Vec3f(50, 50, 0), 1, false},
-        {"5 degrees", Vec3f(50, 0, 0), Vec3f(100, dy, 0), 0, true},
+        {"5 degrees", Vec3f(50, 0, 0), turned(5), 0, true},
+        {"8 degrees", Vec3f(50, 0, 0), turned(8), 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetModel();
         Line(Vec3f(0, 0, 0), c.corner);
         Line(c.corner, c.end);
-        const RoadSolidPtr solid = Run();
+        const SolidPtr solid = Run();
         ASSERT_NE(solid, nullptr);
         ExpectTablesReleased(2);
         EXPECT_GT(solid->m_HexahedralDataVector->size(), 0u);
@@ -67,10 +74,9 @@ TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreLeftOpen) {
         EXPECT_EQ(report.connectors.bendsBuilt, c.bendsBuilt);
         EXPECT_EQ(report.connectors.junctions, 0);
         EXPECT_EQ(report.connectors.plainBends.size(), c.plainBend ? 1u : 0u);
-        ASSERT_EQ(report.gaps.size(), c.plainBend ? 1u : 0u);
+        EXPECT_TRUE(report.gaps.empty());
         if (c.plainBend) {
-            EXPECT_TRUE(report.gaps[0].plainBend);
-            EXPECT_LT(report.gaps[0].position.distance(c.corner), 1e-9);
+            EXPECT_FALSE(FreeFaceTouches(*solid, r, c.corner));
         }
     }
 }

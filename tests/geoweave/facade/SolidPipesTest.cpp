@@ -19,16 +19,6 @@
 namespace geoweave_test {
 namespace {
 
-struct SolidDeleter {
-    void operator()(CSolidDataNew* s) const { DeleteSolidDataNew(s, true); }
-};
-using SolidPtr = std::unique_ptr<CSolidDataNew, SolidDeleter>;
-
-template <class V>
-int CountOf(const V* vector) {
-    return vector == nullptr ? 0 : int(vector->size());
-}
-
 class SolidPipesTest : public RouteRequestTest {
 protected:
     static std::vector<TopoDS_Shape> Edges() {

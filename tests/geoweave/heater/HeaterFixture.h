@@ -2,12 +2,15 @@
 // view's log lines, and the arguments of a small heat tube and coil.
 #pragma once
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../../common/HostViewScope.h"
+#include "corvane/DataModel.h"
 #include "geoweave/HeatCoilMeshGUI.h"
 #include "hostview/HostMessages.h"
 #include "trellis/SolidMesh.h"
@@ -73,6 +76,28 @@ struct TubeArgs {
             heaterFractions);
     }
 };
+
+/// The domain codes of a heating-part table's placeholders, sorted; each must match its part's
+/// code and carry the placeholder state without faces or the channel-body mark.
+inline std::vector<int> TableCodes(GHashTable* table) {
+    std::vector<int> codes;
+    if (!table) return codes;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, table);
+    while (g_hash_table_iter_next(&it, &key, &value)) {
+        const auto* placeholder = static_cast<CSurfaceData*>(key);
+        const auto* part = static_cast<CSolidDataNew*>(value);
+        EXPECT_EQ(placeholder->m_DomainCode, part->m_DomainCode);
+        EXPECT_EQ(placeholder->m_State, CSurfaceData::kHeatingPart);
+        EXPECT_EQ(placeholder->m_PipeBodyMark, 0);
+        EXPECT_TRUE(placeholder->m_FaceArray.empty());
+        EXPECT_EQ(part->m_bSolidCooling, 0);
+        codes.push_back(placeholder->m_DomainCode);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
 
 }  // namespace heaterfix
 

@@ -15,6 +15,7 @@
 namespace {
 
 using heaterfix::LogLines;
+using heaterfix::TableCodes;
 
 // Builders that record their arguments and leave the parts empty (cut to their counts).
 struct Recorder : heater_internal::ElementBuilders {
@@ -57,28 +58,6 @@ struct Recorder : heater_internal::ElementBuilders {
 
 // Frees a heating-part table with its placeholders and parts.
 void FreeTable(GHashTable*& table) { heater_internal::FreeHeatingPartTable(table); }
-
-// The domain codes of the table's placeholders, sorted; each must match its part's code and
-// carry the placeholder state without faces or the channel-body mark.
-std::vector<int> TableCodes(GHashTable* table) {
-    std::vector<int> codes;
-    if (!table) return codes;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, table);
-    while (g_hash_table_iter_next(&it, &key, &value)) {
-        const auto* placeholder = static_cast<CSurfaceData*>(key);
-        const auto* part = static_cast<CSolidDataNew*>(value);
-        EXPECT_EQ(placeholder->m_DomainCode, part->m_DomainCode);
-        EXPECT_EQ(placeholder->m_State, CSurfaceData::kHeatingPart);
-        EXPECT_EQ(placeholder->m_PipeBodyMark, 0);
-        EXPECT_TRUE(placeholder->m_FaceArray.empty());
-        EXPECT_EQ(part->m_bSolidCooling, 0);
-        codes.push_back(placeholder->m_DomainCode);
-    }
-    std::sort(codes.begin(), codes.end());
-    return codes;
-}
 
 class HeatingElementSolidsTest : public ::testing::Test {
 protected:

@@ -46,12 +46,12 @@ TEST(MirrorAngleListTest, EvenSpacingTakesTheShortWayRound) {
     const struct {
         std::vector<double> in, out;
     } cases[] = {
-        {{350, 20, 30}, {350, 10, 30}},         // across 360, increasing
-        {{30, 10, 350}, {30, 10, 350}},         // across 0, decreasing
-        {{10, 100, 110}, {10, 60, 110}},        // uneven steps made even
-        {{355, 5, 25}, {355, 10, 25}},          // results above 360 come back by one turn
-        {{20, 10, 0, 340}, {20, 0, 340, 320}},  // results below 0 likewise
-        {{0, 200}, {0, 200}},                   // a step over a half turn is taken backwards
+        {{350, 20, 30}, {350, 10, 30}},          // across 360, increasing
+        {{30, 10, 350}, {30, 10, 350}},          // across 0, decreasing
+        {{10, 100, 110}, {10, 60, 110}},         // uneven steps made even
+        {{355, 5, 25}, {355, 10, 25}},           // results above 360 come back by one turn
+        {{30, 10, 0, 330}, {30, 10, 350, 330}},  // results below 0 likewise
+        {{0, 200}, {0, 200}},                    // a step over a half turn is taken backwards
         {{42}, {42}},
         {{}, {}},
     };
@@ -83,7 +83,8 @@ TEST(MirrorAngleListTest, ACrossingInsideTheListCutsItOnTheKeptSide) {
     };
     for (const auto& c : cases) {
         std::vector<double> a = list;
-        EXPECT_EQ(CutAnglesAtCrossing(a, turns, c.crossing, c.keepStart), a != list) << c.name;
+        const bool cut = CutAnglesAtCrossing(a, turns, c.crossing, c.keepStart);
+        EXPECT_EQ(cut, a != list) << c.name;
         ASSERT_EQ(a.size(), c.out.size()) << c.name;
         for (size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[j], c.out[j], 1e-9) << c.name;
     }
@@ -189,6 +190,21 @@ TEST_F(MirrorSectionsTest, WedgeOfAMirroredLineAtABend) {
     }
 }
 
+// A curved line's ring circle turns with its curve, so its list runs against the ring at its
+// end end (and with it at its start end, reversed there like a straight line's).
+TEST_F(MirrorSectionsTest, CurvedLineWedgeAtItsEndRunsAgainstTheRing) {
+    Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), kRadius, kRadius);
+    Arc(Vec3f(), 100, 0, 15, kRadius);  // leaves (100, 0, 0) along +Y
+    Prepare();
+    Mirror(1, 2, 1);
+    int line = 1;
+    builder.AlignMirrorLineSections(line);
+    ASSERT_EQ(Angles(1).size(), 7u);
+    for (double s : Steps(Angles(1))) EXPECT_NEAR(s, -30.0, 1e-6);
+    // The middle faces the straight line (the curved seam starts a little off the turned point).
+    EXPECT_LT(Points(1)[3].Distance(gp_Pnt(100 - kRadius, 0, 0)), 0.5);
+}
+
 // A line that cannot be given a wedge keeps its full ring (an empty list) and is logged.
 TEST_F(MirrorSectionsTest, LinesWithoutAWedgeKeepTheFullRing) {
     const struct {
@@ -266,13 +282,19 @@ TEST_F(MirrorSectionsTest, PlaneCutWithoutTwoPointsChangesNothing) {
     }
 }
 
-// A second-mirror line with mirror number 1 takes half its ring: split by the plane through its
-// axis and its neighbour's ring normal, on the side of the neighbour's wedge centre.
+// A second-mirror line with mirror number 1 takes half its ring: split by the plane through the
+// node normal to its neighbour's ring normal turned a quarter turn about the line, on the side
+// of the neighbour's wedge centre.
 TEST_F(MirrorSectionsTest, SecondMirrorLineTakesAHalfRing) {
     SecondMirrorAtShallowBend(1);
     int neighbour = 0, line = 1;
     builder.AlignMirrorLineSections(neighbour);
     ASSERT_EQ(Angles(0).size(), 7u);
+    // The neighbour's half ring turned a quarter turn about its axis: its centre leaves the
+    // plane of the bend (which holds the splitting diameter) for +-Z.
+    for (double& a : Angles(0)) a = std::fmod(a + 90.0, 360.0);
+    const gp_Vec centre(gp::Origin(), Points(0)[3]);
+    ASSERT_NEAR(std::fabs(centre.Z()), kRadius, 1e-6);
     builder.BuildMirrorPlanesOfLine(line);
     const std::vector<double>& angles = Angles(1);
     ASSERT_GE(angles.size(), 3u);
@@ -289,8 +311,9 @@ TEST_F(MirrorSectionsTest, SecondMirrorLineTakesAHalfRing) {
     const gp_Vec planeNormal(kCos30 * kCos30, kCos30 * kSin30, -kSin30);
     EXPECT_NEAR(gp_Vec(gp::Origin(), points.front()).Dot(planeNormal), 0.0, 1e-4);
     EXPECT_NEAR(gp_Vec(gp::Origin(), points.back()).Dot(planeNormal), 0.0, 1e-4);
-    // The middle lies towards the neighbour's wedge centre (+Y).
-    EXPECT_GT(points[points.size() / 2].Y(), kRadius * 0.5);
+    // Every point on the side of the neighbour's centre, the middle ones well inside.
+    for (const gp_Pnt& p : points) EXPECT_GE(gp_Vec(gp::Origin(), p).Dot(centre), -1e-6);
+    EXPECT_GT(gp_Vec(gp::Origin(), points[points.size() / 2]).Dot(centre), 0.5 * 25.0);
     EXPECT_TRUE(host.view.Messages().empty());
 }
 

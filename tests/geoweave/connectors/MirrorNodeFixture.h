@@ -1,0 +1,50 @@
+// The fixture of the mirror-node connector tests: an axis line and a branch line meeting at
+// the origin, the axis carrying a mirror number or the second-mirror flag, meshed into rings
+// as the runner request meshes them (a sector ring on the mirrored line).
+#pragma once
+
+#include <vector>
+
+#include "JunctionFixture.h"
+
+namespace geoweave_test {
+
+class MirrorNodeTest : public JunctionConnectorTest {
+protected:
+    /// The pipes' radius and length.
+    static constexpr double kRadius = 5.0, kLength = 40.0;
+
+    /// Axis line 0 from the origin along +Z, branch line 1 from the origin towards
+    /// `branchDegrees` from the axis in the XZ plane (90: along +X). The axis gets `mirror`
+    /// copies about itself with its wedge at the origin; `secondMirror` flags the axis line
+    /// as the second-mirror line (mirror number 1) instead. Graph and references prepared;
+    /// the origin's node is marked as a mirror node.
+    void Star(int mirror, double branchDegrees, bool secondMirror = false) {
+        double ratio = 1.0 + 0.5 * 6.2831852 / builder.RingCutNumber;
+        builder.SetRatio(ratio);
+        const double a = branchDegrees * kDegree;
+        Line(Vec3f(0, 0, 0), Vec3f(0, 0, kLength), kRadius, kRadius);
+        Line(Vec3f(0, 0, 0), Vec3f(kLength * std::sin(a), 0, kLength * std::cos(a)), kRadius,
+             kRadius);
+        VolumeLineTable[0].MirrorNumber = secondMirror ? 1 : mirror;
+        VolumeLineTable[0].SecondMirrorFlag = secondMirror;
+        PrepareNetwork();
+        WorkingVolumeLineTable[0].MirrorEnd = 0;
+        node = NodeWithEnds(2);
+        ChannelNodeTable[node].MirrorNode = true;
+    }
+    /// The rings of both lines (the axis a sector at `angles`, none: a full ring), then the
+    /// section start points, with the runner road's set-back ratio.
+    void MeshStar(const std::vector<double>& angles) {
+        WorkingVolumeLineTable[0].SectionPointAngles = angles;
+        ASSERT_EQ(
+            angles.empty() ? builder.BuildPipePrismsByLine(0) : builder.BuildPipePrismsByLine2(0),
+            1);
+        ASSERT_EQ(builder.BuildPipePrismsByLine(1), 1);
+        builder.ComputeSectionStartPoints();
+    }
+
+    int node = -1;
+};
+
+}  // namespace geoweave_test
