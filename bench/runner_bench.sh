@@ -3,9 +3,10 @@
 # of 60 x 40 x 10 mm, and examples/runner_lines.bea: a heat tube, a bent runner of radius 3 mm
 # and a gate on the box's top face) against gmsh's tetrahedral volume mesh of the same
 # geometry (bench/paired_runs.sh; RUNS pairs, default 7): the box and the closed runner bodies
-# `molvex pipes` writes for the same lines, fragmented into one conforming set of volumes and
-# meshed at the ring segment size of the runner mesh, the chord 2 r sin(pi / R) of the default
-# ring cut R = 6 on r = 3 mm. The cell and node counts of one run of each are printed first.
+# `molvex pipes` writes for the same lines, each meshed as its own volume (their boolean
+# fragments fail in gmsh's kernel on this pair, so the two meshes overlap where the runner
+# enters the box) at the ring segment size of the runner mesh, the chord 2 r sin(pi / R) of the
+# default ring cut R = 6 on r = 3 mm. The cell and node counts of one run of each are printed first.
 #
 #   runner_bench.sh BIN [RUNS]
 #
@@ -45,7 +46,6 @@ geo=$work/runner.geo
   for step in "$work/pipes"/*.step; do
     echo "Merge \"$step\";"
   done
-  echo 'BooleanFragments{ Volume{:}; Delete; }{}'
   echo "Mesh.MeshSizeMin = $size; Mesh.MeshSizeMax = $size;"
 } >"$geo"
 
