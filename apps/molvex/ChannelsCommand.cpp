@@ -2,25 +2,20 @@
 
 #include <Standard_Failure.hxx>
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "ChannelNetwork.h"
+#include "ChannelShared.h"
 #include "ChannelsMould.h"
 #include "OutputSet.h"
-#include "TerminalView.h"
 #include "VolumeShared.h"
-#include "facade/internal/OCCGeometry.h"
 #include "facade/internal/RunnerRoad.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
-#include "trellis/ReadFailure.h"
 
 const char kChannelsUsage[] =
     "usage: molvex channels LINES.bea [-o DIR] [--layers L (integer >= 1)] "
@@ -34,45 +29,17 @@ using molvex_volume::CommandError;
 using molvex_volume::SolidPtr;
 using namespace molvex_channels;
 
-// Beyond these the cell count grows past any use and the memory past the machine's.
-constexpr long kMaxLayers = 50;
-constexpr long kMaxRingCut = 360;
 // The section counts the host gives the request: the ring layers evenly spaced.
 constexpr int kSectionCountA = 2, kSectionCountB = 2;
-// The start of the curvature check's refusal, and where its figure follows.
-constexpr char kTightCurve[] = "The Curvature of curved pipe is to large";
-constexpr char kCurvatureFigure[] = "maxCurvature = ";
 
 struct ChannelsOptions {
     std::string lines;
     std::string folder = ".";
-    int layers = 4;
-    int ringCut = 6;
-    double sizeRatio = -1;  // -1: 12 / ring cut
-    int junction = 0;  // 0: the solid-pipe road; 1 or 2: the runner road with that junction variant
+    /// Junction 0: the solid-pipe road; 1 or 2: the runner road with that junction variant.
+    PipeOptions pipe;
     /// Closed block surfaces the channels are joined to, in option order.
     std::vector<std::string> moulds;
 };
-
-// An integer in [low, high], the whole text.
-bool ParseInteger(const char* text, long low, long high, int& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || parsed < low || parsed > high) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-// -1, or a number in [0.2, 4.0], the whole text.
-bool ParseSizeRatio(const char* text, double& value) {
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (end == text || *end != '\0') return false;
-    if (parsed != -1.0 && !(parsed >= 0.2 && parsed <= 4.0)) return false;
-    value = parsed;
-    return true;
-}
 
 // Parses the arguments; false for anything the request would have to clamp or refuse.
 bool ParseOptions(int argc, char** argv, ChannelsOptions& options) {
@@ -80,94 +47,45 @@ bool ParseOptions(int argc, char** argv, ChannelsOptions& options) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         bool good = true;
-        if (arg == "-o" && hasValue)
+        const OptionTaken taken =
+            ParsePipeOption(arg, hasValue ? argv[i + 1] : nullptr, options.pipe);
+        if (taken != OptionTaken::kNotPipeOption) {
+            good = taken == OptionTaken::kTaken;
+            ++i;
+        } else if (arg == "-o" && hasValue) {
             options.folder = argv[++i];
-        else if (arg == "--layers" && hasValue)
-            good = ParseInteger(argv[++i], 1, kMaxLayers, options.layers);
-        else if (arg == "--ring-cut" && hasValue)
-            good = ParseInteger(argv[++i], 6, kMaxRingCut, options.ringCut);
-        else if (arg == "--size-ratio" && hasValue)
-            good = ParseSizeRatio(argv[++i], options.sizeRatio);
-        else if (arg == "--junction" && hasValue)
-            good = ParseInteger(argv[++i], 1, 2, options.junction);
-        else if (arg == "--mould" && hasValue)
+        } else if (arg == "--mould" && hasValue) {
             options.moulds.push_back(argv[++i]);
-        else if (!arg.empty() && arg[0] != '-' && options.lines.empty())
+        } else if (!arg.empty() && arg[0] != '-' && options.lines.empty()) {
             options.lines = arg;
-        else
+        } else {
             good = false;
+        }
         if (!good) return false;
     }
     return !options.lines.empty();
 }
 
-// The terminal view that keeps the engine's last log line and the curvature check's refusal.
-class CChannelsView : public CTerminalView {
-public:
-    CChannelsView() : CTerminalView(stderr, false) {}
-    void OnLogLine(const CString& line) override {
-        m_last = line.ToUtf8();
-        if (m_last.find(kTightCurve) != std::string::npos) m_tightCurve = m_last;
-        CTerminalView::OnLogLine(line);
-    }
-    const std::string& LastLine() const { return m_last; }
-    const std::string& TightCurve() const { return m_tightCurve; }
-
-private:
-    std::string m_last, m_tightCurve;
-};
-
-// Reads the lines into the empty model of `gui`.
-void ReadLines(IGES_GUI& gui, const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw CommandError{path + ": a folder, not a BEA file"};
-    gui.ClearVolumeLinesData(false);
-    trellis::ClearReadFailure();
-    if (!COCCGeometry().ReadBEA_ForVolumeLines(CString::FromUtf8(path))) {
-        std::string why = trellis::LastReadFailure();
-        if (why.empty()) why = "no readable volume-line block";
-        throw CommandError{path + ": " + why};
-    }
-    if (VolumeLineTable.GetSize() == 0) throw CommandError{path + ": no volume lines"};
-}
-
-// Why the request gave no solid, in the user's terms.
-std::string Refusal(const CChannelsView& view) {
-    if (!view.TightCurve().empty()) {
-        const size_t at = view.TightCurve().find(kCurvatureFigure);
-        const double curvature =
-            at == std::string::npos
-                ? 0.0
-                : std::atof(view.TightCurve().c_str() + at + sizeof kCurvatureFigure - 1);
-        const int line = CurvedLineNearestCurvature(curvature);
-        if (line >= 0) return "line " + std::to_string(line) + " bends tighter than its section";
-        return "a curved line bends tighter than its section";
-    }
-    if (!view.LastLine().empty()) return view.LastLine();
-    return "the channels cannot be meshed";
-}
-
 // The channel solid from the request, on the runner road when a junction variant is asked
 // for (`road` then says what of the nodes got cells); CommandError naming why there is none.
-SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CChannelsView& view,
+SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CRequestView& view,
                       facade_internal::RunnerRoadReport& road) {
     view.Hold();
     SolidPtr solid;
     try {
-        if (options.junction != 0) {
+        if (options.pipe.junction != 0) {
             facade_internal::RunnerRoadSettings settings;
-            settings.sizeRatio = options.sizeRatio;
-            settings.layerCount = options.layers;
-            settings.ringCutNumber = options.ringCut;
+            settings.sizeRatio = options.pipe.sizeRatio;
+            settings.layerCount = options.pipe.layers;
+            settings.ringCutNumber = options.pipe.ringCut;
             settings.sectionCountA = kSectionCountA;
             settings.sectionCountB = kSectionCountB;
-            // The dispatch selects the second variant by 0, the first by any other value.
-            settings.junctionVariant = options.junction == 2 ? 0u : 1u;
+            settings.junctionVariant = JunctionVariant(options.pipe.junction);
             solid.reset(facade_internal::MeshRunnerRoad(settings, road));
         } else {
             solid.reset(gui.BuildVolumeLinesToSolidPiples_Vexel(
-                CString::FromUtf8(options.lines), options.sizeRatio, options.layers,
-                options.ringCut, kSectionCountA, kSectionCountB));
+                CString::FromUtf8(options.lines), options.pipe.sizeRatio, options.pipe.layers,
+                options.pipe.ringCut, kSectionCountA, kSectionCountB));
         }
     } catch (const Standard_Failure& failure) {
         view.Release(false);
@@ -203,13 +121,8 @@ size_t OpenPlainBends(const facade_internal::RunnerRoadReport& road) {
                                              [](const auto& gap) { return gap.plainBend; }));
 }
 
-size_t CellCount(const CSolidDataNew& solid) {
-    return solid.m_TetrahedralDataVector->size() + solid.m_PyramidDataVector->size() +
-           solid.m_PrismDataVector->size() + solid.m_HexahedralDataVector->size();
-}
-
 int Run(const ChannelsOptions& options) {
-    CChannelsView view;
+    CRequestView view;
     view.Install();
     // The model holds the lines until the end: the curvature refusal reads them again.
     IGES_GUI gui;
@@ -242,15 +155,15 @@ int Run(const ChannelsOptions& options) {
     // 3. The channel solid, and what of the network got cells.
     facade_internal::RunnerRoadReport road;
     SolidPtr solid = MeshChannels(gui, options, view, road);
-    const Coverage coverage = options.junction != 0 ? CheckRoadCoverage(*solid, network, road)
-                                                    : CheckCoverage(*solid, network);
+    const Coverage coverage = options.pipe.junction != 0 ? CheckRoadCoverage(*solid, network, road)
+                                                         : CheckCoverage(*solid, network);
     std::fprintf(stderr, "lines meshed: %d of %zu\n", coverage.linesMeshed,
                  network.lineMiddles.size());
-    if (options.junction != 0)
+    if (options.pipe.junction != 0)
         std::fprintf(stderr, "connectors meshed: %d of %d bends, %d of %d junctions\n",
                      road.connectors.bendsBuilt, road.connectors.bends,
                      road.connectors.junctionsBuilt, road.connectors.junctions);
-    if (options.junction != 0 && !road.connectors.plainBends.empty())
+    if (options.pipe.junction != 0 && !road.connectors.plainBends.empty())
         std::fprintf(stderr, "plain bends aligned: %zu of %zu\n",
                      road.connectors.plainBends.size() - OpenPlainBends(road),
                      road.connectors.plainBends.size());
@@ -296,15 +209,5 @@ int RunChannelsCommand(int argc, char** argv) {
         std::fprintf(stderr, "%s", kChannelsUsage);
         return 2;
     }
-    try {
-        return Run(options);
-    } catch (const CommandError& error) {
-        std::fprintf(stderr, "molvex channels: %s\n", error.message.c_str());
-    } catch (const Standard_Failure& failure) {
-        std::fprintf(stderr, "molvex channels: %s: the geometry kernel failed: %s\n",
-                     options.lines.c_str(), failure.GetMessageString());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "molvex channels: %s: %s\n", options.lines.c_str(), error.what());
-    }
-    return 1;
+    return RunReportingFailures("channels", options.lines, [&] { return Run(options); });
 }

@@ -10,6 +10,7 @@
 #include "LayerVolume.h"
 #include "LinesCommand.h"
 #include "PipesCommand.h"
+#include "RunnerCommand.h"
 #include "SurfaceCommand.h"
 #include "VolumeCommand.h"
 #include "win/ProcessCleanup.h"
@@ -18,7 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: molvex [--help | --version | surface ... | volume ... | lines ... | draw ... | "
-    "pipes ... | channels ...]\n";
+    "pipes ... | channels ... | runner ...]\n";
 
 void PrintHelp() {
     std::printf(
@@ -33,6 +34,9 @@ void PrintHelp() {
         "              as a STEP file\n"
         "  channels    mesh the cooling channels of a BEA file into one volume mesh: prism rings\n"
         "              along the pipes, connectors meshed at their junctions and bends\n"
+        "  runner      mesh a CAD part and its runner lines (BEA file) into one volume mesh set:\n"
+        "              the runner with its gates on the part, the part cavity with tetrahedra\n"
+        "              and the heating elements' parts\n"
         "\n%s"
         "  SURFACE                  a closed triangle surface: .stl, .obj, .off, .mesh or .meshb\n"
         "                           (coordinates read in millimetres) or .pg2 (centimetres,\n"
@@ -122,9 +126,23 @@ void PrintHelp() {
         "                           rings of a plain bend are welded into one\n"
         "  --mould BLOCK            join the channels to a closed mould block surface (.stl,\n"
         "                           .obj, .off, .mesh, .meshb; .pg2 in cm), written beside them\n"
-        "                           as NAME_mould_k.stl and .mesh; repeat for more blocks\n",
+        "                           as NAME_mould_k.stl and .mesh; repeat for more blocks\n"
+        "\n%s"
+        "  PART                     the moulded part: .step, .stp, .iges, .igs or .brep; its\n"
+        "                           bodies are the cavities the runner gates join\n"
+        "  LINES                    a BEA file of runner lines (heating elements and mirror\n"
+        "                           data included)\n"
+        "  -o DIR                   the folder for NAME.pg3 (runner, cavity and heating parts)\n"
+        "                           and NAME.mesh (GMF, the runner alone), NAME the stem of\n"
+        "                           PART, written as one set; created when missing (default:\n"
+        "                           the current folder)\n"
+        "  --size MM                the part's surface element size (default: the smallest\n"
+        "                           size suggested for the part)\n"
+        "  --layers L, --ring-cut R, --size-ratio S\n"
+        "                           as for channels (defaults 4, 6 and -1)\n"
+        "  --junction 1|2           the junction connector variant (default 1)\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
-        kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage);
+        kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage, kRunnerUsage);
 }
 
 }  // namespace
@@ -143,6 +161,8 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "pipes") == 0) return RunPipesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "channels") == 0)
         return RunChannelsCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "runner") == 0)
+        return RunRunnerCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
         return RunSurfaceCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {

@@ -20,6 +20,7 @@
 
 #include "SurfaceHost.h"
 #include "TerminalView.h"
+#include "VolumeShared.h"
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
 #include "geoweave/CadReader.h"
@@ -38,6 +39,7 @@ const char kSurfaceUsage[] =
 namespace {
 
 namespace fs = std::filesystem;
+using molvex_volume::CommandError;
 
 // A bound on --threads far above any machine's cores, against a typing slip.
 constexpr int kMostThreads = 4096;
@@ -50,10 +52,6 @@ struct SurfaceOptions {
     bool answerYes = false;
     CadReaderLimits readerLimits;  // the CAD reader helper's; defaults unless given
     unsigned int threads = 0;      // the job's thread budget; 0: the cores the process may use
-};
-
-struct CommandError {
-    std::string message;
 };
 
 enum class CadKind { kStep, kIges, kBrep, kUnknown };
@@ -130,56 +128,6 @@ bool ParseOptions(int argc, char** argv, SurfaceOptions& options) {
         return false;
     }
     return true;
-}
-
-// The CAD objects of the loaded file, freed with their meshes.
-struct LoadedObjects {
-    CArray<CSurfaceData*> objects;
-    ~LoadedObjects() {
-        for (int i = 0; i < objects.GetSize(); ++i) DeleteCsurfaceData(objects[i], true, true);
-    }
-};
-
-// Reads the CAD file through the facade's loader for its kind (no meshing-parameter file).
-void LoadPart(IGES_GUI& gui, const SurfaceOptions& options, CView* view,
-              CArray<CSurfaceData*>& objects) {
-    CadReaderScope reader(options.readerLimits);
-    const CadKind kind = KindOf(options.part);
-    if (kind == CadKind::kUnknown)
-        throw CommandError{"unknown CAD file kind of " + options.part +
-                           " (step, stp, iges, igs or brep)"};
-    if (std::FILE* probe = std::fopen(options.part.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        throw CommandError{"cannot open " + options.part};
-    }
-    const CString file = CString::FromUtf8(options.part);
-    double box[6] = {};
-    int n[12] = {};
-    double d[12] = {}, s[11] = {};
-    int spare[2] = {};
-    if (kind == CadKind::kStep) {
-        gui.LoadSTEP(objects, file, box[0], box[1], box[2], box[3], box[4], box[5], view, false,
-                     false, n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
-                     n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10], d[11]);
-    } else if (kind == CadKind::kIges) {
-        gui.LoadIGES(objects, file, box[0], box[1], box[2], box[3], box[4], box[5], view, false,
-                     false, n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
-                     n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10], d[11],
-                     s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8], s[9], s[10],
-                     spare[1]);
-    } else {
-        gui.LoadBREP(objects, file, box[0], box[1], box[2], box[3], box[4], box[5], view, false,
-                     false, n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
-                     n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10], d[11],
-                     s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8], s[9], s[10],
-                     spare[1]);
-    }
-    if (!reader.Failure().empty())
-        throw CommandError{options.part + ": the CAD reader failed (" + reader.Failure() + ")"};
-    if (!gui.m_CadFileRead) throw CommandError{"cannot read the CAD model in " + options.part};
-    // Read, but nothing came of it: curves or points only.
-    if (objects.IsEmpty()) throw CommandError{options.part + " holds no surface or solid to mesh"};
 }
 
 // What an Open CASCADE failure says; its kind when it says nothing.
@@ -271,34 +219,6 @@ double TriangleEstimate(double area, double size) {
     return area / (std::sqrt(3.0) / 4.0 * size * size);
 }
 
-// The element size of each object: `given` for all, else per group of touching bodies the
-// smallest size suggested within it (its contacts share one discretisation), a lone body its
-// own; a group with no suggestion takes the smallest suggested for the model.
-std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
-                                const std::vector<int>& groupOf, double given,
-                                const std::string& part) {
-    const size_t n = static_cast<size_t>(objects.GetSize());
-    if (given > 0.0) return std::vector<double>(n, given);
-    std::map<int, double> smallest;  // by group
-    double model = DBL_MAX;
-    for (size_t i = 0; i < n; ++i) {
-        const double suggested = objects[static_cast<int>(i)]->m_MeshSize;
-        if (!(suggested > 0.0)) continue;
-        auto [it, added] = smallest.emplace(groupOf[i], suggested);
-        if (!added) it->second = std::min(it->second, suggested);
-        model = std::min(model, suggested);
-    }
-    if (model == DBL_MAX)
-        throw CommandError{"no element size can be suggested for " + part +
-                           "; give one with --size"};
-    std::vector<double> sizes(n);
-    for (size_t i = 0; i < n; ++i) {
-        const auto it = smallest.find(groupOf[i]);
-        sizes[i] = it != smallest.end() ? it->second : model;
-    }
-    return sizes;
-}
-
 // The groups in order of their first body, with their estimates.
 std::vector<GroupPlan> PlanGroups(const std::vector<int>& groupOf, const std::vector<double>& sizes,
                                   const std::vector<CSurfaceHost::BodyExtent>& extents) {
@@ -313,26 +233,6 @@ std::vector<GroupPlan> PlanGroups(const std::vector<int>& groupOf, const std::ve
     }
     for (GroupPlan& plan : plans) plan.triangles = TriangleEstimate(plan.area, plan.size);
     return plans;
-}
-
-// Refuses bodies whose coordinates single precision (the mesh's and its files') cannot
-// resolve at the element size: a node there would move by more than 1/100 of the size.
-void CheckCoordinateRange(const std::vector<CSurfaceHost::BodyExtent>& extents,
-                          const std::vector<double>& sizes) {
-    for (size_t i = 0; i < extents.size(); ++i) {
-        const double x = extents[i].farthest;
-        const float f = static_cast<float>(x);
-        const double step =
-            std::isfinite(f) ? std::nextafter(std::fabs(f), FLT_MAX) - std::fabs(f) : HUGE_VAL;
-        if (std::isfinite(x) && step <= sizes[i] / 100.0) continue;
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "coordinates out of range: body %zu reaches %c = %.6g mm, where single "
-                      "precision (the mesh's coordinates) resolves only %.3g mm, against an "
-                      "element size of %.4g mm",
-                      i + 1, "xyz"[extents[i].axis], x, step, sizes[i]);
-        throw CommandError{text};
-    }
 }
 
 // "bodies 1-3 at 2 mm (about 1200 triangles), body 4 at 0.5 mm (about 80 triangles)".
@@ -368,6 +268,120 @@ void CheckEstimate(const std::vector<GroupPlan>& plans, double limit) {
     throw CommandError{text};
 }
 
+}  // namespace
+
+namespace molvex_surface {
+
+LoadedObjects::~LoadedObjects() {
+    for (int i = 0; i < objects.GetSize(); ++i) DeleteCsurfaceData(objects[i], true, true);
+}
+
+namespace {
+
+// Reads the CAD file through the facade's loader for its kind.
+void ReadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
+              CArray<CSurfaceData*>& objects) {
+    CadReaderScope reader(limits);
+    const CadKind kind = KindOf(part);
+    if (kind == CadKind::kUnknown)
+        throw CommandError{"unknown CAD file kind of " + part + " (step, stp, iges, igs or brep)"};
+    if (std::FILE* probe = std::fopen(part.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        throw CommandError{"cannot open " + part};
+    }
+    const CString file = CString::FromUtf8(part);
+    double box[6] = {};
+    int n[12] = {};
+    double d[12] = {}, s[11] = {};
+    int spare[2] = {};
+    if (kind == CadKind::kStep) {
+        gui.LoadSTEP(objects, file, box[0], box[1], box[2], box[3], box[4], box[5], view, false,
+                     false, n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
+                     n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10], d[11]);
+    } else if (kind == CadKind::kIges) {
+        gui.LoadIGES(objects, file, box[0], box[1], box[2], box[3], box[4], box[5], view, false,
+                     false, n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
+                     n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10], d[11],
+                     s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8], s[9], s[10],
+                     spare[1]);
+    } else {
+        gui.LoadBREP(objects, file, box[0], box[1], box[2], box[3], box[4], box[5], view, false,
+                     false, n[0], n[1], n[2], d[0], d[1], d[2], n[3], n[4], n[5], d[3], d[4], d[5],
+                     n[6], n[7], n[8], d[6], d[7], d[8], n[9], n[10], n[11], d[9], d[10], d[11],
+                     s[0], s[1], s[2], s[3], s[4], s[5], spare[0], s[6], s[7], s[8], s[9], s[10],
+                     spare[1]);
+    }
+    if (!reader.Failure().empty())
+        throw CommandError{part + ": the CAD reader failed (" + reader.Failure() + ")"};
+    if (!gui.m_CadFileRead) throw CommandError{"cannot read the CAD model in " + part};
+    // Read, but nothing came of it: curves or points only.
+    if (objects.IsEmpty()) throw CommandError{part + " holds no surface or solid to mesh"};
+}
+
+}  // namespace
+
+void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
+              CArray<CSurfaceData*>& objects) {
+    try {
+        ReadPart(gui, part, limits, view, objects);
+    } catch (const Standard_Failure& failure) {
+        throw CommandError{"cannot read the CAD model in " + part + ": " + FailureText(failure)};
+    }
+}
+
+// Per group of touching bodies the smallest size suggested within it: its contacts share one
+// discretisation.
+std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
+                                const std::vector<int>& groupOf, double given,
+                                const std::string& part) {
+    const size_t n = static_cast<size_t>(objects.GetSize());
+    if (given > 0.0) return std::vector<double>(n, given);
+    std::map<int, double> smallest;  // by group
+    double model = DBL_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const double suggested = objects[static_cast<int>(i)]->m_MeshSize;
+        if (!(suggested > 0.0)) continue;
+        auto [it, added] = smallest.emplace(groupOf[i], suggested);
+        if (!added) it->second = std::min(it->second, suggested);
+        model = std::min(model, suggested);
+    }
+    if (model == DBL_MAX)
+        throw CommandError{"no element size can be suggested for " + part +
+                           "; give one with --size"};
+    std::vector<double> sizes(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto it = smallest.find(groupOf[i]);
+        sizes[i] = it != smallest.end() ? it->second : model;
+    }
+    return sizes;
+}
+
+// A node that single precision moves by more than 1/100 of the size would spoil the mesh.
+void CheckCoordinateRange(const std::vector<CSurfaceHost::BodyExtent>& extents,
+                          const std::vector<double>& sizes) {
+    for (size_t i = 0; i < extents.size(); ++i) {
+        const double x = extents[i].farthest;
+        const float f = static_cast<float>(x);
+        const double step =
+            std::isfinite(f) ? std::nextafter(std::fabs(f), FLT_MAX) - std::fabs(f) : HUGE_VAL;
+        if (std::isfinite(x) && step <= sizes[i] / 100.0) continue;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "coordinates out of range: body %zu reaches %c = %.6g mm, where single "
+                      "precision (the mesh's coordinates) resolves only %.3g mm, against an "
+                      "element size of %.4g mm",
+                      i + 1, "xyz"[extents[i].axis], x, step, sizes[i]);
+        throw CommandError{text};
+    }
+}
+
+}  // namespace molvex_surface
+
+namespace {
+
+using namespace molvex_surface;
+
 // Writes one object's three files; the first that cannot be written ends the command.
 void WriteObject(CSurfaceData* surface, const std::string& base) {
     const std::string stl = base + ".stl", mesh = base + ".mesh", pg2 = base + ".pg2";
@@ -392,12 +406,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
 
     // 1. The CAD model; a file that cannot be read ends with one line.
     view.Hold();
-    try {
-        LoadPart(gui, options, &view, objects);
-    } catch (const Standard_Failure& failure) {
-        throw CommandError{"cannot read the CAD model in " + options.part + ": " +
-                           FailureText(failure)};
-    }
+    LoadPart(gui, options.part, options.readerLimits, &view, objects);
     view.Release(true);
 
     // 2. The host's side: groups of touching bodies.

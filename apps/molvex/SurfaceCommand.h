@@ -2,6 +2,16 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
+
+#include "SurfaceHost.h"
+#include "geoweave/CadReader.h"
+#include "mfc/Array.h"
+
+class CSurfaceData;
+class CView;
+class IGES_GUI;
 
 /// What one run meshed, summed over its bodies (for measuring the command).
 struct SurfaceSummary {
@@ -19,3 +29,38 @@ int RunSurfaceCommand(int argc, char** argv, SurfaceSummary* summary = nullptr);
 
 /// The usage line of the command.
 extern const char kSurfaceUsage[];
+
+/// What the jobs that mesh a CAD part share (the runner job meshes its part as this one does).
+/// Failures are molvex_volume::CommandError with the job's one-line message.
+namespace molvex_surface {
+
+/// The CAD objects of a loaded file, freed with their meshes.
+struct LoadedObjects {
+    CArray<CSurfaceData*> objects;
+    LoadedObjects() = default;
+    LoadedObjects(const LoadedObjects&) = delete;
+    LoadedObjects& operator=(const LoadedObjects&) = delete;
+    ~LoadedObjects();
+};
+
+/// Reads the CAD file `part` (.step, .stp, .iges, .igs, .brep) through the facade's loader for
+/// its kind (no meshing-parameter file) into `objects`, with the reader helper's `limits`;
+/// CommandError for an unknown kind, a file that cannot be opened or read (an Open CASCADE
+/// error included) and one without a surface or solid.
+void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
+              CArray<CSurfaceData*>& objects);
+
+/// The element size of each object: `given` (millimetres) for all when above 0, else per group
+/// of touching bodies (`groupOf`, CSurfaceHost::BodyGroups) the smallest size suggested within
+/// it, a group without one the smallest of the model; CommandError naming `part` when nothing
+/// is suggested.
+std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
+                                const std::vector<int>& groupOf, double given,
+                                const std::string& part);
+
+/// CommandError when single precision (the mesh's coordinates) cannot resolve a body's
+/// coordinates to 1/100 of its element size.
+void CheckCoordinateRange(const std::vector<CSurfaceHost::BodyExtent>& extents,
+                          const std::vector<double>& sizes);
+
+}  // namespace molvex_surface

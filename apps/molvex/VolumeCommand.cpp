@@ -39,11 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace molvex_volume;
 
-// The tetrahedral mesher's message for a run that failed (as opposed to a refused surface).
-constexpr int kMesherFailed = -1001500;
-// Its message for a surface it cannot read or mesh (the text names the fault).
-constexpr int kUnmeshableInput = -1001030;
-
 struct VolumeOptions {
     std::string surface;
     std::string folder = ".";
@@ -54,11 +49,6 @@ struct VolumeOptions {
     bool answerYes = false;
     bool program = false;  // through the tetrahedral program over exchange files
 };
-
-// The time limit of a run when none is given: ten minutes, and 10 ms more per triangle
-// (the sample part of 116k triangles meshes in under a minute), so that only a mesher that
-// hangs reaches it.
-double DefaultTimeLimit(size_t triangles) { return 600.0 + 0.01 * static_cast<double>(triangles); }
 
 // Parses the arguments; false (with a message printed) for a wrong one.
 bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
@@ -126,6 +116,49 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
 }  // namespace
 
 namespace molvex_volume {
+
+namespace {
+
+// The tetrahedral mesher's message for a run that failed (as opposed to a refused surface).
+constexpr int kMesherFailed = -1001500;
+// Its message for a surface it cannot read or mesh (the text names the fault).
+constexpr int kUnmeshableInput = -1001030;
+
+}  // namespace
+
+// The time limit of a run when none is given: ten minutes, and 10 ms more per triangle
+// (the sample part of 116k triangles meshes in under a minute), so that only a mesher that
+// hangs reaches it.
+double DefaultTimeLimit(size_t triangles) { return 600.0 + 0.01 * static_cast<double>(triangles); }
+
+SolidPtr MeshTetrahedra(CSurfaceData* surface, const TetraSettings& settings,
+                        const std::string& what) {
+    CLXTetraParameter parameter;
+    parameter.gradation = settings.gradation;
+    parameter.optimisationLevel = settings.optimisationLevel;
+    parameter.timeLimit = settings.timeLimit >= 0 ? settings.timeLimit
+                                                  : DefaultTimeLimit(surface->m_FaceArray.size());
+    SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface, parameter));
+    if (!solid) {
+        // A mesher that failed (crashed, timed out) says so; a refused surface names its
+        // first fault; without an error the boundary step could only keep the volume by
+        // splitting the surface, which the job does not accept.
+        std::string reason;
+        const int number = CLattixTools::GetLastLattixError(&reason);
+        if (number == kMesherFailed || number == kUnmeshableInput)
+            throw CommandError{what + ": " + reason};
+        if (number == 0) {
+            throw CommandError{what +
+                               ": the tetrahedral mesher could not keep the surface as given "
+                               "(it would have to split some of its triangles)"};
+        }
+        throw CommandError{what +
+                           ": the tetrahedral mesher refused the surface (it cuts itself, is "
+                           "flat somewhere or encloses no volume): " +
+                           reason};
+    }
+    return solid;
+}
 
 std::string LowerExtension(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
@@ -222,13 +255,22 @@ void CheckClosed(const CSurfaceData* surface, const std::string& what) {
 }
 
 QualitySummary SummariseQuality(CSolidDataNew* solid) {
+    return SummariseQuality(std::vector<CSolidDataNew*>{solid});
+}
+
+QualitySummary SummariseQuality(const std::vector<CSolidDataNew*>& solids) {
     QualitySummary q;
     CSolidDataNewImplement tool;
-    std::unique_ptr<float[]> ratios(tool.CheckAspectRatio(solid));
-    q.count = solid->m_TetrahedralDataVector->size() + solid->m_PyramidDataVector->size() +
-              solid->m_PrismDataVector->size() + solid->m_HexahedralDataVector->size();
-    if (!ratios || q.count == 0) return QualitySummary();
-    std::vector<float> sorted(ratios.get(), ratios.get() + q.count);
+    std::vector<float> sorted;
+    for (CSolidDataNew* solid : solids) {
+        std::unique_ptr<float[]> ratios(tool.CheckAspectRatio(solid));
+        const size_t count = solid->m_TetrahedralDataVector->size() +
+                             solid->m_PyramidDataVector->size() + solid->m_PrismDataVector->size() +
+                             solid->m_HexahedralDataVector->size();
+        if (ratios) sorted.insert(sorted.end(), ratios.get(), ratios.get() + count);
+    }
+    q.count = sorted.size();
+    if (q.count == 0) return QualitySummary();
     std::sort(sorted.begin(), sorted.end());
     const auto at = [&](double f) { return sorted[static_cast<size_t>(f * (q.count - 1))]; };
     q.best = sorted.front();
@@ -287,30 +329,8 @@ private:
 
 // The in-process road: the tetrahedral mesher through its function interface.
 SolidPtr MeshInProcess(CSurfaceData* surface, const VolumeOptions& options, double timeLimit) {
-    CLXTetraParameter parameter;
-    parameter.gradation = options.gradation;
-    parameter.optimisationLevel = options.optimisationLevel;
-    parameter.timeLimit = timeLimit;
-    SolidPtr solid(CLattixTools::TransformTriangleToTetra(surface, parameter));
-    if (!solid) {
-        // A mesher that failed (crashed, timed out) says so; a refused surface names its
-        // first fault; without an error the boundary step could only keep the volume by
-        // splitting the surface, which the job does not accept.
-        std::string reason;
-        const int number = CLattixTools::GetLastLattixError(&reason);
-        if (number == kMesherFailed || number == kUnmeshableInput)
-            throw CommandError{options.surface + ": " + reason};
-        if (number == 0) {
-            throw CommandError{options.surface +
-                               ": the tetrahedral mesher could not keep the surface as given "
-                               "(it would have to split some of its triangles)"};
-        }
-        throw CommandError{options.surface +
-                           ": the tetrahedral mesher refused the surface (it cuts itself, is "
-                           "flat somewhere or encloses no volume): " +
-                           reason};
-    }
-    return solid;
+    return MeshTetrahedra(surface, {options.gradation, options.optimisationLevel, timeLimit},
+                          options.surface);
 }
 
 // The program road: the surface handed to the tetrahedral program as a GMF file under a
@@ -394,15 +414,23 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
 
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set,
                       std::initializer_list<const char*> extensions) {
+    WriteVolumeFiles(std::vector<CSolidDataNew*>{solid}, name, set, extensions);
+}
+
+void WriteVolumeFiles(const std::vector<CSolidDataNew*>& all, const std::string& name,
+                      COutputSet& set, std::initializer_list<const char*> extensions) {
+    CSolidDataNew* solid = all.front();
     CArray<CSolidDataNew*> solids;
     solids.Add(solid);
+    CArray<CSolidDataNew*> every;
+    for (CSolidDataNew* s : all) every.Add(s);
     CSolidDataNewImplement tool;
     CArray<int> noSourceIndices;
     const auto write = [&](const std::string& ext, const CString& path) {
         if (ext == ".bdf") return tool.WriteNastranFile(path, solids);
         if (ext == ".mesh") return trellis::WriteGmfVolume(*solid, path);
         // The analyses' own file; its BCM3 companion comes only for cells with mirror faces.
-        return tool.WritePG3File(path, solids, noSourceIndices, true);
+        return tool.WritePG3File(path, every, noSourceIndices, true);
     };
     std::string error;
     for (const std::string ext : extensions) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OutputSet.h"
 #include "corvane/DataModel.h"
@@ -44,6 +45,8 @@ struct QualitySummary {
     float best = 0, median = 0, worstDecile = 0, worst = 0;
 };
 QualitySummary SummariseQuality(CSolidDataNew* solid);
+/// The same over the cells of every solid of `solids`.
+QualitySummary SummariseQuality(const std::vector<CSolidDataNew*>& solids);
 /// The summary's line on standard output (nothing for no cells).
 void PrintQuality(const QualitySummary& q);
 
@@ -54,6 +57,23 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
 /// As above, for the files of `extensions` only (among kVolumeFiles).
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set,
                       std::initializer_list<const char*> extensions);
+/// As above with several solids: the PG3 file holds them all (merged by domain code and runner
+/// flag, sorted), the NASTRAN and GMF files the first alone. The solids are not changed.
+void WriteVolumeFiles(const std::vector<CSolidDataNew*>& solids, const std::string& name,
+                      COutputSet& set, std::initializer_list<const char*> extensions);
+
+/// The tetrahedral mesher's settings of `molvex volume` (its defaults).
+struct TetraSettings {
+    double gradation = 1.05;
+    int optimisationLevel = 3;  ///< strong
+    double timeLimit = -1;      ///< seconds; 0 none; below 0: DefaultTimeLimit of the surface
+};
+/// The time limit of a run when none is given, for a surface of `triangles` triangles.
+double DefaultTimeLimit(size_t triangles);
+/// The volume a closed surface encloses meshed with tetrahedra in process, the surface kept as
+/// the boundary; CommandError naming `what` and the mesher's reason when it refuses or fails.
+SolidPtr MeshTetrahedra(CSurfaceData* surface, const TetraSettings& settings,
+                        const std::string& what);
 
 /// Cells of every kind whose signed volume in the tables' convention is not positive.
 size_t NonPositiveCells(const CSolidDataNew& solid);

@@ -1,0 +1,68 @@
+// What the channel jobs (`molvex channels`, `molvex runner`) share: the pipe-mesh options and
+// their checks, reading the volume lines of a BEA file, and the view that keeps what the
+// engine said, so that a refused request ends with its reason in one line.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "TerminalView.h"
+#include "geoweave/IGES_GUI.h"
+
+class CSolidDataNew;
+
+namespace molvex_channels {
+
+/// The pipe-mesh settings of a channel job, as given on the command line.
+struct PipeOptions {
+    int layers = 4;
+    int ringCut = 6;
+    double sizeRatio = -1;  ///< -1: 12 / ring cut
+    int junction = 0;       ///< 0: none asked for; 1 or 2: the junction connector variant
+};
+
+/// How ParsePipeOption took an argument.
+enum class OptionTaken { kTaken, kNotPipeOption, kBadValue };
+
+/// Takes `arg` when it is --layers L (an integer 1 to 50), --ring-cut R (an integer 6 to 360),
+/// --size-ratio S (-1, or a number 0.2 to 4) or --junction 1|2, with `value` (null when no
+/// argument follows) as its value; kBadValue for a value out of range, not the whole text a
+/// number, or missing. The request would clamp or refuse such a value, so the job refuses it
+/// first.
+OptionTaken ParsePipeOption(const std::string& arg, const char* value, PipeOptions& options);
+
+/// The junction variant the requests take: 0 selects the second variant, any other value the
+/// first.
+inline unsigned int JunctionVariant(int junction) { return junction == 2 ? 0u : 1u; }
+
+/// A terminal view on standard error that keeps the engine's last log line and the curvature
+/// check's refusal.
+class CRequestView : public CTerminalView {
+public:
+    CRequestView() : CTerminalView(stderr, false) {}
+    void OnLogLine(const CString& line) override;
+    const std::string& LastLine() const { return m_last; }
+    const std::string& TightCurve() const { return m_tightCurve; }
+
+private:
+    std::string m_last, m_tightCurve;
+};
+
+/// Reads the lines of the BEA file `path` into the empty model of `gui`; CommandError naming
+/// the file for a folder, an unreadable or malformed file, or one without lines.
+void ReadLines(IGES_GUI& gui, const std::string& path);
+
+/// Why a channel request gave no solid, in the user's terms: the curved line that bends too
+/// tight for its section when the curvature check refused, else the engine's last log line.
+std::string Refusal(const CRequestView& view);
+
+/// Runs a job's body and returns its exit status; a CommandError, an Open CASCADE error or
+/// another exception escaping it ends the job with one line "molvex JOB: ..." on standard
+/// error (`file`, the input it names for the errors that do not name one) and exit status 1.
+int RunReportingFailures(const char* job, const std::string& file,
+                         const std::function<int()>& body);
+
+/// The cells of every kind.
+size_t CellCount(const CSolidDataNew& solid);
+
+}  // namespace molvex_channels

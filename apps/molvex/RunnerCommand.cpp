@@ -1,0 +1,431 @@
+#include "RunnerCommand.h"
+
+#include <glib.h>
+
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <Standard_Failure.hxx>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "ChannelNetwork.h"
+#include "ChannelShared.h"
+#include "OutputSet.h"
+#include "SurfaceCommand.h"
+#include "SurfaceHost.h"
+#include "VolumeShared.h"
+#include "corvane/SolidDataNew.h"
+#include "corvane/SurfaceData.h"
+#include "facade/internal/VolumeLines.h"
+#include "geoweave/IGES_GUI.h"
+#include "heater/internal/HeatingElementSolids.h"
+#include "runner/internal/RunnerCavityOverlap.h"
+#include "trellis/SolidMesh.h"
+
+const char kRunnerUsage[] =
+    "usage: molvex runner PART LINES.bea [-o DIR] [--size MM (> 0)] [--layers L (integer >= 1)] "
+    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+using molvex_volume::CommandError;
+using molvex_volume::SolidPtr;
+using namespace molvex_channels;
+
+// The section counts the host gives the request: the ring layers evenly spaced.
+constexpr int kSectionCountA = 2, kSectionCountB = 2;
+// The part's objects are the request's part cavities.
+constexpr int kCavityCode = -1;
+// Status bit of the request: a runner line too short for the short-line collapse.
+constexpr int kShortRunnerLine = 4;
+// A free end lies at the part when within this many of its radii of the part's box, and its
+// gate was joined when gate cells (pyramids, tetrahedra) lie within as many radii of it.
+constexpr double kGateReach = 2.0;
+
+struct RunnerOptions {
+    std::string part;
+    std::string lines;
+    std::string folder = ".";
+    double size = 0;  // millimetres; 0: the smallest size suggested for the part
+    PipeOptions pipe;
+};
+
+// A size in millimetres above 0, the whole text.
+bool ParseSize(const char* text, double& value) {
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(parsed > 0.0) || parsed > 1e6) return false;
+    value = parsed;
+    return true;
+}
+
+// Parses the arguments; false for anything the request would have to clamp or refuse.
+bool ParseOptions(int argc, char** argv, RunnerOptions& options) {
+    options.pipe.junction = 1;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool good = true;
+        const OptionTaken taken =
+            ParsePipeOption(arg, hasValue ? argv[i + 1] : nullptr, options.pipe);
+        if (taken != OptionTaken::kNotPipeOption) {
+            good = taken == OptionTaken::kTaken;
+            ++i;
+        } else if (arg == "-o" && hasValue) {
+            options.folder = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            good = ParseSize(argv[++i], options.size);
+        } else if (!arg.empty() && arg[0] != '-' && options.part.empty()) {
+            options.part = arg;
+        } else if (!arg.empty() && arg[0] != '-' && options.lines.empty()) {
+            options.lines = arg;
+        } else {
+            good = false;
+        }
+        if (!good) return false;
+    }
+    return !options.lines.empty();
+}
+
+// The parts of the heating-part table, freed with their placeholders and the table.
+class HeatingParts {
+public:
+    HeatingParts() = default;
+    HeatingParts(const HeatingParts&) = delete;
+    HeatingParts& operator=(const HeatingParts&) = delete;
+    ~HeatingParts() { heater_internal::FreeHeatingPartTable(table); }
+
+    /// The parts by their placeholders' domain codes, then by their first node: an order that
+    /// does not depend on the table's.
+    std::vector<std::pair<int, CSolidDataNew*>> Sorted() const {
+        std::vector<std::pair<int, CSolidDataNew*>> parts;
+        if (table == nullptr) return parts;
+        GHashTableIter it;
+        gpointer key, value;
+        g_hash_table_iter_init(&it, table);
+        while (g_hash_table_iter_next(&it, &key, &value))
+            parts.emplace_back(static_cast<CSurfaceData*>(key)->m_DomainCode,
+                               static_cast<CSolidDataNew*>(value));
+        const auto first = [](const CSolidDataNew* s) {
+            const auto& nodes = *s->m_VertexDataVector;
+            return nodes.empty() ? std::make_tuple(0.0, 0.0, 0.0)
+                                 : std::make_tuple(double(nodes[0].x), double(nodes[0].y),
+                                                   double(nodes[0].z));
+        };
+        std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) {
+            return std::make_tuple(a.first, first(a.second)) <
+                   std::make_tuple(b.first, first(b.second));
+        });
+        return parts;
+    }
+
+    GHashTable* table = nullptr;
+};
+
+// "(parts by domain code: 0 2, 201 1)".
+std::string DescribeParts(const std::vector<std::pair<int, CSolidDataNew*>>& parts) {
+    std::map<int, int> byCode;
+    for (const auto& part : parts) ++byCode[part.first];
+    std::string text;
+    for (const auto& [code, count] : byCode)
+        text += (text.empty() ? "" : ", ") + std::to_string(code) + " " + std::to_string(count);
+    return "(parts by domain code: " + (text.empty() ? std::string("none") : text) + ")";
+}
+
+// Lines of VolumeLineTable that carry a heating element.
+int HeatingLineCount() {
+    int count = 0;
+    for (const VolumeLines& line : VolumeLineTable)
+        count += line.HeatingKind != 0 && line.HeatFit ? 1 : 0;
+    return count;
+}
+
+// Lines of VolumeLineTable that are mirrored (a mirror number above 1 or the second-mirror
+// flag).
+int MirroredLineCount() {
+    int count = 0;
+    for (const VolumeLines& line : VolumeLineTable)
+        count += line.MirrorNumber > 1 || line.SecondMirrorFlag ? 1 : 0;
+    return count;
+}
+
+// The free line ends of the network that reach the part's box: the candidate gates, each with
+// the radius of its line end.
+struct GateEnd {
+    Point position;
+    double radius = 0;
+};
+
+double Distance(const Point& a, const Vec3f& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                     (a.z - b.z) * (a.z - b.z));
+}
+
+std::vector<GateEnd> GateEnds(const ChannelNetwork& network,
+                              const std::vector<CSurfaceData*>& cavities) {
+    Vec3f low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const CSurfaceData* cavity : cavities)
+        for (const CVertexData* v : cavity->m_VertexArray) {
+            low = Vec3f(std::min(low.x, v->m_Position.x), std::min(low.y, v->m_Position.y),
+                        std::min(low.z, v->m_Position.z));
+            high = Vec3f(std::max(high.x, v->m_Position.x), std::max(high.y, v->m_Position.y),
+                         std::max(high.z, v->m_Position.z));
+        }
+    std::vector<GateEnd> ends;
+    for (const NetworkNode& node : network.nodes) {
+        if (node.endCount != 1) continue;
+        GateEnd end{node.position, 0};
+        for (const VolumeLines& line : VolumeLineTable) {
+            if (Distance(node.position, line.StartPoint) < 1e-3) end.radius = line.SectionSize[0];
+            if (Distance(node.position, line.EndPoint) < 1e-3) end.radius = line.SectionSize[1];
+        }
+        const double reach = kGateReach * end.radius;
+        const Point& p = end.position;
+        if (p.x >= low.x - reach && p.x <= high.x + reach && p.y >= low.y - reach &&
+            p.y <= high.y + reach && p.z >= low.z - reach && p.z <= high.z + reach)
+            ends.push_back(end);
+    }
+    return ends;
+}
+
+// Gates with cells of a gate (pyramids or tetrahedra) near them in the runner solid.
+int JoinedGates(const CSolidDataNew& solid, const std::vector<GateEnd>& ends) {
+    const auto& nodes = *solid.m_VertexDataVector;
+    int joined = 0;
+    for (const GateEnd& end : ends) {
+        const auto near = [&](const auto& cells, int corners) {
+            for (const auto& cell : cells)
+                for (int k = 0; k < corners; ++k)
+                    if (Distance(end.position, nodes[size_t(cell.GetNodeIndices()[k])]) <=
+                        kGateReach * end.radius)
+                        return true;
+            return false;
+        };
+        joined +=
+            near(*solid.m_PyramidDataVector, 5) || near(*solid.m_TetrahedralDataVector, 4) ? 1 : 0;
+    }
+    return joined;
+}
+
+// The overlap step's status bits that leave the files written, with what each means.
+std::vector<std::string> OverlapWarnings(int status) {
+    std::vector<std::string> warnings;
+    if (status & kOverlapRingFittingFailed)
+        warnings.push_back("status bit 8: the ring fitting failed at a gate");
+    if (status & kOverlapGateFailed)
+        warnings.push_back(
+            "status bit 16: a gate step failed, or a runner end lies within its radius of part "
+            "faces that do not face it");
+    if (status & kOverlapNoEndMatched)
+        warnings.push_back("status bit 32: no runner end was matched to a part face");
+    return warnings;
+}
+
+// The part loaded, its surfaces meshed as `molvex surface` meshes them; the objects are the
+// request's part cavities.
+void MeshPart(const RunnerOptions& options, CRequestView& view, CSurfaceHost& host,
+              CArray<CSurfaceData*>& objects) {
+    std::string error;
+    if (!host.Prepare(objects, &error)) throw CommandError{options.part + ": " + error};
+    const std::vector<double> sizes =
+        molvex_surface::ObjectSizes(objects, host.BodyGroups(), options.size, options.part);
+    try {
+        molvex_surface::CheckCoordinateRange(CSurfaceHost::MeasureBodies(objects), sizes);
+    } catch (const CommandError& refused) {
+        throw CommandError{options.part + ": " + refused.message};
+    }
+    view.Hold();
+    if (!host.Mesh(objects, sizes, &view)) {
+        view.Release(false);
+        throw CommandError{options.part + ": the surfaces cannot be meshed"};
+    }
+    view.Release(true);
+    size_t triangles = 0;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* o = objects[i];
+        if (o->m_State != CSurfaceData::kCadMeshed || o->m_FaceArray.empty())
+            throw CommandError{options.part + ": body " + std::to_string(i + 1) +
+                               " was not meshed"};
+        o->m_DomainCode = kCavityCode;
+        triangles += o->m_FaceArray.size();
+    }
+    std::fprintf(stderr, "reading %s: %d bodies, %zu surface triangles at %.4g mm\n",
+                 options.part.c_str(), objects.GetSize(), triangles,
+                 *std::min_element(sizes.begin(), sizes.end()));
+}
+
+// The runner solid from the request, and its status word; CommandError naming why there is
+// none.
+SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, CRequestView& view,
+                    CArray<CSurfaceData*>& objects, HeatingParts& parts, int& status) {
+    view.Hold();
+    SolidPtr solid;
+    status = 0;
+    try {
+        solid.reset(gui.BuildVolumeRunnerAndCavityWithHeatCoil(
+            parts.table, objects, status, /*connectorChoice*/ true,
+            JunctionVariant(options.pipe.junction), /*overlap*/ true, options.pipe.sizeRatio,
+            options.pipe.layers, options.pipe.ringCut, kSectionCountA, kSectionCountB));
+    } catch (const Standard_Failure& failure) {
+        view.Release(false);
+        throw CommandError{options.lines +
+                           ": the geometry kernel failed: " + failure.GetMessageString()};
+    }
+    if (!solid) {
+        view.Release(false);
+        if (status & kShortRunnerLine)
+            throw CommandError{options.lines + ": a runner line is too short to collapse"};
+        throw CommandError{options.lines + ": " + Refusal(view)};
+    }
+    view.Release(true);
+    return solid;
+}
+
+// The cavities the request worked on: the part's objects it takes as such.
+std::vector<CSurfaceData*> Cavities(const CArray<CSurfaceData*>& objects) {
+    std::vector<CSurfaceData*> cavities;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* o = objects[i];
+        if (o != nullptr && o->m_bVisible != 0 && o->m_DomainCode >= -99 && o->m_DomainCode <= -1 &&
+            o->m_State != CSurfaceData::kCadNotMeshed)
+            cavities.push_back(o);
+    }
+    return cavities;
+}
+
+// Each cavity's volume with tetrahedra, its surface (gate interfaces included) kept as the
+// boundary, under its object's domain code.
+std::vector<SolidPtr> MeshCavities(const std::vector<CSurfaceData*>& cavities,
+                                   const std::string& part) {
+    std::vector<SolidPtr> solids;
+    for (size_t k = 0; k < cavities.size(); ++k) {
+        const std::string what = part + ": cavity " + std::to_string(k + 1);
+        molvex_volume::CheckClosed(cavities[k], what);
+        SolidPtr solid = molvex_volume::MeshTetrahedra(cavities[k], {}, what);
+        solid->m_DomainCode = cavities[k]->m_DomainCode;
+        solids.push_back(std::move(solid));
+    }
+    return solids;
+}
+
+int Run(const RunnerOptions& options) {
+    // The CAD reader's own trace would bury the command's lines.
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+    CRequestView view;
+    view.Install();
+    IGES_GUI gui;
+    molvex_surface::LoadedObjects loaded;
+    CArray<CSurfaceData*>& objects = loaded.objects;
+
+    // 1. Both files and the output folder are refused before any work.
+    view.Hold();
+    molvex_surface::LoadPart(gui, options.part, CadReaderLimits(), &view, objects);
+    ReadLines(gui, options.lines);
+    view.Release(true);
+    std::error_code ec;
+    fs::create_directories(options.folder, ec);
+    if (!fs::is_directory(options.folder))
+        throw CommandError{options.folder + ": cannot create the output folder"};
+    const std::string name = fs::path(options.part).stem().string();
+    COutputSet files(options.folder);
+    for (const std::string& file : {name + ".pg3", name + ".mesh"}) {
+        const std::string why = files.Blocked(file);
+        if (!why.empty()) throw CommandError{"cannot write " + files.Target(file) + ": " + why};
+    }
+
+    // 2. The part's surfaces, the lines and their network as read. The surface meshing's
+    // facade objects empty the process-wide lines when they go, so the lines, checked above,
+    // are read again once the part is meshed.
+    CSurfaceHost host;
+    MeshPart(options, view, host, objects);
+    ReadLines(gui, options.lines);
+    int runnerLines = 0;
+    for (const VolumeLines& line : VolumeLineTable) runnerLines += line.Cooler ? 0 : 1;
+    std::fprintf(stderr, "reading %s: %d volume lines, %d runner lines, %d heating elements\n",
+                 options.lines.c_str(), VolumeLineTable.GetSize(), runnerLines, HeatingLineCount());
+    const ChannelNetwork network = DescribeNetwork();
+    std::fprintf(stderr, "network: %zu nodes, %d bends, %d junctions, %d mirrored lines\n",
+                 network.nodes.size(), network.bends, network.junctions, MirroredLineCount());
+    const std::vector<GateEnd> gateEnds = GateEnds(network, Cavities(objects));
+
+    // 3. The runner solid with its gates and heating elements, and what of the network got
+    // cells.
+    HeatingParts parts;
+    int status = 0;
+    SolidPtr runner = MeshRunner(gui, options, view, objects, parts, status);
+    if (CellCount(*runner) == 0) throw CommandError{options.lines + ": no cell was made"};
+    const Coverage coverage = CheckCoverage(*runner, network);
+    std::fprintf(stderr, "lines meshed: %d of %zu\n", coverage.linesMeshed,
+                 network.lineMiddles.size());
+    std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n", coverage.connectorsMeshed,
+                 coverage.connectors);
+    std::fprintf(stderr, "gates joined: %d of %zu runner ends at the part\n",
+                 JoinedGates(*runner, gateEnds), gateEnds.size());
+    const std::vector<std::pair<int, CSolidDataNew*>> heatingParts = parts.Sorted();
+    const int heatingElements = HeatingLineCount();
+    std::fprintf(stderr, "heating elements: %d, %zu parts\n", heatingElements, heatingParts.size());
+
+    // 4. The cavities' volumes.
+    const std::vector<CSurfaceData*> cavities = Cavities(objects);
+    const std::vector<SolidPtr> cavitySolids = MeshCavities(cavities, options.part);
+    size_t cavityNodes = 0, cavityTetrahedra = 0;
+    for (const SolidPtr& solid : cavitySolids) {
+        cavityNodes += solid->m_VertexDataVector->size();
+        cavityTetrahedra += solid->m_TetrahedralDataVector->size();
+    }
+    std::fprintf(stderr, "cavity tetrahedra: %zu\n", cavityTetrahedra);
+
+    // 5. The files as one set, then the summary.
+    std::vector<CSolidDataNew*> solids{runner.get()};
+    for (const SolidPtr& solid : cavitySolids) solids.push_back(solid.get());
+    for (const auto& part : heatingParts) solids.push_back(part.second);
+    molvex_volume::WriteVolumeFiles(solids, name, files, {".pg3", ".mesh"});
+    const CSolidDataNew& mesh = *runner;
+    std::printf("%s: runner %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra\n",
+                name.c_str(), mesh.m_VertexDataVector->size(), mesh.m_PrismDataVector->size(),
+                mesh.m_TetrahedralDataVector->size(), mesh.m_PyramidDataVector->size(),
+                mesh.m_HexahedralDataVector->size());
+    std::printf("cavity: %zu nodes, %zu tetrahedra\n", cavityNodes, cavityTetrahedra);
+    std::printf("heating elements: %d %s\n", heatingElements, DescribeParts(heatingParts).c_str());
+    if (mesh.m_MirrorNumber != 0) std::printf("mirror count: %d\n", mesh.m_MirrorNumber);
+    molvex_volume::PrintQuality(molvex_volume::SummariseQuality(solids));
+    size_t inverted = 0;
+    for (const CSolidDataNew* solid : solids) inverted += molvex_volume::NonPositiveCells(*solid);
+    std::printf("cells with non-positive volume: %zu\n", inverted);
+    std::printf("status %d\n", status);
+    std::printf("wrote %s and %s\n", files.Target(name + ".pg3").c_str(),
+                files.Target(name + ".mesh").c_str());
+    std::fflush(stdout);
+
+    // 6. What the files lack, one warning line each.
+    std::vector<std::string> warnings = OverlapWarnings(status);
+    warnings.insert(warnings.end(), coverage.gaps.begin(), coverage.gaps.end());
+    if (inverted > 0)
+        warnings.push_back(std::to_string(inverted) + " cells with non-positive volume");
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "molvex runner: warning: %s: %s\n", options.lines.c_str(),
+                     warning.c_str());
+    return warnings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunRunnerCommand(int argc, char** argv) {
+    RunnerOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "%s", kRunnerUsage);
+        return 2;
+    }
+    return RunReportingFailures("runner", options.lines, [&] { return Run(options); });
+}
