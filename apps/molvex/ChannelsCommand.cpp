@@ -159,17 +159,18 @@ int Run(const ChannelsOptions& options) {
                                                          : CheckCoverage(*solid, network);
     std::fprintf(stderr, "lines meshed: %d of %zu\n", coverage.linesMeshed,
                  network.lineMiddles.size());
-    if (options.pipe.junction != 0)
+    if (options.pipe.junction != 0) {
         std::fprintf(stderr, "connectors meshed: %d of %d bends, %d of %d junctions\n",
                      road.connectors.bendsBuilt, road.connectors.bends,
                      road.connectors.junctionsBuilt, road.connectors.junctions);
-    if (options.pipe.junction != 0 && !road.connectors.plainBends.empty())
-        std::fprintf(stderr, "plain bends aligned: %zu of %zu\n",
-                     road.connectors.plainBends.size() - OpenPlainBends(road),
-                     road.connectors.plainBends.size());
-    else
+        if (!road.connectors.plainBends.empty())
+            std::fprintf(stderr, "plain bends aligned: %zu of %zu\n",
+                         road.connectors.plainBends.size() - OpenPlainBends(road),
+                         road.connectors.plainBends.size());
+    } else {
         std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n",
                      coverage.connectorsMeshed, coverage.connectors);
+    }
     if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
 

@@ -100,6 +100,8 @@ TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
             EXPECT_EQ(VolumeFault(mesh), "");
             EXPECT_EQ(SharedPosition(mesh), "");
             EXPECT_NE(err.find(t.connectors), std::string::npos) << err;
+            // The runner road counts bends and junctions apart, never as connector nodes.
+            EXPECT_EQ(err.find("connector nodes"), std::string::npos) << err;
             EXPECT_EQ(err.find("warning"), std::string::npos) << err;
             EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
         }

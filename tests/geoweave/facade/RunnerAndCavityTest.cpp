@@ -354,6 +354,10 @@ TEST_F(RunnerAndCavityTest, MirroredLinesSetTheMirrorCountAndRaiseTheRingCut) {
     EXPECT_EQ(solid->m_MirrorNumber, 6);
     EXPECT_EQ(RequestRingCutNumber, 6);
     ExpectTablesReleased();
+    // Used counts are the vectors' lengths.
+    EXPECT_EQ(size_t(solid->m_VertexDataVectorCount), solid->m_VertexDataVector->size());
+    EXPECT_EQ(size_t(solid->m_PrismCount), solid->m_PrismDataVector->size());
+    EXPECT_EQ(size_t(solid->m_TetrahedralCount), solid->m_TetrahedralDataVector->size());
     // The plain line's sections: the nodes on its pipe wall in one plane x = const.
     std::map<long, int> wallNodesAt;
     for (const Vec3f& p : *solid->m_VertexDataVector) {
