@@ -191,8 +191,11 @@ bool FindRunnerCutSection(GHashTable* removal, NodeCellIndex& index, GateNode* g
     if ((length - 1) % K != 0) return refuse(kUnequalRings);
     n = (length - 1) / K;
 
-    // 4. Each ring by angle about the axis from an outermost node, then the whole list turned
-    // round: outermost ring first in descending angle, the centre last.
+    // 4. Each ring by angle from an outermost node about the axis turned towards the gate (the
+    // caller's axis may point into the runner), then the whole list turned round: outermost
+    // ring first in descending angle, the centre last. The pyramids that close the section
+    // rely on that sense.
+    const Vec3f towardGate = (p - centroid).dot(axis) < 0.0 ? -axis : axis;
     Vec3f v0 = nodes[static_cast<size_t>(section.back().first)] - centroid;
     v0.normalize();
     for (int ring = 0; ring < n; ++ring) {
@@ -200,7 +203,7 @@ bool FindRunnerCutSection(GHashTable* removal, NodeCellIndex& index, GateNode* g
         for (auto entry = first; entry != first + K; ++entry) {
             Vec3f v = nodes[static_cast<size_t>(entry->first)] - centroid;
             v.normalize();
-            entry->second = AngleAbout(v0, v, axis);
+            entry->second = AngleAbout(v0, v, towardGate);
         }
         std::stable_sort(first, first + K,
                          [](const auto& a, const auto& b) { return a.second < b.second; });

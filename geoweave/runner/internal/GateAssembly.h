@@ -25,8 +25,9 @@ class CSurfaceData;
 /// ring layers cell by cell through `index`, each layer's nodes in ascending node number.
 ///
 /// On success (true): `section` holds n rings of K nodes, outermost ring first, each in
-/// descending angle about the axis, the centre node last; the gate's axis runs from the centre
-/// node to the gate point; every cell in front of the section joins `removal` (cell -> cell);
+/// descending angle about the axis pointed from the section towards the gate (whichever way the
+/// given axis points), the centre node last; the gate's axis then runs from the centre node to
+/// the gate point; every cell in front of the section joins `removal` (cell -> cell);
 /// the words of the nodes of the layers passed are -1. `tree` is a kd-tree over the solid's
 /// nodes. K is written once the section has 6 nodes, n once it splits into rings of K.
 ///

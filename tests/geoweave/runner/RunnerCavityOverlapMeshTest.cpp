@@ -167,10 +167,6 @@ protected:
 };
 
 TEST_F(RunnerCavityOverlapTest, RunnerSquareOnAFaceSharesItsInterfaceWithTheCavity) {
-    // The gate completes (status 0), but the section pyramids come out inverted: the cut
-    // section is ordered about the runner's inward axis, while the pyramids take it as ordered
-    // about the axis towards the gate. This runs again once they agree.
-    GTEST_SKIP() << "the cut section's pyramids are not positive yet";
     AddRunner(Vec3f(0, 0, 0));
     BuildGraph();
     CSurfaceData* cavity = AddPlate();

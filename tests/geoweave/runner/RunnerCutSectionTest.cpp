@@ -97,33 +97,41 @@ TEST_F(RunnerCutSectionTest, CutsAtTheFirstSectionBeyondTheDepth) {
 }
 
 TEST_F(RunnerCutSectionTest, OrdersRingsOutermostFirstInDescendingAngleWithTheCentreLast) {
-    Build(RingMeshLayout());
-    // A gate point off the centre in the gate plane: the new axis runs from the centre to it.
-    gate.GatePoint = Vec3f(0.5, 0.0, 0.0);
-    ASSERT_TRUE(Cut(1.0));
-    EXPECT_EQ(K, 6);
-    EXPECT_EQ(n, 3);
-    ASSERT_EQ(section.size(), 19u);
-    const Vec3f centre = At(section.back().first);
-    EXPECT_EQ(centre.x, 0.0);
-    EXPECT_EQ(centre.y, 0.0);
-    Vec3f expected = gate.GatePoint - centre;
-    expected.normalize();
-    EXPECT_NEAR(gate.Axis.distance(expected), 0.0, 1e-12);
-    const double step = 6.283185307179586 / 6;
-    for (int ring = 0; ring < 3; ++ring)
-        for (int j = 0; j < 6; ++j) {
-            const Vec3f p = At(section[static_cast<size_t>(ring * 6 + j)].first);
-            EXPECT_NEAR(std::hypot(p.x, p.y), 5.0 * (3 - ring) / 3, 1e-9) << ring << " " << j;
-            // The next entry is one step clockwise about the axis, seen from the gate.
-            const Vec3f q = At(section[static_cast<size_t>(ring * 6 + (j + 1) % 6)].first);
-            const double turn =
-                std::remainder(std::atan2(q.y, q.x) - std::atan2(p.y, p.x), 6.283185307179586);
-            EXPECT_NEAR(turn, -step, 1e-9) << ring << " " << j;
-            // Rings line up: entry j of every ring lies on one ray.
-            const Vec3f outer = At(section[static_cast<size_t>(j)].first);
-            EXPECT_NEAR(std::atan2(p.y, p.x), std::atan2(outer.y, outer.x), 1e-9);
-        }
+    // The runner runs down -z from the gate plane. The overlap driver hands the axis pointing
+    // into the runner (-z); the order is the same either way: clockwise seen from the gate.
+    for (const double axisZ : {1.0, -1.0}) {
+        TearDown();
+        SetUp();
+        removal = g_hash_table_new(g_direct_hash, g_direct_equal);
+        Build(RingMeshLayout());
+        gate.Axis = Vec3f(0, 0, axisZ);
+        // A gate point off the centre in the gate plane: the new axis runs from the centre to it.
+        gate.GatePoint = Vec3f(0.5, 0.0, 0.0);
+        ASSERT_TRUE(Cut(1.0)) << axisZ;
+        EXPECT_EQ(K, 6);
+        EXPECT_EQ(n, 3);
+        ASSERT_EQ(section.size(), 19u);
+        const Vec3f centre = At(section.back().first);
+        EXPECT_EQ(centre.x, 0.0);
+        EXPECT_EQ(centre.y, 0.0);
+        Vec3f expected = gate.GatePoint - centre;
+        expected.normalize();
+        EXPECT_NEAR(gate.Axis.distance(expected), 0.0, 1e-12) << axisZ;
+        const double step = 6.283185307179586 / 6;
+        for (int ring = 0; ring < 3; ++ring)
+            for (int j = 0; j < 6; ++j) {
+                const Vec3f p = At(section[static_cast<size_t>(ring * 6 + j)].first);
+                EXPECT_NEAR(std::hypot(p.x, p.y), 5.0 * (3 - ring) / 3, 1e-9) << ring << " " << j;
+                // The next entry is one step clockwise about the axis, seen from the gate.
+                const Vec3f q = At(section[static_cast<size_t>(ring * 6 + (j + 1) % 6)].first);
+                const double turn = std::remainder(std::atan2(q.y, q.x) - std::atan2(p.y, p.x),
+                                                   6.283185307179586);
+                EXPECT_NEAR(turn, -step, 1e-9) << axisZ << " " << ring << " " << j;
+                // Rings line up: entry j of every ring lies on one ray.
+                const Vec3f outer = At(section[static_cast<size_t>(j)].first);
+                EXPECT_NEAR(std::atan2(p.y, p.x), std::atan2(outer.y, outer.x), 1e-9);
+            }
+    }
 }
 
 TEST_F(RunnerCutSectionTest, RefusesUnevenSectionsAndLeavesMarksAndRemovalAsTheyWere) {
