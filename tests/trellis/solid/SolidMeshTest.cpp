@@ -223,6 +223,7 @@ TEST(SolidMeshTest, UnusedNodesLeaveAndSecondOrderNodesStay) {
 
     ASSERT_TRUE(DeleteCSolidDataNewUnUsedPoint_Multi(s.get()));
     ASSERT_EQ(s->m_VertexDataVector->size(), 9u);
+    EXPECT_EQ(s->m_VertexDataVectorCount, 9);
     EXPECT_EQ((*s->m_VertexDataVector)[8], Vec3f(12, 12, 12));
     EXPECT_EQ(h.m_pExtraNode[8], 8);
     EXPECT_EQ(h.m_pExtraNode[0], -1);

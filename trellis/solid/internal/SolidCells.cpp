@@ -167,6 +167,8 @@ void CompactNodes(CSolidDataNew& solid, const std::vector<int32_t>& newNumber, i
     }
     delete solid.m_VertexDataVector;
     solid.m_VertexDataVector = nodes;
+    // The used count follows the node vector, as every writer of the solid keeps it.
+    solid.m_VertexDataVectorCount = keptCount;
     if (bytes) {
         delete solid.m_pVertexFlag;
         solid.m_pVertexFlag = bytes;
