@@ -580,67 +580,6 @@ bool flatBoundary(const FaceInput& input) {
     return std::fabs(0.5 * area) <= 1e-9 * length * length;
 }
 
-// Which parameter collapses at uv: 0 when the surface's u derivative vanishes there (all u
-// give one point, as at the top of a sphere), 1 for v, -1 when neither does.
-int collapsedParameter(const lattix_cad_face_t* face, const Vec2& uv) {
-    constexpr double kVanishing = 1e-8;
-    Vec3 p{}, du{}, dv{};
-    if (!evalFirst(face, uv, &p, &du, &dv)) return -1;
-    if (norm(du) <= kVanishing * norm(dv)) return 0;
-    if (norm(dv) <= kVanishing * norm(du)) return 1;
-    return -1;
-}
-
-// Where two edges meet at a pole of the surface with no edge of the pole between them, the
-// p-curves give the pole one arbitrary place in the parameter space, and straight segments to
-// it can cross the face's other sides there. Each chain end at such a pole is moved along the
-// collapsed parameter to the value of its neighbour on the chain (the way the edge comes in),
-// and the two ends are joined by a chain of the pole alone, as an edge of the pole would be.
-void openPoles(FaceInput* input) {
-    std::map<int, std::vector<std::pair<size_t, size_t>>> ends;  // pole node -> (chain, index)
-    std::set<int> poleEdges;  // nodes that an edge of the pole (a chain of one node) has
-    for (size_t c = 0; c < input->chains.size(); ++c) {
-        const BoundaryChain& chain = input->chains[c];
-        const size_t n = chain.nodes.size();
-        if (n < 2) continue;
-        if (std::all_of(chain.nodes.begin(), chain.nodes.end(),
-                        [&](int node) { return node == chain.nodes.front(); })) {
-            poleEdges.insert(chain.nodes.front());
-            continue;
-        }
-        for (size_t at : {size_t{0}, n - 1}) ends[chain.nodes[at]].emplace_back(c, at);
-    }
-    std::vector<BoundaryChain> added;
-    for (const auto& [node, list] : ends) {
-        if (list.size() != 2 || poleEdges.count(node) != 0) continue;
-        const Vec2 place = input->chains[list[0].first].uv[list[0].second];
-        const Vec2 other = input->chains[list[1].first].uv[list[1].second];
-        if (place != other) continue;  // already apart: the p-curves tell the way in
-        const int collapsed = collapsedParameter(input->face, place);
-        if (collapsed < 0) continue;
-        std::array<Vec2, 2> moved{};
-        for (int k = 0; k < 2; ++k) {
-            const auto [c, at] = list[static_cast<size_t>(k)];
-            const BoundaryChain& chain = input->chains[c];
-            const Vec2& next = chain.uv[at == 0 ? 1 : at - 1];
-            moved[static_cast<size_t>(k)] = place;
-            moved[static_cast<size_t>(k)][static_cast<size_t>(collapsed)] =
-                next[static_cast<size_t>(collapsed)];
-        }
-        if (moved[0] == moved[1]) continue;  // both come in the same way
-        for (int k = 0; k < 2; ++k) {
-            const auto [c, at] = list[static_cast<size_t>(k)];
-            input->chains[c].uv[at] = moved[static_cast<size_t>(k)];
-        }
-        BoundaryChain pole;
-        pole.use = input->chains[list[0].first].use;
-        pole.uv = {moved[0], moved[1]};
-        pole.nodes = {node, node};
-        added.push_back(std::move(pole));
-    }
-    for (BoundaryChain& pole : added) input->chains.push_back(std::move(pole));
-}
-
 }  // namespace
 
 FaceMesh triangulateFace(const FaceInput& input) {
@@ -654,10 +593,8 @@ FaceMesh triangulateFace(const FaceInput& input) {
         return failed("its surface or p-curves cannot be evaluated");
     }
     try {
-        FaceInput opened = input;
-        openPoles(&opened);
         Cdt cdt;
-        Refiner refiner(opened, cdt);
+        Refiner refiner(input, cdt);
         if (!refiner.insertBoundary()) {
             return failed(flatBoundary(input)
                               ? "it has no area (its edges run over one another)"
