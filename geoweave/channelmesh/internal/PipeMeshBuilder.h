@@ -228,19 +228,33 @@ public:
     void SewStepRingAtNeighbourEnd(int line, int end, int neighbour, int neighbourEnd);
 
     /// \name Runner mirror sections (network/MirrorSections.cpp)
-    /// A mirrored line's ring holds only the sector its mirror images do not repeat: its
-    /// SectionPointAngles (degrees from the section start point) list the ring positions of
-    /// that sector. Line numbers are working-line indices.
-    /// Fills the empty SectionPointAngles of line `line` with its sector at its MirrorEnd node,
-    /// re-spaced over RingCutNumber points.
+    /// A line with MirrorNumber n > 1 is modelled as a wedge of one n-th of its section at its
+    /// MirrorEnd. Its SectionPointAngles list the wedge's ring points in degrees along the
+    /// end's section circle, from the circle point nearest SectionStartReference, as
+    /// CalcLineEndSectionStartPoint reads them; an empty list is the full ring. Line numbers
+    /// are working-line indices and are not changed. None returns a status: a line that cannot
+    /// be given its wedge (see each) keeps the list it had, with a log line; Open CASCADE's
+    /// errors (zero axis, missing edge, negative size) are caught and logged the same way.
+    ///
+    /// Appends to the (empty) list of `line` its wedge of 2 * 3.1415926 / MirrorNumber about
+    /// the other line's direction turned square to its own, at its MirrorEnd node, over the
+    /// ring of RingCutNumber points; the list is evenly spaced from the first boundary and runs
+    /// with the ring at a start end. Skipped (full ring, logged) when that node does not join
+    /// exactly two ends or the two lines run within one degree of straight there.
     void AlignMirrorLineSections(int& line);
-    /// Narrows the angles of the second-mirror line `line` to the sector between the two planes
-    /// its neighbour gives (mirror number 1: BuildSecondMirrorHalfSection).
+    /// For the second-mirror line `line`: MirrorNumber 1 hands over to
+    /// BuildSecondMirrorHalfSection; otherwise cuts its list by the planes through its
+    /// neighbour's first and last section points. Nothing changes when the neighbour or the line
+    /// has fewer than two section points or no crossing qualifies.
     void BuildMirrorPlanesOfLine(int& line);
-    /// As AlignMirrorLineSections with a half-circle sector centred on the neighbour's points.
+    /// Appends to the (empty) list of `line` the half of its ring split by the plane through its
+    /// axis and its neighbour's ring normal, the half facing the neighbour's wedge centre.
+    /// Leaves the list empty (logged) when the neighbour has fewer than two section points or
+    /// spans a half turn or more.
     void BuildSecondMirrorHalfSection(int& line);
-    /// The unit inward direction of the line end `endCode` (line * 2 + side), untrimmed; a zero
-    /// direction raises Open CASCADE's construction error.
+    /// The unit direction into the line at end `endCode` (line * 2 + side): its chord, or a
+    /// curved line's curve tangent (trim points ignored). A zero direction raises Open
+    /// CASCADE's construction error.
     gp_Vec LineEndDirection(int& endCode);
 
     /// \name Connector sections and point filters (connectors/ConnectorSections.cpp)
