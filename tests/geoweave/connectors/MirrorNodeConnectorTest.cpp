@@ -183,17 +183,16 @@ TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
         int mirror;
         double branchDegrees;
         bool secondMirror;
-        std::vector<double> angles;
     } cases[] = {
-        {"three copies, branch square to the axis", 3, 90.0, false, {0, 60, 120}},
-        {"two copies, branch at 60 degrees", 2, 60.0, false, {0, 60, 120, 180}},
-        {"second-mirror axis", 1, 90.0, true, {0, 60, 120, 180}},
+        {"three copies, branch square to the axis", 3, 90.0, false},
+        {"two copies, branch at 60 degrees", 2, 60.0, false},
+        {"second-mirror axis", 1, 90.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
         Star(c.mirror, c.branchDegrees, c.secondMirror);
-        MeshStar(c.angles);
+        MeshStar();
         const auto discA = WorkingVolumeLineTable[0].EndRingNodeIds[0];
         const auto discB = WorkingVolumeLineTable[1].EndRingNodeIds[0];
         const std::vector<int> idsA = *discA, idsB = *discB;
@@ -246,7 +245,7 @@ TEST_F(MirrorNodeConnectorTest, NodesThatStopLeaveTheSolidAsItWas) {
         SCOPED_TRACE(c.name);
         Restart();
         Star(3, 90.0);
-        MeshStar({0, 60, 120});
+        MeshStar();
         std::unique_ptr<channelmesh_internal::ConnectorTetMesherScope> core;
         switch (c.fault) {
             case Fault::kCoreMesher:

@@ -33,13 +33,18 @@ protected:
         node = NodeWithEnds(2);
         ChannelNodeTable[node].MirrorNode = true;
     }
-    /// The rings of both lines (the axis a sector at `angles`, none: a full ring), then the
-    /// section start points, with the runner road's set-back ratio.
-    void MeshStar(const std::vector<double>& angles) {
-        WorkingVolumeLineTable[0].SectionPointAngles = angles;
-        ASSERT_EQ(
-            angles.empty() ? builder.BuildPipePrismsByLine(0) : builder.BuildPipePrismsByLine2(0),
-            1);
+    /// The axis line's angle list as the runner request makes it (its wedge at the node, or
+    /// the second-mirror line's half ring; none: a full ring), then the rings of both lines
+    /// and the section start points, with the runner road's set-back ratio.
+    void MeshStar() {
+        int axis = 0;
+        WorkingVolumeLineTable[axis].SectionPointAngles.clear();
+        if (WorkingVolumeLineTable[axis].SecondMirrorFlag)
+            builder.BuildMirrorPlanesOfLine(axis);
+        else
+            builder.AlignMirrorLineSections(axis);
+        const bool sector = !WorkingVolumeLineTable[axis].SectionPointAngles.empty();
+        ASSERT_EQ(sector ? builder.BuildPipePrismsByLine2(0) : builder.BuildPipePrismsByLine(0), 1);
         ASSERT_EQ(builder.BuildPipePrismsByLine(1), 1);
         builder.ComputeSectionStartPoints();
     }
