@@ -13,6 +13,9 @@ class CSolidDataNew;
 
 namespace molvex_channels {
 
+/// The section counts the host gives the channel requests: the ring layers evenly spaced.
+constexpr int kSectionCountA = 2, kSectionCountB = 2;
+
 /// The pipe-mesh settings of a channel job, as given on the command line.
 struct PipeOptions {
     int layers = 4;

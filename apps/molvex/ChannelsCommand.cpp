@@ -29,8 +29,6 @@ using molvex_volume::CommandError;
 using molvex_volume::SolidPtr;
 using namespace molvex_channels;
 
-// The section counts the host gives the request: the ring layers evenly spaced.
-constexpr int kSectionCountA = 2, kSectionCountB = 2;
 
 struct ChannelsOptions {
     std::string lines;

@@ -43,8 +43,6 @@ using molvex_volume::CommandError;
 using molvex_volume::SolidPtr;
 using namespace molvex_channels;
 
-// The section counts the host gives the request: the ring layers evenly spaced.
-constexpr int kSectionCountA = 2, kSectionCountB = 2;
 // The part's objects are the request's part cavities.
 constexpr int kCavityCode = -1;
 // Status bit of the request: a runner line too short for the short-line collapse.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ChannelNetwork.h"
-#include "HostVolumeFiles.h"
+#include "HostCommandFixture.h"
 #include "corvane/SolidDataNew.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/SolidMesh.h"
@@ -28,22 +28,9 @@ using namespace host_test;
 
 std::string ReadFile(const fs::path& path) { return Slurp(path); }
 
-int LineCount(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-class ChannelsCommand : public ::testing::Test {
+class ChannelsCommand : public HostCommandTest {
 protected:
-    int Run(const std::string& args) {
-        const Result r = RunHost(folder.path, "channels " + args);
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
-    static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-    Folder folder{"molvex-channels"};
-    std::string out, err;
+    ChannelsCommand() : HostCommandTest("channels", "molvex-channels") {}
 };
 
 const fs::path kExample = fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea";

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HostVolumeFiles.h"
+#include "HostCommandFixture.h"
 #include "geoweave/IGES_GUI.h"
 
 namespace {
@@ -21,15 +21,9 @@ using namespace host_test;
 
 using Lines = std::vector<std::array<double, 6>>;
 
-class ChannelsJunction : public ::testing::Test {
+class ChannelsJunction : public HostCommandTest {
 protected:
-    int Run(const std::string& args) {
-        const Result r = RunHost(folder.path, "channels " + args);
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
-    static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+    ChannelsJunction() : HostCommandTest("channels", "molvex-junction") {}
     /// A BEA file `name`.bea of straight lines of radius 5 given by their end points.
     fs::path WriteLines(const std::string& name, const Lines& lines) {
         IGES_GUI gui;
@@ -43,9 +37,6 @@ protected:
         gui.ClearVolumeLinesData(false);
         return path;
     }
-
-    Folder folder{"molvex-junction"};
-    std::string out, err;
 };
 
 // The first pair of vertices at one position, or empty.

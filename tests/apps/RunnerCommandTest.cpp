@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "HostVolumeFiles.h"
+#include "HostCommandFixture.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
@@ -33,10 +33,6 @@ const fs::path kLines = kExamples / "runner_lines.bea";
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-int LineCount(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // The count printed before `word` after the start of the line that begins with `head`; -1
 // without it.
 long PrintedCount(const std::string& out, const std::string& head, const std::string& word) {
@@ -48,17 +44,9 @@ long PrintedCount(const std::string& out, const std::string& head, const std::st
     return std::atol(out.c_str() + start + 1);
 }
 
-class RunnerCommand : public ::testing::Test {
+class RunnerCommand : public HostCommandTest {
 protected:
-    int Run(const std::string& args) {
-        const Result r = RunHost(folder.path, "runner " + args);
-        out = r.out;
-        err = r.err;
-        return r.status;
-    }
-
-    Folder folder{"molvex-runner"};
-    std::string out, err;
+    RunnerCommand() : HostCommandTest("runner", "molvex-runner") {}
 };
 
 // The PG3 file read back: its solids (one per runner flag and domain code) freed at the end.

@@ -958,8 +958,8 @@ public:
     /// mirrored lines; the mirror planes pass through the second-mirror line's axis and the
     /// first and last sector positions of its end ring.
     ///
-    /// 0 when the mirror numbers pass, 2 (nothing changed but `secondMirrorLine`) when a line
-    /// other than a second-mirror line has a mirror number above 2. `secondMirrorLine` gets
+    /// 0 when the mirror numbers pass; 2 (nothing changed but `secondMirrorLine`) when some
+    /// line without the second-mirror flag is mirrored more than twice. `secondMirrorLine` gets
     /// the last line with the second-mirror flag (the caller sets -1). When the mirrored lines
     /// times the largest mirror number times `factor` exceeds RingCutNumber, that product
     /// becomes RingCutNumber and SizeRatio 12 / product (clamped as SetSizeRatio does).

@@ -32,7 +32,7 @@ struct MirrorNodeRoles {
     int branchSlot = 1;  ///< B's position
     int starCount = 1;   ///< n: the copies of the layout about the axis
     bool secondMirror = false;
-    gp_Vec axis;  ///< unit, from A's end point to the other end point of A's line
+    gp_Vec axis;  ///< unit, along A's line chord, from its end at the node outwards
 };
 /// False, with `why`, for a node without exactly two ends, an end naming no line, a star
 /// count below 1 or an axis of zero length.
