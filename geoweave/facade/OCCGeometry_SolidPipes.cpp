@@ -2,12 +2,14 @@
 // and each junction as a connector reusing the pipes' end nodes. It works on
 // working copies of the lines like the pipe-surface request; the volume lines and their edge
 // map end as they began.
+#include <optional>
 #include <vector>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "corvane/DataModel.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/RunnerStages.h"
 #include "facade/internal/SolidPipeSettings.h"
 #include "facade/internal/VolumeLines.h"
 #include "facade/internal/WorkingLines.h"
@@ -53,30 +55,6 @@ public:
     }
 };
 
-// The solid the stages append to: the global points at it for the request only, and it is
-// freed unless handed to the caller.
-class SolidUnderConstruction {
-public:
-    SolidUnderConstruction() = default;
-    ~SolidUnderConstruction() {
-        SolidMeshUnderConstruction = nullptr;
-        DeleteSolidDataNew(solid_, true);
-    }
-    SolidUnderConstruction(const SolidUnderConstruction&) = delete;
-    SolidUnderConstruction& operator=(const SolidUnderConstruction&) = delete;
-
-    void Start() { SolidMeshUnderConstruction = solid_ = InitialSolidDataNew(1); }
-    CSolidDataNew* Release() {
-        SolidMeshUnderConstruction = nullptr;
-        CSolidDataNew* solid = solid_;
-        solid_ = nullptr;
-        return solid;
-    }
-
-private:
-    CSolidDataNew* solid_ = nullptr;
-};
-
 }  // namespace
 
 namespace facade_internal {
@@ -101,7 +79,8 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
     if (VolumeLineEdgeMap.Extent() == 0) return nullptr;
     facade_internal::WorkingLineTables tables;
     const NodeWork work;
-    SolidUnderConstruction solid;
+    // Made once the route ends stand; freed unless handed to the caller.
+    std::optional<facade_internal::SolidUnderConstructionScope> solid;
     const char* stage = "channel graph clean-up";
     try {
         PipeMeshBuilder builder;
@@ -119,7 +98,7 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
             builder.BuildRouteSectionWires(r);
             builder.BuildRouteEndsAndJunctions(r);
         }
-        solid.Start();
+        solid.emplace();
         NodeWork::Create();
         // The section wires and ends above were built with the defaults on purpose: the
         // request's settings shape only the rings and connectors.
@@ -132,7 +111,7 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
         stage = "connectors";
         builder.MeshSolidPipeConnectors();
         // The caller owns the solid; no stage may append to it after the request.
-        return solid.Release();
+        return solid->HandOut();
     } catch (...) {
         facade_internal::LogRequestStopped("Solid pipes", stage);
     }
