@@ -27,6 +27,7 @@
 
 namespace {
 
+using lattix::volume::AnswerStream;
 using lattix::volume::AnswerView;
 using lattix::volume::ArrayView;
 using lattix::volume::HelperFault;
@@ -213,8 +214,8 @@ bool writeOutput(int code, tetgenio& out, HelperFault fault) {
 class StagedRun {
 public:
     // The first stage, with the switches of the first request; they include the quality
-    // switch, which sets the points' layout the refinement needs. 0 or TetGen's code; the
-    // mesh is then in output().
+    // switch, which sets the points' layout the refinement needs. 0 or TetGen's code; answer
+    // then writes the mesh.
     int boundary(const TetgenRequest& r) {
         return guarded([&] {
             fillInput(r, &in_);
@@ -232,42 +233,109 @@ public:
             mesh_.carveholes();
             if (mesh_.subvertstack->objects > 0l) mesh_.suppresssteinerpoints();
             mesh_.recoverdelaunay();
-            makeOutput(true);
+            dropFacets();
         });
     }
 
     // The second stage on the first stage's mesh; as boundary.
     int refine(const TetgenRequest& r) {
         return guarded([&] {
-            out_ = std::make_unique<tetgenio>();  // the first stage's lists, no longer needed
             if (!parseSwitches(r, &second_)) throw 10;
             mesh_.b = &second_;
             if (second_.quality) mesh_.delaunayrefinement();
             if (second_.optlevel > 0) mesh_.optimizemesh();
-            makeOutput(false);
         });
     }
 
-    // The mesh of the last stage that succeeded, as tetrahedralize hands it out.
-    tetgenio& output() { return *out_; }
+    // Writes the answer of a stage that ended with code at the answer file's position: the
+    // code alone after a failure, else the mesh (the segments only for the first stage: a
+    // later -r run from its answer needs them, nobody the second's). False when it cannot be
+    // written.
+    bool answer(int code, bool segments, HelperFault fault) {
+        if (code == 0) {
+            const off_t start = lseek(kAnswerDescriptor, 0, SEEK_CUR);
+            bool written = false;
+            code = guarded([&] { written = writeMesh(segments, fault); });
+            if (code == 0) return written;
+            // TetGen failed half-way through its lists: its code replaces what was written.
+            if (start < 0 || ftruncate(kAnswerDescriptor, start) != 0 ||
+                lseek(kAnswerDescriptor, start, SEEK_SET) != start) {
+                return false;
+            }
+        }
+        TetgenAnswer failed;
+        failed.code = code;
+        return lattix::volume::writeAnswer(kAnswerDescriptor, failed);
+    }
 
 private:
-    // Points, tetrahedra, boundary faces, and the neighbours when asked; the segments only
-    // for the first stage (a later -r run from its answer needs them, nobody the second's).
-    void makeOutput(bool segments) {
-        out_ = std::make_unique<tetgenio>();
-        tetgenio& out = *out_;
+    // Points, tetrahedra, boundary faces with their markers, the segments when asked, and the
+    // neighbours, each of TetGen's lists made, written and freed in turn: made all at once they
+    // would sit beside TetGen's mesh at its largest and raise the helper's peak by about their
+    // size. Tetrahedron numbers outside the mesh become -1 (TetGen may name one of its own on
+    // the outer side of a hull face).
+    bool writeMesh(bool segments, HelperFault fault) {
+        tetgenio out;
         out.firstnumber = in_.firstnumber;
         out.mesh_dim = 3;
+        auto count = [](int n) { return static_cast<size_t>(std::max(n, 0)); };
+        auto release = [](auto*& list) {
+            delete[] list;
+            list = nullptr;
+        };
+        auto tetrahedronNumbers = [&](int* list, size_t size) {
+            for (size_t i = 0; list != nullptr && i < size; ++i) {
+                if (list[i] < 0 || list[i] >= out.numberoftetrahedra) list[i] = -1;
+            }
+            return ArrayView<int32_t>(list, list != nullptr ? size : 0);
+        };
+        AnswerStream stream(kAnswerDescriptor, 0);
         mesh_.outnodes(&out);
-        if (mesh_.tetrahedrons->items > 0l) mesh_.outelements(&out);
+        stream.add(ArrayView<double>(out.pointlist, 3 * count(out.numberofpoints)));
+        release(out.pointlist);
+        const bool any = mesh_.tetrahedrons->items > 0l;
+        if (any) mesh_.outelements(&out);
+        const size_t corners = 4 * count(out.numberoftetrahedra);
+        stream.add(ArrayView<int32_t>(out.tetrahedronlist, corners));
+        release(out.tetrahedronlist);
         if (mesh_.subfaces->items > 0l) mesh_.outsubfaces(&out);
+        const size_t faces = count(out.numberoftrifaces);
+        if (fault == HelperFault::WrongMarker && out.trifacemarkerlist != nullptr && faces > 0) {
+            out.trifacemarkerlist[0] = INT32_MAX;
+        }
+        stream.add(ArrayView<int32_t>(out.trifacelist, 3 * faces));
+        stream.add(ArrayView<int32_t>(out.trifacemarkerlist,
+                                      out.trifacemarkerlist != nullptr ? faces : 0));
+        release(out.trifacelist);
+        release(out.trifacemarkerlist);
         if (segments) mesh_.outsubsegments(&out);
-        if (mesh_.b->neighout && mesh_.tetrahedrons->items > 0l) mesh_.outneighbors(&out);
+        stream.add(ArrayView<int32_t>(out.edgelist, 2 * count(out.numberofedges)));
+        release(out.edgelist);
+        if (mesh_.b->neighout && any) mesh_.outneighbors(&out);
+        stream.add(tetrahedronNumbers(out.neighborlist, corners));
+        release(out.neighborlist);
+        stream.add(tetrahedronNumbers(out.adjtetlist, 2 * faces));
+        return stream.finish();
+    }
+
+    // The input's facets serve the surface's recovery alone; the mesh holds the surface from
+    // then on. Three small blocks a triangle, they would weigh on the refinement's peak as
+    // much as a tenth of the mesh. The facets' markers stay: the answer's face markers are read
+    // from them.
+    void dropFacets() {
+        for (int f = 0; in_.facetlist != nullptr && f < in_.numberoffacets; ++f) {
+            tetgenio::facet& facet = in_.facetlist[f];
+            for (int k = 0; k < facet.numberofpolygons; ++k) {
+                delete[] facet.polygonlist[k].vertexlist;
+            }
+            delete[] facet.polygonlist;
+            delete[] facet.holelist;
+        }
+        delete[] in_.facetlist;
+        in_.facetlist = nullptr;
     }
 
     tetgenio in_;
-    std::unique_ptr<tetgenio> out_ = std::make_unique<tetgenio>();
     tetgenbehavior first_, second_;
     tetgenmesh mesh_;  // last, so destroyed first: it points to the others
 };
@@ -296,17 +364,15 @@ void makeFault(HelperFault fault) {
     }
 }
 
-// Writes the answer in place of whatever the answer file holds.
-bool replaceAnswer(int code, tetgenio& out, HelperFault fault) {
-    return ftruncate(kAnswerDescriptor, 0) == 0 && lseek(kAnswerDescriptor, 0, SEEK_SET) == 0 &&
-           writeOutput(code, out, fault);
-}
-
 // The two stages of a continued request; the exit status as main's.
-int runStaged(const TetgenRequest& request) {
+int runStaged(TetgenRequest& request) {
     static StagedRun staged;  // outlives the stack's limits; one per process
     const int first = staged.boundary(request);
-    if (!writeOutput(first, staged.output(), request.fault)) return 3;
+    // TetGen holds its own copy of the surface now: the request's goes before the refinement
+    // grows the mesh.
+    const HelperFault fault = request.fault;
+    request = TetgenRequest{};
+    if (!staged.answer(first, true, fault)) return 3;
     char byte = 1;
     if (first != 0 || send(kSignalDescriptor, &byte, 1, MSG_NOSIGNAL) != 1) return 0;
     if (recv(kSignalDescriptor, &byte, 1, 0) != 1) return 0;  // nothing more asked
@@ -316,7 +382,9 @@ int runStaged(const TetgenRequest& request) {
     if (ftruncate(kAnswerDescriptor, 0) != 0) return 3;
     makeFault(next.fault);
     const int second = staged.refine(next);
-    return replaceAnswer(second, staged.output(), next.fault) ? 0 : 3;
+    return lseek(kAnswerDescriptor, 0, SEEK_SET) == 0 && staged.answer(second, false, next.fault)
+               ? 0
+               : 3;
 }
 
 }  // namespace

@@ -115,6 +115,55 @@ TEST(TetgenExchange, ALargeAnswerReadsBackFromAFileAtItsPositionAndFromAPipe) {
     }
 }
 
+// The helper writes a large mesh's lists one at a time: the stream of the seven arrays in
+// order is the very record writeAnswer makes, and anything else is never taken for one.
+TEST(TetgenExchange, AStreamedAnswerIsWholeOnlyWithItsSevenArraysInOrder) {
+    using lattix::volume::ArrayView;
+    const TetgenAnswer answer = tetrahedronAnswer();
+    const std::vector<ArrayView<int32_t>> integers = {answer.tetrahedra,  answer.faces,
+                                                      answer.faceMarkers, answer.edges,
+                                                      answer.neighbours,  answer.faceTetrahedra};
+    MemoryFile whole;
+    ASSERT_TRUE(lattix::volume::writeAnswer(whole.fd(), answer));
+    struct Case {
+        const char* name;
+        bool pointsFirst;  // the points before the integer arrays (else after them)
+        size_t integers;   // how many of the integer arrays, in order
+        bool extra;        // one array more at the end
+        bool whole;        // a whole record is expected
+    };
+    const Case cases[] = {
+        {"the seven in order", true, 6, false, true},
+        {"the last array missing", true, 5, false, false},
+        {"the points alone", true, 0, false, false},
+        {"the points last", false, 6, false, false},
+        {"an eighth array", true, 6, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file;
+        bool finished = false;
+        {
+            lattix::volume::AnswerStream stream(file.fd(), answer.code);
+            if (c.pointsFirst) stream.add(ArrayView<double>(answer.points));
+            for (size_t k = 0; k < c.integers; ++k) stream.add(integers[k]);
+            if (!c.pointsFirst) stream.add(ArrayView<double>(answer.points));
+            if (c.extra) stream.add(integers[0]);
+            finished = stream.finish();
+        }
+        EXPECT_EQ(finished, c.whole);
+        file.rewind();
+        TetgenAnswer read;
+        EXPECT_EQ(lattix::volume::readAnswer(file.fd(), &read), c.whole);
+        if (c.whole) {
+            EXPECT_EQ(file.bytes(), whole.bytes());
+            expectSame(read, answer);
+            EXPECT_EQ(read.neighbours, answer.neighbours);
+            EXPECT_EQ(read.faceTetrahedra, answer.faceTetrahedra);
+        }
+    }
+}
+
 TEST(TetgenExchange, MalformedAnswersAreRefused) {
     struct Case {
         const char* name;

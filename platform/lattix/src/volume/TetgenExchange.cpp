@@ -20,12 +20,15 @@ namespace {
 
 constexpr char kRequestTag[4] = {'L', 'X', 'T', 'Q'};
 constexpr char kAnswerTag[4] = {'L', 'X', 'T', 'A'};
+constexpr int kAnswerArrays = 7;
+
+}  // namespace
 
 // Writes a record: small fields gathered, arrays written straight from their own memory (a
 // mesh of a million tetrahedra is copied once, into the file, not first into a buffer).
-class Writer {
+class RecordWriter {
 public:
-    explicit Writer(int fd) : fd_(fd) {}
+    explicit RecordWriter(int fd) : fd_(fd) {}
     template <class T>
     void value(const T& v) {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -76,8 +79,6 @@ private:
     std::vector<char> pending_;
     bool ok_ = true;
 };
-
-}  // namespace
 
 // Reads a record from the descriptor's position to its end. A file is mapped rather than
 // copied (the answer of a large mesh is read straight from the pages the helper wrote); a
@@ -211,7 +212,7 @@ void copyArray(ArrayView<T> from, std::vector<T>* to) {
 }  // namespace
 
 bool writeRequest(int fd, const TetgenRequest& r) {
-    Writer w(fd);
+    RecordWriter w(fd);
     w.bytes(kRequestTag, 4);
     w.text(r.switches);
     w.value(r.optimisationLevel);
@@ -241,17 +242,39 @@ bool writeAnswer(int fd, const TetgenAnswer& a) {
 }
 
 bool writeAnswer(int fd, const AnswerView& a) {
-    Writer w(fd);
-    w.bytes(kAnswerTag, 4);
-    w.value(a.code);
-    w.array(a.points);
-    w.array(a.tetrahedra);
-    w.array(a.faces);
-    w.array(a.faceMarkers);
-    w.array(a.edges);
-    w.array(a.neighbours);
-    w.array(a.faceTetrahedra);
-    return w.flush();
+    AnswerStream w(fd, a.code);
+    w.add(a.points);
+    for (ArrayView<int32_t> array :
+         {a.tetrahedra, a.faces, a.faceMarkers, a.edges, a.neighbours, a.faceTetrahedra}) {
+        w.add(array);
+    }
+    return w.finish();
+}
+
+AnswerStream::AnswerStream(int fd, int32_t code) : writer_(std::make_unique<RecordWriter>(fd)) {
+    writer_->bytes(kAnswerTag, 4);
+    writer_->value(code);
+}
+
+AnswerStream::~AnswerStream() = default;
+
+void AnswerStream::add(ArrayView<double> points) {
+    inOrder_ = inOrder_ && arrays_ == 0;
+    ++arrays_;
+    if (inOrder_) writer_->array(points);
+}
+
+void AnswerStream::add(ArrayView<int32_t> array) {
+    inOrder_ = inOrder_ && arrays_ > 0 && arrays_ < kAnswerArrays;
+    ++arrays_;
+    // An array past the seventh is written all the same, so that the record is spoiled.
+    if (inOrder_ || arrays_ > kAnswerArrays) writer_->array(array);
+}
+
+bool AnswerStream::finish() {
+    // A record short of arrays is written as it stands (readers refuse it), never completed.
+    const bool flushed = writer_->flush();
+    return flushed && inOrder_ && arrays_ == kAnswerArrays;
 }
 
 bool readRequest(int fd, TetgenRequest* r) {

@@ -75,6 +75,34 @@ bool writeRequest(int fd, const TetgenRequest& request);
 bool writeAnswer(int fd, const TetgenAnswer& answer);
 bool writeAnswer(int fd, const AnswerView& answer);
 
+class RecordWriter;
+
+/// An answer written one array at a time, in the record's order: the points, then the
+/// tetrahedra, faces, face markers, edges, neighbours and face tetrahedra. A writer of a
+/// large mesh can thus free each list once it is written instead of holding them all. The
+/// record is whole once the seven arrays are in and finish returns true; one given up
+/// half-way leaves a record that readers refuse.
+class AnswerStream {
+public:
+    /// Writes the record's head (its tag and the code) to the descriptor.
+    AnswerStream(int fd, int32_t code);
+    ~AnswerStream();
+    AnswerStream(const AnswerStream&) = delete;
+    AnswerStream& operator=(const AnswerStream&) = delete;
+    /// The points: the first array.
+    void add(ArrayView<double> points);
+    /// The next of the six integer arrays.
+    void add(ArrayView<int32_t> array);
+    /// Writes what is gathered; false when a write failed or the arrays were not the seven
+    /// in their order.
+    bool finish();
+
+private:
+    std::unique_ptr<RecordWriter> writer_;
+    int arrays_ = 0;  // added so far
+    bool inOrder_ = true;
+};
+
 /// Reads a whole record from the descriptor's current position. False when it is short,
 /// malformed or inconsistent (array sizes not multiples of their width, markers not one per
 /// face, a point number outside the points, a tetrahedron number outside the tetrahedra);

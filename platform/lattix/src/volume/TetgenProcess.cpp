@@ -4,6 +4,7 @@
 #include "volume/TetgenProcess.h"
 
 #include <errno.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -74,6 +75,11 @@ std::string helperTunables() {
     return tunables;
 }
 
+// Hands back to the system what this process has freed, while the helper works. The model
+// heap keeps freed memory for the next model (a large surface's text, the request's arrays):
+// held now, it would sit resident beside the helper at its peak.
+void releaseFreedMemory() { malloc_trim(0); }
+
 }  // namespace
 
 std::string helperProgramPath() { return win::KilnboxProgram(kProgramName); }
@@ -122,6 +128,7 @@ HelperProcess::~HelperProcess() {
 
 HelperResult HelperProcess::firstAnswer(double timeLimit, AnswerRecord* answer) {
     if (child_ == nullptr) return failure_;
+    releaseFreedMemory();
     for (;;) {
         int wait = -1;
         if (timeLimit > 0) {
@@ -156,6 +163,7 @@ bool HelperProcess::continueWith(const TetgenRequest& request) {
 
 HelperResult HelperProcess::finish(double timeLimit, AnswerRecord* answer) {
     if (child_ == nullptr) return failure_;
+    releaseFreedMemory();
     // The child's clock runs from its start: the second stage's limit counts from its own.
     const win::ChildOutcome ended = child_->finish(timeLimit > 0 ? timeLimit + stageStart_ : 0);
     HelperResult result;
