@@ -115,8 +115,9 @@ void BM_SurfaceJob(benchmark::State& state) {
 }
 
 // The multi-body part at its size with a thread budget of range(0) threads: wall time per run
-// and the speed-up over the one-thread case (run first). For a figure on a shared machine, run
-// the whole process pinned instead (taskset -c 0-{N-1} molvex surface ... --threads N).
+// and the speed-up over the one-thread case (run first). In process OpenMP's idle threads
+// spin as the environment says, where the program makes them sleep; for a figure on a shared
+// machine run whole processes pinned and paired instead (surface_threads_bench.sh).
 double g_oneThreadSeconds = 0;
 
 void BM_SurfaceJobThreads(benchmark::State& state) {

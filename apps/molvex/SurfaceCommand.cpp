@@ -1,5 +1,7 @@
 #include "SurfaceCommand.h"
 
+#include <gts.h>
+
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
@@ -163,6 +165,11 @@ struct AngleSummary {
             if (angle > 20.0) ++above20;
             smallest = std::min(smallest, angle);
         }
+    }
+    void Add(const AngleSummary& other) {
+        triangles += other.triangles;
+        above20 += other.above20;
+        smallest = std::min(smallest, other.smallest);
     }
     double Share() const { return triangles == 0 ? 0.0 : 100.0 * above20 / triangles; }
     // The share with one decimal; when not all triangles are above 20 degrees but the share
@@ -393,6 +400,31 @@ void WriteObject(CSurfaceData* surface, const std::string& base) {
         throw CommandError{"cannot write " + pg2};
 }
 
+// What a meshed body measured and how the check found it.
+struct BodyOutcome {
+    bool meshed = false;
+    AngleSummary angles;
+    BodyDefect defect;
+};
+
+// Measures and checks every meshed object, the bodies side by side within the job's thread
+// budget: each check reads and puts back only its own body's surface. The files are written
+// afterwards on the calling thread, as the writers report progress on the process's one bar.
+std::vector<BodyOutcome> CheckBodies(const CArray<CSurfaceData*>& objects) {
+    std::vector<BodyOutcome> outcomes(static_cast<size_t>(objects.GetSize()));
+    // GTS sets its classes up on first use, which two threads must not do at once.
+    gts_bbox_class();
+    RunSideBySide(static_cast<unsigned int>(outcomes.size()), [&](unsigned int i) {
+        CSurfaceData* o = objects[static_cast<int>(i)];
+        BodyOutcome& outcome = outcomes[i];
+        outcome.meshed = o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
+        if (!outcome.meshed) return;
+        outcome.angles.Add(o);
+        outcome.defect = CheckBody(o);
+    });
+    return outcomes;
+}
+
 int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // The CAD reader's own trace would bury the command's lines; a file it cannot read ends
     // with the command's one line instead.
@@ -455,25 +487,24 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
             objects.GetData(), objects.GetData() + objects.GetSize(),
             [&](CSurfaceData* o) { return o->m_GroupNumber < host.CoincidentGroupCount(); })),
         sizeText);
+    const std::vector<BodyOutcome> outcomes = CheckBodies(objects);
     for (int i = 0; i < objects.GetSize(); ++i) {
-        CSurfaceData* o = objects[i];
+        const BodyOutcome& outcome = outcomes[static_cast<size_t>(i)];
         const std::string label = name + "_" + std::to_string(i + 1);
-        if (o->m_State != CSurfaceData::kCadMeshed || o->m_FaceArray.empty()) {
+        if (!outcome.meshed) {
             std::fprintf(stderr, "molvex surface: body %d of %s was not meshed\n", i + 1,
                          options.part.c_str());
             ++unmeshed;
             continue;
         }
-        AngleSummary one;
-        one.Add(o);
-        total.Add(o);
+        total.Add(outcome.angles);
         // A broken body is written all the same, for the user to look at, but never as sound.
-        const BodyDefect defect = CheckBody(o);
-        WriteObject(o, (fs::path(options.folder) / label).string());
+        const BodyDefect& defect = outcome.defect;
+        WriteObject(objects[i], (fs::path(options.folder) / label).string());
         char sizeText[48];
         std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
                       sizes[static_cast<size_t>(i)]);
-        one.Print(label, sizeText);
+        outcome.angles.Print(label, sizeText);
         if (!defect.Sound()) {
             std::fprintf(stderr, "molvex surface: %s: body %d (%s) is not sound: %s\n",
                          options.part.c_str(), i + 1, label.c_str(),

@@ -51,9 +51,12 @@ int main(int argc, char** argv) {
     }
     const bool volume = argc >= 2 && std::strcmp(argv[1], "volume") == 0;
     // The volume job's parallel passes are short and far apart (TetGen's helper works in
-    // between): OpenMP's idle threads, spinning for the next pass by default, would burn more
-    // processor time than the passes take, beside the helper. Read when OpenMP is loaded
-    // with the module; a policy the user set stays.
-    if (volume) setenv("OMP_WAIT_POLICY", "passive", 0);
+    // between), and so are the surface job's (one team per group of bodies, the faces inside
+    // a body on threads of the mesher's own): OpenMP's idle threads, spinning for the next
+    // pass by default, would burn more processor time than the passes take, on the cores the
+    // mesher's threads and the serial stages need. Read when OpenMP is loaded with the
+    // module; a policy the user set stays.
+    const bool surface = argc >= 2 && std::strcmp(argv[1], "surface") == 0;
+    if (volume || surface) setenv("OMP_WAIT_POLICY", "passive", 0);
     return RunModule(volume ? kVolumeModule : kJobsModule, argc, argv);
 }

@@ -487,6 +487,48 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
 }
 
+// The job's thread budget changes how fast it runs, never what it gives: a group of touching
+// bodies, two lone boxes and a sheet (an open body) mesh to the same lines and the same bytes
+// in every file at one thread and at four, and the sheet alone is named as not sound.
+TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
+    Folder folder;
+    TopoDS_Compound compound = Boxes(
+        {{0, 0, 0, 30, 24, 3}, {9, 6, 3, 10, 8, 6}, {40, 0, 0, 8, 8, 8}, {60, 0, 0, 12, 6, 4}});
+    BRep_Builder builder;
+    builder.Add(
+        compound,
+        BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(80, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 8).Face());
+    ASSERT_TRUE(WriteStep(compound, folder.path / "set.step"));
+    std::map<std::string, std::map<std::string, std::string>> files;  // by thread count
+    std::map<std::string, Result> results;
+    for (const std::string threads : {"1", "4"}) {
+        const fs::path out = folder.path / ("out" + threads);
+        const Result r = RunHost(folder, {"surface", (folder.path / "set.step").string(), "-o",
+                                          out.string(), "--size", "2", "--threads", threads});
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const auto& entry : fs::directory_iterator(out))
+            files[threads][entry.path().filename().string()] = Slurp(entry.path());
+        results[threads] = r;
+    }
+    EXPECT_EQ(files["1"].size(), 15u);  // three files for each of the five bodies
+    for (const auto& [name, bytes] : files["1"]) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(files["4"].count(name), 1u);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == files["4"][name]);
+    }
+    EXPECT_EQ(files["4"].size(), files["1"].size());
+    EXPECT_EQ(results["1"].out, results["4"].out);
+    EXPECT_EQ(results["1"].err, results["4"].err);
+    for (int body = 1; body <= 4; ++body)
+        EXPECT_EQ(BrokenBodyLine(results["4"], "body " + std::to_string(body) + " (set_" +
+                                                   std::to_string(body) + ")"),
+                  "")
+            << results["4"].err;
+    EXPECT_NE(BrokenBodyLine(results["4"], "body 5 (set_5)").find("open edges"), std::string::npos)
+        << results["4"].err;
+}
+
 // Two boxes sharing one edge, sewn into one shell of one solid: the shared edge bounds four
 // faces, so the body's mesh has edges of four triangles. It is written, named on standard
 // error with its first non-manifold edge on the shared edge, and the run fails.

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "trellis/ThreadBudget.h"
 
@@ -52,4 +56,33 @@ ThreadSplit::ThreadSplit(unsigned int budget, unsigned int tasks)
 
 unsigned int ThreadSplit::ShareOf(unsigned int worker) const {
     return budget_ / team + (worker < budget_ % team ? 1 : 0);
+}
+
+void RunSideBySide(unsigned int tasks, const std::function<void(unsigned int)>& task) {
+    const ThreadSplit split(GetThreadBudget(), tasks);
+    std::atomic<unsigned int> next{0};
+    std::vector<std::exception_ptr> failures(tasks);
+    auto work = [&](unsigned int worker) {
+        const ThreadShareScope share(split.ShareOf(worker));
+        for (unsigned int i = next++; i < tasks; i = next++) {
+            try {
+                task(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> team;
+    team.reserve(split.team - 1);
+    for (unsigned int w = 1; w < split.team; ++w) {
+        try {
+            team.emplace_back(work, w);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the workers started take the rest
+        }
+    }
+    work(0);
+    for (std::thread& t : team) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }

@@ -2,7 +2,15 @@
 #include <omp.h>
 #include <sched.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "trellis/ThreadBudget.h"
 
@@ -73,6 +81,66 @@ TEST(ThreadBudget, ScopesSetAndRestoreTheBudgetAndShares) {
     EXPECT_EQ(omp_get_max_threads(), team);
     const ThreadBudgetScope fromCores(0);
     EXPECT_EQ(GetThreadBudget(), cores);
+}
+
+// Tasks run side by side: each once, on no more threads than the split's team, each worker
+// holding its share of the budget while its tasks run; the caller's budget is its own again
+// afterwards. Where the tasks are no more than the budget, each task waits for all to have
+// started, so that every worker of the team holds one and shows its share.
+TEST(ThreadBudget, RunsTasksSideBySideEachOnceWithinTheBudget) {
+    const struct {
+        unsigned int budget, tasks;
+    } cases[] = {{1, 5}, {4, 1}, {4, 3}, {3, 8}, {8, 0}, {8, 3}, {7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.budget) + " threads, " + std::to_string(c.tasks) + " tasks");
+        const ThreadBudgetScope budget(c.budget);
+        const ThreadSplit split(c.budget, c.tasks);
+        const bool together = c.tasks <= c.budget;
+        std::vector<int> runs(c.tasks, 0);
+        std::map<std::thread::id, unsigned int> shareOf;  // worker: the budget it saw
+        unsigned int started = 0;
+        std::mutex lock;
+        std::condition_variable allStarted;
+        RunSideBySide(c.tasks, [&](unsigned int i) {
+            std::unique_lock<std::mutex> hold(lock);
+            ++runs[i];
+            const auto it = shareOf.emplace(std::this_thread::get_id(), GetThreadBudget()).first;
+            EXPECT_EQ(it->second, GetThreadBudget());  // one share per worker
+            if (!together) return;
+            ++started;
+            allStarted.notify_all();
+            // A guard against a hang should the team be too small, not a measure of speed.
+            EXPECT_TRUE(allStarted.wait_for(hold, std::chrono::seconds(20),
+                                            [&] { return started == c.tasks; }));
+        });
+        EXPECT_EQ(runs, std::vector<int>(c.tasks, 1));
+        EXPECT_LE(shareOf.size(), split.team);
+        std::multiset<unsigned int> seen, expected;
+        for (const auto& [worker, share] : shareOf) seen.insert(share);
+        for (unsigned int w = 0; w < split.team; ++w) expected.insert(split.ShareOf(w));
+        if (together && c.tasks > 0) {
+            EXPECT_EQ(seen, expected);
+        } else {
+            for (unsigned int share : seen) EXPECT_GT(expected.count(share), 0u);
+        }
+        EXPECT_EQ(GetThreadBudget(), c.budget);
+    }
+}
+
+// A task that throws does not stop the others; the lowest failing task's exception comes out.
+TEST(ThreadBudget, RunningSideBySideRethrowsTheFirstFailureAfterEveryTask) {
+    const ThreadBudgetScope budget(3);
+    std::vector<int> runs(7, 0);
+    try {
+        RunSideBySide(7, [&](unsigned int i) {
+            ++runs[i];
+            if (i == 2 || i == 5) throw std::runtime_error("task " + std::to_string(i));
+        });
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "task 2");
+    }
+    EXPECT_EQ(runs, std::vector<int>(7, 1));
 }
 
 }  // namespace

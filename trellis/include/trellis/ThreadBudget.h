@@ -4,6 +4,8 @@
 // teams together never hold more threads than the budget.
 #pragma once
 
+#include <functional>
+
 /// The cores this process may run on (its affinity mask), at least 1.
 unsigned int GetAvailableCores();
 
@@ -51,3 +53,12 @@ struct ThreadSplit {
 private:
     unsigned int budget_;
 };
+
+/// Runs task(i) for every i from 0 to tasks - 1, tasks side by side on a team of
+/// ThreadSplit(GetThreadBudget(), tasks).team threads, the calling thread one of them; each
+/// worker holds its share of the budget (ThreadShareScope) while it runs its tasks, which go to
+/// the workers as they come free. Returns when every task has run. When tasks throw, the
+/// exception of the lowest such i is rethrown then; the others are dropped. The tasks must
+/// touch nothing another task touches, and order nothing: whatever they give goes into slots
+/// of their own, read in task order after the return.
+void RunSideBySide(unsigned int tasks, const std::function<void(unsigned int)>& task);
