@@ -132,7 +132,8 @@ public:
             return LogStitch("no whole transition loop among " + std::to_string(in_.loops->size()) +
                              " points: only the disc recorded");
         const bool half = in_.form == StitchForm::MirrorHalf;
-        const int direction = in_.map->size() > 1 && (*in_.map)[0] > (*in_.map)[1] ? -1 : 1;
+        direction_ = in_.map->size() > 1 && (*in_.map)[0] > (*in_.map)[1] ? -1 : 1;
+        const int direction = direction_;
         // The last whole group; points past it are not used.
         const int aBase = N_ + (G_ - 1) * S_;
         std::vector<int> a, b;
@@ -160,7 +161,19 @@ private:
         return in_.form == StitchForm::Full ? (*in_.layers)[static_cast<size_t>(L_ - 1)]
                                             : *in_.innermost;
     }
-    void Record(std::vector<int>& list, int u, int v, int w) { list.insert(list.end(), {u, v, w}); }
+    // A half ring whose positions run clockwise about the axis into the connector (the
+    // orientation flag's lowest bit 0) bounds the core from the other side: its triangles are
+    // turned so that they agree with those of the other end and of the opening's surface.
+    void Record(std::vector<int>& list, int u, int v, int w) {
+        if (in_.swapLayers) std::swap(u, v);
+        list.insert(list.end(), {u, v, w});
+    }
+    // The cut along the mirror plane has two sides, at the first and at the last change
+    // position, which face opposite ways: the first side's triangles run the other way round.
+    void RecordCut(bool firstSide, int u, int v, int w) {
+        if (firstSide) std::swap(v, w);
+        Record(Innermost(), u, v, w);
+    }
 
     // The prism over (u, v, w) in gap k, with its triangles recorded.
     void Prism(int k, const LayerNode& u, const LayerNode& v, const LayerNode& w) {
@@ -216,10 +229,9 @@ private:
         }
         if (in_.form != StitchForm::MirrorHalf) return;
         // The cut along the mirror plane at the ring, on the innermost layer.
-        std::vector<int>& list = Innermost();
         for (const int t : {0, m_ - 1}) {
-            Record(list, Inner(R(changes[static_cast<size_t>(t)])), Inner(Q(0, t)), Centre());
-            Record(list, Inner(Q(0, t)), X(0), Centre());
+            RecordCut(t == 0, Inner(R(changes[static_cast<size_t>(t)])), Inner(Q(0, t)), Centre());
+            RecordCut(t == 0, Inner(Q(0, t)), X(0), Centre());
         }
     }
 
@@ -232,10 +244,9 @@ private:
                     Quad(k, Q(g, t), Q(g + 1, t), Q(g + 1, u), Q(g, u));
             }
             if (in_.form != StitchForm::MirrorHalf) continue;
-            std::vector<int>& list = Innermost();
             for (const int t : {0, m_ - 1}) {
-                Record(list, Inner(Q(g, t)), Inner(Q(g + 1, t)), X(g));
-                Record(list, Inner(Q(g + 1, t)), X(g), X(g + 1));
+                RecordCut(t == 0, Inner(Q(g, t)), Inner(Q(g + 1, t)), X(g));
+                RecordCut(t == 0, Inner(Q(g + 1, t)), X(g + 1), X(g));
             }
         }
     }
@@ -272,28 +283,35 @@ private:
         }
         if (in_.form != StitchForm::MirrorHalf || np == 0) return;
         // The cut along the mirror plane at the opening, on the innermost layer.
-        std::vector<int>& list = Innermost();
         const int centre = X(G_ - 1);
         for (const int i : {0, np - 1}) {
-            Record(list, Inner(Loop(a[i])), Inner(Opening(b[i])), centre);
-            Record(list, Inner(Opening(b[i])), in_.apex, centre);
+            RecordCut(i == 0, Inner(Loop(a[i])), Inner(Opening(b[i])), centre);
+            RecordCut(i == 0, Inner(Opening(b[i])), in_.apex, centre);
         }
     }
 
-    // The opening closed on the innermost layer by a fan about the apex.
+    // The opening closed on the innermost layer by a fan about the apex. The collar runs
+    // along the opening in the pairing's direction; the fan runs against it, so that the two
+    // bound the core from the same side.
     void OpeningFan() {
         const std::vector<ConnectorOpeningRecord>& records = *in_.openings;
         const size_t n = records.size();
         if (!in_.openingFan || n == 0) return;
-        for (size_t i = 0; i < n; ++i)
-            Record(Innermost(), Inner(Opening(records[i].PointIndex + in_.base)),
-                   Inner(Opening(records[(i + 1) % n].PointIndex + in_.base)), in_.apex);
+        for (size_t i = 0; i < n; ++i) {
+            const int here = Inner(Opening(records[i].PointIndex + in_.base));
+            const int next = Inner(Opening(records[(i + 1) % n].PointIndex + in_.base));
+            if (direction_ > 0)
+                Record(Innermost(), next, here, in_.apex);
+            else
+                Record(Innermost(), here, next, in_.apex);
+        }
     }
 
     StitchInput in_;
     const int L_;
     CSolidDataNew& solid_;
     int m_ = 0, S_ = 1, G_ = 0, N_ = 0;
+    int direction_ = 1;  ///< +1 when the pairing walks the records forwards
 };
 
 // Checks, stitches and brings the used counts to the vector lengths.

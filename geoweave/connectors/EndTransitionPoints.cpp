@@ -40,8 +40,8 @@ namespace {
 
 // One line in the host's log.
 void LogTransition(int endCode, const std::string& text) {
-    WriteLogToFCPFromView(CString::FromUtf8("End transition points of end " +
-                                            std::to_string(endCode) + ": " + text));
+    WriteLogToFCPFromView(
+        CString::FromUtf8("End transition points of end " + std::to_string(endCode) + ": " + text));
 }
 
 // The disc of `endCode` with its ring positions at `params` (computed from the circle's first
@@ -72,6 +72,10 @@ std::vector<gp_Pnt> BuildDisc(const PipeMeshBuilder& builder, int endCode, bool 
         curve->D1(u, centre, axis);
         if (frame.side == 0) axis.Reverse();
     }
+    // A mirrored line's angle list is laid about its section axis (as the sector rings and the
+    // section start points lay it), which at a start end points the other way: the disc
+    // follows it, or its positions would be the mirror images of the pipe's own disc nodes.
+    if (mirror) axis = frame.mirrorAxis;
     if (axis.Magnitude() <= 1e-12) throw JunctionStop{"the end section has no direction"};
 
     // 2. The ring positions from the one nearest the line's start reference.
@@ -149,9 +153,8 @@ gp_Pnt CentreTarget(const LineEndFrame& frame, const std::vector<gp_Pnt>& points
 
 // The rows of one end; throws a stop for inputs that do not fit each other.
 void BuildRows(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int perLayer,
-               const std::vector<gp_Pnt>& points,
-               const std::vector<ConnectorOpeningRecord>& order, const std::vector<int>& ringMap,
-               bool mirror, std::vector<Vec3f>& rows) {
+               const std::vector<gp_Pnt>& points, const std::vector<ConnectorOpeningRecord>& order,
+               const std::vector<int>& ringMap, bool mirror, std::vector<Vec3f>& rows) {
     if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize())
         throw JunctionStop{"node " + std::to_string(nodeIndex) + " is not in the table"};
     const std::vector<gp_Pnt> disc = BuildDisc(builder, endCode, mirror);
@@ -160,8 +163,8 @@ void BuildRows(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int p
 
     // The map must name ordered points, and every layer of those points must exist.
     if (int(ringMap.size()) != positions)
-        throw JunctionStop{"the ring map has " + std::to_string(ringMap.size()) +
-                             " entries for " + std::to_string(positions) + " ring positions"};
+        throw JunctionStop{"the ring map has " + std::to_string(ringMap.size()) + " entries for " +
+                           std::to_string(positions) + " ring positions"};
     if (perLayer < 1 || order.empty()) throw JunctionStop{"no restrict points"};
     for (int m : ringMap)
         if (m < 0 || m >= int(order.size()))
@@ -203,9 +206,8 @@ void BuildRows(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int p
 
 // The rows, or false with `rows` empty and a log line.
 bool RowsOrFail(const PipeMeshBuilder& builder, int nodeIndex, int endCode, int perLayer,
-                const std::vector<gp_Pnt>& points,
-                const std::vector<ConnectorOpeningRecord>& order, const std::vector<int>& ringMap,
-                bool mirror, std::vector<Vec3f>& rows) {
+                const std::vector<gp_Pnt>& points, const std::vector<ConnectorOpeningRecord>& order,
+                const std::vector<int>& ringMap, bool mirror, std::vector<Vec3f>& rows) {
     rows.clear();
     std::string why;
     if (RunCatchingStops(

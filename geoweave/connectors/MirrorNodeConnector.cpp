@@ -7,6 +7,8 @@
 #include "connectors/internal/MirrorNodeConnector.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,7 @@ public:
     void Run() {
         AppendNodes();
         for (int k = 0; k < 2; ++k) StitchEnd(k);
+        CapPlainOpening();
         MeshSector();
         FillCore();
     }
@@ -112,10 +115,46 @@ private:
                                             order, ringMap, base_, q_, innermost, reached,
                                             closeFan);
         } else {
+            // The cap over the opening waits until both collars are in (CapPlainOpening).
             b_.StitchRingToMirrorConnectorB(node_, apex_, rows, disc, order, ringMap, base_, q_,
-                                            innermost, reached, rimOpen);
+                                            innermost, reached, true);
+            if (!rimOpen) capOrder_ = order;
         }
         if (innermost.size() == before) Refuse(k, "its ring could not be stitched");
+    }
+
+    // The plain end's opening, where no sector surface is meshed, is capped by a fan about
+    // the node; a stretch of it that the other end's collar already reaches lies inside the
+    // core and gets no cap (it would be a third face on those edges).
+    void CapPlainOpening() {
+        const size_t n = capOrder_.size();
+        if (n == 0) return;
+        std::vector<int>& innermost = layers_[static_cast<size_t>(L_ - 1)];
+        std::map<std::pair<int, int>, int> uses;
+        std::set<std::pair<int, int>> directed;
+        for (size_t t = 0; t + 2 < innermost.size(); t += 3)
+            for (size_t c = 0; c < 3; ++c) {
+                const int u = innermost[t + c], v = innermost[t + (c + 1) % 3];
+                ++uses[std::minmax(u, v)];
+                directed.insert({u, v});
+            }
+        const auto inner = [&](const ConnectorOpeningRecord& r) {
+            return base_ + r.PointIndex + (L_ - 1) * q_;
+        };
+        std::vector<int> cap;
+        for (size_t i = 0; i < n; ++i) {
+            const int u = inner(capOrder_[i]), v = inner(capOrder_[(i + 1) % n]);
+            // The plain collar bounds each of its opening edges once; a second use is the
+            // other end's collar.
+            const auto found = uses.find(std::minmax(u, v));
+            if (found != uses.end() && found->second >= 2) continue;
+            // Against the collar's sense of the edge, so that the two agree.
+            if (directed.count({u, v}))
+                cap.insert(cap.end(), {v, u, apex_});
+            else
+                cap.insert(cap.end(), {u, v, apex_});
+        }
+        innermost.insert(innermost.end(), cap.begin(), cap.end());
     }
 
     // 9. The hole over the opening, shaped to the sector: the hole face, then the side of
@@ -196,6 +235,7 @@ private:
     const std::vector<gp_Pnt> restrict_;
     const int L_, q_;
     int apex_ = 0, base_ = 0;
+    std::vector<ConnectorOpeningRecord> capOrder_;  ///< the plain end's opening, to be capped
     std::vector<std::vector<int>> layers_;
 };
 

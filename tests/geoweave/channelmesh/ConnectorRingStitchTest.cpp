@@ -152,29 +152,36 @@ public:
     int P() const { return static_cast<int>(collar.ringAngles.size()); }
     int OpeningCount() const { return static_cast<int>(collar.openingAngles.size()); }
 
-    /// The triangles of `list` from triangle `from` on all run about the apex.
-    void ExpectOpeningFan(const std::vector<int>& list, size_t from) {
+    /// The triangles of `list` from triangle `from` on all run about the apex, each against
+    /// the pairing's direction along the opening (forwards unless the map starts downwards).
+    void ExpectOpeningFan(const std::vector<int>& list, size_t from, bool swapped = false) {
         ASSERT_EQ(list.size(), 3 * (from + OpeningCount()));
         const int L = builder.LayerCount;
+        const bool forwards = collar.map.size() < 2 || collar.map[0] <= collar.map[1];
         for (int r = 0; r < OpeningCount(); ++r) {
             const size_t at = 3 * (from + r);
-            EXPECT_EQ(list[at], openings[r].PointIndex + base + (L - 1) * stride);
-            EXPECT_EQ(list[at + 1],
-                      openings[(r + 1) % OpeningCount()].PointIndex + base + (L - 1) * stride);
-            EXPECT_EQ(list[at + 2], apex);
+            int here = openings[r].PointIndex + base + (L - 1) * stride;
+            int next = openings[(r + 1) % OpeningCount()].PointIndex + base + (L - 1) * stride;
+            if (forwards) std::swap(here, next);
+            if (swapped) std::swap(here, next);
+            EXPECT_EQ(list[at], here) << r;
+            EXPECT_EQ(list[at + 1], next) << r;
+            EXPECT_EQ(list[at + 2], apex) << r;
         }
     }
 
-    /// The recorded triangles close a surface: every edge lies in exactly two of them.
+    /// The recorded triangles close a consistently wound surface: every edge lies in exactly
+    /// two of them, once in each direction.
     static void ExpectClosedTriangles(const std::vector<int>& list, const char* what) {
-        std::map<std::pair<int, int>, int> edges;
+        std::map<std::pair<int, int>, int> directed;
         for (size_t t = 0; t + 2 < list.size(); t += 3)
-            for (int c = 0; c < 3; ++c) {
-                const int u = list[t + c], v = list[t + (c + 1) % 3];
-                ++edges[std::minmax(u, v)];
-            }
-        for (const auto& [edge, count] : edges)
-            EXPECT_EQ(count, 2) << what << ": edge " << edge.first << "-" << edge.second;
+            for (int c = 0; c < 3; ++c) ++directed[{list[t + c], list[t + (c + 1) % 3]}];
+        for (const auto& [edge, count] : directed) {
+            EXPECT_EQ(count, 1) << what << ": edge " << edge.first << "->" << edge.second;
+            const auto back = directed.find({edge.second, edge.first});
+            EXPECT_TRUE(back != directed.end() && back->second == 1)
+                << what << ": edge " << edge.first << "->" << edge.second << " has no reverse";
+        }
     }
 
     Collar collar;
@@ -300,7 +307,16 @@ TEST_F(ConnectorRingStitchTest, HalfRingFollowsTheOrientationFlag) {
         }
         // Disc P - 1, the last gap's tops, the cut at the ring, between the two groups and at
         // the opening (4 each), then the opening fan.
-        ExpectOpeningFan(innermost, static_cast<size_t>(P() - 1 + 26 + 4 + 4 + 4));
+        const bool turned = (c.orientation & 1) == 0;
+        ExpectOpeningFan(innermost, static_cast<size_t>(P() - 1 + 26 + 4 + 4 + 4), turned);
+        // A clockwise half is recorded turned round: its disc faces the connector (+z) as the
+        // counter-clockwise half's does, so both ends of a node bound the core alike.
+        for (int j = 0; j + 1 < P(); ++j) {
+            const Vec3f &a = p[innermost[3 * j]], &b = p[innermost[3 * j + 1]],
+                        &d = p[innermost[3 * j + 2]];
+            const double nz = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+            EXPECT_GT(nz, 0.0) << c.name << " disc triangle " << j;
+        }
         // With the cut along the mirror plane they close the half's share of the core, once the
         // fan's last triangle, from the last record back to the first across the plane, is
         // left out.

@@ -29,6 +29,11 @@ protected:
         return LogLinesStartingWith(host,
                                     "Mirror-node connector of node " + std::to_string(node) + ": ");
     }
+    std::string LogText() const {
+        std::string log;
+        for (const auto& m : host.view.Messages()) log += m.text.ToUtf8() + "\n";
+        return log;
+    }
     static gp_Pnt FarEnd(int line) {
         const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
         return gp_Pnt(rec.EndPoint.x, rec.EndPoint.y, rec.EndPoint.z);
@@ -176,17 +181,21 @@ TEST_F(MirrorNodeConnectorTest, SectionCurvesOfTheStar) {
 // node of both end discs and no other node that was there before, no two nodes share a
 // position and after the flip every cell is positive and the skin closed; one that stops
 // (wherever it stops) leaves the solid as it was, with one log line. Either way the real
-// lines keep their own disc lists and the working tables their length.
+// lines keep their own disc lists and the working tables their length. The sector-plane
+// and revolved stars must build.
 TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
     const struct {
         const char* name;
         int mirror;
         double branchDegrees;
         bool secondMirror;
+        bool builds;
     } cases[] = {
-        {"three copies, branch square to the axis", 3, 90.0, false},
-        {"two copies, branch at 60 degrees", 2, 60.0, false},
-        {"second-mirror axis", 1, 90.0, true},
+        {"three copies, branch square to the axis", 3, 90.0, false, true},
+        {"two copies, branch at 60 degrees", 2, 60.0, false, true},
+        {"two copies, branch square to the axis", 2, 90.0, false, true},
+        // Stops at the sector's surface mesh: whole or absent only.
+        {"second-mirror axis beside a twice-mirrored branch", 2, 90.0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +209,12 @@ TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
         const int cells = Cells(), lines = WorkingVolumeLineTable.GetSize();
         const Marks before = Mark();
         host.view.Clear();
-        if (builder.BuildMirrorNodeConnector(node)) {
+        const bool built = builder.BuildMirrorNodeConnector(node);
+        if (c.builds) {
+            ASSERT_TRUE(built) << LogText();
+            EXPECT_GT(Cells(), cells);
+        }
+        if (built) {
             EXPECT_EQ(LogLines(host, node), 0);
             ExpectCountsInStep();
             std::set<int> oldUsed;

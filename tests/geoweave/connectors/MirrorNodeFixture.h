@@ -17,8 +17,9 @@ protected:
     /// Axis line 0 from the origin along +Z, branch line 1 from the origin towards
     /// `branchDegrees` from the axis in the XZ plane (90: along +X). The axis gets `mirror`
     /// copies about itself with its wedge at the origin; `secondMirror` flags the axis line
-    /// as the second-mirror line (mirror number 1) instead. Graph and references prepared;
-    /// the origin's node is marked as a mirror node.
+    /// as the second-mirror line (mirror number 1) instead, beside a branch mirrored `mirror`
+    /// times with its wedge at the origin. Graph and references prepared; the origin's node
+    /// is marked as a mirror node.
     void Star(int mirror, double branchDegrees, bool secondMirror = false) {
         double ratio = 1.0 + 0.5 * 6.2831852 / builder.RingCutNumber;
         builder.SetRatio(ratio);
@@ -28,24 +29,32 @@ protected:
              kRadius);
         VolumeLineTable[0].MirrorNumber = secondMirror ? 1 : mirror;
         VolumeLineTable[0].SecondMirrorFlag = secondMirror;
+        if (secondMirror) VolumeLineTable[1].MirrorNumber = mirror;
         PrepareNetwork();
         WorkingVolumeLineTable[0].MirrorEnd = 0;
+        WorkingVolumeLineTable[1].MirrorEnd = 0;
         node = NodeWithEnds(2);
         ChannelNodeTable[node].MirrorNode = true;
     }
-    /// The axis line's angle list as the runner request makes it (its wedge at the node, or
-    /// the second-mirror line's half ring; none: a full ring), then the rings of both lines
-    /// and the section start points, with the runner road's set-back ratio.
+    /// The angle lists as the runner request makes them (a mirrored line's wedge at the node,
+    /// then the second-mirror line's half ring from its neighbour's; none: a full ring), then
+    /// the rings of both lines and the section start points, with the runner road's set-back
+    /// ratio.
     void MeshStar() {
-        int axis = 0;
-        WorkingVolumeLineTable[axis].SectionPointAngles.clear();
-        if (WorkingVolumeLineTable[axis].SecondMirrorFlag)
-            builder.BuildMirrorPlanesOfLine(axis);
-        else
-            builder.AlignMirrorLineSections(axis);
-        const bool sector = !WorkingVolumeLineTable[axis].SectionPointAngles.empty();
-        ASSERT_EQ(sector ? builder.BuildPipePrismsByLine2(0) : builder.BuildPipePrismsByLine(0), 1);
-        ASSERT_EQ(builder.BuildPipePrismsByLine(1), 1);
+        for (int line = 0; line < 2; ++line) {
+            WorkingVolumeLineTable[line].SectionPointAngles.clear();
+            if (WorkingVolumeLineTable[line].MirrorNumber > 1)
+                builder.AlignMirrorLineSections(line);
+        }
+        for (int line = 0; line < 2; ++line)
+            if (WorkingVolumeLineTable[line].SecondMirrorFlag)
+                builder.BuildMirrorPlanesOfLine(line);
+        for (int line = 0; line < 2; ++line) {
+            const bool sector = !WorkingVolumeLineTable[line].SectionPointAngles.empty();
+            ASSERT_EQ(
+                sector ? builder.BuildPipePrismsByLine2(line) : builder.BuildPipePrismsByLine(line),
+                1);
+        }
         builder.ComputeSectionStartPoints();
     }
 
