@@ -144,9 +144,8 @@ int CountOpenEdges(const TopoDS_Shape& shape, double at[3]) {
     int count = 0;
     for (int i = 1; i <= faces.Extent(); ++i) {
         const TopoDS_Edge& edge = TopoDS::Edge(faces.FindKey(i));
-        if (BRep_Tool::Degenerated(edge) || faces(i).Extent() != 1 ||
-            BRep_Tool::IsClosed(edge, TopoDS::Face(faces(i).First())))
-            continue;
+        // A seam lists its face twice.
+        if (BRep_Tool::Degenerated(edge) || faces(i).Extent() != 1) continue;
         if (count++ > 0) continue;
         BRepAdaptor_Curve curve(edge);
         const gp_Pnt middle = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
