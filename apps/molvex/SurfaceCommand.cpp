@@ -275,6 +275,18 @@ void CheckEstimate(const std::vector<GroupPlan>& plans, double limit) {
     throw CommandError{text};
 }
 
+// "21 open edges in the file (...), the first at (x, y, z): ..." for a body whose CAD faces
+// do not close; empty for one whose faces do.
+std::string OpenInFile(const CSurfaceHost::BodyExtent& extent) {
+    if (extent.openEdges == 0) return "";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d open edges in the file (edges of its faces that bound one face only), the "
+                  "first at (%g, %g, %g): the file lacks faces to close it",
+                  extent.openEdges, extent.openAt[0], extent.openAt[1], extent.openAt[2]);
+    return text;
+}
+
 }  // namespace
 
 namespace molvex_surface {
@@ -505,10 +517,12 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
                       sizes[static_cast<size_t>(i)]);
         outcome.angles.Print(label, sizeText);
-        if (!defect.Sound()) {
+        // A body the file leaves open cannot end closed: its first defect is the file's.
+        const std::string why = OpenInFile(extents[static_cast<size_t>(i)]);
+        if (!why.empty() || !defect.Sound()) {
             std::fprintf(stderr, "molvex surface: %s: body %d (%s) is not sound: %s\n",
                          options.part.c_str(), i + 1, label.c_str(),
-                         DescribeBodyDefect(defect).c_str());
+                         (why.empty() ? DescribeBodyDefect(defect) : why).c_str());
             ++broken;
         }
     }

@@ -1,11 +1,16 @@
 #include "SurfaceHost.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopAbs_ShapeEnum.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <algorithm>
@@ -129,6 +134,24 @@ std::string Contents(CArray<CSurfaceData*>& objects) {
         out += parts[m];
     }
     return out;
+}
+
+// Counts the edges of shape that bound one face only (a seam bounds its face twice;
+// degenerate edges bound nothing) and puts the middle of the first in `at`.
+int CountOpenEdges(const TopoDS_Shape& shape, double at[3]) {
+    TopTools_IndexedDataMapOfShapeListOfShape faces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces);
+    int count = 0;
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        const TopoDS_Edge& edge = TopoDS::Edge(faces.FindKey(i));
+        // A seam lists its face twice.
+        if (BRep_Tool::Degenerated(edge) || faces(i).Extent() != 1) continue;
+        if (count++ > 0) continue;
+        BRepAdaptor_Curve curve(edge);
+        const gp_Pnt middle = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+        at[0] = middle.X(), at[1] = middle.Y(), at[2] = middle.Z();
+    }
+    return count;
 }
 
 }  // namespace
@@ -411,6 +434,7 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
         GProp_GProps props;
         BRepGProp::SurfaceProperties(shape, props);
         e.area = std::fabs(props.Mass());
+        e.openEdges = CountOpenEdges(shape, e.openAt);
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         if (box.IsVoid()) continue;

@@ -27,13 +27,18 @@ struct ImprintedBody;
 
 class CSurfaceHost {
 public:
-    /// What a body's CAD shape measures: its area in square millimetres, and the coordinate
-    /// of its box farthest from the origin (millimetres; axis 0, 1, 2 for x, y, z; not finite
-    /// when the box is not).
+    /// What a body's CAD shape measures: its area in square millimetres, the coordinate of
+    /// its box farthest from the origin (millimetres; axis 0, 1, 2 for x, y, z; not finite
+    /// when the box is not), and whether its faces close.
+    /// Edges of its CAD faces that bound one face only (seams and degenerate edges aside)
+    /// mean the file lacks faces to close the body: their count and the middle of the first
+    /// (millimetres).
     struct BodyExtent {
         double area = 0.0;
         double farthest = 0.0;
         int axis = 0;
+        int openEdges = 0;
+        double openAt[3] = {0.0, 0.0, 0.0};
     };
 
     /// Contact tolerance between bodies, millimetres.

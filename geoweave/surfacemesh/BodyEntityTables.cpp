@@ -222,16 +222,25 @@ private:
 };
 
 // \name Interior point of a face
-// True when `p` is the surface's point at (u, v), lies on the face and off its edges.
+// True when `p` is the surface's point at (u, v), lies on the face and off its edges. The
+// edges are asked first: a point on a curve is found far faster than one on a surface, and
+// on a narrow face nearly every candidate lies near an edge.
 bool AcceptInterior(IForgeFace* face, IForgeSurface* surface,
                     const std::vector<CComPtr<IForgeEdge>>& edges, double u, double v, double* p) {
     double values[6];
     if (surface == nullptr || surface->Evaluate(u, v, 0, 0, values) != S_OK) return false;
     std::copy_n(values, 3, p);
-    if (FaceDistance(face, p) > kOnTolerance) return false;
     for (const auto& edge : edges)
         if (EdgeDistance(edge, p) <= kOnTolerance) return false;
-    return true;
+    return FaceDistance(face, p) <= kOnTolerance;
+}
+
+// True when the face is too small to hold a point off its edges: such a point is the centre
+// of a disc of radius kOnTolerance inside the face, so the face's area is at least the
+// disc's. Specks and slivers a few micrometres wide would otherwise cost the whole search.
+bool TooSmallForInterior(IForgeFace* face) {
+    double area = 0.0;
+    return face->GetArea(&area) == S_OK && std::fabs(area) < M_PI * kOnTolerance * kOnTolerance;
 }
 
 // A point inside the face: the centre of its parameter box, then points on the box's diagonals
@@ -240,6 +249,7 @@ bool InteriorPoint(IForgeFace* face, double* p) {
     double box[4];
     CComPtr<IForgeSurface> surface;
     if (face->GetUVBounds(box) != S_OK || face->GetSurface(&surface) != S_OK) return false;
+    if (TooSmallForInterior(face)) return false;
     const std::vector<CComPtr<IForgeEdge>> edges = EdgesOf(face);
     const double uc = 0.5 * (box[0] + box[1]), vc = 0.5 * (box[2] + box[3]);
     const auto tryAt = [&](double u, double v) {

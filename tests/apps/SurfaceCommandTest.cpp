@@ -5,14 +5,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 #include <map>
 #include <memory>
@@ -529,6 +533,46 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
         << results["4"].err;
 }
 
+// A box shell without its top face cannot end closed whatever the mesher does: the body is
+// written, named with the open edges of its faces in the file (the four of the top rim) and
+// the run fails. The closed cylinder beside it (body 1: solids come first), whose seam bounds
+// its face on both sides, is not named.
+TEST(SurfaceCommand, ABodyTheFileLeavesOpenIsNamedWithItsOpenEdgesInTheFile) {
+    Folder folder;
+    TopoDS_Shell open;
+    BRep_Builder builder;
+    builder.MakeShell(open);
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 10, 10, 10).Shape();
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next()) {
+        Bnd_Box bounds;
+        BRepBndLib::Add(f.Current(), bounds);
+        if (bounds.CornerMin().Z() < 9.0) builder.Add(open, f.Current());
+    }
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
+    builder.Add(compound, open);
+    builder.Add(compound,
+                BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(30, 0, 0), gp_Dir(0, 0, 1)), 4, 8).Shape());
+    ASSERT_TRUE(BRepTools::Write(compound, (folder.path / "cup.brep").string().c_str()));
+    const Result r = RunHost(folder, {"surface", (folder.path / "cup.brep").string(), "-o",
+                                      (folder.path / "out").string(), "--size", "2"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::smatch m;
+    const std::string line = BrokenBodyLine(r, "body 2 (cup_2)");
+    ASSERT_TRUE(std::regex_search(
+        line, m,
+        std::regex(
+            R"(^([0-9]+) open edges in the file .*, the first at \(([-0-9.e]+), ([-0-9.e]+), ([-0-9.e]+)\): the file lacks faces)")))
+        << r.err;
+    EXPECT_EQ(std::stoi(m[1]), 4);
+    EXPECT_NEAR(std::stod(m[4]), 10.0, 1e-6);  // on the top rim
+    EXPECT_EQ(BrokenBodyLine(r, "body 1 (cup_1)"), "") << r.err;
+    for (const char* name : {"cup_1.mesh", "cup_2.mesh"}) {
+        SurfacePtr body = ReadMesh(folder.path / "out" / name);
+        ASSERT_TRUE(body) << name;
+    }
+}
+
 // Two boxes sharing one edge, sewn into one shell of one solid: the shared edge bounds four
 // faces, so the body's mesh has edges of four triangles. It is written, named on standard
 // error with its first non-manifold edge on the shared edge, and the run fails.
@@ -827,8 +871,7 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
 // every body written passes the check it had before it was written, and reads back sound.
 // 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
 // (meshed as they are, their neighbours cut each other). Left out until their causes are
-// mended: SOT_96 (open edges along a narrow cone face) and SOD_323 (open and non-manifold
-// edges).
+// mended: SOT_96 (open edges along a narrow cone face). SOD_323 has a test of its own.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
@@ -878,5 +921,38 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+// A diode written as 75 loose faces: the import sews them into three bodies (the moulded
+// body, the leads with the plate under it, the skin over the body) and the file lacks faces of
+// the last two (a side of the plate, the skin's bottom), so they cannot close. The run names
+// each of them with the open edges of its faces in the file and fails; all three are written.
+TEST(SurfaceCommand, DiodeOfLooseFacesNamesTheBodiesTheFileLeavesOpen) {
+    const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOD_323.stp";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
+    Folder folder;
+    const fs::path out = folder.path / "out";
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::regex inFile(R"(^([0-9]+) open edges in the file .*: the file lacks faces)");
+    const struct {
+        const char* body;
+        int openEdges;  // 0: closed in the file
+    } cases[] = {{"body 1 (SOD_323_1)", 0}, {"body 2 (SOD_323_2)", 21}, {"body 3 (SOD_323_3)", 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string line = BrokenBodyLine(r, c.body);
+        std::smatch m;
+        if (c.openEdges == 0) {
+            EXPECT_FALSE(std::regex_search(line, m, inFile)) << line;
+            continue;
+        }
+        ASSERT_TRUE(std::regex_search(line, m, inFile)) << r.err;
+        EXPECT_EQ(std::stoi(m[1]), c.openEdges);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const std::string name = "SOD_323_" + std::to_string(k) + ".mesh";
+        EXPECT_TRUE(ReadMesh(out / name)) << name;
+    }
+}
 
 }  // namespace
