@@ -95,9 +95,10 @@ bool FaceDistance(IForgeFace* face, const std::array<double, 3>& p, double& dist
 struct GroupData {
     CSurfaceData* combined = nullptr;
     const BodyEntityTableRecord* record = nullptr;
-    std::map<LONG, CComPtr<IForgeFace>> groupFaces;  // host id -> face, the first one met
-    std::map<LONG, LONG> faceBody;                   // face host id -> its body's host id
-    std::unordered_map<int, double> tagArea;         // combined mesh area by CAD face tag
+    std::map<LONG, CComPtr<IForgeFace>> groupFaces;         // host id -> face, the first one met
+    std::map<LONG, LONG> faceBody;                          // face host id -> its body's host id
+    std::unordered_map<int, double> tagArea;                // combined mesh area by CAD face tag
+    std::unordered_map<int, std::vector<size_t>> tagFaces;  // combined positions by tag, rising
     CComPtr<IForgeMathUtility> math;
     ANNTree* centroidTree = nullptr;
     COCCGeometry* worker = nullptr;
@@ -284,10 +285,17 @@ private:
     // The combined mesh holds every body's own mesh of a contact, and those need not match.
     // Both sides of a contact take one copy (ContactCopy), so that they end conformal: the
     // other body's copy, or the surface's own one.
+    // Taken from the group's index by tag, in the combined order: each body pays for its
+    // copy, not for the whole group's mesh.
     void CollectOtherTagged() {
-        for (CTriangleData* cf : g_.combined->m_FaceArray)
-            if (cf->m_CadFaceTag != -1 && copyTags_.count(cf->m_CadFaceTag) != 0)
-                otherTagged_.Insert(cf);
+        std::vector<size_t> positions;
+        for (int tag : copyTags_) {
+            const auto it = g_.tagFaces.find(tag);
+            if (it != g_.tagFaces.end())
+                positions.insert(positions.end(), it->second.begin(), it->second.end());
+        }
+        std::sort(positions.begin(), positions.end());
+        for (size_t i : positions) otherTagged_.Insert(g_.combined->m_FaceArray[i]);
     }
 
     // \name Host geometry
@@ -660,18 +668,9 @@ private:
         for (CEdgeData* e : edges) e->m_Flag = 0;
         CDataProjectDFS_Algorithm holes;
         GSList* filled = nullptr;
-        for (CEdgeData* e : edges) {
-            if (e->m_FaceArray.size() >= 2) continue;
-            GSList* loop = holes.SearchHoleWithDFS_Algorithm_Main(e, s_);
-            if (loop == nullptr) continue;
-            if (g_slist_length(loop) >= 3) {
-                // The seams are the repair's own: one left open would leave the body's shell
-                // open, a fault the user cannot mend, so the filler cuts on without asking.
-                holes.Fill_Triangle_With_Input_Main(loop, s_, filled, false);
-            } else {
-                g_slist_free(loop);
-            }
-        }
+        // The seams are the repair's own: one left open would leave the body's shell open, a
+        // fault the user cannot mend, so the filler cuts on without asking.
+        holes.FillHolesThrough(edges, s_, filled, false);
         if (filled != nullptr) {
             holes.RefineFillHoleWithAdaptiveMeshTool(s_, filled, target);
             g_slist_free(filled);
@@ -1096,6 +1095,9 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
     centroids.reserve(combined->m_FaceArray.size());
     for (const CTriangleData* f : combined->m_FaceArray) centroids.push_back(Centroid(f));
     group.tagArea = AreaByFaceTag(*combined);
+    for (size_t i = 0; i < combined->m_FaceArray.size(); ++i)
+        if (const int tag = combined->m_FaceArray[i]->m_CadFaceTag; tag != -1)
+            group.tagFaces[tag].push_back(i);
     group.centroidTree = ANNTtool::MakeAnnTool(centroids);
     std::vector<CSurfaceData*> work;
     for (int i = 0; i < objects.GetSize(); ++i) {

@@ -3,15 +3,20 @@
 
 #include "corvane/DataModelGlobals.h"
 #include "lumivex/BasicMeshTool.h"
+#include "repair/internal/Orientation.h"
 #include "trellis/DataProjectCheckSurfaceSituation.h"
 
 namespace {
 
 // Orientation of four nodes by GTS's exact predicate with simulation of simplicity. GTS breaks
 // ties by the order of the point addresses, so the copies are laid out in the order of their
-// nodes' addresses: the same nodes always get the same tie-break.
+// nodes' addresses: the same nodes always get the same tie-break. Most calls are far from a
+// tie, and the floating-point determinant settles them first.
 int Orientation(const CVertexData* a, const CVertexData* b, const CVertexData* c,
                 const CVertexData* d) {
+    if (const int sign = repair_internal::CertainOrientation(a->m_Position, b->m_Position,
+                                                             c->m_Position, d->m_Position))
+        return sign;
     const CVertexData* nodes[4] = {a, b, c, d};
     const CVertexData* sorted[4] = {a, b, c, d};
     std::sort(sorted, sorted + 4, std::less<const CVertexData*>());

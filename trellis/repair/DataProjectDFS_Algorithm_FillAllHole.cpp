@@ -4,8 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "surface/internal/RemesherExchange.h"
 #include "lumivex/ExecuteProgram.h"
+#include "repair/internal/HoleWalks.h"
+#include "surface/internal/RemesherExchange.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/DataProjectGristTool.h"
 #include "trellis/KilnboxPrograms.h"
@@ -32,7 +33,7 @@ std::string ExchangeMesh(CSurfaceData* s, const std::unordered_set<CTriangleData
         v->m_AttachData = number;
         g_hash_table_insert(nodeTable, GINT_TO_POINTER(number), v);
         out += FormatLine("%.15lf %.15lf %.15lf %d\n", v->m_Position.x, v->m_Position.y,
-                      v->m_Position.z, number);
+                          v->m_Position.z, number);
     }
     out += "\n# Set of mesh triangles (v1,v2,v3,ref)\nTriangles\n" +
            FormatLine("%ld \n", long(s->m_FaceArray.size()));
@@ -147,6 +148,38 @@ bool CDataProjectDFS_Algorithm::RefineFillHoleWithAdaptiveMeshTool(CSurfaceData*
     return finish(true);
 }
 
+int CDataProjectDFS_Algorithm::FillHolesThrough(const std::vector<CEdgeData*>& edges,
+                                                CSurfaceData* surface, GSList*& newFaces,
+                                                bool askWhenStuck) {
+    if (!surface) return 0;
+    // Each walk reads and writes marks only around the boundary nodes it can reach, and each
+    // fill only around its loop's nodes; clearing the last hole's neighbourhood before the
+    // next walk leaves every mark as a whole-surface clear would.
+    bool cleared = false;
+    std::vector<CVertexData*> last;
+    int filled = 0;
+    for (CEdgeData* e : edges) {
+        if (e->m_FaceArray.size() >= 2) continue;
+        if (!cleared) {
+            if (surface->m_FaceTable)
+                g_hash_table_foreach(surface->m_FaceTable,
+                                     CSurfaceImplement::ResetAllFlagsAndAttach, nullptr);
+            cleared = true;
+        } else {
+            repair_internal::ClearAround(last, surface);
+        }
+        last = repair_internal::BoundaryComponent(e);
+        GSList* loop = repair_internal::WalkHole(*this, e, surface);
+        if (g_slist_length(loop) < 3) {
+            g_slist_free(loop);
+            continue;
+        }
+        repair_internal::CutEars(loop, surface, newFaces, askWhenStuck);
+        ++filled;
+    }
+    return filled;
+}
+
 bool CDataProjectDFS_Algorithm::FillAllHole(CSurfaceData* surface) {
     if (!surface || !surface->m_FaceTable) return false;
     surface->HastableUpdataVector(nullptr);
@@ -169,15 +202,7 @@ bool CDataProjectDFS_Algorithm::FillAllHole(CSurfaceData* surface) {
     for (CEdgeData* e : boundary) e->m_Flag = 0;
     // 3. Each hole found from an edge that is still open.
     GSList* made = nullptr;
-    for (CEdgeData* e : boundary) {
-        if (e->m_FaceArray.size() >= 2) continue;
-        GSList* loop = SearchHoleWithDFS_Algorithm_Main(e, surface);
-        if (g_slist_length(loop) < 3) {
-            g_slist_free(loop);
-            continue;
-        }
-        Fill_Triangle_With_Input_Main(loop, surface, made);
-    }
+    FillHolesThrough(boundary, surface, made);
     SendProgressStep();
     // 4. The remesher rebuilds all fill triangles together.
     bool ok = true;

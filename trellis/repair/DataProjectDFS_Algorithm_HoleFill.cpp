@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "mfc/AfxHost.h"
+#include "repair/internal/HoleWalks.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/ToolObjects.h"
 
@@ -100,6 +101,16 @@ void CDataProjectDFS_Algorithm::Fill_Triangle_With_Input_Main(GSList* loop, CSur
         g_slist_free(loop);
         return;
     }
+    repair_internal::CutEars(loop, surface, newFaces, askWhenStuck);
+    surface->HastableUpdataVector(nullptr);
+}
+
+void repair_internal::CutEars(GSList* loop, CSurfaceData* surface, GSList*& newFaces,
+                              bool askWhenStuck) {
+    if (!surface || g_slist_length(loop) < 3) {
+        g_slist_free(loop);
+        return;
+    }
     // 1. The working arrays.
     Polygon poly;
     for (GSList* l = loop; l; l = l->next) {
@@ -137,9 +148,8 @@ void CDataProjectDFS_Algorithm::Fill_Triangle_With_Input_Main(GSList* loop, CSur
                     nextPass = true;
                     continue;
                 }
-                if (askWhenStuck &&
-                    AfxMessageBox(kNoEarQuestionText, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
-                    surface->HastableUpdataVector(nullptr);
+                if (askWhenStuck && AfxMessageBox(CDataProjectDFS_Algorithm::kNoEarQuestionText,
+                                                  MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
                     g_slist_free(loop);
                     return;
                 }
@@ -166,6 +176,5 @@ void CDataProjectDFS_Algorithm::Fill_Triangle_With_Input_Main(GSList* loop, CSur
     }
     // 3. The last triangle.
     AddTriangle(poly.E[0], poly.E[1], poly.E[2], surface, newFaces);
-    surface->HastableUpdataVector(nullptr);
     g_slist_free(loop);
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "repair/internal/HoleWalks.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/ToolObjects.h"
 
@@ -128,6 +129,35 @@ GSList* Walk(CDataProjectDFS_Algorithm& dfs, CEdgeData* e0, CSurfaceData* surfac
 }
 
 }  // namespace
+
+GSList* repair_internal::WalkHole(CDataProjectDFS_Algorithm& dfs, CEdgeData* edge,
+                                  CSurfaceData* surface) {
+    DeadSet dead;
+    return Walk(dfs, edge, surface, &dead);
+}
+
+std::vector<CVertexData*> repair_internal::BoundaryComponent(CEdgeData* edge) {
+    std::vector<CVertexData*> nodes;
+    if (!edge || !edge->m_Vertex[0] || !edge->m_Vertex[1]) return nodes;
+    std::unordered_set<CVertexData*> seen;
+    for (CVertexData* v : edge->m_Vertex)
+        if (seen.insert(v).second) nodes.push_back(v);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (CEdgeData* e : nodes[i]->m_EdgeArray)
+            if (IsBoundary(e))
+                for (CVertexData* v : e->m_Vertex)
+                    if (v && seen.insert(v).second) nodes.push_back(v);
+    return nodes;
+}
+
+void repair_internal::ClearAround(const std::vector<CVertexData*>& nodes, CSurfaceData* surface) {
+    if (!surface->m_FaceTable) return;
+    for (CVertexData* v : nodes)
+        for (CEdgeData* e : v->m_EdgeArray)
+            for (CTriangleData* f : e->m_FaceArray)
+                if (g_hash_table_contains(surface->m_FaceTable, f))
+                    CSurfaceImplement::ResetAllFlagsAndAttach(f, nullptr, nullptr);
+}
 
 bool CDataProjectDFS_Algorithm::Adjust_Edge_direction(CEdgeData* edge) {
     if (!edge) return false;
@@ -261,8 +291,7 @@ GSList* CDataProjectDFS_Algorithm::SearchHoleWithDFS_Algorithm_Main(CEdgeData* e
                                                                     CSurfaceData* surface) {
     if (!surface || !edge) return nullptr;
     ResetSurface(surface);
-    DeadSet dead;
-    return Walk(*this, edge, surface, &dead);
+    return repair_internal::WalkHole(*this, edge, surface);
 }
 
 GSList* CDataProjectDFS_Algorithm::SearchHoleWithDFS_Algorithm_ForALLMain(CEdgeData* edge,

@@ -33,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,9 @@ struct Mesh {
     std::vector<Vertex> vertices;
     std::vector<Triangle> triangles;
     std::set<EdgeKey> required;  ///< required edges by their (0-based) vertex pairs
+    int inputVertices = 0;       ///< vertices below this index come from the input
+    int scanned = 0;             ///< triangles below this index were looked at for `active`
+    std::vector<int> active;     ///< see ActiveTriangles; ascending
 };
 
 // The Edges and RequiredEdges sections: the required ones by their vertex pairs.
@@ -138,8 +142,9 @@ bool ReadMesh(const std::string& file, Mesh& m) {
                 ok = ok &&
                      BinaryMeshIO::GmfGetLin(f, GmfVertices, &v.p.x, &v.p.y, &v.p.z, &v.ref) == 1;
             }
-            v.original = true;
+            v.original = v.frozen = true;
         }
+        m.inputVertices = nv;
         BinaryMeshIO::GmfGotoKwd(f, GmfTriangles);
         m.triangles.resize(nt);
         for (Triangle& t : m.triangles) {
@@ -179,21 +184,35 @@ bool ReadSizes(const std::string& file, Mesh& m) {
 // triangle on an edge or a vertex of the free region is among them, so each operation sees
 // the same neighbours as over the whole mesh, while a small patch in a large surface costs
 // what the patch holds, not the surface, in each of the passes.
-std::vector<int> ActiveTriangles(const Mesh& m) {
-    std::vector<char> nearFree(m.vertices.size(), 0);
-    for (const Triangle& t : m.triangles)
-        if (t.alive && !t.kept)
-            for (int v : t.v) nearFree[v] = 1;
-    std::vector<int> active;
-    for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t) {
-        const Triangle& tr = m.triangles[t];
-        if (tr.alive && (nearFree[tr.v[0]] || nearFree[tr.v[1]] || nearFree[tr.v[2]]))
-            active.push_back(t);
+//
+// The whole mesh is scanned once. Later the set only loses triangles (collapses) and gains
+// the ones splits append: kept triangles never change, and a vertex joins a free triangle
+// only when it is new or already on one, so no older triangle can join. A kept triangle
+// that stays listed after its free neighbours went has only input vertices, always frozen,
+// and no free edge: no operation reads it.
+const std::vector<int>& ActiveTriangles(Mesh& m) {
+    if (m.scanned == 0) {
+        std::vector<char> nearFree(m.vertices.size(), 0);
+        for (const Triangle& t : m.triangles)
+            if (t.alive && !t.kept)
+                for (int v : t.v) nearFree[v] = 1;
+        for (int t = 0; t < static_cast<int>(m.triangles.size()); ++t) {
+            const Triangle& tr = m.triangles[t];
+            if (tr.alive && (nearFree[tr.v[0]] || nearFree[tr.v[1]] || nearFree[tr.v[2]]))
+                m.active.push_back(t);
+        }
+    } else {
+        for (int t = m.scanned; t < static_cast<int>(m.triangles.size()); ++t)
+            m.active.push_back(t);
     }
-    return active;
+    m.scanned = static_cast<int>(m.triangles.size());
+    m.active.erase(std::remove_if(m.active.begin(), m.active.end(),
+                                  [&](int t) { return !m.triangles[t].alive; }),
+                   m.active.end());
+    return m.active;
 }
 
-std::map<EdgeKey, std::vector<int>> EdgeFaces(const Mesh& m) {
+std::map<EdgeKey, std::vector<int>> EdgeFaces(Mesh& m) {
     std::map<EdgeKey, std::vector<int>> edges;
     for (int t : ActiveTriangles(m)) {
         const int* v = m.triangles[t].v;
@@ -207,8 +226,10 @@ bool IsFreeEdge(const Mesh& m, const std::vector<int>& faces) {
     return faces.size() == 2 && !m.triangles[faces[0]].kept && !m.triangles[faces[1]].kept;
 }
 
+// Input vertices are frozen from the start and stay so.
 void FreezeBorders(Mesh& m) {
-    for (Vertex& v : m.vertices) v.frozen = v.original;
+    for (size_t v = static_cast<size_t>(m.inputVertices); v < m.vertices.size(); ++v)
+        m.vertices[v].frozen = false;
     for (const auto& [key, faces] : EdgeFaces(m))
         if (!IsFreeEdge(m, faces))
             m.vertices[key.first].frozen = m.vertices[key.second].frozen = true;
@@ -266,19 +287,28 @@ bool SplitLongEdges(Mesh& m) {
 }
 
 // The triangles around a vertex; whole for every vertex of a free triangle, the only ones
-// whose stars the operations read.
-std::vector<std::vector<int>> Stars(const Mesh& m) {
-    std::vector<std::vector<int>> stars(m.vertices.size());
-    for (int t : ActiveTriangles(m))
-        for (int v : m.triangles[t].v) stars[v].push_back(t);
-    return stars;
-}
+// whose stars the operations read. Held only for the vertices of the active triangles.
+class Stars {
+public:
+    explicit Stars(Mesh& m) {
+        for (int t : ActiveTriangles(m))
+            for (int v : m.triangles[t].v) stars_[v].push_back(t);
+    }
+    const std::vector<int>& operator[](int v) const {
+        static const std::vector<int> none;
+        const auto it = stars_.find(v);
+        return it == stars_.end() ? none : it->second;
+    }
+
+private:
+    std::unordered_map<int, std::vector<int>> stars_;
+};
 
 bool CollapseShortEdges(Mesh& m) {
     bool changed = false;
     FreezeBorders(m);
     auto edges = EdgeFaces(m);
-    auto stars = Stars(m);
+    const Stars stars(m);
     std::set<int> touched;
     for (const auto& [key, faces] : edges) {
         int a = key.first, b = key.second;  // a goes into b
@@ -355,8 +385,9 @@ bool FlipEdges(Mesh& m) {
 
 void SmoothNewVertices(Mesh& m) {
     FreezeBorders(m);
-    const auto stars = Stars(m);
-    for (int v = 0; v < static_cast<int>(m.vertices.size()); ++v) {
+    const Stars stars(m);
+    // Input vertices never move: only the new ones are looked at.
+    for (int v = m.inputVertices; v < static_cast<int>(m.vertices.size()); ++v) {
         if (m.vertices[v].frozen || stars[v].empty()) continue;
         P3 sum, normal;
         int count = 0;

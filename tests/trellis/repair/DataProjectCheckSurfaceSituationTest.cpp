@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <gts.h>
 #include <omp.h>
 
+#include <random>
 #include <vector>
 
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "corvane/DataModelGlobals.h"
+#include "repair/internal/Orientation.h"
 #include "trellis/DataProjectCheckSurfaceIntersection.h"
 #include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/GtsDataTool.h"
@@ -221,6 +224,62 @@ TEST(SelfIntersection, InterfaceCrossingIsConfirmedByTheFaceBeyondIt) {
     EXPECT_EQ(Words(a.get()), std::vector<int>(12, 0));
     CGtsDataTool::DestroyBBtree(ta);
     CGtsDataTool::DestroyBBtree(tb);
+}
+
+// The exact predicate's sign for the four points in this order (GTS, with its tie-break).
+int ExactOrientation(const Vec3f (&p)[4]) {
+    GtsPoint q[4];
+    for (int i = 0; i < 4; ++i) q[i].x = p[i].x, q[i].y = p[i].y, q[i].z = p[i].z;
+    return gts_point_orientation_3d_sos(&q[0], &q[1], &q[2], &q[3]);
+}
+
+// The floating-point stage answers only where its sign is the exact one: on clear cases both
+// ways round, never on exact ties, and on points that are coplanar up to rounding (far from
+// the origin, where the determinant is mostly rounding noise) it answers only when right.
+TEST(SelfIntersection, FloatingPointOrientationAnswersOnlyWithTheExactSign) {
+    const struct {
+        const char* name;
+        Vec3f p[4];
+        int expected;  // the stage's answer: a sign, or 0 for "exact arithmetic decides"
+    } cases[] = {
+        {"below", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, -1}}, 1},
+        {"above", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 1}}, -1},
+        {"far from the origin",
+         {{1e6, 1e6, 5}, {1e6 + 1, 1e6, 5}, {1e6, 1e6 + 1, 5}, {1e6, 1e6, 6}},
+         -1},
+        {"coplanar", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 7, 0}}, 0},
+        {"a repeated point", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {3, 7, 2}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sign = repair_internal::CertainOrientation(c.p[0], c.p[1], c.p[2], c.p[3]);
+        EXPECT_EQ(sign, c.expected);
+        if (sign != 0) {
+            EXPECT_EQ(sign, ExactOrientation(c.p));
+        }
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int answered = 0, deferred = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Vec3f p[4];
+        for (int k = 0; k < 4; ++k) p[k] = Vec3f(unit(random), unit(random), unit(random));
+        // Every second quadruple has its fourth point in the plane of the others, rounded:
+        // the determinant is then of the size of its own rounding error.
+        if (i % 2 == 0) {
+            const double s = unit(random), t = unit(random);
+            p[3] = p[0] + (p[1] - p[0]) * s + (p[2] - p[0]) * t;
+        }
+        const int sign = repair_internal::CertainOrientation(p[0], p[1], p[2], p[3]);
+        if (sign == 0) {
+            ++deferred;
+            continue;
+        }
+        ++answered;
+        ASSERT_EQ(sign, ExactOrientation(p)) << "quadruple " << i;
+    }
+    EXPECT_GT(answered, 9000);  // the general half is settled here
+    EXPECT_GT(deferred, 1000);  // rounded-coplanar ones are left to exact arithmetic
 }
 
 TEST(Folds, ScanFindsFoldedPairsOnly) {

@@ -19,6 +19,16 @@ using namespace repairfix;
 
 namespace {
 
+// The edges with fewer than two faces, each once, in face order.
+std::vector<CEdgeData*> BoundaryEdgesOf(CSurfaceData* s) {
+    std::vector<CEdgeData*> out;
+    std::set<CEdgeData*> seen;
+    for (CTriangleData* f : s->m_FaceArray)
+        for (CEdgeData* e : f->m_Edge)
+            if (e && e->m_FaceArray.size() < 2 && seen.insert(e).second) out.push_back(e);
+    return out;
+}
+
 std::set<CTriangleData*> FaceSet(CSurfaceData* s) {
     return std::set<CTriangleData*>(s->m_FaceArray.begin(), s->m_FaceArray.end());
 }
@@ -53,6 +63,89 @@ TEST(FillAllHole, RemesherReplacesThePatchAndKeepsEveryOtherFace) {
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(f->m_Vertex[i]->m_Position.z, 1.0, 1e-12);
         }
     EXPECT_TRUE(FilesIn(work.data).empty());  // work files and the claim are gone
+}
+
+// What a fill leaves: per face (vector order) its node positions and mark, per edge and
+// node their marks and whether an attach word is set.
+std::vector<std::string> FillState(CSurfaceData* s) {
+    std::vector<std::string> out;
+    std::vector<CEdgeData*> edges;
+    m_DataSurfaceTool.Surface_Edge_Array(s, edges);
+    for (CTriangleData* f : s->m_FaceArray) {
+        std::ostringstream line;
+        line << "face " << int(f->m_Flag) << (f->m_AttachData != 0);
+        for (CVertexData* v : f->m_Vertex)
+            if (v)
+                line << " (" << v->m_Position.x << "," << v->m_Position.y << "," << v->m_Position.z
+                     << ") " << int(v->m_Flag) << (v->m_AttachData != 0);
+        for (CEdgeData* e : f->m_Edge)
+            if (e) line << " e" << int(e->m_Flag) << (e->m_AttachData != 0);
+        out.push_back(line.str());
+    }
+    out.push_back("edges " + std::to_string(edges.size()));
+    return out;
+}
+
+// Every mark and attach word of the surface set, as an earlier algorithm would leave them.
+void Soil(CSurfaceData* s) {
+    for (CTriangleData* f : s->m_FaceArray) {
+        f->m_Flag = 1, f->m_AttachData = 7;
+        for (int i = 0; i < 3; ++i) {
+            f->m_Vertex[i]->m_Flag = 1, f->m_Vertex[i]->m_AttachData = 0;
+            f->m_Edge[i]->m_Flag = 1, f->m_Edge[i]->m_AttachData = 0;
+        }
+    }
+}
+
+// Filling the holes one at a time through the two public steps (clear the whole surface,
+// walk, cut ears, rebuild the vectors) and in one run that clears only around each hole
+// leave the same faces, in the same order, with the same marks, on holes that are squares,
+// an L, two holes meeting at a node, and one hole per edge several times over.
+TEST(FillHolesThrough, LeavesWhatOneHoleAtATimeLeaves) {
+    const struct {
+        const char* name;
+        std::set<std::pair<int, int>> removed;
+        int loops;
+    } cases[] = {
+        {"one square", {{2, 2}}, 1},
+        {"three apart", {{0, 0}, {3, 1}, {1, 4}}, 3},
+        {"an L and a square", {{1, 1}, {2, 1}, {2, 2}, {4, 4}}, 2},
+        {"two squares meeting at a node", {{1, 1}, {2, 2}, {4, 0}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr one = DividedCubeWithout(6, c.removed);
+        SurfacePtr all = DividedCubeWithout(6, c.removed);
+        Soil(one.get());
+        Soil(all.get());
+        // Every open edge is a start, so each hole is met again from its other edges.
+        const std::vector<CEdgeData*> edgesOne = BoundaryEdgesOf(one.get());
+        const std::vector<CEdgeData*> edgesAll = BoundaryEdgesOf(all.get());
+        ASSERT_EQ(edgesOne.size(), edgesAll.size());
+        CDataProjectDFS_Algorithm dfs;
+        GSList* madeOne = nullptr;
+        int loopsOne = 0;
+        for (CEdgeData* e : edgesOne) {
+            if (e->m_FaceArray.size() >= 2) continue;
+            GSList* loop = dfs.SearchHoleWithDFS_Algorithm_Main(e, one.get());
+            if (g_slist_length(loop) < 3) {
+                g_slist_free(loop);
+                continue;
+            }
+            dfs.Fill_Triangle_With_Input_Main(loop, one.get(), madeOne, false);
+            ++loopsOne;
+        }
+        GSList* madeAll = nullptr;
+        EXPECT_EQ(dfs.FillHolesThrough(edgesAll, all.get(), madeAll, false), c.loops);
+        EXPECT_EQ(loopsOne, c.loops);
+        all->HastableUpdataVector(nullptr);
+        EXPECT_EQ(g_slist_length(madeAll), g_slist_length(madeOne));
+        g_slist_free(madeOne);
+        g_slist_free(madeAll);
+        EXPECT_TRUE(m_DataSurfaceTool.Check_Surface_IsClose(all.get()));
+        EXPECT_EQ(CheckRelations(all.get()), "");
+        EXPECT_EQ(FillState(all.get()), FillState(one.get()));
+    }
 }
 
 TEST(FillAllHole, ClosedSurfaceOnlyRebuildsItsVectors) {

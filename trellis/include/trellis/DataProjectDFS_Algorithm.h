@@ -109,6 +109,15 @@ public:
     /// triangles together; rebuilds the vectors and drops the display arrays. False when the
     /// remesher run failed (the holes stay filled by the ear triangles) or for null.
     bool FillAllHole(CSurfaceData* surface);
+    /// Fills the hole through each edge of `edges` in turn, as SearchHoleWithDFS_Algorithm_Main
+    /// and then Fill_Triangle_With_Input_Main would: an edge that has two faces by its turn, or
+    /// whose walk finds no loop of three edges or more, is passed over. The surface's marks
+    /// are cleared once, then only around the hole just walked, and the vectors are not
+    /// rebuilt: the work is the surface once plus the holes' neighbourhoods, not the surface
+    /// per hole. New faces are prepended to `newFaces`; the caller rebuilds the vectors
+    /// (HastableUpdataVector) before reading them. Returns the number of loops filled.
+    int FillHolesThrough(const std::vector<CEdgeData*>& edges, CSurfaceData* surface,
+                         GSList*& newFaces, bool askWhenStuck = true);
     /// Replaces the patch faces by the remesher's triangles (target size h in millimetres
     /// inside the patch; every other face is kept, the same object). The list stays the
     /// caller's. False, with the surface unchanged, when the work files cannot be written,
