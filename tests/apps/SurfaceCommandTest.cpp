@@ -544,6 +544,22 @@ TEST(SurfaceCommand, FramePartIsSoundAtTheDefaultSizeAndAHundredthOfItsDiagonal)
     }
 }
 
+// A part whose rounded corners are eighth spheres with no edge at the pole: the host's
+// p-curves put the pole at one place for both meridians, where the sides of one corner
+// crossed and left six open edges. Every edge now bounds two faces, each way once. (Its
+// faces still cut one another where strips a few micrometres wide meet.)
+TEST(SurfaceCommand, RoundedCornersMeetingAtASpherePoleLeaveNoOpenEdge) {
+    const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
+    Folder folder;
+    RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    SurfacePtr body = ReadMesh(folder.path / "out" / "SOT_96_1.mesh");
+    ASSERT_TRUE(body);
+    const BodyDefect defect = CheckBody(body.get());
+    EXPECT_TRUE(defect.kind == BodyDefect::kNone || defect.kind == BodyDefect::kCrossing)
+        << DescribeBodyDefect(defect);
+}
+
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
     Folder folder;
     std::ofstream(folder.path / "damaged.step") << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((";
