@@ -801,8 +801,9 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
 // every body written passes the check it had before it was written, and reads back sound.
 // 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
 // (meshed as they are, their neighbours cut each other). Left out until their causes are
-// mended: SOT_96 (open edges along a narrow cone face) and SOD_323 (open and non-manifold
-// edges).
+// mended: SOT_96 (faces that cut each other along its sides, where a strip 1.7 micrometres
+// wide runs between edges broken by the leads' tiny steps) and SOD_323 (open and
+// non-manifold edges).
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {

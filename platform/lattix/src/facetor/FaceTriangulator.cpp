@@ -104,8 +104,9 @@ public:
     Refiner(const FaceInput& input, Cdt& cdt) : in_(input), cdt_(cdt) {}
 
     bool insertBoundary();
-    /// True when inserting the boundary made a vertex where two of its segments cross.
-    bool crossed() const;
+    /// True when inserting the boundary made a vertex where two of its segments cross (with
+    /// inDomainOnly, one that a triangle of the domain uses).
+    bool crossed(bool inDomainOnly) const;
     void insertRequired(std::vector<int>* lost);
     bool refine();
     FaceMesh extract();
@@ -297,9 +298,14 @@ bool Refiner::insertBoundary() {
     return false;
 }
 
-bool Refiner::crossed() const {
+bool Refiner::crossed(bool inDomainOnly) const {
     for (auto v = cdt_.finite_vertices_begin(); v != cdt_.finite_vertices_end(); ++v) {
-        if (v->info().node == kCrossingNode) return true;
+        if (v->info().node != kCrossingNode) continue;
+        if (!inDomainOnly) return true;
+        auto f = cdt_.incident_faces(v), done = f;
+        do {
+            if (!cdt_.is_infinite(f) && f->info().inDomain()) return true;
+        } while (++f != done);
     }
     return false;
 }
@@ -674,8 +680,9 @@ FaceMesh triangulateChains(const FaceInput& input) {
     Refiner refiner(input, cdt);
     const bool enclosed = refiner.insertBoundary();
     // A vertex where the sides cross stands for no place of the face's edges: the faces
-    // beyond would not meet it, so no mesh is better than a torn one.
-    if (refiner.crossed()) return failedMesh(kCrossingWhy);
+    // beyond would not meet it, so no mesh is better than a torn one. One outside the domain
+    // (sides that touch beyond it) takes no triangle and does no harm.
+    if (refiner.crossed(enclosed)) return failedMesh(kCrossingWhy);
     if (!enclosed) {
         return failedMesh(flatBoundary(input)
                               ? "it has no area (its edges run over one another)"
