@@ -630,6 +630,22 @@ TEST(SurfaceCommand, FramePartIsSoundAtTheDefaultSizeAndAHundredthOfItsDiagonal)
     }
 }
 
+// A part whose rounded corners are eighth spheres with no edge at the pole: the host's
+// p-curves put the pole at one place for both meridians, where the sides of one corner
+// crossed and left six open edges. Every edge now bounds two faces, each way once. (Its
+// faces still cut one another where strips a few micrometres wide meet.)
+TEST(SurfaceCommand, RoundedCornersMeetingAtASpherePoleLeaveNoOpenEdge) {
+    const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
+    Folder folder;
+    RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    SurfacePtr body = ReadMesh(folder.path / "out" / "SOT_96_1.mesh");
+    ASSERT_TRUE(body);
+    const BodyDefect defect = CheckBody(body.get());
+    EXPECT_TRUE(defect.kind == BodyDefect::kNone || defect.kind == BodyDefect::kCrossing)
+        << DescribeBodyDefect(defect);
+}
+
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
     Folder folder;
     std::ofstream(folder.path / "damaged.step") << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((";
@@ -871,7 +887,8 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
 // every body written passes the check it had before it was written, and reads back sound.
 // 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
 // (meshed as they are, their neighbours cut each other). Left out until their causes are
-// mended: SOT_96 (open edges along a narrow cone face). SOD_323 has a test of its own.
+// mended: SOT_96 (faces that cut each other along its sides, where a strip 1.7 micrometres
+// wide runs between edges broken by the leads' tiny steps). SOD_323 has a test of its own.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {

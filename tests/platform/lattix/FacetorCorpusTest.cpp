@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -127,8 +128,9 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
 }
 
 // Two faces of this part, as written, are slivers of no area (each bounded by two edges that
-// run over one another): meshed without the import's healing, they alone are reported, with
-// the reason, and everything else meshes.
+// run over one another), and the sides of a third cross in its parameter space (it took a
+// stray vertex): meshed without the import's healing, they alone are reported, each with its
+// reason, and everything else meshes.
 TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     const std::string file = std::string(kComponentLibrary) + "/SOD_323.stp";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
@@ -137,15 +139,19 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     OccCad cad(context_, shape);
     TriangleMesh mesh;
     EXPECT_EQ(meshAtFraction(context_, cad, shape, 25.0, &mesh), 1);
-    std::set<int> reported;
+    std::map<int, std::string> reported;
     for (const auto& message : log_.withNumber(3008001)) {
         ASSERT_FALSE(message.integers.empty());
-        reported.insert(message.integers[0]);
-        EXPECT_EQ(message.description.rfind("it has no area", 0), 0u) << message.description;
+        const std::string why = message.description.substr(0, message.description.find(':'));
+        reported.emplace(message.integers[0], why);
     }
-    EXPECT_EQ(reported, (std::set<int>{16, 27}));
+    const std::string noArea = "it has no area (its edges run over one another)";
+    EXPECT_EQ(reported, (std::map<int, std::string>{
+                            {16, noArea},
+                            {22, "its boundary crosses itself in the parameter space"},
+                            {27, noArea}}));
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
-    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 2);
+    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 3);
 }
 
 // The same part through the import's healing: its 75 loose faces lose the six of no area

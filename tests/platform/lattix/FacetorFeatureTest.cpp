@@ -169,14 +169,15 @@ TEST_F(FacetorFeatures, FaceOfNoAreaIsReportedAndTheFacesBeyondItStayJoined) {
     }
 }
 
-// A block 10 long over the profile (y, z), which has one side 0.01 long: the face along it is
-// 0.01 wide and 10 long, and each end face has a side 0.01 long.
-TopoDS_Shape blockOverProfile(const std::vector<std::pair<double, double>>& profile) {
+// A block `length` long over the profile (y, z), which has one side 0.01 long: the face along
+// it is 0.01 wide and `length` long, and each end face has a side 0.01 long.
+TopoDS_Shape blockOverProfile(const std::vector<std::pair<double, double>>& profile,
+                              double length) {
     BRepBuilderAPI_MakePolygon outline;
     for (const auto& [y, z] : profile) outline.Add(gp_Pnt(0, y, z));
     outline.Close();
     TopoDS_Face end = BRepBuilderAPI_MakeFace(outline.Wire(), true);
-    return BRepPrimAPI_MakePrism(end, gp_Vec(10, 0, 0)).Shape();
+    return BRepPrimAPI_MakePrism(end, gp_Vec(length, 0, 0)).Shape();
 }
 
 struct NarrowFaceCase {
@@ -184,6 +185,7 @@ struct NarrowFaceCase {
     std::vector<std::pair<double, double>> profile;
     std::array<double, 2> narrowSide;  // (y, z) of the middle of the narrow face
     double volume;
+    double length = 10.0;  // of the block, and so of the narrow face
 };
 
 // With tiny edges removed, a face far narrower than the smallest size is closed up: its two
@@ -194,12 +196,19 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
         // The top steps up halfway across (the ends' corner at the foot of the step is reflex).
         {"step", {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.01}, {0, 5.01}}, {5, 5.005}, 500.5},
         // One top edge is chamfered.
-        {"chamfer", {{0, 0}, {10, 0}, {10, 4.99}, {9.99, 5}, {0, 5}}, {9.995, 4.995}, 500.0}};
+        {"chamfer", {{0, 0}, {10, 0}, {10, 4.99}, {9.99, 5}, {0, 5}}, {9.995, 4.995}, 500.0},
+        // A short step: the narrow face is shorter than five times the tiny length (0.05)
+        // but nearly forty times longer than it is wide, a hairline still.
+        {"short step",
+         {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.004}, {0, 5.004}},
+         {5, 5.002},
+         7.503,
+         0.15}};
     for (const NarrowFaceCase& c : cases) {
         std::map<std::string, double> smallest;
         for (const char* removeTiny : {"yes", "no"}) {
             SCOPED_TRACE(std::string(c.name) + ", remove_tiny_edges " + removeTiny);
-            OccCad cad(context_, blockOverProfile(c.profile));
+            OccCad cad(context_, blockOverProfile(c.profile, c.length));
             TriangleMesh m;
             ASSERT_LE(meshCad(context_, cad.cad(),
                               {{"global_physical_size", "1"},

@@ -79,9 +79,9 @@ void fixEdgeAt(lattix_dcad_t* dcad, Edge& e, std::initializer_list<double> ts, i
     for (double t : ts) {
         std::array<double, 3> p{};
         e.curve3d(t, p.data(), e.curve3dData);
-        ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr,
-                                                                         p.data()),
-                  0);
+        ASSERT_EQ(
+            lattix_dcad_edge_discretization_set_vertex_coordinates(d, i++, t, nullptr, p.data()),
+            0);
     }
     lattix_dcad_edge_discretization_set_property(d, property);
 }
@@ -291,6 +291,44 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return BRepPrimAPI_MakeCone(5.0, 0.0, 10.0, kPi).Shape(); },
                  {0, 1.5, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A side of a box face whose p-curve is moved into the face and along itself crosses the
+// neighbouring sides in the parameter space: that face fails with the reason (the crossings
+// are no places of its edges), the others mesh, and no triangle takes a stray vertex.
+TEST_F(FacetorMesh, AFaceWhoseSidesCrossInItsParameterSpaceFailsWithTheReason) {
+    OccCad cad(context_, BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape());
+    lattix_cad_face_t* face = cad.face(1);
+    ASSERT_EQ(face->edges.size(), 4u);
+    auto at = [](const lattix_cad_edge_t* use, double share) {
+        double uv[2] = {0.0, 0.0};
+        use->pcurve(use->tmin + share * (use->tmax - use->tmin), uv, nullptr, nullptr,
+                    use->pcurveData);
+        return std::array<double, 2>{uv[0], uv[1]};
+    };
+    lattix_cad_edge_t* moved = face->edges[0].get();
+    const auto start = at(moved, 0.0), end = at(moved, 1.0), middle = at(moved, 0.5);
+    const auto across = at(face->edges[2].get(), 0.5);
+    // Halfway to the opposite side, and a third of its length on past one neighbour.
+    cad.shiftPCurve(moved, 0.5 * (across[0] - middle[0]) + 0.3 * (end[0] - start[0]),
+                    0.5 * (across[1] - middle[1]) + 0.3 * (end[1] - start[1]));
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(), {{"global_physical_size", "2.0"}}, &m), 1);
+    const auto reports = log_.withNumber(3008001);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].integers, std::vector<int>{1});
+    EXPECT_EQ(reports[0].description,
+              "its boundary crosses itself in the parameter space: Face 1 cannot be meshed");
+    EXPECT_EQ(std::set<int>(m.triangleTags.begin(), m.triangleTags.end()),
+              (std::set<int>{2, 3, 4, 5, 6}));
+    // Every vertex lies on the box: none stands in for a crossing somewhere else.
+    for (const auto& p : m.points) {
+        double outside = 0.0;
+        for (double x : p) outside = std::max({outside, -x, x - 10.0});
+        double inside = 10.0;
+        for (double x : p) inside = std::min({inside, x, 10.0 - x});
+        EXPECT_NEAR(outside + inside, 0.0, 1e-9) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
 
 TEST_F(FacetorMesh, TrimmedBSplineFaceMeshesToAnOpenSurfaceBoundedByItsEdges) {
     TriangleMesh m;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -27,8 +28,12 @@ namespace {
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 
+// The vertex number of a vertex the triangulation made itself where two constraints cross
+// (the face's sides in the parameter space cut one another): it stands for no mesh vertex.
+constexpr int kCrossingNode = std::numeric_limits<int>::min();
+
 struct VertexInfo {
-    int node = 0;  // shared vertex (>= 0) or the face's own vertex -1 - k
+    int node = kCrossingNode;  // shared vertex (>= 0), the face's own vertex -1 - k, or a crossing
     Vec2 uv{0.0, 0.0};
     Vec3 xyz{0.0, 0.0, 0.0};
 };
@@ -99,6 +104,9 @@ public:
     Refiner(const FaceInput& input, Cdt& cdt) : in_(input), cdt_(cdt) {}
 
     bool insertBoundary();
+    /// True when inserting the boundary made a vertex where two of its segments cross (with
+    /// inDomainOnly, one that a triangle of the domain uses).
+    bool crossed(bool inDomainOnly) const;
     void insertRequired(std::vector<int>* lost);
     bool refine();
     FaceMesh extract();
@@ -286,6 +294,18 @@ bool Refiner::insertBoundary() {
     });
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
         if (f->info().inDomain()) return true;
+    }
+    return false;
+}
+
+bool Refiner::crossed(bool inDomainOnly) const {
+    for (auto v = cdt_.finite_vertices_begin(); v != cdt_.finite_vertices_end(); ++v) {
+        if (v->info().node != kCrossingNode) continue;
+        if (!inDomainOnly) return true;
+        auto f = cdt_.incident_faces(v), done = f;
+        do {
+            if (!cdt_.is_infinite(f) && f->info().inDomain()) return true;
+        } while (++f != done);
     }
     return false;
 }
@@ -580,42 +600,127 @@ bool flatBoundary(const FaceInput& input) {
     return std::fabs(0.5 * area) <= 1e-9 * length * length;
 }
 
+// Which parameter collapses at uv: 0 when the surface's u derivative vanishes there (all u
+// give one point, as at the top of a sphere), 1 for v, -1 when neither does.
+int collapsedParameter(const lattix_cad_face_t* face, const Vec2& uv) {
+    constexpr double kVanishing = 1e-8;
+    Vec3 p{}, du{}, dv{};
+    if (!evalFirst(face, uv, &p, &du, &dv)) return -1;
+    if (norm(du) <= kVanishing * norm(dv)) return 0;
+    if (norm(dv) <= kVanishing * norm(du)) return 1;
+    return -1;
+}
+
+// Where two edges meet at a pole of the surface with no edge of the pole between them (a
+// host gives none: it has no edges of no length), the p-curves give the pole one arbitrary
+// place in the parameter space, and straight segments to it can cross the face's other sides
+// there. Each chain end at such a pole is moved along the collapsed parameter to the value of
+// its neighbour on the chain (the way the edge comes in), and the two ends are joined by a
+// chain of the pole alone, as an edge of the pole would be. Only for faces whose sides cross
+// as given: where they do not, the place given is kept. True when a pole was opened.
+bool openPoles(FaceInput* input) {
+    std::map<int, std::vector<std::pair<size_t, size_t>>> ends;  // pole node -> (chain, index)
+    std::set<int> poleEdges;  // nodes that an edge of the pole (a chain of one node) has
+    for (size_t c = 0; c < input->chains.size(); ++c) {
+        const BoundaryChain& chain = input->chains[c];
+        const size_t n = chain.nodes.size();
+        if (n < 2) continue;
+        if (std::all_of(chain.nodes.begin(), chain.nodes.end(),
+                        [&](int node) { return node == chain.nodes.front(); })) {
+            poleEdges.insert(chain.nodes.front());
+            continue;
+        }
+        for (size_t at : {size_t{0}, n - 1}) ends[chain.nodes[at]].emplace_back(c, at);
+    }
+    std::vector<BoundaryChain> added;
+    for (const auto& [node, list] : ends) {
+        if (list.size() != 2 || poleEdges.count(node) != 0) continue;
+        const Vec2 place = input->chains[list[0].first].uv[list[0].second];
+        const Vec2 other = input->chains[list[1].first].uv[list[1].second];
+        if (place != other) continue;  // already apart: the p-curves tell the way in
+        const int collapsed = collapsedParameter(input->face, place);
+        if (collapsed < 0) continue;
+        std::array<Vec2, 2> moved{};
+        for (int k = 0; k < 2; ++k) {
+            const auto [c, at] = list[static_cast<size_t>(k)];
+            const BoundaryChain& chain = input->chains[c];
+            const Vec2& next = chain.uv[at == 0 ? 1 : at - 1];
+            moved[static_cast<size_t>(k)] = place;
+            moved[static_cast<size_t>(k)][static_cast<size_t>(collapsed)] =
+                next[static_cast<size_t>(collapsed)];
+        }
+        if (moved[0] == moved[1]) continue;  // both come in the same way
+        for (int k = 0; k < 2; ++k) {
+            const auto [c, at] = list[static_cast<size_t>(k)];
+            input->chains[c].uv[at] = moved[static_cast<size_t>(k)];
+        }
+        BoundaryChain pole;
+        pole.use = input->chains[list[0].first].use;
+        pole.uv = {moved[0], moved[1]};
+        pole.nodes = {node, node};
+        added.push_back(std::move(pole));
+    }
+    const bool opened = !added.empty();
+    for (BoundaryChain& pole : added) input->chains.push_back(std::move(pole));
+    return opened;
+}
+
+constexpr const char* kCrossingWhy = "its boundary crosses itself in the parameter space";
+
+FaceMesh failedMesh(std::string why) {
+    FaceMesh mesh;
+    mesh.failed = true;
+    mesh.why = std::move(why);
+    return mesh;
+}
+
+// One triangulation of the face as its chains give it.
+FaceMesh triangulateChains(const FaceInput& input) {
+    Cdt cdt;
+    Refiner refiner(input, cdt);
+    const bool enclosed = refiner.insertBoundary();
+    // A vertex where the sides cross stands for no place of the face's edges: the faces
+    // beyond would not meet it, so no mesh is better than a torn one. One outside the domain
+    // (sides that touch beyond it) takes no triangle and does no harm.
+    if (refiner.crossed(enclosed)) return failedMesh(kCrossingWhy);
+    if (!enclosed) {
+        return failedMesh(flatBoundary(input)
+                              ? "it has no area (its edges run over one another)"
+                              : "its boundary in the parameter space encloses no area");
+    }
+    std::vector<int> lost;
+    refiner.insertRequired(&lost);
+    if (!refiner.refine()) {
+        FaceMesh stopped;
+        stopped.interrupted = true;
+        return stopped;
+    }
+    FaceMesh mesh = refiner.extract();
+    if (mesh.triangles.empty()) return failedMesh("its domain has no triangle");
+    mesh.lostRequired = std::move(lost);
+    return mesh;
+}
+
 }  // namespace
 
 FaceMesh triangulateFace(const FaceInput& input) {
-    auto failed = [](std::string why) {
-        FaceMesh mesh;
-        mesh.failed = true;
-        mesh.why = std::move(why);
-        return mesh;
-    };
     if (!input.frame.valid || input.chains.empty()) {
-        return failed("its surface or p-curves cannot be evaluated");
+        return failedMesh("its surface or p-curves cannot be evaluated");
     }
     try {
-        Cdt cdt;
-        Refiner refiner(input, cdt);
-        if (!refiner.insertBoundary()) {
-            return failed(flatBoundary(input)
-                              ? "it has no area (its edges run over one another)"
-                              : "its boundary in the parameter space encloses no area");
-        }
-        std::vector<int> lost;
-        refiner.insertRequired(&lost);
-        if (!refiner.refine()) {
-            FaceMesh stopped;
-            stopped.interrupted = true;
-            return stopped;
-        }
-        FaceMesh mesh = refiner.extract();
-        if (mesh.triangles.empty()) return failed("its domain has no triangle");
-        mesh.lostRequired = std::move(lost);
-        return mesh;
+        FaceMesh mesh = triangulateChains(input);
+        if (!mesh.failed || mesh.why != kCrossingWhy) return mesh;
+        // The sides may cross only at a pole that the p-curves put at one arbitrary place:
+        // give each edge its own way into the pole and try again.
+        FaceInput opened = input;
+        if (!openPoles(&opened)) return mesh;
+        FaceMesh again = triangulateChains(opened);
+        return again.failed ? mesh : again;
     } catch (const std::bad_alloc&) {
-        return failed("memory is short");
+        return failedMesh("memory is short");
     } catch (...) {
         // The triangulation's own checks (a boundary too far from what it can represent).
-        return failed("its triangulation in the parameter space failed");
+        return failedMesh("its triangulation in the parameter space failed");
     }
 }
 

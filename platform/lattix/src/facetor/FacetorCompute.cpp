@@ -223,13 +223,15 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
         for (size_t i = 0; narrow && i < edges.size(); ++i) {
             if (isTiny[edges[i]->id]) continue;
             // A strip: its long sides far longer than it is wide, else closing it up would
-            // move a small feature (a half circle across a pin) rather than a hairline.
+            // move a small feature (a half circle across a pin) rather than a hairline. The
+            // width is measured between the sides, so that a short curved strip a few
+            // micrometres wide (where rounded edges meet) closes up as a long one does.
             bool partner = false;
-            const bool strip = edgeLength(edges[i].get(), kSteps) >= kStripLength * tiny;
-            for (size_t j = 0; strip && !partner && j < edges.size(); ++j) {
+            const double width = std::min(tiny, edgeLength(edges[i].get(), kSteps) / kStripLength);
+            for (size_t j = 0; !partner && j < edges.size(); ++j) {
                 if (edges[i]->id == edges[j]->id || isTiny[edges[j]->id]) continue;
                 partner = sameEnds(*edges[i], *edges[j], vertices) &&
-                          liesOn(edges[i].get(), edges[j].get(), tiny);
+                          liesOn(edges[i].get(), edges[j].get(), width);
             }
             narrow = partner;
         }
