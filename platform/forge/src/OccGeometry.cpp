@@ -82,6 +82,19 @@ bool ProjectNearFace(const OccFaceData& face, const gp_Pnt& p, double* u, double
 
 }  // namespace
 
+double DerivativeFactor(double scale, int k) {
+    // Evaluations ask for these with the same scale call after call, and pow costs as much as
+    // evaluating a plane: keep the factors of the last scale per thread.
+    thread_local double last = std::nan("");
+    thread_local double factors[kMaxDerivativeOrder + 1];
+    if (scale != last) {
+        for (int i = 0; i <= kMaxDerivativeOrder; ++i)
+            factors[i] = std::pow(scale, 1.0 - double(i));
+        last = scale;
+    }
+    return factors[k];
+}
+
 bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot, double* u,
                           double* v) {
     if (!ProjectNearFace(face, p, u, v)) {
@@ -148,7 +161,7 @@ HRESULT EvaluateCurveToHost(const Handle(Geom_Curve) & curve, double hostT, LONG
         // The k-th derivative in host units: model value times scale^(1 - k).
         for (LONG k = 1; k <= derivatives; ++k) {
             const gp_Vec d = curve->DN(t, k);
-            const double factor = std::pow(scale, 1.0 - double(k));
+            const double factor = DerivativeFactor(scale, int(k));
             values[3 * k] = d.X() * factor;
             values[3 * k + 1] = d.Y() * factor;
             values[3 * k + 2] = d.Z() * factor;

@@ -145,29 +145,39 @@ TEST(OccDocument, EdgesRunOppositeWaysOnTheirTwoFacesAndBoxFacesPointOutwards) {
     }
 }
 
+// Each document answers in its own unit: a millimetre document and an inch one take turns.
 TEST(OccDocument, SurfacePointsAndDerivativesAreOpenCascadesInMetres) {
+    OccForgeOptions inches;
+    inches.metresPerUnit = 0.0254;
     for (const FaceCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         auto doc = OpenDocument(c.shape);
-        for (const auto& face : Faces(Bodies(doc)[0])) {
-            Handle(Geom_Surface) model = ModelSurface(c.shape, face);
+        auto inchDoc = OpenDocument(c.shape, inches);
+        const auto faces = Faces(Bodies(doc)[0]), inchFaces = Faces(Bodies(inchDoc)[0]);
+        ASSERT_EQ(faces.size(), inchFaces.size());
+        for (size_t f = 0; f < faces.size(); ++f) {
+            Handle(Geom_Surface) model = ModelSurface(c.shape, faces[f]);
             ASSERT_FALSE(model.IsNull());
-            CComPtr<IForgeSurface> surface;
-            face->GetSurface(&surface);
             for (const auto& [a, b] : {std::pair{0.2, 0.3}, {0.5, 0.5}, {0.9, 0.1}}) {
                 double u, v;
-                UvAt(face, a, b, &u, &v);
-                double values[30];  // ((2 + 1) (2 + 1) + 1) triples
-                ASSERT_EQ(surface->Evaluate(u * kScale, v * kScale, 2, 2, values), S_OK);
-                for (int j = 0; j <= 2; ++j) {
-                    for (int i = 0; i <= 2; ++i) {
-                        const double* got = values + 3 * (3 * j + i);
-                        const gp_XYZ want =
-                            i + j == 0 ? model->Value(u, v).XYZ() : model->DN(u, v, i, j).XYZ();
-                        const double factor = std::pow(kScale, 1.0 - (i + j));
-                        for (int k = 0; k < 3; ++k)
-                            EXPECT_TRUE(Near(got[k], want.Coord(k + 1) * factor))
-                                << "(" << i << "," << j << ") " << got[k];
+                UvAt(faces[f], a, b, &u, &v);
+                for (const auto& [face, scale] :
+                     {std::pair{faces[f].p(), kScale}, {inchFaces[f].p(), inches.metresPerUnit}}) {
+                    SCOPED_TRACE(scale);
+                    CComPtr<IForgeSurface> surface;
+                    face->GetSurface(&surface);
+                    double values[30];  // ((2 + 1) (2 + 1) + 1) triples
+                    ASSERT_EQ(surface->Evaluate(u * scale, v * scale, 2, 2, values), S_OK);
+                    for (int j = 0; j <= 2; ++j) {
+                        for (int i = 0; i <= 2; ++i) {
+                            const double* got = values + 3 * (3 * j + i);
+                            const gp_XYZ want =
+                                i + j == 0 ? model->Value(u, v).XYZ() : model->DN(u, v, i, j).XYZ();
+                            const double factor = std::pow(scale, 1.0 - (i + j));
+                            for (int k = 0; k < 3; ++k)
+                                EXPECT_TRUE(Near(got[k], want.Coord(k + 1) * factor))
+                                    << "(" << i << "," << j << ") " << got[k];
+                        }
                     }
                 }
             }
