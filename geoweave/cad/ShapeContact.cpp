@@ -1,12 +1,14 @@
 // COCCGeometry: whether the CAD shapes of two objects touch. Faces that fail Open CASCADE's
 // validity analyser are left out, and the side with more faces is measured face by face
 // against the other whole shape.
+#include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepCheck_Status.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Standard_NoSuchObject.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -46,6 +48,18 @@ BRepCheck_Status SubShapeFault(const BRepCheck_Analyzer& analyzer, const TopoDS_
         fault = FirstHardFault(result->StatusOnShape());
     }
     return fault;
+}
+
+// True when the shapes' boxes are more than `tolerance` apart along some axis, so that the
+// shapes cannot touch. The boxes are taken from the geometry, which they always enclose (a
+// triangulation's box may not); an empty box decides nothing.
+bool BoxesApart(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolerance) {
+    Bnd_Box boxA, boxB;
+    BRepBndLib::Add(a, boxA, false);
+    BRepBndLib::Add(b, boxB, false);
+    if (boxA.IsVoid() || boxB.IsVoid()) return false;
+    boxA.Enlarge(tolerance);
+    return boxA.IsOut(boxB);
 }
 
 // True when the two shapes lie within `tolerance` of each other (inclusive); a distance
@@ -98,6 +112,9 @@ bool COCCGeometry::CheckTwoShapesTouched(int i, int j, double tolerance) {
     if (i >= n || j >= n) return false;
     const TopoDS_Shape& shapeI = ObjectShapeTable[i];
     const TopoDS_Shape& shapeJ = ObjectShapeTable[j];
+    // Most pairs of an assembly are far apart: the boxes settle them before the validity
+    // analysis of every face and the distance search, which cost far more.
+    if (BoxesApart(shapeI, shapeJ, tolerance)) return false;
     TopTools_IndexedMapOfShape facesI, facesJ;
     CollectSubShapes(shapeI, facesI, TopAbs_FACE, true, false);
     CollectSubShapes(shapeJ, facesJ, TopAbs_FACE, true, false);

@@ -6,6 +6,7 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <cmath>
+#include <cstdint>
 
 namespace forge_internal {
 namespace {
@@ -22,18 +23,77 @@ double IntoRange(double x, double lo, double hi, double period) {
     return shifted;
 }
 
+// Projectors of one thread, one per recently used surface and range. Setting a projector up
+// samples the surface on a grid, which costs far more than a projection; the mesher projects
+// run after run of points onto the face it is meshing, so a few slots per thread keep almost
+// every setup. Each slot holds its surface, so a surface's address is never reused while a
+// slot names it.
+class ProjectorCache {
+public:
+    // The projector of the surface over [u0, u1] x [v0, v1], set up on first use.
+    GeomAPI_ProjectPointOnSurf& Get(const Handle(Geom_Surface) & surface, double u0, double u1,
+                                    double v0, double v1) {
+        Slot* chosen = &slots_[0];
+        for (Slot& slot : slots_) {
+            if (slot.surface == surface && slot.range[0] == u0 && slot.range[1] == u1 &&
+                slot.range[2] == v0 && slot.range[3] == v1) {
+                slot.used = ++clock_;
+                return slot.projector;
+            }
+            if (slot.used < chosen->used) chosen = &slot;
+        }
+        // The least recently used slot takes the new surface; it names the surface only once
+        // its projector is set up, so a setup that throws leaves no half-made slot behind.
+        chosen->surface.Nullify();
+        chosen->projector.Init(surface, u0, u1, v0, v1);
+        chosen->surface = surface;
+        chosen->range[0] = u0;
+        chosen->range[1] = u1;
+        chosen->range[2] = v0;
+        chosen->range[3] = v1;
+        chosen->used = ++clock_;
+        return chosen->projector;
+    }
+
+private:
+    static constexpr int kSlots = 8;
+    struct Slot {
+        Handle(Geom_Surface) surface;
+        double range[4] = {0, 0, 0, 0};
+        uint64_t used = 0;
+        GeomAPI_ProjectPointOnSurf projector;
+    };
+    Slot slots_[kSlots];
+    uint64_t clock_ = 0;
+};
+
 // (u, v) of p by the surface's own projection over the face's range widened by a tenth on
 // each side, which keeps the answer on the face's sheet of a periodic surface.
 bool ProjectNearFace(const OccFaceData& face, const gp_Pnt& p, double* u, double* v) {
+    thread_local ProjectorCache cache;
     const double du = 0.1 * (face.uv[1] - face.uv[0]), dv = 0.1 * (face.uv[3] - face.uv[2]);
-    GeomAPI_ProjectPointOnSurf projection(p, face.surface, face.uv[0] - du, face.uv[1] + du,
-                                          face.uv[2] - dv, face.uv[3] + dv);
+    GeomAPI_ProjectPointOnSurf& projection =
+        cache.Get(face.surface, face.uv[0] - du, face.uv[1] + du, face.uv[2] - dv, face.uv[3] + dv);
+    projection.Perform(p);
     if (!projection.IsDone() || projection.NbPoints() == 0) return false;
     projection.LowerDistanceParameters(*u, *v);
     return true;
 }
 
 }  // namespace
+
+double DerivativeFactor(double scale, int k) {
+    // Evaluations ask for these with the same scale call after call, and pow costs as much as
+    // evaluating a plane: keep the factors of the last scale per thread.
+    thread_local double last = std::nan("");
+    thread_local double factors[kMaxDerivativeOrder + 1];
+    if (scale != last) {
+        for (int i = 0; i <= kMaxDerivativeOrder; ++i)
+            factors[i] = std::pow(scale, 1.0 - double(i));
+        last = scale;
+    }
+    return factors[k];
+}
 
 bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot, double* u,
                           double* v) {
@@ -101,7 +161,7 @@ HRESULT EvaluateCurveToHost(const Handle(Geom_Curve) & curve, double hostT, LONG
         // The k-th derivative in host units: model value times scale^(1 - k).
         for (LONG k = 1; k <= derivatives; ++k) {
             const gp_Vec d = curve->DN(t, k);
-            const double factor = std::pow(scale, 1.0 - double(k));
+            const double factor = DerivativeFactor(scale, int(k));
             values[3 * k] = d.X() * factor;
             values[3 * k + 1] = d.Y() * factor;
             values[3 * k + 2] = d.Z() * factor;

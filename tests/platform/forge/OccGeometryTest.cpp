@@ -9,8 +9,12 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <algorithm>
 #include <cstring>
+#include <gp_Trsf.hxx>
+#include <gp_Vec.hxx>
 #include <limits>
 
 #include "OccFixtures.h"
@@ -141,29 +145,39 @@ TEST(OccDocument, EdgesRunOppositeWaysOnTheirTwoFacesAndBoxFacesPointOutwards) {
     }
 }
 
+// Each document answers in its own unit: a millimetre document and an inch one take turns.
 TEST(OccDocument, SurfacePointsAndDerivativesAreOpenCascadesInMetres) {
+    OccForgeOptions inches;
+    inches.metresPerUnit = 0.0254;
     for (const FaceCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         auto doc = OpenDocument(c.shape);
-        for (const auto& face : Faces(Bodies(doc)[0])) {
-            Handle(Geom_Surface) model = ModelSurface(c.shape, face);
+        auto inchDoc = OpenDocument(c.shape, inches);
+        const auto faces = Faces(Bodies(doc)[0]), inchFaces = Faces(Bodies(inchDoc)[0]);
+        ASSERT_EQ(faces.size(), inchFaces.size());
+        for (size_t f = 0; f < faces.size(); ++f) {
+            Handle(Geom_Surface) model = ModelSurface(c.shape, faces[f]);
             ASSERT_FALSE(model.IsNull());
-            CComPtr<IForgeSurface> surface;
-            face->GetSurface(&surface);
             for (const auto& [a, b] : {std::pair{0.2, 0.3}, {0.5, 0.5}, {0.9, 0.1}}) {
                 double u, v;
-                UvAt(face, a, b, &u, &v);
-                double values[30];  // ((2 + 1) (2 + 1) + 1) triples
-                ASSERT_EQ(surface->Evaluate(u * kScale, v * kScale, 2, 2, values), S_OK);
-                for (int j = 0; j <= 2; ++j) {
-                    for (int i = 0; i <= 2; ++i) {
-                        const double* got = values + 3 * (3 * j + i);
-                        const gp_XYZ want =
-                            i + j == 0 ? model->Value(u, v).XYZ() : model->DN(u, v, i, j).XYZ();
-                        const double factor = std::pow(kScale, 1.0 - (i + j));
-                        for (int k = 0; k < 3; ++k)
-                            EXPECT_TRUE(Near(got[k], want.Coord(k + 1) * factor))
-                                << "(" << i << "," << j << ") " << got[k];
+                UvAt(faces[f], a, b, &u, &v);
+                for (const auto& [face, scale] :
+                     {std::pair{faces[f].p(), kScale}, {inchFaces[f].p(), inches.metresPerUnit}}) {
+                    SCOPED_TRACE(scale);
+                    CComPtr<IForgeSurface> surface;
+                    face->GetSurface(&surface);
+                    double values[30];  // ((2 + 1) (2 + 1) + 1) triples
+                    ASSERT_EQ(surface->Evaluate(u * scale, v * scale, 2, 2, values), S_OK);
+                    for (int j = 0; j <= 2; ++j) {
+                        for (int i = 0; i <= 2; ++i) {
+                            const double* got = values + 3 * (3 * j + i);
+                            const gp_XYZ want =
+                                i + j == 0 ? model->Value(u, v).XYZ() : model->DN(u, v, i, j).XYZ();
+                            const double factor = std::pow(scale, 1.0 - (i + j));
+                            for (int k = 0; k < 3; ++k)
+                                EXPECT_TRUE(Near(got[k], want.Coord(k + 1) * factor))
+                                    << "(" << i << "," << j << ") " << got[k];
+                        }
                     }
                 }
             }
@@ -307,6 +321,56 @@ TEST(OccDocument, PointQueriesOnTheSurfaceGiveBackTheirParameters) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(five[k], point[k], 1e-12);
             EXPECT_EQ(five[3], uv[0]);
             EXPECT_EQ(five[4], uv[1]);
+        }
+    }
+}
+
+// Projections set up once per surface and reused must answer for the face asked, whatever
+// face was asked before: the faces of all three fixtures (more than a thread keeps set up)
+// take turns, in one order and then the other; a second document opened after the first is
+// gone answers for its own shapes; two faces on one surface answer each for its own range. Probes
+// lie a little off the surface along its normal, so each one's foot and parameters are known.
+TEST(OccDocument, ProjectionsAnswerForTheFaceAskedWhicheverFaceCameBefore) {
+    const double fractions[][2] = {{0.25, 0.75}, {0.5, 0.5}, {0.1, 0.3}, {0.8, 0.9}};
+    const double offsets[] = {2e-4, -1e-4};  // metres
+    const auto check = [&](IForgeFace* face, const double* ab, double offset) {
+        CComPtr<IForgeSurface> surface;
+        face->GetSurface(&surface);
+        double u, v;
+        UvAt(face, ab[0], ab[1], &u, &v);
+        double p[6];  // the point and the surface's unit normal
+        surface->Evaluate(u * kScale, v * kScale, 0, 0, p);
+        const double probe[3] = {p[0] + offset * p[3], p[1] + offset * p[4], p[2] + offset * p[5]};
+        double five[5];
+        ASSERT_EQ(face->ProjectPointOnSurface(probe, five), S_OK);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(five[k], p[k], 1e-9) << k;
+        EXPECT_TRUE(Near(five[3], u * kScale, 1e-6)) << five[3] << " " << u * kScale;
+        EXPECT_TRUE(Near(five[4], v * kScale, 1e-6)) << five[4] << " " << v * kScale;
+    };
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(7, -4, 3));
+    // Two sheets on one B-spline surface, over its two halves: one surface, two ranges.
+    TopoDS_Compound halves;
+    BRep_Builder builder;
+    builder.MakeCompound(halves);
+    const Handle(Geom_BSplineSurface) sheet = MakeBSplineSurface();
+    builder.Add(halves, BRepBuilderAPI_MakeFace(sheet, 0, 0.5, 0, 1, 1e-7).Shape());
+    builder.Add(halves, BRepBuilderAPI_MakeFace(sheet, 0.5, 1, 0, 1, 1e-7).Shape());
+    const TopoDS_Shape shapes[] = {MakeAll(), MakeAll().Moved(TopLoc_Location(shift)), halves};
+    for (const TopoDS_Shape& shape : shapes) {
+        auto doc = OpenDocument(shape);
+        std::vector<CComPtr<IForgeFace>> faces;
+        for (const auto& body : Bodies(doc))
+            for (const auto& face : Faces(body)) faces.push_back(face);
+        ASSERT_GE(faces.size(), 2u);
+        for (int order = 0; order < 2; ++order) {
+            if (order == 1) std::reverse(faces.begin(), faces.end());
+            for (const auto& ab : fractions)
+                for (const double offset : offsets)
+                    for (size_t f = 0; f < faces.size(); ++f) {
+                        SCOPED_TRACE(testing::Message() << "order " << order << " face " << f);
+                        check(faces[f], ab, offset);
+                    }
         }
     }
 }
