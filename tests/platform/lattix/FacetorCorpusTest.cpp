@@ -230,10 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{kComponentLibrary, "MSOP_10.stp", 4.7,
                   "the corner between a line and a tangent arc"},
         // Free vertices of nine triangles inside plane faces, whose angles there average 40
-        // degrees wherever the vertex goes (39.70 degrees). Since narrow faces ask for 1.5
-        // times their width the part has no finer place left, and its worst triangle lies on
-        // a CAD edge (39.70 degrees again).
-        AngleCase{kComponentLibrary, "1210_SMD.stp", 39.5, "free vertices of many triangles"}),
+        // degrees wherever the vertex goes (39.70 degrees).
+        AngleCase{kComponentLibrary, "1210_SMD.stp", 40.3, "free vertices of many triangles"}),
     [](const ::testing::TestParamInfo<AngleCase>& info) {
         std::string name = info.param.file;
         for (char& c : name) {

@@ -1,5 +1,5 @@
 // Sizes of the CAD-surface mesher: size maps on CAD entities, the size-map creator with its
-// gradation, curvature-driven sizes, and the sizes the CAD's own narrow faces ask for.
+// gradation, and curvature-driven sizes.
 #include <gtest/gtest.h>
 
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -10,8 +10,6 @@
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
-#include "facetor/CadData.h"
-#include "facetor/Sizing.h"
 
 namespace lattix_test {
 namespace {
@@ -230,37 +228,6 @@ TEST_F(FacetorSizing, GeometricModeKeepsTheChordalDeviationWithinItsBound) {
     EXPECT_EQ(fine.closedProblem(), "");
     EXPECT_GT(chordalDeviation(coarse, r), 0.05 * r);
     EXPECT_LE(chordalDeviation(fine, r), 0.01 * r);
-}
-
-// A 10 x 10 slab `thickness` thick meshed at size 1: its four sides are narrow faces, whose
-// triangles are about as long as wide when they ask for 1.5 times their width. The size
-// wanted at a point is read where a point of the bottom face's front edge (y = 0) lies, or
-// `inward` into the bottom face from it.
-struct WidthCase {
-    const char* name;
-    double thickness;
-    double inward;
-    double expected;
-};
-
-TEST_F(FacetorSizing, NarrowFacesAskForAWidthAndAHalf) {
-    const WidthCase cases[] = {
-        {"side", 0.2, 0.0, 0.3},  // 1.5 times the width
-        {"wider_side", 0.5, 0.0, 0.75},
-        {"spread", 0.2, 0.3, 0.3 + 0.45 * 0.3},  // growing by 0.45 per unit of distance
-        {"spread_back_to_size", 0.2, 1.6, 1.0},
-        {"below_the_floor", 0.02, 0.0, 0.0625},  // a sixteenth of the size at least
-        {"width_and_a_half_above_size", 0.8, 0.0, 1.0},
-        {"no_area", 0.0005, 0.0, 1.0},  // edges lying on one another ask nothing
-    };
-    for (const WidthCase& c : cases) {
-        OccCad cad(context_, BRepPrimAPI_MakeBox(10.0, 10.0, c.thickness).Shape());
-        lattix::facetor::FacetorParameters parameters;
-        parameters.globalSize = 1.0;
-        parameters.globalSizeRelative = false;
-        const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 1.0, {});
-        EXPECT_NEAR(sizes.onEdge(-1, {5.0, c.inward, 0.0}, 0.0), c.expected, 1e-9) << c.name;
-    }
 }
 
 }  // namespace

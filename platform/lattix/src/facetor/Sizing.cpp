@@ -31,10 +31,6 @@ constexpr double kTinyFraction = 0.2;
 // two of it whatever the gradation; spread at the gradation's pace they took three times the
 // triangles of a plain part on small parts with many fillets.
 constexpr double kLeastFeatureGrowth = 0.45;
-// A narrow face asks for this many times its width along its edges: the triangles across it
-// are then about as long as wide (base angles near 53 degrees), where its width itself made
-// half again as many.
-constexpr double kWidthFactor = 1.5;
 
 // A usable size out of a callback's answer, else infinity.
 double usable(int status, double size) {
@@ -169,8 +165,8 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
                                                   distance(p, other.points.back()));
                     if (toEnd > d * (1.0 + 1e-9)) width = std::min(width, d);
                 }
-                if (kWidthFactor * width < wanted && width >= ignoreBelow) {
-                    out.push_back({p, std::max(kWidthFactor * width, least)});
+                if (width < wanted && width >= ignoreBelow) {
+                    out.push_back({p, std::max(width, least)});
                 }
             }
         }

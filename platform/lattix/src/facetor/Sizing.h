@@ -23,10 +23,10 @@ struct FaceGeometry {
 };
 
 /// The feature sizes of cad below wanted: each edge shorter than wanted (but not than least)
-/// asks for its length at its ends; a face whose width (the distance from an edge to the
-/// edges of the face that do not touch it) times 1.5 is below wanted asks for that along the
-/// edge, and for least where that is smaller still; widths below ignoreBelow (edges lying on
-/// one another, faces of no area) ask for nothing.
+/// asks for its length at its ends; a face narrower than wanted (the distance from an edge to
+/// the edges of the face that do not touch it) asks for its width along that edge, and for
+/// least where it is narrower than that; widths below ignoreBelow (edges lying on one another,
+/// faces of no area) ask for nothing.
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
                                       double ignoreBelow);
 
