@@ -6,12 +6,15 @@
 #include <Geom2d_Curve.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_Curve.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <algorithm>
 #include <vector>
 
 #include "connectors/internal/ConnectorFreeEdges.h"
@@ -134,6 +137,26 @@ void PlaceOnEdge(ConnectorRestrictPoint& p, int i, const TopoDS_Shape& support, 
     });
 }
 
+// The end vertex of `edge` that `point` lies on within the vertex's tolerance, or a null
+// shape. A point found inside an edge a hair from its end is that vertex: placed inside, it
+// would pin a zero-length first or last segment that the surface mesher cannot mesh.
+TopoDS_Shape EndVertexAt(const TopoDS_Shape& edge, const gp_Pnt& point) {
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(TopoDS::Edge(edge), first, last);
+    TopoDS_Shape nearest;
+    double best = 0.0;
+    for (const TopoDS_Vertex& v : {first, last}) {
+        if (v.IsNull()) continue;
+        const double d = point.Distance(BRep_Tool::Pnt(v));
+        if (d > std::max(BRep_Tool::Tolerance(v), Precision::Confusion())) continue;
+        if (nearest.IsNull() || d < best) {
+            nearest = v;
+            best = d;
+        }
+    }
+    return nearest;
+}
+
 // Steps 5 and 6 of every operation: the boundary compound and the placing of each record.
 // False when the placing stopped (no boundary, or a point without distance solution).
 bool PlacePoints(const TopoDS_Shape& shape, std::vector<ConnectorRestrictPoint>& points,
@@ -163,8 +186,13 @@ bool PlacePoints(const TopoDS_Shape& shape, std::vector<ConnectorRestrictPoint>&
             return false;
         }
         const int index = static_cast<int>(i);
-        if (dist.SupportTypeShape1(1) == BRepExtrema_IsVertex && !mode.mirror) {
-            PlaceAtVertex(p, index, dist.SupportOnShape1(1), shape, flags, mode);
+        TopoDS_Shape atVertex;
+        if (dist.SupportTypeShape1(1) == BRepExtrema_IsVertex)
+            atVertex = dist.SupportOnShape1(1);
+        else if (dist.SupportTypeShape1(1) == BRepExtrema_IsOnEdge)
+            atVertex = EndVertexAt(dist.SupportOnShape1(1), dist.PointOnShape1(1));
+        if (!atVertex.IsNull()) {
+            if (!mode.mirror) PlaceAtVertex(p, index, atVertex, shape, flags, mode);
         } else if (dist.SupportTypeShape1(1) == BRepExtrema_IsOnEdge) {
             double t = 0.0;
             dist.ParOnEdgeS1(1, t);

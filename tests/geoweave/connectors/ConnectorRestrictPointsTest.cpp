@@ -178,6 +178,43 @@ TEST(ConnectorRestrictPoints, APointNearestASharedVertexTakesTheFirstEdgeHolding
     EXPECT_NEAR(c->Value(l).Y(), 0.0, 1e-9);
 }
 
+TEST(ConnectorRestrictPoints, APointAHairFromAnEdgesEndIsThatVertex) {
+    // Nearest points on the edge x = 0 of the square, at these heights above its corner
+    // (0, 0), whose tolerance is widened as cutting tools leave it: within it the corner
+    // itself, beyond it a point inside.
+    const struct {
+        double y;
+        bool atCorner;
+    } cases[] = {{5e-5, true}, {1e-3, false}};
+    const TopoDS_Face square = Square();
+    for (TopExp_Explorer v(square, TopAbs_VERTEX); v.More(); v.Next())
+        if (BRep_Tool::Pnt(TopoDS::Vertex(v.Current())).Distance(gp_Pnt(0, 0, 0)) < 1e-9)
+            BRep_Builder().UpdateVertex(TopoDS::Vertex(v.Current()), 1e-4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        CadMesherInput in;
+        in.RestrictPoints = {At(-1e-3, c.y, 0)};
+        FindRestrictPointsOnConnectorSurface(square, in);
+        const ConnectorRestrictPoint& p = in.RestrictPoints[0];
+        ASSERT_EQ(p.State, 1);
+        TopExp_Explorer e(square, TopAbs_EDGE);
+        for (int k = 1; k < p.EdgeNumber; ++k) e.Next();
+        double f = 0, l = 0;
+        BRep_Tool::Range(TopoDS::Edge(e.Current()), f, l);
+        // At an end of the edge exactly, so that no zero-length segment is pinned.
+        const bool atEnd = p.EdgeParam == f || p.EdgeParam == l;
+        EXPECT_EQ(atEnd, c.atCorner) << p.EdgeParam;
+        EXPECT_NEAR(p.Point[1], c.atCorner ? 0.0 : c.y, 1e-12);
+
+        // The mirror variant leaves a point at a vertex unplaced.
+        std::vector<ConnectorRestrictPoint> points = {At(-1e-3, c.y, 0)};
+        std::vector<int32_t> faces, edges;
+        const TopoDS_Edge far = BRepBuilderAPI_MakeEdge(gp_Pnt(50, 0, 0), gp_Pnt(50, 5, 0));
+        FindRestrictPointsOnConnectorSurface_Mirror(square, points, faces, edges, far, 1.0, true);
+        EXPECT_EQ(points[0].State, c.atCorner ? -1 : 1);
+    }
+}
+
 TEST(ConnectorRestrictPoints, RefusedShapesAndNoBoundaryEmptyTheList) {
     HostViewScope host;
     const TopoDS_Edge lone = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0));
