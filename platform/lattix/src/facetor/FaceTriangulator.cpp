@@ -665,8 +665,6 @@ bool openPoles(FaceInput* input) {
     return opened;
 }
 
-constexpr const char* kCrossingWhy = "its boundary crosses itself in the parameter space";
-
 FaceMesh failedMesh(std::string why) {
     FaceMesh mesh;
     mesh.failed = true;
@@ -674,15 +672,17 @@ FaceMesh failedMesh(std::string why) {
     return mesh;
 }
 
-// One triangulation of the face as its chains give it.
-FaceMesh triangulateChains(const FaceInput& input) {
+// One triangulation of the face as its chains give it; `crossed` tells whether it failed
+// because its sides cross.
+FaceMesh triangulateChains(const FaceInput& input, bool* crossed) {
     Cdt cdt;
     Refiner refiner(input, cdt);
     const bool enclosed = refiner.insertBoundary();
     // A vertex where the sides cross stands for no place of the face's edges: the faces
     // beyond would not meet it, so no mesh is better than a torn one. One outside the domain
     // (sides that touch beyond it) takes no triangle and does no harm.
-    if (refiner.crossed(enclosed)) return failedMesh(kCrossingWhy);
+    *crossed = refiner.crossed(enclosed);
+    if (*crossed) return failedMesh("its boundary crosses itself in the parameter space");
     if (!enclosed) {
         return failedMesh(flatBoundary(input)
                               ? "it has no area (its edges run over one another)"
@@ -708,13 +708,14 @@ FaceMesh triangulateFace(const FaceInput& input) {
         return failedMesh("its surface or p-curves cannot be evaluated");
     }
     try {
-        FaceMesh mesh = triangulateChains(input);
-        if (!mesh.failed || mesh.why != kCrossingWhy) return mesh;
+        bool crossed = false;
+        FaceMesh mesh = triangulateChains(input, &crossed);
+        if (!crossed) return mesh;
         // The sides may cross only at a pole that the p-curves put at one arbitrary place:
         // give each edge its own way into the pole and try again.
         FaceInput opened = input;
         if (!openPoles(&opened)) return mesh;
-        FaceMesh again = triangulateChains(opened);
+        FaceMesh again = triangulateChains(opened, &crossed);
         return again.failed ? mesh : again;
     } catch (const std::bad_alloc&) {
         return failedMesh("memory is short");
