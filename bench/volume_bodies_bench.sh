@@ -22,20 +22,10 @@ if [ "${1:-}" = "--side" ]; then
     xargs -0 -P "$jobs" -I{} "$molvex" volume {} -o "$out" >/dev/null 2>&1
   exit 0
 fi
-if [ $# -lt 2 ]; then
-  echo "usage: volume_bodies_bench.sh BIN PART [SIZE] [RUNS]" >&2
-  exit 2
-fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-molvex=$(cd "$1" && pwd)/molvex
-part=$(realpath "$2")
-size=${3:-}
-runs=${4:-3}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MOLVEX_DATA=$work
-cores=$(nproc)
-sizeFlag=${size:+--size $size}
+defaultRuns=3
+# shellcheck source=host_bench_common.sh
+. "$here/host_bench_common.sh"
 
 # shellcheck disable=SC2086  # the size flag's words
 "$molvex" surface "$part" -o "$work/surfaces" $sizeFlag >/dev/null 2>&1 || true
@@ -50,12 +40,7 @@ filled=$(find "$work/check" -name '*.pg3' | wc -l)
 echo "volume_bodies_bench: $part, $bodies bodies ($filled filled), $cores cores, $runs pairs per row"
 printf '%8s %10s %10s %8s  %s\n' processes speed-up goal met "load average (1, 5, 15 min)"
 for ((n = 2; n <= cores; n *= 2)); do
-  load=$(cut -d' ' -f1-3 /proc/loadavg)
-  ratio=$("$here/paired_runs.sh" "$runs" \
+  speedup_row "$n" \
     "taskset -c 0-$((n - 1)) bash $0 --side $molvex $n $work/surfaces $work/a" \
-    "taskset -c 0 bash $0 --side $molvex 1 $work/surfaces $work/b" |
-    awk '$1 == "wall" { print $5 }')
-  awk -v n="$n" -v r="$ratio" -v load="$load" 'BEGIN {
-    s = 1 / r; goal = 0.75 * n
-    printf "%8d %10.2f %10.2f %8s  %s\n", n, s, goal, (s >= goal ? "yes" : "no"), load }'
+    "taskset -c 0 bash $0 --side $molvex 1 $work/surfaces $work/b"
 done
