@@ -12,20 +12,10 @@
 # make_assembly, or the multi-body part of surface_host_bench); SIZE in millimetres (default:
 # the job's own).
 set -euo pipefail
-if [ $# -lt 2 ]; then
-  echo "usage: surface_threads_bench.sh BIN PART [SIZE] [RUNS]" >&2
-  exit 2
-fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-molvex=$(cd "$1" && pwd)/molvex
-part=$(realpath "$2")
-size=${3:-}
-runs=${4:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MOLVEX_DATA=$work
-cores=$(nproc)
-sizeFlag=${size:+--size $size}
+defaultRuns=5
+# shellcheck source=host_bench_common.sh
+. "$here/host_bench_common.sh"
 
 # shellcheck disable=SC2086  # the size flag's words
 "$molvex" surface "$part" -o "$work/one" --threads 1 $sizeFlag >/dev/null 2>&1 || true
@@ -37,12 +27,7 @@ for ((n = 2; n <= cores; n *= 2)); do
     echo "surface_threads_bench: $n threads wrote other files than one thread" >&2
     exit 1
   fi
-  load=$(cut -d' ' -f1-3 /proc/loadavg)
-  ratio=$("$here/paired_runs.sh" "$runs" \
+  speedup_row "$n" \
     "taskset -c 0-$((n - 1)) $molvex surface $part -o $work/a --threads $n $sizeFlag" \
-    "taskset -c 0 $molvex surface $part -o $work/b --threads 1 $sizeFlag" |
-    awk '$1 == "wall" { print $5 }')
-  awk -v n="$n" -v r="$ratio" -v load="$load" 'BEGIN {
-    s = 1 / r; goal = 0.75 * n
-    printf "%8d %10.2f %10.2f %8s  %s\n", n, s, goal, (s >= goal ? "yes" : "no"), load }'
+    "taskset -c 0 $molvex surface $part -o $work/b --threads 1 $sizeFlag"
 done

@@ -10,11 +10,16 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "lattix/message.h"
 #include "mfc/AfxHost.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
@@ -24,6 +29,7 @@
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/Progress.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -83,10 +89,12 @@ struct BodyRunObjects {
     lattix_context_t* context = nullptr;
     lattix_cad_t* cad = nullptr;
     DiscreteCad* dcad = nullptr;
-    ~BodyRunObjects() {
+    ~BodyRunObjects() { Free(); }
+    void Free() {
         lattix_cad_delete(cad);
         lattix_context_delete(context);
         lattix_dcad_delete(dcad);
+        cad = nullptr, context = nullptr, dcad = nullptr;
     }
 };
 
@@ -153,27 +161,73 @@ void BodyRequiredPoints(COCCGeometry& worker, const CArray<FacetorRestrictPt>& g
 
 namespace {
 
-// One body run (object k); true when the object was meshed. `modes` carries over.
-bool RunOneBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, int k, GroupWork& g,
-                const CArray<AssignTriangleSize>& localSizes, SizeModes& modes) {
-    CSurfaceData* object = objects[k];
+// The messages a mesher context sent while its body ran side by side with others, kept to be
+// handed on in body order; a context's compute may send from several threads.
+struct RecordedMessages {
+    std::mutex lock;
+    std::vector<std::pair<int, std::string>> items;  // number, description
+};
+
+// The message callback of a body run: records the message.
+int RecordMessage(lattix_message_t* message, void* data) {
+    int number = 0;
+    const char* description = nullptr;
+    lattix_message_get_number(message, &number);
+    lattix_message_get_description(message, &description);
+    auto* record = static_cast<RecordedMessages*>(data);
+    std::lock_guard<std::mutex> hold(record->lock);
+    record->items.emplace_back(number, description != nullptr ? description : "");
+    return 0;
+}
+
+// One body run (object k): prepared and finished on the calling thread in body order, its
+// mesher run side by side with the other bodies'. Everything the run would tell the host
+// (messages, the mesher log, log lines, the memory box) is kept until its finish, so that the
+// host hears the bodies one after another whatever order their runs end in.
+struct BodyRun {
+    int k = -1;  // -1: no body to run, only the lines before
+    CSurfaceData* object = nullptr;
+    GroupWork* group = nullptr;
+    std::vector<std::pair<int, const char*>> before;  // lines for other objects, told first
+    int number = 0;
+    const char* skipped = nullptr;  // why the body is left unmeshed; null while it is not
+    bool memoryShort = false;       // the memory box comes before the skip line
+    bool logged = false;            // a run with a mesher log (opened, and so emptied, per run)
+    RecordedMessages messages;
+    BodyRunObjects objects;  // deleted as soon as the mesher is done with them
+    // The run's values, millimetres.
+    std::vector<double> faceMm, edgeMm, vertexSizes;
+    int physical = 0, geometric = 0;
+    bool mode3 = false;
+    double globalSize = 0.0, bodySize = 0.0, smallestLocal = 0.0;
+    CSurfaceData* result = nullptr;
+    ~BodyRun() { delete result; }
+};
+
+// Steps 1.-10. of a body run, on the calling thread: sizes, the memory test, required points
+// and the CAD description; `modes` carries over. The description is built here, in body order,
+// because the group's vertex sizes pass from each description to the next.
+void PrepareBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                    const CArray<AssignTriangleSize>& localSizes, SizeModes& modes, BodyRun& r) {
+    CSurfaceData* object = objects[r.k];
+    const int k = r.k;
     const int hostIndex = object->m_HostBodyIndex;
     if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize() ||
         !ForgecadBodyTable[1][hostIndex]) {
-        ReportSkippedBody(k, "no host body");
-        return false;
+        r.skipped = "no host body";
+        return;
     }
     // 1. The numbered body (and the listed one at the same index, held while we work).
     CComPtr<IForgeBody> body = ForgecadBodyTable[1][hostIndex];
     CComPtr<IForgeBody> listed;
     if (hostIndex < ForgecadBodyTable[0].GetSize()) listed = ForgecadBodyTable[0][hostIndex];
-    const int number = NumberOf(body.p());
+    r.number = NumberOf(body.p());
 
     // 2. Sizes of the body (metres).
     std::vector<double> faceSizes, edgeSizes;
-    GroupSizeTables::SizesOf(Lookup<FcxEntitySizeRecord>(g.sizes.t.BodySizeRecordTable, number),
+    GroupSizeTables::SizesOf(Lookup<FcxEntitySizeRecord>(g.sizes.t.BodySizeRecordTable, r.number),
                              faceSizes, edgeSizes);
-    const double* tableSize = Lookup<double>(g.sizes.t.BodySizeTable, number);
+    const double* tableSize = Lookup<double>(g.sizes.t.BodySizeTable, r.number);
     double bodySize = tableSize != nullptr ? *tableSize : object->m_MeshSize / kMillimetresPerMetre;
     if (object->m_MeshSize > 0.0)
         bodySize = std::min(bodySize, object->m_MeshSize / kMillimetresPerMetre);
@@ -235,10 +289,10 @@ bool RunOneBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, int k, Gro
 
     // 7. Memory.
     if (CheckFacetorMemory(largest, total)) {
-        AfxMessageBox(L"Not Enough Memory");
         object->m_bOutOfMemory = 1;
-        ReportSkippedBody(k, "not enough memory");
-        return false;
+        r.memoryShort = true;
+        r.skipped = "not enough memory";
+        return;
     }
 
     // 8.-9. Required points: the group's on this body, then its point local sizes.
@@ -248,44 +302,124 @@ bool RunOneBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, int k, Gro
     worker.CollectFcxSizePoints(body, g.combined, hostIndex, g.localSizes, faceSizes.data(),
                                 edgeSizes.data(), &g.vertexSizes, &sizeList, &facePoints);
 
-    // 10.-11. The description and the run, in millimetres.
-    std::vector<double> faceMm = ToMillimetres(faceSizes), edgeMm = ToMillimetres(edgeSizes);
-    MesherLog log;
-    BodyRunObjects run;
-    run.context = lattix_context_new();
-    if (run.context == nullptr) {
-        ReportSkippedBody(k, "no mesher context");
-        return false;
+    // 10. The description, in millimetres, on a context that records its messages.
+    r.faceMm = ToMillimetres(faceSizes), r.edgeMm = ToMillimetres(edgeSizes);
+    r.logged = true;
+    r.objects.context = lattix_context_new();
+    if (r.objects.context == nullptr) {
+        r.skipped = "no mesher context";
+        return;
     }
-    HookFcxMesherCallbacks(run.context, log.file);
-    const int built =
-        BuildFcxBodyCad(body, run.context, &run.cad, &run.dcad, g.combined, facePoints, edgePoints,
-                        faceMm, edgeMm, g.vertexSizes, largestFaceSize * kMillimetresPerMetre,
-                        globalSize * kMillimetresPerMetre, false);
+    lattix_context_set_message_callback(r.objects.context, RecordMessage, &r.messages);
+    lattix_context_set_interrupt_callback(r.objects.context, FcxInterruptCallback, nullptr);
+    const int built = BuildFcxBodyCad(body, r.objects.context, &r.objects.cad, &r.objects.dcad,
+                                      g.combined, facePoints, edgePoints, r.faceMm, r.edgeMm,
+                                      g.vertexSizes, largestFaceSize * kMillimetresPerMetre,
+                                      globalSize * kMillimetresPerMetre, false);
     if (built != 0) {
-        ReportSkippedBody(k, "its CAD description could not be built");
-        return false;
+        r.skipped = "its CAD description could not be built";
+        return;
     }
+    // The run reads the vertex sizes as they stand after its own description.
+    r.vertexSizes = g.vertexSizes;
+    r.physical = modes.physical, r.geometric = modes.geometric, r.mode3 = modes.mode3;
+    r.globalSize = largestFaceSize * kMillimetresPerMetre;
+    r.bodySize = bodySize * kMillimetresPerMetre;
+    r.smallestLocal = smallestLocal * kMillimetresPerMetre;
+}
+
+// Step 11. of a prepared body run, side by side with the others': the mesher run; its
+// context goes as soon as the result is out.
+void MeshBodyRun(BodyRun& r) {
+    if (r.k < 0 || r.skipped != nullptr) return;
     std::vector<double> noFactors;
-    CSurfaceData* result = nullptr;
-    RunFcxBodyMesherWithValues(object, &result, HostBodyClosedQuery, run.context, run.cad, run.dcad,
-                               faceMm, edgeMm, g.vertexSizes, noFactors, modes.physical,
-                               modes.geometric, largestFaceSize * kMillimetresPerMetre,
-                               object->m_Gradation, bodySize * kMillimetresPerMetre,
-                               smallestLocal * kMillimetresPerMetre, object->m_MinSizeRatio,
-                               modes.mode3, false);
-    if (result == nullptr) {
-        ReportSkippedBody(k, "the mesher gave no mesh");
+    RunFcxBodyMesherWithValues(r.object, &r.result, HostBodyClosedQuery, r.objects.context,
+                               r.objects.cad, r.objects.dcad, r.faceMm, r.edgeMm, r.vertexSizes,
+                               noFactors, r.physical, r.geometric, r.globalSize,
+                               r.object->m_Gradation, r.bodySize, r.smallestLocal,
+                               r.object->m_MinSizeRatio, r.mode3, false);
+    r.objects.Free();
+    if (r.result == nullptr) r.skipped = "the mesher gave no mesh";
+}
+
+// The end of a body run, on the calling thread in body order: its messages through the
+// mesher log, its log line, and the object takes the mesh. `replay` is a context to carry the
+// recorded messages. True when the object was meshed.
+bool FinishBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, BodyRun& r,
+                   lattix_context_t* replay) {
+    for (const auto& [k, why] : r.before) ReportSkippedBody(k, why);
+    if (r.k < 0) return false;
+    GroupWork& g = *r.group;
+    if (r.logged) {
+        MesherLog log;
+        for (const auto& [number, text] : r.messages.items) {
+            lattix_message_t* message = lattix_message_new(replay, number, text.c_str(), nullptr);
+            if (message == nullptr) continue;
+            FcxMesherMessageCallback(message, log.file);
+            lattix_message_delete(message);
+        }
+    }
+    if (r.memoryShort) AfxMessageBox(L"Not Enough Memory");
+    if (r.skipped != nullptr) {
+        ReportSkippedBody(r.k, r.skipped);
         return false;
     }
-    m_DataSurfaceTool.CopyTriangularMeshOnly_Fcx(number, HostBodyEntityTable, objects[k], result,
-                                                 true);
-    m_DataSurfaceTool.BuildRelationship(true, objects[k], false);
-    objects[k]->m_State = CSurfaceData::kCadMeshed;
-    g.meshed.Add(objects[k]);
+    m_DataSurfaceTool.CopyTriangularMeshOnly_Fcx(r.number, HostBodyEntityTable, objects[r.k],
+                                                 r.result, true);
+    r.result = nullptr;
+    m_DataSurfaceTool.BuildRelationship(true, objects[r.k], false);
+    objects[r.k]->m_State = CSurfaceData::kCadMeshed;
+    g.meshed.Add(objects[r.k]);
     if (g.pathB) worker.UpdateFaceTagFromBodyTable(g.group, objects);
     return true;
 }
+
+// Body runs prepared in body order and not yet meshed. They are meshed side by side within
+// the job's thread budget and finished in the order they came, as soon as enough are waiting to
+// keep the team busy: a few at a time, so that the descriptions waiting for their mesher stay
+// few however many bodies the job has.
+class BodyRunQueue {
+public:
+    BodyRunQueue(COCCGeometry& worker, CArray<CSurfaceData*>& objects)
+        : worker_(worker), objects_(objects), limit_(2 * GetThreadBudget()) {}
+    BodyRunQueue(const BodyRunQueue&) = delete;
+    BodyRunQueue& operator=(const BodyRunQueue&) = delete;
+
+    /// A new run for object k of group g, at the end of the queue; meshes and finishes the
+    /// queue first when it is full.
+    BodyRun& Add(int k, GroupWork& g) {
+        if (runs_.size() >= limit_) Flush();
+        runs_.push_back(std::make_unique<BodyRun>());
+        BodyRun& r = *runs_.back();
+        r.k = k;
+        r.object = k >= 0 ? objects_[k] : nullptr;
+        r.group = &g;
+        return r;
+    }
+    /// Keeps a lone body's group until its run, added next, is finished.
+    GroupWork& KeepGroup(std::unique_ptr<GroupWork> g) {
+        if (runs_.size() >= limit_) Flush();
+        groups_.push_back(std::move(g));
+        return *groups_.back();
+    }
+    /// Meshes the waiting runs side by side and finishes them in order.
+    void Flush() {
+        RunSideBySide(static_cast<unsigned int>(runs_.size()),
+                      [&](unsigned int i) { MeshBodyRun(*runs_[i]); });
+        lattix_context_t* replay = lattix_context_new();
+        for (auto& run : runs_) FinishBodyRun(worker_, objects_, *run, replay);
+        lattix_context_delete(replay);
+        runs_.clear();
+        groups_.clear();
+    }
+
+private:
+    COCCGeometry& worker_;
+    CArray<CSurfaceData*>& objects_;
+    size_t limit_;
+    std::vector<std::unique_ptr<BodyRun>> runs_;
+    std::vector<std::unique_ptr<GroupWork>> groups_;
+};
 
 // Path A before the body runs: sizes, the parallel group mesh and its required points.
 void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
@@ -362,6 +496,7 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
 void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
                          CArray<AssignTriangleSize>& localSizes, double globalSize,
                          SizeModes& modes) {
+    BodyRunQueue queue(worker, objects);
     // 1.-2. Members, flags and size tables.
     std::vector<int> members;
     for (int k = 0; k < objects.GetSize(); ++k) {
@@ -382,11 +517,12 @@ void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
     for (int k : members) {
         CSurfaceData* o = objects[k];
         if (o->m_bVisible == 0) {
-            ReportSkippedBody(k, "it is hidden");
+            queue.Add(k, g).skipped = "it is hidden";
         } else if (o->m_HostBodyIndex >= 0) {
-            RunOneBody(worker, objects, k, g, localSizes, modes);
+            PrepareBodyRun(worker, objects, g, localSizes, modes, queue.Add(k, g));
         }
     }
+    queue.Flush();
     // 10. Clean-up and overlap repair.
     if (g.combined != nullptr) {
         worker.CleanFacetorResult(g.meshed, g.combined);
@@ -396,26 +532,30 @@ void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
     worker.UpdateFaceTagFromBodyTable(g.group, objects);
 }
 
-// Path B: the first visible object of group number g.
-void MeshSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
-                    CArray<AssignTriangleSize>& localSizes, double globalSize, SizeModes& modes) {
+// Path B: the first visible object of group number g, its run put in the queue.
+void PrepareSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                       CArray<AssignTriangleSize>& localSizes, double globalSize, SizeModes& modes,
+                       BodyRunQueue& queue) {
     g.pathB = true;
     int chosen = -1;
+    std::vector<std::pair<int, const char*>> others;
     for (int k = 0; k < objects.GetSize(); ++k) {
         CSurfaceData* o = objects[k];
         if (o == nullptr || o->m_GroupNumber != g.group) continue;
         if (chosen == -1 && o->m_bVisible != 0) {
             chosen = k;
         } else {
-            ReportSkippedBody(
+            others.emplace_back(
                 k, o->m_bVisible != 0 ? "another object of its group was meshed" : "it is hidden");
         }
     }
+    BodyRun& r = queue.Add(chosen, g);
+    r.before = std::move(others);
     if (chosen == -1) return;
     CSurfaceData* object = objects[chosen];
     object->m_bOutOfMemory = 0;
     if (object->m_HostBodyIndex == -1) {
-        ReportSkippedBody(chosen, "no host body");
+        r.skipped = "no host body";
         return;
     }
     g.localSizes = object->m_SizeMode == 1 || object->m_SizeMode == 3;
@@ -424,7 +564,7 @@ void MeshSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupW
                                     g.localSizes, &g.sizes.t.BodySizeRecordTable,
                                     &g.sizes.t.GroupSizeRecordTable, &g.sizes.t.BodySizeTable,
                                     &g.sizes.t.GroupSizeTable, &localSizes, &unused);
-    RunOneBody(worker, objects, chosen, g, localSizes, modes);
+    PrepareBodyRun(worker, objects, g, localSizes, modes, r);
 }
 
 }  // namespace
@@ -439,25 +579,33 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
     if (!AssignTriangleSizeTable.IsEmpty())
         MapAssignTriangleSizeToFcx(objects, AssignTriangleSizeTable, &localSizes);
 
-    // 3. Group by group.
+    // 3. Group by group; lone bodies one after another wait in a queue to be meshed side by
+    // side, a group of touching bodies finishing them first.
     SizeModes modes{physicalMode, geometricMode};
     const int count = groupIds != nullptr ? groupIds->GetSize() : 0;
+    BodyRunQueue lone(*this, objects);
     for (int i = 0; i < count; ++i) {
         const int group = (*groupIds)[i];
+        const bool coincident = group >= 0 && group < CoincidentGroupTable.GetSize();
+        if (coincident) lone.Flush();
         for (int k = 0; k < objects.GetSize(); ++k) {
             CSurfaceData* o = objects[k];
             if (o == nullptr || o->m_GroupNumber != group) continue;
             m_DataSurfaceTool.DeleteMeshData(o);
             o->m_State = CSurfaceData::kCadNotMeshed;
         }
-        GroupWork g;
-        g.group = group;
-        if (group >= 0 && group < CoincidentGroupTable.GetSize()) {
+        if (coincident) {
+            GroupWork g;
+            g.group = group;
             MeshCoincidentGroup(*this, objects, g, localSizes, globalSize, modes);
         } else {
-            MeshSingleBody(*this, objects, g, localSizes, globalSize, modes);
+            auto g = std::make_unique<GroupWork>();
+            g->group = group;
+            GroupWork& kept = lone.KeepGroup(std::move(g));
+            PrepareSingleBody(*this, objects, kept, localSizes, globalSize, modes, lone);
         }
     }
+    lone.Flush();
 
     // End of the request.
     FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);

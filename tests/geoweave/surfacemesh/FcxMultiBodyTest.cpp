@@ -2,9 +2,14 @@
 // with shared contact nodes, the request's progress steps and final state, the runner refusal,
 // the legacy results it frees, and the required points taken from a group's combined mesh.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -199,6 +205,82 @@ TEST_F(MultiBodyRequest, ASingleBodyGroupMeshesItsFirstVisibleObjectAndNamesTheO
     EXPECT_TRUE(objects[1]->m_FaceArray.empty());
     EXPECT_EQ(LinesWith(hostView.view, L"object 2 not meshed"), 1);
     EXPECT_EQ(LinesWith(hostView.view, L"object 1 not meshed"), 0);
+}
+
+// The distance between the left sides of the boxes NamingComputeThatFails tells apart.
+double g_BoxSpacing = 10.0;
+
+// A compute that meshes for real, names its body through the run's messages ("body n", n
+// from the mesh's lowest x: boxes g_BoxSpacing apart from x = 0), and answers a failure; the
+// first body's run takes longest, so runs side by side end out of body order.
+int NamingComputeThatFails(lattix_facetor_session_t* session) {
+    lattix_facetor_compute_mesh(session);
+    lattix_mesh_t* mesh = nullptr;
+    lattix_facetor_data_get_mesh(session, &mesh);
+    int count = 0;
+    lattix_mesh_get_vertex_count(mesh, &count);
+    double lowest = HUGE_VAL;
+    for (int i = 1; i <= count; ++i) {
+        double xyz[3] = {0, 0, 0};
+        lattix_mesh_get_vertex_coordinates(mesh, i, xyz);
+        lowest = std::min(lowest, xyz[0]);
+    }
+    lattix_facetor_data_regain_mesh(session, mesh);
+    const long body = std::lround(lowest / g_BoxSpacing) + 1;
+    if (body == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // An unknown parameter comes back as a message naming it.
+    lattix_facetor_set_param(session, ("body " + std::to_string(body)).c_str(), "1");
+    return -1;
+}
+
+// Bodies meshed side by side (three of a group, or three lone bodies) still reach the host one
+// after another in body order: each body's messages (through the mesher log and the progress
+// bar) and then its log line, whatever order their runs end in.
+TEST_F(MultiBodyRequest, BodiesMeshedSideBySideReportInBodyOrder) {
+    for (const double spacing : {10.0, 20.0}) {  // touching in a row, then apart
+        SCOPED_TRACE(spacing);
+        HostViewScope hostView;
+        for (int b = 0; b < 3; ++b) AddBox(b * spacing, 0, 0, b * spacing + 10, 10, 10);
+        g_BoxSpacing = spacing;
+        FcxSessionCalls calls;
+        calls.Compute = NamingComputeThatFails;
+        const FcxSessionCallsScope stand_in(calls);
+        const ThreadBudgetScope budget(3);
+        Mesh(2.0);
+
+        // The log lines in order, each body's after the progress its messages gave.
+        std::vector<std::wstring> lines;
+        int stepsBefore = 0;
+        for (const auto& m : hostView.view.Messages()) {
+            if (m.message == hostview::MSG_LOG_LINE && m.text.Find(L"not meshed") >= 0) {
+                lines.push_back(std::wstring(m.text.GetString()));
+                EXPECT_GT(stepsBefore, 0) << "no progress before " << m.text.GetString();
+                stepsBefore = 0;
+            } else if (m.message == hostview::MSG_PROGRESS_STEP) {
+                ++stepsBefore;
+            }
+        }
+        EXPECT_EQ(lines.size(), 3u);
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(L"object " + std::to_wstring(i + 1) + L" not meshed"),
+                      std::wstring::npos)
+                << i;
+        // The mesher log is emptied per body run: it ends with the last body's messages, its
+        // progress before the message naming it.
+        std::ifstream in(host.LogPath());
+        const std::string log((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find("body 1"), std::string::npos);
+        EXPECT_EQ(log.find("body 2"), std::string::npos);
+        const size_t named = log.find("body 3"), progress = log.find("progress : 100%");
+        EXPECT_NE(named, std::string::npos) << log;
+        EXPECT_NE(progress, std::string::npos) << log;
+        if (named != std::string::npos) EXPECT_LT(progress, named);
+        for (CSurfaceData* o : objects) EXPECT_EQ(o->m_State, CSurfaceData::kCadNotMeshed);
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        geoweave_test::ResetModel();
+    }
 }
 
 TEST_F(MultiBodyRequest, StepCountFollowsTheModeAndSelection) {
