@@ -10,8 +10,10 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <GC_MakeArcOfCircle.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
@@ -356,8 +358,11 @@ TEST(CadMesherDrivers, PinnedVerticesReplaceTheMeshersOwnOnTheirEdge) {
             continue;
         }
         EXPECT_EQ(NodesOnXAxis(r.s), c.wantNodes) << c.shares.size();
-        for (const auto& p : in.RestrictPoints)
-            if (p.State == 1) EXPECT_EQ(NearestNode(r.s, p.Point), 0.0);
+        for (const auto& p : in.RestrictPoints) {
+            if (p.State == 1) {
+                EXPECT_EQ(NearestNode(r.s, p.Point), 0.0);
+            }
+        }
     }
 }
 
@@ -556,6 +561,48 @@ TEST(CadMesherDrivers, RestrictPointsOnADegeneratedEdgeAreLoggedAndLeftOut) {
         logged |=
             m.text.ToUtf8().find("degenerated edge " + std::to_string(apex)) != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// A face of revolution whose meridians meet at a pole: the connector driver gives the mesher
+// no edge of the pole (degenerated edges are skipped), so the two meridians end apart in the
+// parameter space with nothing between them there. The mesher closes that side itself: the
+// face is meshed whole, down to its pole, on its sphere.
+TEST(CadMesherDrivers, AFaceWhosePoleHasNoEdgeIsMeshedWhole) {
+    constexpr double r = 5.0, pi = 3.141592653589793;
+    const struct {
+        const char* name;
+        gp_Pnt from, through, to;  // the meridian, turned a quarter about the y axis
+        double area;               // of the sphere piece: r^2 x turn x (sin b - sin a)
+    } cases[] = {
+        {"lune between both poles", gp_Pnt(0, -r, 0), gp_Pnt(-r, 0, 0), gp_Pnt(0, r, 0),
+         r * r * pi},
+        {"quarter lune from the equator to one pole", gp_Pnt(-r, 0, 0),
+         gp_Pnt(-r * std::sqrt(0.5), r * std::sqrt(0.5), 0), gp_Pnt(0, r, 0), r * r * pi / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TopoDS_Edge meridian =
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(c.from, c.through, c.to).Value());
+        const TopoDS_Shape lune =
+            BRepPrimAPI_MakeRevol(meridian, gp_Ax1(gp::Origin(), gp::DY()), pi / 2).Shape();
+        int degenerated = 0;
+        for (TopExp_Explorer x(lune, TopAbs_EDGE); x.More(); x.Next())
+            degenerated += BRep_Tool::Degenerated(TopoDS::Edge(x.Current())) ? 1 : 0;
+        ASSERT_GT(degenerated, 0);
+        Result m(MeshConnectorFacesByCadMesher(lune, {}, {}, {}, 1.0, false, 1, 0, 1.2, false));
+        ASSERT_NE(m.s, nullptr);
+        double area = 0.0;
+        for (const CTriangleData* f : m.s->m_FaceArray) {
+            const Vec3f a = f->m_Vertex[0]->m_Position, b = f->m_Vertex[1]->m_Position,
+                        d = f->m_Vertex[2]->m_Position;
+            area += 0.5 * (b - a).cross(d - a).length();
+        }
+        EXPECT_NEAR(area, c.area, 0.03 * c.area);
+        for (const CVertexData* v : m.s->m_VertexArray)
+            EXPECT_NEAR(v->m_Position.length(), r, 1e-6);
+        const double pole[3] = {0.0, r, 0.0};
+        EXPECT_LT(NearestNode(m.s, pole), 1e-9);
+    }
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
         {"three copies, branch square to the axis", 3, 90.0, false, true},
         {"two copies, branch at 60 degrees", 2, 60.0, false, true},
         {"two copies, branch square to the axis", 2, 90.0, false, true},
-        // Stops at the sector's surface mesh: whole or absent only.
+        // Its sector surface meshes; the collars of its two half rings still overlap on the
+        // inner layer, so its core stops: whole or absent only.
         {"second-mirror axis beside a twice-mirrored branch", 2, 90.0, true, false},
     };
     for (const auto& c : cases) {

@@ -611,13 +611,63 @@ int collapsedParameter(const lattix_cad_face_t* face, const Vec2& uv) {
     return -1;
 }
 
+// True when the straight stretch from `a` to `b` in the parameter space, along one parameter
+// only, stays at one place of the surface: a pole, or a circle of the surface too small to
+// be told from one (a revolved curve whose end misses the axis by a rounding). `reach` is a
+// length of the face near there; the stretch's points must lie within 1e-4 of it of `a`'s.
+bool collapsedStretch(const lattix_cad_face_t* face, const Vec2& a, const Vec2& b, double reach) {
+    const double tol =
+        1e-9 * (std::fabs(a[0]) + std::fabs(a[1]) + std::fabs(b[0]) + std::fabs(b[1]) + 1.0);
+    if (std::fabs(a[0] - b[0]) > tol && std::fabs(a[1] - b[1]) > tol) return false;
+    Vec3 pa{};
+    if (!(reach > 0.0) || !evalPoint(face, a, &pa)) return false;
+    for (const double t : {0.25, 0.5, 0.75, 1.0}) {
+        Vec3 p{};
+        if (!evalPoint(face, {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])}, &p))
+            return false;
+        if (norm(sub(p, pa)) > 1e-4 * reach) return false;
+    }
+    return true;
+}
+
+// The segment of `chain` at its end `at`: its length in the face's scaled parameter space
+// and in space (both 0 when the chain has no segment or cannot be evaluated there).
+struct EndSegment {
+    double scaled = 0.0, spatial = 0.0;
+};
+EndSegment endSegment(const FaceInput& input, const BoundaryChain& chain, size_t at) {
+    EndSegment s;
+    const size_t n = chain.uv.size();
+    if (n < 2) return s;
+    const Vec2& a = chain.uv[at];
+    const Vec2& b = chain.uv[at == 0 ? 1 : n - 2];
+    Vec3 p{}, q{};
+    if (!evalPoint(input.face, a, &p) || !evalPoint(input.face, b, &q)) return s;
+    s.scaled = std::sqrt(CGAL::squared_distance(toPoint(input.frame, a), toPoint(input.frame, b)));
+    s.spatial = norm(sub(p, q));
+    return s;
+}
+
+// A chain of the pole `node` alone, from `a` to `b` in the parameter space.
+BoundaryChain poleChain(const lattix_cad_edge_t* use, int node, const Vec2& a, const Vec2& b) {
+    BoundaryChain pole;
+    pole.use = use;
+    pole.uv = {a, b};
+    pole.nodes = {node, node};
+    return pole;
+}
+
 // Where two edges meet at a pole of the surface with no edge of the pole between them (a
 // host gives none: it has no edges of no length), the p-curves give the pole one arbitrary
 // place in the parameter space, and straight segments to it can cross the face's other sides
 // there. Each chain end at such a pole is moved along the collapsed parameter to the value of
 // its neighbour on the chain (the way the edge comes in), and the two ends are joined by a
-// chain of the pole alone, as an edge of the pole would be. Only for faces whose sides cross
-// as given: where they do not, the place given is kept. True when a pole was opened.
+// chain of the pole alone, as an edge of the pole would be. Where the p-curves already end
+// apart along one parameter at one place of the surface (two meridians of a surface of
+// revolution meeting at its pole), nothing closes the boundary between them: the two ends
+// are joined the same way.
+// Only for faces that fail as given: where they mesh, the boundary given is kept. True when
+// a pole was opened.
 bool openPoles(FaceInput* input) {
     std::map<int, std::vector<std::pair<size_t, size_t>>> ends;  // pole node -> (chain, index)
     std::set<int> poleEdges;  // nodes that an edge of the pole (a chain of one node) has
@@ -637,7 +687,19 @@ bool openPoles(FaceInput* input) {
         if (list.size() != 2 || poleEdges.count(node) != 0) continue;
         const Vec2 place = input->chains[list[0].first].uv[list[0].second];
         const Vec2 other = input->chains[list[1].first].uv[list[1].second];
-        if (place != other) continue;  // already apart: the p-curves tell the way in
+        if (place != other) {
+            // Apart: the p-curves tell the way in. Ends closer than a quarter of their
+            // segments become one vertex anyway; farther ones that stay at one place of the
+            // surface are the two sides of a pole with its own side missing.
+            const EndSegment s0 = endSegment(*input, input->chains[list[0].first], list[0].second);
+            const EndSegment s1 = endSegment(*input, input->chains[list[1].first], list[1].second);
+            const double apart = std::sqrt(
+                CGAL::squared_distance(toPoint(input->frame, place), toPoint(input->frame, other)));
+            if (apart > 0.25 * std::min(s0.scaled, s1.scaled) &&
+                collapsedStretch(input->face, place, other, std::min(s0.spatial, s1.spatial)))
+                added.push_back(poleChain(input->chains[list[0].first].use, node, place, other));
+            continue;
+        }
         const int collapsed = collapsedParameter(input->face, place);
         if (collapsed < 0) continue;
         std::array<Vec2, 2> moved{};
@@ -654,11 +716,7 @@ bool openPoles(FaceInput* input) {
             const auto [c, at] = list[static_cast<size_t>(k)];
             input->chains[c].uv[at] = moved[static_cast<size_t>(k)];
         }
-        BoundaryChain pole;
-        pole.use = input->chains[list[0].first].use;
-        pole.uv = {moved[0], moved[1]};
-        pole.nodes = {node, node};
-        added.push_back(std::move(pole));
+        added.push_back(poleChain(input->chains[list[0].first].use, node, moved[0], moved[1]));
     }
     const bool opened = !added.empty();
     for (BoundaryChain& pole : added) input->chains.push_back(std::move(pole));
@@ -673,17 +731,19 @@ FaceMesh failedMesh(std::string why) {
 }
 
 // One triangulation of the face as its chains give it; `crossed` tells whether it failed
-// because its sides cross.
-FaceMesh triangulateChains(const FaceInput& input, bool* crossed) {
+// because its sides cross, `open` whether because they enclose nothing.
+FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
     Cdt cdt;
     Refiner refiner(input, cdt);
     const bool enclosed = refiner.insertBoundary();
+    *open = false;
     // A vertex where the sides cross stands for no place of the face's edges: the faces
     // beyond would not meet it, so no mesh is better than a torn one. One outside the domain
     // (sides that touch beyond it) takes no triangle and does no harm.
     *crossed = refiner.crossed(enclosed);
     if (*crossed) return failedMesh("its boundary crosses itself in the parameter space");
     if (!enclosed) {
+        *open = true;
         return failedMesh(flatBoundary(input)
                               ? "it has no area (its edges run over one another)"
                               : "its boundary in the parameter space encloses no area");
@@ -708,14 +768,15 @@ FaceMesh triangulateFace(const FaceInput& input) {
         return failedMesh("its surface or p-curves cannot be evaluated");
     }
     try {
-        bool crossed = false;
-        FaceMesh mesh = triangulateChains(input, &crossed);
-        if (!crossed) return mesh;
-        // The sides may cross only at a pole that the p-curves put at one arbitrary place:
-        // give each edge its own way into the pole and try again.
+        bool crossed = false, open = false;
+        FaceMesh mesh = triangulateChains(input, &crossed, &open);
+        if (!crossed && !open) return mesh;
+        // The sides may cross, or leave the boundary open, only at a pole that the p-curves
+        // put at one arbitrary place or leave unjoined: give each edge its own way into the
+        // pole, join the ends there, and try again.
         FaceInput opened = input;
         if (!openPoles(&opened)) return mesh;
-        FaceMesh again = triangulateChains(opened, &crossed);
+        FaceMesh again = triangulateChains(opened, &crossed, &open);
         return again.failed ? mesh : again;
     } catch (const std::bad_alloc&) {
         return failedMesh("memory is short");
