@@ -616,9 +616,11 @@ int collapsedParameter(const lattix_cad_face_t* face, const Vec2& uv) {
 // place in the parameter space, and straight segments to it can cross the face's other sides
 // there. Each chain end at such a pole is moved along the collapsed parameter to the value of
 // its neighbour on the chain (the way the edge comes in), and the two ends are joined by a
-// chain of the pole alone, as an edge of the pole would be. Only for faces whose sides cross
-// as given: where they do not, the place given is kept. True when a pole was opened.
-bool openPoles(FaceInput* input) {
+// chain of the pole alone, as an edge of the pole would be. With outsideOnly, only a pole
+// given outside the two ways in (its collapsed parameter beyond both ends' values: the
+// triangles fanning from it would fold over in space, beyond the face); else for faces
+// whose sides cross as given. True when a pole was opened.
+bool openPoles(FaceInput* input, bool outsideOnly) {
     std::map<int, std::vector<std::pair<size_t, size_t>>> ends;  // pole node -> (chain, index)
     std::set<int> poleEdges;  // nodes that an edge of the pole (a chain of one node) has
     for (size_t c = 0; c < input->chains.size(); ++c) {
@@ -650,6 +652,11 @@ bool openPoles(FaceInput* input) {
                 next[static_cast<size_t>(collapsed)];
         }
         if (moved[0] == moved[1]) continue;  // both come in the same way
+        const double given = place[static_cast<size_t>(collapsed)];
+        if (outsideOnly && (given - moved[0][static_cast<size_t>(collapsed)]) *
+                                   (given - moved[1][static_cast<size_t>(collapsed)]) <=
+                               0.0)
+            continue;
         for (int k = 0; k < 2; ++k) {
             const auto [c, at] = list[static_cast<size_t>(k)];
             input->chains[c].uv[at] = moved[static_cast<size_t>(k)];
@@ -709,12 +716,17 @@ FaceMesh triangulateFace(const FaceInput& input) {
     }
     try {
         bool crossed = false;
+        FaceInput outside = input;
+        if (openPoles(&outside, true)) {
+            FaceMesh mesh = triangulateChains(outside, &crossed);
+            if (!mesh.failed) return mesh;
+        }
         FaceMesh mesh = triangulateChains(input, &crossed);
         if (!crossed) return mesh;
         // The sides may cross only at a pole that the p-curves put at one arbitrary place:
         // give each edge its own way into the pole and try again.
         FaceInput opened = input;
-        if (!openPoles(&opened)) return mesh;
+        if (!openPoles(&opened, false)) return mesh;
         FaceMesh again = triangulateChains(opened, &crossed);
         return again.failed ? mesh : again;
     } catch (const std::bad_alloc&) {
