@@ -652,11 +652,14 @@ bool openPoles(FaceInput* input, bool outsideOnly) {
                 next[static_cast<size_t>(collapsed)];
         }
         if (moved[0] == moved[1]) continue;  // both come in the same way
+        // Outside by more than rounding (a pole given at 0 for ways in at 1e-14 and pi).
         const double given = place[static_cast<size_t>(collapsed)];
-        if (outsideOnly && (given - moved[0][static_cast<size_t>(collapsed)]) *
-                                   (given - moved[1][static_cast<size_t>(collapsed)]) <=
-                               0.0)
-            continue;
+        const double low = std::min(moved[0][static_cast<size_t>(collapsed)],
+                                    moved[1][static_cast<size_t>(collapsed)]);
+        const double high = std::max(moved[0][static_cast<size_t>(collapsed)],
+                                     moved[1][static_cast<size_t>(collapsed)]);
+        const double slack = 1e-6 * (high - low);
+        if (outsideOnly && given >= low - slack && given <= high + slack) continue;
         for (int k = 0; k < 2; ++k) {
             const auto [c, at] = list[static_cast<size_t>(k)];
             input->chains[c].uv[at] = moved[static_cast<size_t>(k)];

@@ -286,10 +286,12 @@ StripSides stripSides(const lattix_cad_face_t& face, const VertexTable& vertices
 // area, listed in noArea), each with the edges whose vertices it takes (the one met first of
 // a pair; a chain's pieces, in order from its tmin end): the two sides become one, and the
 // faces beyond them stay joined.
-std::map<int, std::vector<int>> edgesOnOthers(
-    const lattix_cad_t& cad, double tolerance, const std::set<int>& closedUp,
-    const VertexTable& vertices, const std::set<const lattix_cad_face_t*>& narrow,
-    double narrowTolerance, std::set<const lattix_cad_face_t*>* noArea) {
+std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
+                                              const std::set<int>& closedUp,
+                                              const VertexTable& vertices,
+                                              const std::set<const lattix_cad_face_t*>& narrow,
+                                              double narrowTolerance,
+                                              std::set<const lattix_cad_face_t*>* noArea) {
     std::map<int, std::vector<int>> onto;
     std::map<int, size_t> firstMet;
     for (const auto& face : cad.faces) {
@@ -351,13 +353,13 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
         // small feature (a half circle across a pin) rather than a hairline. The width is
         // measured between the sides, so that a short curved strip a few micrometres wide
         // (where rounded edges meet) closes up as a long one does.
-        narrow = narrow && stripSides(
-                               *face, vertices, [&](int id) { return isTiny[id]; },
-                               [&](size_t i) {
-                                   return std::min(tiny, edgeLength(edges[i].get(), kSteps) /
-                                                             kStripLength);
-                               })
-                               .strip;
+        narrow = narrow &&
+                 stripSides(
+                     *face, vertices, [&](int id) { return isTiny[id]; },
+                     [&](size_t i) {
+                         return std::min(tiny, edgeLength(edges[i].get(), kSteps) / kStripLength);
+                     })
+                     .strip;
         if (!narrow) {
             vertices.restore(before);
             continue;
@@ -455,6 +457,57 @@ void takeVerticesOfOthers(const std::map<int, std::vector<int>>& onto,
     for (const auto& [id, others] : waiting) take(id, others);
 }
 
+// Takes out of a face's chains each loop whose edges are all closed up into one vertex (a pin
+// hole narrower than tiny, whose walls close up): triangulated open, the hole's corners would
+// become one vertex among slivers a micrometre from the triangles across it. That vertex is
+// a required point of the face instead (id -1: not the caller's), so whatever meets there
+// still meets the face. A face of such loops only is left as it is: it vanishes as its
+// corners merge.
+void closeCollapsedLoops(const std::set<int>& closedUp, const std::map<int, int>& merged,
+                         std::vector<MeshNode>& nodes, FaceInput* input) {
+    auto as = [&merged](int node) {
+        auto hit = merged.find(node);
+        return hit != merged.end() ? hit->second : node;
+    };
+    // The loops: chains joined at their end vertices.
+    std::map<int, int> parent;
+    std::function<int(int)> find = [&](int v) {
+        auto it = parent.emplace(v, v).first;
+        return it->second == v ? v : it->second = find(it->second);
+    };
+    for (const BoundaryChain& chain : input->chains)
+        if (!chain.nodes.empty()) parent[find(chain.nodes.front())] = find(chain.nodes.back());
+    std::map<int, int> collapsedTo;  // loop -> its one vertex, -1 when it does not collapse
+    for (const BoundaryChain& chain : input->chains) {
+        if (chain.nodes.empty()) continue;
+        const int loop = find(chain.nodes.front());
+        const int one = as(chain.nodes.front());
+        auto [it, fresh] = collapsedTo.emplace(loop, one);
+        const bool collapses = closedUp.count(chain.use->id) != 0 &&
+                               std::all_of(chain.nodes.begin(), chain.nodes.end(),
+                                           [&](int node) { return as(node) == one; }) &&
+                               (fresh || it->second == one);
+        if (!collapses) it->second = -1;
+    }
+    if (std::none_of(collapsedTo.begin(), collapsedTo.end(), [](auto& l) { return l.second < 0; }))
+        return;
+    std::vector<BoundaryChain> kept;
+    std::set<int> placed;
+    for (BoundaryChain& chain : input->chains) {
+        const int one = chain.nodes.empty() ? -1 : collapsedTo.at(find(chain.nodes.front()));
+        if (one < 0) {
+            kept.push_back(std::move(chain));
+            continue;
+        }
+        if (!placed.insert(one).second) continue;
+        const auto at = std::find(chain.nodes.begin(), chain.nodes.end(), one);
+        const Vec2 uv = chain.uv[at != chain.nodes.end() ? at - chain.nodes.begin() : 0];
+        input->required.push_back({uv, one, -1});
+        nodes[static_cast<size_t>(one)].onFaces.push_back({input->face->uid, uv[0], uv[1]});
+    }
+    input->chains = std::move(kept);
+}
+
 // Discretises every edge id and builds each face's boundary chains and required points.
 void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const SizeField& sizes,
              double diagonal, const std::map<const lattix_cad_face_t*, FaceFrame>& frames,
@@ -496,6 +549,7 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
         }
     }
     takeVerticesOfOthers(onto, uses, ctx, vertices, &failedEdges, prep);
+    const std::map<int, int> merged = vertices.mergedNodes();
     for (const auto& face : cad.faces) {
         FaceInput input;
         input.face = face.get();
@@ -516,6 +570,7 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
             }
             input.chains.push_back(std::move(chain));
         }
+        if (why.empty()) closeCollapsedLoops(closedUp, merged, prep->nodes, &input);
         for (const auto& point : face->points) {
             Vec3 xyz{};
             Vec2 uv = intoPeriodRange(face.get(), point->uv);
@@ -601,6 +656,7 @@ int reportLostPoints(const std::vector<int>& unevaluated, const std::vector<int>
     int count = 0;
     for (const auto* ids : {&unevaluated, &outside}) {
         for (int id : *ids) {
+            if (id < 0) continue;  // the vertex of a closed-up hole, not a caller's point
             ++count;
             channel.send(kRequiredPointLost,
                          "The required point with id : " + std::to_string(id) +
