@@ -632,18 +632,21 @@ TEST(SurfaceCommand, FramePartIsSoundAtTheDefaultSizeAndAHundredthOfItsDiagonal)
 
 // A part whose rounded corners are eighth spheres with no edge at the pole: the host's
 // p-curves put the pole at one place for both meridians, where the sides of one corner
-// crossed and left six open edges. Every edge now bounds two faces, each way once. (Its
-// faces still cut one another where strips a few micrometres wide meet.)
-TEST(SurfaceCommand, RoundedCornersMeetingAtASpherePoleLeaveNoOpenEdge) {
+// crossed and left six open edges, and at a hundredth of its box diagonal (0.0796 mm) a place
+// beyond both meridians, where the corner's triangles folded over the rounded edges beside it.
+// (The default size is in the corpus test below.)
+TEST(SurfaceCommand, RoundedCornersMeetingAtASpherePoleAreSoundAtAHundredthOfTheDiagonal) {
     const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp";
     if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
     Folder folder;
-    RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    const Result r = RunHost(folder, {"surface", part.string(), "-o",
+                                      (folder.path / "out").string(), "--size", "0.0796"});
+    EXPECT_EQ(r.status, 0) << r.err;
     SurfacePtr body = ReadMesh(folder.path / "out" / "SOT_96_1.mesh");
     ASSERT_TRUE(body);
     const BodyDefect defect = CheckBody(body.get());
-    EXPECT_TRUE(defect.kind == BodyDefect::kNone || defect.kind == BodyDefect::kCrossing)
-        << DescribeBodyDefect(defect);
+    EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
+    EXPECT_TRUE(ClosedAndOriented(*body));
 }
 
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
@@ -886,9 +889,9 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
 // freecad-common's component library), each meshed as a user would, at the default size:
 // every body written passes the check it had before it was written, and reads back sound.
 // 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
-// (meshed as they are, their neighbours cut each other). Left out until their causes are
-// mended: SOT_96 (faces that cut each other along its sides, where a strip 1.7 micrometres
-// wide runs between edges broken by the leads' tiny steps). SOD_323 has a test of its own.
+// (meshed as they are, their neighbours cut each other); SOT_96 holds strips 1.7 micrometres
+// wide whose one long side is a chain of edges broken by the leads' tiny steps. SOD_323 has
+// a test of its own.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
@@ -931,7 +934,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "/usr/share/freecad/Mod/Idf/Idflibs/1210_SMD.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/0805_SMD.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/2512_SMD.stp",
-                      "/usr/share/freecad/Mod/Idf/Idflibs/MSOP_10.stp"),
+                      "/usr/share/freecad/Mod/Idf/Idflibs/MSOP_10.stp",
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name = fs::path(info.param).stem().string();
         for (char& c : name)
@@ -943,6 +947,7 @@ INSTANTIATE_TEST_SUITE_P(
 // body, the leads with the plate under it, the skin over the body) and the file lacks faces of
 // the last two (a side of the plate, the skin's bottom), so they cannot close. The run names
 // each of them with the open edges of its faces in the file and fails; all three are written.
+// The moulded body, with two pin holes a micrometre wide, is written sound.
 TEST(SurfaceCommand, DiodeOfLooseFacesNamesTheBodiesTheFileLeavesOpen) {
     const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOD_323.stp";
     if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
@@ -960,7 +965,7 @@ TEST(SurfaceCommand, DiodeOfLooseFacesNamesTheBodiesTheFileLeavesOpen) {
         const std::string line = BrokenBodyLine(r, c.body);
         std::smatch m;
         if (c.openEdges == 0) {
-            EXPECT_FALSE(std::regex_search(line, m, inFile)) << line;
+            EXPECT_EQ(line, "") << "named as not sound";
             continue;
         }
         ASSERT_TRUE(std::regex_search(line, m, inFile)) << r.err;
@@ -968,7 +973,11 @@ TEST(SurfaceCommand, DiodeOfLooseFacesNamesTheBodiesTheFileLeavesOpen) {
     }
     for (int k = 1; k <= 3; ++k) {
         const std::string name = "SOD_323_" + std::to_string(k) + ".mesh";
-        EXPECT_TRUE(ReadMesh(out / name)) << name;
+        SurfacePtr body = ReadMesh(out / name);
+        ASSERT_TRUE(body) << name;
+        if (k > 1) continue;
+        const BodyDefect defect = CheckBody(body.get());
+        EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
     }
 }
 

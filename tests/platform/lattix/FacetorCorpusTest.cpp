@@ -127,10 +127,11 @@ TEST_P(FacetorCorpus, EveryFaceMeshesAndClosedShellsStayClosed) {
     }
 }
 
-// Two faces of this part, as written, are slivers of no area (each bounded by two edges that
-// run over one another), and the sides of a third cross in its parameter space (it took a
-// stray vertex): meshed without the import's healing, they alone are reported, each with its
-// reason, and everything else meshes.
+// Six faces of this part, as written, have no area: two slivers, each bounded by two edges
+// that run over one another, and four strips under 2e-6 mm wide (the ones the import's
+// healing drops, see below), each between one edge and a chain of edges that runs over it
+// (one of them, meshed as it was, had sides crossing in its parameter space). Meshed without
+// the healing, they alone are reported, each with its reason, and everything else meshes.
 TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
     const std::string file = std::string(kComponentLibrary) + "/SOD_323.stp";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
@@ -146,12 +147,12 @@ TEST_F(FacetorCorpus, FacesWithoutAreaAreReportedWithTheReason) {
         reported.emplace(message.integers[0], why);
     }
     const std::string noArea = "it has no area (its edges run over one another)";
-    EXPECT_EQ(reported, (std::map<int, std::string>{
-                            {16, noArea},
-                            {22, "its boundary crosses itself in the parameter space"},
-                            {27, noArea}}));
+    EXPECT_EQ(
+        reported,
+        (std::map<int, std::string>{
+            {15, noArea}, {16, noArea}, {21, noArea}, {22, noArea}, {27, noArea}, {28, noArea}}));
     const std::set<int> meshed(mesh.triangleTags.begin(), mesh.triangleTags.end());
-    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 3);
+    EXPECT_EQ(static_cast<int>(meshed.size()), cad.faceCount() - 6);
 }
 
 // The same part through the import's healing: its 75 loose faces lose the six of no area

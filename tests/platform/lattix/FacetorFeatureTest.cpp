@@ -5,16 +5,21 @@
 // joined.
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Solid.hxx>
 #include <algorithm>
 #include <cmath>
 #include <gp_Circ.hxx>
@@ -180,12 +185,65 @@ TopoDS_Shape blockOverProfile(const std::vector<std::pair<double, double>>& prof
     return BRepPrimAPI_MakePrism(end, gp_Vec(length, 0, 0)).Shape();
 }
 
+// The block over the profile sewn from plane polygons, the side along profile segment `cut`
+// (from profile point cut to cut + 1) cut across into `pieces` faces of equal length: the
+// sides beside it then have a chain of `pieces` edges along it, broken where its pieces meet
+// them, as a body's edge is broken along a row of leads.
+TopoDS_Shape blockWithCutSide(const std::vector<std::pair<double, double>>& profile, double length,
+                              size_t cut, int pieces) {
+    const size_t n = profile.size();
+    auto at = [&](size_t k, double x) {
+        return gp_Pnt(x, profile[k % n].first, profile[k % n].second);
+    };
+    // The places along the block's length where profile point k has a vertex.
+    auto stops = [&](size_t k) {
+        std::vector<double> x{0.0};
+        if (k % n == cut || k % n == (cut + 1) % n)
+            for (int i = 1; i < pieces; ++i) x.push_back(length * i / pieces);
+        x.push_back(length);
+        return x;
+    };
+    std::vector<std::vector<gp_Pnt>> polygons;
+    for (double x : {0.0, length}) {
+        std::vector<gp_Pnt> end;
+        for (size_t k = 0; k < n; ++k) end.push_back(at(k, x));
+        polygons.push_back(end);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (k == cut) {
+            for (int i = 0; i < pieces; ++i) {
+                const double x0 = length * i / pieces, x1 = length * (i + 1) / pieces;
+                polygons.push_back({at(k, x0), at(k, x1), at(k + 1, x1), at(k + 1, x0)});
+            }
+            continue;
+        }
+        std::vector<gp_Pnt> side;
+        for (double x : stops(k)) side.push_back(at(k, x));
+        const std::vector<double> back = stops(k + 1);
+        for (auto x = back.rbegin(); x != back.rend(); ++x) side.push_back(at(k + 1, *x));
+        polygons.push_back(side);
+    }
+    BRepBuilderAPI_Sewing sewing(1e-7);
+    for (const std::vector<gp_Pnt>& polygon : polygons) {
+        BRepBuilderAPI_MakePolygon outline;
+        for (const gp_Pnt& p : polygon) outline.Add(p);
+        outline.Close();
+        sewing.Add(BRepBuilderAPI_MakeFace(outline.Wire(), true).Face());
+    }
+    sewing.Perform();
+    TopoDS_Solid solid = BRepBuilderAPI_MakeSolid(TopoDS::Shell(sewing.SewedShape()));
+    BRepLib::OrientClosedSolid(solid);
+    return solid;
+}
+
 struct NarrowFaceCase {
     const char* name;
     std::vector<std::pair<double, double>> profile;
     std::array<double, 2> narrowSide;  // (y, z) of the middle of the narrow face
     double volume;
     double length = 10.0;  // of the block, and so of the narrow face
+    int cut = -1;          // the profile segment whose side is cut across (-1: none)
+    int pieces = 1;        // into so many faces
 };
 
 // With tiny edges removed, a face far narrower than the smallest size is closed up: its two
@@ -203,12 +261,24 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
          {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.004}, {0, 5.004}},
          {5, 5.002},
          7.503,
-         0.15}};
+         0.15},
+        // The step's foot cut across into three faces: one long side of the narrow face is
+        // one edge, the other a chain of three between the vertices where they meet it.
+        {"step beside a cut foot",
+         {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.01}, {0, 5.01}},
+         {5, 5.005},
+         500.5,
+         10.0,
+         2,
+         3}};
     for (const NarrowFaceCase& c : cases) {
         std::map<std::string, double> smallest;
         for (const char* removeTiny : {"yes", "no"}) {
             SCOPED_TRACE(std::string(c.name) + ", remove_tiny_edges " + removeTiny);
-            OccCad cad(context_, blockOverProfile(c.profile, c.length));
+            OccCad cad(context_, c.cut < 0
+                                     ? blockOverProfile(c.profile, c.length)
+                                     : blockWithCutSide(c.profile, c.length,
+                                                        static_cast<size_t>(c.cut), c.pieces));
             TriangleMesh m;
             ASSERT_LE(meshCad(context_, cad.cad(),
                               {{"global_physical_size", "1"},
@@ -235,6 +305,37 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
         EXPECT_GT(smallest["yes"], 3.0) << c.name;
         EXPECT_LT(smallest["no"], 2.0) << c.name;
     }
+}
+
+// A 10 x 10 x 5 block with a square hole `side` wide and 1 deep in the middle of its top.
+TopoDS_Shape blockWithPinHole(double side) {
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(10.0, 10.0, 5.0).Shape();
+    const TopoDS_Shape hole =
+        BRepPrimAPI_MakeBox(gp_Pnt(5.0 - side / 2, 5.0 - side / 2, 4.0), side, side, 1.0).Shape();
+    return BRepAlgoAPI_Cut(block, hole).Shape();
+}
+
+// With tiny edges removed, a hole far narrower than the smallest size closes up: its walls
+// close into one edge and its mouth into one vertex of the top face, which is meshed as if
+// whole around that vertex, not as a ring of slivers about a hole that then vanishes.
+TEST_F(FacetorFeatures, PinHoleNarrowerThanTheSmallestSizeBecomesOneVertexOfItsFace) {
+    OccCad cad(context_, blockWithPinHole(0.002));
+    TriangleMesh m;
+    ASSERT_LE(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "1"},
+                       {"physical_size_mode", "global"},
+                       {"size_min", "0.25"},
+                       {"remove_tiny_edges", "yes"}},
+                      &m),
+              1);
+    EXPECT_EQ(m.closedProblem(), "");
+    EXPECT_NEAR(m.volume(), 500.0, 1e-3);
+    const std::vector<double> angles = m.minAngles();
+    EXPECT_GT(*std::min_element(angles.begin(), angles.end()), 20.0);
+    // One vertex where the hole was, and none else within a tenth of the size of it.
+    size_t near = 0;
+    for (const auto& p : m.points) near += std::hypot(p[0] - 5.0, p[1] - 5.0, p[2] - 5.0) < 0.1;
+    EXPECT_EQ(near, 1u);
 }
 
 }  // namespace

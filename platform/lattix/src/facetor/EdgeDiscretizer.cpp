@@ -485,17 +485,6 @@ bool polylineOf(const lattix_cad_edge_t* use, int n, std::vector<Vec3>* out) {
     return true;
 }
 
-// Largest distance from the points of a to the polyline b.
-double farthestFrom(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-    double worst = 0.0;
-    for (const Vec3& p : a) {
-        double d = std::numeric_limits<double>::infinity();
-        for (size_t i = 1; i < b.size(); ++i) d = std::min(d, segmentDistance(p, b[i - 1], b[i]));
-        worst = std::max(worst, d);
-    }
-    return worst;
-}
-
 // Parameter of the use nearest to p: the nearest sample, then golden sections around it.
 double nearestParameter(const lattix_cad_edge_t* use, const Vec3& p) {
     constexpr int kSteps = 64;
@@ -528,6 +517,17 @@ double nearestParameter(const lattix_cad_edge_t* use, const Vec3& p) {
 
 }  // namespace
 
+double farthestFrom(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+    double worst = 0.0;
+    for (const Vec3& p : a) {
+        double d = std::numeric_limits<double>::infinity();
+        for (size_t i = 1; i < b.size(); ++i) d = std::min(d, segmentDistance(p, b[i - 1], b[i]));
+        if (b.size() == 1) d = distance(p, b.front());
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
 double edgeLength(const lattix_cad_edge_t* use, int steps) {
     std::vector<Vec3> line;
     if (!polylineOf(use, steps, &line)) return -1.0;
@@ -548,10 +548,14 @@ bool discretizeAsOneSegment(const lattix_cad_edge_t* reference, VertexTable& ver
     return true;
 }
 
-bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance) {
+bool comparisonPlaces(const lattix_cad_edge_t* use, std::vector<Vec3>* places) {
     constexpr int kSteps = 16;
+    return polylineOf(use, kSteps, places);
+}
+
+bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance) {
     std::vector<Vec3> pa, pb;
-    if (!polylineOf(a, kSteps, &pa) || !polylineOf(b, kSteps, &pb)) return false;
+    if (!comparisonPlaces(a, &pa) || !comparisonPlaces(b, &pb)) return false;
     return farthestFrom(pa, pb) <= tolerance && farthestFrom(pb, pa) <= tolerance;
 }
 

@@ -76,6 +76,14 @@ bool discretizeAsOneSegment(const lattix_cad_edge_t* reference, VertexTable& ver
 /// each is within tolerance of the other.
 bool liesOn(const lattix_cad_edge_t* a, const lattix_cad_edge_t* b, double tolerance);
 
+/// The places of an edge use at which edges are compared with one another (liesOn): a
+/// polyline of evenly spaced parameters; false when one cannot be evaluated.
+bool comparisonPlaces(const lattix_cad_edge_t* use, std::vector<Vec3>* places);
+
+/// Largest distance from the points a to the polyline b (0 when a is empty, infinite when b
+/// is).
+double farthestFrom(const std::vector<Vec3>& a, const std::vector<Vec3>& b);
+
 /// The discretisation of the edge whose uses are given that shares the vertices of onto, an
 /// edge lying on it: each vertex of onto at its nearest place on the edge; first and last,
 /// when not negative, are its own end vertices (at tmin and tmax) taken instead of onto's.

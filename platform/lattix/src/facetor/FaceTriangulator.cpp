@@ -665,10 +665,11 @@ BoundaryChain poleChain(const lattix_cad_edge_t* use, int node, const Vec2& a, c
 // chain of the pole alone, as an edge of the pole would be. Where the p-curves already end
 // apart along one parameter at one place of the surface (two meridians of a surface of
 // revolution meeting at its pole), nothing closes the boundary between them: the two ends
-// are joined the same way.
-// Only for faces that fail as given: where they mesh, the boundary given is kept. True when
+// are joined the same way. With outsideOnly, only a pole given outside the two ways in (its
+// collapsed parameter beyond both ends' values: the triangles fanning from it would fold over
+// in space, beyond the face); else, for faces that fail as given, every such pole. True when
 // a pole was opened.
-bool openPoles(FaceInput* input) {
+bool openPoles(FaceInput* input, bool outsideOnly) {
     std::map<int, std::vector<std::pair<size_t, size_t>>> ends;  // pole node -> (chain, index)
     std::set<int> poleEdges;  // nodes that an edge of the pole (a chain of one node) has
     for (size_t c = 0; c < input->chains.size(); ++c) {
@@ -688,6 +689,7 @@ bool openPoles(FaceInput* input) {
         const Vec2 place = input->chains[list[0].first].uv[list[0].second];
         const Vec2 other = input->chains[list[1].first].uv[list[1].second];
         if (place != other) {
+            if (outsideOnly) continue;
             // Apart: the p-curves tell the way in. Ends closer than a quarter of their
             // segments become one vertex anyway; farther ones that stay at one place of the
             // surface are the two sides of a pole with its own side missing.
@@ -712,6 +714,14 @@ bool openPoles(FaceInput* input) {
                 next[static_cast<size_t>(collapsed)];
         }
         if (moved[0] == moved[1]) continue;  // both come in the same way
+        // Outside by more than rounding (a pole given at 0 for ways in at 1e-14 and pi).
+        const double given = place[static_cast<size_t>(collapsed)];
+        const double low = std::min(moved[0][static_cast<size_t>(collapsed)],
+                                    moved[1][static_cast<size_t>(collapsed)]);
+        const double high = std::max(moved[0][static_cast<size_t>(collapsed)],
+                                     moved[1][static_cast<size_t>(collapsed)]);
+        const double slack = 1e-6 * (high - low);
+        if (outsideOnly && given >= low - slack && given <= high + slack) continue;
         for (int k = 0; k < 2; ++k) {
             const auto [c, at] = list[static_cast<size_t>(k)];
             input->chains[c].uv[at] = moved[static_cast<size_t>(k)];
@@ -769,13 +779,18 @@ FaceMesh triangulateFace(const FaceInput& input) {
     }
     try {
         bool crossed = false, open = false;
+        FaceInput outside = input;
+        if (openPoles(&outside, true)) {
+            FaceMesh mesh = triangulateChains(outside, &crossed, &open);
+            if (!mesh.failed) return mesh;
+        }
         FaceMesh mesh = triangulateChains(input, &crossed, &open);
         if (!crossed && !open) return mesh;
         // The sides may cross, or leave the boundary open, only at a pole that the p-curves
         // put at one arbitrary place or leave unjoined: give each edge its own way into the
         // pole, join the ends there, and try again.
         FaceInput opened = input;
-        if (!openPoles(&opened)) return mesh;
+        if (!openPoles(&opened, false)) return mesh;
         FaceMesh again = triangulateChains(opened, &crossed, &open);
         return again.failed ? mesh : again;
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -146,42 +147,170 @@ bool sameEnds(const lattix_cad_edge_t& a, const lattix_cad_edge_t& b, const Vert
     return ends(a) == ends(b);
 }
 
-// The edges that lie on another edge between the same vertices, in a face whose every edge
-// does or is closed up (a face of no area, listed in noArea), each with the edge whose
-// vertices it takes (the one met first): the two become one, and the faces beyond them stay
-// joined.
-std::map<int, int> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
-                                 const std::set<int>& closedUp, const VertexTable& vertices,
-                                 const std::set<const lattix_cad_face_t*>& narrow,
-                                 double narrowTolerance,
-                                 std::set<const lattix_cad_face_t*>* noArea) {
-    std::map<int, int> onto;
+// The comparison places of a face's edge uses, evaluated once each, on demand.
+class FaceSides {
+public:
+    explicit FaceSides(const lattix_cad_face_t& face)
+        : edges_(face.edges), lines_(face.edges.size()), state_(face.edges.size(), 0) {}
+
+    size_t size() const { return edges_.size(); }
+    const lattix_cad_edge_t& edge(size_t i) const { return *edges_[i]; }
+    /// Null when the use cannot be evaluated.
+    const std::vector<Vec3>* line(size_t i) {
+        if (state_[i] == 0) state_[i] = comparisonPlaces(edges_[i].get(), &lines_[i]) ? 1 : 2;
+        return state_[i] == 1 ? &lines_[i] : nullptr;
+    }
+
+private:
+    const std::vector<std::unique_ptr<lattix_cad_edge_t>>& edges_;
+    std::vector<std::vector<Vec3>> lines_;
+    std::vector<char> state_;  // 0 not evaluated, 1 evaluated, 2 failed
+};
+
+// How the sides of a face pair up when the face is a strip: a side lies on one other edge
+// between the same (merged) vertices, or a long side lies along a chain of edges between its
+// ends (the strip's other side broken where further faces meet it, as a body's edge is along
+// a row of leads).
+struct StripSides {
+    std::vector<std::pair<int, int>> pairs;  // (edge id, id of the edge it lies on)
+    std::map<int, std::vector<int>> chains;  // long side's id -> chain ids from its tmin end
+    bool strip = false;  // every side not left out is paired, a long side or in a chain
+};
+
+// The chain of the face's sides (usable ones only) from the tmin end of side i to its tmax
+// end, as merged, each piece within tolerance of side i and side i within tolerance of the
+// chain; empty when there is none. Ends are compared first: most sides are far off.
+std::vector<size_t> chainAlong(size_t i, FaceSides& sides, const VertexTable& vertices,
+                               double tolerance, const std::function<bool(size_t)>& usable) {
+    const lattix_cad_edge_t& side = sides.edge(i);
+    const std::vector<Vec3>* line = sides.line(i);
+    if (!side.hasExtremities || line == nullptr) return {};
+    const int from = vertices.representative(side.extremities[0]);
+    const int to = vertices.representative(side.extremities[1]);
+    if (from == to) return {};
+    std::vector<size_t> near;
+    for (size_t j = 0; j < sides.size(); ++j) {
+        const lattix_cad_edge_t& e = sides.edge(j);
+        if (j == i || e.id == side.id || !e.hasExtremities || !usable(j)) continue;
+        const int a = vertices.representative(e.extremities[0]);
+        const int b = vertices.representative(e.extremities[1]);
+        // A loop adds nothing; a piece from end to end would be a pair.
+        if (a == b || std::set<int>{a, b} == std::set<int>{from, to}) continue;
+        const std::vector<Vec3>* piece = sides.line(j);
+        if (piece == nullptr || farthestFrom({piece->front(), piece->back()}, *line) > tolerance ||
+            farthestFrom(*piece, *line) > tolerance)
+            continue;
+        near.push_back(j);
+    }
+    // Depth first over the merged vertices; each vertex is entered once.
+    std::vector<size_t> path;
+    std::set<int> seen{from};
+    std::function<bool(int)> walk = [&](int at) {
+        if (at == to) return true;
+        for (size_t j : near) {
+            const lattix_cad_edge_t& e = sides.edge(j);
+            const int a = vertices.representative(e.extremities[0]);
+            const int b = vertices.representative(e.extremities[1]);
+            const int next = a == at ? b : b == at ? a : -1;
+            if (next < 0 || !seen.insert(next).second) continue;
+            path.push_back(j);
+            if (walk(next)) return true;
+            path.pop_back();
+        }
+        return false;
+    };
+    if (!walk(from)) return {};
+    for (const Vec3& p : *line) {
+        const bool covered = std::any_of(path.begin(), path.end(), [&](size_t j) {
+            return farthestFrom({p}, *sides.line(j)) <= tolerance;
+        });
+        if (!covered) return {};
+    }
+    return path;
+}
+
+// The sides of face as a strip (see StripSides): leftOut names the edge ids that are no side
+// (closed up), tolerance(i) how far side i and what it lies on may be apart. Stops at the
+// first side that is neither paired, a long side nor in a chain (strip false then).
+StripSides stripSides(const lattix_cad_face_t& face, const VertexTable& vertices,
+                      const std::function<bool(int)>& leftOut,
+                      const std::function<double(size_t)>& tolerance) {
+    StripSides out;
+    FaceSides sides(face);
+    auto usable = [&](size_t j) { return !leftOut(sides.edge(j).id); };
+    std::set<size_t> inChain;
+    auto record = [&](size_t i, const std::vector<size_t>& chain) {
+        std::vector<int>& ids = out.chains[sides.edge(i).id];
+        for (size_t j : chain) {
+            ids.push_back(sides.edge(j).id);
+            inChain.insert(j);
+        }
+    };
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const lattix_cad_edge_t& side = sides.edge(i);
+        if (!usable(i) || inChain.count(i) != 0 || out.chains.count(side.id) != 0) continue;
+        const std::vector<Vec3>* line = sides.line(i);
+        bool paired = false;
+        for (size_t j = 0; line != nullptr && !paired && j < sides.size(); ++j) {
+            const lattix_cad_edge_t& other = sides.edge(j);
+            if (other.id == side.id || !usable(j) || !sameEnds(side, other, vertices)) continue;
+            const std::vector<Vec3>* on = sides.line(j);
+            paired = on != nullptr && farthestFrom(*line, *on) <= tolerance(i) &&
+                     farthestFrom(*on, *line) <= tolerance(i);
+            if (paired) out.pairs.emplace_back(side.id, other.id);
+        }
+        if (paired) continue;
+        std::vector<size_t> chain = chainAlong(i, sides, vertices, tolerance(i), usable);
+        if (!chain.empty()) {
+            record(i, chain);
+            continue;
+        }
+        // A piece of the chain of a long side met later.
+        bool piece = false;
+        for (size_t k = 0; line != nullptr && !piece && k < sides.size(); ++k) {
+            if (k == i || !usable(k) || sides.line(k) == nullptr ||
+                farthestFrom(*line, *sides.line(k)) > tolerance(k))
+                continue;
+            chain = chainAlong(k, sides, vertices, tolerance(k), usable);
+            piece = std::find(chain.begin(), chain.end(), i) != chain.end();
+            if (piece) record(k, chain);
+        }
+        if (!piece) return out;
+    }
+    out.strip = true;
+    return out;
+}
+
+// The edges that lie on another edge between the same vertices, or along a chain of others,
+// in a face whose every edge does, is such a chain's piece, or is closed up (a face of no
+// area, listed in noArea), each with the edges whose vertices it takes (the one met first of
+// a pair; a chain's pieces, in order from its tmin end): the two sides become one, and the
+// faces beyond them stay joined.
+std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double tolerance,
+                                              const std::set<int>& closedUp,
+                                              const VertexTable& vertices,
+                                              const std::set<const lattix_cad_face_t*>& narrow,
+                                              double narrowTolerance,
+                                              std::set<const lattix_cad_face_t*>* noArea) {
+    std::map<int, std::vector<int>> onto;
     std::map<int, size_t> firstMet;
     for (const auto& face : cad.faces) {
         for (const auto& e : face->edges) firstMet.emplace(e->id, firstMet.size());
     }
     for (const auto& face : cad.faces) {
-        const auto& edges = face->edges;
-        if (edges.size() < 2) continue;
-        std::vector<std::pair<int, int>> pairs;
-        bool flat = true;
-        for (size_t i = 0; flat && i < edges.size(); ++i) {
-            bool partner = closedUp.count(edges[i]->id) != 0;
-            for (size_t j = 0; !partner && j < edges.size(); ++j) {
-                if (edges[i]->id == edges[j]->id || closedUp.count(edges[j]->id) != 0) continue;
-                partner = sameEnds(*edges[i], *edges[j], vertices) &&
-                          liesOn(edges[i].get(), edges[j].get(),
-                                 narrow.count(face.get()) != 0 ? narrowTolerance : tolerance);
-                if (partner) pairs.emplace_back(edges[i]->id, edges[j]->id);
-            }
-            flat = partner;
-        }
-        if (!flat) continue;
+        if (face->edges.size() < 2) continue;
+        const double within = narrow.count(face.get()) != 0 ? narrowTolerance : tolerance;
+        const StripSides sides = stripSides(
+            *face, vertices, [&](int id) { return closedUp.count(id) != 0; },
+            [within](size_t) { return within; });
+        if (!sides.strip) continue;
         noArea->insert(face.get());
-        for (auto [a, b] : pairs) {
+        for (auto [a, b] : sides.pairs) {
             if (firstMet.at(a) < firstMet.at(b)) std::swap(a, b);
-            if (onto.count(b) == 0) onto.emplace(a, b);
+            if (onto.count(b) == 0) onto.emplace(a, std::vector<int>{b});
         }
+        // A chain's pieces keep their vertices (further faces meet them there).
+        for (const auto& [side, chain] : sides.chains) onto.emplace(side, chain);
     }
     return onto;
 }
@@ -220,21 +349,17 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
             narrow = evalEdgePoint(e.get(), e->tmin, &a) && evalEdgePoint(e.get(), e->tmax, &b) &&
                      vertices.merge(e->extremities[0], a, e->extremities[1], b, tiny);
         }
-        for (size_t i = 0; narrow && i < edges.size(); ++i) {
-            if (isTiny[edges[i]->id]) continue;
-            // A strip: its long sides far longer than it is wide, else closing it up would
-            // move a small feature (a half circle across a pin) rather than a hairline. The
-            // width is measured between the sides, so that a short curved strip a few
-            // micrometres wide (where rounded edges meet) closes up as a long one does.
-            bool partner = false;
-            const double width = std::min(tiny, edgeLength(edges[i].get(), kSteps) / kStripLength);
-            for (size_t j = 0; !partner && j < edges.size(); ++j) {
-                if (edges[i]->id == edges[j]->id || isTiny[edges[j]->id]) continue;
-                partner = sameEnds(*edges[i], *edges[j], vertices) &&
-                          liesOn(edges[i].get(), edges[j].get(), width);
-            }
-            narrow = partner;
-        }
+        // A strip: its long sides far longer than it is wide, else closing it up would move a
+        // small feature (a half circle across a pin) rather than a hairline. The width is
+        // measured between the sides, so that a short curved strip a few micrometres wide
+        // (where rounded edges meet) closes up as a long one does.
+        narrow = narrow &&
+                 stripSides(
+                     *face, vertices, [&](int id) { return isTiny[id]; },
+                     [&](size_t i) {
+                         return std::min(tiny, edgeLength(edges[i].get(), kSteps) / kStripLength);
+                     })
+                     .strip;
         if (!narrow) {
             vertices.restore(before);
             continue;
@@ -244,6 +369,143 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
             if (isTiny[e->id]) closedUp.insert(e->id);
     }
     return closedUp;
+}
+
+// The vertices of the chain's edges, discretised already, joined from the mesh vertex start
+// on (vertices compared as merged, by as); false when a piece is missing or does not go on
+// from where the chain has come to.
+bool joinChain(const std::vector<int>& chain, const std::map<int, EdgeDiscretization>& edges,
+               int start, const std::function<int(int)>& as, EdgeDiscretization* out) {
+    int at = as(start);
+    for (int id : chain) {
+        auto found = edges.find(id);
+        if (found == edges.end() || found->second.degenerate || found->second.nodes.empty())
+            return false;
+        std::vector<int> nodes = found->second.nodes;
+        if (as(nodes.front()) != at) std::reverse(nodes.begin(), nodes.end());
+        if (as(nodes.front()) != at) return false;
+        out->nodes.insert(out->nodes.end(), nodes.begin() + (out->nodes.empty() ? 0 : 1),
+                          nodes.end());
+        at = as(nodes.back());
+    }
+    return !out->nodes.empty();
+}
+
+// Gives each edge of onto the vertices of the edges it lies on (see edgesOnOthers), so that
+// the faces beyond them share those vertices; an edge whose vertices cannot be taken so is
+// discretised on its own (failedEdges when that fails too). An edge waits for the edges it
+// takes from when they take vertices themselves.
+void takeVerticesOfOthers(const std::map<int, std::vector<int>>& onto,
+                          std::map<int, std::vector<const lattix_cad_edge_t*>>& uses,
+                          const EdgeContext& ctx, VertexTable& vertices, std::set<int>* failedEdges,
+                          Preparation* prep) {
+    auto take = [&](int id, const std::vector<int>& others) {
+        const auto& list = uses[id];
+        EdgeDiscretization edge;
+        bool shared = false;
+        Vec3 a{}, b{};
+        if (evalEdgePoint(list.front(), list.front()->tmin, &a) &&
+            evalEdgePoint(list.front(), list.front()->tmax, &b)) {
+            // Its own ends, which may be merged with those of the others (see
+            // closeUpNarrowFaces).
+            const int first = vertices.endVertex(list.front(), 0, a);
+            const int last = vertices.endVertex(list.front(), 1, b);
+            const std::map<int, int> merged = vertices.mergedNodes();
+            const std::function<int(int)> as = [&merged](int node) {
+                auto hit = merged.find(node);
+                return hit != merged.end() ? hit->second : node;
+            };
+            EdgeDiscretization along;
+            auto found = others.size() == 1 ? prep->edges.find(others.front()) : prep->edges.end();
+            if (found != prep->edges.end()) {
+                along = found->second;
+            } else if (others.size() > 1) {
+                joinChain(others, prep->edges, first, as, &along);
+            }
+            shared = !along.nodes.empty() &&
+                     std::set<int>{as(first), as(last)} ==
+                         std::set<int>{as(along.nodes.front()), as(along.nodes.back())} &&
+                     discretizeOnto(list, along, prep->nodes, merged.empty() ? -1 : first,
+                                    merged.empty() ? -1 : last, &edge);
+        }
+        bool refused = false;
+        if (shared) {
+            prep->sharing.insert(id);
+        } else if (edge = EdgeDiscretization{};
+                   !discretizeEdge(list, ctx, vertices, &edge, &refused)) {
+            failedEdges->insert(id);
+            return;
+        }
+        prep->edges.emplace(id, std::move(edge));
+    };
+    std::map<int, std::vector<int>> waiting = onto;
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const bool ready = std::none_of(it->second.begin(), it->second.end(),
+                                            [&](int other) { return waiting.count(other) != 0; });
+            if (!ready) {
+                ++it;
+                continue;
+            }
+            take(it->first, it->second);
+            it = waiting.erase(it);
+            progress = true;
+        }
+    }
+    // Edges waiting on one another in a ring: each on its own.
+    for (const auto& [id, others] : waiting) take(id, others);
+}
+
+// Takes out of a face's chains each loop whose edges are all closed up into one vertex (a pin
+// hole narrower than tiny, whose walls close up): triangulated open, the hole's corners would
+// become one vertex among slivers a micrometre from the triangles across it. That vertex is
+// a required point of the face instead (id -1: not the caller's), so whatever meets there
+// still meets the face. A face of such loops only is left as it is: it vanishes as its
+// corners merge.
+void closeCollapsedLoops(const std::set<int>& closedUp, const std::map<int, int>& merged,
+                         std::vector<MeshNode>& nodes, FaceInput* input) {
+    auto as = [&merged](int node) {
+        auto hit = merged.find(node);
+        return hit != merged.end() ? hit->second : node;
+    };
+    // The loops: chains joined at their end vertices.
+    std::map<int, int> parent;
+    std::function<int(int)> find = [&](int v) {
+        auto it = parent.emplace(v, v).first;
+        return it->second == v ? v : it->second = find(it->second);
+    };
+    for (const BoundaryChain& chain : input->chains)
+        if (!chain.nodes.empty()) parent[find(chain.nodes.front())] = find(chain.nodes.back());
+    std::map<int, int> collapsedTo;  // loop -> its one vertex, -1 when it does not collapse
+    for (const BoundaryChain& chain : input->chains) {
+        if (chain.nodes.empty()) continue;
+        const int loop = find(chain.nodes.front());
+        const int one = as(chain.nodes.front());
+        auto [it, fresh] = collapsedTo.emplace(loop, one);
+        const bool collapses = closedUp.count(chain.use->id) != 0 &&
+                               std::all_of(chain.nodes.begin(), chain.nodes.end(),
+                                           [&](int node) { return as(node) == one; }) &&
+                               (fresh || it->second == one);
+        if (!collapses) it->second = -1;
+    }
+    if (std::none_of(collapsedTo.begin(), collapsedTo.end(), [](auto& l) { return l.second < 0; }))
+        return;
+    std::vector<BoundaryChain> kept;
+    std::set<int> placed;
+    for (BoundaryChain& chain : input->chains) {
+        const int one = chain.nodes.empty() ? -1 : collapsedTo.at(find(chain.nodes.front()));
+        if (one < 0) {
+            kept.push_back(std::move(chain));
+            continue;
+        }
+        if (!placed.insert(one).second) continue;
+        const auto at = std::find(chain.nodes.begin(), chain.nodes.end(), one);
+        const Vec2 uv = chain.uv[at != chain.nodes.end() ? at - chain.nodes.begin() : 0];
+        input->required.push_back({uv, one, -1});
+        nodes[static_cast<size_t>(one)].onFaces.push_back({input->face->uid, uv[0], uv[1]});
+    }
+    input->chains = std::move(kept);
 }
 
 // Discretises every edge id and builds each face's boundary chains and required points.
@@ -265,8 +527,8 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
     std::set<const lattix_cad_face_t*> narrow;
     prep->closedUp = closeUpNarrowFaces(cad, sizes.tinyLength(), vertices, &narrow);
     const std::set<int>& closedUp = prep->closedUp;
-    std::map<int, int> onto = edgesOnOthers(cad, 1e-6 * diagonal, closedUp, vertices, narrow,
-                                            sizes.tinyLength(), &prep->noArea);
+    const std::map<int, std::vector<int>> onto = edgesOnOthers(
+        cad, 1e-6 * diagonal, closedUp, vertices, narrow, sizes.tinyLength(), &prep->noArea);
     std::set<int> failedEdges;
     for (int id : order) {
         if (onto.count(id) != 0) continue;
@@ -286,39 +548,8 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
                          {id});
         }
     }
-    // An edge lying on another takes its vertices: the faces beyond the two then share them.
-    for (const auto& [id, other] : onto) {
-        const auto& list = uses[id];
-        auto found = prep->edges.find(other);
-        EdgeDiscretization edge;
-        bool shared = false;
-        Vec3 a{}, b{};
-        if (found != prep->edges.end() && evalEdgePoint(list.front(), list.front()->tmin, &a) &&
-            evalEdgePoint(list.front(), list.front()->tmax, &b)) {
-            // Its own ends, which may be merged with those of the other (see closeUpNarrowFaces).
-            const int first = vertices.endVertex(list.front(), 0, a);
-            const int last = vertices.endVertex(list.front(), 1, b);
-            const std::map<int, int> merged = vertices.mergedNodes();
-            auto as = [&merged](int node) {
-                auto hit = merged.find(node);
-                return hit != merged.end() ? hit->second : node;
-            };
-            shared = std::set<int>{as(first), as(last)} ==
-                         std::set<int>{as(found->second.nodes.front()),
-                                       as(found->second.nodes.back())} &&
-                     discretizeOnto(list, found->second, prep->nodes, merged.empty() ? -1 : first,
-                                    merged.empty() ? -1 : last, &edge);
-        }
-        bool refused = false;
-        if (shared) {
-            prep->sharing.insert(id);
-        } else if (edge = EdgeDiscretization{};
-                   !discretizeEdge(list, ctx, vertices, &edge, &refused)) {
-            failedEdges.insert(id);
-            continue;
-        }
-        prep->edges.emplace(id, std::move(edge));
-    }
+    takeVerticesOfOthers(onto, uses, ctx, vertices, &failedEdges, prep);
+    const std::map<int, int> merged = vertices.mergedNodes();
     for (const auto& face : cad.faces) {
         FaceInput input;
         input.face = face.get();
@@ -339,6 +570,7 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
             }
             input.chains.push_back(std::move(chain));
         }
+        if (why.empty()) closeCollapsedLoops(closedUp, merged, prep->nodes, &input);
         for (const auto& point : face->points) {
             Vec3 xyz{};
             Vec2 uv = intoPeriodRange(face.get(), point->uv);
@@ -424,6 +656,7 @@ int reportLostPoints(const std::vector<int>& unevaluated, const std::vector<int>
     int count = 0;
     for (const auto* ids : {&unevaluated, &outside}) {
         for (int id : *ids) {
+            if (id < 0) continue;  // the vertex of a closed-up hole, not a caller's point
             ++count;
             channel.send(kRequiredPointLost,
                          "The required point with id : " + std::to_string(id) +
