@@ -108,21 +108,32 @@ struct EdgeUse {
 struct Scratch {
     std::vector<std::vector<int>> around;              // the triangles of each vertex
     std::vector<std::pair<std::uint64_t, int>> sides;  // (edge key, triangle)
+    std::vector<int> start, next;                      // sides' buckets by smaller vertex
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
     std::unordered_set<std::uint64_t> made;
 };
 
-// The edges of the mesh with their triangles, in increasing order of key, into s.edges: one
-// sort instead of a tree node per edge, and one merge with the fixed edges (a sorted set).
+// The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
+// sides bucketed by their smaller vertex (the key's high half) and each small bucket sorted,
+// and one merge with the fixed edges (a sorted set).
 void edgeTriangles(const LocalMesh& m, Scratch& s) {
-    s.sides.clear();
+    s.start.assign(m.uv.size() + 1, 0);
+    for (const auto& tri : m.triangles) {
+        for (int i = 0; i < 3; ++i) ++s.start[std::min(tri[i], tri[(i + 1) % 3]) + 1];
+    }
+    for (size_t v = 0; v < m.uv.size(); ++v) s.start[v + 1] += s.start[v];
+    s.sides.resize(3 * m.triangles.size());
+    s.next.assign(s.start.begin(), s.start.end() - 1);
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         const auto& tri = m.triangles[t];
-        for (int i = 0; i < 3; ++i)
-            s.sides.emplace_back(edgeKey(tri[i], tri[(i + 1) % 3]), static_cast<int>(t));
+        for (int i = 0; i < 3; ++i) {
+            const int a = tri[i], b = tri[(i + 1) % 3];
+            s.sides[s.next[std::min(a, b)]++] = {edgeKey(a, b), static_cast<int>(t)};
+        }
     }
-    std::sort(s.sides.begin(), s.sides.end());
+    for (size_t v = 0; v < m.uv.size(); ++v)
+        std::sort(s.sides.begin() + s.start[v], s.sides.begin() + s.start[v + 1]);
     s.edges.clear();
     for (const auto& [key, t] : s.sides) {
         if (s.edges.empty() || s.edges.back().key != key) s.edges.push_back({key, {-1, -1}, 0});
@@ -224,6 +235,17 @@ void vertexTriangles(const LocalMesh& m, std::vector<std::vector<int>>& around) 
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         for (int v : m.triangles[t]) around[v].push_back(static_cast<int>(t));
     }
+}
+
+// The corners of the triangles tris, each once, in increasing order: a sorted vector in
+// place of a tree node per corner.
+std::vector<int> cornersOf(const LocalMesh& m, const std::vector<int>& tris) {
+    std::vector<int> corners;
+    corners.reserve(3 * tris.size());
+    for (int t : tris) corners.insert(corners.end(), m.triangles[t].begin(), m.triangles[t].end());
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    return corners;
 }
 
 // Cosine of the smallest angle among the triangles tris (-1 for none): the largest of theirs.
@@ -566,11 +588,10 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, d
         for (int v : tri) {
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
-            std::set<int> neighbours;
-            for (int s : around[v]) neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
-            neighbours.erase(v);
             std::vector<std::pair<size_t, int>> order;  // (triangles of w, w), most first
-            for (int w : neighbours) order.emplace_back(around[w].size(), w);
+            for (int w : cornersOf(m, around[v])) {
+                if (w != v) order.emplace_back(around[w].size(), w);
+            }
             std::sort(order.rbegin(), order.rend());
             for (const auto& [count, w] : order) {
                 if (around[v].size() < kCrowded) break;
@@ -745,9 +766,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     auto has = [](const Tri& tri, int v) {
         return std::find(tri.begin(), tri.end(), v) != tri.end();
     };
-    std::set<int> bNeighbours;
-    for (int s : around[b]) bNeighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
-    for (int c : bNeighbours) {
+    for (int c : cornersOf(m, around[b])) {
         if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] ||
             !linkHolds(m, around, c, b, work)) {
             continue;
@@ -769,10 +788,12 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
             }
             first.push_back(tri);
         }
-        std::set<int> cNeighbours;
+        std::vector<int> cNeighbours;  // sorted, each once
         for (const Tri& tri : first) {
-            if (tri[0] >= 0) cNeighbours.insert(tri.begin(), tri.end());
+            if (tri[0] >= 0) cNeighbours.insert(cNeighbours.end(), tri.begin(), tri.end());
         }
+        std::sort(cNeighbours.begin(), cNeighbours.end());
+        cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
         const double reach = 1.3 * sizes.onFace(face, m.uv[c], m.xyz[c]);
         int best = -1;
         double bestAngle = before * 1.02;
@@ -780,17 +801,21 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
             if (a == c || touched[a]) continue;
             if (!work.charge(around[a].size() + first.size())) return false;
             // Link condition after the first collapse.
-            std::set<int> aNeighbours;
-            for (int s : around[a]) {
-                Tri tri = m.triangles[s];
-                if (has(tri, b) && has(tri, c)) continue;
-                std::replace(tri.begin(), tri.end(), b, c);
-                aNeighbours.insert(tri.begin(), tri.end());
-            }
-            int shared = 0, common = 0;
+            int shared = 0;
             for (const Tri& tri : first) shared += tri[0] >= 0 && has(tri, a) ? 1 : 0;
-            for (int v : cNeighbours) common += v != a && v != c && aNeighbours.count(v) ? 1 : 0;
-            if (shared != 2 || common != 2) continue;
+            if (shared != 2) continue;
+            // a's neighbours after the first collapse, against c's.
+            auto aHolds = [&](int v) {
+                for (int s : around[a]) {
+                    const Tri& tri = m.triangles[s];
+                    if (has(tri, b) && has(tri, c)) continue;
+                    if (has(tri, v) || (v == c && has(tri, b))) return true;
+                }
+                return false;
+            };
+            int common = 0;
+            for (int v : cNeighbours) common += v != a && v != c && aHolds(v) ? 1 : 0;
+            if (common != 2) continue;
             double after = M_PI;
             for (Tri tri : first) {
                 if (tri[0] < 0 || has(tri, a)) continue;
@@ -889,16 +914,11 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
         for (int b : m.triangles[t]) {
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
-            double before = M_PI;
-            std::set<int> neighbours;
-            for (int s : around[b]) {
-                before = std::min(before, triangleAngle(m, m.triangles[s]));
-                neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
-            }
+            const double before = std::acos(ringCos(m, around[b]));
             const double reach = 1.6 * sizes.onFace(face, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
-            for (int a : neighbours) {
+            for (int a : cornersOf(m, around[b])) {
                 if (a == b || touched[a]) continue;
                 const double after = angleAfterCollapse(m, around[b], a, b, reach, work);
                 if (after > bestAngle && linkHolds(m, around, a, b, work)) {
