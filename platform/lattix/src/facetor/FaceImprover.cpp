@@ -686,13 +686,13 @@ void collapseOnto(LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
     touched[a] = touched[b] = true;
 }
 
-// Drops the triangles marked removed.
+// Drops the triangles marked removed, in place.
 void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
-    std::vector<std::array<int, 3>> kept;
+    size_t kept = 0;
     for (size_t t = 0; t < m.triangles.size(); ++t) {
-        if (!removed[t]) kept.push_back(m.triangles[t]);
+        if (!removed[t]) m.triangles[kept++] = m.triangles[t];
     }
-    m.triangles.swap(kept);
+    m.triangles.resize(kept);
 }
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
