@@ -4,6 +4,7 @@
 #include "facetor/FaceImprover.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -716,8 +717,12 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             // No place asks for more than the largest length: most sides are long enough
             // without an evaluation of the size field.
             const double side = distance(m.xyz[a], m.xyz[b]);
-            if (side >= kCollapseBelow * largest) continue;
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
+            if (side >= kCollapseBelow * largest) {
+                // Debug and test builds check the bound the skip relies on.
+                assert(sizes.onFace(face, mid, m.xyz[a]) <= largest);
+                continue;
+            }
             const double h = sizes.onFace(face, mid, m.xyz[a]);
             if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
             // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
