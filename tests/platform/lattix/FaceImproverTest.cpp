@@ -1,7 +1,8 @@
 // The face improver's work bound and interrupt: a damaged face whose one free vertex carries
 // thousands of triangles (what a face whose surface fails inside its domain triangulates to)
 // ends within the bound with a valid mesh, and a sound face never meets the bound. Its edits:
-// fixed sides stay, sides far shorter than wanted go, and the result stays a manifold.
+// fixed sides stay, long diagonals flip, sides far shorter than wanted go, and the result stays
+// a manifold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +113,20 @@ void expectManifold(const LocalMesh& m) {
     }
 }
 
+// The smallest angle (radians) of the triangles in space.
+double smallestAngle(const LocalMesh& m) {
+    double smallest = M_PI;
+    for (const auto& t : m.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            const auto &p = m.xyz[t[i]], &q = m.xyz[t[(i + 1) % 3]], &r = m.xyz[t[(i + 2) % 3]];
+            const double ux = q[0] - p[0], uy = q[1] - p[1], vx = r[0] - p[0], vy = r[1] - p[1];
+            smallest =
+                std::min(smallest, std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy));
+        }
+    }
+    return smallest;
+}
+
 // The shortest side in space that is no fixed one.
 double shortestFreeSide(const LocalMesh& m) {
     double shortest = HUGE_VAL;
@@ -216,6 +231,23 @@ TEST(FaceImprover, SidesFarShorterThanWantedAreCollapsed) {
         expectValid(m, side * side);
         expectManifold(m);
     }
+}
+
+// A sheared grid split along the long diagonal of every cell: flips to the short ones lift the
+// smallest angle to what the shear allows, however the triangles happen to be listed.
+TEST(FaceImprover, LongDiagonalsOfAShearedGridAreFlipped) {
+    PlaneFace plane;
+    LocalMesh m = grid(10);
+    for (size_t v = 0; v < m.uv.size(); ++v) {
+        m.uv[v][0] += 0.8 * m.uv[v][1];
+        m.xyz[v] = {m.uv[v][0], m.uv[v][1], 0.0};
+    }
+    std::reverse(m.triangles.begin(), m.triangles.end());
+    ASSERT_LT(smallestAngle(m), 25.0 * M_PI / 180.0);
+    lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+    EXPECT_GT(smallestAngle(m), 40.0 * M_PI / 180.0);
+    expectValid(m, 100.0);
+    expectManifold(m);
 }
 
 }  // namespace
