@@ -1,9 +1,14 @@
 // The face improver's work bound and interrupt: a damaged face whose one free vertex carries
 // thousands of triangles (what a face whose surface fails inside its domain triangulates to)
-// ends within the bound with a valid mesh, and a sound face never meets the bound.
+// ends within the bound with a valid mesh, and a sound face never meets the bound. Its edits:
+// fixed sides stay, long diagonals flip, sides far shorter than wanted go, and the result stays
+// a manifold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "facetor/CadData.h"
@@ -57,14 +62,14 @@ LocalMesh fan(int n) {
     return m;
 }
 
-// A square of side 10 in a grid of cells x cells, each split in two, its border fixed.
-LocalMesh grid(int cells) {
+// A square of side `side` in a grid of cells x cells, each split in two, its border fixed.
+LocalMesh grid(int cells, double side = 10.0) {
     LocalMesh m;
     auto at = [cells](int i, int j) { return i * (cells + 1) + j; };
     for (int i = 0; i <= cells; ++i)
         for (int j = 0; j <= cells; ++j) {
             const bool border = i == 0 || j == 0 || i == cells || j == cells;
-            addVertex(m, 10.0 * i / cells, 10.0 * j / cells, border ? at(i, j) : -1 - at(i, j));
+            addVertex(m, side * i / cells, side * j / cells, border ? at(i, j) : -1 - at(i, j));
         }
     for (int i = 0; i < cells; ++i)
         for (int j = 0; j < cells; ++j) {
@@ -91,6 +96,48 @@ void expectValid(const LocalMesh& m, double area) {
         sum += 0.5 * twice;
     }
     EXPECT_NEAR(sum, area, 1e-6 * area);
+}
+
+// Each side of two triangles runs once each way; a side of one triangle is a fixed one.
+void expectManifold(const LocalMesh& m) {
+    std::map<std::pair<int, int>, int> directed;
+    for (const auto& t : m.triangles) {
+        for (int i = 0; i < 3; ++i) ++directed[{t[i], t[(i + 1) % 3]}];
+    }
+    for (const auto& [side, count] : directed) {
+        EXPECT_EQ(count, 1) << side.first << "-" << side.second << " runs one way twice";
+        if (directed.count({side.second, side.first}) == 0) {
+            EXPECT_EQ(m.fixedEdges.count(lattix::facetor::edgeKey(side.first, side.second)), 1u)
+                << side.first << "-" << side.second << " is an open side inside the face";
+        }
+    }
+}
+
+// The smallest angle (radians) of the triangles in space.
+double smallestAngle(const LocalMesh& m) {
+    double smallest = M_PI;
+    for (const auto& t : m.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            const auto &p = m.xyz[t[i]], &q = m.xyz[t[(i + 1) % 3]], &r = m.xyz[t[(i + 2) % 3]];
+            const double ux = q[0] - p[0], uy = q[1] - p[1], vx = r[0] - p[0], vy = r[1] - p[1];
+            smallest =
+                std::min(smallest, std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy));
+        }
+    }
+    return smallest;
+}
+
+// The shortest side in space that is no fixed one.
+double shortestFreeSide(const LocalMesh& m) {
+    double shortest = HUGE_VAL;
+    for (const auto& t : m.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            if (m.fixedEdges.count(lattix::facetor::edgeKey(t[i], t[(i + 1) % 3])) != 0) continue;
+            const auto &a = m.xyz[t[i]], &b = m.xyz[t[(i + 1) % 3]];
+            shortest = std::min(shortest, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+        }
+    }
+    return shortest;
 }
 
 TEST(FaceImprover, AVertexOfThousandsOfTrianglesEndsWithinTheBound) {
@@ -130,6 +177,77 @@ TEST(FaceImprover, AnInterruptStopsTheImprovement) {
     EXPECT_EQ(polls, 1);
     EXPECT_LT(report.work, report.bound / 100);
     expectValid(m, 0.5 * 1500 * 100.0 * std::sin(2 * M_PI / 1500));
+}
+
+// A quad of four CAD-edge vertices split along its long diagonal into two sliver triangles:
+// the diagonal is flipped to the short one unless it is a fixed side.
+TEST(FaceImprover, ADiagonalIsFlippedUnlessFixed) {
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed diagonal" : "free diagonal");
+        PlaneFace plane;
+        LocalMesh m;
+        const int a = addVertex(m, 0.0, 0.0, 0), b = addVertex(m, 4.0, -0.5, 1);
+        const int c = addVertex(m, 8.0, 0.0, 2), d = addVertex(m, 4.0, 0.5, 3);
+        m.triangles = {{a, b, c}, {a, c, d}};
+        for (auto [x, y] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
+            m.fixedEdges.insert(lattix::facetor::edgeKey(x, y));
+        if (fixed) m.fixedEdges.insert(lattix::facetor::edgeKey(a, c));
+        lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+        ASSERT_EQ(m.triangles.size(), 2u);
+        const bool diagonalAC = [&] {
+            for (const auto& t : m.triangles) {
+                if (std::find(t.begin(), t.end(), b) != t.end() &&
+                    std::find(t.begin(), t.end(), d) != t.end())
+                    return false;
+            }
+            return true;
+        }();
+        EXPECT_EQ(diagonalAC, fixed);
+        expectValid(m, 4.0);
+        expectManifold(m);
+    }
+}
+
+// Sides far shorter than the wanted length are collapsed away: on a grid at 0.7 and at 0.5 of
+// the wanted length, with one own vertex pulled next to its neighbour, triangles go and the
+// shortest side that may go grows past 0.4 of the wanted length (the border's own stay); the
+// face stays a manifold of the same area.
+TEST(FaceImprover, SidesFarShorterThanWantedAreCollapsed) {
+    for (const double spacing : {0.7, 0.5}) {  // times the wanted length
+        SCOPED_TRACE(spacing);
+        PlaneFace plane;
+        const double h = plane.sizes.onFace(&plane.face, {0.0, 0.0}, {0.0, 0.0, 0.0});
+        const int cells = 12;
+        const double side = cells * spacing * h;
+        LocalMesh m = grid(cells, side);
+        const int pulled = 3 * (cells + 1) + 3, neighbour = pulled + 1;
+        m.uv[pulled] = {m.uv[neighbour][0], m.uv[neighbour][1] - 0.15 * h};
+        m.xyz[pulled] = {m.uv[pulled][0], m.uv[pulled][1], 0.0};
+        ASSERT_LT(shortestFreeSide(m), 0.2 * h);
+        const size_t before = m.triangles.size();
+        lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+        EXPECT_LT(m.triangles.size(), before);
+        EXPECT_GT(shortestFreeSide(m), 0.4 * h);
+        expectValid(m, side * side);
+        expectManifold(m);
+    }
+}
+
+// A sheared grid split along the long diagonal of every cell: flips to the short ones lift the
+// smallest angle to what the shear allows, however the triangles happen to be listed.
+TEST(FaceImprover, LongDiagonalsOfAShearedGridAreFlipped) {
+    PlaneFace plane;
+    LocalMesh m = grid(10);
+    for (size_t v = 0; v < m.uv.size(); ++v) {
+        m.uv[v][0] += 0.8 * m.uv[v][1];
+        m.xyz[v] = {m.uv[v][0], m.uv[v][1], 0.0};
+    }
+    std::reverse(m.triangles.begin(), m.triangles.end());
+    ASSERT_LT(smallestAngle(m), 25.0 * M_PI / 180.0);
+    lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+    EXPECT_GT(smallestAngle(m), 40.0 * M_PI / 180.0);
+    expectValid(m, 100.0);
+    expectManifold(m);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "facetor/FaceImprover.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -100,27 +101,52 @@ struct EdgeUse {
     std::uint64_t key = 0;
     std::array<int, 2> tris{-1, -1};
     int count = 0;
+    bool fixed = false;  // a boundary segment or a ring around a pole
 };
 
-// The edges of the mesh with their triangles, in increasing order of key: one sort instead of
-// a tree node per edge.
-std::vector<EdgeUse> edgeTriangles(const LocalMesh& m) {
-    std::vector<std::pair<std::uint64_t, int>> sides;
-    sides.reserve(3 * m.triangles.size());
+// What the passes rebuild each time, kept from pass to pass so that after the first they
+// allocate nothing.
+struct Scratch {
+    std::vector<std::vector<int>> around;              // the triangles of each vertex
+    std::vector<std::pair<std::uint64_t, int>> sides;  // (edge key, triangle)
+    std::vector<int> start, next;                      // sides' buckets by smaller vertex
+    std::vector<EdgeUse> edges;
+    std::vector<double> cosines;  // the smallest angle's cosine of each triangle
+    std::unordered_set<std::uint64_t> made;
+};
+
+// The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
+// sides bucketed by their smaller vertex (the key's high half) and each small bucket sorted,
+// and one merge with the fixed edges (a sorted set).
+void edgeTriangles(const LocalMesh& m, Scratch& s) {
+    s.start.assign(m.uv.size() + 1, 0);
+    for (const auto& tri : m.triangles) {
+        for (int i = 0; i < 3; ++i) ++s.start[std::min(tri[i], tri[(i + 1) % 3]) + 1];
+    }
+    for (size_t v = 0; v < m.uv.size(); ++v) s.start[v + 1] += s.start[v];
+    s.sides.resize(3 * m.triangles.size());
+    s.next.assign(s.start.begin(), s.start.end() - 1);
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         const auto& tri = m.triangles[t];
-        for (int i = 0; i < 3; ++i)
-            sides.emplace_back(edgeKey(tri[i], tri[(i + 1) % 3]), static_cast<int>(t));
+        for (int i = 0; i < 3; ++i) {
+            const int a = tri[i], b = tri[(i + 1) % 3];
+            s.sides[s.next[std::min(a, b)]++] = {edgeKey(a, b), static_cast<int>(t)};
+        }
     }
-    std::sort(sides.begin(), sides.end());
-    std::vector<EdgeUse> edges;
-    for (const auto& [key, t] : sides) {
-        if (edges.empty() || edges.back().key != key) edges.push_back({key, {-1, -1}, 0});
-        EdgeUse& e = edges.back();
+    for (size_t v = 0; v < m.uv.size(); ++v)
+        std::sort(s.sides.begin() + s.start[v], s.sides.begin() + s.start[v + 1]);
+    s.edges.clear();
+    for (const auto& [key, t] : s.sides) {
+        if (s.edges.empty() || s.edges.back().key != key) s.edges.push_back({key, {-1, -1}, 0});
+        EdgeUse& e = s.edges.back();
         if (e.count < 2) e.tris[static_cast<size_t>(e.count)] = t;
         ++e.count;
     }
-    return edges;
+    auto fixed = m.fixedEdges.begin();
+    for (EdgeUse& e : s.edges) {
+        while (fixed != m.fixedEdges.end() && *fixed < e.key) ++fixed;
+        e.fixed = fixed != m.fixedEdges.end() && *fixed == e.key;
+    }
 }
 
 EdgeUse* findEdge(std::vector<EdgeUse>& edges, std::uint64_t key) {
@@ -138,37 +164,47 @@ int opposite(const std::array<int, 3>& tri, int a, int b) {
 }
 
 // One pass of flips; the number made.
-int flipPass(LocalMesh& m, WorkBudget& work) {
-    std::vector<EdgeUse> edges = edgeTriangles(m);
-    std::unordered_set<std::uint64_t> made;  // edges the pass's flips made
+int flipPass(LocalMesh& m, Scratch& s, WorkBudget& work) {
+    edgeTriangles(m, s);
+    std::vector<EdgeUse>& edges = s.edges;
+    s.cosines.resize(m.triangles.size());
+    for (size_t t = 0; t < m.triangles.size(); ++t) s.cosines[t] = triangleCos(m, m.triangles[t]);
+    s.made.clear();  // edges the pass's flips made
     int flips = 0;
     for (EdgeUse& e : edges) {
-        if (e.count != 2 || m.fixedEdges.count(e.key) != 0) continue;
+        if (e.count != 2 || e.fixed) continue;
         if (!work.charge(4)) break;
-        auto& t1 = m.triangles[e.tris[0]];
-        auto& t2 = m.triangles[e.tris[1]];
+        const int i1 = e.tris[0], i2 = e.tris[1];
+        auto& t1 = m.triangles[i1];
+        auto& t2 = m.triangles[i2];
         int a = static_cast<int>(e.key >> 32), b = static_cast<int>(e.key & 0xffffffffu);
-        int c = opposite(t1, a, b), d = opposite(t2, a, b);
-        if (c < 0 || d < 0 || sameNode(m, c, d) || findEdge(edges, edgeKey(c, d)) != nullptr ||
-            made.count(edgeKey(c, d)) != 0) {
-            continue;
-        }
+        const int c = opposite(t1, a, b), d = opposite(t2, a, b);
+        if (c < 0 || d < 0 || sameNode(m, c, d)) continue;
         // Orient the pair as (a, b, c) and (b, a, d).
         if (!(t1[0] == a && t1[1] == b) && !(t1[1] == a && t1[2] == b) &&
             !(t1[2] == a && t1[0] == b)) {
             std::swap(a, b);
         }
-        std::array<int, 3> n1{a, d, c}, n2{b, c, d};
-        if (!counterClockwise(m, n1) || !counterClockwise(m, n2)) continue;
-        // Cosines first: most candidates do not raise the smallest angle at all.
-        double cosBefore = std::max(triangleCos(m, t1), triangleCos(m, t2));
-        double cosAfter = std::max(triangleCos(m, n1), triangleCos(m, n2));
+        const std::array<int, 3> n1{a, d, c}, n2{b, c, d};
+        // Cosines first: most candidates do not raise the smallest angle at all, and the
+        // first new triangle alone rejects most of them.
+        const double cosBefore = std::max(s.cosines[i1], s.cosines[i2]);
+        const double cos1 = triangleCos(m, n1);
+        if (cos1 >= cosBefore) continue;
+        const double cos2 = triangleCos(m, n2);
+        const double cosAfter = std::max(cos1, cos2);
         if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
+        const std::uint64_t cd = edgeKey(c, d);
+        if (!counterClockwise(m, n1) || !counterClockwise(m, n2) ||
+            findEdge(edges, cd) != nullptr || s.made.count(cd) != 0) {
+            continue;
+        }
         // The edge a-b disappears and c-d appears: keep the table usable for this pass.
-        int i1 = e.tris[0], i2 = e.tris[1];
         t1 = n1;
         t2 = n2;
-        made.insert(edgeKey(c, d));
+        s.cosines[i1] = cos1;
+        s.cosines[i2] = cos2;
+        s.made.insert(cd);
         auto replace = [&](int x, int y, int from, int to) {
             EdgeUse* side = findEdge(edges, edgeKey(x, y));
             if (side == nullptr) return;
@@ -193,21 +229,44 @@ std::vector<bool> pinnedVertices(const LocalMesh& m) {
     return pinned;
 }
 
-// One pass of smoothing of the face's own vertices towards the mean of their neighbours.
-void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, WorkBudget& work) {
-    std::vector<bool> pinned = pinnedVertices(m);
-    std::vector<std::vector<int>> incident(m.uv.size());
+// The triangles around each vertex, into around (the lists keep their storage).
+void vertexTriangles(const LocalMesh& m, std::vector<std::vector<int>>& around) {
+    for (auto& list : around) list.clear();
+    around.resize(m.uv.size());
     for (size_t t = 0; t < m.triangles.size(); ++t) {
-        for (int v : m.triangles[t]) incident[v].push_back(static_cast<int>(t));
+        for (int v : m.triangles[t]) around[v].push_back(static_cast<int>(t));
     }
+}
+
+// The corners of the triangles tris, each once, in increasing order: a sorted vector in
+// place of a tree node per corner.
+std::vector<int> cornersOf(const LocalMesh& m, const std::vector<int>& tris) {
+    std::vector<int> corners;
+    corners.reserve(3 * tris.size());
+    for (int t : tris) corners.insert(corners.end(), m.triangles[t].begin(), m.triangles[t].end());
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    return corners;
+}
+
+// Cosine of the smallest angle among the triangles tris (-1 for none): the largest of theirs.
+double ringCos(const LocalMesh& m, const std::vector<int>& tris) {
+    double largest = -1.0;
+    for (int t : tris) largest = std::max(largest, triangleCos(m, m.triangles[t]));
+    return largest;
+}
+
+// One pass of smoothing of the face's own vertices towards the mean of their neighbours.
+void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBudget& work) {
+    std::vector<bool> pinned = pinnedVertices(m);
+    vertexTriangles(m, s.around);
+    const auto& incident = s.around;
     for (size_t v = 0; v < m.uv.size(); ++v) {
         if (m.node[v] >= 0 || pinned[v] || incident[v].empty()) continue;
         if (!work.charge(2 * incident[v].size())) break;
         Vec2 mean{0.0, 0.0};
         int count = 0;
-        double before = M_PI;
         for (int t : incident[v]) {
-            before = std::min(before, triangleAngle(m, m.triangles[t]));
             for (int w : m.triangles[t]) {
                 if (w == static_cast<int>(v)) continue;
                 mean[0] += m.uv[w][0];
@@ -215,6 +274,8 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, WorkBudget& work) {
                 ++count;
             }
         }
+        // The smallest angle is the arc cosine of the largest cosine: one arc cosine each.
+        const double before = std::acos(ringCos(m, incident[v]));
         mean = {mean[0] / count, mean[1] / count};
         Vec3 xyz{};
         if (!evalPoint(face, mean, &xyz)) continue;
@@ -222,26 +283,13 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, WorkBudget& work) {
         Vec3 oldXyz = m.xyz[v];
         m.uv[v] = mean;
         m.xyz[v] = xyz;
-        double after = M_PI;
         bool valid = true;
-        for (int t : incident[v]) {
-            valid = valid && counterClockwise(m, m.triangles[t]);
-            after = std::min(after, triangleAngle(m, m.triangles[t]));
-        }
-        if (!valid || after < before) {
+        for (int t : incident[v]) valid = valid && counterClockwise(m, m.triangles[t]);
+        if (!valid || std::acos(ringCos(m, incident[v])) < before) {
             m.uv[v] = oldUv;
             m.xyz[v] = oldXyz;
         }
     }
-}
-
-// The triangles around each vertex.
-std::vector<std::vector<int>> vertexTriangles(const LocalMesh& m) {
-    std::vector<std::vector<int>> around(m.uv.size());
-    for (size_t t = 0; t < m.triangles.size(); ++t) {
-        for (int v : m.triangles[t]) around[v].push_back(static_cast<int>(t));
-    }
-    return around;
 }
 
 // Smallest angle among the triangles tris with v at uv (xyz on the surface); -1 when one of
@@ -324,10 +372,12 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
 // Moves the face's own free vertices of triangles whose smallest angle is below target,
 // worst triangles first: the general smoothing towards the mean leaves a few of these, most
 // of them next to the CAD edges, whose vertices stay.
-void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, double target, WorkBudget& work) {
+void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double target,
+                 WorkBudget& work) {
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
-    auto around = vertexTriangles(m);
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
     std::vector<std::pair<double, int>> poor;  // (cosine, triangle), largest cosine first
     for (size_t t = 0; t < m.triangles.size(); ++t) {
         const double c = triangleCos(m, m.triangles[t]);
@@ -408,10 +458,12 @@ bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
 }
 
 // Splits triangles below target none of whose corners may move; the number split.
-int splitPass(const lattix_cad_face_t* face, LocalMesh& m, double target, WorkBudget& work) {
+int splitPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double target,
+              WorkBudget& work) {
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
-    auto around = vertexTriangles(m);
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
     int nextNode = -1;
     for (int node : m.node) nextNode = std::min(nextNode, node - 1);
     int splits = 0;
@@ -522,11 +574,13 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 
 // Flips sides away from the own free vertices of eight or more triangles that touch a
 // triangle below target, the neighbour with most triangles first; the number of flips kept.
-int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target, WorkBudget& work) {
+int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double target,
+                WorkBudget& work) {
     constexpr size_t kCrowded = 8;
     const double cosTarget = std::cos(target);
     std::vector<bool> pinned = pinnedVertices(m);
-    auto around = vertexTriangles(m);
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
     std::vector<bool> done(m.uv.size(), false);
     int flips = 0;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
@@ -535,11 +589,10 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target, Work
         for (int v : tri) {
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
-            std::set<int> neighbours;
-            for (int s : around[v]) neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
-            neighbours.erase(v);
             std::vector<std::pair<size_t, int>> order;  // (triangles of w, w), most first
-            for (int w : neighbours) order.emplace_back(around[w].size(), w);
+            for (int w : cornersOf(m, around[v])) {
+                if (w != v) order.emplace_back(around[w].size(), w);
+            }
             std::sort(order.rbegin(), order.rend());
             for (const auto& [count, w] : order) {
                 if (around[v].size() < kCrowded) break;
@@ -550,22 +603,51 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, double target, Work
     return flips;
 }
 
+// True when tri has corner v.
+bool holds(const std::array<int, 3>& tri, int v) {
+    return tri[0] == v || tri[1] == v || tri[2] == v;
+}
+
+// The vertices other than a and b that triangles of both aroundA and aroundB hold, each
+// counted once; counting stops past 2. Scans without sets: a vertex has a few triangles.
+int commonNeighbours(const LocalMesh& m, const std::vector<int>& aroundA,
+                     const std::vector<int>& aroundB, int a, int b) {
+    auto anyHolds = [&m](const std::vector<int>& tris, size_t end, int v) {
+        for (size_t k = 0; k < end; ++k) {
+            if (holds(m.triangles[tris[k]], v)) return true;
+        }
+        return false;
+    };
+    constexpr size_t kScanned = 32;
+    if (aroundA.size() + aroundB.size() > kScanned) {
+        // Around a crowded vertex the scans would cost the square of its triangles.
+        std::set<int> na, nb;
+        for (int s : aroundA) na.insert(m.triangles[s].begin(), m.triangles[s].end());
+        for (int s : aroundB) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
+        int common = 0;
+        for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
+        return common;
+    }
+    int common = 0;
+    for (size_t k = 0; k < aroundB.size() && common <= 2; ++k) {
+        for (int v : m.triangles[aroundB[k]]) {
+            if (v != a && v != b && !anyHolds(aroundB, k, v) &&
+                anyHolds(aroundA, aroundA.size(), v)) {
+                ++common;
+            }
+        }
+    }
+    return common;
+}
+
 // True when a and b share exactly the two triangles of their side and two neighbours (the
 // collapse of b onto a keeps the surface a manifold); false too once the work is spent.
 bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b,
                WorkBudget& work) {
     if (!work.charge(around[a].size() + around[b].size())) return false;
-    std::set<int> na, nb;
-    for (int s : around[a]) na.insert(m.triangles[s].begin(), m.triangles[s].end());
-    for (int s : around[b]) nb.insert(m.triangles[s].begin(), m.triangles[s].end());
-    int common = 0;
-    for (int v : nb) common += na.count(v) != 0 && v != a && v != b ? 1 : 0;
     int shared = 0;
-    for (int s : around[b]) {
-        const auto& tri = m.triangles[s];
-        shared += std::find(tri.begin(), tri.end(), a) != tri.end() ? 1 : 0;
-    }
-    return shared == 2 && common == 2;
+    for (int s : around[b]) shared += holds(m.triangles[s], a) ? 1 : 0;
+    return shared == 2 && commonNeighbours(m, around[a], around[b], a, b) == 2;
 }
 
 // Whether collapsing own vertex b onto a keeps the triangles valid and well shaped: every
@@ -605,22 +687,24 @@ void collapseOnto(LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
     touched[a] = touched[b] = true;
 }
 
-// Drops the triangles marked removed.
+// Drops the triangles marked removed, in place.
 void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
-    std::vector<std::array<int, 3>> kept;
+    size_t kept = 0;
     for (size_t t = 0; t < m.triangles.size(); ++t) {
-        if (!removed[t]) kept.push_back(m.triangles[t]);
+        if (!removed[t]) m.triangles[kept++] = m.triangles[t];
     }
-    m.triangles.swap(kept);
+    m.triangles.resize(kept);
 }
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
 int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-                 WorkBudget& work) {
-    auto around = vertexTriangles(m);
+                 Scratch& scratch, WorkBudget& work) {
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
+    const double largest = std::max(sizes.global(), sizes.minimum());
     int collapses = 0;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         if (removed[t]) continue;
@@ -630,9 +714,16 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             if (m.node[b] >= 0 || pinned[b] || touched[a] || touched[b]) {
                 continue;
             }
-            Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
-            const double h = sizes.onFace(face, mid, m.xyz[a]);
+            // No place asks for more than the largest length: most sides are long enough
+            // without an evaluation of the size field.
             const double side = distance(m.xyz[a], m.xyz[b]);
+            Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
+            if (side >= kCollapseBelow * largest) {
+                // Debug and test builds check the bound the skip relies on.
+                assert(sizes.onFace(face, mid, m.xyz[a]) <= largest);
+                continue;
+            }
+            const double h = sizes.onFace(face, mid, m.xyz[a]);
             if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
             // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
             // kCollapseReach h when no angle falls at all.
@@ -680,9 +771,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     auto has = [](const Tri& tri, int v) {
         return std::find(tri.begin(), tri.end(), v) != tri.end();
     };
-    std::set<int> bNeighbours;
-    for (int s : around[b]) bNeighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
-    for (int c : bNeighbours) {
+    for (int c : cornersOf(m, around[b])) {
         if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] ||
             !linkHolds(m, around, c, b, work)) {
             continue;
@@ -704,10 +793,12 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
             }
             first.push_back(tri);
         }
-        std::set<int> cNeighbours;
+        std::vector<int> cNeighbours;  // sorted, each once
         for (const Tri& tri : first) {
-            if (tri[0] >= 0) cNeighbours.insert(tri.begin(), tri.end());
+            if (tri[0] >= 0) cNeighbours.insert(cNeighbours.end(), tri.begin(), tri.end());
         }
+        std::sort(cNeighbours.begin(), cNeighbours.end());
+        cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
         const double reach = 1.3 * sizes.onFace(face, m.uv[c], m.xyz[c]);
         int best = -1;
         double bestAngle = before * 1.02;
@@ -715,17 +806,21 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
             if (a == c || touched[a]) continue;
             if (!work.charge(around[a].size() + first.size())) return false;
             // Link condition after the first collapse.
-            std::set<int> aNeighbours;
-            for (int s : around[a]) {
-                Tri tri = m.triangles[s];
-                if (has(tri, b) && has(tri, c)) continue;
-                std::replace(tri.begin(), tri.end(), b, c);
-                aNeighbours.insert(tri.begin(), tri.end());
-            }
-            int shared = 0, common = 0;
+            int shared = 0;
             for (const Tri& tri : first) shared += tri[0] >= 0 && has(tri, a) ? 1 : 0;
-            for (int v : cNeighbours) common += v != a && v != c && aNeighbours.count(v) ? 1 : 0;
-            if (shared != 2 || common != 2) continue;
+            if (shared != 2) continue;
+            // a's neighbours after the first collapse, against c's.
+            auto aHolds = [&](int v) {
+                for (int s : around[a]) {
+                    const Tri& tri = m.triangles[s];
+                    if (has(tri, b) && has(tri, c)) continue;
+                    if (has(tri, v) || (v == c && has(tri, b))) return true;
+                }
+                return false;
+            };
+            int common = 0;
+            for (int v : cNeighbours) common += v != a && v != c && aHolds(v) ? 1 : 0;
+            if (common != 2) continue;
             double after = M_PI;
             for (Tri tri : first) {
                 if (tri[0] < 0 || has(tri, a)) continue;
@@ -811,10 +906,11 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
 int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-               WorkBudget& work) {
+               Scratch& scratch, WorkBudget& work) {
     const double cosTarget = std::cos(kSharpenTarget);
     const double cosPairs = std::cos(35.0 * M_PI / 180.0);
-    auto around = vertexTriangles(m);
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
     int collapses = 0;
@@ -823,16 +919,11 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
         for (int b : m.triangles[t]) {
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
-            double before = M_PI;
-            std::set<int> neighbours;
-            for (int s : around[b]) {
-                before = std::min(before, triangleAngle(m, m.triangles[s]));
-                neighbours.insert(m.triangles[s].begin(), m.triangles[s].end());
-            }
+            const double before = std::acos(ringCos(m, around[b]));
             const double reach = 1.6 * sizes.onFace(face, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
-            for (int a : neighbours) {
+            for (int a : cornersOf(m, around[b])) {
                 if (a == b || touched[a]) continue;
                 const double after = angleAfterCollapse(m, around[b], a, b, reach, work);
                 if (after > bestAngle && linkHolds(m, around, a, b, work)) {
@@ -874,26 +965,27 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     ImproveReport report;
     report.bound = kWorkPerTriangle * mesh.triangles.size() + kWorkFloor;
     WorkBudget work(report.bound, interrupted);
+    Scratch scratch;
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
-        int flips = flipPass(mesh, work);
-        int collapses = collapsePass(face, sizes, mesh, work);
-        smoothPass(face, mesh, work);
+        int flips = flipPass(mesh, scratch, work);
+        int collapses = collapsePass(face, sizes, mesh, scratch, work);
+        smoothPass(face, mesh, scratch, work);
         if (flips == 0 && collapses == 0 && pass > 0) break;
     }
-    flipPass(mesh, work);
+    flipPass(mesh, scratch, work);
     for (int pass = 0; pass < 2 && !work.spent(); ++pass) {
-        sharpenPass(face, mesh, kSharpenTarget, work);
-        if (flipPass(mesh, work) == 0) break;
+        sharpenPass(face, mesh, scratch, kSharpenTarget, work);
+        if (flipPass(mesh, scratch, work) == 0) break;
     }
     for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
-        if (rescuePass(face, sizes, mesh, work) == 0) break;
-        flipPass(mesh, work);
-        sharpenPass(face, mesh, kSharpenTarget, work);
+        if (rescuePass(face, sizes, mesh, scratch, work) == 0) break;
+        flipPass(mesh, scratch, work);
+        sharpenPass(face, mesh, scratch, kSharpenTarget, work);
     }
     for (int pass = 0; pass < 2 && !work.spent(); ++pass) {
-        if (splitPass(face, mesh, kSharpenTarget, work) == 0) break;
-        flipPass(mesh, work);
-        sharpenPass(face, mesh, kSharpenTarget, work);
+        if (splitPass(face, mesh, scratch, kSharpenTarget, work) == 0) break;
+        flipPass(mesh, scratch, work);
+        sharpenPass(face, mesh, scratch, kSharpenTarget, work);
     }
     // Moves settle one another's neighbours: a few more rounds until no flip helps. They never
     // lower the smallest angle of what they touch, so a face near the target aims a little
@@ -903,9 +995,9 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     const double target =
         std::clamp(patchAngle(mesh, all) + kPolishMargin, kSharpenTarget, kPolishTarget);
     for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
-        valencePass(face, mesh, target, work);
-        sharpenPass(face, mesh, target, work);
-        if (flipPass(mesh, work) == 0) break;
+        valencePass(face, mesh, scratch, target, work);
+        sharpenPass(face, mesh, scratch, target, work);
+        if (flipPass(mesh, scratch, work) == 0) break;
     }
     report.work = work.work();
     report.stopped = work.spent();
