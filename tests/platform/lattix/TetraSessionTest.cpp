@@ -716,15 +716,31 @@ TEST(TetraSession, AVolumeRunThatFailsInTheBoundaryHelperLeavesTheBoundaryMesh) 
         {"no temporary folder", false, "/nonexistent-temporary-folder"},
         {"built before", true, nullptr},
     };
-    const char* saved = std::getenv("TMPDIR");
-    const std::string kept = saved != nullptr ? saved : "";
+    // TMPDIR as it was, whatever ends the test.
+    struct TemporaryFolder {
+        const char* saved = std::getenv("TMPDIR");
+        const std::string kept = saved != nullptr ? saved : "";
+        ~TemporaryFolder() {
+            if (saved != nullptr) {
+                setenv("TMPDIR", kept.c_str(), 1);
+            } else {
+                unsetenv("TMPDIR");
+            }
+        }
+    } restored;
     TetraRun reference(box({0, 0, 0}, {1, 1, 1}, 2));
     ASSERT_EQ(lattix_tetra_mesh_boundary(reference.session), 0);
     const VolumeReport boundary = reference.result();
     expectValid(boundary, reference.surface());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.temporaryFolder != nullptr) setenv("TMPDIR", c.temporaryFolder, 1);
+        if (c.temporaryFolder != nullptr) {
+            setenv("TMPDIR", c.temporaryFolder, 1);
+        } else if (restored.saved != nullptr) {
+            setenv("TMPDIR", restored.kept.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
         TetraRun run(box({0, 0, 0}, {1, 1, 1}, 2));
         ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
         if (c.builtBefore) {
@@ -751,11 +767,6 @@ TEST(TetraSession, AVolumeRunThatFailsInTheBoundaryHelperLeavesTheBoundaryMesh) 
         const VolumeReport filled = run.result();
         expectValid(filled, run.surface());
         EXPECT_GT(filled.vertices, boundary.vertices);
-        if (saved != nullptr) {
-            setenv("TMPDIR", kept.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
     }
 }
 
