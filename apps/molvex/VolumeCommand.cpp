@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -229,19 +228,31 @@ std::string Position(const CVertexData* node) {
 
 // Refuses a surface that is not closed: every triangle side must be matched by exactly one
 // opposite side of another triangle. The message gives the count of unmatched sides and the
-// first of them in face order, so that the opening can be found.
+// first of them in face order, so that the opening can be found. The sides are sorted in one
+// table rather than kept in a tree: a node allocation per side cost more than the rest of
+// the check on a small job.
 void CheckClosed(const CSurfaceData* surface, const std::string& what) {
     using Side = std::pair<const CVertexData*, const CVertexData*>;
-    std::map<Side, int> sides;
+    std::vector<Side> sides;
+    sides.reserve(3 * surface->m_FaceArray.size());
     for (const CTriangleData* f : surface->m_FaceArray) {
-        for (int k = 0; k < 3; ++k) ++sides[{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]}];
+        for (int k = 0; k < 3; ++k) sides.emplace_back(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]);
     }
-    const auto unmatched = [&sides](const Side& side) {
-        const auto back = sides.find({side.second, side.first});
-        return sides.at(side) != 1 || back == sides.end() || back->second != 1;
+    std::sort(sides.begin(), sides.end());
+    // How often a side occurs.
+    const auto occurrences = [&sides](const Side& side) {
+        const auto range = std::equal_range(sides.begin(), sides.end(), side);
+        return range.second - range.first;
     };
+    const auto unmatched = [&occurrences](const Side& side) {
+        return occurrences(side) != 1 || occurrences({side.second, side.first}) != 1;
+    };
+    // Each side counted once however often it occurs.
     size_t count = 0;
-    for (const auto& entry : sides) count += unmatched(entry.first) ? 1 : 0;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (i > 0 && sides[i] == sides[i - 1]) continue;
+        count += unmatched(sides[i]) ? 1 : 0;
+    }
     if (count == 0) return;
     for (const CTriangleData* f : surface->m_FaceArray) {
         for (int k = 0; k < 3; ++k) {

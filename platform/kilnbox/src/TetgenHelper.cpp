@@ -10,6 +10,7 @@
 // announced by one byte on the socket at descriptor 4; then, when the caller sends a byte
 // back, the refinement asked by the second request (memory file at descriptor 5), answered
 // in place of the first. The caller closing the socket instead ends the helper.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <tetgen.h>
@@ -372,6 +373,9 @@ int runStaged(TetgenRequest& request) {
     // grows the mesh.
     const HelperFault fault = request.fault;
     request = TetgenRequest{};
+    // The heap lies on large pages and keeps what is freed: the input's facets and the
+    // request go back to the system here, so that the answer and the refinement start lower.
+    malloc_trim(0);
     if (!staged.answer(first, true, fault)) return 3;
     char byte = 1;
     if (first != 0 || send(kSignalDescriptor, &byte, 1, MSG_NOSIGNAL) != 1) return 0;
@@ -382,6 +386,9 @@ int runStaged(TetgenRequest& request) {
     if (ftruncate(kAnswerDescriptor, 0) != 0) return 3;
     makeFault(next.fault);
     const int second = staged.refine(next);
+    // What the refinement's work lists held goes back before the answer's lists are made
+    // beside the mesh (about ten megabytes off the helper's peak on a large plate).
+    malloc_trim(0);
     return lseek(kAnswerDescriptor, 0, SEEK_SET) == 0 && staged.answer(second, false, next.fault)
                ? 0
                : 3;

@@ -66,6 +66,8 @@ public:
     }
 
     const Surface& surface() const { return surface_; }
+    /// The surface the session reads, to change behind its back.
+    Surface& surfaceRead() { return surface_; }
     lattix_context_t* context() const { return context_; }
 
     MessageLog log;
@@ -698,6 +700,96 @@ TEST(TetraSession, AHelperThatDiesOrHangsFailsTheStepAndChangesNothing) {
         ASSERT_EQ(lattix_tetra_compute_mesh(next.session), 0);
         expectValid(next.result(), next.surface());
     }
+}
+
+// While the volume run goes on in the boundary step's helper, the step's unbuilt mesh waits in
+// a temporary file (or in memory when none can be made): a run that fails leaves it as the
+// result all the same, whether or not it was built before, without another TetGen run.
+TEST(TetraSession, AVolumeRunThatFailsInTheBoundaryHelperLeavesTheBoundaryMesh) {
+    struct Case {
+        const char* name;
+        bool builtBefore;
+        const char* temporaryFolder;  // TMPDIR
+    };
+    const Case cases[] = {
+        {"set aside in a file", false, nullptr},
+        {"no temporary folder", false, "/nonexistent-temporary-folder"},
+        {"built before", true, nullptr},
+    };
+    // TMPDIR as it was, whatever ends the test.
+    struct TemporaryFolder {
+        const char* saved = std::getenv("TMPDIR");
+        const std::string kept = saved != nullptr ? saved : "";
+        ~TemporaryFolder() {
+            if (saved != nullptr) {
+                setenv("TMPDIR", kept.c_str(), 1);
+            } else {
+                unsetenv("TMPDIR");
+            }
+        }
+    } restored;
+    TetraRun reference(box({0, 0, 0}, {1, 1, 1}, 2));
+    ASSERT_EQ(lattix_tetra_mesh_boundary(reference.session), 0);
+    const VolumeReport boundary = reference.result();
+    expectValid(boundary, reference.surface());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.temporaryFolder != nullptr) {
+            setenv("TMPDIR", c.temporaryFolder, 1);
+        } else if (restored.saved != nullptr) {
+            setenv("TMPDIR", restored.kept.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        TetraRun run(box({0, 0, 0}, {1, 1, 1}, 2));
+        ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
+        if (c.builtBefore) {
+            EXPECT_EQ(run.result().tags, boundary.tags);
+        }
+        run.session->helperFault = volume::HelperFault::Crash;  // in the volume run only
+        ASSERT_EQ(lattix_tetra_insert_volume_vertices(run.session), 0);
+        lattix_mesh_t* out = nullptr;
+        EXPECT_EQ(lattix_tetra_get_mesh(run.session, &out), -1);
+        const std::vector<Received> failed = run.log.withNumber(-1001500);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].integers, std::vector<int>{13});
+        run.session->helperFault = volume::HelperFault::None;
+
+        const int runs = run.session->tetgenRuns;
+        const VolumeReport again = run.result();
+        expectValid(again, run.surface());
+        EXPECT_EQ(again.vertices, boundary.vertices);
+        EXPECT_EQ(again.tetrahedra, boundary.tetrahedra);
+        EXPECT_EQ(again.tags, boundary.tags);
+        EXPECT_EQ(run.session->tetgenRuns, runs);
+        // The next volume run recovers the boundary in a new helper and goes on.
+        ASSERT_EQ(lattix_tetra_insert_volume_vertices(run.session), 0);
+        const VolumeReport filled = run.result();
+        expectValid(filled, run.surface());
+        EXPECT_GT(filled.vertices, boundary.vertices);
+    }
+}
+
+// The surface is read again after the volume run (the session drops its copy while TetGen
+// works): one changed meanwhile fails the run, and the session asks for a new boundary step
+// rather than give a mesh of another surface.
+TEST(TetraSession, ASurfaceChangedBeforeTheVolumeRunFailsItAndAsksForANewBoundaryStep) {
+    TetraRun run(box({0, 0, 0}, {1, 1, 1}, 2));
+    ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
+    for (auto& point : run.surfaceRead().points) point[2] *= 2.0;
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(run.session), 0);
+    lattix_mesh_t* out = nullptr;
+    EXPECT_EQ(lattix_tetra_get_mesh(run.session, &out), -1);
+    const std::vector<Received> failed = run.log.withNumber(-1001500);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].integers, std::vector<int>{17});
+    EXPECT_NE(failed[0].description.find("the surface mesh changed"), std::string::npos);
+    EXPECT_EQ(lattix_tetra_get_mesh(run.session, &out), -1);  // no result
+    EXPECT_EQ(lattix_tetra_insert_volume_vertices(run.session), -1);
+
+    ASSERT_EQ(lattix_tetra_mesh_boundary(run.session), 0);
+    ASSERT_EQ(lattix_tetra_insert_volume_vertices(run.session), 0);
+    expectValid(run.result(), run.surface());
 }
 
 TEST(TetraSession, AMissingHelperProgramIsReportedByName) {

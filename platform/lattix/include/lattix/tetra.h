@@ -69,8 +69,10 @@
  * mesher failed (integer datum: its code: TetGen's own, 1 memory short, 2 internal error,
  * 3 self-intersection, 4 small feature, 5 close faces, 10 bad input; 11 an input vertex
  * moved, 12 a flat element; 13 TetGen ended by a signal (an assertion aborts it), 14 the time
- * limit passed, 15 no well-formed answer, 16 the helper program cannot be run; the text says
- * what happened, with the helper's first line of output when there is one). */
+ * limit passed, 15 no well-formed answer, 16 the helper program cannot be run, 17 the input
+ * mesh read again for the volume run is not the one the boundary step meshed (the session then
+ * has no result until the next boundary step); the text says what happened, with the
+ * helper's first line of output when there is one). */
 #ifndef LATTIX_TETRA_H
 #define LATTIX_TETRA_H
 

@@ -8,8 +8,11 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +76,28 @@ std::string helperTunables() {
     const char* caller = std::getenv("GLIBC_TUNABLES");
     if (caller != nullptr && *caller != '\0') tunables += std::string(":") + caller;
     return tunables;
+}
+
+// Waits until the child has ended or `left` seconds have passed (none when not above 0), woken
+// by its end rather than looking in growing pauses: a helper of a small job ends in a tenth of
+// a second, and a look up to 50 ms after its end would add a fifth to the job. Where the
+// system cannot watch a process, it returns at once and the child's own wait looks as before.
+void awaitEnd(pid_t pid, double left) {
+    if (!(left > 0)) return;
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (watch < 0) return;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(std::min(left, 1e6)));
+    for (;;) {
+        const double rest =
+            std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
+        const int wait = rest <= 0 ? 0 : static_cast<int>(std::ceil(1e3 * rest));
+        pollfd ended{watch, POLLIN, 0};
+        if (::poll(&ended, 1, wait) < 0 && errno == EINTR) continue;
+        break;
+    }
+    ::close(watch);
 }
 
 // Hands back to the system what this process has freed, while the helper works. The model
@@ -165,7 +190,13 @@ HelperResult HelperProcess::finish(double timeLimit, AnswerRecord* answer) {
     if (child_ == nullptr) return failure_;
     releaseFreedMemory();
     // The child's clock runs from its start: the second stage's limit counts from its own.
-    const win::ChildOutcome ended = child_->finish(timeLimit > 0 ? timeLimit + stageStart_ : 0);
+    const double limit = timeLimit > 0 ? timeLimit + stageStart_ : 0;
+    if (limit > 0 && child_->started()) {
+        const double since =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        awaitEnd(child_->id(), limit - since);
+    }
+    const win::ChildOutcome ended = child_->finish(limit);
     HelperResult result;
     switch (ended.end) {
         case win::ChildEnd::NotStarted:

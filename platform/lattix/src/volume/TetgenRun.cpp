@@ -272,8 +272,9 @@ int TetgenJob::finish(TetgenMesh* mesh, TetgenStart* start) {
 }
 
 int TetgenJob::refine(const SurfaceInput& surface, const TetgenPlan& plan,
-                      const TetgenOptions& options, TetgenMesh* mesh) {
-    if (!continued_) return kTetgenInternal;
+                      const TetgenOptions& options, TetgenMesh* mesh,
+                      const std::function<bool()>& surfaceBack) {
+    if (!continued_) return surfaceBack && !surfaceBack() ? kSurfaceChanged : kTetgenInternal;
     continued_ = false;
     TetgenRequest request;
     request.switches = switchesFor(plan, true, false);
@@ -288,6 +289,10 @@ int TetgenJob::refine(const SurfaceInput& surface, const TetgenPlan& plan,
         }
     } else {
         helper = process_->finish(options.timeLimit, &answer);
+    }
+    if (surfaceBack && !surfaceBack()) {
+        *mesh = TetgenMesh{};
+        return kSurfaceChanged;
     }
     return takeAnswer(surface, vertices_, helper, answer, mesh);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ enum TetgenCode : int {
     kHelperTimeLimit = 14,    // the time limit passed; the helper was ended
     kHelperNoAnswer = 15,     // the helper ended without a well-formed answer
     kHelperNotStarted = 16,   // the helper program could not be started
+    kSurfaceChanged = 17,     // the surface read again after the run is not the one meshed
 };
 
 class HelperProcess;
@@ -76,9 +78,12 @@ public:
     /// Waits for the run; as runTetgen. Once only.
     int finish(TetgenMesh* mesh, TetgenStart* start = nullptr);
     /// Continued jobs whose finish succeeded: refines and optimises that mesh as plan says
-    /// (the same surface given); codes as runTetgen. Once only.
+    /// (the same surface given); codes as runTetgen. Once only. surfaceBack, when given, is
+    /// called once the helper has ended, whatever became of it, and before its answer is
+    /// read: it brings back the surface, which the caller may drop while the helper works;
+    /// false fails the run with kSurfaceChanged.
     int refine(const SurfaceInput& surface, const TetgenPlan& plan, const TetgenOptions& options,
-               TetgenMesh* mesh);
+               TetgenMesh* mesh, const std::function<bool()>& surfaceBack = {});
 
 private:
     const SurfaceInput& surface_;

@@ -1,9 +1,13 @@
 // The steps of a tetrahedral session: input checks, the boundary step, the volume steps.
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include "volume/GeometryLimits.h"
+#include "volume/MeshStash.h"
 #include "volume/SurfaceChecks.h"
 #include "volume/TetgenRun.h"
 #include "volume/TetraSessionData.h"
@@ -127,6 +131,8 @@ std::string tetgenFailure(int code) {
             return "TetGen's helper program gave no usable answer";
         case kHelperNotStarted:
             return "TetGen's helper program could not be run";
+        case kSurfaceChanged:
+            return "the surface mesh changed after the boundary step, which must be made again";
         default:
             return "internal error " + std::to_string(code);
     }
@@ -243,6 +249,56 @@ int runBoundary(lattix_tetra_session_t* session, TetraState& state, std::unique_
     return keepBoundaryResult(session, state, std::move(raw));
 }
 
+// A fingerprint of the surface's numbers (FNV-1a over 64-bit words), to tell the surface
+// read again after a volume run from the one the boundary step meshed.
+uint64_t fingerprint(const SurfaceInput& surface) {
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](uint64_t word) { hash = (hash ^ word) * 1099511628211ull; };
+    auto addBytes = [&add](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        add(bytes);
+        for (; bytes >= 8; bytes -= 8, p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            add(word);
+        }
+        uint64_t rest = 0;
+        std::memcpy(&rest, p, bytes);
+        add(rest);
+    };
+    addBytes(surface.xyz.data(), surface.xyz.size() * sizeof(double));
+    addBytes(surface.triangles.data(), surface.triangles.size() * sizeof(Triangle));
+    addBytes(surface.tags.data(), surface.tags.size() * sizeof(int));
+    add(surface.hasTags ? 1 : 0);
+    for (const core::Subdomain& d : surface.subdomains) {
+        for (int field : {d.tag, d.seedType, d.seedId, d.orientation}) {
+            add(static_cast<uint32_t>(field));
+        }
+    }
+    return hash;
+}
+
+// Reads the input surface again into state, after the volume run it was dropped for; false
+// when it cannot be read or is not the surface whose fingerprint is given.
+bool readSurfaceAgain(lattix_tetra_session_t* session, TetraState& state, uint64_t print) {
+    std::string error;
+    return session->input != nullptr && readSurface(session->input, &state.surface, &error) == 0 &&
+           fingerprint(state.surface) == print;
+}
+
+// Puts the boundary step's mesh set aside for a volume run that failed back as the result.
+// Should its file not read back, the session is left without a result and says so.
+void takeBack(lattix_tetra_session_t* session, TetraState& state, MeshStash& stash) {
+    if (!stash.holds()) return;
+    auto mesh = std::make_unique<TetgenMesh>();
+    if (stash.take(mesh.get())) {
+        state.unbuilt = std::move(mesh);
+        return;
+    }
+    sendMessage(session, kMesherFailed,
+                "the boundary step's mesh could not be read back from its temporary file\n");
+}
+
 }  // namespace
 
 void resetResult(lattix_tetra_session_t* session) { session->state = TetraState{}; }
@@ -349,6 +405,7 @@ int completeResult(lattix_tetra_session_t* session) {
     state.steps = state.meshedSteps;
     const TetgenPlan plan = planTetgenRun(session->parameters, asked, state.meanEdge);
     TetgenMesh raw;
+    MeshStash stash;
     ++session->tetgenRuns;
     // The volume run refines the boundary step's mesh. The first goes on in the boundary
     // step's helper; later ones recover the boundary again in a new helper, or refine the
@@ -367,14 +424,34 @@ int completeResult(lattix_tetra_session_t* session) {
     }
     if (state.boundaryRun != nullptr) {
         const std::unique_ptr<TetgenJob> run = std::move(state.boundaryRun);
-        code = run->refine(state.surface, plan, optionsOf(session), &raw);
+        // The boundary step's mesh, the result should this run fail, would sit beside TetGen's
+        // mesh at its largest: unbuilt, it waits in a temporary file instead (kept here when
+        // none can be written).
+        if (state.unbuilt != nullptr && stash.keep(*state.unbuilt)) state.unbuilt.reset();
+        // So does the surface, which the helper holds meanwhile: it is read again from the
+        // input, which stays with the caller, once the helper has ended.
+        const uint64_t print = fingerprint(state.surface);
+        state.surface = SurfaceInput{};
+        code = run->refine(state.surface, plan, optionsOf(session), &raw,
+                           [&] { return readSurfaceAgain(session, state, print); });
+        if (code == kSurfaceChanged) {
+            // Neither the boundary step's mesh nor the volume's can be made of what was meshed:
+            // the session starts over from the boundary step.
+            const int status = reportFailure(session, code, raw);
+            state = TetraState{};
+            return status;
+        }
     } else {
         code = refineTetgen(state.surface, state.boundary, plan, false, optionsOf(session), &raw);
     }
-    if (code != kTetgenOk) return reportFailure(session, code, raw);
+    if (code != kTetgenOk) {
+        takeBack(session, state, stash);
+        return reportFailure(session, code, raw);
+    }
     state.steps = asked;
     const int status = keepResult(session, state, raw, !state.changeReported);
     if (status < 0) {
+        takeBack(session, state, stash);
         state.steps = state.meshedSteps;
         return status;
     }
