@@ -26,6 +26,7 @@
 #include "forge/ForgeMathPoint.h"
 #include "forge/ForgeMathUtility.h"
 #include "forge/ForgeMathVector.h"
+#include "hostview/HostView.h"
 #include "lumivex/ANNTtool.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FaceBoxTree.h"
@@ -1119,6 +1120,9 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             continue;
         CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
         if (!body) continue;
+        // The surfaces are repaired side by side: none drives the process's bar, so the
+        // lines come out the same at any thread count.
+        hostview::ProgressMute mute;
         try {
             SurfaceRepair(group, s, body).Run();
         } catch (...) {

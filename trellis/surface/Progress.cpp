@@ -1,6 +1,7 @@
 #include "trellis/Progress.h"
 
 #include "hostview/HostMessages.h"
+#include "hostview/HostView.h"
 #include "lumivex/MainView.h"
 #include "trellis/ProgressBar_Vexel.h"
 
@@ -26,7 +27,9 @@ LRESULT SendToMainView(UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+// A muted thread (work side by side) leaves the bar, and the state behind it, to the others.
 void SetProgessBar(CString title, int total, CView*) {
+    if (hostview::ProgressMuted()) return;
     if (!m_mainframwindows_view) {
         g_progress.active = false;
         return;
@@ -42,7 +45,7 @@ void SetProgessBar(CString title, int total, CView*) {
 }
 
 void Stepit(CView*) {
-    if (!g_progress.active) return;
+    if (!g_progress.active || hostview::ProgressMuted()) return;
     ++m_process_bar_step;
     // A bar of no work is complete at its first step; this keeps the count bounded below.
     const int total = g_progress.total > 0 ? g_progress.total : 1;
@@ -58,17 +61,20 @@ void Stepit(CView*) {
 }
 
 void StepEnd(CView*) {
-    if (!g_progress.active) return;
+    if (!g_progress.active || hostview::ProgressMuted()) return;
     SendToMainView(hostview::MSG_PROGRESS_END, 0, 0);
     g_progress.active = false;
 }
 
 void StopStepit(CView*) {
+    if (hostview::ProgressMuted()) return;
     g_progress.saved = g_progress.active;
     g_progress.active = false;
 }
 
-void ResumeStepit(CView*) { g_progress.active = g_progress.saved; }
+void ResumeStepit(CView*) {
+    if (!hostview::ProgressMuted()) g_progress.active = g_progress.saved;
+}
 
 void PeekAndPumpMessageEx() {
     CWinApp* app = AfxGetApp();

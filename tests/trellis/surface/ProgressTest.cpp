@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/HostViewScope.h"
+#include "hostview/HostView.h"
 #include "mfc/Wnd.h"
 #include "trellis/Progress.h"
 #include "trellis/ProgressBar_Vexel.h"
@@ -13,7 +16,10 @@ namespace {
 std::string Trace(const CRecordingView& view) {
     std::string out;
     for (const auto& m : view.Messages())
-        out += m.message == MSG_PROGRESS_START ? 'S' : m.message == MSG_PROGRESS_STEP ? '.' : m.message == MSG_PROGRESS_END ? 'E' : '?';
+        out += m.message == MSG_PROGRESS_START  ? 'S'
+               : m.message == MSG_PROGRESS_STEP ? '.'
+               : m.message == MSG_PROGRESS_END  ? 'E'
+                                                : '?';
     return out;
 }
 
@@ -161,4 +167,27 @@ TEST(ProgressBar_Vexel, SilentWithoutViewAndGatedWithOne) {
     copy.ReSetRangeString();
     EXPECT_EQ(own.Messages()[2].range, 10);
     EXPECT_EQ(own.Messages()[3].lParam, 50);
+}
+
+// Work run side by side must not touch the host thread's bar: a muted thread's bar, steps,
+// end and direct step messages send nothing and leave the host's bar where it was; its log
+// lines still go through.
+TEST(Progress, AMutedThreadLeavesTheBarAlone) {
+    HostViewScope host;
+    SetProgessBar(L"host", 2, nullptr);
+    std::thread worker([] {
+        ProgressMute mute;
+        EXPECT_TRUE(ProgressMuted());
+        SetProgessBar(L"worker", 5, nullptr);
+        for (int i = 0; i < 5; ++i) Stepit(nullptr);
+        StepEnd(nullptr);
+        StopStepit(nullptr);
+        SendMessageW(m_mainframwindows_view->GetSafeHwnd(), MSG_PROGRESS_STEP, 0, 0);
+        WriteLogToFCPFromView(L"line");
+    });
+    worker.join();
+    EXPECT_FALSE(ProgressMuted());
+    Stepit(nullptr);
+    StepEnd(nullptr);
+    EXPECT_EQ(Trace(host.view), "S?" + std::string(50, '.') + "E");
 }

@@ -17,9 +17,7 @@
 class CHostView : public CView, public CAfxHost {
 public:
     /// \name Message handlers (the defaults ignore the message and answer 0)
-    virtual void OnProgressStart(int range, const CString& title) {
-        (void)range, (void)title;
-    }
+    virtual void OnProgressStart(int range, const CString& title) { (void)range, (void)title; }
     /// Returns the percent the host's bar has reached; `reached` counts the step messages since
     /// the last start, which is what a bar of 100 steps shows, and is the default answer.
     virtual int OnProgressStep(LPARAM percent, int reached) {
@@ -47,3 +45,21 @@ private:
     std::map<UINT, CString> m_strings;
     int m_stepsReached = 0;
 };
+
+namespace hostview {
+
+/// While one is alive on a thread, the progress messages that thread sends are dropped. Work
+/// run side by side must not drive the process's one bar: its starts and ends would interleave
+/// and differ from run to run. Log lines and questions still go through.
+class ProgressMute {
+public:
+    ProgressMute();
+    ~ProgressMute();
+    ProgressMute(const ProgressMute&) = delete;
+    ProgressMute& operator=(const ProgressMute&) = delete;
+};
+
+/// True while a ProgressMute is alive on the calling thread.
+bool ProgressMuted();
+
+}  // namespace hostview
