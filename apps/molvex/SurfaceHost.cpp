@@ -335,7 +335,9 @@ void CSurfaceHost::NumberEntities() {
 void CSurfaceHost::ListTouchingFaces() {
     listedFaces_ = g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr,
                                          reinterpret_cast<GDestroyNotify>(g_hash_table_destroy));
-    const double tolerance = kContactTolerance * kMetresPerMillimetre;
+    // Bodies grouped as touching may only come within the contact tolerance of each other:
+    // faces are listed only where they are one shared face.
+    const double tolerance = kSharedFaceTolerance * kMetresPerMillimetre;
     for (size_t a = 0; a < bodies_.size(); ++a) {
         if (groupOf_[a] >= CoincidentGroupCount()) continue;
         GHashTable* listed = NewIntTable();

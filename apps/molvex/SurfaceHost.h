@@ -43,6 +43,11 @@ public:
 
     /// Contact tolerance between bodies, millimetres.
     static constexpr double kContactTolerance = 0.01;
+    /// Faces of two bodies that are not imprinted on one another are one shared face when
+    /// they lie on each other within this, millimetres. It is well below the contact
+    /// tolerance: a body that only comes that close to another (a skin just outside it) touches
+    /// it but shares none of its faces, and keeps its own mesh of them.
+    static constexpr double kSharedFaceTolerance = 0.001;
 
     CSurfaceHost();
     /// Unbinds (when still bound) and frees the host's tables.

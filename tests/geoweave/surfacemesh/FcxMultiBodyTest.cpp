@@ -1,6 +1,11 @@
 // The surface-meshing request through the host's calls: touching bodies meshed in one group
 // with shared contact nodes, the request's progress steps and final state, the runner refusal,
 // the legacy results it frees, and the required points taken from a group's combined mesh.
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -179,6 +184,49 @@ TEST_F(MultiBodyRequest, BodiesSharingVolumeAreBoundAsLoadedWithAWarning) {
     EXPECT_EQ(surfaceHost.CoincidentGroupCount(), 1);
     EXPECT_EQ(objects[0]->m_GroupNumber, objects[1]->m_GroupNumber);
     for (int i = 0; i < 2; ++i) EXPECT_FALSE(surfaceHost.ListedFaces(i).empty()) << i;
+}
+
+// A skin: the faces of the box from (x0, y0, z0) to (x1, y1, z1) but its bottom, as an open
+// shell (a body of its own).
+TopoDS_Shape OpenSkin(double x0, double y0, double z0, double x1, double y1, double z1) {
+    BRepPrimAPI_MakeBox box(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y1, z1));
+    const TopoDS_Face bottom = box.BottomFace();
+    TopoDS_Shell shell;
+    BRep_Builder builder;
+    builder.MakeShell(shell);
+    for (TopExp_Explorer f(box.Shape(), TopAbs_FACE); f.More(); f.Next())
+        if (!f.Current().IsSame(bottom)) builder.Add(shell, f.Current());
+    return shell;
+}
+
+// A closed box and an open skin over its sides and top, just outside it and within the contact
+// tolerance: they are one group of touching bodies, but they share no face, so no face of
+// either is listed as touching the other. Each keeps its own mesh: the box ends closed with its
+// own area and faces, the skin with its own area.
+TEST_F(MultiBodyRequest, ABodyOnlyNearAnOpenSkinSharesNoFaceWithIt) {
+    const double gap = 0.008;  // below the contact tolerance of 0.01 mm
+    AddBox(0, 0, 0, 10, 10, 10);
+    double bounds[6];
+    CArray<int> none;
+    COCCGeometry().ImportShapeObjects(
+        objects, OpenSkin(-gap, -gap, 2, 10 + gap, 10 + gap, 10 + gap), bounds[0], bounds[1],
+        bounds[2], bounds[3], bounds[4], bounds[5], -1, false, none, none, false);
+    ASSERT_EQ(objects.GetSize(), 2);
+    CSurfaceHost surfaceHost;
+    std::string error;
+    ASSERT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
+    EXPECT_EQ(objects[0]->m_GroupNumber, objects[1]->m_GroupNumber);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(surfaceHost.ListedFaces(i).empty()) << i;
+    ASSERT_TRUE(surfaceHost.Mesh(objects, 2.0, nullptr));
+    const CSurfaceData& box = *objects[0];
+    EXPECT_EQ(box.m_State, CSurfaceData::kCadMeshed);
+    ExpectClosedAndOriented(box);
+    EXPECT_NEAR(Area(box), 600.0, 1e-6);
+    std::set<int> tags;
+    for (const CTriangleData* f : box.m_FaceArray) tags.insert(f->m_CadFaceTag);
+    EXPECT_EQ(tags, (std::set<int>{1, 2, 3, 4, 5, 6}));
+    const double side = 10 + 2 * gap, height = 8 + gap;
+    EXPECT_NEAR(Area(*objects[1]), side * side + 4 * side * height, 1e-4);
 }
 
 // The log lines of a recording view that contain `text`.
