@@ -8,10 +8,11 @@
 // same size (when gmsh is on the PATH; its log's 1D and 2D times), then a summary line with
 // the totals.
 //
-//   facetor_corpus_bench [--size-ratio R] [--worst] [files...]
+//   facetor_corpus_bench [--size-ratio R] [--worst] [--split] [files...]
 // The size of a model is its box's diagonal / R (100 unless given). --worst also shows, on
 // stderr, where each model's worst triangle lies: its face, how many of its corners are on
-// CAD edges, its place and its sides against the size.
+// CAD edges, its place and its sides against the size. --split shows, for both meshers, how
+// many triangles lie where the features ask for a smaller size and how dense the rest are.
 #include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -149,6 +150,37 @@ private:
     double h_;
 };
 
+// Shows on stderr where mesh's triangles lie: how many have their centroid where the features
+// leave the size h and how many where they ask for less, and the plain ones' count against
+// the equilateral triangles of side h that would cover their area.
+template <typename Plain>
+void showSplit(const std::string& name, const char* mesher, const TriangleMesh& mesh, double h,
+               const Plain& plain) {
+    size_t plainCount = 0, featureCount = 0;
+    double plainArea = 0.0;
+    for (const auto& t : mesh.triangles) {
+        const auto& a = mesh.points[static_cast<size_t>(t[0])];
+        const auto& b = mesh.points[static_cast<size_t>(t[1])];
+        const auto& c = mesh.points[static_cast<size_t>(t[2])];
+        const lattix::facetor::Vec3 centre{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
+                                           (a[2] + b[2] + c[2]) / 3};
+        if (!plain(centre)) {
+            ++featureCount;
+            continue;
+        }
+        ++plainCount;
+        const lattix::facetor::Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const lattix::facetor::Vec3 v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        plainArea += 0.5 * lattix::facetor::norm(lattix::facetor::cross(u, v));
+    }
+    const double ideal = plainArea / (std::sqrt(3.0) / 4.0 * h * h);
+    std::fprintf(stderr,
+                 "%s: %s %zu triangles where features ask for less, %zu plain (%.2fx "
+                 "the equilateral count of their area)\n",
+                 name.c_str(), mesher, featureCount, plainCount,
+                 ideal > 0 ? static_cast<double>(plainCount) / ideal : 0.0);
+}
+
 void angles(const TriangleMesh& mesh, Figures* f) {
     const std::vector<double> a = mesh.minAngles();
     f->triangles = mesh.triangles.size();
@@ -190,7 +222,7 @@ int showFailedFace(lattix_message_t* message, void* model) {
 
 // The facetor's figures on cad at size h (faces failed: faces without a triangle).
 Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const std::string& name,
-                double h, const PlainPlaces& plain, bool worst) {
+                double h, const PlainPlaces& plain, bool worst, bool split) {
     Figures f;
     f.faces = cad.faceCount();
     TriangleMesh mesh;
@@ -207,14 +239,15 @@ Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const
     angles(mesh, &f);
     f.inRange = plainShare(mesh, h, plain);
     if (worst) showWorst(name, mesh, h);
+    if (split) showSplit(name, "ours", mesh, h, plain);
     f.rate = f.seconds > 0 ? static_cast<double>(f.triangles) / f.seconds : 0.0;
     return f;
 }
 
 // gmsh's figures on file at size h (faces: the surfaces that got triangles); false when gmsh
 // failed.
-bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder,
-          const PlainPlaces& plain, Figures* f) {
+bool gmsh(const std::string& file, const std::string& name, double h,
+          const bench::WorkFolder& folder, const PlainPlaces& plain, bool split, Figures* f) {
     const std::string msh = folder.path + "/model.msh", log = folder.path + "/gmsh.log";
     const std::string size = std::to_string(h);
     const std::vector<std::string> args = {"gmsh", "-2",     "-nt", "1",       "-clmin",
@@ -226,6 +259,7 @@ bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder,
     if (f->seconds < 0 || !bench::readMsh2(msh, &mesh)) return false;
     angles(mesh, f);
     f->inRange = plainShare(mesh, h, plain);
+    if (split) showSplit(name, "gmsh", mesh, h, plain);
     f->faces =
         static_cast<int>(std::set<int>(mesh.triangleTags.begin(), mesh.triangleTags.end()).size());
     f->rate = f->seconds > 0 ? static_cast<double>(f->triangles) / f->seconds : 0.0;
@@ -236,7 +270,7 @@ bool gmsh(const std::string& file, double h, const bench::WorkFolder& folder,
 
 int main(int argc, char** argv) {
     double ratio = 100.0;
-    bool worst = false;
+    bool worst = false, split = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -244,6 +278,8 @@ int main(int argc, char** argv) {
             ratio = std::stod(argv[++i]);
         } else if (a == "--worst") {
             worst = true;
+        } else if (a == "--split") {
+            split = true;
         } else {
             files.push_back(a);
         }
@@ -280,7 +316,7 @@ int main(int argc, char** argv) {
         {  // the CAD description goes before its context
             lattix_test::OccCad cad(context, shape);
             const PlainPlaces plain(*cad.cad(), h);
-            const Figures f = facetor(context, cad, name, h, plain, worst);
+            const Figures f = facetor(context, cad, name, h, plain, worst, split);
             ++models;
             faces += f.faces;
             failed += f.failed;
@@ -291,7 +327,7 @@ int main(int argc, char** argv) {
                         f.faces, f.failed, f.triangles, f.minAngle, f.above20, f.above30, f.inRange,
                         f.seconds, f.rate);
             Figures g;
-            if (haveGmsh && gmsh(file, h, folder, plain, &g)) {
+            if (haveGmsh && gmsh(file, name, h, folder, plain, split, &g)) {
                 gmshTriangles += g.triangles;
                 gmshSeconds += g.seconds;
                 gmshMinAngle = std::min(gmshMinAngle, g.minAngle);

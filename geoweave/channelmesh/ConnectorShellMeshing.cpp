@@ -20,6 +20,7 @@
 #include "network/internal/NetworkGeometry.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 #include "trellis/BoundaryLoops.h"
+#include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceChecks.h"
 #include "trellis/ToolObjects.h"
@@ -77,18 +78,24 @@ void AppendEndRingPoints(int code, double radius, int n,
     }
 }
 
-// The mesh of the shell with relations built; when it has not one loop per end or has a
-// non-manifold edge, the mesh of a second run that removes edges below a tenth of the size.
+// The mesh of the shell with relations built, its crossing fans unfolded; when it has not one
+// loop per end, has a non-manifold edge or still crosses itself, the mesh of a second run that
+// removes edges below a tenth of the size.
 CSurfaceData* MeshShell(const TopoDS_Shape& shell, CadMesherInput& input, int endCount) {
     CSurfaceData* mesh = MeshShapesByCadMesher(shell, input);
     if (mesh == nullptr) return nullptr;
     m_DataSurfaceTool.BuildRelationship(true, mesh, false);
-    if (FindBoundaryNumber(mesh, false) == endCount && !CheckNonManifold(mesh, false)) return mesh;
+    if (FindBoundaryNumber(mesh, false) == endCount && !CheckNonManifold(mesh, false) &&
+        channelmesh_internal::UnfoldCrossingFans(mesh))
+        return mesh;
     DeleteCsurfaceData(mesh, false, true);
     input.RemoveNanoEdges = 1;
     input.NanoEdgeLength = 0.1 * input.PhysicalSize;
     mesh = MeshShapesByCadMesher(shell, input);
-    if (mesh != nullptr) m_DataSurfaceTool.BuildRelationship(true, mesh, false);
+    if (mesh != nullptr) {
+        m_DataSurfaceTool.BuildRelationship(true, mesh, false);
+        channelmesh_internal::UnfoldCrossingFans(mesh);
+    }
     return mesh;
 }
 
@@ -187,6 +194,41 @@ void MergeAimedVertices(CSurfaceData* mesh) {
                                                 mesh->m_VertexArray.end());
     for (CVertexData* v : before)
         if (kept.count(v) == 0) delete v;
+}
+
+bool UnfoldCrossingFans(CSurfaceData* mesh) {
+    // Each round removes the fans it finds; one removal can bare the next fold beside it.
+    constexpr int kRounds = 4;
+    CDataProjectCheckSurfaceSituation checks;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!checks.CheckSurfaceSituation_IntersectionMain(mesh)) return true;
+        for (CVertexData* v : mesh->m_VertexArray) v->m_Flag = 0;
+        // A merged vertex's neighbours stay in place this round, so no target is itself merged.
+        std::unordered_set<const CVertexData*> held;
+        bool aimed = false;
+        for (CVertexData* v : mesh->m_VertexArray) {
+            if (v->m_EdgeArray.size() != 3 || held.count(v) != 0) continue;
+            bool inner = true, crossing = false;
+            for (const CEdgeData* e : v->m_EdgeArray) {
+                inner = inner && e->m_FaceArray.size() == 2;
+                for (const CTriangleData* f : e->m_FaceArray)
+                    crossing = crossing || f->m_AttachData == 1;
+            }
+            if (!inner || !crossing) continue;
+            for (const CEdgeData* e : v->m_EdgeArray)
+                held.insert(e->m_Vertex[0] == v ? e->m_Vertex[1] : e->m_Vertex[0]);
+            const CEdgeData* first = v->m_EdgeArray.front();
+            v->m_Flag = 1;
+            v->m_AttachData = reinterpret_cast<int64_t>(
+                first->m_Vertex[0] == v ? first->m_Vertex[1] : first->m_Vertex[0]);
+            aimed = true;
+        }
+        if (!aimed) return false;
+        m_DataSurfaceTool.RemoveAllRelation(mesh);
+        MergeAimedVertices(mesh);
+        m_DataSurfaceTool.BuildRelationship(true, mesh, false);
+    }
+    return !checks.CheckSurfaceSituation_Is_IntersectionMain(mesh);
 }
 
 }  // namespace channelmesh_internal

@@ -25,5 +25,11 @@ bool AimLoopAtPins(const Boundary_Loop_Verex& loop);
 /// a face so left with a repeated corner is freed, and so are the aimed vertices and any vertex
 /// no face keeps. The face and node vectors are rebuilt. Relations must be removed.
 void MergeAimedVertices(CSurfaceData* mesh);
+/// Where a face narrows below the mesh size the CAD-surface mesher can leave a fold: an inner
+/// vertex of three triangles whose fan crosses a face beside it. Each such vertex that touches
+/// a crossing face is merged into a neighbour, its three triangles becoming the one of their
+/// outer corners; the boundary is left as it was. True when the mesh then crosses itself
+/// nowhere. Relations must be built, and are again on return.
+bool UnfoldCrossingFans(CSurfaceData* mesh);
 
 }  // namespace channelmesh_internal

@@ -8,6 +8,7 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -324,6 +325,62 @@ TEST(ConnectorShellMerge, BoundaryVerticesMergeIntoTheNearerPinAlongTheLoop) {
             EXPECT_TRUE(f->m_Vertex[0] != f->m_Vertex[1] && f->m_Vertex[1] != f->m_Vertex[2] &&
                         f->m_Vertex[2] != f->m_Vertex[0])
                 << c.name;
+    }
+}
+
+// Where a face narrows to a sliver the surface mesher can leave an inner vertex of three
+// triangles whose fan folds across the face beside it (corner, fan centre, boundary vertex and
+// the two far corners below, taken from a tee with a curved branch). Such a fan becomes the one
+// triangle of its outer corners; a flat fan, a fan on the boundary and a fan away from the
+// crossing faces are left as they are, and the answer says whether the mesh still crosses.
+TEST(ConnectorShellMerge, FoldedFanOfThreeBecomesOneTriangle) {
+    const std::vector<Vec3f> folded{{-5.0000000000000009, 5, -6.1232339957367663e-16},
+                                    {-4.9914277727999172, 4.9914627720056401, 0.30485653182872785},
+                                    {-4.9757743547325246, 5.0, 2.2528686396462252e-15},
+                                    {-4.9635588149152587, 4.9635588149152925, 0.60802761083676438},
+                                    {-4.7953561477418347, 5.4676810416749353, 0.90004152341239063}};
+    std::vector<Vec3f> flat = folded;
+    flat[1] = (folded[0] + folded[2] + folded[3]) / 3.0;
+    // Two triangles piercing one another far from the fan.
+    std::vector<Vec3f> flatAndCrossing = flat;
+    for (const Vec3f& p : {Vec3f(100, 0, 0), Vec3f(101, 0, 0), Vec3f(100, 1, 0),
+                           Vec3f(100.2, 0.2, -0.5), Vec3f(100.2, 0.2, 0.5), Vec3f(100.5, 0.2, 0)})
+        flatAndCrossing.push_back(p);
+    const std::vector<fixtures::FaceNodes> fan{{2, 1, 0}, {3, 0, 1}, {3, 1, 2}, {4, 0, 3}};
+    std::vector<fixtures::FaceNodes> fanAndCrossing = fan;
+    fanAndCrossing.push_back({5, 6, 7});
+    fanAndCrossing.push_back({8, 9, 10});
+    const std::vector<fixtures::FaceNodes> openFan{{2, 1, 0}, {3, 0, 1}, {4, 0, 3}};
+    const struct {
+        const char* name;
+        std::vector<Vec3f> points;
+        std::vector<fixtures::FaceNodes> faces;
+        bool clean;
+        std::set<std::set<int>> after;  // corners of the faces left, empty: as given
+    } cases[] = {
+        {"folded fan", folded, fan, true, {{0, 2, 3}, {0, 3, 4}}},
+        {"flat fan", flat, fan, true, {}},
+        {"folded fan on the boundary", folded, openFan, false, {}},
+        {"flat fan beside a crossing", flatAndCrossing, fanAndCrossing, false, {}},
+    };
+    for (const auto& c : cases) {
+        fixtures::SurfacePtr mesh = fixtures::MakeSurface(c.points, c.faces);
+        const std::vector<CVertexData*> nodes = mesh->m_VertexArray;
+        m_DataSurfaceTool.BuildRelationship(true, mesh.get(), false);
+        EXPECT_EQ(channelmesh_internal::UnfoldCrossingFans(mesh.get()), c.clean) << c.name;
+        std::set<std::set<int>> corners;
+        for (const CTriangleData* f : mesh->m_FaceArray) {
+            std::set<int> face;
+            for (int k = 0; k < 3; ++k)
+                face.insert(
+                    int(std::find(nodes.begin(), nodes.end(), f->m_Vertex[k]) - nodes.begin()));
+            corners.insert(face);
+        }
+        std::set<std::set<int>> expected = c.after;
+        if (expected.empty())
+            for (const fixtures::FaceNodes& f : c.faces) expected.insert({f.begin(), f.end()});
+        EXPECT_EQ(corners, expected) << c.name;
+        m_DataSurfaceTool.RemoveAllRelation(mesh.get());
     }
 }
 

@@ -1,5 +1,6 @@
 // The spread feature sizes: a query answers exactly the least of size + growth * distance
-// over every feature, whatever the tree prunes, and nothing at or above the ceiling.
+// over every feature (each at its own growth where that is faster), whatever the tree
+// prunes, and nothing at or above the ceiling.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ double bruteForce(const std::vector<FeatureSize>& features, double growth, doubl
     double best = ceiling;
     for (const FeatureSize& f : features) {
         const double d = std::hypot(p[0] - f.xyz[0], p[1] - f.xyz[1], p[2] - f.xyz[2]);
-        best = std::min(best, f.size + growth * d);
+        best = std::min(best, f.size + std::max(growth, f.growth) * d);
     }
     return best < ceiling ? best : kInfinite;
 }
@@ -35,8 +36,9 @@ struct IndexCase {
 };
 
 // Features along the edges of a thin plate (as narrow faces give them), a cloud of short
-// edges with sizes of every scale, and many features on one place (the median split then
-// meets equal coordinates).
+// edges with sizes of every scale, many features on one place (the median split then meets
+// equal coordinates), and small features spreading fast beside larger slow ones (a box's
+// least size and its slowest growth then come from different features).
 std::vector<IndexCase> indexCases() {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -54,7 +56,14 @@ std::vector<IndexCase> indexCases() {
     IndexCase stacked{"stacked", {}};
     for (int i = 0; i < 100; ++i) stacked.features.push_back({{1.0, 1.0, 1.0}, 0.5 + 0.001 * i});
     stacked.features.push_back({{1.0, 1.0, 2.0}, 0.3});
-    return {plate, cloud, stacked};
+    IndexCase mixed{"mixed_growth", {}};
+    for (int i = 0; i < 2000; ++i) {
+        const bool fast = i % 3 == 0;
+        mixed.features.push_back({{20 * unit(random), 5 * unit(random), 5 * unit(random)},
+                                  fast ? 0.05 + 0.05 * unit(random) : 0.3 + 0.3 * unit(random),
+                                  fast ? 1.5 + 2.0 * unit(random) : 0.0});
+    }
+    return {plate, cloud, stacked, mixed};
 }
 
 TEST(FeatureIndex, AnswersTheLeastSpreadSizeOfAllFeatures) {

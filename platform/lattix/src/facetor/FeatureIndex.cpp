@@ -27,6 +27,7 @@ FeatureIndex::FeatureIndex(std::vector<FeatureSize> features, double growth, dou
                                               !std::isfinite(f.xyz[1]) || !std::isfinite(f.xyz[2]);
                                    }),
                     features_.end());
+    for (FeatureSize& f : features_) f.growth = std::max(f.growth, growth_);
     if (features_.empty()) return;
     nodes_.reserve(2 * features_.size() / kLeafSize + 2);
     build(0, static_cast<int>(features_.size()));
@@ -40,6 +41,7 @@ int FeatureIndex::build(int begin, int end) {
     node.end = end;
     node.low = node.high = features_[static_cast<size_t>(begin)].xyz;
     node.least = features_[static_cast<size_t>(begin)].size;
+    node.leastGrowth = features_[static_cast<size_t>(begin)].growth;
     for (int f = begin; f < end; ++f) {
         const FeatureSize& feature = features_[static_cast<size_t>(f)];
         for (int k = 0; k < 3; ++k) {
@@ -47,6 +49,7 @@ int FeatureIndex::build(int begin, int end) {
             node.high[k] = std::max(node.high[k], feature.xyz[k]);
         }
         node.least = std::min(node.least, feature.size);
+        node.leastGrowth = std::min(node.leastGrowth, feature.growth);
     }
     if (end - begin > kLeafSize) {
         int axis = 0;
@@ -73,7 +76,7 @@ double FeatureIndex::bound(const Node& node, const Vec3& xyz) const {
         const double d = std::max({below, above, 0.0});
         d2 += d * d;
     }
-    return node.least + growth_ * std::sqrt(d2);
+    return node.least + node.leastGrowth * std::sqrt(d2);
 }
 
 double FeatureIndex::at(const Vec3& xyz) const {
@@ -91,8 +94,8 @@ double FeatureIndex::at(const Vec3& xyz) const {
                 const FeatureSize& feature = features_[static_cast<size_t>(f)];
                 const double dx = xyz[0] - feature.xyz[0], dy = xyz[1] - feature.xyz[1],
                              dz = xyz[2] - feature.xyz[2];
-                best =
-                    std::min(best, feature.size + growth_ * std::sqrt(dx * dx + dy * dy + dz * dz));
+                best = std::min(
+                    best, feature.size + feature.growth * std::sqrt(dx * dx + dy * dy + dz * dz));
             }
             continue;
         }

@@ -9,13 +9,16 @@
 namespace lattix::facetor {
 
 /// A local size asked by the CAD's own shape at a place: the length of a short edge at its
-/// ends, or the width of a narrow face along its edges.
+/// ends, or the width of a narrow face along its edges. growth: how fast it spreads per unit
+/// of distance when faster than the index's own (0: the index's).
 struct FeatureSize {
     Vec3 xyz{0.0, 0.0, 0.0};
     double size = 0.0;
+    double growth = 0.0;
 };
 
-/// The field min over the features of (size + growth * distance), below a ceiling.
+/// The field min over the features of (size + growth * distance), below a ceiling, each
+/// feature spreading at the larger of its own growth and the index's.
 class FeatureIndex {
 public:
     FeatureIndex() = default;
@@ -32,8 +35,9 @@ private:
     struct Node {
         Vec3 low{0.0, 0.0, 0.0};  // box of the node's places
         Vec3 high{0.0, 0.0, 0.0};
-        double least = 0.0;  // smallest size in the node
-        int begin = 0;       // its features, features_[begin, end)
+        double least = 0.0;        // smallest size in the node
+        double leastGrowth = 0.0;  // slowest growth in the node
+        int begin = 0;             // its features, features_[begin, end)
         int end = 0;
         int left = -1;  // children (-1: a leaf)
         int right = -1;
