@@ -1,7 +1,8 @@
 // Mirror-node connector: the roles of a mirror node's two ends, the star of rotated branch
 // copies lent to the working tables and taken back, the star's section curves, and the
-// connector in the solid: either whole (sharing every end-disc node, positive cells) or, when
-// a stage stops, absent with the solid, the end discs and the tables as they were.
+// connector in the solid: whole (sharing every end-disc node, positive cells) for every kind
+// of star or, when a stage stops, absent with the solid, the end discs and the tables as they
+// were.
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -177,26 +178,22 @@ TEST_F(MirrorNodeConnectorTest, SectionCurvesOfTheStar) {
     EXPECT_EQ(WorkingVolumeLineTable.GetSize(), 2);
 }
 
-// Mirror nodes meshed end to end, each whole or absent: a connector that is built uses every
-// node of both end discs and no other node that was there before, no two nodes share a
-// position and after the flip every cell is positive and the skin closed; one that stops
-// (wherever it stops) leaves the solid as it was, with one log line. Either way the real
-// lines keep their own disc lists and the working tables their length. The sector-plane
-// and revolved stars must build.
-TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
+// Mirror nodes meshed end to end, every kind whole: the connector uses every node of both end
+// discs and no other node that was there before, no two nodes share a position, and after the
+// flip every cell is positive and the skin closed; the real lines keep their own disc lists
+// and the working tables their length. The second-mirror star's two half rings run opposite
+// ways about their axes; its collars must each take their own side of the opening.
+TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWhole) {
     const struct {
         const char* name;
         int mirror;
         double branchDegrees;
         bool secondMirror;
-        bool builds;
     } cases[] = {
-        {"three copies, branch square to the axis", 3, 90.0, false, true},
-        {"two copies, branch at 60 degrees", 2, 60.0, false, true},
-        {"two copies, branch square to the axis", 2, 90.0, false, true},
-        // Its sector surface meshes; the collars of its two half rings still overlap on the
-        // inner layer, so its core stops: whole or absent only.
-        {"second-mirror axis beside a twice-mirrored branch", 2, 90.0, true, false},
+        {"three copies, branch square to the axis", 3, 90.0, false},
+        {"two copies, branch at 60 degrees", 2, 60.0, false},
+        {"two copies, branch square to the axis", 2, 90.0, false},
+        {"second-mirror axis beside a twice-mirrored branch", 2, 90.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,29 +207,17 @@ TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
         const int cells = Cells(), lines = WorkingVolumeLineTable.GetSize();
         const Marks before = Mark();
         host.view.Clear();
-        const bool built = builder.BuildMirrorNodeConnector(node);
-        if (c.builds) {
-            ASSERT_TRUE(built) << LogText();
-            EXPECT_GT(Cells(), cells);
-        }
-        if (built) {
-            EXPECT_EQ(LogLines(host, node), 0);
-            ExpectCountsInStep();
-            std::set<int> oldUsed;
-            for (int id : NodesOfCellsAfter(before))
-                if (id < static_cast<int>(nodes.size())) oldUsed.insert(id);
-            EXPECT_EQ(oldUsed, EndDiscNodes(node));
-            EXPECT_EQ(SharedPosition(), "");
-            builder.FlipHexahedraOrientation();
-            ExpectValidSolid(c.name);
-        } else {
-            EXPECT_EQ(LogLines(host, node), 1);
-            ASSERT_EQ(Nodes(), static_cast<int>(nodes.size()));
-            for (size_t i = 0; i < nodes.size(); ++i)
-                ASSERT_EQ((*Solid().m_VertexDataVector)[i].distance(nodes[i]), 0.0) << i;
-            EXPECT_EQ(Cells(), cells);
-            ExpectCountsInStep();
-        }
+        ASSERT_TRUE(builder.BuildMirrorNodeConnector(node)) << LogText();
+        EXPECT_GT(Cells(), cells);
+        EXPECT_EQ(LogLines(host, node), 0);
+        ExpectCountsInStep();
+        std::set<int> oldUsed;
+        for (int id : NodesOfCellsAfter(before))
+            if (id < static_cast<int>(nodes.size())) oldUsed.insert(id);
+        EXPECT_EQ(oldUsed, EndDiscNodes(node));
+        EXPECT_EQ(SharedPosition(), "");
+        builder.FlipHexahedraOrientation();
+        ExpectValidSolid(c.name);
         EXPECT_EQ(WorkingVolumeLineTable.GetSize(), lines);
         ExpectPaired();
         EXPECT_EQ(WorkingVolumeLineTable[0].EndRingNodeIds[0], discA);
