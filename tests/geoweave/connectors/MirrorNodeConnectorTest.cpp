@@ -10,12 +10,17 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "MirrorNodeFixture.h"
 #include "channelmesh/internal/ConnectorCore.h"
 #include "connectors/internal/MirrorNodeConnector.h"
+#include "corvane/SurfaceData.h"
+#include "corvane/TriangleData.h"
+#include "trellis/SolidMesh.h"
 
 namespace geoweave_test {
 namespace {
@@ -23,6 +28,25 @@ namespace {
 using connectors_internal::MirrorNodeRoles;
 
 CSolidDataNew* NoVolume(CSurfaceData*, double, bool) { return nullptr; }
+
+// How many core boundaries the mesher was handed, and the edges of the last one that do not
+// lie between exactly two of its triangles.
+struct CoreBoundary {
+    int calls = 0, unpaired = 0;
+};
+CoreBoundary lastCore;
+
+// The real core mesher, after a look at the closed surface it is given.
+CSolidDataNew* InspectCore(CSurfaceData* surface, double gradation, bool acceptStepOne) {
+    std::map<std::pair<const void*, const void*>, int> uses;
+    for (const CTriangleData* face : surface->m_FaceArray)
+        for (int c = 0; c < 3; ++c)
+            ++uses[std::minmax<const void*>(face->m_Vertex[c], face->m_Vertex[(c + 1) % 3])];
+    lastCore = CoreBoundary{lastCore.calls + 1, 0};
+    for (const auto& edge : uses)
+        if (edge.second != 2) ++lastCore.unpaired;
+    return ExecuteTetMesh_2(surface, gradation, acceptStepOne);
+}
 
 class MirrorNodeConnectorTest : public MirrorNodeTest {
 protected:
@@ -181,8 +205,10 @@ TEST_F(MirrorNodeConnectorTest, SectionCurvesOfTheStar) {
 // Mirror nodes meshed end to end, every kind whole: the connector uses every node of both end
 // discs and no other node that was there before, no two nodes share a position, and after the
 // flip every cell is positive and the skin closed; the real lines keep their own disc lists
-// and the working tables their length. The second-mirror star's two half rings run opposite
-// ways about their axes; its collars must each take their own side of the opening.
+// and the working tables their length. The core's boundary reaches the mesher closed, each
+// edge between exactly two triangles: the second-mirror star's two half rings run opposite
+// ways about their axes and each collar must take its own side of the opening, and a plain
+// end's cap must leave out the stretch the other collar already closes.
 TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWhole) {
     const struct {
         const char* name;
@@ -207,7 +233,13 @@ TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWhole) {
         const int cells = Cells(), lines = WorkingVolumeLineTable.GetSize();
         const Marks before = Mark();
         host.view.Clear();
-        ASSERT_TRUE(builder.BuildMirrorNodeConnector(node)) << LogText();
+        lastCore = CoreBoundary();
+        {
+            const channelmesh_internal::ConnectorTetMesherScope inspect(InspectCore);
+            ASSERT_TRUE(builder.BuildMirrorNodeConnector(node)) << LogText();
+        }
+        EXPECT_GE(lastCore.calls, 1);
+        EXPECT_EQ(lastCore.unpaired, 0);
         EXPECT_GT(Cells(), cells);
         EXPECT_EQ(LogLines(host, node), 0);
         ExpectCountsInStep();
