@@ -6,6 +6,7 @@
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/RingCells.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "connectors/internal/JunctionRestrictPoints.h"
 #include "corvane/SolidDataNew.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/VolumeLines.h"
@@ -125,10 +126,18 @@ void PipeMeshBuilder::AppendLineRingCells(int sectionCount) {
 void PipeMeshBuilder::AppendLineSectorCells(int sectionCount, const int& line) {
     CSolidDataNew& solid = *SolidMeshUnderConstruction;
     const int base = static_cast<int>(solid.m_VertexDataVector->size());
-    const int K = static_cast<int>(WorkingVolumeLineTable[line].SectionPointAngles.size());
-    for (int s = 0; s + 1 < sectionCount; ++s)
-        channelmesh_internal::AppendRingPairCells(solid, LineBlock(base, s, LayerCount, K),
-                                                  LineBlock(base, s + 1, LayerCount, K), K - 1);
+    const std::vector<double>& angles = WorkingVolumeLineTable[line].SectionPointAngles;
+    const int K = static_cast<int>(angles.size());
+    // The cells are right-handed over a ring laid forwards about the line; a ring laid
+    // backwards (the second-mirror line's) is their mirror image, so its sections are taken
+    // the other way along the line.
+    const bool backwards = connectors_internal::MirrorAnglesRunBackwards(angles);
+    for (int s = 0; s + 1 < sectionCount; ++s) {
+        const RingBlock near = LineBlock(base, s, LayerCount, K);
+        const RingBlock far = LineBlock(base, s + 1, LayerCount, K);
+        channelmesh_internal::AppendRingPairCells(solid, backwards ? far : near,
+                                                  backwards ? near : far, K - 1);
+    }
 }
 
 void PipeMeshBuilder::AppendSolidPipeRingCells(int sectionCount) {

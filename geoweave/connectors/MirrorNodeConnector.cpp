@@ -18,6 +18,7 @@
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "connectors/internal/ConnectorFreeEdges.h"
 #include "connectors/internal/JunctionConnector2.h"
+#include "connectors/internal/JunctionRestrictPoints.h"
 #include "connectors/internal/JunctionStubs.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
@@ -111,9 +112,13 @@ private:
         const bool rimOpen = !curves_.rim.empty();
         if (mirrored) {
             const bool closeFan = k == roles_.branchSlot && !roles_.secondMirror && !rimOpen;
-            b_.StitchRingToMirrorConnectorA(node_, static_cast<uint8_t>(code), apex_, rows, disc,
-                                            order, ringMap, base_, q_, innermost, reached,
-                                            closeFan);
+            // The flag's lowest bit marks a half ring running counter-clockwise about the
+            // axis into the connector: a line's end for a rising angle list, its start for a
+            // falling one (the second-mirror line's).
+            const bool backwards = MirrorAnglesRunBackwards(line.SectionPointAngles);
+            const auto orientation = static_cast<uint8_t>((code % 2) ^ (backwards ? 1 : 0));
+            b_.StitchRingToMirrorConnectorA(node_, orientation, apex_, rows, disc, order, ringMap,
+                                            base_, q_, innermost, reached, closeFan);
         } else {
             // The cap over the opening waits until both collars are in (CapPlainOpening).
             b_.StitchRingToMirrorConnectorB(node_, apex_, rows, disc, order, ringMap, base_, q_,

@@ -11,6 +11,7 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
 #include <algorithm>
+#include <cmath>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pnt.hxx>
@@ -145,8 +146,8 @@ std::vector<double> AngleRingParameters(double t0, double first, double last,
     return params;
 }
 
-void OrderAroundCircleFrom(std::vector<ConnectorOpeningRecord>& entries, int anchor,
-                           double first, double last) {
+void OrderAroundCircleFrom(std::vector<ConnectorOpeningRecord>& entries, int anchor, double first,
+                           double last) {
     const double period = last - first;
     const double shift = entries[anchor].Parameter - first;
     // Turn the circle so that the anchor sits at its first parameter, sort, turn back.
@@ -168,6 +169,17 @@ void OrderAroundCircleFrom(std::vector<ConnectorOpeningRecord>& entries, int anc
     std::vector<ConnectorOpeningRecord> sorted;
     for (int s : slots) sorted.push_back(entries[s]);
     entries.swap(sorted);
+}
+
+bool MirrorAnglesRunBackwards(const std::vector<double>& degrees) {
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < degrees.size(); ++i) {
+        double step = std::fmod(degrees[i + 1] - degrees[i], 360.0);
+        if (step > 180.0) step -= 360.0;
+        if (step <= -180.0) step += 360.0;
+        sum += step;
+    }
+    return sum < 0.0;
 }
 
 void CorrectMirrorRingMap(std::vector<int>& ringMap) {
@@ -292,12 +304,11 @@ void SortOnSection(PipeMeshBuilder& builder, SortMode mode, int endCode,
     if (builder.LayerCount < 1 || builder.RingCutNumber < 1) throw JunctionStop{"no ring layout"};
     if (counts && counts->size() != points.size())
         throw JunctionStop{"the counts do not match the points"};
-    const int examined = mode == SortMode::Count ? int(points.size())
-                                                 : int(points.size()) / builder.LayerCount;
+    const int examined =
+        mode == SortMode::Count ? int(points.size()) : int(points.size()) / builder.LayerCount;
 
     // 1. The restrict points on the end's section lines.
-    const std::vector<int> selected =
-        PointsOnLines(CompoundOf(edges), points, examined, tolerance);
+    const std::vector<int> selected = PointsOnLines(CompoundOf(edges), points, examined, tolerance);
     if (selected.empty()) throw JunctionStop{"no restrict point lies on the section lines"};
 
     // 2. The section circle and where its ring positions start.
@@ -338,6 +349,14 @@ void SortOnSection(PipeMeshBuilder& builder, SortMode mode, int endCode,
     }
     const int anchor = NearestOf(placesOf(entries), {start})[0];
     OrderAroundCircleFrom(entries, anchor, first, last);
+    // A half ring laid against the circle's sense (a second-mirror line's list, taken reversed
+    // from its neighbour's) is followed the same way round, so that its map rises from the
+    // anchor like any other: the stitching reads its walking direction from the map's first
+    // two entries, and a map falling from the anchor (0, n - 1, n - 2, ...) would send its
+    // pairs the long way round, over points beyond the mirror plane and onto the other end's
+    // collar.
+    if (mode == SortMode::Mirror && MirrorAnglesRunBackwards(rec.SectionPointAngles))
+        std::reverse(entries.begin() + 1, entries.end());
 
     // 5. The ring map.
     std::vector<double> ringParams;
@@ -359,8 +378,8 @@ void SortOnSection(PipeMeshBuilder& builder, SortMode mode, int endCode,
 // Runs the sort with every stop, the kernel's errors included, turned into false and a log.
 bool RunSort(PipeMeshBuilder& builder, SortMode mode, int endCode,
              const std::vector<TopoDS_Shape>& edges, const std::vector<gp_Pnt>& points,
-             double tolerance, std::vector<ConnectorOpeningRecord>& order, std::vector<int>& ringMap,
-             std::vector<int>* counts) {
+             double tolerance, std::vector<ConnectorOpeningRecord>& order,
+             std::vector<int>& ringMap, std::vector<int>* counts) {
     order.clear();
     ringMap.clear();
     std::vector<int> added;
@@ -389,8 +408,8 @@ bool PipeMeshBuilder::SortRestrictPointsOnSection(int endCode,
                                                   const std::vector<gp_Pnt>& points,
                                                   std::vector<ConnectorOpeningRecord>& order,
                                                   std::vector<int>& ringMap, double& tolerance) {
-    return RunSort(*this, SortMode::Plain, endCode, sectionEdges, points, tolerance, order,
-                   ringMap, nullptr);
+    return RunSort(*this, SortMode::Plain, endCode, sectionEdges, points, tolerance, order, ringMap,
+                   nullptr);
 }
 
 bool PipeMeshBuilder::SortRestrictPointsOnSection_Mirror(

@@ -443,7 +443,8 @@ public:
     int BuildPipePrismsByLine(const int& line);
     /// Sector rings at the line's SectionPointAngles: (L - 1) * (K - 1) hexahedra and K - 1
     /// core prisms per interval; the sector from the last position back to the first stays
-    /// open.
+    /// open. A list laid backwards round the line (MirrorAnglesRunBackwards) gets the mirror
+    /// images of the forward cells, so that both are positive.
     int BuildPipePrismsByLine2(const int& line);
     /// Full rings of prisms only (each ring quad split in two) for the solid-pipe request,
     /// then the connector end data of each end whose node joins two or more ends and has a
@@ -557,9 +558,10 @@ public:
                                      std::vector<int>& ringMap, double& tolerance);
     /// As SortRestrictPointsOnSection for a line of a mirrored run: the circle's axis follows
     /// the line from start to end, the order starts at the point nearest the first node of the
-    /// end's disc (EndRingNodeIds), one ring position per SectionPointAngles entry, and the map
-    /// is then corrected so that its last entry names neither the first point nor the one
-    /// before it twice. Needs two ordered points, the angles and the end disc.
+    /// end's disc (EndRingNodeIds) and runs the way the angle list runs round the circle, one
+    /// ring position per SectionPointAngles entry, and the map is then corrected so that its last
+    /// entry names neither the first point nor the one before it twice. Needs two ordered points,
+    /// the angles and the end disc.
     bool SortRestrictPointsOnSection_Mirror(int endCode,
                                             const std::vector<TopoDS_Shape>& sectionEdges,
                                             const std::vector<gp_Pnt>& points,
@@ -611,8 +613,7 @@ public:
                                          const int& pointsPerLayer,
                                          const std::vector<gp_Pnt>& points,
                                          const std::vector<ConnectorOpeningRecord>& order,
-                                         const std::vector<int>& ringMap,
-                                         std::vector<Vec3f>& rows);
+                                         const std::vector<int>& ringMap, std::vector<Vec3f>& rows);
 
     /// \name Junction connector, second variant: section curves and closing arcs
     /// (connectors/SectionCurveFit.cpp, connectors/ConnectorArcs.cpp)
@@ -940,8 +941,8 @@ public:
     /// Fills the hole bounded by end `*end`'s free stretch (its last edge group) and the
     /// non-degenerated edges of `section` by the split method; null on failure.
     TopoDS_Shape FillConnectorHoleFromBoundary(
-        int* nodeIndex, const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups,
-        int* end, TopoDS_Shape& section);
+        int* nodeIndex, const std::vector<std::vector<std::vector<TopoDS_Shape>>>& groups, int* end,
+        TopoDS_Shape& section);
     /// The connector of a two-end node with the mirror flag, built as one sector of the full
     /// star of its mirror images and appended to SolidMeshUnderConstruction: the branch's
     /// missing mirror images are added as rotated copies for the section curves only, both

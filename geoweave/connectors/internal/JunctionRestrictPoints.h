@@ -60,8 +60,13 @@ std::vector<double> AngleRingParameters(double t0, double first, double last,
 /// Sorts `entries` (Parameter = circle parameter) around the circle starting at entry
 /// `anchor`, which comes first; the others follow by increasing parameter, those below the
 /// anchor's after those above it. Each keeps its own parameter. `anchor` must be a valid entry.
-void OrderAroundCircleFrom(std::vector<ConnectorOpeningRecord>& entries, int anchor,
-                           double first, double last);
+void OrderAroundCircleFrom(std::vector<ConnectorOpeningRecord>& entries, int anchor, double first,
+                           double last);
+
+/// Whether a mirror angle list (degrees) runs backwards round the circle: its steps, each
+/// taken the short way (within half a turn), add up to less than zero. A list of fewer than
+/// two angles runs forwards.
+bool MirrorAnglesRunBackwards(const std::vector<double>& degrees);
 
 /// The correction of a mirrored ring map: a last entry of 0 becomes 1; otherwise the run of
 /// entries equal to the last one just before it takes the last entry minus 1. An empty map is

@@ -1,7 +1,8 @@
 // Mirror-node connector: the roles of a mirror node's two ends, the star of rotated branch
 // copies lent to the working tables and taken back, the star's section curves, and the
-// connector in the solid: either whole (sharing every end-disc node, positive cells) or, when
-// a stage stops, absent with the solid, the end discs and the tables as they were.
+// connector in the solid: whole (sharing every end-disc node, positive cells) for every kind
+// of star or, when a stage stops, absent with the solid, the end discs and the tables as they
+// were.
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -9,12 +10,17 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <TopoDS.hxx>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "MirrorNodeFixture.h"
 #include "channelmesh/internal/ConnectorCore.h"
 #include "connectors/internal/MirrorNodeConnector.h"
+#include "corvane/SurfaceData.h"
+#include "corvane/TriangleData.h"
+#include "trellis/SolidMesh.h"
 
 namespace geoweave_test {
 namespace {
@@ -22,6 +28,25 @@ namespace {
 using connectors_internal::MirrorNodeRoles;
 
 CSolidDataNew* NoVolume(CSurfaceData*, double, bool) { return nullptr; }
+
+// How many core boundaries the mesher was handed, and the edges of the last one that do not
+// lie between exactly two of its triangles.
+struct CoreBoundary {
+    int calls = 0, unpaired = 0;
+};
+CoreBoundary lastCore;
+
+// The real core mesher, after a look at the closed surface it is given.
+CSolidDataNew* InspectCore(CSurfaceData* surface, double gradation, bool acceptStepOne) {
+    std::map<std::pair<const void*, const void*>, int> uses;
+    for (const CTriangleData* face : surface->m_FaceArray)
+        for (int c = 0; c < 3; ++c)
+            ++uses[std::minmax<const void*>(face->m_Vertex[c], face->m_Vertex[(c + 1) % 3])];
+    lastCore = CoreBoundary{lastCore.calls + 1, 0};
+    for (const auto& edge : uses)
+        if (edge.second != 2) ++lastCore.unpaired;
+    return ExecuteTetMesh_2(surface, gradation, acceptStepOne);
+}
 
 class MirrorNodeConnectorTest : public MirrorNodeTest {
 protected:
@@ -177,26 +202,24 @@ TEST_F(MirrorNodeConnectorTest, SectionCurvesOfTheStar) {
     EXPECT_EQ(WorkingVolumeLineTable.GetSize(), 2);
 }
 
-// Mirror nodes meshed end to end, each whole or absent: a connector that is built uses every
-// node of both end discs and no other node that was there before, no two nodes share a
-// position and after the flip every cell is positive and the skin closed; one that stops
-// (wherever it stops) leaves the solid as it was, with one log line. Either way the real
-// lines keep their own disc lists and the working tables their length. The sector-plane
-// and revolved stars must build.
-TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
+// Mirror nodes meshed end to end, every kind whole: the connector uses every node of both end
+// discs and no other node that was there before, no two nodes share a position, and after the
+// flip every cell is positive and the skin closed; the real lines keep their own disc lists
+// and the working tables their length. The core's boundary reaches the mesher closed, each
+// edge between exactly two triangles: the second-mirror star's two half rings run opposite
+// ways about their axes and each collar must take its own side of the opening, and a plain
+// end's cap must leave out the stretch the other collar already closes.
+TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWhole) {
     const struct {
         const char* name;
         int mirror;
         double branchDegrees;
         bool secondMirror;
-        bool builds;
     } cases[] = {
-        {"three copies, branch square to the axis", 3, 90.0, false, true},
-        {"two copies, branch at 60 degrees", 2, 60.0, false, true},
-        {"two copies, branch square to the axis", 2, 90.0, false, true},
-        // Its sector surface meshes; the collars of its two half rings still overlap on the
-        // inner layer, so its core stops: whole or absent only.
-        {"second-mirror axis beside a twice-mirrored branch", 2, 90.0, true, false},
+        {"three copies, branch square to the axis", 3, 90.0, false},
+        {"two copies, branch at 60 degrees", 2, 60.0, false},
+        {"two copies, branch square to the axis", 2, 90.0, false},
+        {"second-mirror axis beside a twice-mirrored branch", 2, 90.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,29 +233,23 @@ TEST_F(MirrorNodeConnectorTest, MeshedStarsAreWholeOrAbsent) {
         const int cells = Cells(), lines = WorkingVolumeLineTable.GetSize();
         const Marks before = Mark();
         host.view.Clear();
-        const bool built = builder.BuildMirrorNodeConnector(node);
-        if (c.builds) {
-            ASSERT_TRUE(built) << LogText();
-            EXPECT_GT(Cells(), cells);
+        lastCore = CoreBoundary();
+        {
+            const channelmesh_internal::ConnectorTetMesherScope inspect(InspectCore);
+            ASSERT_TRUE(builder.BuildMirrorNodeConnector(node)) << LogText();
         }
-        if (built) {
-            EXPECT_EQ(LogLines(host, node), 0);
-            ExpectCountsInStep();
-            std::set<int> oldUsed;
-            for (int id : NodesOfCellsAfter(before))
-                if (id < static_cast<int>(nodes.size())) oldUsed.insert(id);
-            EXPECT_EQ(oldUsed, EndDiscNodes(node));
-            EXPECT_EQ(SharedPosition(), "");
-            builder.FlipHexahedraOrientation();
-            ExpectValidSolid(c.name);
-        } else {
-            EXPECT_EQ(LogLines(host, node), 1);
-            ASSERT_EQ(Nodes(), static_cast<int>(nodes.size()));
-            for (size_t i = 0; i < nodes.size(); ++i)
-                ASSERT_EQ((*Solid().m_VertexDataVector)[i].distance(nodes[i]), 0.0) << i;
-            EXPECT_EQ(Cells(), cells);
-            ExpectCountsInStep();
-        }
+        EXPECT_GE(lastCore.calls, 1);
+        EXPECT_EQ(lastCore.unpaired, 0);
+        EXPECT_GT(Cells(), cells);
+        EXPECT_EQ(LogLines(host, node), 0);
+        ExpectCountsInStep();
+        std::set<int> oldUsed;
+        for (int id : NodesOfCellsAfter(before))
+            if (id < static_cast<int>(nodes.size())) oldUsed.insert(id);
+        EXPECT_EQ(oldUsed, EndDiscNodes(node));
+        EXPECT_EQ(SharedPosition(), "");
+        builder.FlipHexahedraOrientation();
+        ExpectValidSolid(c.name);
         EXPECT_EQ(WorkingVolumeLineTable.GetSize(), lines);
         ExpectPaired();
         EXPECT_EQ(WorkingVolumeLineTable[0].EndRingNodeIds[0], discA);

@@ -62,6 +62,26 @@ TEST(SectionRingParameters, MirroredMapCorrection) {
     }
 }
 
+// A mirror angle list runs backwards when its steps, each taken the short way round, add up
+// below zero; a wrap through 360 degrees is a short step either way.
+TEST(SectionRingParameters, MirrorAnglesRunBackwards) {
+    const struct {
+        std::vector<double> degrees;
+        bool backwards;
+    } cases[] = {
+        {{270, 315, 360, 45, 90}, false},
+        {{90, 45, 0, 315, 270}, true},
+        {{30, 10, 350}, true},
+        {{350, 10, 30}, false},
+        {{0, 90, 180, 95}, false},
+        {{180}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MirrorAnglesRunBackwards(c.degrees), c.backwards)
+            << ::testing::PrintToString(c.degrees);
+}
+
 class SectionRestrictOrderTest : public JunctionRestrictTest {
 protected:
     /// The section circle of end `e` (node order) about its line's end point, normal to the
@@ -70,7 +90,8 @@ protected:
         Handle(Geom_Curve) curve;
         double first = 0, last = 0, t0 = 0;
         gp_Pnt At(double degrees) const {
-            return curve->Value(WrapCircleParameter(t0 + degrees * (last - first) / 360.0, first, last));
+            return curve->Value(
+                WrapCircleParameter(t0 + degrees * (last - first) / 360.0, first, last));
         }
     };
     Circle SectionCircle(int e, bool mirror = false) const {
@@ -209,7 +230,8 @@ TEST_F(SectionRestrictOrderTest, CountsPerPointIncludingNoneAndSeveral) {
 
 // The mirrored sort: the circle about the line's start-to-end axis, the order from the point
 // nearest the first node of the end's disc, one ring position per mirror angle, and the map
-// corrected ([3, 0, 1, 0] becomes [3, 0, 1, 1]).
+// corrected ([3, 0, 1, 0] becomes [3, 0, 1, 1]). A list laid backwards round the circle is
+// followed backwards, so that its map rises from the anchor as the stitching expects.
 TEST_F(SectionRestrictOrderTest, MirroredSortStartsAtTheDiscAndCorrectsTheMap) {
     BuildY();
     const int e = 0, line = ends[e] / 2, side = ends[e] % 2;
@@ -223,19 +245,33 @@ TEST_F(SectionRestrictOrderTest, MirroredSortStartsAtTheDiscAndCorrectsTheMap) {
     std::vector<gp_Pnt> points = circlePoints;
     points.resize(4 * builder.LayerCount, gp_Pnt(100, 100, 100));
     VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
-    rec.SectionPointAngles = {0, 90, 180, 95};
-    const gp_Pnt disc0 = circlePoints[1];
-    Solid().m_VertexDataVector->push_back(Vec3f(disc0.X(), disc0.Y(), disc0.Z()));
+    Solid().m_VertexDataVector->push_back(Vec3f(0, 0, 0));
     rec.EndRingNodeIds[side] = std::make_shared<std::vector<int>>(1, Nodes() - 1);
 
+    const struct {
+        const char* name;
+        std::vector<double> angles;
+        int discPoint;
+        std::vector<int> order, map;
+    } cases[] = {
+        {"forwards", {0, 90, 180, 95}, 1, {1, 2, 3, 0}, {3, 0, 1, 1}},
+        {"backwards", {180, 90, 0}, 2, {2, 1, 0, 3}, {0, 1, 2}},
+    };
     std::vector<ConnectorOpeningRecord> order;
     std::vector<int> map;
-    ASSERT_TRUE(
-        builder.SortRestrictPointsOnSection_Mirror(ends[e], lines, points, order, map, tolerance));
-    std::vector<int> got;
-    for (const auto& entry : order) got.push_back(entry.PointIndex);
-    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 0}));
-    EXPECT_EQ(map, (std::vector<int>{3, 0, 1, 1}));
+    for (const auto& sort : cases) {
+        rec.SectionPointAngles = sort.angles;
+        const gp_Pnt first = circlePoints[static_cast<size_t>(sort.discPoint)];
+        (*Solid().m_VertexDataVector)[static_cast<size_t>(Nodes() - 1)] =
+            Vec3f(first.X(), first.Y(), first.Z());
+        ASSERT_TRUE(builder.SortRestrictPointsOnSection_Mirror(ends[e], lines, points, order, map,
+                                                               tolerance))
+            << sort.name;
+        std::vector<int> got;
+        for (const auto& entry : order) got.push_back(entry.PointIndex);
+        EXPECT_EQ(got, sort.order) << sort.name;
+        EXPECT_EQ(map, sort.map) << sort.name;
+    }
 
     // Without a disc the mirrored sort cannot start.
     rec.EndRingNodeIds[side]->clear();
@@ -265,7 +301,8 @@ TEST_F(SectionRestrictOrderTest, StopsLeaveEmptyOutputs) {
     };
     for (const auto& c : cases) {
         const int code = c.end == 0 ? ends[0] : c.end;
-        std::shared_ptr<TopoDS_Shape> saved = WorkingVolumeLineTable[ends[0] / 2].SectionStartReference;
+        std::shared_ptr<TopoDS_Shape> saved =
+            WorkingVolumeLineTable[ends[0] / 2].SectionStartReference;
         if (c.clearReference) WorkingVolumeLineTable[ends[0] / 2].SectionStartReference.reset();
         std::vector<ConnectorOpeningRecord> order{{1, 1.0}};
         std::vector<int> map{1};
