@@ -74,3 +74,61 @@ TEST(OccDocument, EightThreadsAnswerAsOne) {
     for (const auto& answers : parallel) EXPECT_EQ(answers, serial);
     EXPECT_EQ(doc->ReferenceCount(), 1u);
 }
+
+namespace {
+
+// Every face's tessellation triangles, body by body, as the document gives them.
+std::vector<float> Tessellation(IForgeDoc* doc) {
+    std::vector<float> out;
+    for (const auto& body : Bodies(doc)) {
+        for (const auto& face : Faces(body)) {
+            LONG count = 0;
+            EXPECT_EQ(face->GetTessellationTriangleCount(&count), S_OK);
+            std::vector<float> xyz(size_t(count) * 9);
+            EXPECT_EQ(face->GetTessellationTriangles(count, xyz.data()), S_OK);
+            out.push_back(float(count));
+            out.insert(out.end(), xyz.begin(), xyz.end());
+        }
+    }
+    return out;
+}
+
+// The three test bodies and, when `placedTwice`, one box put in at two places (one shape
+// under two locations, as an assembly's repeated instance comes).
+TopoDS_Shape MakeScene(bool placedTwice) {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, MakeAll());
+    builder.Add(compound,
+                BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 0, 0), gp_Dir(1, 1, 0)), 3, 9));
+    if (placedTwice) {
+        const TopoDS_Shape box = MakeBox();
+        gp_Trsf shift;
+        shift.SetTranslation(gp_Vec(0, 50, 0));
+        builder.Add(compound, box);
+        builder.Add(compound, box.Moved(TopLoc_Location(shift)));
+    }
+    return compound;
+}
+
+}  // namespace
+
+// The document's triangulation is made on the threads it is given; the faces' triangles are
+// the ones one thread makes, also where one shape is placed twice.
+TEST(OccDocument, TriangulationOnSeveralThreadsIsTheOneThreadsOne) {
+    for (const bool placedTwice : {false, true}) {
+        SCOPED_TRACE(placedTwice ? "a shape placed twice" : "distinct shapes");
+        // A fresh shape per document: the triangulation is stored on the shape's faces.
+        OccForgeOptions one;
+        const std::vector<float> serial = Tessellation(OpenDocument(MakeScene(placedTwice), one));
+        ASSERT_GT(serial.size(), 1000u);
+        for (const unsigned int threads : {2u, 4u, 8u}) {
+            OccForgeOptions many;
+            many.threads = threads;
+            auto doc = OpenDocument(MakeScene(placedTwice), many);
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(Tessellation(doc), serial) << threads << " threads";
+        }
+    }
+}
