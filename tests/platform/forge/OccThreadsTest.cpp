@@ -1,4 +1,5 @@
 // Calls from several threads at once give the answers of serial calls.
+#include <algorithm>
 #include <thread>
 
 #include "OccFixtures.h"
@@ -131,4 +132,53 @@ TEST(OccDocument, TriangulationOnSeveralThreadsIsTheOneThreadsOne) {
             EXPECT_EQ(Tessellation(doc), serial) << threads << " threads";
         }
     }
+}
+
+namespace {
+
+// Every face compared with every other: 1 where they coincide, 0 where they differ.
+std::vector<int> Comparisons(IForgeDoc* doc) {
+    std::vector<CComPtr<IForgeFace>> faces;
+    for (const auto& body : Bodies(doc))
+        for (const auto& face : Faces(body)) faces.push_back(face);
+    std::vector<int> out;
+    for (const auto& a : faces) {
+        for (const auto& b : faces) {
+            if (a == b) continue;
+            LONG same = -1;
+            EXPECT_EQ(a->CompareWith(b, 1e-6, &same), S_OK);
+            out.push_back(same == FORGE_FACES_COINCIDE ? 1 : 0);
+        }
+    }
+    return out;
+}
+
+// A box with a twin on one side, sharing a whole face, and a smaller box on the other,
+// whose face lies inside the box's face.
+TopoDS_Shape MakeNeighbours() {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, MakeBox());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(-5, -3, 2), 10, 20, 30).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(15, 0, 5), 10, 10, 10).Shape());
+    builder.Add(compound, MakeCylinder());
+    return compound;
+}
+
+}  // namespace
+
+// Faces compared from several threads at once, on a document none has compared faces of yet,
+// answer as on one thread: only the whole shared face coincides (both ways); the small face
+// inside a larger one does not, from either side.
+TEST(OccDocument, FaceComparisonsFromSeveralThreadsAnswerAsOne) {
+    const std::vector<int> serial = Comparisons(OpenDocument(MakeNeighbours()));
+    EXPECT_EQ(std::count(serial.begin(), serial.end(), 1), 2);
+    auto doc = OpenDocument(MakeNeighbours());
+    std::vector<std::vector<int>> parallel(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < parallel.size(); ++t)
+        threads.emplace_back([&, t] { parallel[t] = Comparisons(doc); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& answers : parallel) EXPECT_EQ(answers, serial);
 }
