@@ -28,6 +28,7 @@
 #include "forge/OccForge.h"
 #include "geoweave/IGES_GUI.h"
 #include "surfacemesh/internal/HostEntities.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* err
     }
     std::string why;
     document_.Release();
-    document_.Attach(CreateOccForgeDocument(compound, {}, &why));
+    document_.Attach(CreateOccForgeDocument(compound, {0.001, true, GetThreadBudget()}, &why));
     if (!document_) {
         if (error) *error = "the CAD model cannot be handed to the mesher: " + why;
         return false;

@@ -5,6 +5,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -32,18 +33,19 @@ bool IGES_GUI::CheckIsTouchedInShapes(std::vector<int>& shapes, double tolerance
 int IGES_GUI::CheckShapeGroup(CArray<CSurfaceData*>& objects, std::vector<int>& groups,
                               double tolerance) {
     COCCGeometry worker;
-    // 1. The symmetric touch matrix of the CAD objects.
+    // 1. Which CAD objects touch a later one: the rows side by side within the job's threads,
+    // each task writing only row i (the contact tests only read the shapes).
     const int n = objects.GetSize();
     std::vector<std::vector<bool>> touches(n, std::vector<bool>(n, false));
-    for (int i = 0; i < n; ++i) {
-        if (!IsCadObject(objects[i])) continue;
+    RunSideBySide(static_cast<unsigned int>(n), [&](unsigned int row) {
+        const int i = static_cast<int>(row);
+        if (!IsCadObject(objects[i])) return;
         for (int j = i + 1; j < n; ++j) {
             if (!IsCadObject(objects[j])) continue;
-            const bool touched = worker.CheckTwoShapesTouched(objects[i]->m_ShapeIndex,
-                                                              objects[j]->m_ShapeIndex, tolerance);
-            touches[i][j] = touches[j][i] = touched;
+            touches[i][j] = worker.CheckTwoShapesTouched(objects[i]->m_ShapeIndex,
+                                                         objects[j]->m_ShapeIndex, tolerance);
         }
-    }
+    });
     // 2. Groups are the transitive closure of contact (a union-find over the touching
     // pairs): objects connected only through a later object still end in one group.
     std::vector<int> parent(n);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "forge/ForgeApp.h"
 #include "mfc/Wnd.h"
 #include "trellis/DataProjectRayCasting.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -38,12 +40,18 @@ constexpr int kStepsPerObject = 100;
 // Share of the display-node box diagonal that caps the size (diagonal / 1000 * 5 * 10).
 constexpr double kCapPerDiagonal = 0.05;
 
-// Advances the host's progress indicator (when there is one) and peeks at waiting messages.
+// Advances the host's progress indicator (when there is one) and peeks at waiting messages;
+// with a record, only notes the steps, to be told later from the host's thread.
 class EstimateProgress {
 public:
-    explicit EstimateProgress(int start) : m_local(0), m_start(start) {}
+    explicit EstimateProgress(int start, std::vector<int>* record = nullptr)
+        : m_local(0), m_start(start), m_record(record) {}
     void Advance(int steps) {
         m_local += steps;
+        if (m_record) {
+            m_record->push_back(steps);
+            return;
+        }
         GeometryProgressPercent = m_start + m_local;
         if (GeometryProgressIndicator) GeometryProgressIndicator->SetValue(GeometryProgressPercent);
         if (CWinApp* app = AfxGetApp()) app->HasWaitingMessage();
@@ -56,6 +64,7 @@ public:
 private:
     int m_local;
     int m_start;
+    std::vector<int>* m_record;
 };
 
 // The display-triangulation nodes of the faces, as stored (without the faces' placement).
@@ -191,39 +200,13 @@ double TypicalThickness(const std::vector<double>& t) {
     return sum / count;
 }
 
-}  // namespace
-
-void COCCGeometry::EstimateObjectMeshSizes(CArray<CSurfaceData*>& objects, int n) {
-    CWaitCursor wait;
-    GeometryProgressIndicator.Release();
-    if (ForgeHostApplication) {
-        IForgeProgress* indicator = nullptr;
-        if (SUCCEEDED(ForgeHostApplication->GetProgressIndicator(&indicator)) && indicator) {
-            GeometryProgressIndicator.Attach(indicator);
-        }
-    }
-    if (GeometryProgressIndicator) {
-        CString title;
-        title.LoadString(kEstimateTitleText);
-        GeometryProgressIndicator->Start(0, n * kStepsPerObject, title.GetString());
-    }
-    GeometryProgressPercent = 0;
-    const int size = objects.GetSize();
-    for (int k = std::max(size - n, 0); k < size; ++k) {
-        objects[k]->m_MeshSize = EstimateObjectMeshSize(objects, k);
-    }
-    if (GeometryProgressIndicator) {
-        GeometryProgressIndicator->SetValue(0);
-        GeometryProgressIndicator->End();
-    }
-    wait.Restore();
-}
-
-double COCCGeometry::EstimateObjectMeshSize(CArray<CSurfaceData*>& objects, int k) {
+// The estimate of object k (EstimateObjectMeshSize), its steps told to `progress`. It reads
+// the object's shape and writes nothing else, so that objects can be estimated side by side.
+double EstimateSize(COCCGeometry& worker, CArray<CSurfaceData*>& objects, int k,
+                    EstimateProgress& progress) {
     const int c = objects[k]->m_ShapeIndex;
     const TopoDS_Shape& shape = ObjectShapeTable[c];
     const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[c];
-    EstimateProgress progress(GeometryProgressPercent);
 
     // 1. Display nodes: their centroid, box and spread. Without any the body has no measure.
     const std::vector<gp_Pnt> nodes = DisplayNodes(faces, progress);
@@ -244,12 +227,62 @@ double COCCGeometry::EstimateObjectMeshSize(CArray<CSurfaceData*>& objects, int 
 
     // 3. Rays on a 4 x 4 grid, once more on 5 x 5 when fewer than two thicknesses came out.
     std::vector<double> thicknesses;
-    if (!CastGrid(*this, turned, 4, thicknesses, progress)) return 0.0;
-    if (thicknesses.size() < 2 && !CastGrid(*this, turned, 5, thicknesses, progress)) return 0.0;
+    if (!CastGrid(worker, turned, 4, thicknesses, progress)) return 0.0;
+    if (thicknesses.size() < 2 && !CastGrid(worker, turned, 5, thicknesses, progress)) return 0.0;
 
     // 4. The typical thickness, kept within the cap and a hundredth of it.
     const double cap = std::sqrt(nodeBox.SquareExtent()) * kCapPerDiagonal;
     if (thicknesses.size() < 2) return cap;
     const double average = TypicalThickness(thicknesses);
     return (average >= cap / 100.0 && average <= cap) ? average : cap;
+}
+
+}  // namespace
+
+void COCCGeometry::EstimateObjectMeshSizes(CArray<CSurfaceData*>& objects, int n) {
+    CWaitCursor wait;
+    GeometryProgressIndicator.Release();
+    if (ForgeHostApplication) {
+        IForgeProgress* indicator = nullptr;
+        if (SUCCEEDED(ForgeHostApplication->GetProgressIndicator(&indicator)) && indicator) {
+            GeometryProgressIndicator.Attach(indicator);
+        }
+    }
+    if (GeometryProgressIndicator) {
+        CString title;
+        title.LoadString(kEstimateTitleText);
+        GeometryProgressIndicator->Start(0, n * kStepsPerObject, title.GetString());
+    }
+    GeometryProgressPercent = 0;
+    // The objects side by side within the job's threads; their sizes and progress are then
+    // told in object order, as one after another would, up to the first that failed.
+    const int first = std::max(objects.GetSize() - n, 0);
+    const auto count = static_cast<unsigned int>(objects.GetSize() - first);
+    std::vector<double> sizes(count, 0.0);
+    std::vector<std::vector<int>> steps(count);
+    std::vector<std::exception_ptr> failures(count);
+    RunSideBySide(count, [&](unsigned int i) {
+        try {
+            EstimateProgress record(0, &steps[i]);
+            sizes[i] = EstimateSize(*this, objects, first + static_cast<int>(i), record);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (unsigned int i = 0; i < count; ++i) {
+        EstimateProgress progress(GeometryProgressPercent);
+        for (int step : steps[i]) progress.Advance(step);
+        if (failures[i]) std::rethrow_exception(failures[i]);
+        objects[first + static_cast<int>(i)]->m_MeshSize = sizes[i];
+    }
+    if (GeometryProgressIndicator) {
+        GeometryProgressIndicator->SetValue(0);
+        GeometryProgressIndicator->End();
+    }
+    wait.Restore();
+}
+
+double COCCGeometry::EstimateObjectMeshSize(CArray<CSurfaceData*>& objects, int k) {
+    EstimateProgress progress(GeometryProgressPercent);
+    return EstimateSize(*this, objects, k, progress);
 }

@@ -20,6 +20,7 @@
 #include "forge/ForgeVertex.h"
 #include "surfacemesh/internal/FaceBoxTree.h"
 #include "surfacemesh/internal/HostEntities.h"
+#include "trellis/ThreadBudget.h"
 
 CArray<CArray<int>> GroupEntityRanges;
 GHashTable* BodyEntityTables = nullptr;
@@ -279,35 +280,61 @@ struct GroupTables {
     std::map<LONG, CComPtr<IForgeVertex>> vertices;
 };
 
-void FaceCoincidences(GroupTables& g, const ListedFaces& listed) {
-    for (const auto& [number, face] : g.faces) {
-        double p[3];
-        if (!InteriorPoint(face, p)) continue;
-        double box[6];
-        if (face->GetBox(box) != S_OK) continue;
-        GHashTable* set = SetOf(g.record->FaceTable, number);
-        const std::vector<CComPtr<IForgeEdge>> faceEdges = EdgesOf(face);
-        for (IForgeFace* other : listed.Meeting(box, box + 3)) {
-            LONG same = FORGE_FACES_DIFFER;
-            other->CompareWith(face, kOnTolerance, &same);
-            if (same != FORGE_FACES_COINCIDE && FaceDistance(other, p) > kOnTolerance) continue;
-            const FaceCoincidence hit{static_cast<int32_t>(BodyNumberOf(other)),
-                                      static_cast<int32_t>(NumberOf(other))};
-            if (!Holds<FaceCoincidence>(set, [&](const FaceCoincidence& r) {
-                    return r.Body == hit.Body && r.Face == hit.Face;
-                }))
-                Add(set, hit);
-            const std::vector<CComPtr<IForgeEdge>> otherEdges = EdgesOf(other);
-            for (const auto& edge : faceEdges) {
-                double m[3];
-                if (!MiddleOf(edge, m)) continue;
-                for (const auto& candidate : otherEdges) {
-                    if (EdgeDistance(candidate, m) > kOnTolerance) continue;
-                    AddEntity(SetOf(g.record->EdgeTable, NumberOf(edge.p())), hit.Body, 0,
-                              NumberOf(candidate.p()), 0);
-                    break;
-                }
+// A listed face that a face of the group lies on, with the face's edges that lie on the listed
+// face's edges (the face's edge number, the listed face's edge number).
+struct FaceHit {
+    FaceCoincidence face;
+    std::vector<std::pair<LONG, LONG>> edges;
+};
+
+// The listed faces `face` lies on, in listing order. Only asks the host, so that the faces of
+// a group can be looked at side by side.
+std::vector<FaceHit> FaceHits(IForgeFace* face, const ListedFaces& listed) {
+    std::vector<FaceHit> out;
+    double p[3];
+    if (!InteriorPoint(face, p)) return out;
+    double box[6];
+    if (face->GetBox(box) != S_OK) return out;
+    const std::vector<CComPtr<IForgeEdge>> faceEdges = EdgesOf(face);
+    for (IForgeFace* other : listed.Meeting(box, box + 3)) {
+        LONG same = FORGE_FACES_DIFFER;
+        other->CompareWith(face, kOnTolerance, &same);
+        if (same != FORGE_FACES_COINCIDE && FaceDistance(other, p) > kOnTolerance) continue;
+        FaceHit hit{
+            {static_cast<int32_t>(BodyNumberOf(other)), static_cast<int32_t>(NumberOf(other))}, {}};
+        const std::vector<CComPtr<IForgeEdge>> otherEdges = EdgesOf(other);
+        for (const auto& edge : faceEdges) {
+            double m[3];
+            if (!MiddleOf(edge, m)) continue;
+            for (const auto& candidate : otherEdges) {
+                if (EdgeDistance(candidate, m) > kOnTolerance) continue;
+                hit.edges.emplace_back(NumberOf(edge.p()), NumberOf(candidate.p()));
+                break;
             }
+        }
+        out.push_back(std::move(hit));
+    }
+    return out;
+}
+
+// The faces of the group are looked at side by side within the job's threads; what they found
+// goes into the tables face by face in number order, as one after another would put it.
+void FaceCoincidences(GroupTables& g, const ListedFaces& listed) {
+    const std::vector<std::pair<const LONG, CComPtr<IForgeFace>>> faces(g.faces.begin(),
+                                                                        g.faces.end());
+    std::vector<std::vector<FaceHit>> found(faces.size());
+    RunSideBySide(static_cast<unsigned int>(faces.size()),
+                  [&](unsigned int i) { found[i] = FaceHits(faces[i].second, listed); });
+    for (size_t i = 0; i < faces.size(); ++i) {
+        GHashTable* set = SetOf(g.record->FaceTable, faces[i].first);
+        for (const FaceHit& hit : found[i]) {
+            if (!Holds<FaceCoincidence>(set, [&](const FaceCoincidence& r) {
+                    return r.Body == hit.face.Body && r.Face == hit.face.Face;
+                }))
+                Add(set, hit.face);
+            for (const auto& [edge, candidate] : hit.edges)
+                AddEntity(SetOf(g.record->EdgeTable, edge), hit.face.Body, 0,
+                          static_cast<int32_t>(candidate), 0);
         }
     }
 }

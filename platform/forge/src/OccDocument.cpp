@@ -1,9 +1,14 @@
+#include <tbb/task_arena.h>
+
 #include <BRepBndLib.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeUpgrade_ShapeDivideClosed.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <cmath>
+#include <unordered_set>
 
 #include "internal/OccGeometry.h"
 
@@ -11,9 +16,34 @@ using namespace forge_internal;
 
 namespace {
 
+// True when a face or an edge of the shape is placed twice (an instance at two places): the
+// one triangulation they share would be written by two tasks at once.
+bool PlacesTwice(const TopoDS_Shape& shape) {
+    for (const TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
+        TopTools_IndexedMapOfShape placed;  // one entry per sub-shape and placement
+        TopExp::MapShapes(shape, kind, placed);
+        std::unordered_set<const void*> seen;
+        for (int i = 1; i <= placed.Extent(); ++i)
+            if (!seen.insert(placed(i).TShape().get()).second) return true;
+    }
+    return false;
+}
+
+// Triangulates the shape on at most `threads` threads. Each face and each edge is meshed by
+// one task alone, so the triangulation is the one a single thread makes.
+void Triangulate(const TopoDS_Shape& shape, double deflection, unsigned int threads) {
+    if (threads <= 1 || PlacesTwice(shape)) {
+        BRepMesh_IncrementalMesh mesh(shape, deflection, false, 0.5, false);
+        return;
+    }
+    // The mesher's parallel loops run on the arena's threads, the calling thread one of them.
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute([&] { BRepMesh_IncrementalMesh mesh(shape, deflection, false, 0.5, true); });
+}
+
 // The shape the document presents: closed faces split, 3D curves on every edge and a
 // triangulation made now, as the document's calls only read the shape afterwards.
-TopoDS_Shape PrepareShape(const TopoDS_Shape& input, bool splitClosed) {
+TopoDS_Shape PrepareShape(const TopoDS_Shape& input, bool splitClosed, unsigned int threads) {
     TopoDS_Shape shape = input;
     if (splitClosed) {
         ShapeUpgrade_ShapeDivideClosed divide(shape);
@@ -25,7 +55,7 @@ TopoDS_Shape PrepareShape(const TopoDS_Shape& input, bool splitClosed) {
     BRepBndLib::Add(shape, box);
     if (!box.IsVoid()) {
         const double size = std::sqrt(box.SquareExtent());
-        BRepMesh_IncrementalMesh mesh(shape, size > 0 ? 0.002 * size : 0.1, false, 0.5, false);
+        Triangulate(shape, size > 0 ? 0.002 * size : 0.1, threads);
     }
     return shape;
 }
@@ -164,7 +194,8 @@ CForgeDocument* CreateOccForgeDocument(const TopoDS_Shape& shape, const OccForge
     if (!(options.metresPerUnit > 0) || !std::isfinite(options.metresPerUnit))
         return fail("the length unit must be positive");
     try {
-        const TopoDS_Shape prepared = PrepareShape(shape, options.splitClosedFaces);
+        const TopoDS_Shape prepared =
+            PrepareShape(shape, options.splitClosedFaces, options.threads);
         return new OccDocument(BuildOccTopology(prepared, options.metresPerUnit));
     } catch (const Standard_Failure& failure) {
         return fail(failure.GetMessageString());

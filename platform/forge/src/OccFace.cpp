@@ -57,6 +57,11 @@ bool SamplesOnFace(const std::vector<gp_Pnt>& samples, const OccFaceData& face, 
 
 const OccFaceData& OccFace::Data() const { return Doc()->Topology().faces[size_t(Index())]; }
 
+const std::vector<gp_Pnt>& OccFace::Samples() const {
+    std::call_once(samplesOnce_, [this] { samples_ = FaceSamples(Doc()->Topology(), Data()); });
+    return samples_;
+}
+
 bool OccFace::GetPersistKey(PersistKey* key) const {
     *key = {KEY_FACE, Data().body, Data().local};
     return true;
@@ -203,8 +208,8 @@ HRESULT OccFace::CompareWith(IForgeFace* other, double tolerance, LONG* result) 
         const OccFaceData& mine = Data();
         const OccFaceData& theirs = topo.faces[size_t(otherIndex)];
         const double tol = tolerance / Doc()->Scale();
-        const bool same = SamplesOnFace(FaceSamples(topo, mine), theirs, tol) &&
-                          SamplesOnFace(FaceSamples(topo, theirs), mine, tol);
+        const bool same = SamplesOnFace(Samples(), theirs, tol) &&
+                          SamplesOnFace(Doc()->Face(otherIndex)->Samples(), mine, tol);
         *result = same ? FORGE_FACES_COINCIDE : FORGE_FACES_DIFFER;
         return S_OK;
     });

@@ -19,6 +19,7 @@
 #include <TopoDS_Solid.hxx>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
@@ -26,6 +27,7 @@
 #include "geoweave/PCurveRepair.h"
 #include "geoweave/cad/CadModelFixture.h"
 #include "geoweave/facade/ModelFixture.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -236,6 +238,44 @@ TEST_F(ShapeImportTest, TheSizeEstimateRefinesOnceThenFallsBackToTheCap) {
         GeometryProgressPercent = 0;
         EXPECT_NEAR(COCCGeometry().EstimateObjectMeshSize(objects, 0), c.size, 1e-6 * c.size);
         EXPECT_EQ(GeometryProgressPercent, c.progress);
+    }
+}
+
+// The objects are estimated side by side within the job's threads; the sizes and the progress
+// are the ones of one object after another, and only the last n objects are given a size.
+TEST_F(ShapeImportTest, SizesEstimatedSideBySideAreTheSerialOnes) {
+    std::vector<TopoDS_Shape> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(
+            BRepPrimAPI_MakeBox(gp_Pnt(200.0 * i, 0, 0), gp_Pnt(200.0 * i + 80, 60, 1.0 + i))
+                .Shape());
+    bodies.push_back(BRepBuilderAPI_MakeFace(
+                         BRepBuilderAPI_MakePolygon(gp_Pnt(0, 300, 0), gp_Pnt(100, 300, 0),
+                                                    gp_Pnt(100, 400, 0), gp_Pnt(0, 400, 0), true)
+                             .Wire())
+                         .Face());
+    ASSERT_EQ(Import(cadtest::Compound(bodies)), 5);
+    // One object after another, each with its own steps (the plates' 100, the sheet's 200).
+    std::vector<double> serial;
+    std::vector<int> steps;
+    for (int k = 0; k < objects.GetSize(); ++k) {
+        GeometryProgressPercent = 0;
+        serial.push_back(COCCGeometry().EstimateObjectMeshSize(objects, k));
+        steps.push_back(GeometryProgressPercent);
+    }
+    EXPECT_EQ(steps, std::vector<int>({100, 100, 100, 100, 200}));
+    for (const unsigned int threads : {1u, 4u}) {
+        const ThreadBudgetScope budget(threads);
+        for (const int n : {5, 3}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, the last " << n);
+            for (CSurfaceData* o : objects) o->m_MeshSize = -1.0;
+            GeometryProgressPercent = 0;
+            COCCGeometry().EstimateObjectMeshSizes(objects, n);
+            for (int k = 0; k < objects.GetSize(); ++k)
+                EXPECT_EQ(objects[k]->m_MeshSize, k < 5 - n ? -1.0 : serial[size_t(k)]) << k;
+            // The indicator's last value: the steps of the objects estimated, told in turn.
+            EXPECT_EQ(GeometryProgressPercent, std::accumulate(steps.end() - n, steps.end(), 0));
+        }
     }
 }
 

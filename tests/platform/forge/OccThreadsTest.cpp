@@ -1,4 +1,5 @@
 // Calls from several threads at once give the answers of serial calls.
+#include <algorithm>
 #include <thread>
 
 #include "OccFixtures.h"
@@ -73,4 +74,111 @@ TEST(OccDocument, EightThreadsAnswerAsOne) {
     for (auto& thread : threads) thread.join();
     for (const auto& answers : parallel) EXPECT_EQ(answers, serial);
     EXPECT_EQ(doc->ReferenceCount(), 1u);
+}
+
+namespace {
+
+// Every face's tessellation triangles, body by body, as the document gives them.
+std::vector<float> Tessellation(IForgeDoc* doc) {
+    std::vector<float> out;
+    for (const auto& body : Bodies(doc)) {
+        for (const auto& face : Faces(body)) {
+            LONG count = 0;
+            EXPECT_EQ(face->GetTessellationTriangleCount(&count), S_OK);
+            std::vector<float> xyz(size_t(count) * 9);
+            EXPECT_EQ(face->GetTessellationTriangles(count, xyz.data()), S_OK);
+            out.push_back(float(count));
+            out.insert(out.end(), xyz.begin(), xyz.end());
+        }
+    }
+    return out;
+}
+
+// The three test bodies and, when `placedTwice`, one box put in at two places (one shape
+// under two locations, as an assembly's repeated instance comes).
+TopoDS_Shape MakeScene(bool placedTwice) {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, MakeAll());
+    builder.Add(compound,
+                BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 0, 0), gp_Dir(1, 1, 0)), 3, 9));
+    if (placedTwice) {
+        const TopoDS_Shape box = MakeBox();
+        gp_Trsf shift;
+        shift.SetTranslation(gp_Vec(0, 50, 0));
+        builder.Add(compound, box);
+        builder.Add(compound, box.Moved(TopLoc_Location(shift)));
+    }
+    return compound;
+}
+
+}  // namespace
+
+// The document's triangulation is made on the threads it is given; the faces' triangles are
+// the ones one thread makes, also where one shape is placed twice.
+TEST(OccDocument, TriangulationOnSeveralThreadsIsTheOneThreadsOne) {
+    for (const bool placedTwice : {false, true}) {
+        SCOPED_TRACE(placedTwice ? "a shape placed twice" : "distinct shapes");
+        // A fresh shape per document: the triangulation is stored on the shape's faces.
+        OccForgeOptions one;
+        const std::vector<float> serial = Tessellation(OpenDocument(MakeScene(placedTwice), one));
+        ASSERT_GT(serial.size(), 1000u);
+        for (const unsigned int threads : {2u, 4u, 8u}) {
+            OccForgeOptions many;
+            many.threads = threads;
+            auto doc = OpenDocument(MakeScene(placedTwice), many);
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(Tessellation(doc), serial) << threads << " threads";
+        }
+    }
+}
+
+namespace {
+
+// Every face compared with every other: 1 where they coincide, 0 where they differ.
+std::vector<int> Comparisons(IForgeDoc* doc) {
+    std::vector<CComPtr<IForgeFace>> faces;
+    for (const auto& body : Bodies(doc))
+        for (const auto& face : Faces(body)) faces.push_back(face);
+    std::vector<int> out;
+    for (const auto& a : faces) {
+        for (const auto& b : faces) {
+            if (a == b) continue;
+            LONG same = -1;
+            EXPECT_EQ(a->CompareWith(b, 1e-6, &same), S_OK);
+            out.push_back(same == FORGE_FACES_COINCIDE ? 1 : 0);
+        }
+    }
+    return out;
+}
+
+// A box with a twin on one side, sharing a whole face, and a smaller box on the other,
+// whose face lies inside the box's face.
+TopoDS_Shape MakeNeighbours() {
+    TopoDS_Compound compound;
+    BRep_Builder builder;
+    builder.MakeCompound(compound);
+    builder.Add(compound, MakeBox());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(-5, -3, 2), 10, 20, 30).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(15, 0, 5), 10, 10, 10).Shape());
+    builder.Add(compound, MakeCylinder());
+    return compound;
+}
+
+}  // namespace
+
+// Faces compared from several threads at once, on a document none has compared faces of yet,
+// answer as on one thread: only the whole shared face coincides (both ways); the small face
+// inside a larger one does not, from either side.
+TEST(OccDocument, FaceComparisonsFromSeveralThreadsAnswerAsOne) {
+    const std::vector<int> serial = Comparisons(OpenDocument(MakeNeighbours()));
+    EXPECT_EQ(std::count(serial.begin(), serial.end(), 1), 2);
+    auto doc = OpenDocument(MakeNeighbours());
+    std::vector<std::vector<int>> parallel(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < parallel.size(); ++t)
+        threads.emplace_back([&, t] { parallel[t] = Comparisons(doc); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& answers : parallel) EXPECT_EQ(answers, serial);
 }

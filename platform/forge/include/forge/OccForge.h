@@ -14,6 +14,9 @@
 struct OccForgeOptions {
     double metresPerUnit = 0.001;  ///< the shape's length unit in metres (> 0)
     bool splitClosedFaces = true;  ///< split periodic faces that close on themselves
+    /// Threads the document's triangulation may use (the caller's share of its job's threads);
+    /// any count gives the same triangulation.
+    unsigned int threads = 1;
 };
 
 /// A new part document over a copy of `shape`; the caller holds its one reference. Null

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <gp_Pnt.hxx>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -235,6 +236,13 @@ public:
     HRESULT CompareWith(IForgeFace* other, double tolerance, LONG* result) override;
     HRESULT GetTessellationTriangleCount(LONG* count) override;
     HRESULT GetTessellationTriangles(LONG count, float* xyz) override;
+    // The points that stand for the face when it is compared with another, worked out on
+    // first use (a face meets many others in a model's comparisons).
+    const std::vector<gp_Pnt>& Samples() const;
+
+private:
+    mutable std::once_flag samplesOnce_;
+    mutable std::vector<gp_Pnt> samples_;
 };
 
 class OccLoop final : public DocObject<IForgeLoop> {
