@@ -257,7 +257,15 @@ private:
         if (nodes.empty()) return;
         const std::unique_ptr<ANNTree, void (*)(ANNTree*)> tree(ANNTtool::MakeAnnTool(nodes),
                                                                 ANNTtool::DestroyANNkdtree);
+        // Only nodes of the surface's own contact faces can be nodes of the copy: at sizes
+        // near the tolerance a node of a wall beside the contact also lies within it of a
+        // rim node, and mapped there first it would pull the wall onto the rim and leave the
+        // rim's own node open.
+        std::unordered_set<const CVertexData*> onContact;
+        for (const CTriangleData* f : s_->m_FaceArray)
+            if (ownIds_.count(f->m_CadFaceTag) != 0) onContact.insert(f->m_Vertex, f->m_Vertex + 3);
         for (CVertexData* v : s_->m_VertexArray) {
+            if (onContact.count(v) == 0) continue;
             int index = -1;
             double d2 = DBL_MAX;
             if (ANNTtool::AnnSearchKNearest(tree.get(), v->m_Position, 1, &index, &d2) != 1 ||
