@@ -257,21 +257,32 @@ private:
         if (nodes.empty()) return;
         const std::unique_ptr<ANNTree, void (*)(ANNTree*)> tree(ANNTtool::MakeAnnTool(nodes),
                                                                 ANNTtool::DestroyANNkdtree);
-        for (CVertexData* v : s_->m_VertexArray) {
-            int index = -1;
-            double d2 = DBL_MAX;
-            if (ANNTtool::AnnSearchKNearest(tree.get(), v->m_Position, 1, &index, &d2) != 1 ||
-                !(kNodeTolerance > d2))
-                continue;
-            CVertexData* c = nodes[static_cast<size_t>(index)];
-            // The node takes the copy's position: both sides of the contact map onto the copy,
-            // and only so do they share the node exactly (the clean-up snapped it onto the
-            // nearest combined node, which may be its own body's mesh of the contact, a few
-            // micrometres off the copy's).
-            if (toSurface_.emplace(c, v).second) {
-                toCombined_.emplace(v, c);
-                v->m_Position = c->m_Position;
-            }
+        // The nodes of the surface's own contact faces take their copy nodes first, then the
+        // other nodes those left: at sizes near the tolerance a node of a wall beside the
+        // contact also lies within it of a rim node, and mapped there before the rim's own
+        // node it would pull the wall onto the rim and leave the rim open.
+        std::unordered_set<const CVertexData*> onContact;
+        for (const CTriangleData* f : s_->m_FaceArray)
+            if (ownIds_.count(f->m_CadFaceTag) != 0) onContact.insert(f->m_Vertex, f->m_Vertex + 3);
+        for (const bool contactPass : {true, false})
+            for (CVertexData* v : s_->m_VertexArray)
+                if ((onContact.count(v) != 0) == contactPass) MapNode(v, *tree, nodes);
+    }
+    // Maps v onto its nearest copy node within the tolerance, unless that one is taken.
+    void MapNode(CVertexData* v, ANNTree& tree, const std::vector<CVertexData*>& nodes) {
+        int index = -1;
+        double d2 = DBL_MAX;
+        if (ANNTtool::AnnSearchKNearest(&tree, v->m_Position, 1, &index, &d2) != 1 ||
+            !(kNodeTolerance > d2))
+            return;
+        CVertexData* c = nodes[static_cast<size_t>(index)];
+        // The node takes the copy's position: both sides of the contact map onto the copy,
+        // and only so do they share the node exactly (the clean-up snapped it onto the
+        // nearest combined node, which may be its own body's mesh of the contact, a few
+        // micrometres off the copy's).
+        if (toSurface_.emplace(c, v).second) {
+            toCombined_.emplace(v, c);
+            v->m_Position = c->m_Position;
         }
     }
     CVertexData* CombinedOf(CVertexData* v) const {

@@ -947,37 +947,46 @@ INSTANTIATE_TEST_SUITE_P(
 // body, the leads with the plate under it, the skin over the body) and the file lacks faces of
 // the last two (a side of the plate, the skin's bottom), so they cannot close. The run names
 // each of them with the open edges of its faces in the file and fails; all three are written.
-// The moulded body, with two pin holes a micrometre wide, is written sound.
+// The moulded body, with two pin holes a micrometre wide, is written sound at the default size
+// and at a hundredth of its box diagonal (0.0314 mm), where the nodes of its walls' first row
+// lie within the contact repair's node tolerance of its bottom's rim and were taken for the
+// rim's, opening the bottom where it sits on the plate.
 TEST(SurfaceCommand, DiodeOfLooseFacesNamesTheBodiesTheFileLeavesOpen) {
     const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOD_323.stp";
     if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
-    Folder folder;
-    const fs::path out = folder.path / "out";
-    const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
-    EXPECT_EQ(r.status, 1) << r.err;
     const std::regex inFile(R"(^([0-9]+) open edges in the file .*: the file lacks faces)");
     const struct {
         const char* body;
         int openEdges;  // 0: closed in the file
     } cases[] = {{"body 1 (SOD_323_1)", 0}, {"body 2 (SOD_323_2)", 21}, {"body 3 (SOD_323_3)", 16}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        const std::string line = BrokenBodyLine(r, c.body);
-        std::smatch m;
-        if (c.openEdges == 0) {
-            EXPECT_EQ(line, "") << "named as not sound";
-            continue;
+    for (const char* size : {"", "0.0314"}) {
+        SCOPED_TRACE(*size == 0 ? "default size" : "a hundredth of the diagonal");
+        Folder folder;
+        const fs::path out = folder.path / "out";
+        std::vector<std::string> args = {"surface", part.string(), "-o", out.string()};
+        if (*size != 0) args.insert(args.end(), {"--size", size});
+        const Result r = RunHost(folder, args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.body);
+            const std::string line = BrokenBodyLine(r, c.body);
+            std::smatch m;
+            if (c.openEdges == 0) {
+                EXPECT_EQ(line, "") << "named as not sound";
+                continue;
+            }
+            ASSERT_TRUE(std::regex_search(line, m, inFile)) << r.err;
+            EXPECT_EQ(std::stoi(m[1]), c.openEdges);
         }
-        ASSERT_TRUE(std::regex_search(line, m, inFile)) << r.err;
-        EXPECT_EQ(std::stoi(m[1]), c.openEdges);
-    }
-    for (int k = 1; k <= 3; ++k) {
-        const std::string name = "SOD_323_" + std::to_string(k) + ".mesh";
-        SurfacePtr body = ReadMesh(out / name);
-        ASSERT_TRUE(body) << name;
-        if (k > 1) continue;
-        const BodyDefect defect = CheckBody(body.get());
-        EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
+        for (int k = 1; k <= 3; ++k) {
+            const std::string name = "SOD_323_" + std::to_string(k) + ".mesh";
+            SurfacePtr body = ReadMesh(out / name);
+            ASSERT_TRUE(body) << name;
+            if (k > 1) continue;
+            const BodyDefect defect = CheckBody(body.get());
+            EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
+            EXPECT_TRUE(ClosedAndOriented(*body));
+        }
     }
 }
 

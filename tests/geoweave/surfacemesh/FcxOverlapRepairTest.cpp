@@ -131,3 +131,80 @@ TEST(FcxOverlapRepair, BlockOnPlateEndsTaggedAndWithoutThinTriangles) {
         EXPECT_TRUE(std::includes(plate.begin(), plate.end(), bottom.begin(), bottom.end()));
     }
 }
+
+// A node of the block's wall a fraction of the node tolerance above a node of its bottom's rim,
+// and met first: at sizes near the tolerance every wall node of the first row lies so. It is
+// on no contact face, so it is not the copy's rim node: it stays where it is, the rim node
+// keeps the copy's node, and the block ends closed with its footprint on the plate's nodes.
+TEST(FcxOverlapRepair, WallNodeBesideTheRimIsNotTakenForTheCopysNode) {
+    const double kAboveRim = 0.02;  // millimetres, within the repair's node tolerance
+    const Footprint b{9, 6, 10, 8};
+    TouchingPair pair(2.0, 2.0, &b);
+    ASSERT_NE(pair.combined, nullptr);
+    CSurfaceData* block = pair.request.objects[1];
+    // 1. A rim node where the combined mesh has one, and a wall node joined to it, lowered
+    // above it where none of its triangles turns over.
+    auto normals = [](const CVertexData* v) {
+        std::vector<Vec3f> out;
+        for (const CEdgeData* e : v->m_EdgeArray)
+            for (const CTriangleData* f : e->m_FaceArray) {
+                const Vec3f& p = f->m_Vertex[0]->m_Position;
+                out.push_back(
+                    (f->m_Vertex[1]->m_Position - p).cross(f->m_Vertex[2]->m_Position - p));
+            }
+        return out;
+    };
+    std::set<Point> combined;
+    for (const CVertexData* v : pair.combined->m_VertexArray)
+        combined.insert(Rounded(v->m_Position));
+    CVertexData* wall = nullptr;
+    for (CVertexData* rim : block->m_VertexArray) {
+        if (std::abs(rim->m_Position.z - 3.0) > 1e-9 || wall != nullptr ||
+            combined.count(Rounded(rim->m_Position)) == 0)
+            continue;
+        for (CEdgeData* e : rim->m_EdgeArray) {
+            CVertexData* w = e->m_Vertex[0] == rim ? e->m_Vertex[1] : e->m_Vertex[0];
+            if (w->m_Position.z < 3.5) continue;
+            const Vec3f was = w->m_Position;
+            const std::vector<Vec3f> before = normals(w);
+            w->m_Position = rim->m_Position + Vec3f(0, 0, kAboveRim);
+            const std::vector<Vec3f> after = normals(w);
+            bool turns = false;
+            for (size_t i = 0; i < before.size(); ++i)
+                turns = turns || before[i].dot(after[i]) <= 0;
+            if (!turns) {
+                wall = w;
+                break;
+            }
+            w->m_Position = was;
+        }
+    }
+    ASSERT_NE(wall, nullptr) << "the fixture has no wall node to lower";
+    const Vec3f placed = wall->m_Position;
+    std::iter_swap(block->m_VertexArray.begin(),
+                   std::find(block->m_VertexArray.begin(), block->m_VertexArray.end(), wall));
+
+    // 2. The repair alone: the clean-up's snapping would merge the two nodes first.
+    COCCGeometry worker;
+    worker.RepairOverlapBetweenSurfaces(0, pair.request.groups[0], pair.request.objects,
+                                        pair.combined.get());
+    EXPECT_EQ(fixtures::CheckRelations(block), "");
+    EXPECT_EQ(CheckClosedOriented(*block), "");
+    EXPECT_EQ(Rounded(wall->m_Position), Rounded(placed));
+    int flat = 0;
+    for (const CTriangleData* f : block->m_FaceArray) {
+        const Vec3f& p = f->m_Vertex[0]->m_Position;
+        flat +=
+            (f->m_Vertex[1]->m_Position - p).cross(f->m_Vertex[2]->m_Position - p).length() < 1e-9
+                ? 1
+                : 0;
+    }
+    EXPECT_EQ(flat, 0) << "triangles of no area";
+    std::set<Point> plate, bottom;
+    for (const CVertexData* v : pair.request.objects[0]->m_VertexArray)
+        plate.insert(Rounded(v->m_Position));
+    for (const CVertexData* v : block->m_VertexArray)
+        if (std::abs(v->m_Position.z - 3.0) < 1e-9) bottom.insert(Rounded(v->m_Position));
+    EXPECT_FALSE(bottom.empty());
+    EXPECT_TRUE(std::includes(plate.begin(), plate.end(), bottom.begin(), bottom.end()));
+}
