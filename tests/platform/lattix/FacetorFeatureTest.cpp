@@ -31,6 +31,8 @@
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
+#include "facetor/CadData.h"
+#include "facetor/Sizing.h"
 
 namespace lattix_test {
 namespace {
@@ -54,17 +56,40 @@ protected:
     MessageLog log_;
 };
 
-// A 10 x 10 block with a step 0.2 deep halfway up one side: two edges 0.2 long between
-// edges 5 long meeting them at right angles.
-TopoDS_Shape steppedBlock() {
+// A 10 x 10 block with a step `depth` deep halfway up one side: two edges `depth` long
+// between edges 5 long meeting them at right angles, and a face `depth` wide between them.
+TopoDS_Shape steppedBlock(double depth) {
     BRepBuilderAPI_MakePolygon outline;
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{
-             {0, 0}, {10, 0}, {10, 5}, {10.2, 5}, {10.2, 10}, {0, 10}}) {
+             {0, 0}, {10, 0}, {10, 5}, {10 + depth, 5}, {10 + depth, 10}, {0, 10}}) {
         outline.Add(gp_Pnt(x, y, 0));
     }
     outline.Close();
     TopoDS_Face base = BRepBuilderAPI_MakeFace(outline.Wire(), true);
     return BRepPrimAPI_MakePrism(base, gp_Vec(0, 0, 10)).Shape();
+}
+
+TopoDS_Shape steppedBlock() { return steppedBlock(0.2); }
+
+// A feature far below the size (under an eighth of it) spreads at 1.5 per unit of distance,
+// so that the many triangles it makes stay close to it; a larger one at the plain pace (the
+// gradation's, at least 0.45). Measured beside the step, across the block's side from its
+// narrow face.
+TEST_F(FacetorFeatures, SmallFeaturesSpreadFasterThanLargerOnes) {
+    struct Case {
+        double depth, growth;
+    };
+    for (const Case c : {Case{0.1, 1.5}, Case{0.2, 0.45}}) {
+        OccCad cad(context_, steppedBlock(c.depth));
+        lattix::facetor::FacetorParameters parameters;
+        parameters.globalSize = 1.0;
+        parameters.globalSizeRelative = false;
+        const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 20.0, {});
+        for (const double d : {0.2, 0.4}) {
+            EXPECT_NEAR(sizes.onEdge(-1, {10.0, 5.0 - d, 5.0}, 0.0), c.depth + c.growth * d, 1e-3)
+                << c.depth << " at " << d;
+        }
+    }
 }
 
 struct FeatureCase {
@@ -336,6 +361,34 @@ TEST_F(FacetorFeatures, PinHoleNarrowerThanTheSmallestSizeBecomesOneVertexOfItsF
     size_t near = 0;
     for (const auto& p : m.points) near += std::hypot(p[0] - 5.0, p[1] - 5.0, p[2] - 5.0) < 0.1;
     EXPECT_EQ(near, 1u);
+}
+
+// A plane wedge 10 long whose sides leave the tip (0, 0) at +-`half` degrees, the upper one
+// split `first` from the tip: that short edge asks for its length at the tip.
+TopoDS_Shape wedgeWithShortEdgeAtTip(double half, double first) {
+    const double t = std::tan(half * M_PI / 180.0);
+    const gp_Pnt tip(0, 0, 0), split(first, first * t, 0), upper(10, 10 * t, 0),
+        lower(10, -10 * t, 0);
+    BRepBuilderAPI_MakeWire wire;
+    wire.Add(BRepBuilderAPI_MakeEdge(tip, split).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(split, upper).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(upper, lower).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(lower, tip).Edge());
+    return BRepBuilderAPI_MakeFace(gp_Pln(tip, gp_Dir(0, 0, 1)), wire.Wire(), true).Face();
+}
+
+// The triangles across a sharp wedge have about its angle times their distance from the tip
+// over their length: the sizes along its sides grow from the tip's at the plain pace, though
+// a feature far below the size spreads faster elsewhere, so no triangle is flatter than the
+// wedge itself (spread at the fast pace, the sizes made them 0.7 to 0.9 of its angle).
+TEST_F(FacetorFeatures, SizesAlongASharpWedgeGrowFromItsTipAtThePlainPace) {
+    for (const double half : {1.0, 2.0, 4.0}) {
+        TriangleMesh m;
+        ASSERT_EQ(mesh(wedgeWithShortEdgeAtTip(half, 0.1), 1.0, &m), 0) << half;
+        const std::vector<double> angles = m.minAngles();
+        // The wedge's own angle is 2 * half, at the tip.
+        EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 0.95 * 2.0 * half) << half;
+    }
 }
 
 }  // namespace

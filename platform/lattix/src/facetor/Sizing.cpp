@@ -31,6 +31,21 @@ constexpr double kTinyFraction = 0.2;
 // two of it whatever the gradation; spread at the gradation's pace they took three times the
 // triangles of a plain part on small parts with many fillets.
 constexpr double kLeastFeatureGrowth = 0.45;
+// Features far below the global length (under this share of it) spread faster: the triangles
+// they make are many per unit of area, and grown at the plain pace they filled small parts
+// whose thin faces and short edges are everywhere.
+constexpr double kSmallFeature = 1.0 / 8.0;
+constexpr double kSmallFeatureGrowth = 1.5;
+// Two sides of a face leaving one point at less than this angle (degrees) make a sharp wedge.
+// The triangles across it have about its angle times the distance to the tip over their
+// length along it: sizes must grow from the tip no faster than the plain pace, or the
+// triangles near the tip flatten to a fraction of the wedge's angle.
+constexpr double kSharpWedge = 15.0;
+
+// A feature of this size, spreading faster when it is far below the global length.
+FeatureSize feature(const Vec3& xyz, double size, double wanted) {
+    return {xyz, size, size < kSmallFeature * wanted ? kSmallFeatureGrowth : 0.0};
+}
 
 // A usable size out of a callback's answer, else infinity.
 double usable(int status, double size) {
@@ -89,6 +104,23 @@ double lineDistance(const Vec3& p, const UseLine& line) {
     return d;
 }
 
+// The edge uses of face as polylines (those that cannot be evaluated left out).
+std::vector<UseLine> useLines(const lattix_cad_face_t& face) {
+    std::vector<UseLine> lines;
+    for (const auto& e : face.edges) {
+        UseLine line{e.get(), {}};
+        for (int i = 0; i <= kFeatureSamples; ++i) {
+            Vec3 p{};
+            if (!evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples, &p)) {
+                break;
+            }
+            line.points.push_back(p);
+        }
+        if (line.points.size() == kFeatureSamples + 1) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 // True when the two uses are one edge or share an end (by vertex id, or place).
 bool touches(const UseLine& a, const UseLine& b, double tolerance) {
     if (a.use->id == b.use->id) return true;
@@ -120,6 +152,40 @@ double lengthOf(const UseLine& line) {
 // a tube and by the face at its end, and the body comes out non-manifold.
 double bendLimit(double curvature) { return 1.0 / curvature; }
 
+// Where two edge uses of one face leave a common end (one vertex, or ends within tolerance)
+// at an angle below kSharpWedge: the tips of the face's sharp wedges.
+std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
+    const double cosSharp = std::cos(kSharpWedge * kPi / 180.0);
+    std::vector<Vec3> tips;
+    for (const auto& face : cad.faces) {
+        const std::vector<UseLine> lines = useLines(*face);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            for (size_t j = i + 1; j < lines.size(); ++j) {
+                const UseLine& a = lines[i];
+                const UseLine& b = lines[j];
+                if (a.use->id == b.use->id) continue;
+                for (int ea = 0; ea < 2; ++ea) {
+                    for (int eb = 0; eb < 2; ++eb) {
+                        const Vec3& pa = ea == 0 ? a.points.front() : a.points.back();
+                        const Vec3& pb = eb == 0 ? b.points.front() : b.points.back();
+                        const bool shared = (a.use->hasExtremities && b.use->hasExtremities &&
+                                             a.use->extremities[ea] == b.use->extremities[eb]) ||
+                                            distance(pa, pb) <= tolerance;
+                        if (!shared) continue;
+                        const Vec3 da = sub(a.points[ea == 0 ? 1 : kFeatureSamples - 1], pa);
+                        const Vec3 db = sub(b.points[eb == 0 ? 1 : kFeatureSamples - 1], pb);
+                        const double na = norm(da), nb = norm(db);
+                        if (na > 0.0 && nb > 0.0 && dot(da, db) > cosSharp * na * nb) {
+                            tips.push_back(pa);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return tips;
+}
+
 }  // namespace
 
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
@@ -127,27 +193,15 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
     std::vector<FeatureSize> out;
     std::map<int, bool> edgeSeen;
     for (const auto& face : cad.faces) {
-        std::vector<UseLine> lines;
-        for (const auto& e : face->edges) {
-            UseLine line{e.get(), {}};
-            for (int i = 0; i <= kFeatureSamples; ++i) {
-                Vec3 p{};
-                if (!evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples,
-                                   &p)) {
-                    break;
-                }
-                line.points.push_back(p);
-            }
-            if (line.points.size() == kFeatureSamples + 1) lines.push_back(std::move(line));
-        }
+        const std::vector<UseLine> lines = useLines(*face);
         for (const UseLine& line : lines) {
             if (!edgeSeen.emplace(line.use->id, true).second) continue;
             double length = lengthOf(line);
             // An edge below the least size is left alone: sizes graded down towards it only
             // squeeze the triangles that it and its neighbours make.
             if (length < wanted && length >= least) {
-                out.push_back({line.points.front(), length});
-                out.push_back({line.points.back(), length});
+                out.push_back(feature(line.points.front(), length, wanted));
+                out.push_back(feature(line.points.back(), length, wanted));
             }
         }
         for (const UseLine& line : lines) {
@@ -166,7 +220,7 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
                     if (toEnd > d * (1.0 + 1e-9)) width = std::min(width, d);
                 }
                 if (width < wanted && width >= ignoreBelow) {
-                    out.push_back({p, std::max(width, least)});
+                    out.push_back(feature(p, std::max(width, least), wanted));
                 }
             }
         }
@@ -232,10 +286,22 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
-        features_ =
-            FeatureIndex(featureSizes(cad, global_, std::max(global_ * kFeatureFloor, minimum_),
-                                      global_ * kNoWidth),
-                         std::max(growth_, kLeastFeatureGrowth), global_);
+        std::vector<FeatureSize> features = featureSizes(
+            cad, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
+        const double growth = std::max(growth_, kLeastFeatureGrowth);
+        // A sharp wedge's tip takes the size that the features give it when all spread at
+        // the plain pace, and passes it on at that pace.
+        const std::vector<Vec3> tips = wedgeTips(cad, global_ * kNoWidth);
+        if (!tips.empty()) {
+            std::vector<FeatureSize> plain = features;
+            for (FeatureSize& f : plain) f.growth = 0.0;
+            const FeatureIndex slow(std::move(plain), growth, global_);
+            for (const Vec3& tip : tips) {
+                const double size = slow.at(tip);
+                if (std::isfinite(size)) features.push_back({tip, size, 0.0});
+            }
+        }
+        features_ = FeatureIndex(std::move(features), growth, global_);
     }
 }
 

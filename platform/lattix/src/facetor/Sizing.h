@@ -26,7 +26,8 @@ struct FaceGeometry {
 /// asks for its length at its ends; a face narrower than wanted (the distance from an edge to
 /// the edges of the face that do not touch it) asks for its width along that edge, and for
 /// least where it is narrower than that; widths below ignoreBelow (edges lying on one another,
-/// faces of no area) ask for nothing.
+/// faces of no area) ask for nothing. Sizes below an eighth of wanted spread faster than the
+/// plain pace (their growth is set), the others at it (growth 0).
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
                                       double ignoreBelow);
 
