@@ -743,9 +743,17 @@ private:
     }
     void SmoothRim() {
         if (removedTags_.empty()) return;
+        // Rings only of the nodes that may move: those of the filled and the repaired faces
+        // (no pass changes a tag), each ring whole and in face order.
         std::unordered_map<CVertexData*, std::vector<CTriangleData*>> rings;
         for (CTriangleData* f : s_->m_FaceArray)
-            for (int k = 0; k < 3; ++k) rings[f->m_Vertex[k]].push_back(f);
+            if (f->m_CadFaceTag == -1 || Repaired(f))
+                for (CVertexData* v : f->m_Vertex) rings.try_emplace(v);
+        for (CTriangleData* f : s_->m_FaceArray)
+            for (CVertexData* v : f->m_Vertex) {
+                const auto ring = rings.find(v);
+                if (ring != rings.end()) ring->second.push_back(f);
+            }
         const std::unordered_set<const CVertexData*> fixed = FixedNodes();
         for (int pass = 0; pass < kRimPasses; ++pass) {
             std::vector<std::pair<CVertexData*, int>> candidates;
@@ -789,14 +797,18 @@ private:
         std::unordered_set<const CTriangleData*> fixedFaces(copyFaces_.begin(), copyFaces_.end());
         for (CTriangleData* f : keep_.Items()) fixedFaces.insert(f);
         const std::unordered_set<const CVertexData*> fixed = FixedNodes();
+        // The faces that may change: on a repaired face and not of the copy. Neither tags nor
+        // the face array change in the passes, so the scan for them is made once.
+        std::vector<CTriangleData*> open;
+        for (CTriangleData* f : s_->m_FaceArray)
+            if (Repaired(f) && fixedFaces.count(f) == 0) open.push_back(f);
         Topology t;
         bool changed = false;
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
             std::vector<CTriangleData*> thin;
             std::unordered_set<const CVertexData*> around;
-            for (CTriangleData* f : s_->m_FaceArray)
-                if (t.doomed.count(f) == 0 && fixedFaces.count(f) == 0 && Repaired(f) &&
-                    FaceAngle(f) < kRimAngle) {
+            for (CTriangleData* f : open)
+                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) {
                     thin.push_back(f);
                     around.insert(f->m_Vertex, f->m_Vertex + 3);
                 }

@@ -2,6 +2,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "corvane/PointerSet.h"
 #include "lumivex/BBox3f.h"
 #include "trellis/EdgeDataImplement.h"
 #include "trellis/SurfaceImplement.h"
@@ -13,10 +14,10 @@ namespace {
 // order.
 template <typename Visit>
 void ForDistinctEdges(const CSurfaceData* surface, Visit visit) {
-    std::unordered_set<const CEdgeData*> seen;
+    corvane::PointerSet seen(3 * surface->m_FaceArray.size() / 2 + 1);
     for (const CTriangleData* f : surface->m_FaceArray)
         for (int i = 0; i < CTriangleDataImplement::GetFaceNodeNum(f); ++i)
-            if (CEdgeData* e = f->m_Edge[i]; e && seen.insert(e).second) visit(e);
+            if (CEdgeData* e = f->m_Edge[i]; e && seen.Insert(e)) visit(e);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Surface relations: the edges of a surface and the links between its nodes, edges and faces.
 #include <unordered_set>
 
+#include "corvane/PointerSet.h"
 #include "quiver/IntKeyHash.h"
 #include "trellis/Progress.h"
 #include "trellis/SurfaceImplement.h"
@@ -87,12 +88,14 @@ CSurfaceData* CSurfaceImplement::BuildRelationship_New(bool removeFirst, CSurfac
 
 CSurfaceData* CSurfaceImplement::RemoveAllRelation(CSurfaceData* surface) {
     if (!surface) return nullptr;
-    std::unordered_set<CEdgeData*> seen;
+    // Each edge is met from each of its faces; a node per edge in a hash set cost more than
+    // the deletes. A closed triangle mesh has 3/2 edges per face.
+    corvane::PointerSet seen(3 * surface->m_FaceArray.size() / 2 + 1);
     for (CTriangleData* f : surface->m_FaceArray) {
         const int n = f->GetNodeCount();
         for (int i = 0; i < n; ++i) {
             if (CEdgeData* e = f->m_Edge[i]) {
-                if (seen.insert(e).second) {
+                if (seen.Insert(e)) {
                     e->m_FaceArray.clear();
                     delete e;
                 }

@@ -965,7 +965,9 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     ImproveReport report;
     report.bound = kWorkPerTriangle * mesh.triangles.size() + kWorkFloor;
     WorkBudget work(report.bound, interrupted);
-    Scratch scratch;
+    // One scratch record per thread, kept from face to face: a face's passes then allocate
+    // only where it is larger than every face before it on that thread.
+    thread_local Scratch scratch;
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
