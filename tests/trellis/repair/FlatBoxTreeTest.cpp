@@ -36,7 +36,7 @@ TEST(FlatBoxTree, BoxesThatOnlyTouchMeetAndBoxesApartDoNot) {
         {"a point on an edge", Cube(0.5, 1, 0, 0), true},
         {"just apart", Cube(1 + 1e-12, 0, 0, 1), false},
         {"apart in z only", Cube(0, 0, -2, 1), false},
-        {"not a number", {{nan, 5, 5}, {nan, 6, 6}}, true},
+        {"not a number", {{nan, 0.5, 0.5}, {nan, 0.6, 0.6}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
