@@ -478,17 +478,16 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
                              ? static_cast<const BodyEntityTableRecord*>(g_hash_table_lookup(
                                    BodyEntityTables, GINT_TO_POINTER(g.group + 1)))
                              : nullptr;
-    FcxGroupGtsSurface gts;
-    BuildFcxGroupGtsSurface(
-        g.combined, gts,
-        DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr,
-                                 AreaByFaceTag(*g.combined)));
+    FcxGroupMesh mesh;
+    BuildFcxGroupMesh(g.combined, mesh,
+                      DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr,
+                                               AreaByFaceTag(*g.combined)));
     for (int k : members) {
         const int hostIndex = objects[k]->m_HostBodyIndex;
         if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize()) continue;
         GHashTable* listed = Lookup<GHashTable>(CoincidentFaceTable, hostIndex + 1);
-        worker.CollectRequiredPointsOnBody(ForgecadBodyTable[1][hostIndex], gts.Tree,
-                                           gts.VertexCount, listed, g.requiredPoints);
+        worker.CollectRequiredPointsOnBody(ForgecadBodyTable[1][hostIndex], mesh, listed,
+                                           g.requiredPoints);
     }
 }
 

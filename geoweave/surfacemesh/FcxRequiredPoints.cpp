@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -29,42 +30,46 @@ constexpr double kBoxMargin = 1e-6;  // metres: widening of a face's box for the
 // and curve and surface parameters are millimetres (parameters scale like lengths).
 constexpr double kMillimetres = 1000.0;
 
-// The bucket of a welded position, as the weld rule fixes it.
-int BucketOf(const float p[3], int buckets) {
-    double h = (p[0] + 3.0 * p[1] + 5.0 * p[2]) * buckets;
-    if (h > 2147483647.0) h -= std::trunc(h / 2147483647.0) * 2147483647.0;
-    if (h < -2147483648.0) h += std::trunc(-h / 2147483648.0) * 2147483648.0;
-    return static_cast<int>(std::llabs(static_cast<long long>(std::trunc(h))) % buckets);
-}
+// A welded position: single-precision coordinates, the two zeros made one (they compare
+// equal). Positions with a coordinate that is not a number equal nothing and are never keyed.
+struct WeldKey {
+    float p[3];
+    bool operator==(const WeldKey& o) const {
+        return p[0] == o.p[0] && p[1] == o.p[1] && p[2] == o.p[2];
+    }
+};
+struct WeldHash {
+    size_t operator()(const WeldKey& k) const {
+        size_t h = 0;
+        for (float c : k.p) {
+            uint32_t bits;
+            std::memcpy(&bits, &c, sizeof bits);
+            h = (h ^ bits) * 0x100000001b3ull;
+        }
+        return h;
+    }
+};
 
-// The vertex of `node` in the weld buckets, made (and numbered) when missing.
-GtsVertex* WeldedVertex(const CVertexData* node, std::vector<std::vector<GtsVertex*>>& buckets,
-                        int& count, bool& made) {
+// The number of the vertex at `node`'s position in metres, made when missing.
+int WeldedVertex(const CVertexData* node, std::unordered_map<WeldKey, int, WeldHash>& welded,
+                 FcxGroupMesh& out) {
     const float p[3] = {static_cast<float>(node->m_Position.x * 0.001),
                         static_cast<float>(node->m_Position.y * 0.001),
                         static_cast<float>(node->m_Position.z * 0.001)};
-    auto& bucket = buckets[static_cast<size_t>(BucketOf(p, static_cast<int>(buckets.size())))];
-    for (GtsVertex* v : bucket) {
-        const GtsPoint* q = GTS_POINT(v);
-        if (q->x == p[0] && q->y == p[1] && q->z == p[2]) {
-            made = false;
-            return v;
-        }
+    const bool keyed = !std::isnan(p[0]) && !std::isnan(p[1]) && !std::isnan(p[2]);
+    WeldKey key{
+        {p[0] == 0.0f ? 0.0f : p[0], p[1] == 0.0f ? 0.0f : p[1], p[2] == 0.0f ? 0.0f : p[2]}};
+    if (keyed) {
+        const auto found = welded.find(key);
+        if (found != welded.end()) return found->second;
     }
-    GtsVertex* v = gts_vertex_new(gts_vertex_class(), p[0], p[1], p[2]);
-    GTS_OBJECT(v)->reserved = GINT_TO_POINTER(++count);
-    bucket.insert(bucket.begin(), v);
-    made = true;
-    return v;
-}
-
-// The edge a-b: an existing one when both vertices existed before this face, else a new one.
-GtsEdge* EdgeBetween(GtsVertex* a, GtsVertex* b, bool bothOld) {
-    if (bothOld) {
-        GtsSegment* s = gts_vertices_are_connected(a, b);
-        if (s != nullptr && GTS_IS_EDGE(s)) return GTS_EDGE(s);
-    }
-    return gts_edge_new(gts_edge_class(), a, b);
+    // The first position welded keeps its own zeros, as the later ones are found equal to it.
+    // Kept in single precision: g++ 12 at -O3 dropped the rounding when these floats were
+    // widened into a double array.
+    out.Vertices.push_back({p[0], p[1], p[2]});
+    const int number = out.VertexCount();
+    if (keyed) welded.emplace(key, number);
+    return number;
 }
 
 gint ResetReserved(gpointer object, gpointer) {
@@ -103,16 +108,24 @@ struct FaceEdge {
     double start[3], end[3], t0, t1;
 };
 
-// The points of the combined mesh's nodes that lie on `face` (number f), appended to `out`.
-void CollectOnFace(IForgeFace* face, int f, int owner, GNode* tree, std::vector<char>& visited,
-                   CArray<FacetorRestrictPt>& out) {
+// The points of the group mesh's nodes that lie on `face` (number f), appended to `out`.
+void CollectOnFace(IForgeFace* face, int f, int owner, const FcxGroupMesh& mesh,
+                   std::vector<char>& visited, CArray<FacetorRestrictPt>& out) {
     double box[6];
     if (face->GetBox(box) != S_OK) return;
-    GtsBBox* probe = gts_bbox_new(gts_bbox_class(), nullptr, box[0] - kBoxMargin,
-                                  box[1] - kBoxMargin, box[2] - kBoxMargin, box[3] + kBoxMargin,
-                                  box[4] + kBoxMargin, box[5] + kBoxMargin);
-    GSList* hits = gts_bb_tree_overlap(tree, probe);
-    gts_object_destroy(GTS_OBJECT(probe));
+    const FlatBoxTree::Box probe{{box[0] - kBoxMargin, box[1] - kBoxMargin, box[2] - kBoxMargin},
+                                 {box[3] + kBoxMargin, box[4] + kBoxMargin, box[5] + kBoxMargin}};
+    // The nodes of the triangles met, each once; which face takes a node shared by several
+    // depends only on the order of the faces, not on the order of the triangles met.
+    std::vector<int> nodes;
+    mesh.Tree.ForEachMeeting(probe, [&](size_t t) {
+        for (int number : mesh.Triangles[t]) {
+            if (visited[static_cast<size_t>(number)]) continue;
+            visited[static_cast<size_t>(number)] = 1;
+            nodes.push_back(number);
+        }
+    });
+    if (nodes.empty()) return;
 
     const auto held = EdgesOf(face);  // keeps the edges referenced while in use
     std::vector<FaceEdge> edges;
@@ -127,48 +140,39 @@ void CollectOnFace(IForgeFace* face, int f, int owner, GNode* tree, std::vector<
                          record[7]});
     }
 
-    for (GSList* h = hits; h != nullptr; h = h->next) {
-        GtsTriangle* t = GTS_TRIANGLE(static_cast<GtsBBox*>(h->data)->bounded);
-        GtsVertex* corners[3];
-        gts_triangle_vertices(t, &corners[0], &corners[1], &corners[2]);
-        for (GtsVertex* v : corners) {
-            const int number = GPOINTER_TO_INT(GTS_OBJECT(v)->reserved);
-            if (number <= 0 || number >= static_cast<int>(visited.size()) || visited[number])
-                continue;
-            visited[static_cast<size_t>(number)] = 1;
-            const double p[3] = {GTS_POINT(v)->x, GTS_POINT(v)->y, GTS_POINT(v)->z};
-            double q[5];
-            if (face->GetClosestPoint(p, q) != S_OK || Distance(p, q) > kOnFace) continue;
-            bool onEdge = false;
-            for (const FaceEdge& e : edges) {
-                double qe[4];
-                if (e.edge->GetClosestPoint(p, qe) != S_OK || Distance(p, qe) > kOnFace) continue;
-                onEdge = true;
-                FacetorRestrictPt point;
-                const double* at = qe;
-                double t = qe[3];
-                if (Distance(qe, e.start) <= kOnEnd) {
-                    at = e.start, t = e.t0;
-                } else if (Distance(qe, e.end) <= kOnEnd) {
-                    at = e.end, t = e.t1;
-                }
-                point.t = t * kMillimetres;
-                point.x = at[0] * kMillimetres, point.y = at[1] * kMillimetres;
-                point.z = at[2] * kMillimetres;
-                point.EdgeNumber = e.number, point.FaceNumber = f;
-                point.ObjectIndex = owner, point.Kind = 1;
-                out.Add(point);
-            }
-            if (onEdge) continue;
+    for (int number : nodes) {
+        const std::array<float, 3>& at = mesh.Vertices[static_cast<size_t>(number - 1)];
+        const double p[3] = {at[0], at[1], at[2]};
+        double q[5];
+        if (face->GetClosestPoint(p, q) != S_OK || Distance(p, q) > kOnFace) continue;
+        bool onEdge = false;
+        for (const FaceEdge& e : edges) {
+            double qe[4];
+            if (e.edge->GetClosestPoint(p, qe) != S_OK || Distance(p, qe) > kOnFace) continue;
+            onEdge = true;
             FacetorRestrictPt point;
-            point.x = q[0] * kMillimetres, point.y = q[1] * kMillimetres;
-            point.z = q[2] * kMillimetres;
-            point.u = q[3] * kMillimetres, point.v = q[4] * kMillimetres;
-            point.FaceNumber = f, point.ObjectIndex = owner, point.Kind = 2;
+            const double* at = qe;
+            double t = qe[3];
+            if (Distance(qe, e.start) <= kOnEnd) {
+                at = e.start, t = e.t0;
+            } else if (Distance(qe, e.end) <= kOnEnd) {
+                at = e.end, t = e.t1;
+            }
+            point.t = t * kMillimetres;
+            point.x = at[0] * kMillimetres, point.y = at[1] * kMillimetres;
+            point.z = at[2] * kMillimetres;
+            point.EdgeNumber = e.number, point.FaceNumber = f;
+            point.ObjectIndex = owner, point.Kind = 1;
             out.Add(point);
         }
+        if (onEdge) continue;
+        FacetorRestrictPt point;
+        point.x = q[0] * kMillimetres, point.y = q[1] * kMillimetres;
+        point.z = q[2] * kMillimetres;
+        point.u = q[3] * kMillimetres, point.v = q[4] * kMillimetres;
+        point.FaceNumber = f, point.ObjectIndex = owner, point.Kind = 2;
+        out.Add(point);
     }
-    g_slist_free(hits);
 }
 
 }  // namespace
@@ -270,35 +274,34 @@ std::set<int> DuplicateContactFaceTags(GHashTable* faceTable,
     return out;
 }
 
-void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out,
-                             const std::set<int>& skippedTags) {
-    out.Surface = gts_surface_new(gts_surface_class(), gts_face_class(), gts_edge_class(),
-                                  gts_vertex_class());
-    const int buckets = std::max<int>(1, static_cast<int>(surface->m_VertexArray.size()) / 20);
-    std::vector<std::vector<GtsVertex*>> table(static_cast<size_t>(buckets));
+void BuildFcxGroupMesh(CSurfaceData* surface, FcxGroupMesh& out, const std::set<int>& skippedTags) {
+    out = FcxGroupMesh();
+    std::unordered_map<WeldKey, int, WeldHash> welded;
+    welded.reserve(surface->m_VertexArray.size());
+    std::vector<FlatBoxTree::Box> boxes;
     for (const CTriangleData* face : surface->m_FaceArray) {
         if (skippedTags.count(face->m_CadFaceTag) != 0) continue;
-        GtsVertex* v[3];
-        bool made[3];
-        for (int k = 0; k < 3; ++k)
-            v[k] = WeldedVertex(face->m_Vertex[k], table, out.VertexCount, made[k]);
+        std::array<int, 3> v;
+        for (int k = 0; k < 3; ++k) v[k] = WeldedVertex(face->m_Vertex[k], welded, out);
         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
-        GtsEdge* e1 = EdgeBetween(v[2], v[1], !made[2] && !made[1]);
-        GtsEdge* e2 = EdgeBetween(v[0], v[2], !made[0] && !made[2]);
-        GtsEdge* e3 = EdgeBetween(v[1], v[0], !made[1] && !made[0]);
-        gts_surface_add_face(out.Surface, gts_face_new(gts_face_class(), e1, e2, e3));
+        out.Triangles.push_back(v);
+        FlatBoxTree::Box b;
+        for (int k = 0; k < 3; ++k) {
+            const float c[3] = {out.Vertices[static_cast<size_t>(v[0] - 1)][k],
+                                out.Vertices[static_cast<size_t>(v[1] - 1)][k],
+                                out.Vertices[static_cast<size_t>(v[2] - 1)][k]};
+            b.lo[k] = std::min({c[0], c[1], c[2]});
+            b.hi[k] = std::max({c[0], c[1], c[2]});
+        }
+        boxes.push_back(b);
     }
-    // Vertices only skipped faces made belong to no surface: they go with the buckets.
-    for (auto& bucket : table)
-        for (GtsVertex* v : bucket)
-            if (v->segments == nullptr) gts_object_destroy(GTS_OBJECT(v));
-    if (gts_surface_face_number(out.Surface) > 0) out.Tree = gts_bb_tree_surface(out.Surface);
+    out.Tree = FlatBoxTree(std::move(boxes));
 }
 
-void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, GNode* tree,
-                                               int vertexCount, GHashTable* listedFaces,
+void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const FcxGroupMesh& mesh,
+                                               GHashTable* listedFaces,
                                                CArray<FacetorRestrictPt>& points) {
-    if (!body || tree == nullptr || listedFaces == nullptr) return;
+    if (!body || mesh.Triangles.empty() || listedFaces == nullptr) return;
     const int owner = NumberOf(body.p()) - 1;
     const auto faces = FacesOf(body.p());
     const ListedFaceSet listed(listedFaces);
@@ -307,13 +310,13 @@ void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, GNode* 
 #pragma omp parallel
     {
         // Each thread marks the vertices it has looked at, and writes only its own slot.
-        std::vector<char> visited(static_cast<size_t>(vertexCount) + 1, 0);
+        std::vector<char> visited(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
         CArray<FacetorRestrictPt>& mine = slots[static_cast<size_t>(omp_get_thread_num())];
 #pragma omp for schedule(static)
         for (int i = 0; i < n; ++i) {
             IForgeFace* face = faces[static_cast<size_t>(i)].p();
             const int f = NumberOf(face);
-            if (listed.Contains(face, f)) CollectOnFace(face, f, owner, tree, visited, mine);
+            if (listed.Contains(face, f)) CollectOnFace(face, f, owner, mesh, visited, mine);
         }
     }
     for (const auto& slot : slots) points.Append(slot);

@@ -1,8 +1,10 @@
 #include <omp.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "trellis/DataProjectCheckSurfaceSituation.h"
+#include "trellis/FlatBoxTree.h"
 #include "trellis/GtsDataTool.h"
 #include "trellis/ToolObjects.h"
 
@@ -34,6 +36,40 @@ bool HasOverlapNode(const CTriangleData* f) {
     return false;
 }
 
+// The faces of the surface that have all their nodes, in face-vector order, and their boxes in
+// a flat tree (item i is faces[i]).
+FlatBoxTree FaceTree(const CSurfaceData* s, std::vector<CTriangleData*>& faces) {
+    std::vector<FlatBoxTree::Box> boxes;
+    boxes.reserve(s->m_FaceArray.size());
+    faces.reserve(s->m_FaceArray.size());
+    for (CTriangleData* f : s->m_FaceArray) {
+        const int n = f->GetNodeCount();
+        if (n <= 0 || !std::all_of(f->m_Vertex, f->m_Vertex + n,
+                                   [](const CVertexData* v) { return v != nullptr; }))
+            continue;
+        FlatBoxTree::Box b;
+        const Vec3f& p0 = f->m_Vertex[0]->m_Position;
+        b.lo[0] = b.hi[0] = p0.x, b.lo[1] = b.hi[1] = p0.y, b.lo[2] = b.hi[2] = p0.z;
+        for (int i = 1; i < n; ++i) {
+            const Vec3f& p = f->m_Vertex[i]->m_Position;
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                b.lo[k] = std::min(b.lo[k], c[k]);
+                b.hi[k] = std::max(b.hi[k], c[k]);
+            }
+        }
+        boxes.push_back(b);
+        faces.push_back(f);
+    }
+    return FlatBoxTree(std::move(boxes));
+}
+
+// True when the faces cross either way round: an edge of one without a node of the other
+// crosses it.
+bool PairCrosses(CTriangleData* a, CTriangleData* b) {
+    return Checks::FaceEdgeCrossesFace(a, b) || Checks::FaceEdgeCrossesFace(b, a);
+}
+
 // Builds a tree over the boxes without taking the list (the boxes stay in it).
 GNode* TreeOver(GSList* boxes) { return boxes ? gts_bb_tree_new(boxes) : nullptr; }
 
@@ -60,10 +96,18 @@ bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_IntersectionMain(
     CSurfaceData* surface) {
     if (!surface) return false;
     ResetSurface(surface);
-    GNode* tree = CGtsDataTool().GetDataSurfaceBBTree(surface);
-    if (!tree) return false;
-    const bool found = CheckSurfaceSituation_IntersectionMain(surface, tree);
-    CGtsDataTool::DestroyBBtree(tree);
+    std::vector<CTriangleData*> faces;
+    const FlatBoxTree tree = FaceTree(surface, faces);
+    // A pair whose faces are both marked already can mark nothing more.
+    std::vector<char> hit(faces.size(), 0);
+    bool found = false;
+    tree.ForEachMeetingPair([&](size_t i, size_t j) {
+        if ((hit[i] && hit[j]) || !PairCrosses(faces[i], faces[j])) return;
+        hit[i] = hit[j] = 1;
+        found = true;
+    });
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (hit[i]) faces[i]->m_AttachData = 1;
     return found;
 }
 
@@ -80,12 +124,13 @@ bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_Is_IntersectionMai
     CSurfaceData* surface) {
     if (!surface) return false;
     ResetSurface(surface);
-    GNode* tree = CGtsDataTool().GetDataSurfaceBBTree(surface);
-    if (!tree) return false;
-    int found = 0;
-    gts_bb_tree_traverse_overlapping(tree, tree, CheckSelfIsIntersection, &found);
-    CGtsDataTool::DestroyBBtree(tree);
-    return found != 0;
+    std::vector<CTriangleData*> faces;
+    const FlatBoxTree tree = FaceTree(surface, faces);
+    bool found = false;
+    tree.ForEachMeetingPair([&](size_t i, size_t j) {
+        if (!found && PairCrosses(faces[i], faces[j])) found = true;
+    });
+    return found;
 }
 
 void CDataProjectCheckSurfaceSituation::CheckInputSurfaceIntersectionAndCollisionDection(

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "corvane/DataModelGlobals.h"
@@ -34,9 +35,42 @@ int Orientation(const CVertexData* a, const CVertexData* b, const CVertexData* c
     return gts_point_orientation_3d_sos(of[0], of[1], of[2], of[3]);
 }
 
+// True when the segment p-q and the triangle a-b-c lie apart along an axis across one of the
+// triangle's edges or across the segment, in the triangle's plane (two convex sets in a plane
+// are apart along one of these), by more than the rounding of the projections can blur: their
+// error is below 4e-16 of |w|_1 times the largest coordinate, the margin a thousand times that.
+// Sets apart by a positive gap stay apart under any perturbation small enough for simulation
+// of simplicity, so the exact test below would answer no. Most pairs of a flat face's
+// neighbours are settled here, where every orientation is a tie.
+bool ClearlyApart(const Vec3f& p, const Vec3f& q, const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+    const Vec3f n = (b - a).cross(c - a);
+    const Vec3f axes[4] = {n.cross(b - a), n.cross(c - b), n.cross(a - c), n.cross(q - p)};
+    double largest = 0.0;
+    for (const Vec3f* v : {&p, &q, &a, &b, &c})
+        largest = std::max({largest, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+    for (const Vec3f& w : axes) {
+        const double margin = 1e-12 * (std::fabs(w.x) + std::fabs(w.y) + std::fabs(w.z)) * largest;
+        const double sp = w.dot(p), sq = w.dot(q);
+        const double ta = w.dot(a), tb = w.dot(b), tc = w.dot(c);
+        const double segLo = std::min(sp, sq), segHi = std::max(sp, sq);
+        const double triLo = std::min({ta, tb, tc}), triHi = std::max({ta, tb, tc});
+        if (segLo > triHi + margin || triLo > segHi + margin) return true;
+    }
+    return false;
+}
+
 // GTS's segment-triangle test (boundary counted as inside) for the segment p-q.
 bool SegmentCrossesTriangle(const CVertexData* p, const CVertexData* q, const CVertexData* t0,
                             const CVertexData* t1, const CVertexData* t2) {
+    // Both ends certainly on one side of the plane, or the two clearly apart: the exact test
+    // answers no.
+    const int c1 = repair_internal::CertainOrientation(t0->m_Position, t1->m_Position,
+                                                       t2->m_Position, q->m_Position);
+    if (c1 != 0 && c1 == repair_internal::CertainOrientation(t0->m_Position, t1->m_Position,
+                                                             t2->m_Position, p->m_Position))
+        return false;
+    if (ClearlyApart(p->m_Position, q->m_Position, t0->m_Position, t1->m_Position, t2->m_Position))
+        return false;
     int o1 = Orientation(t0, t1, t2, q);
     int o2 = Orientation(t0, t1, t2, p);
     const CVertexData* e = q;  // the end on the positive side
@@ -107,6 +141,10 @@ bool CDataProjectCheckSurfaceSituation::CheckEdgeNodeTooClose(CEdgeData* edge,
     const double limit = G_TooClose_Tolerance * G_TooClose_Tolerance;
     return PointFaceDistance2(edge->m_Vertex[0]->m_Position, face) < limit ||
            PointFaceDistance2(edge->m_Vertex[1]->m_Position, face) < limit;
+}
+
+bool CDataProjectCheckSurfaceSituation::FaceEdgeCrossesFace(CTriangleData* f1, CTriangleData* f2) {
+    return FirstCrossingEdge(f1, f2) != nullptr;
 }
 
 void CDataProjectCheckSurfaceSituation::CheckSelfIntersection(GtsBBox* box1, GtsBBox* box2,

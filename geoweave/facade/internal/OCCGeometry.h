@@ -33,6 +33,7 @@ class GLConfig;
 class CSurfaceData;
 class CSolidDataNew;
 struct VolumeLines_Vexel;
+struct FcxGroupMesh;
 class CView;
 class TopoDS_Edge;
 class TopoDS_Face;
@@ -527,12 +528,12 @@ public:
     void DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<int>* groupIds,
                              int geometricMode, int physicalMode, double globalSize,
                              double secondSize, int mode, char drive, double last);
-    /// Appends to `points` the nodes of the group tree's surface (host metres) that lie within
-    /// 1e-5 of a listed face of `body`: one point per edge of that face within reach (kind 1,
-    /// snapped to an edge end within 1e-6), else one inside the face (kind 2); positions in
-    /// millimetres, object index the body number - 1. A null body, tree or face list gives
-    /// nothing. Releases the body.
-    void CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, GNode* tree, int vertexCount,
+    /// Appends to `points` the nodes of the group mesh (host metres) that lie within 1e-5 of
+    /// a listed face of `body`: one point per edge of that face within reach (kind 1, snapped
+    /// to an edge end within 1e-6), else one inside the face (kind 2); positions in
+    /// millimetres, object index the body number - 1. A null body, an empty mesh or no face
+    /// list gives nothing. Releases the body.
+    void CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const FcxGroupMesh& mesh,
                                      GHashTable* listedFaces, CArray<FacetorRestrictPt>& points);
     /// Sorts by face, edge, t (kind 1); face, u, v (2); face, v, u (3); another kind changes
     /// nothing.

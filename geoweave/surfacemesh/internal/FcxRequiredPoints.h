@@ -1,19 +1,40 @@
 // The required points that make touching bodies share their contact nodes: the combined mesh
-// of a coincident group is copied into a GTS surface in host metres (nodes welded after
-// rounding to single precision) with a bounding-box tree of its faces; each body then takes
-// the nodes of that mesh lying on its listed faces as points on their edges (kind 1) or
-// inside them (kind 2), positions and parameters in millimetres.
+// of a coincident group is copied into flat arrays in host metres (nodes welded after rounding
+// to single precision) with a box tree of its triangles; each body then takes the nodes of that
+// mesh lying on its listed faces as points on their edges (kind 1) or inside them (kind 2),
+// positions and parameters in millimetres.
 #pragma once
 
 #include <gts.h>
 
+#include <array>
 #include <set>
 #include <unordered_map>
+#include <vector>
+
+#include "trellis/FlatBoxTree.h"
 
 class CSurfaceData;
 
-/// The GTS copy of a combined group surface and its face tree. Each vertex carries its number
-/// (1, 2, ... in creation order) in its reserved pointer.
+/// The copy of a combined group mesh that the required-point search reads: only positions,
+/// triangles and their box tree, freed in one go. Vertex n (1, 2, ... in creation order) is
+/// Vertices[n - 1]; triangle i of the tree is Triangles[i] (vertex numbers).
+struct FcxGroupMesh {
+    std::vector<std::array<float, 3>> Vertices;  // metres
+    std::vector<std::array<int, 3>> Triangles;
+    FlatBoxTree Tree;
+    int VertexCount() const { return static_cast<int>(Vertices.size()); }
+};
+
+/// Copies the first three nodes of every face of `surface` (millimetres) into `out` in metres:
+/// a vertex is reused when its coordinates, rounded to single precision, equal an existing
+/// one's; a face whose three vertices are not all different is left out, and so is a face whose
+/// CAD face tag is in `skippedTags`. Then builds the triangles' box tree.
+void BuildFcxGroupMesh(CSurfaceData* surface, FcxGroupMesh& out,
+                       const std::set<int>& skippedTags = {});
+
+/// A GTS surface with a face tree, as the legacy meshing keeps them: freed (flags, reserved
+/// pointers and face arrays cleared first) when the holder goes.
 struct FcxGroupGtsSurface {
     GtsSurface* Surface = nullptr;
     GNode* Tree = nullptr;
@@ -26,14 +47,6 @@ struct FcxGroupGtsSurface {
     FcxGroupGtsSurface(const FcxGroupGtsSurface&) = delete;
     FcxGroupGtsSurface& operator=(const FcxGroupGtsSurface&) = delete;
 };
-
-/// Copies the first three nodes of every face of `surface` (millimetres) into `out` in metres,
-/// through max(1, nodes / 20) hash buckets: a vertex is reused when its coordinates, rounded
-/// to single precision, equal an existing one's; a face whose three vertices are not all
-/// different is left out, and so is a face whose CAD face tag is in `skippedTags`. Then builds
-/// the face tree (none for a surface without faces).
-void BuildFcxGroupGtsSurface(CSurfaceData* surface, FcxGroupGtsSurface& out,
-                             const std::set<int>& skippedTags = {});
 
 /// One contact face: its host face number, its body's, and its area in the combined mesh.
 struct ContactSide {

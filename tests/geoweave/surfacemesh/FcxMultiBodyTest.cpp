@@ -496,18 +496,36 @@ std::unique_ptr<CSurfaceData> Soup(const std::vector<std::array<Vec3f, 3>>& tria
     return s;
 }
 
-TEST(RequiredPoints, GtsCopyWeldsBelowSinglePrecisionAndDropsCollapsedTriangles) {
+// The vertex numbers the group mesh's triangles use.
+std::set<int> UsedVertices(const FcxGroupMesh& mesh) {
+    std::set<int> used;
+    for (const auto& t : mesh.Triangles) used.insert(t.begin(), t.end());
+    return used;
+}
+
+TEST(RequiredPoints, GroupMeshWeldsBelowSinglePrecisionAndDropsCollapsedTriangles) {
     const double tiny = 1e-7;  // mm: below single precision of metres near 0.01
     auto s = Soup({{Vec3f(10, 0, 0), Vec3f(20, 0, 0), Vec3f(10, 10, 0)},
                    {Vec3f(20, 0, 0), Vec3f(20, 10, 0), Vec3f(10 + tiny, 10, 0)},
                    // collapses: two corners weld together
-                   {Vec3f(10, 0, 0), Vec3f(10 + tiny, 0, 0), Vec3f(20, 10, 0)}});
-    FcxGroupGtsSurface gts;
-    BuildFcxGroupGtsSurface(s.get(), gts);
-    EXPECT_EQ(gts_surface_face_number(gts.Surface), 2u);
-    EXPECT_EQ(gts_surface_vertex_number(gts.Surface), 4u);
-    EXPECT_EQ(gts_surface_edge_number(gts.Surface), 5u);  // the diagonal is shared
-    EXPECT_NE(gts.Tree, nullptr);
+                   {Vec3f(10, 0, 0), Vec3f(10 + tiny, 0, 0), Vec3f(20, 10, 0)},
+                   // the two zeros are one position
+                   {Vec3f(0, 0, 0), Vec3f(-0.0, 5, 0), Vec3f(-0.0, 0, -0.0)}});
+    FcxGroupMesh mesh;
+    BuildFcxGroupMesh(s.get(), mesh);
+    ASSERT_EQ(mesh.Triangles.size(), 2u);
+    EXPECT_EQ(UsedVertices(mesh).size(), 4u);  // the diagonal's ends are shared
+    EXPECT_EQ(mesh.Tree.Size(), 2u);
+    // Positions are metres, rounded to single precision.
+    EXPECT_EQ(mesh.Vertices[0][0], static_cast<double>(static_cast<float>(0.01)));
+    // Every triangle is found from a box around its first corner.
+    for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+        const auto& p = mesh.Vertices[static_cast<size_t>(mesh.Triangles[t][0] - 1)];
+        std::set<size_t> met;
+        mesh.Tree.ForEachMeeting({{p[0], p[1], p[2]}, {p[0], p[1], p[2]}},
+                                 [&](size_t i) { met.insert(i); });
+        EXPECT_EQ(met.count(t), 1u) << "triangle " << t;
+    }
 }
 
 // Face table of a plate (body 1, top face 3) under two blocks (bodies 2 and 3, bottom faces
@@ -542,10 +560,10 @@ TEST(RequiredPoints, ContactFacesKeepTheCopyTheRepairTakesAndTheOthersGiveNoPoin
                    {Vec3f(0, 0, 0), Vec3f(10, 0, 0), Vec3f(5, 1, 0)}});
     s->m_FaceArray[0]->m_CadFaceTag = 3;
     s->m_FaceArray[1]->m_CadFaceTag = 7;
-    FcxGroupGtsSurface gts;
-    BuildFcxGroupGtsSurface(s.get(), gts, {7});
-    EXPECT_EQ(gts_surface_face_number(gts.Surface), 1u);
-    EXPECT_EQ(gts_surface_vertex_number(gts.Surface), 3u);
+    FcxGroupMesh mesh;
+    BuildFcxGroupMesh(s.get(), mesh, {7});
+    EXPECT_EQ(mesh.Triangles.size(), 1u);
+    EXPECT_EQ(mesh.VertexCount(), 3);
 }
 
 TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
@@ -564,13 +582,12 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     // off the face.
     auto mesh = Soup({{Vec3f(10, 0, 0), Vec3f(10, 5, 0), Vec3f(10, 5, 5)},
                       {Vec3f(10, 5, 5), Vec3f(10, 5, 0), Vec3f(13, 5, 0)}});
-    FcxGroupGtsSurface gts;
-    BuildFcxGroupGtsSurface(mesh.get(), gts);
+    FcxGroupMesh group;
+    BuildFcxGroupMesh(mesh.get(), group);
     GHashTable* listed = g_hash_table_new(g_direct_hash, g_direct_equal);
     g_hash_table_insert(listed, GINT_TO_POINTER(4), face.p());
     CArray<FacetorRestrictPt> points;
-    COCCGeometry().CollectRequiredPointsOnBody(bodies[0], gts.Tree, gts.VertexCount, listed,
-                                               points);
+    COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points);
     g_hash_table_destroy(listed);
 
     // The parameters are the mesher's too (millimetres): the host curve or surface evaluated

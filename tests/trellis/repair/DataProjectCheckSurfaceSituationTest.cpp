@@ -2,6 +2,7 @@
 #include <gts.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,67 @@ TEST(SelfIntersection, SingleSurfaceCheckSetsExactlyTheCrossingFaces) {
         EXPECT_EQ(Checks().CheckSurfaceSituation_Is_IntersectionMain(c.surface.get()), any);
         EXPECT_EQ(Checks().CheckSurfaceSituation_IntersectionMain(c.surface.get()), any);
         EXPECT_EQ(Words(c.surface.get()), c.expected);
+    }
+}
+
+// A flat grid of n x n squares in z = 0, each split in two, its inner nodes moved in the plane
+// by up to `jitter` of a square (past 0.5 the triangles fold over their neighbours, lying on
+// them), and a vertical sheet standing through its middle.
+SurfacePtr JitteredSheetAndGrid(int n, double jitter, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> shift(-jitter, jitter);
+    std::vector<Vec3f> p;
+    std::vector<FaceNodes> faces;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const bool inner = i > 0 && j > 0 && i < n && j < n;
+            p.push_back(Vec3f(i + (inner ? shift(random) : 0), j + (inner ? shift(random) : 0), 0));
+        }
+    const auto at = [n](int i, int j) { return j * (n + 1) + i; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    const int base = static_cast<int>(p.size());
+    p.insert(p.end(), {Vec3f(0.5, n / 2.0 + 0.25, -1), Vec3f(n - 0.5, n / 2.0 + 0.25, -1),
+                       Vec3f(n / 2.0, n / 2.0 + 0.25, 1)});
+    faces.push_back({base, base + 1, base + 2});
+    return Related(MakeSurface(p, faces));
+}
+
+// The faces the GTS box tree's self traversal finds with the pair callback, as 0/1 per face.
+std::vector<int> WordsByGtsTraversal(CSurfaceData* s) {
+    std::vector<int> words(s->m_FaceArray.size(), 0);
+    GNode* tree = CGtsDataTool().GetDataSurfaceBBTree(s);
+    GPtrArray* hits = g_ptr_array_new();
+    gts_bb_tree_traverse_overlapping(tree, tree, Checks::CheckSelfIntersection, hits);
+    for (guint i = 0; i < hits->len; ++i) {
+        auto* f = static_cast<CTriangleData*>(g_ptr_array_index(hits, i));
+        const auto at = std::find(s->m_FaceArray.begin(), s->m_FaceArray.end(), f);
+        words[static_cast<size_t>(at - s->m_FaceArray.begin())] = 1;
+    }
+    g_ptr_array_free(hits, TRUE);
+    CGtsDataTool::DestroyBBtree(tree);
+    return words;
+}
+
+TEST(SelfIntersection, FlatTreeSearchFindsWhatTheGtsTraversalFinds) {
+    // Flat neighbours tie every orientation (the exact predicate's tie-break decides), folds
+    // lay faces on faces, the sheet pierces a row of them.
+    struct Case {
+        double jitter;
+        unsigned seed;
+    };
+    for (const Case& c : {Case{0.0, 1}, Case{0.3, 2}, Case{0.7, 3}, Case{0.9, 4}}) {
+        SCOPED_TRACE(testing::Message() << "jitter " << c.jitter);
+        SurfacePtr s = JitteredSheetAndGrid(12, c.jitter, c.seed);
+        const std::vector<int> expected = WordsByGtsTraversal(s.get());
+        const bool any = std::count(expected.begin(), expected.end(), 1) > 0;
+        ASSERT_TRUE(any);  // the sheet crosses the grid at least
+        EXPECT_EQ(Checks().CheckSurfaceSituation_IntersectionMain(s.get()), any);
+        EXPECT_EQ(Words(s.get()), expected);
+        EXPECT_EQ(Checks().CheckSurfaceSituation_Is_IntersectionMain(s.get()), any);
     }
 }
 

@@ -46,6 +46,10 @@ public:
     /// True when the squared distance from either end of the edge to the face is below
     /// G_TooClose_Tolerance squared (strictly).
     static bool CheckEdgeNodeTooClose(CEdgeData* edge, CTriangleData* face);
+    /// True when an edge of f2 (slots 0, 1, 2) that has no node of f1 crosses f1 or passes too
+    /// close to it (segment_triangle_intersection). False for the same face twice or a face
+    /// without its corners.
+    static bool FaceEdgeCrossesFace(CTriangleData* f1, CTriangleData* f2);
     /// Box-tree pair callback; `array` is a GPtrArray*. Tests the edges of box 2's face that
     /// share no node with box 1's face against box 1's face; at the first crossing appends
     /// box 1's face, then box 2's.
@@ -55,7 +59,8 @@ public:
 
     /// \name Intersection checks (DataProjectCheckSurfaceSituation_Checks.cpp)
     /// True when a face pair of the surface crosses; the attach words of hit faces become 1,
-    /// all others 0. False for null or a surface without faces.
+    /// all others 0. The candidate pairs are the faces whose boxes meet, searched in a flat box
+    /// tree. False for null or a surface without faces.
     bool CheckSurfaceSituation_IntersectionMain(CSurfaceData* surface);
     /// The same over the caller's face tree (kept), without the reset.
     bool CheckSurfaceSituation_IntersectionMain(CSurfaceData* surface, GNode* tree);

@@ -1,0 +1,85 @@
+// A static bounding-box tree kept in flat arrays: the boxes that meet a query box, and every
+// pair of boxes that meet. Built once and read many times, it holds no pointer per box and is
+// freed in one go, where a GTS box tree allocates a node and a box per item and walks them one
+// by one to free them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/// Boxes met as GTS meets them: closed on every side, so boxes that only touch meet. A box
+/// with a coordinate that is not a number meets every box (no search may miss a candidate).
+/// Items are numbered by their position in the vector the tree was built from. Queries only
+/// read the tree and may run on several threads at once.
+class FlatBoxTree {
+public:
+    struct Box {
+        double lo[3], hi[3];
+    };
+
+    /// \name Building
+    FlatBoxTree() = default;
+    /// The tree of `boxes` (any number, none included).
+    explicit FlatBoxTree(std::vector<Box> boxes);
+
+    /// \name Queries
+    size_t Size() const { return boxes_.size(); }
+    const Box& BoxOf(size_t item) const { return boxes_[item]; }
+    static bool Meet(const Box& a, const Box& b) {
+        for (int k = 0; k < 3; ++k)
+            if (a.lo[k] > b.hi[k] || b.lo[k] > a.hi[k]) return false;
+        return true;
+    }
+    /// Calls visit(item) for every item whose box meets `probe`, each once, in no set order.
+    template <class Visit>
+    void ForEachMeeting(const Box& probe, Visit&& visit) const;
+    /// Calls visit(i, j), i < j, once for every pair of distinct items whose boxes meet.
+    template <class Visit>
+    void ForEachMeetingPair(Visit&& visit) const;
+
+private:
+    // A node covers items order_[begin, end); an inner node's children are `first` and
+    // `first + 1`, a leaf has first == kLeaf.
+    struct Node {
+        Box box;
+        uint32_t begin, end, first;
+    };
+    static constexpr uint32_t kLeaf = 0xffffffffu;
+
+    void Build(uint32_t at, uint32_t begin, uint32_t end);
+
+    std::vector<Box> boxes_;
+    std::vector<uint32_t> order_;     // items, grouped by leaf
+    std::vector<uint32_t> unsorted_;  // items with a coordinate that is not a number
+    std::vector<Node> nodes_;         // node 0 is the root
+};
+
+template <class Visit>
+void FlatBoxTree::ForEachMeeting(const Box& probe, Visit&& visit) const {
+    for (uint32_t item : unsorted_) visit(static_cast<size_t>(item));
+    if (nodes_.empty()) return;
+    uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node& node = nodes_[stack[--top]];
+        if (!Meet(node.box, probe)) continue;
+        if (node.first == kLeaf) {
+            for (uint32_t k = node.begin; k < node.end; ++k)
+                if (Meet(boxes_[order_[k]], probe)) visit(static_cast<size_t>(order_[k]));
+            continue;
+        }
+        stack[top++] = node.first + 1;
+        stack[top++] = node.first;
+    }
+}
+
+template <class Visit>
+void FlatBoxTree::ForEachMeetingPair(Visit&& visit) const {
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        ForEachMeeting(boxes_[i], [&](size_t j) {
+            if (j > i) visit(i, j);
+        });
+    }
+}
