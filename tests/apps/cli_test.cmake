@@ -18,7 +18,7 @@ if(NOT rc EQUAL 2 OR NOT err MATCHES "usage: molvex")
 endif()
 
 # Each job loads only what it uses (the loader's own account of the libraries it loads):
-# --version none of the engine's libraries, the volume job the mesh side and no CAD library.
+# --version none of the engine's libraries, the volume job its own module and no CAD library.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs ${MOLVEX} --version
                 OUTPUT_VARIABLE out ERROR_VARIABLE loads RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^molvex " OR loads MATCHES "lib(trellis|geoweave|win|TK)")
@@ -34,7 +34,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs MOLVEX_DATA=${work
                 ${MOLVEX} volume ${work}/cube.off -o ${work}/out
                 OUTPUT_VARIABLE out ERROR_VARIABLE loads RESULT_VARIABLE rc)
 file(REMOVE_RECURSE "${work}")
-if(NOT rc EQUAL 0 OR NOT out MATCHES "tetrahedra" OR NOT loads MATCHES "libtrellis")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "tetrahedra" OR NOT loads MATCHES "libmolvex-volume")
   message(FATAL_ERROR "volume: rc=${rc} out=${out}")
 endif()
 if(loads MATCHES "lib(geoweave|forge|TK[A-Za-z0-9]*)\\.so")
