@@ -47,7 +47,7 @@ double DerivativeScale(int order) {
 
 }  // namespace
 
-double GetFcxCurveLength(CComPtr<IForgeCurve> curve, double t0, double t1) {
+double GetFcxCurveLength(IForgeCurve* curve, double t0, double t1) {
     double length = 0.0;
     if (!curve) return length;
     const double s = InputScale();
@@ -56,15 +56,14 @@ double GetFcxCurveLength(CComPtr<IForgeCurve> curve, double t0, double t1) {
     return length;
 }
 
-int32_t EvaluateFcxCurve(CComPtr<IForgeCurve> curve, double t, int32_t derivatives,
-                         double* values) {
+int32_t EvaluateFcxCurve(IForgeCurve* curve, double t, int32_t derivatives, double* values) {
     if (!curve || !values) return 1;
     const HRESULT result = curve->Evaluate(t * InputScale(), derivatives, values);
     ToModel(result, values, 3);
     return result;
 }
 
-int32_t GetFcxEdgeCurveParams(CComPtr<IForgeEdge> edge, double* values) {
+int32_t GetFcxEdgeCurveParams(IForgeEdge* edge, double* values) {
     if (!edge || !values) return 1;
     // The host writes its whole record; the caller's array holds only the eight values used.
     double record[FORGE_CURVE_RECORD_SIZE] = {};
@@ -74,7 +73,7 @@ int32_t GetFcxEdgeCurveParams(CComPtr<IForgeEdge> edge, double* values) {
     return result;
 }
 
-int32_t GetFcxSurfaceUVAtPoint(CComPtr<IForgeFace> face, const double* point, double* values,
+int32_t GetFcxSurfaceUVAtPoint(IForgeFace* face, const double* point, double* values,
                                const uint8_t* kind) {
     if (!face || !point || !values) return 1;
     if (kind ? *kind == 1 : CheckFcxSurfaceKind(face) == 1) return 1;
@@ -84,14 +83,14 @@ int32_t GetFcxSurfaceUVAtPoint(CComPtr<IForgeFace> face, const double* point, do
     return result;
 }
 
-int32_t GetFcxFaceUVBounds(CComPtr<IForgeFace> face, double* bounds) {
+int32_t GetFcxFaceUVBounds(IForgeFace* face, double* bounds) {
     if (!face || !bounds) return 1;
     const HRESULT result = face->GetUVBounds(bounds);
     ToModel(result, bounds, 4);
     return result;
 }
 
-int32_t GetFcxFaceUVAtPoint(CComPtr<IForgeFace> face, const double* point, double* uv) {
+int32_t GetFcxFaceUVAtPoint(IForgeFace* face, const double* point, double* uv) {
     if (!face || !point || !uv) return 1;
     const HostPoint hostPoint(point);
     const HRESULT result = face->GetParametersAtPoint(hostPoint.xyz, uv);
@@ -99,8 +98,8 @@ int32_t GetFcxFaceUVAtPoint(CComPtr<IForgeFace> face, const double* point, doubl
     return result;
 }
 
-int32_t EvaluateFcxSurface(CComPtr<IForgeSurface> surface, double u, double v, int32_t nu,
-                           int32_t nv, double* values) {
+int32_t EvaluateFcxSurface(IForgeSurface* surface, double u, double v, int32_t nu, int32_t nv,
+                           double* values) {
     if (!surface || !values) return 1;
     const double s = InputScale();
     const HRESULT result = surface->Evaluate(u * s, v * s, nu, nv, values);
@@ -116,7 +115,7 @@ int32_t EvaluateFcxSurface(CComPtr<IForgeSurface> surface, double u, double v, i
     return result;
 }
 
-int32_t GetFcxSurfaceParameterization(CComPtr<IForgeSurface> surface,
+int32_t GetFcxSurfaceParameterization(IForgeSurface* surface,
                                       ForgeSurfaceParameterization* record) {
     if (!surface || !record) return 1;
     const HRESULT result = surface->GetParameterization(record);
@@ -124,7 +123,7 @@ int32_t GetFcxSurfaceParameterization(CComPtr<IForgeSurface> surface,
     return result;
 }
 
-int32_t CheckFcxSurfaceKind(CComPtr<IForgeFace> face) {
+int32_t CheckFcxSurfaceKind(IForgeFace* face) {
     if (!face) return 0;
     CComPtr<IForgeSurface> surface;
     if (face->GetSurface(&surface) != 0 || !surface) return 0;
@@ -138,7 +137,7 @@ int32_t CheckFcxSurfaceKind(CComPtr<IForgeFace> face) {
     return 0;
 }
 
-int32_t GetFcxFiveValuesAtPoint(CComPtr<IForgeFace> face, const double* point, double* values) {
+int32_t GetFcxFiveValuesAtPoint(IForgeFace* face, const double* point, double* values) {
     if (!face || !point || !values) return 1;
     const HostPoint hostPoint(point);
     const HRESULT result = face->GetClosestPoint(hostPoint.xyz, values);

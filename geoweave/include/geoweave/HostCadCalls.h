@@ -1,8 +1,9 @@
 // Calls of the host CAD's geometry interface in model units. The host measures in metres; the
-// model and the surface mesher work in millimetres. Each wrapper holds one reference to the
-// host object for the call (the CComPtr passed by value) and drops it on every way out,
-// divides the lengths it hands to the host by 1000 and multiplies the lengths that come back
-// by 1000. Parameters of host curves and surfaces scale like lengths.
+// model and the surface mesher work in millimetres. The caller keeps the host object alive
+// for the call: the wrappers take plain pointers because the mesher's threads call them for
+// every sample, and a reference taken per call would make them queue on the document's
+// shared count. Each wrapper divides the lengths it hands to the host by 1000 and multiplies
+// the lengths that come back by 1000. Parameters of host curves and surfaces scale like lengths.
 //
 // Whether the conversion applies is one process-wide flag, true from the start; only
 // FcxUnitModeGuard changes it, and nothing in the system uses the guard.
@@ -30,52 +31,50 @@ constexpr int32_t kFcxRefusedSurfaceKind = 35;
 
 /// Length of `curve` between parameters t0 and t1 (millimetres); 0 for a null curve. The
 /// host's result code is not looked at (a failed call answers 0).
-double GetFcxCurveLength(CComPtr<IForgeCurve> curve, double t0, double t1);
+double GetFcxCurveLength(IForgeCurve* curve, double t0, double t1);
 
 /// The point of `curve` at t and its first `derivatives` derivatives into `values`
 /// (3 * (derivatives + 1) doubles). The point is converted; derivatives with respect to the
 /// parameter are left as the host gives them (callers pass 0).
-int32_t EvaluateFcxCurve(CComPtr<IForgeCurve> curve, double t, int32_t derivatives,
-                         double* values);
+int32_t EvaluateFcxCurve(IForgeCurve* curve, double t, int32_t derivatives, double* values);
 
 /// Eight values of `edge`: start point, end point, then the parameter range t0, t1; all
 /// converted.
-int32_t GetFcxEdgeCurveParams(CComPtr<IForgeEdge> edge, double* values);
+int32_t GetFcxEdgeCurveParams(IForgeEdge* edge, double* values);
 
 /// Five values for `point` (x, y, z): its projection onto the face's surface, then its
 /// (u, v); all converted. With `kind`, a byte of 1 refuses the call (1, no host call) and any
 /// other value lets it run; the byte is only read. Without it, the face's surface kinds are
 /// checked first (CheckFcxSurfaceKind) and a refused kind gives 1.
-int32_t GetFcxSurfaceUVAtPoint(CComPtr<IForgeFace> face, const double* point, double* values,
+int32_t GetFcxSurfaceUVAtPoint(IForgeFace* face, const double* point, double* values,
                                const uint8_t* kind);
 
 /// The face's parameter bounds: u min, u max, v min, v max; converted.
-int32_t GetFcxFaceUVBounds(CComPtr<IForgeFace> face, double* bounds);
+int32_t GetFcxFaceUVBounds(IForgeFace* face, double* bounds);
 
 /// (u, v) of `point` on the face; converted.
-int32_t GetFcxFaceUVAtPoint(CComPtr<IForgeFace> face, const double* point, double* uv);
+int32_t GetFcxFaceUVAtPoint(IForgeFace* face, const double* point, double* uv);
 
 /// The point and derivatives of `surface` at (u, v) for orders nu, nv (0 to 3 each): the
 /// ((nu + 1)(nv + 1) + 1) triples of IForgeSurface::Evaluate (d^(i+j)/du^i dv^j with i
 /// fastest, then the unit normal). The point is converted to millimetres, first derivatives
 /// stay as they are, a derivative of order k is multiplied by 1000^(1 - k) (second
 /// derivatives by 0.001), and the normal stays as it is.
-int32_t EvaluateFcxSurface(CComPtr<IForgeSurface> surface, double u, double v, int32_t nu,
-                           int32_t nv, double* values);
+int32_t EvaluateFcxSurface(IForgeSurface* surface, double u, double v, int32_t nu, int32_t nv,
+                           double* values);
 
 /// The surface's parameterisation: the four bounds converted (infinite bounds stay
 /// infinite), the bound kinds and the periodic or closed codes as the host gives them.
-int32_t GetFcxSurfaceParameterization(CComPtr<IForgeSurface> surface,
-                                      ForgeSurfaceParameterization* record);
+int32_t GetFcxSurfaceParameterization(IForgeSurface* surface, ForgeSurfaceParameterization* record);
 
 /// 1 when one of the kind codes of the face's surface is kFcxRefusedSurfaceKind, else 0
 /// (also for a null face or a face without surface). Asks for the codes in order and stops
 /// at the first refused one.
-int32_t CheckFcxSurfaceKind(CComPtr<IForgeFace> face);
+int32_t CheckFcxSurfaceKind(IForgeFace* face);
 
 /// Five values for `point`: the point of the face nearest to it, then its (u, v); converted.
 /// No kind test.
-int32_t GetFcxFiveValuesAtPoint(CComPtr<IForgeFace> face, const double* point, double* values);
+int32_t GetFcxFiveValuesAtPoint(IForgeFace* face, const double* point, double* values);
 
 /// The unit-conversion flag.
 bool GetFcxUnitConversion();

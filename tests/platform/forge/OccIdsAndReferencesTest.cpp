@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "OccFixtures.h"
 #include "forge/ForgeDocExtension.h"
@@ -172,6 +174,32 @@ TEST(OccDocument, ReferencesBalance) {
         face->GetBody(&body);
     }
     EXPECT_EQ(doc->ReferenceCount(), 1u);
+}
+
+// A held entity keeps its document, and references taken and dropped on many threads at once,
+// on one shared face and on faces of their own, balance.
+TEST(OccDocument, EntitiesHoldTheirDocumentAcrossThreads) {
+    CComPtr<IForgeFace> kept;
+    {
+        CComPtr<CForgeDocument> doc;
+        doc.Attach(CreateOccForgeDocument(MakeAll()));
+        const auto faces = Faces(Bodies(doc)[0]);
+        ASSERT_GE(faces.size(), 4u);
+        std::vector<std::thread> team;
+        for (size_t t = 0; t < 4; ++t)
+            team.emplace_back([&faces, t] {
+                for (int i = 0; i < 20000; ++i) {
+                    CComPtr<IForgeFace> shared = faces[0];
+                    CComPtr<IForgeFace> own = faces[t];
+                }
+            });
+        for (auto& thread : team) thread.join();
+        kept = faces[1];
+        EXPECT_EQ(doc->ReferenceCount(), 1u + faces.size());
+    }
+    double bounds[4] = {};
+    EXPECT_EQ(kept->GetUVBounds(bounds), S_OK);
+    EXPECT_LT(bounds[0], bounds[1]);
 }
 
 TEST(OccDocument, RefusesWhatItCannotOpen) {

@@ -108,8 +108,12 @@ private:
 ULONG DocumentAddRef(CForgeDocument* doc);
 ULONG DocumentRelease(CForgeDocument* doc);
 
-// An entity of a document: it lives exactly as long as its document, so its references are
-// the document's.
+// An entity of a document: it lives exactly as long as its document, so a reference to it
+// keeps the document alive. Each entity counts its own references and holds one reference to
+// the document while that count is above zero: threads working on different faces then never
+// touch one shared counter. Handing the document's reference over when one thread takes the
+// count to zero while another raises it again is safe, because the raising thread reached
+// the entity through some other reference to the same document.
 template <class... Is>
 class DocObject : public Is..., public EntityBase {
 public:
@@ -121,12 +125,21 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         return QueryFor<DocObject, Is..., EntityBase>(this, iid, out);
     }
-    ULONG AddRef() override { return DocumentAddRef(doc_); }
-    ULONG Release() override { return DocumentRelease(doc_); }
+    ULONG AddRef() override {
+        const ULONG count = refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (count == 1) DocumentAddRef(doc_);
+        return count;
+    }
+    ULONG Release() override {
+        const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) DocumentRelease(doc_);
+        return left;
+    }
     CForgeDocument* OwnerDocument() const override { return doc_; }
 
 private:
     CForgeDocument* doc_;
+    std::atomic<ULONG> refs_{0};
 };
 
 // An enumerator over a fixed list of references.
