@@ -196,8 +196,9 @@ TEST_F(SectionNetworkTest, PairsShareOneEdgeAndArcsCloseTheCircles) {
                 EXPECT_NEAR(mid.Distance(end.EndPoint), sections.Radius, 1e-3);
                 EXPECT_NEAR(gp_Vec(end.EndPoint, mid).Dot(end.Direction), 0.0, 1e-3);
             }
-            if (network.FlatEdges[i].size() == total && !arcs.empty())
+            if (network.FlatEdges[i].size() == total && !arcs.empty()) {
                 EXPECT_TRUE(network.FlatEdges[i].back().IsSame(arcs[0]));
+            }
         }
     }
 }

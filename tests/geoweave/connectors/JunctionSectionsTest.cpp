@@ -88,15 +88,18 @@ TEST(JunctionSectionCurves, ByAngleBetweenThePipes) {
                 EXPECT_NEAR(axis0.Distance(p), kR, 1e-3) << k;
                 EXPECT_NEAR(axis1.Distance(p), kR, 1e-3) << k;
                 const double h = gp_Vec(p.XYZ()).Dot(c.directions[0]);
-                if (k + 1 == e01.size())
+                if (k + 1 == e01.size()) {
                     EXPECT_GT(h, -1e-3) << k;
-                else
+                } else {
                     EXPECT_LT(h, 1e-3) << k;
+                }
             }
         // Every pair got its curve, at both of its ends.
         for (size_t i = 0; i < ends.size(); ++i)
             for (size_t j = 0; j < ends.size(); ++j)
-                if (i != j) EXPECT_FALSE(WithGroup(ends[i], static_cast<int>(j)).empty());
+                if (i != j) {
+                    EXPECT_FALSE(WithGroup(ends[i], static_cast<int>(j)).empty());
+                }
     }
 }
 
