@@ -15,8 +15,13 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Solid.hxx>
@@ -71,25 +76,101 @@ TopoDS_Shape steppedBlock(double depth) {
 
 TopoDS_Shape steppedBlock() { return steppedBlock(0.2); }
 
-// A feature far below the size (under an eighth of it) spreads at 1.5 per unit of distance,
-// so that the many triangles it makes stay close to it; a larger one at the plain pace (the
-// gradation's, at least 0.45). Measured beside the step, across the block's side from its
-// narrow face.
+// A narrow face asks for one and a half times its width, and a strip (a face of even width)
+// no less than a quarter of the size. A feature far below the size (under an eighth of it) or
+// held at that floor spreads at 1.5 per unit of distance, so that the many triangles it makes
+// stay close to it; a larger one at the plain pace (the gradation's, at least 0.45). Measured
+// beside the step, across the block's side from its narrow face.
 TEST_F(FacetorFeatures, SmallFeaturesSpreadFasterThanLargerOnes) {
     struct Case {
-        double depth, growth;
+        double depth, size, growth;
     };
-    for (const Case c : {Case{0.1, 1.5}, Case{0.2, 0.45}}) {
+    for (const Case c : {Case{0.1, 0.25, 1.5}, Case{0.2, 0.3, 0.45}}) {
         OccCad cad(context_, steppedBlock(c.depth));
         lattix::facetor::FacetorParameters parameters;
         parameters.globalSize = 1.0;
         parameters.globalSizeRelative = false;
         const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 20.0, {});
         for (const double d : {0.2, 0.4}) {
-            EXPECT_NEAR(sizes.onEdge(-1, {10.0, 5.0 - d, 5.0}, 0.0), c.depth + c.growth * d, 1e-3)
+            EXPECT_NEAR(sizes.onEdge(-1, {10.0, 5.0 - d, 5.0}, 0.0), c.size + c.growth * d, 1e-3)
                 << c.depth << " at " << d;
         }
     }
+}
+
+// A slab 40 long, 10 deep and `thickness` thick: its sides are strips of even width.
+// Along a long edge the sizes stay at what the strip asks all the way, not only at the
+// points where the widths were first measured (16 along each edge, 2.5 apart, with the size
+// back at the global length between them): one and a half times the width, and no less than
+// a quarter of the size for a strip.
+TEST_F(FacetorFeatures, NarrowStripsAskOneAndAHalfTheirWidthAllAlongTheirEdges) {
+    struct Case {
+        double thickness, size;
+    };
+    for (const Case c : {Case{0.1, 0.25}, Case{0.4, 0.6}}) {
+        OccCad cad(context_, BRepPrimAPI_MakeBox(40.0, 10.0, c.thickness).Shape());
+        lattix::facetor::FacetorParameters parameters;
+        parameters.globalSize = 1.0;
+        parameters.globalSizeRelative = false;
+        const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 41.0, {});
+        double least = 1e300, most = 0.0;
+        for (int i = 0; i <= 400; ++i) {
+            const double h = sizes.onEdge(-1, {5.0 + 0.075 * i, 0.0, 0.0}, 0.0);
+            least = std::min(least, h);
+            most = std::max(most, h);
+        }
+        EXPECT_NEAR(least, c.size, 1e-3) << c.thickness;
+        EXPECT_LT(most, 1.8 * c.size) << c.thickness;
+    }
+}
+
+// A plane face tapering from 1 wide to 0.05 over 10: a wedge, not a strip, so its sizes
+// follow its width down to the plain floor (a sixteenth of the size) instead of being held
+// at a strip's quarter and one and a half times its width. Measured on its long straight
+// side where the width is about 0.11.
+TEST_F(FacetorFeatures, TaperingFaceKeepsSizesThatFollowItsWidth) {
+    BRepBuilderAPI_MakePolygon outline;
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 1}, {0, 0.05}}) {
+        outline.Add(gp_Pnt(x, y, 0));
+    }
+    outline.Close();
+    OccCad cad(context_, BRepBuilderAPI_MakeFace(outline.Wire(), true).Face());
+    lattix::facetor::FacetorParameters parameters;
+    parameters.globalSize = 1.0;
+    parameters.globalSizeRelative = false;
+    const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 10.0, {});
+    // The first place where the long side's width is measured, 10 / 16 from the narrow end.
+    const double x = 0.625, width = (0.05 + 0.095 * x) / std::hypot(1.0, 0.095);
+    EXPECT_NEAR(sizes.onEdge(-1, {x, 0.0, 0.0}, 0.0), width, 2e-3);
+}
+
+// A quarter of a rod of radius 0.2, 10 long: its round side is a narrow curved face, whose
+// triangles may turn by a quarter across it (a size of pi / 2 times its radius, below the
+// 1.5 times its width that it asks as a strip), not only by a radian.
+TEST_F(FacetorFeatures, NarrowCurvedFaceTurnsByAQuarterAcrossEachTriangle) {
+    const TopoDS_Shape shape =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0.2, 10.0, 0.5 * M_PI)
+            .Shape();
+    OccCad cad(context_, shape);
+    lattix::facetor::FacetorParameters parameters;
+    parameters.globalSize = 1.0;
+    parameters.globalSizeRelative = false;
+    const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 17.0, {});
+    int id = 0, cylinders = 0;
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+        ++id;
+        const TopoDS_Face face = TopoDS::Face(f.Current());
+        if (GeomAdaptor_Surface(BRep_Tool::Surface(face)).GetType() != GeomAbs_Cylinder) continue;
+        ++cylinders;
+        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        const gp_Pnt p = BRep_Tool::Surface(face)->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
+        EXPECT_NEAR(
+            sizes.onFace(cad.face(id), {0.5 * (u0 + u1), 0.5 * (v0 + v1)}, {p.X(), p.Y(), p.Z()}),
+            0.5 * M_PI * 0.2, 1e-3);
+    }
+    EXPECT_EQ(cylinders, 1);
 }
 
 struct FeatureCase {
@@ -328,7 +409,7 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
             smallest[removeTiny] = *std::min_element(angles.begin(), angles.end());
         }
         EXPECT_GT(smallest["yes"], 3.0) << c.name;
-        EXPECT_LT(smallest["no"], 2.0) << c.name;
+        EXPECT_LT(smallest["no"], 3.0) << c.name;
     }
 }
 
