@@ -15,13 +15,10 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAdaptor_Surface.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Solid.hxx>
@@ -143,34 +140,6 @@ TEST_F(FacetorFeatures, TaperingFaceKeepsSizesThatFollowItsWidth) {
     // The first place where the long side's width is measured, 10 / 16 from the narrow end.
     const double x = 0.625, width = (0.05 + 0.095 * x) / std::hypot(1.0, 0.095);
     EXPECT_NEAR(sizes.onEdge(-1, {x, 0.0, 0.0}, 0.0), width, 2e-3);
-}
-
-// A quarter of a rod of radius 0.2, 10 long: its round side is a narrow curved face, whose
-// triangles may turn by a quarter across it (a size of pi / 2 times its radius, below the
-// 1.5 times its width that it asks as a strip), not only by a radian.
-TEST_F(FacetorFeatures, NarrowCurvedFaceTurnsByAQuarterAcrossEachTriangle) {
-    const TopoDS_Shape shape =
-        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0.2, 10.0, 0.5 * M_PI)
-            .Shape();
-    OccCad cad(context_, shape);
-    lattix::facetor::FacetorParameters parameters;
-    parameters.globalSize = 1.0;
-    parameters.globalSizeRelative = false;
-    const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 17.0, {});
-    int id = 0, cylinders = 0;
-    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
-        ++id;
-        const TopoDS_Face face = TopoDS::Face(f.Current());
-        if (GeomAdaptor_Surface(BRep_Tool::Surface(face)).GetType() != GeomAbs_Cylinder) continue;
-        ++cylinders;
-        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
-        BRepTools::UVBounds(face, u0, u1, v0, v1);
-        const gp_Pnt p = BRep_Tool::Surface(face)->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
-        EXPECT_NEAR(
-            sizes.onFace(cad.face(id), {0.5 * (u0 + u1), 0.5 * (v0 + v1)}, {p.X(), p.Y(), p.Z()}),
-            0.5 * M_PI * 0.2, 1e-3);
-    }
-    EXPECT_EQ(cylinders, 1);
 }
 
 struct FeatureCase {

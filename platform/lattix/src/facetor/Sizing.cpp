@@ -22,8 +22,6 @@ constexpr int kFeatureSamples = 16;
 // long as wide, has angles of 45 degrees and more, and the strip takes two thirds of the
 // triangles that its width would.
 constexpr double kAcross = 1.5;
-// The most a triangle may turn across a narrow curved face (radians).
-constexpr double kBendTurn = 0.5 * kPi;
 // Most points where the widths are measured again between two samples of an edge.
 constexpr int kMostWidthPoints = 256;
 // Least feature size, as a share of the global length: a triangle on a smaller feature is
@@ -413,12 +411,10 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     const double feature = features_.at(xyz);
     h = std::min(h, spaceSize(xyz, feature));
     // Where a feature makes the edges fine, a curved face must not be spanned by triangles
-    // across its bend (a narrow half tube would come out flat): none turns by more than a
-    // quarter. (Held to the radius, the long fillets of small parts took three segments
-    // across a quarter circle, and their edges three times the vertices the width asks.)
+    // across its bend (a narrow half tube would come out flat): no larger than the radius.
     double k = 0.0;
     if (feature < global_ && evalCurvature(face, uv, &k) && k > 0.0) {
-        h = std::min(h, std::max(kBendTurn / k, minimum_));
+        h = std::min(h, std::max(1.0 / k, minimum_));
     }
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
