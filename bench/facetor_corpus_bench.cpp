@@ -8,11 +8,14 @@
 // same size (when gmsh is on the PATH; its log's 1D and 2D times), then a summary line with
 // the totals.
 //
-//   facetor_corpus_bench [--size-ratio R] [--worst] [--split] [files...]
+//   facetor_corpus_bench [--size-ratio R] [--worst] [--split] [--faces] [files...]
 // The size of a model is its box's diagonal / R (100 unless given). --worst also shows, on
 // stderr, where each model's worst triangle lies: its face, how many of its corners are on
 // CAD edges, its place and its sides against the size. --split shows, for both meshers, how
 // many triangles lie where the features ask for a smaller size and how dense the rest are.
+// --faces shows, for the faces where the facetor makes the most triangles beyond gmsh's, both
+// counts (gmsh's surfaces matched to our faces by area and centroid) and how our sides
+// spread against the size.
 #include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -23,10 +26,12 @@
 #include <STEPControl_Reader.hxx>
 #include <TopExp_Explorer.hxx>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,6 +214,77 @@ void showWorst(const std::string& name, const TriangleMesh& mesh, double h) {
     std::fprintf(stderr, ", at (%g, %g, %g)\n", p[0], p[1], p[2]);
 }
 
+// Area and centroid of each tag's triangles, and their count.
+struct TagPatch {
+    double area = 0.0;
+    std::array<double, 3> centre{0.0, 0.0, 0.0};
+    size_t triangles = 0;
+};
+
+std::map<int, TagPatch> patches(const TriangleMesh& mesh) {
+    std::map<int, TagPatch> out;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& a = mesh.points[static_cast<size_t>(mesh.triangles[t][0])];
+        const auto& b = mesh.points[static_cast<size_t>(mesh.triangles[t][1])];
+        const auto& c = mesh.points[static_cast<size_t>(mesh.triangles[t][2])];
+        const lattix::facetor::Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const lattix::facetor::Vec3 v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double area = 0.5 * lattix::facetor::norm(lattix::facetor::cross(u, v));
+        TagPatch& p = out[mesh.triangleTags[t]];
+        p.area += area;
+        for (int k = 0; k < 3; ++k) p.centre[k] += area * (a[k] + b[k] + c[k]) / 3.0;
+        ++p.triangles;
+    }
+    for (auto& [tag, p] : out) {
+        for (double& x : p.centre) x = p.area > 0.0 ? x / p.area : 0.0;
+    }
+    return out;
+}
+
+// Shows on stderr the faces where ours has the most triangles beyond gmsh's (matched by the
+// nearest centroid among surfaces of an area within 10%), with the spread of our sides
+// against h: shares below h / sqrt 2, within the range, above h * sqrt 2.
+void showFaces(const std::string& name, const TriangleMesh& ours, const TriangleMesh& theirs,
+               double h) {
+    const std::map<int, TagPatch> mine = patches(ours), gmshPatches = patches(theirs);
+    struct Row {
+        int face;
+        long extra;
+        size_t ours, gmsh;
+        double area;
+    };
+    std::vector<Row> rows;
+    for (const auto& [tag, p] : mine) {
+        const TagPatch* match = nullptr;
+        double best = 0.0;
+        for (const auto& [gtag, g] : gmshPatches) {
+            if (std::fabs(g.area - p.area) > 0.1 * p.area) continue;
+            const double d = std::hypot(g.centre[0] - p.centre[0], g.centre[1] - p.centre[1],
+                                        g.centre[2] - p.centre[2]);
+            if (match == nullptr || d < best) {
+                match = &g;
+                best = d;
+            }
+        }
+        const size_t g = match != nullptr ? match->triangles : 0;
+        rows.push_back(
+            {tag, static_cast<long>(p.triangles) - static_cast<long>(g), p.triangles, g, p.area});
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.extra > b.extra; });
+    for (size_t i = 0; i < rows.size() && i < 8; ++i) {
+        const Row& r = rows[i];
+        const std::vector<double> sides = ours.sideLengths(r.face);
+        const double low = lattix_test::shareWithin(sides, 0.0, h / std::sqrt(2.0));
+        const double high = lattix_test::shareWithin(sides, h * std::sqrt(2.0), 1e300);
+        std::fprintf(stderr,
+                     "%s: face %d area/h^2 %.2f, ours %zu, gmsh %zu (+%ld); sides short %.2f, "
+                     "in range %.2f, long %.2f\n",
+                     name.c_str(), r.face, r.area / (h * h), r.ours, r.gmsh, r.extra, low,
+                     1.0 - low - high, high);
+    }
+}
+
 // Shows on stderr why a face could not be meshed (message 3008001).
 int showFailedFace(lattix_message_t* message, void* model) {
     int number = 0;
@@ -222,10 +298,10 @@ int showFailedFace(lattix_message_t* message, void* model) {
 
 // The facetor's figures on cad at size h (faces failed: faces without a triangle).
 Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const std::string& name,
-                double h, const PlainPlaces& plain, bool worst, bool split) {
+                double h, const PlainPlaces& plain, bool worst, bool split, TriangleMesh* kept) {
     Figures f;
     f.faces = cad.faceCount();
-    TriangleMesh mesh;
+    TriangleMesh& mesh = *kept;
     const std::string size = std::to_string(h);
     const auto start = std::chrono::steady_clock::now();
     const int status = lattix_test::meshCad(context, cad.cad(),
@@ -244,16 +320,17 @@ Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const
     return f;
 }
 
-// gmsh's figures on file at size h (faces: the surfaces that got triangles); false when gmsh
-// failed.
+// gmsh's figures on file at size h (faces: the surfaces that got triangles), its mesh kept;
+// false when gmsh failed.
 bool gmsh(const std::string& file, const std::string& name, double h,
-          const bench::WorkFolder& folder, const PlainPlaces& plain, bool split, Figures* f) {
+          const bench::WorkFolder& folder, const PlainPlaces& plain, bool split, Figures* f,
+          TriangleMesh* kept) {
     const std::string msh = folder.path + "/model.msh", log = folder.path + "/gmsh.log";
     const std::string size = std::to_string(h);
     const std::vector<std::string> args = {"gmsh", "-2",     "-nt", "1",       "-clmin",
                                            size,   "-clmax", size,  "-format", "msh2",
                                            "-o",   msh,      file};
-    TriangleMesh mesh;
+    TriangleMesh& mesh = *kept;
     if (bench::run(args, log) != 0) return false;
     f->seconds = bench::gmshMeshingSeconds(log);
     if (f->seconds < 0 || !bench::readMsh2(msh, &mesh)) return false;
@@ -270,7 +347,7 @@ bool gmsh(const std::string& file, const std::string& name, double h,
 
 int main(int argc, char** argv) {
     double ratio = 100.0;
-    bool worst = false, split = false;
+    bool worst = false, split = false, perFace = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -280,6 +357,8 @@ int main(int argc, char** argv) {
             worst = true;
         } else if (a == "--split") {
             split = true;
+        } else if (a == "--faces") {
+            perFace = true;
         } else {
             files.push_back(a);
         }
@@ -316,7 +395,8 @@ int main(int argc, char** argv) {
         {  // the CAD description goes before its context
             lattix_test::OccCad cad(context, shape);
             const PlainPlaces plain(*cad.cad(), h);
-            const Figures f = facetor(context, cad, name, h, plain, worst, split);
+            TriangleMesh ours, theirs;
+            const Figures f = facetor(context, cad, name, h, plain, worst, split, &ours);
             ++models;
             faces += f.faces;
             failed += f.failed;
@@ -327,7 +407,8 @@ int main(int argc, char** argv) {
                         f.faces, f.failed, f.triangles, f.minAngle, f.above20, f.above30, f.inRange,
                         f.seconds, f.rate);
             Figures g;
-            if (haveGmsh && gmsh(file, name, h, folder, plain, split, &g)) {
+            if (haveGmsh && gmsh(file, name, h, folder, plain, split, &g, &theirs)) {
+                if (perFace) showFaces(name, ours, theirs, h);
                 gmshTriangles += g.triangles;
                 gmshSeconds += g.seconds;
                 gmshMinAngle = std::min(gmshMinAngle, g.minAngle);

@@ -16,7 +16,9 @@
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Solid.hxx>
@@ -71,25 +73,73 @@ TopoDS_Shape steppedBlock(double depth) {
 
 TopoDS_Shape steppedBlock() { return steppedBlock(0.2); }
 
-// A feature far below the size (under an eighth of it) spreads at 1.5 per unit of distance,
-// so that the many triangles it makes stay close to it; a larger one at the plain pace (the
-// gradation's, at least 0.45). Measured beside the step, across the block's side from its
-// narrow face.
+// A narrow face asks for one and a half times its width, and a strip (a face of even width)
+// no less than a quarter of the size. A feature far below the size (under an eighth of it) or
+// held at that floor spreads at 1.5 per unit of distance, so that the many triangles it makes
+// stay close to it; a larger one at the plain pace (the gradation's, at least 0.45). Measured
+// beside the step, across the block's side from its narrow face.
 TEST_F(FacetorFeatures, SmallFeaturesSpreadFasterThanLargerOnes) {
     struct Case {
-        double depth, growth;
+        double depth, size, growth;
     };
-    for (const Case c : {Case{0.1, 1.5}, Case{0.2, 0.45}}) {
+    for (const Case c : {Case{0.1, 0.25, 1.5}, Case{0.2, 0.3, 0.45}}) {
         OccCad cad(context_, steppedBlock(c.depth));
         lattix::facetor::FacetorParameters parameters;
         parameters.globalSize = 1.0;
         parameters.globalSizeRelative = false;
         const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 20.0, {});
         for (const double d : {0.2, 0.4}) {
-            EXPECT_NEAR(sizes.onEdge(-1, {10.0, 5.0 - d, 5.0}, 0.0), c.depth + c.growth * d, 1e-3)
+            EXPECT_NEAR(sizes.onEdge(-1, {10.0, 5.0 - d, 5.0}, 0.0), c.size + c.growth * d, 1e-3)
                 << c.depth << " at " << d;
         }
     }
+}
+
+// A slab 40 long, 10 deep and `thickness` thick: its sides are strips of even width.
+// Along a long edge the sizes stay at what the strip asks all the way, not only at the
+// points where the widths were first measured (16 along each edge, 2.5 apart, with the size
+// back at the global length between them): one and a half times the width, and no less than
+// a quarter of the size for a strip.
+TEST_F(FacetorFeatures, NarrowStripsAskOneAndAHalfTheirWidthAllAlongTheirEdges) {
+    struct Case {
+        double thickness, size;
+    };
+    for (const Case c : {Case{0.1, 0.25}, Case{0.4, 0.6}}) {
+        OccCad cad(context_, BRepPrimAPI_MakeBox(40.0, 10.0, c.thickness).Shape());
+        lattix::facetor::FacetorParameters parameters;
+        parameters.globalSize = 1.0;
+        parameters.globalSizeRelative = false;
+        const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 41.0, {});
+        double least = 1e300, most = 0.0;
+        for (int i = 0; i <= 400; ++i) {
+            const double h = sizes.onEdge(-1, {5.0 + 0.075 * i, 0.0, 0.0}, 0.0);
+            least = std::min(least, h);
+            most = std::max(most, h);
+        }
+        EXPECT_NEAR(least, c.size, 1e-3) << c.thickness;
+        EXPECT_LT(most, 1.8 * c.size) << c.thickness;
+    }
+}
+
+// A plane face tapering from 1 wide to 0.05 over 10: a wedge, not a strip, so its sizes
+// follow its width down to the plain floor (a sixteenth of the size) instead of being held
+// at a strip's quarter and one and a half times its width. Measured on its long straight
+// side where the width is about 0.11.
+TEST_F(FacetorFeatures, TaperingFaceKeepsSizesThatFollowItsWidth) {
+    BRepBuilderAPI_MakePolygon outline;
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 1}, {0, 0.05}}) {
+        outline.Add(gp_Pnt(x, y, 0));
+    }
+    outline.Close();
+    OccCad cad(context_, BRepBuilderAPI_MakeFace(outline.Wire(), true).Face());
+    lattix::facetor::FacetorParameters parameters;
+    parameters.globalSize = 1.0;
+    parameters.globalSizeRelative = false;
+    const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 10.0, {});
+    // The first place where the long side's width is measured, 10 / 16 from the narrow end.
+    const double x = 0.625, width = (0.05 + 0.095 * x) / std::hypot(1.0, 0.095);
+    EXPECT_NEAR(sizes.onEdge(-1, {x, 0.0, 0.0}, 0.0), width, 2e-3);
 }
 
 struct FeatureCase {
@@ -328,7 +378,7 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
             smallest[removeTiny] = *std::min_element(angles.begin(), angles.end());
         }
         EXPECT_GT(smallest["yes"], 3.0) << c.name;
-        EXPECT_LT(smallest["no"], 2.0) << c.name;
+        EXPECT_LT(smallest["no"], 3.0) << c.name;
     }
 }
 

@@ -18,9 +18,21 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.14159265358979323846;
 // Points per edge where the features are measured.
 constexpr int kFeatureSamples = 16;
+// Length of the triangles along a strip against its width: one triangle across it, about as
+// long as wide, has angles of 45 degrees and more, and the strip takes two thirds of the
+// triangles that its width would.
+constexpr double kAcross = 1.5;
+// Most points where the widths are measured again between two samples of an edge.
+constexpr int kMostWidthPoints = 256;
 // Least feature size, as a share of the global length: a triangle on a smaller feature is
 // poorly shaped whatever its size, and the count of triangles must stay bounded.
 constexpr double kFeatureFloor = 1.0 / 16.0;
+// Least size along a strip (a face whose width changes little along an edge, see
+// isStrip), as a share of the global length: triangles across it have about its width over
+// their length whatever it is, and at the plain floor the lettering and hairline strips of
+// small parts took up to seven times the triangles of their faces at the plain size. A wedge
+// keeps the plain floor: the triangles near its tip need the sizes to shrink with its width.
+constexpr double kStripFloor = 1.0 / 4.0;
 // Widths below this share of the global length are edges lying on one another (faces of no
 // area), not narrow faces.
 constexpr double kNoWidth = 1e-3;
@@ -42,9 +54,11 @@ constexpr double kSmallFeatureGrowth = 1.5;
 // triangles near the tip flatten to a fraction of the wedge's angle.
 constexpr double kSharpWedge = 15.0;
 
-// A feature of this size, spreading faster when it is far below the global length.
-FeatureSize feature(const Vec3& xyz, double size, double wanted) {
-    return {xyz, size, size < kSmallFeature * wanted ? kSmallFeatureGrowth : 0.0};
+// A feature of this size, spreading faster when it is far below the global length or held at
+// the least size (the CAD asks for less there still).
+FeatureSize feature(const Vec3& xyz, double size, double wanted, double least) {
+    const bool small = size < kSmallFeature * wanted || size <= least;
+    return {xyz, size, small ? kSmallFeatureGrowth : 0.0};
 }
 
 // A usable size out of a callback's answer, else infinity.
@@ -139,6 +153,45 @@ bool touches(const UseLine& a, const UseLine& b, double tolerance) {
     return false;
 }
 
+// The width of the face at p on line: the distance to the nearest of its other edge uses
+// that p faces, infinity when there is none. A width counts where the two edges face one
+// another: at the line's own ends, or facing an end of the other edge, it is the angle of a
+// corner, which finer edges cannot open (and between a line and an arc leaving it
+// tangentially they only make the triangles at the corner flatter); short edges ask there.
+double faceWidth(const Vec3& p, const UseLine& line, const std::vector<UseLine>& lines,
+                 double ignoreBelow) {
+    double width = kInfinite;
+    for (const UseLine& other : lines) {
+        if (touches(line, other, ignoreBelow)) continue;
+        const double d = lineDistance(p, other);
+        const double toEnd =
+            std::min(distance(p, other.points.front()), distance(p, other.points.back()));
+        if (toEnd > d * (1.0 + 1e-9)) width = std::min(width, d);
+    }
+    return width;
+}
+
+// Adds the size that a width asks at p (across times it): none at or above wanted or for a
+// width below ignoreBelow, and never below least.
+void addWidth(const Vec3& p, double width, double across, double wanted, double least,
+              double ignoreBelow, std::vector<FeatureSize>* out) {
+    const double size = across * width;
+    if (size < wanted && width >= ignoreBelow) {
+        out->push_back(feature(p, std::max(size, least), wanted, least));
+    }
+}
+
+// True when the widths along a line (infinite where none) are all finite and within a factor
+// two of one another: a strip of about even width, not a wedge narrowing to a point.
+bool isStrip(const std::vector<double>& widths) {
+    double least = kInfinite, most = 0.0;
+    for (size_t i = 1; i + 1 < widths.size(); ++i) {
+        least = std::min(least, widths[i]);
+        most = std::max(most, widths[i]);
+    }
+    return least > 0.0 && std::isfinite(most) && most <= 2.0 * least;
+}
+
 double lengthOf(const UseLine& line) {
     double length = 0.0;
     for (size_t i = 1; i < line.points.size(); ++i) {
@@ -200,27 +253,41 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
             // An edge below the least size is left alone: sizes graded down towards it only
             // squeeze the triangles that it and its neighbours make.
             if (length < wanted && length >= least) {
-                out.push_back(feature(line.points.front(), length, wanted));
-                out.push_back(feature(line.points.back(), length, wanted));
+                out.push_back(feature(line.points.front(), length, wanted, least));
+                out.push_back(feature(line.points.back(), length, wanted, least));
             }
         }
         for (const UseLine& line : lines) {
-            // A width counts where the two edges face one another: at the line's own ends,
-            // or facing an end of the other edge, it is the angle of a corner, which finer
-            // edges cannot open (and between a line and an arc leaving it tangentially they
-            // only make the triangles at the corner flatter); short edges ask there.
-            for (size_t i = 1; i + 1 < line.points.size(); ++i) {
-                const Vec3& p = line.points[i];
-                double width = kInfinite;
-                for (const UseLine& other : lines) {
-                    if (touches(line, other, ignoreBelow)) continue;
-                    const double d = lineDistance(p, other);
-                    const double toEnd = std::min(distance(p, other.points.front()),
-                                                  distance(p, other.points.back()));
-                    if (toEnd > d * (1.0 + 1e-9)) width = std::min(width, d);
-                }
-                if (width < wanted && width >= ignoreBelow) {
-                    out.push_back(feature(p, std::max(width, least), wanted));
+            // The widths at the samples, then, along a strip, again between them wherever it
+            // is narrow: measured only 16 times along a long strip, its sizes dipped at those
+            // points and came back to the global length between them, and the strip got
+            // triangles as long as the global length across its width (and blobs of small
+            // ones around each dip). A wedge keeps the plain rule, which its tip needs.
+            const size_t n = line.points.size();
+            std::vector<double> widths(n, kInfinite);
+            for (size_t i = 1; i + 1 < n; ++i) {
+                widths[i] = faceWidth(line.points[i], line, lines, ignoreBelow);
+            }
+            const bool strip = isStrip(widths);
+            const double floor = strip ? std::max(least, kStripFloor * wanted) : least;
+            const double across = strip ? kAcross : 1.0;
+            for (size_t i = 1; i + 1 < n; ++i) {
+                addWidth(line.points[i], widths[i], across, wanted, floor, ignoreBelow, &out);
+            }
+            const lattix_cad_edge_t* e = line.use;
+            for (size_t i = 0; i + 1 < n; ++i) {
+                const double w = std::min(widths[i], widths[i + 1]);
+                if (!strip || !(w < wanted && w >= ignoreBelow)) continue;
+                const double span = distance(line.points[i], line.points[i + 1]);
+                const int parts = static_cast<int>(
+                    std::min<double>(kMostWidthPoints, std::ceil(span / std::max(w, floor))));
+                for (int k = 1; k < parts; ++k) {
+                    const double at =
+                        (static_cast<double>(i) + static_cast<double>(k) / parts) / kFeatureSamples;
+                    Vec3 p{};
+                    if (!evalEdgePoint(e, e->tmin + (e->tmax - e->tmin) * at, &p)) continue;
+                    addWidth(p, faceWidth(p, line, lines, ignoreBelow), across, wanted, floor,
+                             ignoreBelow, &out);
                 }
             }
         }

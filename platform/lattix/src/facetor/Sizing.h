@@ -25,9 +25,11 @@ struct FaceGeometry {
 /// The feature sizes of cad below wanted: each edge shorter than wanted (but not than least)
 /// asks for its length at its ends; a face narrower than wanted (the distance from an edge to
 /// the edges of the face that do not touch it) asks for its width along that edge, and for
-/// least where it is narrower than that; widths below ignoreBelow (edges lying on one another,
-/// faces of no area) ask for nothing. Sizes below an eighth of wanted spread faster than the
-/// plain pace (their growth is set), the others at it (growth 0).
+/// least where it is narrower than that; along a strip (a width even within a factor two
+/// along the edge) for one and a half times its width, measured all along the edge, and no
+/// less than a quarter of wanted; widths below ignoreBelow (edges lying on one another,
+/// faces of no area) ask for nothing. Sizes below an eighth of wanted, or at their floor,
+/// spread faster than the plain pace (their growth is set), the others at it (growth 0).
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
                                       double ignoreBelow);
 
