@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "corvane/DataModel.h"
+#include "corvane/PointerSet.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "forge/ForgeApp.h"
@@ -34,6 +35,7 @@
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
+#include "trellis/SpareEdges.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -806,18 +808,19 @@ private:
         bool changed = false;
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
             std::vector<CTriangleData*> thin;
-            std::unordered_set<const CVertexData*> around;
             for (CTriangleData* f : open)
-                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) {
-                    thin.push_back(f);
-                    around.insert(f->m_Vertex, f->m_Vertex + 3);
-                }
+                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) thin.push_back(f);
             if (thin.empty()) break;
+            // The pass looks at every face of the surface: its nodes of thin triangles are
+            // looked up in an open-addressing set.
+            corvane::PointerSet around(3 * thin.size());
+            for (CTriangleData* f : thin)
+                for (int k = 0; k < 3; ++k) around.Insert(f->m_Vertex[k]);
             t.pairs.clear(), t.rings.clear(), t.dirty.clear();
             for (CTriangleData* f : s_->m_FaceArray) {
-                if (t.doomed.count(f) != 0 ||
-                    std::none_of(f->m_Vertex, f->m_Vertex + 3,
-                                 [&](const CVertexData* v) { return around.count(v) != 0; }))
+                if (std::none_of(f->m_Vertex, f->m_Vertex + 3,
+                                 [&](const CVertexData* v) { return around.Contains(v); }) ||
+                    t.doomed.count(f) != 0)
                     continue;
                 for (int k = 0; k < 3; ++k) {
                     t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
@@ -1153,4 +1156,6 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
         }
     }
     ANNTtool::DestroyANNkdtree(group.centroidTree);
+    // The repairs' rounds of relations are over: the edges they kept go back.
+    trellis::ReleaseSpareEdges();
 }
