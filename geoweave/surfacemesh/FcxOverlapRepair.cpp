@@ -36,6 +36,7 @@
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/SpareEdges.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -1134,18 +1135,18 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             work.push_back(s);
     }
 
-    // 4. One surface per iteration. A body outside the host's array has nothing to repair
-    // against; an exception may not leave the parallel region, so it ends that surface's
-    // repair only.
+    // 4. One surface per task, side by side within the job's thread budget, the largest
+    // first so that a large body does not start last. A body outside the host's array has
+    // nothing to repair against; an exception ends that surface's repair only.
     gts_bbox_class();  // the class is registered once, before the threads meet it
-    const int n = static_cast<int>(work.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i) {
-        CSurfaceData* s = work[static_cast<size_t>(i)];
-        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize())
-            continue;
+    std::stable_sort(work.begin(), work.end(), [](const CSurfaceData* a, const CSurfaceData* b) {
+        return a->m_FaceArray.size() > b->m_FaceArray.size();
+    });
+    RunSideBySide(static_cast<unsigned int>(work.size()), [&](unsigned int i) {
+        CSurfaceData* s = work[i];
+        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize()) return;
         CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
-        if (!body) continue;
+        if (!body) return;
         // The surfaces are repaired side by side: none drives the process's bar, so the
         // lines come out the same at any thread count.
         hostview::ProgressMute mute;
@@ -1154,7 +1155,7 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
         } catch (...) {
             // Memory or host failures end this surface's repair; the others go on.
         }
-    }
+    });
     ANNTtool::DestroyANNkdtree(group.centroidTree);
     // The repairs' rounds of relations are over: the edges they kept go back.
     trellis::ReleaseSpareEdges();

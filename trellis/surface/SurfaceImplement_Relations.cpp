@@ -20,8 +20,12 @@
 #endif
 #ifdef TRELLIS_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
-// A spare edge is poisoned, so that a stale pointer into taken-down relations still faults.
-#define SPARE_POISON(e) ASAN_POISON_MEMORY_REGION(e, sizeof(CEdgeData))
+// A spare edge is poisoned, so that a stale pointer into taken-down relations still faults. The
+// leak checker does not look into poisoned memory, so the edge's face list gives its room back
+// first.
+#define SPARE_POISON(e)                                    \
+    (std::vector<CTriangleData*>().swap((e)->m_FaceArray), \
+     ASAN_POISON_MEMORY_REGION(e, sizeof(CEdgeData)))
 #define SPARE_UNPOISON(e) ASAN_UNPOISON_MEMORY_REGION(e, sizeof(CEdgeData))
 #else
 #define SPARE_POISON(e) ((void)(e))
