@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "corvane/DataModel.h"
+#include "corvane/PointerSet.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "forge/ForgeApp.h"
@@ -34,6 +35,8 @@
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
+#include "trellis/SpareEdges.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -806,18 +809,19 @@ private:
         bool changed = false;
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
             std::vector<CTriangleData*> thin;
-            std::unordered_set<const CVertexData*> around;
             for (CTriangleData* f : open)
-                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) {
-                    thin.push_back(f);
-                    around.insert(f->m_Vertex, f->m_Vertex + 3);
-                }
+                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) thin.push_back(f);
             if (thin.empty()) break;
+            // The pass looks at every face of the surface: its nodes of thin triangles are
+            // looked up in an open-addressing set.
+            corvane::PointerSet around(3 * thin.size());
+            for (CTriangleData* f : thin)
+                for (int k = 0; k < 3; ++k) around.Insert(f->m_Vertex[k]);
             t.pairs.clear(), t.rings.clear(), t.dirty.clear();
             for (CTriangleData* f : s_->m_FaceArray) {
-                if (t.doomed.count(f) != 0 ||
-                    std::none_of(f->m_Vertex, f->m_Vertex + 3,
-                                 [&](const CVertexData* v) { return around.count(v) != 0; }))
+                if (std::none_of(f->m_Vertex, f->m_Vertex + 3,
+                                 [&](const CVertexData* v) { return around.Contains(v); }) ||
+                    t.doomed.count(f) != 0)
                     continue;
                 for (int k = 0; k < 3; ++k) {
                     t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
@@ -1131,18 +1135,18 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             work.push_back(s);
     }
 
-    // 4. One surface per iteration. A body outside the host's array has nothing to repair
-    // against; an exception may not leave the parallel region, so it ends that surface's
-    // repair only.
+    // 4. One surface per task, side by side within the job's thread budget, the largest
+    // first so that a large body does not start last. A body outside the host's array has
+    // nothing to repair against; an exception ends that surface's repair only.
     gts_bbox_class();  // the class is registered once, before the threads meet it
-    const int n = static_cast<int>(work.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i) {
-        CSurfaceData* s = work[static_cast<size_t>(i)];
-        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize())
-            continue;
+    std::stable_sort(work.begin(), work.end(), [](const CSurfaceData* a, const CSurfaceData* b) {
+        return a->m_FaceArray.size() > b->m_FaceArray.size();
+    });
+    RunSideBySide(static_cast<unsigned int>(work.size()), [&](unsigned int i) {
+        CSurfaceData* s = work[i];
+        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize()) return;
         CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
-        if (!body) continue;
+        if (!body) return;
         // The surfaces are repaired side by side: none drives the process's bar, so the
         // lines come out the same at any thread count.
         hostview::ProgressMute mute;
@@ -1151,6 +1155,8 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
         } catch (...) {
             // Memory or host failures end this surface's repair; the others go on.
         }
-    }
+    });
     ANNTtool::DestroyANNkdtree(group.centroidTree);
+    // The repairs' rounds of relations are over: the edges they kept go back.
+    trellis::ReleaseSpareEdges();
 }

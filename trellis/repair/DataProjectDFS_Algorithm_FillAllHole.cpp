@@ -98,12 +98,15 @@ std::string SizeFile(CSurfaceData* s, const std::unordered_set<CVertexData*>& pa
     for (CVertexData* v : s->m_VertexArray) {
         double size = h;
         if (!patchNodes.count(v)) {
-            GSList* around = m_DataVertexTool.FindConnectVertex(v);
+            // The neighbours in the order FindConnectVertex lists them (the edge list
+            // backwards), so that the sum rounds as it always has; no list is built per node.
             double sum = 0.0;
             int count = 0;
-            for (GSList* l = around; l; l = l->next, ++count)
-                sum += (static_cast<CVertexData*>(l->data)->m_Position - v->m_Position).length();
-            g_slist_free(around);
+            for (auto e = v->m_EdgeArray.rbegin(); e != v->m_EdgeArray.rend(); ++e, ++count) {
+                const CVertexData* other =
+                    (*e)->m_Vertex[0] == v ? (*e)->m_Vertex[1] : (*e)->m_Vertex[0];
+                sum += (other->m_Position - v->m_Position).length();
+            }
             if (count) size = sum / count;
         }
         out += "\t\t";

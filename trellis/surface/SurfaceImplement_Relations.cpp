@@ -1,15 +1,44 @@
 // Surface relations: the edges of a surface and the links between its nodes, edges and faces.
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <unordered_set>
 
 #include "corvane/PointerSet.h"
 #include "quiver/IntKeyHash.h"
 #include "trellis/Progress.h"
+#include "trellis/SpareEdges.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TRELLIS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRELLIS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef TRELLIS_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+// A spare edge is poisoned, so that a stale pointer into taken-down relations still faults. The
+// leak checker does not look into poisoned memory, so the edge's face list gives its room back
+// first.
+#define SPARE_POISON(e)                                    \
+    (std::vector<CTriangleData*>().swap((e)->m_FaceArray), \
+     ASAN_POISON_MEMORY_REGION(e, sizeof(CEdgeData)))
+#define SPARE_UNPOISON(e) ASAN_UNPOISON_MEMORY_REGION(e, sizeof(CEdgeData))
+#else
+#define SPARE_POISON(e) ((void)(e))
+#define SPARE_UNPOISON(e) ((void)(e))
+#endif
 
 namespace {
 
 constexpr unsigned kRelationTitle = 812;
+
+// The attach word of an edge RemoveAllRelation has taken: neither a pointer nor a number any
+// algorithm stores (those are read as 32-bit or are addresses).
+constexpr int64_t kTakenEdge = INT64_MIN;
 
 // Empties the edge list of every corner node of every face.
 void ClearCornerEdgeLists(CSurfaceData* surface) {
@@ -21,8 +50,10 @@ void ClearCornerEdgeLists(CSurfaceData* surface) {
 // Steps 1-3 shared by both builders: relations cleared and the progress bar opened.
 void PrepareBuild(CSurfaceImplement& tool, bool removeFirst, CSurfaceData* surface,
                   bool showProgress) {
-    if (removeFirst) tool.RemoveAllRelation(surface);
-    else ClearCornerEdgeLists(surface);
+    if (removeFirst)
+        tool.RemoveAllRelation(surface);
+    else
+        ClearCornerEdgeLists(surface);
     if (showProgress) {
         CString title;
         title.LoadString(kRelationTitle);
@@ -36,17 +67,112 @@ void LinkFaceSlot(CTriangleData* face, int slot, CEdgeData* edge) {
     edge->m_FaceArray.push_back(face);
 }
 
+// Edges of taken-down relations, kept with the room of their face lists for the next build. A
+// repaired surface has its relations taken down and built again several times, and freeing
+// every edge and its list only to allocate them again was most of the cost of each round.
+// Shared by all threads; each build or take-down locks it once.
+class SpareEdges {
+public:
+    // A surface of a million faces: about 100 MB held at most between rounds.
+    static constexpr size_t kMaxKept = size_t{1} << 20;
+
+    static SpareEdges& Store() {
+        static auto* store = new SpareEdges;  // never destroyed: builds may run while exiting
+        return *store;
+    }
+    // Keeps the edges (their face lists emptied), freeing those beyond the bound.
+    void Keep(std::vector<CEdgeData*>& edges) {
+        size_t kept = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            kept = std::min(edges.size(), kMaxKept - std::min(kMaxKept, m_edges.size()));
+            for (size_t i = 0; i < kept; ++i) {
+                SPARE_POISON(edges[i]);
+                m_edges.push_back(edges[i]);
+            }
+        }
+        for (size_t i = kept; i < edges.size(); ++i) delete edges[i];
+        edges.clear();
+    }
+    // Moves up to `count` spare edges into `out`.
+    void Take(size_t count, std::vector<CEdgeData*>& out) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const size_t n = std::min(count, m_edges.size());
+        for (size_t i = 0; i < n; ++i) {
+            CEdgeData* e = m_edges.back();
+            m_edges.pop_back();
+            SPARE_UNPOISON(e);
+            out.push_back(e);
+        }
+    }
+    void Release() {
+        std::vector<CEdgeData*> edges;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            edges.swap(m_edges);
+        }
+        for (CEdgeData* e : edges) {
+            SPARE_UNPOISON(e);
+            delete e;
+        }
+    }
+    size_t Count() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_edges.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<CEdgeData*> m_edges;
+};
+
+// The edges of one build: spare ones first, fresh ones when those run out; what is left goes
+// back to the store.
+class EdgeSupply {
+public:
+    explicit EdgeSupply(size_t expected) { SpareEdges::Store().Take(expected, m_spare); }
+    ~EdgeSupply() { SpareEdges::Store().Keep(m_spare); }
+    EdgeSupply(const EdgeSupply&) = delete;
+    EdgeSupply& operator=(const EdgeSupply&) = delete;
+
+    // As CEdgeDataImplement::AddEdge: the pair's edge from b's list, else a new edge from a
+    // to b appended to a's list, then to b's.
+    CEdgeData* Add(CVertexData* a, CVertexData* b) {
+        for (CEdgeData* e : b->m_EdgeArray)
+            if (e->m_Vertex[0] == a || e->m_Vertex[1] == a) return e;
+        CEdgeData* e = Fresh(a, b);
+        a->m_EdgeArray.push_back(e);
+        b->m_EdgeArray.push_back(e);
+        return e;
+    }
+
+private:
+    // An edge from a to b as its constructor makes it.
+    CEdgeData* Fresh(CVertexData* a, CVertexData* b) {
+        if (m_spare.empty()) return new CEdgeData(a, b);
+        CEdgeData* e = m_spare.back();
+        m_spare.pop_back();
+        e->m_Vertex[0] = a, e->m_Vertex[1] = b;
+        e->m_AttachData = -1;
+        e->m_Flag = 0;
+        return e;
+    }
+    std::vector<CEdgeData*> m_spare;
+};
+
 }  // namespace
 
 CSurfaceData* CSurfaceImplement::BuildRelationship(bool removeFirst, CSurfaceData* surface,
                                                    bool showProgress) {
     if (!surface) return nullptr;
     PrepareBuild(*this, removeFirst, surface, showProgress);
+    // A closed triangle mesh has 3/2 edges per face; an open one takes fresh edges beyond.
+    EdgeSupply supply(3 * surface->m_FaceArray.size() / 2 + 1);
     for (CTriangleData* f : surface->m_FaceArray) {
         if (showProgress) Stepit(nullptr);
         const int n = f->GetNodeCount();
         for (int i = 0; i < n; ++i)
-            LinkFaceSlot(f, i, m_DataEdgeTool.AddEdge(f->m_Vertex[i], f->m_Vertex[(i + 1) % n]));
+            LinkFaceSlot(f, i, supply.Add(f->m_Vertex[i], f->m_Vertex[(i + 1) % n]));
     }
     if (showProgress) StepEnd(nullptr);
     return surface;
@@ -75,8 +201,9 @@ CSurfaceData* CSurfaceImplement::BuildRelationship_New(bool removeFirst, CSurfac
         if (showProgress) Stepit(nullptr);
         const int n = f->GetNodeCount();
         for (int i = 0; i < n; ++i, next += 2)
-            LinkFaceSlot(f, i, m_DataEdgeTool.AddEdge(f->m_Vertex[i], f->m_Vertex[(i + 1) % n],
-                                                      pairs, &keys[next]));
+            LinkFaceSlot(f, i,
+                         m_DataEdgeTool.AddEdge(f->m_Vertex[i], f->m_Vertex[(i + 1) % n], pairs,
+                                                &keys[next]));
     }
     g_hash_table_destroy(pairs);
 
@@ -88,24 +215,36 @@ CSurfaceData* CSurfaceImplement::BuildRelationship_New(bool removeFirst, CSurfac
 
 CSurfaceData* CSurfaceImplement::RemoveAllRelation(CSurfaceData* surface) {
     if (!surface) return nullptr;
-    // Each edge is met from each of its faces; a node per edge in a hash set cost more than
-    // the deletes. A closed triangle mesh has 3/2 edges per face.
-    corvane::PointerSet seen(3 * surface->m_FaceArray.size() / 2 + 1);
+    // Each edge is met from each of its faces and taken at the first meeting: its attach word,
+    // which no one reads again, marks it taken (a set of the edges cost more than the rest of
+    // the pass). A closed triangle mesh has 3/2 edges per face.
+    std::vector<CEdgeData*> spare;
+    spare.reserve(3 * surface->m_FaceArray.size() / 2 + 1);
     for (CTriangleData* f : surface->m_FaceArray) {
         const int n = f->GetNodeCount();
         for (int i = 0; i < n; ++i) {
             if (CEdgeData* e = f->m_Edge[i]) {
-                if (seen.Insert(e)) {
+                if (e->m_AttachData != kTakenEdge) {
+                    e->m_AttachData = kTakenEdge;
                     e->m_FaceArray.clear();
-                    delete e;
+                    spare.push_back(e);
                 }
                 f->m_Edge[i] = nullptr;
             }
             if (f->m_Vertex[i]) f->m_Vertex[i]->m_EdgeArray.clear();
         }
     }
+    SpareEdges::Store().Keep(spare);
     return surface;
 }
+
+namespace trellis {
+
+void ReleaseSpareEdges() { SpareEdges::Store().Release(); }
+
+size_t SpareEdgeCount() { return SpareEdges::Store().Count(); }
+
+}  // namespace trellis
 
 GHashTable* CSurfaceImplement::Surface_Edge(CSurfaceData* surface) {
     if (!surface) return nullptr;
@@ -119,28 +258,29 @@ GHashTable* CSurfaceImplement::Surface_Edge(CSurfaceData* surface) {
 void CSurfaceImplement::Surface_Edge_Array(CSurfaceData* surface, std::vector<CEdgeData*>& edges) {
     edges.clear();
     if (!surface) return;
-    std::unordered_set<CEdgeData*> seen;
+    corvane::PointerSet seen(3 * surface->m_FaceArray.size() / 2 + 1);
     for (CTriangleData* f : surface->m_FaceArray)
         for (int i = 0; i < f->GetNodeCount(); ++i)
-            if (f->m_Edge[i] && seen.insert(f->m_Edge[i]).second) edges.push_back(f->m_Edge[i]);
+            if (f->m_Edge[i] && seen.Insert(f->m_Edge[i])) edges.push_back(f->m_Edge[i]);
 }
 
 int CSurfaceImplement::Number_Edge(CSurfaceData* surface) {
     if (!surface) return 0;
-    std::unordered_set<CEdgeData*> seen;
+    corvane::PointerSet seen(3 * surface->m_FaceArray.size() / 2 + 1);
+    int count = 0;
     for (CTriangleData* f : surface->m_FaceArray)
         for (int i = 0; i < f->GetNodeCount(); ++i)
-            if (f->m_Edge[i]) seen.insert(f->m_Edge[i]);
-    return static_cast<int>(seen.size());
+            if (f->m_Edge[i] && seen.Insert(f->m_Edge[i])) ++count;
+    return count;
 }
 
 int CSurfaceImplement::Number_Vertex(CSurfaceData* surface) {
     if (!surface) return 0;
     std::vector<CVertexData*> nodes;
-    std::unordered_set<CVertexData*> seen;
+    corvane::PointerSet seen(surface->m_FaceArray.size() / 2 + 1);
     for (CTriangleData* f : surface->m_FaceArray)
         for (int i = 0; i < f->GetNodeCount(); ++i)
-            if (f->m_Vertex[i] && seen.insert(f->m_Vertex[i]).second) nodes.push_back(f->m_Vertex[i]);
+            if (f->m_Vertex[i] && seen.Insert(f->m_Vertex[i])) nodes.push_back(f->m_Vertex[i]);
     surface->m_VertexArray.swap(nodes);
     return static_cast<int>(surface->m_VertexArray.size());
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "common/HostViewScope.h"
 #include "common/SurfaceFixtures.h"
+#include "trellis/SpareEdges.h"
 #include "trellis/ToolObjects.h"
 
 using namespace fixtures;
@@ -22,11 +25,17 @@ void ExpectConsistentRelations(CSurfaceData* s) {
             CVertexData* b = f->m_Vertex[(i + 1) % n];
             EXPECT_TRUE((e->m_Vertex[0] == a && e->m_Vertex[1] == b) ||
                         (e->m_Vertex[0] == b && e->m_Vertex[1] == a));
-            EXPECT_NE(std::find(e->m_FaceArray.begin(), e->m_FaceArray.end(), f), e->m_FaceArray.end());
+            EXPECT_NE(std::find(e->m_FaceArray.begin(), e->m_FaceArray.end(), f),
+                      e->m_FaceArray.end());
             for (CVertexData* v : {a, b})
                 EXPECT_EQ(std::count(v->m_EdgeArray.begin(), v->m_EdgeArray.end(), e), 1);
         }
     }
+}
+
+int node(CSurfaceData* s, const CVertexData* v) {
+    return int(std::find(s->m_VertexArray.begin(), s->m_VertexArray.end(), v) -
+               s->m_VertexArray.begin());
 }
 
 void ExpectNoRelations(CSurfaceData* s) {
@@ -37,12 +46,147 @@ void ExpectNoRelations(CSurfaceData* s) {
 
 using Builder = std::function<CSurfaceData*(CSurfaceData*)>;
 const std::vector<std::pair<const char*, Builder>> kBuilders = {
-    {"BuildRelationship", [](CSurfaceData* s) { return m_DataSurfaceTool.BuildRelationship(true, s, false); }},
+    {"BuildRelationship",
+     [](CSurfaceData* s) { return m_DataSurfaceTool.BuildRelationship(true, s, false); }},
     {"BuildRelationship_New",
      [](CSurfaceData* s) { return m_DataSurfaceTool.BuildRelationship_New(true, s, false); }},
 };
 
+// The relations of a surface in node and face numbers: edges are numbered as the face slots
+// first meet them, so two builds that link the same way give equal records whatever the edge
+// objects' addresses.
+struct RelationRecord {
+    std::vector<std::vector<int>> faceEdges;    // per face, the edge of each slot
+    std::vector<std::pair<int, int>> edgeEnds;  // per edge, its two nodes in order
+    std::vector<std::vector<int>> edgeFaces;    // per edge, its faces in list order
+    std::vector<std::vector<int>> nodeEdges;    // per node, its edges in list order
+    bool operator==(const RelationRecord& o) const {
+        return faceEdges == o.faceEdges && edgeEnds == o.edgeEnds && edgeFaces == o.edgeFaces &&
+               nodeEdges == o.nodeEdges;
+    }
+};
+
+RelationRecord Record(CSurfaceData* s) {
+    std::map<const void*, int> node, face, edge;
+    for (size_t i = 0; i < s->m_VertexArray.size(); ++i) node[s->m_VertexArray[i]] = int(i);
+    for (size_t i = 0; i < s->m_FaceArray.size(); ++i) face[s->m_FaceArray[i]] = int(i);
+    RelationRecord r;
+    std::vector<CEdgeData*> edges;
+    for (CTriangleData* f : s->m_FaceArray) {
+        r.faceEdges.emplace_back();
+        for (int k = 0; k < f->GetNodeCount(); ++k) {
+            CEdgeData* e = f->m_Edge[k];
+            if (e && edge.emplace(e, int(edges.size())).second) edges.push_back(e);
+            r.faceEdges.back().push_back(e ? edge[e] : -1);
+        }
+    }
+    for (CEdgeData* e : edges) {
+        r.edgeEnds.emplace_back(node.at(e->m_Vertex[0]), node.at(e->m_Vertex[1]));
+        r.edgeFaces.emplace_back();
+        for (CTriangleData* f : e->m_FaceArray) r.edgeFaces.back().push_back(face.at(f));
+    }
+    for (CVertexData* v : s->m_VertexArray) {
+        r.nodeEdges.emplace_back();
+        for (CEdgeData* e : v->m_EdgeArray)
+            r.nodeEdges.back().push_back(edge.count(e) ? edge[e] : -1);
+    }
+    return r;
+}
+
+// The relations as the plain one-edge-at-a-time builder links them, in numbers: a face slot
+// takes the first edge in the list of its second node that has the first node as an end, else a
+// new edge from the first node to the second, listed on the first node, then on the second.
+RelationRecord ReferenceRecord(CSurfaceData* s) {
+    std::map<const void*, int> node;
+    for (size_t i = 0; i < s->m_VertexArray.size(); ++i) node[s->m_VertexArray[i]] = int(i);
+    RelationRecord r;
+    r.nodeEdges.resize(s->m_VertexArray.size());
+    for (size_t i = 0; i < s->m_FaceArray.size(); ++i) {
+        CTriangleData* f = s->m_FaceArray[i];
+        const int n = f->GetNodeCount();
+        r.faceEdges.emplace_back();
+        for (int k = 0; k < n; ++k) {
+            const int a = node.at(f->m_Vertex[k]), b = node.at(f->m_Vertex[(k + 1) % n]);
+            int found = -1;
+            for (int e : r.nodeEdges[b])
+                if (r.edgeEnds[e].first == a || r.edgeEnds[e].second == a) {
+                    found = e;
+                    break;
+                }
+            if (found < 0) {
+                found = int(r.edgeEnds.size());
+                r.edgeEnds.emplace_back(a, b);
+                r.edgeFaces.emplace_back();
+                r.nodeEdges[a].push_back(found);
+                r.nodeEdges[b].push_back(found);
+            }
+            r.faceEdges.back().push_back(found);
+            r.edgeFaces[found].push_back(int(i));
+        }
+    }
+    return r;
+}
+
+// A 3 x 3 grid with a hole (two middle triangles gone), a fin on an inner edge (three faces on
+// one pair), a triangle running a shared edge the same way as its neighbour, and a quadrangle
+// on the grid's border.
+SurfacePtr HoleFinAndQuad() {
+    SurfacePtr s = Grid(3, 1.0);
+    for (CTriangleData* f : {s->m_FaceArray[8], s->m_FaceArray[9]}) {
+        s->m_FaceArray.erase(std::find(s->m_FaceArray.begin(), s->m_FaceArray.end(), f));
+        g_hash_table_remove(s->m_FaceTable, f);
+        delete f;
+    }
+    const int top = int(s->m_VertexArray.size());
+    for (const Vec3f& p :
+         {Vec3f(0.5, 0.5, 1), Vec3f(1.5, -1, 0), Vec3f(2.5, -1, 0), Vec3f(0.5, -0.5, 0)})
+        s->m_VertexArray.push_back(new CVertexData(p));
+    CTriangleData* first = s->m_FaceArray[0];
+    const int a = node(s.get(), first->m_Vertex[0]), b = node(s.get(), first->m_Vertex[1]);
+    AddFace(s.get(), {a, b, top});               // fin: same way as the first face
+    AddFace(s.get(), {1, 2, top + 2, top + 1});  // quadrangle below the grid
+    AddFace(s.get(), {0, 1, top + 3});           // runs 0-1 as the first face does
+    return s;
+}
+
 }  // namespace
+
+TEST(SurfaceRelations, RebuildsFromKeptEdgesLinkAsThePlainBuilder) {
+    trellis::ReleaseSpareEdges();
+    SurfacePtr s = HoleFinAndQuad();
+    SurfacePtr other = Cube();
+    const RelationRecord expected = ReferenceRecord(s.get());
+    // Fresh edges, then edges the surface itself gave back, then edges of another surface,
+    // their marks and attach words dirtied before they went.
+    m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+    EXPECT_EQ(Record(s.get()), expected);
+    ASSERT_EQ(expected.edgeEnds.size(), size_t(m_DataSurfaceTool.Number_Edge(s.get())));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CSurfaceData* giver = round == 0 ? s.get() : other.get();
+        if (round == 1) m_DataSurfaceTool.BuildRelationship(true, other.get(), false);
+        std::vector<CEdgeData*> edges;
+        m_DataSurfaceTool.Surface_Edge_Array(giver, edges);
+        for (CEdgeData* e : edges) e->m_Flag = 1, e->m_AttachData = 9;
+        m_DataSurfaceTool.RemoveAllRelation(s.get());
+        if (round == 1) m_DataSurfaceTool.RemoveAllRelation(other.get());
+        EXPECT_GE(trellis::SpareEdgeCount(), edges.size());
+        m_DataSurfaceTool.BuildRelationship(false, s.get(), false);
+        EXPECT_EQ(Record(s.get()), expected);
+        ExpectConsistentRelations(s.get());
+        m_DataSurfaceTool.Surface_Edge_Array(s.get(), edges);
+        for (CEdgeData* e : edges) {
+            EXPECT_EQ(e->m_Flag, 0);
+            EXPECT_EQ(e->m_AttachData, -1);
+        }
+    }
+    trellis::ReleaseSpareEdges();
+    m_DataSurfaceTool.RemoveAllRelation(s.get());
+    EXPECT_EQ(trellis::SpareEdgeCount(), expected.edgeEnds.size());
+    trellis::ReleaseSpareEdges();
+    EXPECT_EQ(trellis::SpareEdgeCount(), 0u);
+    ExpectNoRelations(s.get());
+}
 
 TEST(SurfaceRelations, SharedEdgeRunsAsTheFirstFace) {
     SurfacePtr s = TwoTriangles();
@@ -50,7 +194,7 @@ TEST(SurfaceRelations, SharedEdgeRunsAsTheFirstFace) {
     CTriangleData* first = s->m_FaceArray[0];
     CTriangleData* second = s->m_FaceArray[1];
     CEdgeData* shared = first->m_Edge[1];  // nodes 1 -> 2 of the first face
-    EXPECT_EQ(second->m_Edge[0], shared);   // nodes 2 -> 1 of the second face
+    EXPECT_EQ(second->m_Edge[0], shared);  // nodes 2 -> 1 of the second face
     EXPECT_EQ(shared->m_Vertex[0], s->m_VertexArray[1]);
     EXPECT_EQ(shared->m_Vertex[1], s->m_VertexArray[2]);
     EXPECT_EQ(shared->m_FaceArray, (std::vector<CTriangleData*>{first, second}));
@@ -66,8 +210,11 @@ TEST(SurfaceRelations, SharedEdgeRunsAsTheFirstFace) {
 
 TEST(SurfaceRelations, BuildersAgreeOnTopologyOverAFixtureTable) {
     const std::vector<std::pair<const char*, std::function<SurfacePtr()>>> meshes = {
-        {"tetrahedron", Tetrahedron}, {"cube", Cube}, {"strip", [] { return QuadStrip(3); }},
-        {"fin", Fin}, {"bow-tie", BowTie}};
+        {"tetrahedron", Tetrahedron},
+        {"cube", Cube},
+        {"strip", [] { return QuadStrip(3); }},
+        {"fin", Fin},
+        {"bow-tie", BowTie}};
     const std::map<std::string, int> edgeCounts = {
         {"tetrahedron", 6}, {"cube", 18}, {"strip", 10}, {"fin", 7}, {"bow-tie", 6}};
     for (const auto& [name, make] : meshes) {
@@ -99,7 +246,8 @@ TEST(SurfaceRelations, ThreeFacesOnOnePairMakeOneNonManifoldEdge) {
 
 TEST(SurfaceRelations, NewBuilderRunsEdgesFromTheGreaterKeyAndKeepsAttachWords) {
     SurfacePtr s = TwoTriangles();
-    for (size_t i = 0; i < s->m_VertexArray.size(); ++i) s->m_VertexArray[i]->m_AttachData = 100 + i;
+    for (size_t i = 0; i < s->m_VertexArray.size(); ++i)
+        s->m_VertexArray[i]->m_AttachData = 100 + i;
     m_DataSurfaceTool.BuildRelationship_New(true, s.get(), false);
     // Keys are ranks of first use: nodes 0, 1, 2, 3 get 0, 1, 2, 3.
     CEdgeData* shared = s->m_FaceArray[0]->m_Edge[1];
