@@ -8,7 +8,6 @@
 #include <cstring>
 #include <tuple>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "corvane/SurfaceData.h"
@@ -333,30 +332,30 @@ void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const F
         PrepareListedFace(mesh, met, work.back());
     }
 
-    // 2. The host queries, node by node side by side within the thread budget: one large
-    // contact face holds most of a body's nodes, so sharing out faces would leave the team
-    // idle. Each query writes only its own slot.
-    std::vector<std::pair<size_t, size_t>> queries;  // (face, node position)
-    for (size_t i = 0; i < work.size(); ++i)
-        for (size_t j = 0; j < work[i].nodes.size(); ++j) queries.emplace_back(i, j);
-    const int n = static_cast<int>(queries.size());
-#pragma omp parallel for schedule(dynamic, 16) num_threads(static_cast <int>(GetThreadBudget()))
-    for (int k = 0; k < n; ++k) {
-        const auto [i, j] = queries[static_cast<size_t>(k)];
-        work[i].found[j] = QueryNode(work[i], owner, mesh, work[i].nodes[j]);
-    }
-
-    // 3. Joined in face order: a node on several listed faces (their common edge) gives its
-    // points to the first of them only, whatever the thread count.
+    // 2. Face by face in the body's order, the host queries of the nodes no earlier face has
+    // taken, side by side node by node within the thread budget: one large contact face holds
+    // most of a body's nodes, so sharing out faces would leave the team idle. Each query
+    // writes only its own slot, and the slots are taken in order: a node on several listed
+    // faces (their common edge) gives its points to the first of them only, and a node met by
+    // a face it does not lie on is still there for the face it lies on.
     std::vector<char> taken(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
-    for (ListedFaceWork& w : work)
-        for (size_t j = 0; j < w.nodes.size(); ++j) {
-            const NodeOnFace& found = w.found[j];
-            char& node = taken[static_cast<size_t>(w.nodes[j])];
-            if (!found.onFace || node) continue;
-            node = 1;
-            for (const FacetorRestrictPt& p : found.points) points.Add(p);
+    const int threads = static_cast<int>(GetThreadBudget());
+    for (ListedFaceWork& w : work) {
+        std::vector<size_t> open;  // positions in w.nodes
+        for (size_t j = 0; j < w.nodes.size(); ++j)
+            if (!taken[static_cast<size_t>(w.nodes[j])]) open.push_back(j);
+        const int n = static_cast<int>(open.size());
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+        for (int k = 0; k < n; ++k) {
+            const size_t j = open[static_cast<size_t>(k)];
+            w.found[j] = QueryNode(w, owner, mesh, w.nodes[j]);
         }
+        for (size_t j : open) {
+            if (!w.found[j].onFace) continue;
+            taken[static_cast<size_t>(w.nodes[j])] = 1;
+            for (const FacetorRestrictPt& p : w.found[j].points) points.Add(p);
+        }
+    }
     body.Release();
 }
 
