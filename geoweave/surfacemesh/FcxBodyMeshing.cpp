@@ -1,11 +1,12 @@
 // Meshing host bodies: one body into a given object, and the bodies of a table in parallel.
 #include "surfacemesh/internal/FcxBodyMeshing.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "corvane/SurfaceData.h"
@@ -20,6 +21,7 @@
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxSizeMaps.h"
+#include "surfacemesh/internal/HostEntities.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -159,6 +161,47 @@ CSurfaceData* MeshOneBody(IForgeBody* body, CArray<FacetorRestrictPt>* facePoint
     return result;
 }
 
+// The area of a body's faces (host square metres): the share of a group's meshing it takes,
+// as the group's bodies are meshed at one size.
+double BodyArea(IForgeBody* body) {
+    double sum = 0.0;
+    for (const auto& face : host_entities::FacesOf(body)) {
+        double area = 0.0;
+        if (face->GetArea(&area) == S_OK && area > 0.0) sum += area;
+    }
+    return sum;
+}
+
+// How a budget of threads goes to the bodies of a group meshed together. The largest body
+// (the first of the largest) runs alone on a share in proportion to its part of the area, at
+// least 1 and leaving at least 1 to the others, so that its faces are meshed side by side
+// instead of one after another while the small bodies are long done; the other bodies, in
+// body order, share the rest. With one thread, or one body, the largest takes it all and the
+// others follow it on the same thread.
+struct BodyShares {
+    size_t first = 0;          // the largest body
+    unsigned int largest = 1;  // its threads
+    std::vector<size_t> rest;  // the other bodies
+    unsigned int others = 0;   // their threads; 0: after the largest, on its thread
+
+    BodyShares(unsigned int budget, const std::vector<double>& areas) {
+        budget = std::max(budget, 1u);
+        double total = 0.0;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            total += areas[i];
+            if (areas[i] > areas[first]) first = i;
+        }
+        for (size_t i = 0; i < areas.size(); ++i)
+            if (i != first) rest.push_back(i);
+        largest = budget;
+        if (rest.empty() || budget == 1) return;
+        const double part = total > 0.0 ? areas[first] / total : 1.0 / areas.size();
+        const long wanted = std::lround(budget * part);
+        largest = static_cast<unsigned int>(std::clamp(wanted, 1L, static_cast<long>(budget) - 1));
+        others = budget - largest;
+    }
+};
+
 }  // namespace
 
 bool CleanFcxBodyResult(CSurfaceData* result) {
@@ -213,24 +256,44 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
     std::vector<CSurfaceData*> results(list.size(), nullptr);
 
     // 2. One run per body. Every run writes the one log, emptied once, under the message
-    // callback's lock. The job's threads are split between the bodies run side by side and
-    // each body's mesher takes its worker's share, so the two levels never oversubscribe;
-    // bodies go to workers as they come free, as their sizes differ.
+    // callback's lock. A body's mesher meshes its faces side by side within the share of the
+    // job's threads it is given, so the two levels never oversubscribe.
     LogFile log;
-    const int n = static_cast<int>(list.size());
-    const ThreadSplit split(GetThreadBudget(), static_cast<unsigned int>(n));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(split.team)
-    for (int i = 0; i < n; ++i) {
-        const ThreadShareScope share(
-            split.ShareOf(static_cast<unsigned int>(omp_get_thread_num())));
+    std::vector<double> areas;
+    for (IForgeBody* body : list) areas.push_back(BodyArea(body));
+    const BodyShares shares(GetThreadBudget(), areas);
+    auto mesh = [&](size_t i) {
         try {
-            results[static_cast<size_t>(i)] =
-                MeshOneBody(list[static_cast<size_t>(i)], facePoints, edgePoints, faceSizes,
-                            edgeSizes, values, log.file);
+            results[i] = MeshOneBody(list[i], facePoints, edgePoints, faceSizes, edgeSizes, values,
+                                     log.file);
         } catch (...) {
-            // A host or memory failure leaves this body out; nothing may leave the loop.
-            results[static_cast<size_t>(i)] = nullptr;
+            // A host or memory failure leaves this body out; nothing may leave the run.
+            results[i] = nullptr;
         }
+    };
+    // The others side by side on their share (bodies go to workers as they come free, as
+    // their sizes differ), the largest at once on the calling thread with its own.
+    auto others = [&] {
+        const ThreadShareScope share(shares.others);
+        RunSideBySide(static_cast<unsigned int>(shares.rest.size()),
+                      [&](unsigned int k) { mesh(shares.rest[k]); });
+    };
+    std::thread beside;
+    if (!shares.rest.empty() && shares.others > 0) {
+        try {
+            beside = std::thread(others);
+        } catch (const std::system_error&) {
+            // No thread to be had: the others follow the largest on this thread.
+        }
+    }
+    {
+        const ThreadShareScope share(shares.largest);
+        mesh(shares.first);
+    }
+    if (beside.joinable()) {
+        beside.join();
+    } else {
+        for (size_t i : shares.rest) mesh(i);
     }
 
     // 3.-4. The results that remain, combined in body order. Only coincident nodes become

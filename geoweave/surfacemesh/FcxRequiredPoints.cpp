@@ -2,8 +2,6 @@
 // points of one body's listed faces, and their sort.
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/HostEntities.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -108,71 +107,88 @@ struct FaceEdge {
     double start[3], end[3], t0, t1;
 };
 
-// The points of the group mesh's nodes that lie on `face` (number f), appended to `out`.
-void CollectOnFace(IForgeFace* face, int f, int owner, const FcxGroupMesh& mesh,
-                   std::vector<char>& visited, CArray<FacetorRestrictPt>& out) {
+// What one node of the group mesh gives a listed face: nothing when it does not lie on the
+// face, else one point per edge of the face within reach or, with none, one inside the face.
+struct NodeOnFace {
+    bool onFace = false;
+    std::vector<FacetorRestrictPt> points;
+};
+
+// One listed face of the body: its edges and the nodes of the triangles its box meets, each
+// once, in the order the tree meets them.
+struct ListedFaceWork {
+    IForgeFace* face;
+    int number;
+    std::vector<CComPtr<IForgeEdge>> held;  // keeps the edges referenced while in use
+    std::vector<FaceEdge> edges;
+    std::vector<int> nodes;
+    std::vector<NodeOnFace> found;  // by position in `nodes`
+};
+
+// The candidate nodes and the edges of a listed face, on the calling thread: the references
+// the edges take are counted there, never on the threads that share the queries out.
+void PrepareListedFace(const FcxGroupMesh& mesh, std::vector<char>& met, ListedFaceWork& w) {
     double box[6];
-    if (face->GetBox(box) != S_OK) return;
+    if (w.face->GetBox(box) != S_OK) return;
     const FlatBoxTree::Box probe{{box[0] - kBoxMargin, box[1] - kBoxMargin, box[2] - kBoxMargin},
                                  {box[3] + kBoxMargin, box[4] + kBoxMargin, box[5] + kBoxMargin}};
-    // The nodes of the triangles met, each once; which face takes a node shared by several
-    // depends only on the order of the faces, not on the order of the triangles met.
-    std::vector<int> nodes;
     mesh.Tree.ForEachMeeting(probe, [&](size_t t) {
         for (int number : mesh.Triangles[t]) {
-            if (visited[static_cast<size_t>(number)]) continue;
-            visited[static_cast<size_t>(number)] = 1;
-            nodes.push_back(number);
+            if (met[static_cast<size_t>(number)]) continue;
+            met[static_cast<size_t>(number)] = 1;
+            w.nodes.push_back(number);
         }
     });
-    if (nodes.empty()) return;
-
-    const auto held = EdgesOf(face);  // keeps the edges referenced while in use
-    std::vector<FaceEdge> edges;
-    for (const auto& edge : held) {
+    for (int number : w.nodes) met[static_cast<size_t>(number)] = 0;
+    if (w.nodes.empty()) return;
+    w.held = EdgesOf(w.face);
+    for (const auto& edge : w.held) {
         double record[FORGE_CURVE_RECORD_SIZE] = {};
         edge->GetCurveParams(record);
-        edges.push_back({edge.p(),
-                         NumberOf(edge.p()),
-                         {record[0], record[1], record[2]},
-                         {record[3], record[4], record[5]},
-                         record[6],
-                         record[7]});
+        w.edges.push_back({edge.p(),
+                           NumberOf(edge.p()),
+                           {record[0], record[1], record[2]},
+                           {record[3], record[4], record[5]},
+                           record[6],
+                           record[7]});
     }
+    w.found.resize(w.nodes.size());
+}
 
-    for (int number : nodes) {
-        const std::array<float, 3>& at = mesh.Vertices[static_cast<size_t>(number - 1)];
-        const double p[3] = {at[0], at[1], at[2]};
-        double q[5];
-        if (face->GetClosestPoint(p, q) != S_OK || Distance(p, q) > kOnFace) continue;
-        bool onEdge = false;
-        for (const FaceEdge& e : edges) {
-            double qe[4];
-            if (e.edge->GetClosestPoint(p, qe) != S_OK || Distance(p, qe) > kOnFace) continue;
-            onEdge = true;
-            FacetorRestrictPt point;
-            const double* at = qe;
-            double t = qe[3];
-            if (Distance(qe, e.start) <= kOnEnd) {
-                at = e.start, t = e.t0;
-            } else if (Distance(qe, e.end) <= kOnEnd) {
-                at = e.end, t = e.t1;
-            }
-            point.t = t * kMillimetres;
-            point.x = at[0] * kMillimetres, point.y = at[1] * kMillimetres;
-            point.z = at[2] * kMillimetres;
-            point.EdgeNumber = e.number, point.FaceNumber = f;
-            point.ObjectIndex = owner, point.Kind = 1;
-            out.Add(point);
-        }
-        if (onEdge) continue;
+// What node `number` of the group mesh gives face `f` of the body numbered owner + 1.
+NodeOnFace QueryNode(const ListedFaceWork& w, int owner, const FcxGroupMesh& mesh, int number) {
+    NodeOnFace out;
+    const std::array<float, 3>& at = mesh.Vertices[static_cast<size_t>(number - 1)];
+    const double p[3] = {at[0], at[1], at[2]};
+    double q[5];
+    if (w.face->GetClosestPoint(p, q) != S_OK || Distance(p, q) > kOnFace) return out;
+    out.onFace = true;
+    for (const FaceEdge& e : w.edges) {
+        double qe[4];
+        if (e.edge->GetClosestPoint(p, qe) != S_OK || Distance(p, qe) > kOnFace) continue;
         FacetorRestrictPt point;
-        point.x = q[0] * kMillimetres, point.y = q[1] * kMillimetres;
-        point.z = q[2] * kMillimetres;
-        point.u = q[3] * kMillimetres, point.v = q[4] * kMillimetres;
-        point.FaceNumber = f, point.ObjectIndex = owner, point.Kind = 2;
-        out.Add(point);
+        const double* on = qe;
+        double t = qe[3];
+        if (Distance(qe, e.start) <= kOnEnd) {
+            on = e.start, t = e.t0;
+        } else if (Distance(qe, e.end) <= kOnEnd) {
+            on = e.end, t = e.t1;
+        }
+        point.t = t * kMillimetres;
+        point.x = on[0] * kMillimetres, point.y = on[1] * kMillimetres;
+        point.z = on[2] * kMillimetres;
+        point.EdgeNumber = e.number, point.FaceNumber = w.number;
+        point.ObjectIndex = owner, point.Kind = 1;
+        out.points.push_back(point);
     }
+    if (!out.points.empty()) return out;
+    FacetorRestrictPt point;
+    point.x = q[0] * kMillimetres, point.y = q[1] * kMillimetres;
+    point.z = q[2] * kMillimetres;
+    point.u = q[3] * kMillimetres, point.v = q[4] * kMillimetres;
+    point.FaceNumber = w.number, point.ObjectIndex = owner, point.Kind = 2;
+    out.points.push_back(point);
+    return out;
 }
 
 }  // namespace
@@ -305,21 +321,41 @@ void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const F
     const int owner = NumberOf(body.p()) - 1;
     const auto faces = FacesOf(body.p());
     const ListedFaceSet listed(listedFaces);
-    const int n = static_cast<int>(faces.size());
-    std::vector<CArray<FacetorRestrictPt>> slots(static_cast<size_t>(omp_get_max_threads()));
-#pragma omp parallel
-    {
-        // Each thread marks the vertices it has looked at, and writes only its own slot.
-        std::vector<char> visited(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
-        CArray<FacetorRestrictPt>& mine = slots[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            IForgeFace* face = faces[static_cast<size_t>(i)].p();
-            const int f = NumberOf(face);
-            if (listed.Contains(face, f)) CollectOnFace(face, f, owner, mesh, visited, mine);
+
+    // 1. The listed faces in the body's order, each with its candidate nodes.
+    std::vector<ListedFaceWork> work;
+    std::vector<char> met(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
+    for (const auto& face : faces) {
+        const int f = NumberOf(face.p());
+        if (!listed.Contains(face.p(), f)) continue;
+        work.push_back({face.p(), f, {}, {}, {}, {}});
+        PrepareListedFace(mesh, met, work.back());
+    }
+
+    // 2. Face by face in the body's order, the host queries of the nodes no earlier face has
+    // taken, side by side node by node within the thread budget: one large contact face holds
+    // most of a body's nodes, so sharing out faces would leave the team idle. Each query
+    // writes only its own slot, and the slots are taken in order: a node on several listed
+    // faces (their common edge) gives its points to the first of them only, and a node met by
+    // a face it does not lie on is still there for the face it lies on.
+    std::vector<char> taken(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
+    const int threads = static_cast<int>(GetThreadBudget());
+    for (ListedFaceWork& w : work) {
+        std::vector<size_t> open;  // positions in w.nodes
+        for (size_t j = 0; j < w.nodes.size(); ++j)
+            if (!taken[static_cast<size_t>(w.nodes[j])]) open.push_back(j);
+        const int n = static_cast<int>(open.size());
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+        for (int k = 0; k < n; ++k) {
+            const size_t j = open[static_cast<size_t>(k)];
+            w.found[j] = QueryNode(w, owner, mesh, w.nodes[j]);
+        }
+        for (size_t j : open) {
+            if (!w.found[j].onFace) continue;
+            taken[static_cast<size_t>(w.nodes[j])] = 1;
+            for (const FacetorRestrictPt& p : w.found[j].points) points.Add(p);
         }
     }
-    for (const auto& slot : slots) points.Append(slot);
     body.Release();
 }
 

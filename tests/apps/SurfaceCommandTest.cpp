@@ -491,13 +491,18 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
 }
 
-// The job's thread budget changes how fast it runs, never what it gives: a group of touching
-// bodies, two lone boxes and a sheet (an open body) mesh to the same lines and the same bytes
-// in every file at one thread and at four, and the sheet alone is named as not sound.
+// The job's thread budget changes how fast it runs, never what it gives: two groups of
+// touching bodies (a block on a plate, two blocks side by side), two lone boxes and a sheet
+// (an open body) mesh to the same lines and the same bytes in every file at one thread and at
+// four, and the sheet alone is named as not sound.
 TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
     Folder folder;
-    TopoDS_Compound compound = Boxes(
-        {{0, 0, 0, 30, 24, 3}, {9, 6, 3, 10, 8, 6}, {40, 0, 0, 8, 8, 8}, {60, 0, 0, 12, 6, 4}});
+    TopoDS_Compound compound = Boxes({{0, 0, 0, 30, 24, 3},
+                                      {9, 6, 3, 10, 8, 6},
+                                      {40, 0, 0, 8, 8, 8},
+                                      {60, 0, 0, 12, 6, 4},
+                                      {0, 40, 0, 10, 6, 5},
+                                      {10, 40, 0, 7, 6, 5}});
     BRep_Builder builder;
     builder.Add(
         compound,
@@ -514,7 +519,7 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
             files[threads][entry.path().filename().string()] = Slurp(entry.path());
         results[threads] = r;
     }
-    EXPECT_EQ(files["1"].size(), 15u);  // three files for each of the five bodies
+    EXPECT_EQ(files["1"].size(), 21u);  // three files for each of the seven bodies
     for (const auto& [name, bytes] : files["1"]) {
         SCOPED_TRACE(name);
         ASSERT_EQ(files["4"].count(name), 1u);
@@ -524,12 +529,14 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
     EXPECT_EQ(files["4"].size(), files["1"].size());
     EXPECT_EQ(results["1"].out, results["4"].out);
     EXPECT_EQ(results["1"].err, results["4"].err);
-    for (int body = 1; body <= 4; ++body)
+    EXPECT_NE(results["1"].err.find("bodies 1-2 at 2 mm"), std::string::npos) << results["1"].err;
+    EXPECT_NE(results["1"].err.find("bodies 5-6 at 2 mm"), std::string::npos) << results["1"].err;
+    for (int body = 1; body <= 6; ++body)
         EXPECT_EQ(BrokenBodyLine(results["4"], "body " + std::to_string(body) + " (set_" +
                                                    std::to_string(body) + ")"),
                   "")
             << results["4"].err;
-    EXPECT_NE(BrokenBodyLine(results["4"], "body 5 (set_5)").find("open edges"), std::string::npos)
+    EXPECT_NE(BrokenBodyLine(results["4"], "body 7 (set_7)").find("open edges"), std::string::npos)
         << results["4"].err;
 }
 

@@ -241,15 +241,31 @@ TEST(FcxParallel, ThreeBodiesGiveOneSurfaceWhateverTheThreadCount) {
     EXPECT_NEAR(hi.x, 65.0, 1e-9);  // millimetres
     EXPECT_NEAR(hi.z, 30.0, 1e-9);
 
-    std::unique_ptr<CSurfaceData> serial;
-    {
-        const ThreadBudgetScope oneThread(1);
-        serial = MeshParallel(table.table);
+    // The largest body runs on a share of its own while the others share the rest: the
+    // bodies still join in table order, node for node as on one thread, whether the largest
+    // comes first or last.
+    auto bodies = Bodies(doc);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "largest last" : "largest first");
+        if (reversed) std::reverse(bodies.begin(), bodies.end());
+        BodyTable order(bodies);
+        std::map<unsigned int, std::unique_ptr<CSurfaceData>> meshes;
+        for (const unsigned int threads : {1u, 4u}) {
+            const ThreadBudgetScope budget(threads);
+            meshes[threads] = MeshParallel(order.table);
+            ASSERT_NE(meshes[threads], nullptr);
+        }
+        const CSurfaceData &serial = *meshes[1], &parallel = *meshes[4];
+        EXPECT_EQ(Extent(serial), Extent(*combined));
+        ASSERT_EQ(serial.m_VertexArray.size(), parallel.m_VertexArray.size());
+        ASSERT_EQ(serial.m_FaceArray.size(), parallel.m_FaceArray.size());
+        for (size_t i = 0; i < serial.m_VertexArray.size(); ++i)
+            ASSERT_TRUE(serial.m_VertexArray[i]->m_Position ==
+                        parallel.m_VertexArray[i]->m_Position)
+                << "node " << i;
+        const CVertexData* first = serial.m_VertexArray.front();
+        EXPECT_EQ(first->m_Position.x < 20.0, !reversed);  // the first body's node leads
     }
-    ASSERT_NE(serial, nullptr);
-    EXPECT_EQ(serial->m_FaceArray.size(), combined->m_FaceArray.size());
-    EXPECT_EQ(serial->m_VertexArray.size(), combined->m_VertexArray.size());
-    EXPECT_EQ(Extent(*serial), Extent(*combined));
 }
 
 TEST(FcxParallel, AFailingBodyIsLeftOut) {

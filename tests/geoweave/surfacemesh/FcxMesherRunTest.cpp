@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "SurfaceMeshFixture.h"
 #include "corvane/SurfaceData.h"
@@ -219,12 +220,15 @@ TEST(FcxMesherRun, ParallelRunSendsItsOwnTail) {
 
 // Each run's mesher is handed its thread count from the job's budget, never the machine's
 // cores: a body run alone the whole budget; bodies run side by side their worker's share,
-// so that the shares of the workers together never pass the budget.
+// so that the shares together never pass the budget. Of the three boxes the first has 76 %
+// of the area: it runs on that part of the budget (at least 1, leaving at least 1), and the
+// two others share what is left, side by side.
 TEST(FcxMesherRun, TheMesherTakesItsThreadsFromTheJobsBudget) {
     const struct {
         unsigned int budget;
-        int least, most;  // the share of a body run beside the two others
-    } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {5, 1, 2}, {7, 2, 3}};
+        std::vector<int> shares;  // ascending
+    } cases[] = {{1, {1, 1, 1}}, {2, {1, 1, 1}},  {3, {1, 1, 2}},  {5, {1, 1, 4}},
+                 {7, {1, 1, 5}}, {12, {1, 2, 9}}, {16, {2, 2, 12}}};
     for (const auto& c : cases) {
         SCOPED_TRACE("a budget of " + std::to_string(c.budget));
         const ThreadBudgetScope budget(c.budget);
@@ -255,12 +259,9 @@ TEST(FcxMesherRun, TheMesherTakesItsThreadsFromTheJobsBudget) {
         g_hash_table_destroy(table);
         EXPECT_NE(combined, nullptr);
         delete combined;
-        const std::vector<int> shares = RecordedThreads();
-        EXPECT_EQ(shares.size(), 3u);
-        for (const int share : shares) {
-            EXPECT_GE(share, c.least);
-            EXPECT_LE(share, c.most);
-        }
+        std::vector<int> shares = RecordedThreads();
+        std::sort(shares.begin(), shares.end());
+        EXPECT_EQ(shares, c.shares);
         // The calling thread has its whole budget again.
         EXPECT_EQ(GetThreadBudget(), c.budget);
     }

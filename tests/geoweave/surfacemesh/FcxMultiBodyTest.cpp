@@ -638,4 +638,84 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     EXPECT_EQ(points.GetSize(), 4);
 }
 
+// A cylinder (axis at x = 1, y = 2, radius 10, top at z = 23) with every face listed. The
+// curved face's box holds the top disk, so its search meets the disk's nodes too: each node
+// still gives its points to the face it lies on, a node on the rim (on both faces) to the
+// first of them in the body's order only, and the points are the same, in the same order,
+// whatever the thread budget.
+TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
+    surfacemesh_test::HostScope scope;
+    auto doc = surfacemesh_test::OpenDocument(forge_test::MakeCylinder());
+    auto bodies = surfacemesh_test::Bodies(doc);
+    ASSERT_EQ(bodies.size(), 1u);
+    bodies[0]->SetEntityId(static_cast<LONG>(ForgeEntityKey), 1);
+    const CComPtr<IForgeFace> top = surfacemesh_test::FaceOnPlane(bodies[0], 23.0, true);
+    ASSERT_TRUE(top);
+    GHashTable* listed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    LONG number = 0, topNumber = 0, firstCurved = 0;
+    for (const auto& face : surfacemesh_test::Faces(bodies[0])) {
+        face->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++number);
+        g_hash_table_insert(listed, GINT_TO_POINTER(number), face.p());
+        if (face.p() == top.p()) topNumber = number;
+        double box[6];
+        face->GetBox(box);
+        if (firstCurved == 0 && box[5] - box[2] > 1e-9) firstCurved = number;
+    }
+    // The case that matters: a face whose box holds the disk is searched first.
+    ASSERT_LT(firstCurved, topNumber);
+    LONG e = 0;
+    for (const auto& edge : surfacemesh_test::Edges(bodies[0]))
+        edge->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++e);
+    // Five nodes inside the disk, one on its rim, three on the curved face half way up.
+    auto mesh = Soup({{Vec3f(1, 2, 23), Vec3f(3, 2, 23), Vec3f(1, 4, 23)},
+                      {Vec3f(1, 12, 23), Vec3f(2, 3, 23), Vec3f(0, 3, 23)},
+                      {Vec3f(1, 12, 13), Vec3f(-9, 2, 13), Vec3f(1, -8, 13)}});
+    FcxGroupMesh group;
+    BuildFcxGroupMesh(mesh.get(), group);
+
+    std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
+    for (unsigned int threads : {1u, 4u}) {
+        const ThreadBudgetScope budget(threads);
+        COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points[threads]);
+    }
+    g_hash_table_destroy(listed);
+
+    // Per node (rounded millimetres): the faces its points name, and their kinds.
+    std::map<std::tuple<long, long, long>, std::set<int>> faces, kinds;
+    const CArray<FacetorRestrictPt>& one = points[1];
+    for (int i = 0; i < one.GetSize(); ++i) {
+        const FacetorRestrictPt& p = one[i];
+        const auto at = std::make_tuple(std::lround(p.x), std::lround(p.y), std::lround(p.z));
+        faces[at].insert(p.FaceNumber);
+        kinds[at].insert(p.Kind);
+    }
+    EXPECT_EQ(faces.size(), 9u);  // no node lost
+    for (const auto& at :
+         {std::make_tuple(1L, 2L, 23L), std::make_tuple(3L, 2L, 23L), std::make_tuple(1L, 4L, 23L),
+          std::make_tuple(2L, 3L, 23L), std::make_tuple(0L, 3L, 23L)}) {
+        EXPECT_EQ(faces[at], std::set<int>{static_cast<int>(topNumber)});
+        EXPECT_EQ(kinds[at], std::set<int>{2});
+    }
+    const auto rim = std::make_tuple(1L, 12L, 23L);
+    EXPECT_EQ(faces[rim].size(), 1u);
+    EXPECT_NE(faces[rim].count(static_cast<int>(topNumber)), 1u);
+    EXPECT_EQ(kinds[rim], std::set<int>{1});
+    for (const auto& at : {std::make_tuple(1L, 12L, 13L), std::make_tuple(-9L, 2L, 13L),
+                           std::make_tuple(1L, -8L, 13L)}) {
+        EXPECT_EQ(faces[at].size(), 1u);
+        EXPECT_EQ(faces[at].count(static_cast<int>(topNumber)), 0u);
+    }
+
+    const CArray<FacetorRestrictPt>& four = points[4];
+    ASSERT_EQ(four.GetSize(), one.GetSize());
+    for (int i = 0; i < one.GetSize(); ++i) {
+        SCOPED_TRACE(i);
+        const FacetorRestrictPt &a = one[i], &b = four[i];
+        EXPECT_EQ(std::make_tuple(a.x, a.y, a.z, a.t, a.u, a.v),
+                  std::make_tuple(b.x, b.y, b.z, b.t, b.u, b.v));
+        EXPECT_EQ(std::make_tuple(a.Kind, a.FaceNumber, a.EdgeNumber, a.ObjectIndex),
+                  std::make_tuple(b.Kind, b.FaceNumber, b.EdgeNumber, b.ObjectIndex));
+    }
+}
+
 }  // namespace
