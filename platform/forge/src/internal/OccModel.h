@@ -29,6 +29,7 @@
 #include "forge/ForgeVertex.h"
 #include "forge/OccForge.h"
 #include "internal/ComObject.h"
+#include "internal/OccFaceQuery.h"
 
 namespace forge_internal {
 
@@ -43,6 +44,8 @@ struct OccFaceData {
     std::vector<int> loops;        // outer loop first
     std::vector<int> edges;        // distinct, in loop order
     std::vector<float> triangles;  // nine per triangle, in the face's orientation
+    // Made on the first closest-point query (a unique_ptr keeps the record movable).
+    std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
 };
 
 struct OccLoopData {
