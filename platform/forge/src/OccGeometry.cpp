@@ -6,7 +6,6 @@
 #include <Extrema_ExtPS.hxx>
 #include <Extrema_POnCurv.hxx>
 #include <Extrema_POnSurf.hxx>
-#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
@@ -107,12 +106,17 @@ struct CurveExtrema {
     }
 };
 
+// The extremum search of the curve over (t0, t1) on this thread.
+Extrema_ExtPC& CurveSearch(const Handle(Geom_Curve) & curve, double t0, double t1) {
+    thread_local RecentSetups<Geom_Curve, CurveExtrema, 32> cache;
+    return cache.Get(curve, {t0, t1, 0, 0, 0}).extrema;
+}
+
 // The nearest extremum of the curve strictly inside (t0, t1) (the ends are the vertices'),
 // when nearer than *best; true when one was taken.
 bool NearerOnCurve(const FaceBoundaryEdge& edge, const gp_Pnt& p, double eps, double* best,
                    gp_Pnt* nearest) {
-    thread_local RecentSetups<Geom_Curve, CurveExtrema, 32> cache;
-    Extrema_ExtPC& extrema = cache.Get(edge.curve, {edge.t0, edge.t1, 0, 0, 0}).extrema;
+    Extrema_ExtPC& extrema = CurveSearch(edge.curve, edge.t0, edge.t1);
     extrema.Perform(p);
     if (!extrema.IsDone()) return false;
     const double endTol = Precision::PConfusion();
@@ -173,19 +177,6 @@ bool ClosestPointByModeller(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* ne
 }
 
 }  // namespace
-
-double DerivativeFactor(double scale, int k) {
-    // Evaluations ask for these with the same scale call after call, and pow costs as much as
-    // evaluating a plane: keep the factors of the last scale per thread.
-    thread_local double last = std::nan("");
-    thread_local double factors[kMaxDerivativeOrder + 1];
-    if (scale != last) {
-        for (int i = 0; i <= kMaxDerivativeOrder; ++i)
-            factors[i] = std::pow(scale, 1.0 - double(i));
-        last = scale;
-    }
-    return factors[k];
-}
 
 bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot, double* u,
                           double* v) {
@@ -261,12 +252,14 @@ bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1,
     // The ends compete with the inner extrema.
     *t = p.SquareDistance(curve->Value(t0)) <= p.SquareDistance(curve->Value(t1)) ? t0 : t1;
     double best = p.SquareDistance(curve->Value(*t));
-    GeomAPI_ProjectPointOnCurve projection(p, curve, t0, t1);
-    for (int i = 1; i <= projection.NbPoints(); ++i) {
-        const double d = p.SquareDistance(projection.Point(i));
+    Extrema_ExtPC& extrema = CurveSearch(curve, t0, t1);
+    extrema.Perform(p);
+    for (int i = 1; extrema.IsDone() && i <= extrema.NbExt(); ++i) {
+        const Extrema_POnCurv& at = extrema.Point(i);
+        const double d = p.SquareDistance(at.Value());
         if (d < best) {
             best = d;
-            *t = projection.Parameter(i);
+            *t = at.Parameter();
         }
     }
     *nearest = curve->Value(*t);
@@ -274,17 +267,18 @@ bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1,
 }
 
 HRESULT EvaluateCurveToHost(const Handle(Geom_Curve) & curve, double hostT, LONG derivatives,
-                            double scale, double* values) {
+                            const OccTopology& topo, double* values) {
     if (!values) return E_POINTER;
     if (curve.IsNull()) return E_FAIL;
     if (derivatives < 0 || derivatives > 3) return E_INVALIDARG;
     return Guarded([&] {
+        const double scale = topo.scale;
         const double t = hostT / scale;
         WriteHostPoint(curve->Value(t), scale, values);
         // The k-th derivative in host units: model value times scale^(1 - k).
         for (LONG k = 1; k <= derivatives; ++k) {
             const gp_Vec d = curve->DN(t, k);
-            const double factor = DerivativeFactor(scale, int(k));
+            const double factor = topo.factors[k];
             values[3 * k] = d.X() * factor;
             values[3 * k + 1] = d.Y() * factor;
             values[3 * k + 2] = d.Z() * factor;

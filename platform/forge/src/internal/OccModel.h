@@ -84,8 +84,14 @@ struct OccBodyData {
 };
 
 // The tables of one document.
+// The highest derivative order the host asks for.
+constexpr int kMaxDerivativeOrder = 6;
+
 struct OccTopology {
     double scale = 0.001;  // metres per model unit
+    // scale^(1 - k), the factor taking a k-th derivative from model to host units, for k from 0
+    // to kMaxDerivativeOrder (pow costs as much as evaluating a plane).
+    double factors[kMaxDerivativeOrder + 1] = {};
     std::vector<OccBodyData> bodies;
     std::vector<OccFaceData> faces;
     std::vector<OccLoopData> loops;
