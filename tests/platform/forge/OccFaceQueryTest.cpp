@@ -9,12 +9,14 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib.hxx>
 #include <BRepTools.hxx>
+#include <ElCLib.hxx>
 #include <ElSLib.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 #include <map>
 
@@ -145,4 +147,31 @@ TEST(OccFaceQuery, ClosestPointIsTheModellersOnTheSameSupport) {
     EXPECT_GT(seen[AT_VERTEX], 0);
     EXPECT_GT(seen[ON_EDGE], 0);
     EXPECT_GT(seen[IN_FACE], 0);
+}
+
+TEST(OccFaceQuery, ProbesEverywhereEquallyNearGetAPointAtThatDistance) {
+    // On the axis of a cylinder or at the centre of a sphere every point of the surface is a
+    // foot: any answer at the radius will do, but one must come.
+    const gp_Ax3 axis(gp_Pnt(1, 2, 3), gp_Dir(0, 0.3, 1));
+    const struct {
+        const char* name;
+        TopoDS_Shape face;
+        gp_Pnt probe;
+        double distance;
+    } cases[] = {
+        {"cylinder axis", MakePatch(new Geom_CylindricalSurface(axis, 10), 0.2, 2.4, 0, 15),
+         ElCLib::Value(6.5, gp_Lin(axis.Axis())), 10},
+        {"sphere centre", MakePatch(new Geom_SphericalSurface(axis, 8), 0.3, 1.9, -0.5, 1.0),
+         axis.Location(), 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = OpenDocument(c.face);
+        const auto faces = Faces(Bodies(doc)[0]);
+        const double query[3] = {c.probe.X() * kScale, c.probe.Y() * kScale, c.probe.Z() * kScale};
+        double got[5];
+        ASSERT_EQ(faces[0]->GetClosestPoint(query, got), S_OK);
+        const gp_Pnt point = gp_Pnt(got[0], got[1], got[2]).XYZ() / kScale;
+        EXPECT_NEAR(c.probe.Distance(point), c.distance, 1e-7);
+    }
 }
