@@ -180,7 +180,7 @@ HRESULT OccFace::IntersectRay(IForgeMathPoint* origin, IForgeMathVector* directi
     return Guarded([&] {
         const double scale = Doc()->Scale();
         const double tol = 1e-7;  // model units, as the face's own precision
-        IntCurvesFace_Intersector& intersector = RayIntersector(Data(), tol);
+        IntCurvesFace_Intersector intersector(Data().face, tol);
         const gp_Lin line(ModelPoint(o, scale), gp_Dir(d[0], d[1], d[2]));
         intersector.Perform(line, -tol, RealLast());
         if (!intersector.IsDone() || intersector.NbPnt() == 0) return S_FALSE;

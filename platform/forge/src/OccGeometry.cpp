@@ -15,9 +15,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-
-#include "internal/RecentSetups.h"
 
 namespace forge_internal {
 namespace {
@@ -34,14 +31,46 @@ double IntoRange(double x, double lo, double hi, double period) {
     return shifted;
 }
 
-// Intersections of lines with one face, the face's tolerance as r[0].
-struct FaceRays {
-    std::unique_ptr<IntCurvesFace_Intersector> intersector;
-    void Init(const Handle(Standard_Transient) &, const std::array<double, 5>& r,
-              const TopoDS_Face& face) {
-        intersector.reset();
-        intersector = std::make_unique<IntCurvesFace_Intersector>(face, r[0]);
+// Set-ups of one thread, one per recently used object (surface or curve) and range. Setting
+// up a projection costs far more than running it (a surface's is sampled on a grid, and an
+// adaptor evaluates a spline from a span's cached polynomial); the mesher asks run after run of
+// points about the face or edge it is working on, so a few slots per thread keep almost every
+// setup. Each slot holds its object, so an object's address is never reused while a slot names
+// it; and threads never share a slot, whose adaptors keep scratch state.
+template <class Object, class Setup, int Slots>
+class RecentSetups {
+public:
+    using Key = std::array<double, 5>;
+
+    // The set-up of the object over the key's range, made on first use.
+    Setup& Get(const Handle(Object) & object, const Key& key) {
+        Slot* chosen = &slots_[0];
+        for (Slot& slot : slots_) {
+            if (slot.object == object && slot.key == key) {
+                slot.used = ++clock_;
+                return slot.setup;
+            }
+            if (slot.used < chosen->used) chosen = &slot;
+        }
+        // The least recently used slot takes the new object; it names the object only once
+        // its set-up is made, so a set-up that throws leaves no half-made slot behind.
+        chosen->object.Nullify();
+        chosen->setup.Init(object, key);
+        chosen->object = object;
+        chosen->key = key;
+        chosen->used = ++clock_;
+        return chosen->setup;
     }
+
+private:
+    struct Slot {
+        Handle(Object) object;
+        Key key = {0, 0, 0, 0, 0};
+        uint64_t used = 0;
+        Setup setup;
+    };
+    Slot slots_[Slots];
+    uint64_t clock_ = 0;
 };
 
 // The surface's own projection over (u0, u1, v0, v1).
@@ -215,11 +244,6 @@ bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* neares
     // On an edge or a vertex: the parameters of that point on the surface.
     gp_Pnt foot;
     return ProjectOnFaceSurface(face, *nearest, &foot, u, v);
-}
-
-IntCurvesFace_Intersector& RayIntersector(const OccFaceData& face, double tol) {
-    thread_local RecentSetups<Standard_Transient, FaceRays, 8> cache;
-    return *cache.Get(face.identity, {tol, 0, 0, 0, 0}, face.face).intersector;
 }
 
 bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1, const gp_Pnt& p,

@@ -2,7 +2,6 @@
 // answers at the host boundary.
 #pragma once
 
-#include <IntCurvesFace_Intersector.hxx>
 #include <Standard_Failure.hxx>
 #include <exception>
 
@@ -43,9 +42,6 @@ bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot
 // The nearest point of the bounded face and its (u, v); false when none is found.
 bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* nearest, double* u,
                         double* v);
-
-// The thread's intersector of lines with the face, made on first use with the tolerance tol.
-IntCurvesFace_Intersector& RayIntersector(const OccFaceData& face, double tol);
 
 // The nearest point of the curve within [t0, t1] and its parameter.
 bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1, const gp_Pnt& p,

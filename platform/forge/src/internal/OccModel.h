@@ -46,9 +46,6 @@ struct OccFaceData {
     std::vector<float> triangles;  // nine per triangle, in the face's orientation
     // Made on the first closest-point query (a unique_ptr keeps the record movable).
     std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
-    // Names the face in the threads' set-ups (RecentSetups.h); it lives as long as a set-up
-    // that names it, so its address is never another face's meanwhile.
-    Handle(Standard_Transient) identity = new Standard_Transient();
 };
 
 struct OccLoopData {
