@@ -71,7 +71,7 @@ HRESULT OccEdge::GetCurveParams(double* record) {
 }
 
 HRESULT OccEdge::Evaluate(double t, LONG derivatives, double* values) {
-    return EvaluateCurveToHost(Data().curve, t, derivatives, Doc()->Scale(), values);
+    return EvaluateCurveToHost(Data().curve, t, derivatives, Doc()->Topology(), values);
 }
 
 HRESULT OccEdge::GetClosestPoint(const double* point, double* result) {
@@ -105,7 +105,7 @@ HRESULT OccCurve::GetLength(double t0, double t1, double* length) {
 
 HRESULT OccCurve::Evaluate(double t, LONG derivatives, double* values) {
     return EvaluateCurveToHost(doc_->Topology().edges[size_t(edge_)].curve, t, derivatives,
-                               doc_->Scale(), values);
+                               doc_->Topology(), values);
 }
 
 HRESULT OccCurve::GetClosestPoint(const double* point, double* result) {

@@ -2,9 +2,17 @@
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Extrema_ExtPC.hxx>
+#include <Extrema_ExtPS.hxx>
+#include <Extrema_POnCurv.hxx>
+#include <Extrema_POnSurf.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <Precision.hxx>
 #include <ShapeAnalysis_Surface.hxx>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -23,77 +31,152 @@ double IntoRange(double x, double lo, double hi, double period) {
     return shifted;
 }
 
-// Projectors of one thread, one per recently used surface and range. Setting a projector up
-// samples the surface on a grid, which costs far more than a projection; the mesher projects
-// run after run of points onto the face it is meshing, so a few slots per thread keep almost
-// every setup. Each slot holds its surface, so a surface's address is never reused while a
-// slot names it.
-class ProjectorCache {
+// Set-ups of one thread, one per recently used object (surface or curve) and range. Setting
+// up a projection costs far more than running it (a surface's is sampled on a grid, and an
+// adaptor evaluates a spline from a span's cached polynomial); the mesher asks run after run of
+// points about the face or edge it is working on, so a few slots per thread keep almost every
+// setup. Each slot holds its object, so an object's address is never reused while a slot names
+// it; and threads never share a slot, whose adaptors keep scratch state.
+template <class Object, class Setup, int Slots>
+class RecentSetups {
 public:
-    // The projector of the surface over [u0, u1] x [v0, v1], set up on first use.
-    GeomAPI_ProjectPointOnSurf& Get(const Handle(Geom_Surface) & surface, double u0, double u1,
-                                    double v0, double v1) {
+    using Key = std::array<double, 5>;
+
+    // The set-up of the object over the key's range, made on first use.
+    Setup& Get(const Handle(Object) & object, const Key& key) {
         Slot* chosen = &slots_[0];
         for (Slot& slot : slots_) {
-            if (slot.surface == surface && slot.range[0] == u0 && slot.range[1] == u1 &&
-                slot.range[2] == v0 && slot.range[3] == v1) {
+            if (slot.object == object && slot.key == key) {
                 slot.used = ++clock_;
-                return slot.projector;
+                return slot.setup;
             }
             if (slot.used < chosen->used) chosen = &slot;
         }
-        // The least recently used slot takes the new surface; it names the surface only once
-        // its projector is set up, so a setup that throws leaves no half-made slot behind.
-        chosen->surface.Nullify();
-        chosen->projector.Init(surface, u0, u1, v0, v1);
-        chosen->surface = surface;
-        chosen->range[0] = u0;
-        chosen->range[1] = u1;
-        chosen->range[2] = v0;
-        chosen->range[3] = v1;
+        // The least recently used slot takes the new object; it names the object only once
+        // its set-up is made, so a set-up that throws leaves no half-made slot behind.
+        chosen->object.Nullify();
+        chosen->setup.Init(object, key);
+        chosen->object = object;
+        chosen->key = key;
         chosen->used = ++clock_;
-        return chosen->projector;
+        return chosen->setup;
     }
 
 private:
-    static constexpr int kSlots = 8;
     struct Slot {
-        Handle(Geom_Surface) surface;
-        double range[4] = {0, 0, 0, 0};
+        Handle(Object) object;
+        Key key = {0, 0, 0, 0, 0};
         uint64_t used = 0;
-        GeomAPI_ProjectPointOnSurf projector;
+        Setup setup;
     };
-    Slot slots_[kSlots];
+    Slot slots_[Slots];
     uint64_t clock_ = 0;
 };
+
+// The surface's own projection over (u0, u1, v0, v1).
+struct SurfaceProjector {
+    GeomAPI_ProjectPointOnSurf projector;
+    void Init(const Handle(Geom_Surface) & surface, const std::array<double, 5>& r) {
+        projector.Init(surface, r[0], r[1], r[2], r[3]);
+    }
+};
+
+// Every extremum of the distance to the surface within (u0, u1, v0, v1), found as the solid
+// modeller's own point-to-face distance finds them: its tolerances are taken from the face's
+// tolerance (r[4]), bounded by the modeller's confusion.
+struct SurfaceExtrema {
+    GeomAdaptor_Surface adaptor;
+    Extrema_ExtPS extrema;  // keeps the address of adaptor: a slot never moves
+    void Init(const Handle(Geom_Surface) & surface, const std::array<double, 5>& r) {
+        adaptor.Load(surface, r[0], r[1], r[2], r[3]);
+        const double tol = std::min(r[4], Precision::Confusion());
+        extrema.Initialize(adaptor, r[0], r[1], r[2], r[3],
+                           std::max(adaptor.UResolution(tol), Precision::PConfusion()),
+                           std::max(adaptor.VResolution(tol), Precision::PConfusion()));
+    }
+};
+
+// Every extremum of the distance to the curve within (t0, t1).
+struct CurveExtrema {
+    GeomAdaptor_Curve adaptor;
+    Extrema_ExtPC extrema;  // keeps the address of adaptor
+    void Init(const Handle(Geom_Curve) & curve, const std::array<double, 5>& r) {
+        adaptor.Load(curve, r[0], r[1]);
+        extrema.Initialize(adaptor, r[0], r[1]);
+    }
+};
+
+// The extremum search of the curve over (t0, t1) on this thread.
+Extrema_ExtPC& CurveSearch(const Handle(Geom_Curve) & curve, double t0, double t1) {
+    thread_local RecentSetups<Geom_Curve, CurveExtrema, 32> cache;
+    return cache.Get(curve, {t0, t1, 0, 0, 0}).extrema;
+}
+
+// The nearest extremum of the curve strictly inside (t0, t1) (the ends are the vertices'),
+// when nearer than *best; true when one was taken.
+bool NearerOnCurve(const FaceBoundaryEdge& edge, const gp_Pnt& p, double eps, double* best,
+                   gp_Pnt* nearest) {
+    Extrema_ExtPC& extrema = CurveSearch(edge.curve, edge.t0, edge.t1);
+    extrema.Perform(p);
+    if (!extrema.IsDone()) return false;
+    const double endTol = Precision::PConfusion();
+    bool taken = false;
+    for (int i = 1; i <= extrema.NbExt(); ++i) {
+        const Extrema_POnCurv& at = extrema.Point(i);
+        if (at.Parameter() - edge.t0 <= endTol || edge.t1 - at.Parameter() <= endTol) continue;
+        const double d = std::sqrt(extrema.SquareDistance(i));
+        if (d < *best - eps) {
+            *best = d;
+            *nearest = at.Value();
+            taken = true;
+        }
+    }
+    return taken;
+}
+
+// Distance from p to a box (min x, y, z, max x, y, z); 0 inside.
+double BoxDistance(const double* box, const gp_Pnt& p) {
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double c = p.Coord(k + 1);
+        const double out = std::max({box[k] - c, 0.0, c - box[k + 3]});
+        sum += out * out;
+    }
+    return std::sqrt(sum);
+}
 
 // (u, v) of p by the surface's own projection over the face's range widened by a tenth on
 // each side, which keeps the answer on the face's sheet of a periodic surface.
 bool ProjectNearFace(const OccFaceData& face, const gp_Pnt& p, double* u, double* v) {
-    thread_local ProjectorCache cache;
+    thread_local RecentSetups<Geom_Surface, SurfaceProjector, 8> cache;
     const double du = 0.1 * (face.uv[1] - face.uv[0]), dv = 0.1 * (face.uv[3] - face.uv[2]);
     GeomAPI_ProjectPointOnSurf& projection =
-        cache.Get(face.surface, face.uv[0] - du, face.uv[1] + du, face.uv[2] - dv, face.uv[3] + dv);
+        cache
+            .Get(face.surface,
+                 {face.uv[0] - du, face.uv[1] + du, face.uv[2] - dv, face.uv[3] + dv, 0})
+            .projector;
     projection.Perform(p);
     if (!projection.IsDone() || projection.NbPoints() == 0) return false;
     projection.LowerDistanceParameters(*u, *v);
     return true;
 }
 
-}  // namespace
-
-double DerivativeFactor(double scale, int k) {
-    // Evaluations ask for these with the same scale call after call, and pow costs as much as
-    // evaluating a plane: keep the factors of the last scale per thread.
-    thread_local double last = std::nan("");
-    thread_local double factors[kMaxDerivativeOrder + 1];
-    if (scale != last) {
-        for (int i = 0; i <= kMaxDerivativeOrder; ++i)
-            factors[i] = std::pow(scale, 1.0 - double(i));
-        last = scale;
+// The modeller's own point-to-face distance, which builds its boundary search anew each call:
+// for faces whose edges have no curve in space.
+bool ClosestPointByModeller(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* nearest, double* u,
+                            double* v) {
+    BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(p).Vertex(), face.face);
+    if (!distance.IsDone() || distance.NbSolution() == 0) return false;
+    *nearest = distance.PointOnShape2(1);
+    if (distance.SupportTypeShape2(1) == BRepExtrema_IsInFace) {
+        distance.ParOnFaceS2(1, *u, *v);
+        return true;
     }
-    return factors[k];
+    gp_Pnt foot;
+    return ProjectOnFaceSurface(face, *nearest, &foot, u, v);
 }
+
+}  // namespace
 
 bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot, double* u,
                           double* v) {
@@ -120,13 +203,44 @@ bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot
 
 bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* nearest, double* u,
                         double* v) {
-    BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(p).Vertex(), face.face);
-    if (!distance.IsDone() || distance.NbSolution() == 0) return false;
-    *nearest = distance.PointOnShape2(1);
-    if (distance.SupportTypeShape2(1) == BRepExtrema_IsInFace) {
-        distance.ParOnFaceS2(1, *u, *v);
-        return true;
+    const FaceQuery& query = face.query->Get(face.face);
+    if (!query.Complete()) return ClosestPointByModeller(face, p, nearest, u, v);
+    // Vertices, then edges, then the inside, each taking over only when nearer by more than
+    // the modeller's confusion: a point as near as a vertex or an edge is given on that
+    // vertex or edge, as the modeller's own point-to-face distance gives it.
+    const double eps = Precision::Confusion();
+    double best = HUGE_VAL;
+    for (const gp_Pnt& vertex : query.Vertices()) {
+        const double d = p.Distance(vertex);
+        if (d < best - eps) {
+            best = d;
+            *nearest = vertex;
+        }
     }
+    for (const FaceBoundaryEdge& edge : query.Edges())
+        if (BoxDistance(edge.box, p) < best - eps) NearerOnCurve(edge, p, eps, &best, nearest);
+
+    thread_local RecentSetups<Geom_Surface, SurfaceExtrema, 8> cache;
+    Extrema_ExtPS& extrema =
+        cache.Get(face.surface, {face.uv[0], face.uv[1], face.uv[2], face.uv[3], query.Tolerance()})
+            .extrema;
+    extrema.Perform(p);
+    bool inside = false;
+    for (int i = 1; extrema.IsDone() && i <= extrema.NbExt(); ++i) {
+        const double d = std::sqrt(extrema.SquareDistance(i));
+        if (!(d < best - eps)) continue;
+        const Extrema_POnSurf& at = extrema.Point(i);
+        double pu, pv;
+        at.Parameter(pu, pv);
+        if (query.Classify(pu, pv) == TopAbs_OUT) continue;
+        best = d;
+        *nearest = at.Value();
+        *u = pu;
+        *v = pv;
+        inside = true;
+    }
+    if (inside) return true;
+    if (!(best < HUGE_VAL)) return false;
     // On an edge or a vertex: the parameters of that point on the surface.
     gp_Pnt foot;
     return ProjectOnFaceSurface(face, *nearest, &foot, u, v);
@@ -138,12 +252,14 @@ bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1,
     // The ends compete with the inner extrema.
     *t = p.SquareDistance(curve->Value(t0)) <= p.SquareDistance(curve->Value(t1)) ? t0 : t1;
     double best = p.SquareDistance(curve->Value(*t));
-    GeomAPI_ProjectPointOnCurve projection(p, curve, t0, t1);
-    for (int i = 1; i <= projection.NbPoints(); ++i) {
-        const double d = p.SquareDistance(projection.Point(i));
+    Extrema_ExtPC& extrema = CurveSearch(curve, t0, t1);
+    extrema.Perform(p);
+    for (int i = 1; extrema.IsDone() && i <= extrema.NbExt(); ++i) {
+        const Extrema_POnCurv& at = extrema.Point(i);
+        const double d = p.SquareDistance(at.Value());
         if (d < best) {
             best = d;
-            *t = projection.Parameter(i);
+            *t = at.Parameter();
         }
     }
     *nearest = curve->Value(*t);
@@ -151,17 +267,18 @@ bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1,
 }
 
 HRESULT EvaluateCurveToHost(const Handle(Geom_Curve) & curve, double hostT, LONG derivatives,
-                            double scale, double* values) {
+                            const OccTopology& topo, double* values) {
     if (!values) return E_POINTER;
     if (curve.IsNull()) return E_FAIL;
     if (derivatives < 0 || derivatives > 3) return E_INVALIDARG;
     return Guarded([&] {
+        const double scale = topo.scale;
         const double t = hostT / scale;
         WriteHostPoint(curve->Value(t), scale, values);
         // The k-th derivative in host units: model value times scale^(1 - k).
         for (LONG k = 1; k <= derivatives; ++k) {
             const gp_Vec d = curve->DN(t, k);
-            const double factor = DerivativeFactor(scale, int(k));
+            const double factor = topo.factors[k];
             values[3 * k] = d.X() * factor;
             values[3 * k + 1] = d.Y() * factor;
             values[3 * k + 2] = d.Z() * factor;

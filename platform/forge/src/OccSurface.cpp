@@ -108,7 +108,7 @@ HRESULT OccSurface::Evaluate(double u, double v, LONG nu, LONG nv, double* value
                     continue;
                 }
                 const gp_Vec d = surface->DN(mu, mv, i, j);
-                const double factor = DerivativeFactor(scale, int(i + j));
+                const double factor = doc_->Topology().factors[i + j];
                 out[0] = d.X() * factor;
                 out[1] = d.Y() * factor;
                 out[2] = d.Z() * factor;

@@ -12,6 +12,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
+#include <cmath>
 
 #include "internal/OccModel.h"
 
@@ -188,6 +189,7 @@ private:
 OccTopology BuildOccTopology(const TopoDS_Shape& shape, double scale) {
     OccTopology topo;
     topo.scale = scale;
+    for (int k = 0; k <= kMaxDerivativeOrder; ++k) topo.factors[k] = std::pow(scale, 1.0 - k);
     const std::vector<TopoDS_Shape> bodies = BodyShapes(shape);
     topo.bodies.resize(bodies.size());
     for (size_t b = 0; b < bodies.size(); ++b) BodyBuilder(topo, int(b)).Build(bodies[b]);

@@ -47,14 +47,9 @@ bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* neares
 bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1, const gp_Pnt& p,
                          gp_Pnt* nearest, double* t);
 
-// scale^(1 - k), the factor taking a k-th derivative from model to host units, for k from 0
-// to kMaxDerivativeOrder.
-constexpr int kMaxDerivativeOrder = 6;
-double DerivativeFactor(double scale, int k);
-
 // Point and derivatives of a curve at model parameter t, written in host units (see
 // IForgeCurve::Evaluate).
 HRESULT EvaluateCurveToHost(const Handle(Geom_Curve) & curve, double hostT, LONG derivatives,
-                            double scale, double* values);
+                            const OccTopology& topo, double* values);
 
 }  // namespace forge_internal

@@ -29,6 +29,7 @@
 #include "forge/ForgeVertex.h"
 #include "forge/OccForge.h"
 #include "internal/ComObject.h"
+#include "internal/OccFaceQuery.h"
 
 namespace forge_internal {
 
@@ -43,6 +44,8 @@ struct OccFaceData {
     std::vector<int> loops;        // outer loop first
     std::vector<int> edges;        // distinct, in loop order
     std::vector<float> triangles;  // nine per triangle, in the face's orientation
+    // Made on the first closest-point query (a unique_ptr keeps the record movable).
+    std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
 };
 
 struct OccLoopData {
@@ -81,8 +84,14 @@ struct OccBodyData {
 };
 
 // The tables of one document.
+// The highest derivative order the host asks for.
+constexpr int kMaxDerivativeOrder = 6;
+
 struct OccTopology {
     double scale = 0.001;  // metres per model unit
+    // scale^(1 - k), the factor taking a k-th derivative from model to host units, for k from 0
+    // to kMaxDerivativeOrder (pow costs as much as evaluating a plane).
+    double factors[kMaxDerivativeOrder + 1] = {};
     std::vector<OccBodyData> bodies;
     std::vector<OccFaceData> faces;
     std::vector<OccLoopData> loops;
