@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -64,17 +65,17 @@ double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
 }
 
 // Cosine of the smallest angle of a triangle in space (the largest of its corners' cosines);
-// 1 when it is degenerate. Comparing cosines spares an arc cosine per corner.
+// 1 when it is degenerate. Comparing cosines spares an arc cosine per corner. Each side's
+// vector and square length serve both its corners: a negated vector gives the negated dot
+// product exactly, so the values are those of a corner-by-corner computation.
 double smallestAngleCos(const Vec3& a, const Vec3& b, const Vec3& c) {
-    const Vec3* p[3] = {&a, &b, &c};
+    const Vec3 ab = sub(b, a), bc = sub(c, b), ca = sub(a, c);
+    const double lab = dot(ab, ab), lbc = dot(bc, bc), lca = dot(ca, ca);
+    if (lab <= 0.0 || lbc <= 0.0 || lca <= 0.0) return 1.0;
     double largest = -1.0;
-    for (int i = 0; i < 3; ++i) {
-        Vec3 u = sub(*p[(i + 1) % 3], *p[i]);
-        Vec3 v = sub(*p[(i + 2) % 3], *p[i]);
-        double nu2 = dot(u, u), nv2 = dot(v, v);
-        if (nu2 <= 0.0 || nv2 <= 0.0) return 1.0;
-        largest = std::max(largest, dot(u, v) / std::sqrt(nu2 * nv2));
-    }
+    largest = std::max(largest, -dot(ab, ca) / std::sqrt(lab * lca));
+    largest = std::max(largest, -dot(bc, ab) / std::sqrt(lbc * lab));
+    largest = std::max(largest, -dot(ca, bc) / std::sqrt(lca * lbc));
     return std::clamp(largest, -1.0, 1.0);
 }
 
@@ -104,6 +105,14 @@ struct EdgeUse {
     bool fixed = false;  // a boundary segment or a ring around a pole
 };
 
+// The size field's answer at a vertex's place.
+struct VertexSize {
+    Vec2 uv{};
+    Vec3 xyz{};
+    double size = 0.0;
+    bool asked = false;
+};
+
 // What the passes rebuild each time, kept from pass to pass so that after the first they
 // allocate nothing.
 struct Scratch {
@@ -113,7 +122,22 @@ struct Scratch {
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
     std::unordered_set<std::uint64_t> made;
+    std::vector<VertexSize> sizes;  // the wanted length at each vertex, while it stays put
+    std::vector<int> corners;       // cornersOf's answer
 };
+
+// The wanted length at vertex v: the size field is asked again only once v has moved (its
+// place differs in a bit from the one asked), so the answer is the field's own for that place.
+double sizeAtVertex(const lattix_cad_face_t* face, const SizeField& field, const LocalMesh& m,
+                    Scratch& s, int v) {
+    if (s.sizes.size() < m.uv.size()) s.sizes.resize(m.uv.size());
+    VertexSize& known = s.sizes[static_cast<size_t>(v)];
+    if (!known.asked || std::memcmp(&known.uv, &m.uv[v], sizeof(Vec2)) != 0 ||
+        std::memcmp(&known.xyz, &m.xyz[v], sizeof(Vec3)) != 0) {
+        known = {m.uv[v], m.xyz[v], field.onFace(face, m.uv[v], m.xyz[v]), true};
+    }
+    return known.size;
+}
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
 // sides bucketed by their smaller vertex (the key's high half) and each small bucket sorted,
@@ -238,11 +262,11 @@ void vertexTriangles(const LocalMesh& m, std::vector<std::vector<int>>& around) 
     }
 }
 
-// The corners of the triangles tris, each once, in increasing order: a sorted vector in
-// place of a tree node per corner.
-std::vector<int> cornersOf(const LocalMesh& m, const std::vector<int>& tris) {
-    std::vector<int> corners;
-    corners.reserve(3 * tris.size());
+// The corners of the triangles tris, each once, in increasing order, into corners (which
+// keeps its storage): a sorted vector in place of a tree node per corner.
+const std::vector<int>& cornersOf(const LocalMesh& m, const std::vector<int>& tris,
+                                  std::vector<int>& corners) {
+    corners.clear();
     for (int t : tris) corners.insert(corners.end(), m.triangles[t].begin(), m.triangles[t].end());
     std::sort(corners.begin(), corners.end());
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
@@ -294,25 +318,20 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
 
 // Smallest angle among the triangles tris with v at uv (xyz on the surface); -1 when one of
 // them turns over in (u, v) or the work is spent.
-double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv, const Vec3& xyz,
-                 WorkBudget& work) {
+double ringAngle(const LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv,
+                 const Vec3& xyz, WorkBudget& work) {
     if (!work.charge(tris.size())) return -1.0;
-    Vec2 oldUv = m.uv[v];
-    Vec3 oldXyz = m.xyz[v];
-    m.uv[v] = uv;
-    m.xyz[v] = xyz;
+    // The triangles read v's place from here instead of the mesh: nothing to write back.
+    auto uvOf = [&](int w) -> const Vec2& { return w == v ? uv : m.uv[w]; };
+    auto xyzOf = [&](int w) -> const Vec3& { return w == v ? xyz : m.xyz[w]; };
     double largestCos = -1.0;
-    bool turned = false;
     for (int t : tris) {
-        if (!counterClockwise(m, m.triangles[t])) {
-            turned = true;
-            break;
-        }
-        largestCos = std::max(largestCos, triangleCos(m, m.triangles[t]));
+        const auto& tri = m.triangles[t];
+        if (!(orient(uvOf(tri[0]), uvOf(tri[1]), uvOf(tri[2])) > 0.0)) return -1.0;
+        largestCos =
+            std::max(largestCos, smallestAngleCos(xyzOf(tri[0]), xyzOf(tri[1]), xyzOf(tri[2])));
     }
-    m.uv[v] = oldUv;
-    m.xyz[v] = oldXyz;
-    return turned ? -1.0 : std::acos(largestCos);
+    return std::acos(largestCos);
 }
 
 // Moves own vertex v where the smallest angle of its triangles is largest: its neighbours'
@@ -321,6 +340,18 @@ double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& 
 void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris, int v,
                    WorkBudget& work) {
     constexpr int kSearchSteps = 40;
+    // The eight directions' cosines and sines, computed once rather than per place tried.
+    struct Compass {
+        double cosine[8], sine[8];
+        Compass() {
+            for (int i = 0; i < 8; ++i) {
+                const double a = i * M_PI / 4;
+                cosine[i] = std::cos(a);
+                sine[i] = std::sin(a);
+            }
+        }
+    };
+    static const Compass compass;
     Vec2 mean{0.0, 0.0};
     double reach = 0.0;
     int count = 0;
@@ -358,8 +389,9 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
         const Vec2 from = bestUv;
         bool moved = false;
         for (int k = 0; k < 8 && !moved; ++k) {
-            const double a = ((direction + k) % 8) * M_PI / 4;
-            moved = tryPlace({from[0] + step * std::cos(a), from[1] + step * std::sin(a)});
+            const int i = (direction + k) % 8;
+            moved =
+                tryPlace({from[0] + step * compass.cosine[i], from[1] + step * compass.sine[i]});
             if (moved) direction = (direction + k) % 8;
             ++evaluations;
         }
@@ -590,7 +622,7 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, d
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
             std::vector<std::pair<size_t, int>> order;  // (triangles of w, w), most first
-            for (int w : cornersOf(m, around[v])) {
+            for (int w : cornersOf(m, around[v], scratch.corners)) {
                 if (w != v) order.emplace_back(around[w].size(), w);
             }
             std::sort(order.rbegin(), order.rend());
@@ -765,13 +797,14 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
 // the wanted size two free vertices side by side squeeze it together, and neither can go
 // alone. False when no such pair helps (nothing changed then).
 bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-                  const std::vector<std::vector<int>>& around, const std::vector<bool>& pinned,
-                  std::vector<bool>& touched, std::vector<bool>& removed, int b, WorkBudget& work) {
+                  Scratch& scratch, const std::vector<std::vector<int>>& around,
+                  const std::vector<bool>& pinned, std::vector<bool>& touched,
+                  std::vector<bool>& removed, int b, WorkBudget& work) {
     using Tri = std::array<int, 3>;
     auto has = [](const Tri& tri, int v) {
         return std::find(tri.begin(), tri.end(), v) != tri.end();
     };
-    for (int c : cornersOf(m, around[b])) {
+    for (int c : cornersOf(m, around[b], scratch.corners)) {
         if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] ||
             !linkHolds(m, around, c, b, work)) {
             continue;
@@ -799,7 +832,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
         }
         std::sort(cNeighbours.begin(), cNeighbours.end());
         cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
-        const double reach = 1.3 * sizes.onFace(face, m.uv[c], m.xyz[c]);
+        const double reach = 1.3 * sizeAtVertex(face, sizes, m, scratch, c);
         int best = -1;
         double bestAngle = before * 1.02;
         for (int a : cNeighbours) {
@@ -920,10 +953,10 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
             const double before = std::acos(ringCos(m, around[b]));
-            const double reach = 1.6 * sizes.onFace(face, m.uv[b], m.xyz[b]);
+            const double reach = 1.6 * sizeAtVertex(face, sizes, m, scratch, b);
             int best = -1;
             double bestAngle = before * 1.02;
-            for (int a : cornersOf(m, around[b])) {
+            for (int a : cornersOf(m, around[b], scratch.corners)) {
                 if (a == b || touched[a]) continue;
                 const double after = angleAfterCollapse(m, around[b], a, b, reach, work);
                 if (after > bestAngle && linkHolds(m, around, a, b, work)) {
@@ -942,8 +975,8 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                             linkHolds(m, around, a, b, work) &&
                             collapseAndPlace(face, m, around, touched, removed, a, b, reach, work));
                 }
-                if (!done &&
-                    !collapsePair(face, sizes, m, around, pinned, touched, removed, b, work)) {
+                if (!done && !collapsePair(face, sizes, m, scratch, around, pinned, touched,
+                                           removed, b, work)) {
                     continue;
                 }
                 ++collapses;
@@ -968,6 +1001,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     // One scratch record per thread, kept from face to face: a face's passes then allocate
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
+    scratch.sizes.clear();  // another face's vertices
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
