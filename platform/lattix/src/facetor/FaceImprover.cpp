@@ -105,14 +105,6 @@ struct EdgeUse {
     bool fixed = false;  // a boundary segment or a ring around a pole
 };
 
-// The size field's answer at a vertex's place.
-struct VertexSize {
-    Vec2 uv{};
-    Vec3 xyz{};
-    double size = 0.0;
-    bool asked = false;
-};
-
 // What the passes rebuild each time, kept from pass to pass so that after the first they
 // allocate nothing.
 struct Scratch {
@@ -122,22 +114,12 @@ struct Scratch {
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
     std::unordered_set<std::uint64_t> made;
-    std::vector<VertexSize> sizes;  // the wanted length at each vertex, while it stays put
-    std::vector<int> corners;       // cornersOf's answer
+    SizeMemo sizes;            // the wanted lengths at vertices and sides' midpoints
+    std::vector<int> corners;  // cornersOf's answer
 };
 
-// The wanted length at vertex v: the size field is asked again only once v has moved (its
-// place differs in a bit from the one asked), so the answer is the field's own for that place.
-double sizeAtVertex(const lattix_cad_face_t* face, const SizeField& field, const LocalMesh& m,
-                    Scratch& s, int v) {
-    if (s.sizes.size() < m.uv.size()) s.sizes.resize(m.uv.size());
-    VertexSize& known = s.sizes[static_cast<size_t>(v)];
-    if (!known.asked || std::memcmp(&known.uv, &m.uv[v], sizeof(Vec2)) != 0 ||
-        std::memcmp(&known.xyz, &m.xyz[v], sizeof(Vec3)) != 0) {
-        known = {m.uv[v], m.xyz[v], field.onFace(face, m.uv[v], m.xyz[v]), true};
-    }
-    return known.size;
-}
+// The key of vertex v in a SizeMemo (sides use edgeKey(a, b) with a != b).
+std::uint64_t vertexKey(int v) { return edgeKey(v, v); }
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
 // sides bucketed by their smaller vertex (the key's high half) and each small bucket sorted,
@@ -730,8 +712,8 @@ void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
-int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-                 Scratch& scratch, WorkBudget& work) {
+int collapsePass([[maybe_unused]] const lattix_cad_face_t* face, const SizeField& sizes,
+                 LocalMesh& m, Scratch& scratch, WorkBudget& work) {
     vertexTriangles(m, scratch.around);
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
@@ -755,7 +737,9 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
                 assert(sizes.onFace(face, mid, m.xyz[a]) <= largest);
                 continue;
             }
-            const double h = sizes.onFace(face, mid, m.xyz[a]);
+            // Directed: the field is asked at a's place, which b's is not.
+            const double h = scratch.sizes.at(
+                static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b), mid, m.xyz[a]);
             if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
             // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
             // kCollapseReach h when no angle falls at all.
@@ -796,8 +780,7 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
 // raises the smallest angle of their triangles most (at least 2%): in a strip narrower than
 // the wanted size two free vertices side by side squeeze it together, and neither can go
 // alone. False when no such pair helps (nothing changed then).
-bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-                  Scratch& scratch, const std::vector<std::vector<int>>& around,
+bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<int>>& around,
                   const std::vector<bool>& pinned, std::vector<bool>& touched,
                   std::vector<bool>& removed, int b, WorkBudget& work) {
     using Tri = std::array<int, 3>;
@@ -832,7 +815,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
         }
         std::sort(cNeighbours.begin(), cNeighbours.end());
         cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
-        const double reach = 1.3 * sizeAtVertex(face, sizes, m, scratch, c);
+        const double reach = 1.3 * scratch.sizes.at(vertexKey(c), m.uv[c], m.xyz[c]);
         int best = -1;
         double bestAngle = before * 1.02;
         for (int a : cNeighbours) {
@@ -938,8 +921,7 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
-int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-               Scratch& scratch, WorkBudget& work) {
+int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, WorkBudget& work) {
     const double cosTarget = std::cos(kSharpenTarget);
     const double cosPairs = std::cos(35.0 * M_PI / 180.0);
     vertexTriangles(m, scratch.around);
@@ -953,7 +935,7 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
             const double before = std::acos(ringCos(m, around[b]));
-            const double reach = 1.6 * sizeAtVertex(face, sizes, m, scratch, b);
+            const double reach = 1.6 * scratch.sizes.at(vertexKey(b), m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
             for (int a : cornersOf(m, around[b], scratch.corners)) {
@@ -975,8 +957,7 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                             linkHolds(m, around, a, b, work) &&
                             collapseAndPlace(face, m, around, touched, removed, a, b, reach, work));
                 }
-                if (!done && !collapsePair(face, sizes, m, scratch, around, pinned, touched,
-                                           removed, b, work)) {
+                if (!done && !collapsePair(m, scratch, around, pinned, touched, removed, b, work)) {
                     continue;
                 }
                 ++collapses;
@@ -993,6 +974,24 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
 
 }  // namespace
 
+void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field) {
+    face_ = face;
+    field_ = &field;
+    answers_.clear();
+    asked_ = 0;
+}
+
+double SizeMemo::at(std::uint64_t key, const Vec2& uv, const Vec3& xyz) {
+    auto [it, added] = answers_.try_emplace(key);
+    Answer& known = it->second;
+    if (added || std::memcmp(&known.uv, &uv, sizeof(Vec2)) != 0 ||
+        std::memcmp(&known.xyz, &xyz, sizeof(Vec3)) != 0) {
+        known = {uv, xyz, field_->onFace(face_, uv, xyz)};
+        ++asked_;
+    }
+    return known.size;
+}
+
 ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
                           const std::function<bool()>& interrupted) {
     ImproveReport report;
@@ -1001,7 +1000,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     // One scratch record per thread, kept from face to face: a face's passes then allocate
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
-    scratch.sizes.clear();  // another face's vertices
+    scratch.sizes.reset(face, sizes);
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
@@ -1014,7 +1013,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         if (flipPass(mesh, scratch, work) == 0) break;
     }
     for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
-        if (rescuePass(face, sizes, mesh, scratch, work) == 0) break;
+        if (rescuePass(face, mesh, scratch, work) == 0) break;
         flipPass(mesh, scratch, work);
         sharpenPass(face, mesh, scratch, kSharpenTarget, work);
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "facetor/Sizing.h"
@@ -28,6 +29,30 @@ inline std::uint64_t edgeKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
            static_cast<std::uint32_t>(b);
 }
+
+/// The size field's answers at places of one face, each under a key the caller chooses (a
+/// vertex, a side): a key's answer is reused only while its place is the same to the bit, so
+/// what comes back is always the field's own answer for the place asked.
+class SizeMemo {
+public:
+    /// Forgets every answer and asks field on face from now on.
+    void reset(const lattix_cad_face_t* face, const SizeField& field);
+    /// field.onFace(face, uv, xyz), asked again only when key was last asked at another place.
+    double at(std::uint64_t key, const Vec2& uv, const Vec3& xyz);
+    /// How often the field was asked since the last reset.
+    std::uint64_t asked() const { return asked_; }
+
+private:
+    struct Answer {
+        Vec2 uv;
+        Vec3 xyz;
+        double size;
+    };
+    const lattix_cad_face_t* face_ = nullptr;
+    const SizeField* field_ = nullptr;
+    std::unordered_map<std::uint64_t, Answer> answers_;
+    std::uint64_t asked_ = 0;
+};
 
 /// Work an improvement may spend: kWorkPerTriangle units per triangle it starts with, and
 /// kWorkFloor more. A unit is one triangle measured by a move (a vertex placement, a flip, a
