@@ -79,6 +79,27 @@ double smallestAngleCos(const Vec3& a, const Vec3& b, const Vec3& c) {
     return std::clamp(largest, -1.0, 1.0);
 }
 
+// smallestAngleCos(a, b, c) into *cosine when it is below limit (at most 1); false as soon
+// as one corner's cosine reaches limit: most flips tried fail there, before the others' roots.
+bool smallestAngleCosBelow(const Vec3& a, const Vec3& b, const Vec3& c, double limit,
+                           double* cosine) {
+    const Vec3 ab = sub(b, a), bc = sub(c, b), ca = sub(a, c);
+    const double lab = dot(ab, ab), lbc = dot(bc, bc), lca = dot(ca, ca);
+    if (lab <= 0.0 || lbc <= 0.0 || lca <= 0.0) return false;  // 1, not below
+    const double first = -dot(ab, ca) / std::sqrt(lab * lca);
+    if (first >= limit) return false;
+    const double second = -dot(bc, ab) / std::sqrt(lbc * lab);
+    if (second >= limit) return false;
+    const double third = -dot(ca, bc) / std::sqrt(lca * lbc);
+    if (third >= limit) return false;
+    double largest = -1.0;
+    largest = std::max(largest, first);
+    largest = std::max(largest, second);
+    largest = std::max(largest, third);
+    *cosine = std::clamp(largest, -1.0, 1.0);
+    return *cosine < limit;
+}
+
 double triangleCos(const LocalMesh& m, const std::array<int, 3>& t) {
     return smallestAngleCos(m.xyz[t[0]], m.xyz[t[1]], m.xyz[t[2]]);
 }
@@ -105,6 +126,13 @@ struct EdgeUse {
     bool fixed = false;  // a boundary segment or a ring around a pole
 };
 
+// A triangle's smallest angle's cosine with the places of its corners it was computed for.
+struct KnownCosine {
+    std::array<Vec3, 3> xyz{};
+    double cosine = 0.0;
+    bool set = false;
+};
+
 // What the passes rebuild each time, kept from pass to pass so that after the first they
 // allocate nothing.
 struct Scratch {
@@ -114,12 +142,25 @@ struct Scratch {
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
     std::unordered_set<std::uint64_t> made;
-    SizeMemo sizes;            // the wanted lengths at vertices and sides' midpoints
-    std::vector<int> corners;  // cornersOf's answer
+    SizeMemo sizes;                  // the wanted length at each vertex
+    std::vector<int> corners;        // cornersOf's answer
+    std::vector<KnownCosine> known;  // by triangle
 };
 
-// The key of vertex v in a SizeMemo (sides use edgeKey(a, b) with a != b).
-std::uint64_t vertexKey(int v) { return edgeKey(v, v); }
+// triangleCos of triangle t, computed again only when the places of its corners (to the bit)
+// differ from those it was last computed for, whichever vertices sit there now: the cosine
+// depends on nothing else, and most triangles stay as they are from one pass to the next.
+double cosineOf(const LocalMesh& m, Scratch& s, size_t t) {
+    if (s.known.size() <= t) s.known.resize(m.triangles.size());
+    KnownCosine& known = s.known[t];
+    const std::array<int, 3>& tri = m.triangles[t];
+    if (!known.set || std::memcmp(&known.xyz[0], &m.xyz[tri[0]], sizeof(Vec3)) != 0 ||
+        std::memcmp(&known.xyz[1], &m.xyz[tri[1]], sizeof(Vec3)) != 0 ||
+        std::memcmp(&known.xyz[2], &m.xyz[tri[2]], sizeof(Vec3)) != 0) {
+        known = {{m.xyz[tri[0]], m.xyz[tri[1]], m.xyz[tri[2]]}, triangleCos(m, tri), true};
+    }
+    return known.cosine;
+}
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
 // sides bucketed by their smaller vertex (the key's high half) and each small bucket sorted,
@@ -174,7 +215,7 @@ int flipPass(LocalMesh& m, Scratch& s, WorkBudget& work) {
     edgeTriangles(m, s);
     std::vector<EdgeUse>& edges = s.edges;
     s.cosines.resize(m.triangles.size());
-    for (size_t t = 0; t < m.triangles.size(); ++t) s.cosines[t] = triangleCos(m, m.triangles[t]);
+    for (size_t t = 0; t < m.triangles.size(); ++t) s.cosines[t] = cosineOf(m, s, t);
     s.made.clear();  // edges the pass's flips made
     int flips = 0;
     for (EdgeUse& e : edges) {
@@ -195,8 +236,9 @@ int flipPass(LocalMesh& m, Scratch& s, WorkBudget& work) {
         // Cosines first: most candidates do not raise the smallest angle at all, and the
         // first new triangle alone rejects most of them.
         const double cosBefore = std::max(s.cosines[i1], s.cosines[i2]);
-        const double cos1 = triangleCos(m, n1);
-        if (cos1 >= cosBefore) continue;
+        double cos1 = 0.0;
+        if (!smallestAngleCosBelow(m.xyz[n1[0]], m.xyz[n1[1]], m.xyz[n1[2]], cosBefore, &cos1))
+            continue;
         const double cos2 = triangleCos(m, n2);
         const double cosAfter = std::max(cos1, cos2);
         if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
@@ -256,9 +298,9 @@ const std::vector<int>& cornersOf(const LocalMesh& m, const std::vector<int>& tr
 }
 
 // Cosine of the smallest angle among the triangles tris (-1 for none): the largest of theirs.
-double ringCos(const LocalMesh& m, const std::vector<int>& tris) {
+double ringCos(const LocalMesh& m, Scratch& s, const std::vector<int>& tris) {
     double largest = -1.0;
-    for (int t : tris) largest = std::max(largest, triangleCos(m, m.triangles[t]));
+    for (int t : tris) largest = std::max(largest, cosineOf(m, s, static_cast<size_t>(t)));
     return largest;
 }
 
@@ -281,7 +323,7 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
             }
         }
         // The smallest angle is the arc cosine of the largest cosine: one arc cosine each.
-        const double before = std::acos(ringCos(m, incident[v]));
+        const double before = std::acos(ringCos(m, s, incident[v]));
         mean = {mean[0] / count, mean[1] / count};
         Vec3 xyz{};
         if (!evalPoint(face, mean, &xyz)) continue;
@@ -291,7 +333,7 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
         m.xyz[v] = xyz;
         bool valid = true;
         for (int t : incident[v]) valid = valid && counterClockwise(m, m.triangles[t]);
-        if (!valid || std::acos(ringCos(m, incident[v])) < before) {
+        if (!valid || std::acos(ringCos(m, s, incident[v])) < before) {
             m.uv[v] = oldUv;
             m.xyz[v] = oldXyz;
         }
@@ -394,13 +436,13 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, 
     auto& around = scratch.around;
     std::vector<std::pair<double, int>> poor;  // (cosine, triangle), largest cosine first
     for (size_t t = 0; t < m.triangles.size(); ++t) {
-        const double c = triangleCos(m, m.triangles[t]);
+        const double c = cosineOf(m, scratch, t);
         if (c > cosTarget) poor.emplace_back(-c, static_cast<int>(t));
     }
     std::sort(poor.begin(), poor.end());
     for (const auto& [unused, t] : poor) {
         if (work.spent()) break;
-        if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
+        if (cosineOf(m, scratch, static_cast<size_t>(t)) <= cosTarget) continue;
         for (int v : m.triangles[t]) {
             if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
             sharpenVertex(face, m, around[v], v, work);
@@ -487,7 +529,7 @@ int splitPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, dou
         const auto& tri = m.triangles[t];
         bool stuck = true;
         for (int v : tri) stuck = stuck && (m.node[v] >= 0 || pinned[v]);
-        if (!stuck || triangleCos(m, tri) <= cosTarget) continue;
+        if (!stuck || cosineOf(m, scratch, t) <= cosTarget) continue;
         splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode, work) ? 1 : 0;
     }
     return splits;
@@ -599,7 +641,7 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, d
     int flips = 0;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         const std::array<int, 3> tri = m.triangles[t];  // flips may change the triangle
-        if (triangleCos(m, tri) <= cosTarget) continue;
+        if (cosineOf(m, scratch, t) <= cosTarget) continue;
         for (int v : tri) {
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
@@ -712,8 +754,8 @@ void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
-int collapsePass([[maybe_unused]] const lattix_cad_face_t* face, const SizeField& sizes,
-                 LocalMesh& m, Scratch& scratch, WorkBudget& work) {
+int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+                 Scratch& scratch, WorkBudget& work) {
     vertexTriangles(m, scratch.around);
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
@@ -737,9 +779,7 @@ int collapsePass([[maybe_unused]] const lattix_cad_face_t* face, const SizeField
                 assert(sizes.onFace(face, mid, m.xyz[a]) <= largest);
                 continue;
             }
-            // Directed: the field is asked at a's place, which b's is not.
-            const double h = scratch.sizes.at(
-                static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b), mid, m.xyz[a]);
+            const double h = sizes.onFace(face, mid, m.xyz[a]);
             if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
             // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
             // kCollapseReach h when no angle falls at all.
@@ -815,7 +855,7 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
         }
         std::sort(cNeighbours.begin(), cNeighbours.end());
         cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
-        const double reach = 1.3 * scratch.sizes.at(vertexKey(c), m.uv[c], m.xyz[c]);
+        const double reach = 1.3 * scratch.sizes.at(c, m.uv[c], m.xyz[c]);
         int best = -1;
         double bestAngle = before * 1.02;
         for (int a : cNeighbours) {
@@ -930,12 +970,12 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
     std::vector<bool> pinned = pinnedVertices(m);
     int collapses = 0;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
-        if (removed[t] || triangleCos(m, m.triangles[t]) <= cosTarget) continue;
+        if (removed[t] || cosineOf(m, scratch, t) <= cosTarget) continue;
         for (int b : m.triangles[t]) {
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
-            const double before = std::acos(ringCos(m, around[b]));
-            const double reach = 1.6 * scratch.sizes.at(vertexKey(b), m.uv[b], m.xyz[b]);
+            const double before = std::acos(ringCos(m, scratch, around[b]));
+            const double reach = 1.6 * scratch.sizes.at(b, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
             for (int a : cornersOf(m, around[b], scratch.corners)) {
@@ -949,7 +989,7 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
             if (best < 0) {
                 // Placed collapses onto the triangle's other corners, and pairs, only below
                 // 35 degrees: they cost far more.
-                if (triangleCos(m, m.triangles[t]) <= cosPairs) continue;
+                if (cosineOf(m, scratch, t) <= cosPairs) continue;
                 bool done = false;
                 for (int a : m.triangles[t]) {
                     done = done ||
@@ -981,15 +1021,15 @@ void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field) {
     asked_ = 0;
 }
 
-double SizeMemo::at(std::uint64_t key, const Vec2& uv, const Vec3& xyz) {
-    auto [it, added] = answers_.try_emplace(key);
-    Answer& known = it->second;
-    if (added || std::memcmp(&known.uv, &uv, sizeof(Vec2)) != 0 ||
-        std::memcmp(&known.xyz, &xyz, sizeof(Vec3)) != 0) {
-        known = {uv, xyz, field_->onFace(face_, uv, xyz)};
+double SizeMemo::at(int vertex, const Vec2& uv, const Vec3& xyz) {
+    if (answers_.size() <= static_cast<size_t>(vertex)) answers_.resize(vertex + 1);
+    Answer& answer = answers_[static_cast<size_t>(vertex)];
+    if (!answer.known || std::memcmp(&answer.uv, &uv, sizeof(Vec2)) != 0 ||
+        std::memcmp(&answer.xyz, &xyz, sizeof(Vec3)) != 0) {
+        answer = {uv, xyz, field_->onFace(face_, uv, xyz), true};
         ++asked_;
     }
-    return known.size;
+    return answer.size;
 }
 
 ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
@@ -1001,6 +1041,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
     scratch.sizes.reset(face, sizes);
+    scratch.known.clear();
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);

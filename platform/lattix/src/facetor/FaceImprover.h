@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "facetor/Sizing.h"
@@ -30,27 +29,29 @@ inline std::uint64_t edgeKey(int a, int b) {
            static_cast<std::uint32_t>(b);
 }
 
-/// The size field's answers at places of one face, each under a key the caller chooses (a
-/// vertex, a side): a key's answer is reused only while its place is the same to the bit, so
-/// what comes back is always the field's own answer for the place asked.
+/// The size field's answers at the vertices of one face: a vertex's answer is reused only
+/// while its place is the same to the bit, so what comes back is always the field's own
+/// answer for the place asked.
 class SizeMemo {
 public:
     /// Forgets every answer and asks field on face from now on.
     void reset(const lattix_cad_face_t* face, const SizeField& field);
-    /// field.onFace(face, uv, xyz), asked again only when key was last asked at another place.
-    double at(std::uint64_t key, const Vec2& uv, const Vec3& xyz);
+    /// field.onFace(face, uv, xyz), asked again only when vertex (>= 0) was last asked at
+    /// another place.
+    double at(int vertex, const Vec2& uv, const Vec3& xyz);
     /// How often the field was asked since the last reset.
     std::uint64_t asked() const { return asked_; }
 
 private:
     struct Answer {
-        Vec2 uv;
-        Vec3 xyz;
-        double size;
+        Vec2 uv{};
+        Vec3 xyz{};
+        double size = 0.0;
+        bool known = false;
     };
     const lattix_cad_face_t* face_ = nullptr;
     const SizeField* field_ = nullptr;
-    std::unordered_map<std::uint64_t, Answer> answers_;
+    std::vector<Answer> answers_;  // by vertex
     std::uint64_t asked_ = 0;
 };
 
