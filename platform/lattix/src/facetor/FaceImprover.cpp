@@ -126,13 +126,6 @@ struct EdgeUse {
     bool fixed = false;  // a boundary segment or a ring around a pole
 };
 
-// A triangle's smallest angle's cosine with the places of its corners it was computed for.
-struct KnownCosine {
-    std::array<Vec3, 3> xyz{};
-    double cosine = 0.0;
-    bool set = false;
-};
-
 // What the passes rebuild each time, kept from pass to pass so that after the first they
 // allocate nothing.
 struct Scratch {
@@ -142,25 +135,9 @@ struct Scratch {
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
     std::unordered_set<std::uint64_t> made;
-    SizeMemo sizes;                  // the wanted length at each vertex
-    std::vector<int> corners;        // cornersOf's answer
-    std::vector<KnownCosine> known;  // by triangle
+    SizeMemo sizes;            // the wanted length at each vertex
+    std::vector<int> corners;  // cornersOf's answer
 };
-
-// triangleCos of triangle t, computed again only when the places of its corners (to the bit)
-// differ from those it was last computed for, whichever vertices sit there now: the cosine
-// depends on nothing else, and most triangles stay as they are from one pass to the next.
-double cosineOf(const LocalMesh& m, Scratch& s, size_t t) {
-    if (s.known.size() <= t) s.known.resize(m.triangles.size());
-    KnownCosine& known = s.known[t];
-    const std::array<int, 3>& tri = m.triangles[t];
-    if (!known.set || std::memcmp(&known.xyz[0], &m.xyz[tri[0]], sizeof(Vec3)) != 0 ||
-        std::memcmp(&known.xyz[1], &m.xyz[tri[1]], sizeof(Vec3)) != 0 ||
-        std::memcmp(&known.xyz[2], &m.xyz[tri[2]], sizeof(Vec3)) != 0) {
-        known = {{m.xyz[tri[0]], m.xyz[tri[1]], m.xyz[tri[2]]}, triangleCos(m, tri), true};
-    }
-    return known.cosine;
-}
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
 // sides bucketed by their smaller vertex (the key's high half) and each small bucket sorted,
@@ -215,7 +192,7 @@ int flipPass(LocalMesh& m, Scratch& s, WorkBudget& work) {
     edgeTriangles(m, s);
     std::vector<EdgeUse>& edges = s.edges;
     s.cosines.resize(m.triangles.size());
-    for (size_t t = 0; t < m.triangles.size(); ++t) s.cosines[t] = cosineOf(m, s, t);
+    for (size_t t = 0; t < m.triangles.size(); ++t) s.cosines[t] = triangleCos(m, m.triangles[t]);
     s.made.clear();  // edges the pass's flips made
     int flips = 0;
     for (EdgeUse& e : edges) {
@@ -298,9 +275,9 @@ const std::vector<int>& cornersOf(const LocalMesh& m, const std::vector<int>& tr
 }
 
 // Cosine of the smallest angle among the triangles tris (-1 for none): the largest of theirs.
-double ringCos(const LocalMesh& m, Scratch& s, const std::vector<int>& tris) {
+double ringCos(const LocalMesh& m, const std::vector<int>& tris) {
     double largest = -1.0;
-    for (int t : tris) largest = std::max(largest, cosineOf(m, s, static_cast<size_t>(t)));
+    for (int t : tris) largest = std::max(largest, triangleCos(m, m.triangles[t]));
     return largest;
 }
 
@@ -323,7 +300,7 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
             }
         }
         // The smallest angle is the arc cosine of the largest cosine: one arc cosine each.
-        const double before = std::acos(ringCos(m, s, incident[v]));
+        const double before = std::acos(ringCos(m, incident[v]));
         mean = {mean[0] / count, mean[1] / count};
         Vec3 xyz{};
         if (!evalPoint(face, mean, &xyz)) continue;
@@ -333,7 +310,7 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
         m.xyz[v] = xyz;
         bool valid = true;
         for (int t : incident[v]) valid = valid && counterClockwise(m, m.triangles[t]);
-        if (!valid || std::acos(ringCos(m, s, incident[v])) < before) {
+        if (!valid || std::acos(ringCos(m, incident[v])) < before) {
             m.uv[v] = oldUv;
             m.xyz[v] = oldXyz;
         }
@@ -436,13 +413,13 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, 
     auto& around = scratch.around;
     std::vector<std::pair<double, int>> poor;  // (cosine, triangle), largest cosine first
     for (size_t t = 0; t < m.triangles.size(); ++t) {
-        const double c = cosineOf(m, scratch, t);
+        const double c = triangleCos(m, m.triangles[t]);
         if (c > cosTarget) poor.emplace_back(-c, static_cast<int>(t));
     }
     std::sort(poor.begin(), poor.end());
     for (const auto& [unused, t] : poor) {
         if (work.spent()) break;
-        if (cosineOf(m, scratch, static_cast<size_t>(t)) <= cosTarget) continue;
+        if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
         for (int v : m.triangles[t]) {
             if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
             sharpenVertex(face, m, around[v], v, work);
@@ -529,7 +506,7 @@ int splitPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, dou
         const auto& tri = m.triangles[t];
         bool stuck = true;
         for (int v : tri) stuck = stuck && (m.node[v] >= 0 || pinned[v]);
-        if (!stuck || cosineOf(m, scratch, t) <= cosTarget) continue;
+        if (!stuck || triangleCos(m, tri) <= cosTarget) continue;
         splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode, work) ? 1 : 0;
     }
     return splits;
@@ -641,7 +618,7 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, d
     int flips = 0;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         const std::array<int, 3> tri = m.triangles[t];  // flips may change the triangle
-        if (cosineOf(m, scratch, t) <= cosTarget) continue;
+        if (triangleCos(m, tri) <= cosTarget) continue;
         for (int v : tri) {
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
@@ -970,11 +947,11 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
     std::vector<bool> pinned = pinnedVertices(m);
     int collapses = 0;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
-        if (removed[t] || cosineOf(m, scratch, t) <= cosTarget) continue;
+        if (removed[t] || triangleCos(m, m.triangles[t]) <= cosTarget) continue;
         for (int b : m.triangles[t]) {
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
-            const double before = std::acos(ringCos(m, scratch, around[b]));
+            const double before = std::acos(ringCos(m, around[b]));
             const double reach = 1.6 * scratch.sizes.at(b, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
@@ -989,7 +966,7 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
             if (best < 0) {
                 // Placed collapses onto the triangle's other corners, and pairs, only below
                 // 35 degrees: they cost far more.
-                if (cosineOf(m, scratch, t) <= cosPairs) continue;
+                if (triangleCos(m, m.triangles[t]) <= cosPairs) continue;
                 bool done = false;
                 for (int a : m.triangles[t]) {
                     done = done ||
@@ -1041,7 +1018,6 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
     scratch.sizes.reset(face, sizes);
-    scratch.known.clear();
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
