@@ -319,20 +319,25 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
 
 // Smallest angle among the triangles tris with v at uv (xyz on the surface); -1 when one of
 // them turns over in (u, v) or the work is spent.
-double ringAngle(const LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv,
-                 const Vec3& xyz, WorkBudget& work) {
+double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv, const Vec3& xyz,
+                 WorkBudget& work) {
     if (!work.charge(tris.size())) return -1.0;
-    // The triangles read v's place from here instead of the mesh: nothing to write back.
-    auto uvOf = [&](int w) -> const Vec2& { return w == v ? uv : m.uv[w]; };
-    auto xyzOf = [&](int w) -> const Vec3& { return w == v ? xyz : m.xyz[w]; };
+    Vec2 oldUv = m.uv[v];
+    Vec3 oldXyz = m.xyz[v];
+    m.uv[v] = uv;
+    m.xyz[v] = xyz;
     double largestCos = -1.0;
+    bool turned = false;
     for (int t : tris) {
-        const auto& tri = m.triangles[t];
-        if (!(orient(uvOf(tri[0]), uvOf(tri[1]), uvOf(tri[2])) > 0.0)) return -1.0;
-        largestCos =
-            std::max(largestCos, smallestAngleCos(xyzOf(tri[0]), xyzOf(tri[1]), xyzOf(tri[2])));
+        if (!counterClockwise(m, m.triangles[t])) {
+            turned = true;
+            break;
+        }
+        largestCos = std::max(largestCos, triangleCos(m, m.triangles[t]));
     }
-    return std::acos(largestCos);
+    m.uv[v] = oldUv;
+    m.xyz[v] = oldXyz;
+    return turned ? -1.0 : std::acos(largestCos);
 }
 
 // Moves own vertex v where the smallest angle of its triangles is largest: its neighbours'
