@@ -324,10 +324,11 @@ LocalMesh wavyGrid(const WavyFace& wavy, double spacing, double scatter) {
 }
 
 // Faster bookkeeping must leave the result as it was, to the bit: the meshes below and the
-// work they took are those the improver gave before its cosines, sizes and places were
-// reused between moves. Scattered grids on a curved face with a size field that varies
-// across it (collapses, rescues and sharpening of moved vertices), a sheared grid (flips)
-// and a rim of CAD vertices around one triangle none of whose corners may move (splits).
+// work they took are those the improver gave before its angles were computed side by side,
+// its sizes remembered per vertex and its flips rejected at the first corner. Scattered
+// grids on a curved face with a size field that varies across it (collapses, rescues and
+// sharpening of moved vertices), a sheared grid (flips) and a rim of CAD vertices around one
+// triangle none of whose corners may move (splits).
 TEST(FaceImprover, TheResultIsTheSameToTheBit) {
     struct Case {
         const char* name;
