@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +41,39 @@ struct PlaneFace {
     lattix_cad_face_t face;
     lattix::facetor::SizeField sizes{lattix::facetor::FacetorParameters{}, cad, 20.0, {}};
     PlaneFace() { face.surface = planeSurface; }
+};
+
+// The surface z = 0.75 sin(0.22 x) cos(0.18 y) with (u, v) as (x, y), and its derivatives up
+// to the second: curved enough that a geometric size field asks different lengths across it.
+int wavySurface(const double uv[2], double xyz[3], double du[3], double dv[3], double* duu,
+                double* duv, double* dvv, void*) {
+    constexpr double kA = 0.75, kX = 0.22, kY = 0.18;
+    const double sx = std::sin(kX * uv[0]), cx = std::cos(kX * uv[0]);
+    const double sy = std::sin(kY * uv[1]), cy = std::cos(kY * uv[1]);
+    xyz[0] = uv[0];
+    xyz[1] = uv[1];
+    xyz[2] = kA * sx * cy;
+    if (du != nullptr) du[0] = 1.0, du[1] = 0.0, du[2] = kA * kX * cx * cy;
+    if (dv != nullptr) dv[0] = 0.0, dv[1] = 1.0, dv[2] = -kA * kY * sx * sy;
+    if (duu != nullptr) duu[0] = 0.0, duu[1] = 0.0, duu[2] = -kA * kX * kX * sx * cy;
+    if (duv != nullptr) duv[0] = 0.0, duv[1] = 0.0, duv[2] = -kA * kX * kY * cx * sy;
+    if (dvv != nullptr) dvv[0] = 0.0, dvv[1] = 0.0, dvv[2] = -kA * kY * kY * sx * cy;
+    return 0;
+}
+
+// The wavy face and a size field of a 200 mm model whose geometric criteria are on.
+struct WavyFace {
+    lattix_cad_t cad;
+    lattix_cad_face_t face;
+    lattix::facetor::SizeField sizes{[] {
+                                         lattix::facetor::FacetorParameters p;
+                                         p.geometricMode = lattix::facetor::SizeMode::Global;
+                                         return p;
+                                     }(),
+                                     cad,
+                                     200.0,
+                                     {}};
+    WavyFace() { face.surface = wavySurface; }
 };
 
 // Adds a vertex at (u, v): a shared one when node >= 0, else the face's own.
@@ -248,6 +285,133 @@ TEST(FaceImprover, LongDiagonalsOfAShearedGridAreFlipped) {
     EXPECT_GT(smallestAngle(m), 40.0 * M_PI / 180.0);
     expectValid(m, 100.0);
     expectManifold(m);
+}
+
+// FNV-1a over the bytes of the improved mesh (places, triangles) and the work it took: equal
+// only when every bit is.
+std::string fingerprint(const LocalMesh& m, const ImproveReport& report) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    mix(m.uv.data(), m.uv.size() * sizeof(m.uv[0]));
+    mix(m.xyz.data(), m.xyz.size() * sizeof(m.xyz[0]));
+    mix(m.node.data(), m.node.size() * sizeof(m.node[0]));
+    mix(m.triangles.data(), m.triangles.size() * sizeof(m.triangles[0]));
+    mix(&report.work, sizeof(report.work));
+    char text[40];
+    std::snprintf(text, sizeof text, "%zu %016llx", m.triangles.size(),
+                  static_cast<unsigned long long>(h));
+    return text;
+}
+
+// A grid on the wavy face at spacing times the wanted length there, its free vertices
+// scattered by up to scatter times the spacing (pulled ones land near a neighbour).
+LocalMesh wavyGrid(const WavyFace& wavy, double spacing, double scatter) {
+    const double h = wavy.sizes.global();
+    const int cells = 12;
+    LocalMesh m = grid(cells, cells * spacing * h);
+    for (size_t v = 0; v < m.uv.size(); ++v) {
+        if (m.node[v] >= 0) continue;
+        const double k = static_cast<double>(v);
+        m.uv[v][0] += scatter * spacing * h * std::sin(2.1 * k);
+        m.uv[v][1] += scatter * spacing * h * std::cos(3.7 * k);
+        wavySurface(m.uv[v].data(), m.xyz[v].data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr);
+    }
+    return m;
+}
+
+// Faster bookkeeping must leave the result as it was, to the bit: the meshes below and the
+// work they took are those the improver gave before its angles were computed side by side,
+// its sizes remembered per vertex and its flips rejected at the first corner. Scattered
+// grids on a curved face with a size field that varies across it (collapses, rescues and
+// sharpening of moved vertices), a sheared grid (flips) and a rim of CAD vertices around one
+// triangle none of whose corners may move (splits).
+TEST(FaceImprover, TheResultIsTheSameToTheBit) {
+    struct Case {
+        const char* name;
+        std::function<LocalMesh(const WavyFace&)> make;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"scattered grid", [](const WavyFace& w) { return wavyGrid(w, 0.9, 0.3); },
+         "286 957225b96b2cc2fa"},
+        {"crowded grid", [](const WavyFace& w) { return wavyGrid(w, 0.5, 0.45); },
+         "142 a4e3ad8150333eb4"},
+        {"sheared grid",
+         [](const WavyFace&) {
+             LocalMesh m = grid(10);
+             for (size_t v = 0; v < m.uv.size(); ++v) {
+                 m.uv[v][0] += 0.8 * m.uv[v][1];
+                 wavySurface(m.uv[v].data(), m.xyz[v].data(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+             }
+             return m;
+         },
+         "82 de6de4ae90ac3e9d"},
+        {"stuck triangles",
+         [](const WavyFace&) {
+             LocalMesh m;
+             const int n = 7;
+             for (int k = 0; k < n; ++k) {
+                 const double a = 2 * M_PI * k / n;
+                 addVertex(m, 6.0 * std::cos(a), 2.0 * std::sin(a), k);
+             }
+             for (int k = 1; k + 1 < n; ++k) m.triangles.push_back({0, k, k + 1});
+             for (int k = 0; k < n; ++k)
+                 m.fixedEdges.insert(lattix::facetor::edgeKey(k, (k + 1) % n));
+             for (size_t v = 0; v < m.uv.size(); ++v)
+                 wavySurface(m.uv[v].data(), m.xyz[v].data(), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+             return m;
+         },
+         "9 47275bc4d6836762"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WavyFace wavy;
+        LocalMesh m = c.make(wavy);
+        const ImproveReport report = lattix::facetor::improveFace(&wavy.face, wavy.sizes, m);
+        EXPECT_EQ(fingerprint(m, report), c.expected);
+        expectManifold(m);
+    }
+}
+
+// The size memo answers what the field answers for the place asked: a vertex moved (if only by
+// a bit) is asked again, a place asked before is not, and a reset forgets the last face's
+// field.
+TEST(FaceImprover, TheSizeMemoAsksAgainOnceAPlaceMoves) {
+    WavyFace wavy;
+    lattix::facetor::SizeMemo memo;
+    memo.reset(&wavy.face, wavy.sizes);
+    auto place = [](double u, double v) {
+        lattix::facetor::Vec3 xyz{};
+        const double uv[2] = {u, v};
+        wavySurface(uv, xyz.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return std::pair{lattix::facetor::Vec2{u, v}, xyz};
+    };
+    const auto [uv1, xyz1] = place(7.0, 0.0);  // where the face bends most
+    const auto [uv2, xyz2] = place(0.0, 0.0);  // where it is flat along u
+    const double h1 = wavy.sizes.onFace(&wavy.face, uv1, xyz1);
+    const double h2 = wavy.sizes.onFace(&wavy.face, uv2, xyz2);
+    ASSERT_NE(h1, h2);
+    EXPECT_EQ(memo.at(5, uv1, xyz1), h1);
+    EXPECT_EQ(memo.at(5, uv1, xyz1), h1);
+    EXPECT_EQ(memo.asked(), 1u);
+    EXPECT_EQ(memo.at(5, uv2, xyz2), h2);  // the vertex moved
+    EXPECT_EQ(memo.asked(), 2u);
+    EXPECT_EQ(memo.at(6, uv1, xyz1), h1);  // another key at the first place
+    EXPECT_EQ(memo.asked(), 3u);
+    lattix::facetor::Vec3 nudged = xyz2;
+    nudged[2] = std::nextafter(nudged[2], 1.0);
+    memo.at(5, uv2, nudged);
+    EXPECT_EQ(memo.asked(), 4u);
+    PlaneFace plane;
+    memo.reset(&plane.face, plane.sizes);
+    EXPECT_EQ(memo.at(6, uv1, xyz1), plane.sizes.onFace(&plane.face, uv1, xyz1));
+    EXPECT_EQ(memo.asked(), 1u);
 }
 
 }  // namespace

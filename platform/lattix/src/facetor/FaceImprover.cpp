@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -64,18 +65,39 @@ double orient(const Vec2& a, const Vec2& b, const Vec2& c) {
 }
 
 // Cosine of the smallest angle of a triangle in space (the largest of its corners' cosines);
-// 1 when it is degenerate. Comparing cosines spares an arc cosine per corner.
+// 1 when it is degenerate. Comparing cosines spares an arc cosine per corner. Each side's
+// vector and square length serve both its corners: a negated vector gives the negated dot
+// product exactly, so the values are those of a corner-by-corner computation.
 double smallestAngleCos(const Vec3& a, const Vec3& b, const Vec3& c) {
-    const Vec3* p[3] = {&a, &b, &c};
+    const Vec3 ab = sub(b, a), bc = sub(c, b), ca = sub(a, c);
+    const double lab = dot(ab, ab), lbc = dot(bc, bc), lca = dot(ca, ca);
+    if (lab <= 0.0 || lbc <= 0.0 || lca <= 0.0) return 1.0;
     double largest = -1.0;
-    for (int i = 0; i < 3; ++i) {
-        Vec3 u = sub(*p[(i + 1) % 3], *p[i]);
-        Vec3 v = sub(*p[(i + 2) % 3], *p[i]);
-        double nu2 = dot(u, u), nv2 = dot(v, v);
-        if (nu2 <= 0.0 || nv2 <= 0.0) return 1.0;
-        largest = std::max(largest, dot(u, v) / std::sqrt(nu2 * nv2));
-    }
+    largest = std::max(largest, -dot(ab, ca) / std::sqrt(lab * lca));
+    largest = std::max(largest, -dot(bc, ab) / std::sqrt(lbc * lab));
+    largest = std::max(largest, -dot(ca, bc) / std::sqrt(lca * lbc));
     return std::clamp(largest, -1.0, 1.0);
+}
+
+// smallestAngleCos(a, b, c) into *cosine when it is below limit (at most 1); false as soon
+// as one corner's cosine reaches limit: most flips tried fail there, before the others' roots.
+bool smallestAngleCosBelow(const Vec3& a, const Vec3& b, const Vec3& c, double limit,
+                           double* cosine) {
+    const Vec3 ab = sub(b, a), bc = sub(c, b), ca = sub(a, c);
+    const double lab = dot(ab, ab), lbc = dot(bc, bc), lca = dot(ca, ca);
+    if (lab <= 0.0 || lbc <= 0.0 || lca <= 0.0) return false;  // 1, not below
+    const double first = -dot(ab, ca) / std::sqrt(lab * lca);
+    if (first >= limit) return false;
+    const double second = -dot(bc, ab) / std::sqrt(lbc * lab);
+    if (second >= limit) return false;
+    const double third = -dot(ca, bc) / std::sqrt(lca * lbc);
+    if (third >= limit) return false;
+    double largest = -1.0;
+    largest = std::max(largest, first);
+    largest = std::max(largest, second);
+    largest = std::max(largest, third);
+    *cosine = std::clamp(largest, -1.0, 1.0);
+    return *cosine < limit;
 }
 
 double triangleCos(const LocalMesh& m, const std::array<int, 3>& t) {
@@ -113,6 +135,8 @@ struct Scratch {
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
     std::unordered_set<std::uint64_t> made;
+    SizeMemo sizes;            // the wanted length at each vertex
+    std::vector<int> corners;  // cornersOf's answer
 };
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
@@ -189,8 +213,9 @@ int flipPass(LocalMesh& m, Scratch& s, WorkBudget& work) {
         // Cosines first: most candidates do not raise the smallest angle at all, and the
         // first new triangle alone rejects most of them.
         const double cosBefore = std::max(s.cosines[i1], s.cosines[i2]);
-        const double cos1 = triangleCos(m, n1);
-        if (cos1 >= cosBefore) continue;
+        double cos1 = 0.0;
+        if (!smallestAngleCosBelow(m.xyz[n1[0]], m.xyz[n1[1]], m.xyz[n1[2]], cosBefore, &cos1))
+            continue;
         const double cos2 = triangleCos(m, n2);
         const double cosAfter = std::max(cos1, cos2);
         if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
@@ -238,11 +263,11 @@ void vertexTriangles(const LocalMesh& m, std::vector<std::vector<int>>& around) 
     }
 }
 
-// The corners of the triangles tris, each once, in increasing order: a sorted vector in
-// place of a tree node per corner.
-std::vector<int> cornersOf(const LocalMesh& m, const std::vector<int>& tris) {
-    std::vector<int> corners;
-    corners.reserve(3 * tris.size());
+// The corners of the triangles tris, each once, in increasing order, into corners (which
+// keeps its storage): a sorted vector in place of a tree node per corner.
+const std::vector<int>& cornersOf(const LocalMesh& m, const std::vector<int>& tris,
+                                  std::vector<int>& corners) {
+    corners.clear();
     for (int t : tris) corners.insert(corners.end(), m.triangles[t].begin(), m.triangles[t].end());
     std::sort(corners.begin(), corners.end());
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
@@ -321,6 +346,18 @@ double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& 
 void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vector<int>& tris, int v,
                    WorkBudget& work) {
     constexpr int kSearchSteps = 40;
+    // The eight directions' cosines and sines, computed once rather than per place tried.
+    struct Compass {
+        double cosine[8], sine[8];
+        Compass() {
+            for (int i = 0; i < 8; ++i) {
+                const double a = i * M_PI / 4;
+                cosine[i] = std::cos(a);
+                sine[i] = std::sin(a);
+            }
+        }
+    };
+    static const Compass compass;
     Vec2 mean{0.0, 0.0};
     double reach = 0.0;
     int count = 0;
@@ -358,8 +395,9 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
         const Vec2 from = bestUv;
         bool moved = false;
         for (int k = 0; k < 8 && !moved; ++k) {
-            const double a = ((direction + k) % 8) * M_PI / 4;
-            moved = tryPlace({from[0] + step * std::cos(a), from[1] + step * std::sin(a)});
+            const int i = (direction + k) % 8;
+            moved =
+                tryPlace({from[0] + step * compass.cosine[i], from[1] + step * compass.sine[i]});
             if (moved) direction = (direction + k) % 8;
             ++evaluations;
         }
@@ -590,7 +628,7 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, d
             if (m.node[v] >= 0 || pinned[v] || done[v] || around[v].size() < kCrowded) continue;
             done[v] = true;
             std::vector<std::pair<size_t, int>> order;  // (triangles of w, w), most first
-            for (int w : cornersOf(m, around[v])) {
+            for (int w : cornersOf(m, around[v], scratch.corners)) {
                 if (w != v) order.emplace_back(around[w].size(), w);
             }
             std::sort(order.rbegin(), order.rend());
@@ -764,14 +802,14 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
 // raises the smallest angle of their triangles most (at least 2%): in a strip narrower than
 // the wanted size two free vertices side by side squeeze it together, and neither can go
 // alone. False when no such pair helps (nothing changed then).
-bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-                  const std::vector<std::vector<int>>& around, const std::vector<bool>& pinned,
-                  std::vector<bool>& touched, std::vector<bool>& removed, int b, WorkBudget& work) {
+bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<int>>& around,
+                  const std::vector<bool>& pinned, std::vector<bool>& touched,
+                  std::vector<bool>& removed, int b, WorkBudget& work) {
     using Tri = std::array<int, 3>;
     auto has = [](const Tri& tri, int v) {
         return std::find(tri.begin(), tri.end(), v) != tri.end();
     };
-    for (int c : cornersOf(m, around[b])) {
+    for (int c : cornersOf(m, around[b], scratch.corners)) {
         if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] ||
             !linkHolds(m, around, c, b, work)) {
             continue;
@@ -799,7 +837,7 @@ bool collapsePair(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
         }
         std::sort(cNeighbours.begin(), cNeighbours.end());
         cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
-        const double reach = 1.3 * sizes.onFace(face, m.uv[c], m.xyz[c]);
+        const double reach = 1.3 * scratch.sizes.at(c, m.uv[c], m.xyz[c]);
         int best = -1;
         double bestAngle = before * 1.02;
         for (int a : cNeighbours) {
@@ -905,8 +943,7 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
 // angles small, and moving it cannot help. The number made.
-int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-               Scratch& scratch, WorkBudget& work) {
+int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, WorkBudget& work) {
     const double cosTarget = std::cos(kSharpenTarget);
     const double cosPairs = std::cos(35.0 * M_PI / 180.0);
     vertexTriangles(m, scratch.around);
@@ -920,10 +957,10 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
             if (m.node[b] >= 0 || pinned[b] || touched[b]) continue;
             if (!work.charge(around[b].size())) break;
             const double before = std::acos(ringCos(m, around[b]));
-            const double reach = 1.6 * sizes.onFace(face, m.uv[b], m.xyz[b]);
+            const double reach = 1.6 * scratch.sizes.at(b, m.uv[b], m.xyz[b]);
             int best = -1;
             double bestAngle = before * 1.02;
-            for (int a : cornersOf(m, around[b])) {
+            for (int a : cornersOf(m, around[b], scratch.corners)) {
                 if (a == b || touched[a]) continue;
                 const double after = angleAfterCollapse(m, around[b], a, b, reach, work);
                 if (after > bestAngle && linkHolds(m, around, a, b, work)) {
@@ -942,8 +979,7 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
                             linkHolds(m, around, a, b, work) &&
                             collapseAndPlace(face, m, around, touched, removed, a, b, reach, work));
                 }
-                if (!done &&
-                    !collapsePair(face, sizes, m, around, pinned, touched, removed, b, work)) {
+                if (!done && !collapsePair(m, scratch, around, pinned, touched, removed, b, work)) {
                     continue;
                 }
                 ++collapses;
@@ -960,6 +996,24 @@ int rescuePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh&
 
 }  // namespace
 
+void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field) {
+    face_ = face;
+    field_ = &field;
+    answers_.clear();
+    asked_ = 0;
+}
+
+double SizeMemo::at(int vertex, const Vec2& uv, const Vec3& xyz) {
+    if (answers_.size() <= static_cast<size_t>(vertex)) answers_.resize(vertex + 1);
+    Answer& answer = answers_[static_cast<size_t>(vertex)];
+    if (!answer.known || std::memcmp(&answer.uv, &uv, sizeof(Vec2)) != 0 ||
+        std::memcmp(&answer.xyz, &xyz, sizeof(Vec3)) != 0) {
+        answer = {uv, xyz, field_->onFace(face_, uv, xyz), true};
+        ++asked_;
+    }
+    return answer.size;
+}
+
 ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
                           const std::function<bool()>& interrupted) {
     ImproveReport report;
@@ -968,6 +1022,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     // One scratch record per thread, kept from face to face: a face's passes then allocate
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
+    scratch.sizes.reset(face, sizes);
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
@@ -980,7 +1035,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         if (flipPass(mesh, scratch, work) == 0) break;
     }
     for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
-        if (rescuePass(face, sizes, mesh, scratch, work) == 0) break;
+        if (rescuePass(face, mesh, scratch, work) == 0) break;
         flipPass(mesh, scratch, work);
         sharpenPass(face, mesh, scratch, kSharpenTarget, work);
     }

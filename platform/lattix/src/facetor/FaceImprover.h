@@ -29,6 +29,32 @@ inline std::uint64_t edgeKey(int a, int b) {
            static_cast<std::uint32_t>(b);
 }
 
+/// The size field's answers at the vertices of one face: a vertex's answer is reused only
+/// while its place is the same to the bit, so what comes back is always the field's own
+/// answer for the place asked.
+class SizeMemo {
+public:
+    /// Forgets every answer and asks field on face from now on.
+    void reset(const lattix_cad_face_t* face, const SizeField& field);
+    /// field.onFace(face, uv, xyz), asked again only when vertex (>= 0) was last asked at
+    /// another place.
+    double at(int vertex, const Vec2& uv, const Vec3& xyz);
+    /// How often the field was asked since the last reset.
+    std::uint64_t asked() const { return asked_; }
+
+private:
+    struct Answer {
+        Vec2 uv{};
+        Vec3 xyz{};
+        double size = 0.0;
+        bool known = false;
+    };
+    const lattix_cad_face_t* face_ = nullptr;
+    const SizeField* field_ = nullptr;
+    std::vector<Answer> answers_;  // by vertex
+    std::uint64_t asked_ = 0;
+};
+
 /// Work an improvement may spend: kWorkPerTriangle units per triangle it starts with, and
 /// kWorkFloor more. A unit is one triangle measured by a move (a vertex placement, a flip, a
 /// collapse or a split tried). Sound faces spend a few hundred per triangle (a few thousand
