@@ -323,7 +323,9 @@ TEST_F(MultiBodyRequest, BodiesMeshedSideBySideReportInBodyOrder) {
         const size_t named = log.find("body 3"), progress = log.find("progress : 100%");
         EXPECT_NE(named, std::string::npos) << log;
         EXPECT_NE(progress, std::string::npos) << log;
-        if (named != std::string::npos) EXPECT_LT(progress, named);
+        if (named != std::string::npos) {
+            EXPECT_LT(progress, named);
+        }
         for (CSurfaceData* o : objects) EXPECT_EQ(o->m_State, CSurfaceData::kCadNotMeshed);
         for (CSurfaceData* o : objects) delete o;
         objects.RemoveAll();

@@ -410,22 +410,24 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
     const double feature = features_.at(xyz);
     h = std::min(h, spaceSize(xyz, feature));
+    // The curvature takes second derivatives of the surface: evaluated once, when first asked.
+    int curvatureState = -1;  // unknown, then 0 (no answer) or 1
+    double k = 0.0;
+    const auto curvature = [&] {
+        if (curvatureState < 0) curvatureState = evalCurvature(face, uv, &k) ? 1 : 0;
+        return curvatureState == 1;
+    };
     // Where a feature makes the edges fine, a curved face must not be spanned by triangles
     // across its bend (a narrow half tube would come out flat): no larger than the radius.
-    double k = 0.0;
-    if (feature < global_ && evalCurvature(face, uv, &k) && k > 0.0) {
-        h = std::min(h, std::max(1.0 / k, minimum_));
-    }
+    if (feature < global_ && curvature() && k > 0.0) h = std::min(h, std::max(1.0 / k, minimum_));
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
     if (fg != faceGeometry_.end()) geometry = &fg->second;
-    if (parameters_.geometricMode != SizeMode::None) {
-        double k = 0.0;
-        if (evalCurvature(face, uv, &k)) h = std::min(h, curvatureSize(k, geometry));
-    }
+    if (parameters_.geometricMode != SizeMode::None && curvature())
+        h = std::min(h, curvatureSize(k, geometry));
     if (geometry != nullptr && geometry->maxSize > 0.0) h = std::min(h, geometry->maxSize);
     h = clampSize(h);
-    if (parameters_.geometricMode != SizeMode::None && evalCurvature(face, uv, &k) && k > 0.0)
+    if (parameters_.geometricMode != SizeMode::None && curvature() && k > 0.0)
         h = std::min(h, bendLimit(k));
     return h;
 }
