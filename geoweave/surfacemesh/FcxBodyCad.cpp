@@ -134,6 +134,7 @@ public:
     struct Options {
         bool parallel = false;
         CSurfaceData* reference = nullptr;
+        ANNTree** referenceTree = nullptr;  // kept by the caller for several bodies, or null
         double defaultSize = DBL_MAX;
         double minLength = 0.0;
         bool plainLocalRun = false;
@@ -152,7 +153,7 @@ public:
           vertexSizes_(vertexSizes),
           options_(options),
           ids_(body) {}
-    ~CadBuilder() { ANNTtool::DestroyANNkdtree(tree_); }
+    ~CadBuilder() { ANNTtool::DestroyANNkdtree(ownTree_); }
 
     int Build(int faceCount, int edgeUseCount, int vertexCount, lattix_cad_t** cad,
               DiscreteCad** dcad);
@@ -167,6 +168,7 @@ private:
     void AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t* mface,
                        const double bounds[4]);
     double PointSize(const FacetorRestrictPt& point, LONG faceId) const;
+    ANNTree* ReferenceTree() const;
 
     IForgeBody* body_;
     lattix_context_t* context_;
@@ -182,7 +184,7 @@ private:
     size_t nextRecord_ = 0;
     lattix_cad_t* cad_ = nullptr;
     DiscreteCad* dcad_ = nullptr;
-    ANNTree* tree_ = nullptr;
+    mutable ANNTree* ownTree_ = nullptr;
     int vertexCount_ = 0;
     int pointCount_ = 0;
 };
@@ -226,8 +228,6 @@ int CadBuilder::Build(int faceCount, int edgeUseCount, int vertexCount, lattix_c
         return LATTIX_STATUS_NO_MEMORY;
     }
     vertexCount_ = vertexCount;
-    if (options_.reference != nullptr)
-        tree_ = ANNTtool::MakeAnnTool(options_.reference->m_VertexArray);
     if (options_.parallel) {
         if (!facePoints_.IsEmpty() && vertexSizes_.empty())
             vertexSizes_.assign(static_cast<size_t>(vertexCount_ + facePoints_.GetSize()), 0.0);
@@ -377,11 +377,12 @@ double CadBuilder::PointSize(const FacetorRestrictPt& point, LONG faceId) const 
     const double faceSize = SizeAt(faceSizes_, faceId, 0.0);
     const double toUnit = GetFcxUnitConversion() ? 1.0 : 0.001;
     if (options_.parallel) return faceSize;
-    if (tree_ == nullptr)
+    ANNTree* tree = ReferenceTree();
+    if (tree == nullptr)
         return point.Size <= 0.0 ? faceSize : std::min(point.Size * toUnit, faceSize);
     int index = -1;
     const double distance =
-        ANNTtool::AnnSearchClosedis(tree_, Vec3f(point.x, point.y, point.z), index);
+        ANNTtool::AnnSearchClosedis(tree, Vec3f(point.x, point.y, point.z), index);
     if (index < 0 || distance * distance >= 0.001) return faceSize;
     double longest = -DBL_MAX;
     const CVertexData* node = options_.reference->m_VertexArray[static_cast<size_t>(index)];
@@ -390,6 +391,15 @@ double CadBuilder::PointSize(const FacetorRestrictPt& point, LONG faceId) const 
         longest = std::max(longest, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
     }
     return longest * toUnit;
+}
+
+// The reference surface's node tree, built when a point first needs it: a group's shared mesh
+// is large and most of its bodies' descriptions ask it nothing, or share one tree.
+ANNTree* CadBuilder::ReferenceTree() const {
+    if (options_.reference == nullptr) return nullptr;
+    ANNTree** tree = options_.referenceTree != nullptr ? options_.referenceTree : &ownTree_;
+    if (*tree == nullptr) *tree = ANNTtool::MakeAnnTool(options_.reference->m_VertexArray);
+    return *tree;
 }
 
 void CadBuilder::AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t* mface,
@@ -558,7 +568,7 @@ int BuildFcxBodyCad(CComPtr<IForgeBody> body, lattix_context_t* context, lattix_
                     CArray<FacetorRestrictPt>& facePoints, CArray<FacetorRestrictPt>& edgePoints,
                     std::vector<double>& faceSizes, std::vector<double>& edgeSizes,
                     std::vector<double>& vertexSizes, double defaultSize, double minLength,
-                    bool /*unused*/) {
+                    bool /*unused*/, ANNTree** referenceTree) {
     if (!body || context == nullptr || cad == nullptr || dcad == nullptr)
         return LATTIX_STATUS_ERROR;
     int faces = 0, edgeUses = 0;
@@ -568,6 +578,7 @@ int BuildFcxBodyCad(CComPtr<IForgeBody> body, lattix_context_t* context, lattix_
     body->GetVertexCount(&vertices);
     CadBuilder::Options options;
     options.reference = reference;
+    options.referenceTree = referenceTree;
     options.defaultSize = defaultSize;
     options.minLength = minLength;
     CadBuilder builder(body, context, facePoints, edgePoints, faceSizes, edgeSizes, vertexSizes,

@@ -20,6 +20,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "lattix/message.h"
+#include "lumivex/ANNTtool.h"
 #include "mfc/AfxHost.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
@@ -119,10 +120,14 @@ struct GroupWork {
     GroupSizeTables sizes;
     std::vector<double> vertexSizes;  // shared by every body of the group
     CSurfaceData* combined = nullptr;
+    ANNTree* combinedTree = nullptr;  // the shared mesh's nodes, for every body's description
     CArray<FacetorRestrictPt> requiredPoints;
     CArray<CSurfaceData*> meshed;
     bool pathB = false;
-    ~GroupWork() { delete combined; }
+    ~GroupWork() {
+        ANNTtool::DestroyANNkdtree(combinedTree);
+        delete combined;
+    }
 };
 
 // Reports a body left unmeshed in the host's log.
@@ -315,7 +320,7 @@ void PrepareBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupW
     const int built = BuildFcxBodyCad(body, r.objects.context, &r.objects.cad, &r.objects.dcad,
                                       g.combined, facePoints, edgePoints, r.faceMm, r.edgeMm,
                                       g.vertexSizes, largestFaceSize * kMillimetresPerMetre,
-                                      globalSize * kMillimetresPerMetre, false);
+                                      globalSize * kMillimetresPerMetre, false, &g.combinedTree);
     if (built != 0) {
         r.skipped = "its CAD description could not be built";
         return;

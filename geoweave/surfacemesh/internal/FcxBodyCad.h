@@ -27,6 +27,8 @@
 #include "mfc/Array.h"
 #include "mfc/ComPtr.h"
 
+struct ANNTree;
+
 class CSurfaceData;
 using DiscreteCad = lattix_dcad_t;
 
@@ -82,13 +84,15 @@ int CountFcxBodyFacesAndEdges(CComPtr<IForgeBody> body, int& faceCount, int& edg
 /// (the caller deletes them: CAD object, context, then discrete CAD) and 0 is returned.
 /// Otherwise they stay unset and the result is -5 (no memory, or the library made no CAD
 /// object, discrete CAD, face or edge) or the failing library call's status; what was made
-/// stays with the context. `unused` is not read. Releases the body.
+/// stays with the context. `unused` is not read. With `referenceTree`, the search tree of the
+/// reference's nodes is kept there for the next body with the same reference (built on first
+/// need when null; the caller frees it with ANNTtool::DestroyANNkdtree). Releases the body.
 int BuildFcxBodyCad(CComPtr<IForgeBody> body, lattix_context_t* context, lattix_cad_t** cad,
                     DiscreteCad** dcad, CSurfaceData* reference,
                     CArray<FacetorRestrictPt>& facePoints, CArray<FacetorRestrictPt>& edgePoints,
                     std::vector<double>& faceSizes, std::vector<double>& edgeSizes,
                     std::vector<double>& vertexSizes, double defaultSize, double minLength,
-                    bool unused);
+                    bool unused, ANNTree** referenceTree = nullptr);
 /// The variant of a parallel body worker: counts given, no reference surface, edges
 /// discretised at their edge size at every edge use (the parallel rule), and `vertexSizes`
 /// (when empty and there are face points) made V + points long, the points' entries at their

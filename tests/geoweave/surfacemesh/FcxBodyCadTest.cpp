@@ -5,10 +5,15 @@
 #include <set>
 
 #include "SurfaceMeshFixture.h"
+#include "corvane/SurfaceData.h"
+#include "corvane/TriangleData.h"
+#include "corvane/VertexData.h"
 #include "facetor/CadData.h"
 #include "geoweave/HostCadCalls.h"
 #include "lattix/context.h"
+#include "lumivex/ANNTtool.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
+#include "trellis/ToolObjects.h"
 
 using namespace surfacemesh_test;
 
@@ -148,6 +153,59 @@ TEST(FcxBodyCad, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {
     ASSERT_EQ(again.vertices.size(), 11u);
     EXPECT_DOUBLE_EQ(again.vertices[8], 1.0);
     EXPECT_DOUBLE_EQ(again.vertices[9], 1.0);
+}
+
+// With a reference surface a required point takes the longest edge at its nearest reference
+// node; descriptions that share the reference share one search tree, built on first need.
+TEST(FcxBodyCad, PointsTakeTheLongestEdgeAtTheNearestReferenceNode) {
+    HostScope host;
+    Described d(Box(10, 20, 30));
+    d.Build();  // numbers the body
+    ASSERT_EQ(d.status, 0);
+    const lattix_cad_face_t* first = d.cad->faces[0].get();
+    double bounds[4];
+    CComPtr<IForgeFace> face = static_cast<FcxEdgeEvalRecord*>(first->edges[0]->pcurveData)->Face;
+    ASSERT_EQ(GetFcxFaceUVBounds(face, bounds), 0);
+
+    // One triangle: its right-angle node has sides 0.5 and 0.7, the next node 0.5 and the
+    // hypotenuse.
+    CSurfaceData reference;
+    for (const auto& p : {Vec3f(1, 1, 1), Vec3f(1.5f, 1, 1), Vec3f(1, 1.7f, 1)})
+        reference.m_VertexArray.push_back(new CVertexData(p.x, p.y, p.z));
+    auto* triangle = new CTriangleData();
+    for (int k = 0; k < 3; ++k) triangle->m_Vertex[k] = reference.m_VertexArray[k];
+    reference.m_FaceArray.push_back(triangle);
+    reference.UpdateHashTable();
+    m_DataSurfaceTool.BuildRelationship(false, &reference, false);
+
+    ANNTree* shared = nullptr;
+    ANNTree* built = nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        Described again(Box(10, 20, 30));
+        again.body = d.body;
+        FacetorRestrictPt corner, next;
+        corner.FaceNumber = next.FaceNumber = first->id;
+        corner.u = next.u = 0.5 * (bounds[0] + bounds[1]);
+        corner.v = 0.5 * (bounds[2] + bounds[3]);
+        next.v = 0.25 * bounds[2] + 0.75 * bounds[3];
+        corner.x = corner.y = corner.z = 1.01;  // nearest to the right-angle node
+        next.x = 1.49, next.y = next.z = 1.0;
+        again.facePoints.Add(corner);
+        again.facePoints.Add(next);
+        again.faces.assign(6, 2.0);
+        again.status = BuildFcxBodyCad(again.body, again.context, &again.cad, &again.dcad,
+                                       &reference, again.facePoints, again.edgePoints, again.faces,
+                                       again.edges, again.vertices, 4.0, 0.0, false, &shared);
+        ASSERT_EQ(again.status, 0);
+        ASSERT_NE(shared, nullptr);
+        if (pass == 0) built = shared;
+        EXPECT_EQ(shared, built);  // the second description found the tree and kept it
+        ASSERT_EQ(again.vertices.size(), 10u);
+        EXPECT_NEAR(again.vertices[8], 0.7, 1e-5);
+        EXPECT_NEAR(again.vertices[9], std::sqrt(0.5 * 0.5 + 0.7 * 0.7), 1e-5);
+    }
+    ANNTtool::DestroyANNkdtree(shared);
 }
 
 TEST(FcxEdgeDiscretization, SerialCases) {
