@@ -55,7 +55,7 @@ struct TwoBodies : ::testing::Test {
     CComPtr<CForgeDocument> doc;
     std::vector<CComPtr<IForgeBody>> bodies;
     CArray<CComPtr<IForgeBody>> list, numbered;
-    ULONG held = 0;
+    ULONG held[2] = {};  // each body's references before any binding
 
     void SetUp() override {
         TopoDS_Compound compound;
@@ -75,7 +75,8 @@ struct TwoBodies : ::testing::Test {
             list.Add(body);
             numbered.Add(body);
         }
-        held = References(bodies[0]);
+        held[0] = References(bodies[0]);
+        held[1] = References(bodies[1]);
     }
     void TearDown() override {
         IGES_GUI().RemoveForgecadBodyData();
@@ -97,7 +98,7 @@ TEST_F(TwoBodies, BindingReplacesAndUnbindingReleasesEveryReference) {
     EXPECT_EQ(ForgecadBodyTable[1][1].p(), bodies[1].p());
     EXPECT_EQ(HostBodyEntityTable, table);
     EXPECT_TRUE(HostBodyClosedQuery);
-    EXPECT_EQ(References(bodies[0]), held + 4);  // two bodies in each of two lists
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(References(bodies[k]), held[k] + 2);  // both lists
 
     {
         // A second binding replaces the first: one body in each list.
@@ -106,7 +107,8 @@ TEST_F(TwoBodies, BindingReplacesAndUnbindingReleasesEveryReference) {
         gui.SetForgecadBodyData(one, one, nullptr, false);
         EXPECT_EQ(ForgecadBodyTable[0].GetSize(), 1);
         EXPECT_EQ(ForgecadBodyTable[1].GetSize(), 1);
-        EXPECT_EQ(References(bodies[0]), held + 1 + 2);  // `one` and the two stored copies
+        EXPECT_EQ(References(bodies[0]), held[0]);
+        EXPECT_EQ(References(bodies[1]), held[1] + 1 + 2);  // `one` and the two stored copies
         EXPECT_EQ(HostBodyEntityTable, nullptr);
         EXPECT_FALSE(HostBodyClosedQuery);
     }
@@ -117,7 +119,7 @@ TEST_F(TwoBodies, BindingReplacesAndUnbindingReleasesEveryReference) {
     EXPECT_TRUE(ForgecadBodyTable[1].IsEmpty());
     EXPECT_EQ(HostBodyEntityTable, nullptr);
     EXPECT_FALSE(HostBodyClosedQuery);
-    for (const auto& body : bodies) EXPECT_EQ(References(body), held);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(References(bodies[k]), held[k]);
     // Unbinding again changes nothing.
     gui.RemoveForgecadBodyData();
     EXPECT_TRUE(ForgecadBodyTable[0].IsEmpty());
@@ -134,7 +136,7 @@ TEST_F(TwoBodies, HandingBackTheStoredArraysIsRefusedAndKeepsTheBinding) {
     EXPECT_EQ(ForgecadBodyTable[0].GetSize(), 2);
     EXPECT_EQ(ForgecadBodyTable[1].GetSize(), 2);
     EXPECT_TRUE(HostBodyClosedQuery);
-    EXPECT_EQ(References(bodies[1]), held + 4);
+    EXPECT_EQ(References(bodies[1]), held[1] + 2);
 }
 
 TEST_F(TwoBodies, HostViewGroupsAndSelectedIdsAreKeptForTheProcess) {
