@@ -106,17 +106,15 @@ struct CurveExtrema {
     }
 };
 
-// The extremum search of the curve over (t0, t1) on this thread.
-Extrema_ExtPC& CurveSearch(const Handle(Geom_Curve) & curve, double t0, double t1) {
-    thread_local RecentSetups<Geom_Curve, CurveExtrema, 32> cache;
-    return cache.Get(curve, {t0, t1, 0, 0, 0}).extrema;
-}
-
 // The nearest extremum of the curve strictly inside (t0, t1) (the ends are the vertices'),
 // when nearer than *best; true when one was taken.
 bool NearerOnCurve(const FaceBoundaryEdge& edge, const gp_Pnt& p, double eps, double* best,
                    gp_Pnt* nearest) {
-    Extrema_ExtPC& extrema = CurveSearch(edge.curve, edge.t0, edge.t1);
+    // Made per call: curve set-ups kept per thread outlived their curves' owners in the threads
+    // of a pool (their curves' parts were reported lost at exit).
+    CurveExtrema search;
+    search.Init(edge.curve, {edge.t0, edge.t1, 0, 0, 0});
+    Extrema_ExtPC& extrema = search.extrema;
     extrema.Perform(p);
     if (!extrema.IsDone()) return false;
     const double endTol = Precision::PConfusion();
@@ -252,7 +250,9 @@ bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1,
     // The ends compete with the inner extrema.
     *t = p.SquareDistance(curve->Value(t0)) <= p.SquareDistance(curve->Value(t1)) ? t0 : t1;
     double best = p.SquareDistance(curve->Value(*t));
-    Extrema_ExtPC& extrema = CurveSearch(curve, t0, t1);
+    CurveExtrema search;
+    search.Init(curve, {t0, t1, 0, 0, 0});
+    Extrema_ExtPC& extrema = search.extrema;
     extrema.Perform(p);
     for (int i = 1; extrema.IsDone() && i <= extrema.NbExt(); ++i) {
         const Extrema_POnCurv& at = extrema.Point(i);
