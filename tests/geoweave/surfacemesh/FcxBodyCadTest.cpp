@@ -44,6 +44,24 @@ struct Described {
     }
 };
 
+// A box's description, built once to number the body, with its first face and that face's
+// (u, v) bounds: the place for required points.
+class FcxBodyCadPoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d.Build();
+        ASSERT_EQ(d.status, 0);
+        first = d.cad->faces[0].get();
+        CComPtr<IForgeFace> face =
+            static_cast<FcxEdgeEvalRecord*>(first->edges[0]->pcurveData)->Face;
+        ASSERT_EQ(GetFcxFaceUVBounds(face, bounds), 0);
+    }
+    HostScope host;
+    Described d{Box(10, 20, 30)};
+    const lattix_cad_face_t* first = nullptr;
+    double bounds[4] = {};
+};
+
 }  // namespace
 
 TEST(FcxBodyCad, SharedEdgesAppearOncePerFaceWithOneIdAndTag) {
@@ -118,15 +136,7 @@ TEST(FcxBodyCad, CylinderFacesArePeriodicInUWithTheirRange) {
     }
 }
 
-TEST(FcxBodyCad, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {
-    HostScope host;
-    Described d(Box(10, 20, 30));
-    d.Build();  // numbers the body
-    ASSERT_EQ(d.status, 0);
-    const lattix_cad_face_t* first = d.cad->faces[0].get();
-    double bounds[4];
-    CComPtr<IForgeFace> face = static_cast<FcxEdgeEvalRecord*>(first->edges[0]->pcurveData)->Face;
-    ASSERT_EQ(GetFcxFaceUVBounds(face, bounds), 0);
+TEST_F(FcxBodyCadPoints, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {
     const double uc = 0.5 * (bounds[0] + bounds[1]), vc = 0.5 * (bounds[2] + bounds[3]);
     FacetorRestrictPt inside, outside, later;
     inside.FaceNumber = outside.FaceNumber = later.FaceNumber = first->id;
@@ -157,16 +167,7 @@ TEST(FcxBodyCad, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {
 
 // With a reference surface a required point takes the longest edge at its nearest reference
 // node; descriptions that share the reference share one search tree, built on first need.
-TEST(FcxBodyCad, PointsTakeTheLongestEdgeAtTheNearestReferenceNode) {
-    HostScope host;
-    Described d(Box(10, 20, 30));
-    d.Build();  // numbers the body
-    ASSERT_EQ(d.status, 0);
-    const lattix_cad_face_t* first = d.cad->faces[0].get();
-    double bounds[4];
-    CComPtr<IForgeFace> face = static_cast<FcxEdgeEvalRecord*>(first->edges[0]->pcurveData)->Face;
-    ASSERT_EQ(GetFcxFaceUVBounds(face, bounds), 0);
-
+TEST_F(FcxBodyCadPoints, PointsTakeTheLongestEdgeAtTheNearestReferenceNode) {
     // One triangle: its right-angle node has sides 0.5 and 0.7, the next node 0.5 and the
     // hypotenuse.
     CSurfaceData reference;
