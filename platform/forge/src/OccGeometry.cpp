@@ -31,10 +31,10 @@ double IntoRange(double x, double lo, double hi, double period) {
     return shifted;
 }
 
-// Set-ups of one thread, one per recently used object (surface or curve) and range. Setting
+// Set-ups of one thread, one per recently used surface and range. Setting
 // up a projection costs far more than running it (a surface's is sampled on a grid, and an
 // adaptor evaluates a spline from a span's cached polynomial); the mesher asks run after run of
-// points about the face or edge it is working on, so a few slots per thread keep almost every
+// points about the face it is working on, so a few slots per thread keep almost every
 // setup. Each slot holds its object, so an object's address is never reused while a slot names
 // it; and threads never share a slot, whose adaptors keep scratch state.
 template <class Object, class Setup, int Slots>
