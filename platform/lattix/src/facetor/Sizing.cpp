@@ -48,6 +48,13 @@ constexpr double kLeastFeatureGrowth = 0.45;
 // whose thin faces and short edges are everywhere.
 constexpr double kSmallFeature = 1.0 / 8.0;
 constexpr double kSmallFeatureGrowth = 1.5;
+// Where the features make a curved face narrow, its triangles are as long as a quarter of a
+// circle of its radius: a quarter fillet is one triangle across. At the radius the long narrow
+// fillets of small parts took three times the triangles of a mesh at the global length. No
+// side there is longer than the chord of a quarter circle: sides allowed by the size alone
+// span a half tube, both halves take its diameter, and the tube comes out non-manifold.
+constexpr double kQuarterTurn = 0.5 * kPi;
+const double kQuarterChord = std::sqrt(2.0);
 // Two sides of a face leaving one point at less than this angle (degrees) make a sharp wedge.
 // The triangles across it have about its angle times the distance to the tip over their
 // length along it: sizes must grow from the tip no faster than the plain pace, or the
@@ -404,7 +411,9 @@ double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) 
     return std::max(h, smallest);
 }
 
-double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const {
+double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz,
+                         double* chord) const {
+    if (chord != nullptr) *chord = kInfinite;
     double h = global_;
     auto fs = faceSizes_.find(face->id);
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
@@ -418,8 +427,11 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
         return curvatureState == 1;
     };
     // Where a feature makes the edges fine, a curved face must not be spanned by triangles
-    // across its bend (a narrow half tube would come out flat): no larger than the radius.
-    if (feature < global_ && curvature() && k > 0.0) h = std::min(h, std::max(1.0 / k, minimum_));
+    // across its bend (a narrow half tube would come out flat).
+    if (feature < global_ && curvature() && k > 0.0) {
+        h = std::min(h, std::max(kQuarterTurn / k, minimum_));
+        if (chord != nullptr) *chord = kQuarterChord / k;
+    }
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
     if (fg != faceGeometry_.end()) geometry = &fg->second;
