@@ -214,11 +214,10 @@ double bendLimit(double curvature) { return 1.0 / curvature; }
 
 // Where two edge uses of one face leave a common end (one vertex, or ends within tolerance)
 // at an angle below kSharpWedge: the tips of the face's sharp wedges.
-std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
+std::vector<Vec3> wedgeTips(const std::vector<std::vector<UseLine>>& faces, double tolerance) {
     const double cosSharp = std::cos(kSharpWedge * kPi / 180.0);
     std::vector<Vec3> tips;
-    for (const auto& face : cad.faces) {
-        const std::vector<UseLine> lines = useLines(*face);
+    for (const std::vector<UseLine>& lines : faces) {
         for (size_t i = 0; i < lines.size(); ++i) {
             for (size_t j = i + 1; j < lines.size(); ++j) {
                 const UseLine& a = lines[i];
@@ -246,14 +245,20 @@ std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
     return tips;
 }
 
-}  // namespace
+// The edge uses of each face of cad as polylines, sampled once for every rule that reads them.
+std::vector<std::vector<UseLine>> faceLines(const lattix_cad_t& cad) {
+    std::vector<std::vector<UseLine>> faces;
+    faces.reserve(cad.faces.size());
+    for (const auto& face : cad.faces) faces.push_back(useLines(*face));
+    return faces;
+}
 
-std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
-                                      double ignoreBelow) {
+// featureSizes over the faces' edge uses as faceLines samples them.
+std::vector<FeatureSize> featuresOf(const std::vector<std::vector<UseLine>>& faces, double wanted,
+                                    double least, double ignoreBelow) {
     std::vector<FeatureSize> out;
     std::map<int, bool> edgeSeen;
-    for (const auto& face : cad.faces) {
-        const std::vector<UseLine> lines = useLines(*face);
+    for (const std::vector<UseLine>& lines : faces) {
         for (const UseLine& line : lines) {
             if (!edgeSeen.emplace(line.use->id, true).second) continue;
             double length = lengthOf(line);
@@ -300,6 +305,13 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
+                                      double ignoreBelow) {
+    return featuresOf(faceLines(cad), wanted, least, ignoreBelow);
 }
 
 SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& cad, double diagonal,
@@ -360,12 +372,13 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
-        std::vector<FeatureSize> features = featureSizes(
-            cad, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
+        const std::vector<std::vector<UseLine>> lines = faceLines(cad);
+        std::vector<FeatureSize> features = featuresOf(
+            lines, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
         const double growth = std::max(growth_, kLeastFeatureGrowth);
         // A sharp wedge's tip takes the size that the features give it when all spread at
         // the plain pace, and passes it on at that pace.
-        const std::vector<Vec3> tips = wedgeTips(cad, global_ * kNoWidth);
+        const std::vector<Vec3> tips = wedgeTips(lines, global_ * kNoWidth);
         if (!tips.empty()) {
             std::vector<FeatureSize> plain = features;
             for (FeatureSize& f : plain) f.growth = 0.0;
