@@ -90,18 +90,14 @@ void MarkCrossingPairs(const FlatBoxTree& tree, const std::vector<CTriangleData*
     const size_t tasks =
         std::max<size_t>(1, std::min(threads * kTasksPerThread, n / kFacesPerTask));
     const auto search = [&](unsigned int task) {
-        const size_t begin = n * task / tasks, end = n * (task + 1) / tasks;
-        for (size_t i = begin; i < end; ++i) {
-            tree.ForEachMeeting(tree.BoxOf(i), [&](size_t j) {
-                if (j <= i) return;
-                if ((hit[i].load(std::memory_order_relaxed) &&
-                     hit[j].load(std::memory_order_relaxed)) ||
-                    !PairCrosses(faces[i], faces[j]))
-                    return;
-                hit[i].store(1, std::memory_order_relaxed);
-                hit[j].store(1, std::memory_order_relaxed);
-            });
-        }
+        tree.ForEachMeetingPairOfPart(task, tasks, [&](size_t i, size_t j) {
+            if ((hit[i].load(std::memory_order_relaxed) &&
+                 hit[j].load(std::memory_order_relaxed)) ||
+                !PairCrosses(faces[i], faces[j]))
+                return;
+            hit[i].store(1, std::memory_order_relaxed);
+            hit[j].store(1, std::memory_order_relaxed);
+        });
     };
     if (tasks == 1 || threads == 1) {
         for (unsigned int task = 0; task < tasks; ++task) search(task);
