@@ -164,9 +164,22 @@ std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) 
         task(0);
     else
         RunSideBySide(static_cast<unsigned int>(surfaces.size()), task);
-    // 2. Faces cutting each other, a body at a time: its search takes the whole budget.
-    for (size_t i = 0; i < runs.size(); ++i)
-        if (crossingsToSearch[i]) runs[i].defect = CheckCrossings(runs[i].surface);
+    // 2. Faces cutting each other: a body of more than a thread's share of all faces alone,
+    // its search over the whole budget; the others side by side, on their shares of it.
+    size_t total = 0;
+    for (size_t i = 0; i < runs.size(); ++i) total += crossingsToSearch[i] ? faces(i) : 0;
+    const size_t budget = GetThreadBudget();
+    std::vector<size_t> shared;
+    for (size_t i : order) {
+        if (!crossingsToSearch[i]) continue;
+        if (faces(i) * budget > total || budget == 1)
+            runs[i].defect = CheckCrossings(runs[i].surface);
+        else
+            shared.push_back(i);
+    }
+    RunSideBySide(static_cast<unsigned int>(shared.size()), [&](unsigned int t) {
+        runs[shared[t]].defect = CheckCrossings(runs[shared[t]].surface);
+    });
     if (surfaces.size() == 1)
         EndCheck(runs.front());
     else

@@ -184,12 +184,13 @@ TEST(BodyCheck, EveryBudgetFindsTheSameFirstDefect) {
         std::function<SurfacePtr()> make;
         BodyDefect::Kind kind;
     } cases[] = {
-        {"sound ball", [] { return Ball(4, Vec3f(0, 0, 0)); }, BodyDefect::kNone},
+        // Not in order of size: the bodies are checked largest first.
+        {"sharing an edge", [] { return Both(Cube(), CubeAt(1, 1, 0)); }, BodyDefect::kNonManifold},
         {"overlapping balls",
          [] { return Both(Ball(4, Vec3f(0, 0, 0)), Ball(4, Vec3f(0.9, 0.2, 0.1))); },
          BodyDefect::kCrossing},
         {"folded ball", FoldedBall, BodyDefect::kCrossing},
-        {"sharing an edge", [] { return Both(Cube(), CubeAt(1, 1, 0)); }, BodyDefect::kNonManifold},
+        {"sound ball", [] { return Ball(4, Vec3f(0, 0, 0)); }, BodyDefect::kNone},
         {"flipped face", [] { return Flipped(Ball(3, Vec3f(0, 0, 0)), 7); },
          BodyDefect::kSameDirection},
     };

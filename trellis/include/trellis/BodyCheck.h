@@ -37,9 +37,10 @@ BodyDefect CheckBody(CSurfaceData* surface);
 
 /// CheckBody of every surface (distinct surfaces; null entries are kNoFaces), within the
 /// calling thread's thread budget (trellis/ThreadBudget.h): the bodies' relations and edge
-/// and area checks side by side, then each crossing search in turn over the whole budget, so
-/// that a large body is not left to one thread. The results, in the order of `surfaces`, are
-/// those of CheckBody at any budget.
+/// and area checks side by side, then the crossing searches: that of a body holding more than
+/// a thread's share of all faces over the whole budget, so that a large body is not left to
+/// one thread, the others side by side. The results, in the order of `surfaces`, are those of
+/// CheckBody at any budget.
 std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces);
 
 /// One line for the user: "26 non-manifold edges, the first at (x, y, z)"; "sound" for kNone.
