@@ -54,7 +54,13 @@ private:
     };
     static constexpr uint32_t kLeaf = 0xffffffffu;
 
-    void Build(uint32_t at, uint32_t begin, uint32_t end);
+    // An item with its box, as the building sorts it: next to each other in memory, where the
+    // boxes of the items in order_ lie anywhere in boxes_.
+    struct Placed {
+        Box box;
+        uint32_t item;
+    };
+    void Build(std::vector<Placed>& placed, uint32_t at, uint32_t begin, uint32_t end);
 
     std::vector<Box> boxes_;
     std::vector<uint32_t> order_;     // items, grouped by leaf
