@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "OutputSet.h"
 #include "SurfaceHost.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
@@ -29,6 +30,7 @@
 #include "geoweave/IGES_GUI.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ThreadBudget.h"
@@ -401,40 +403,85 @@ namespace {
 
 using namespace molvex_surface;
 
-// Writes one object's three files; the first that cannot be written ends the command.
-void WriteObject(CSurfaceData* surface, const std::string& base) {
-    const std::string stl = base + ".stl", mesh = base + ".mesh", pg2 = base + ".pg2";
-    if (!m_DataFileTool.WriteSTLFile(surface, CString::FromUtf8(stl)))
-        throw CommandError{"cannot write " + stl};
-    if (!m_DataFileTool.WriteMeshFile(surface, CString::FromUtf8(mesh)))
-        throw CommandError{"cannot write " + mesh};
-    if (!m_DataFileTool.WritePG2(surface, CString::FromUtf8(pg2)))
-        throw CommandError{"cannot write " + pg2};
-}
-
-// What a meshed body measured and how the check found it.
+// What a meshed body measured, how the check found it and how its files were written.
 struct BodyOutcome {
     bool meshed = false;
     AngleSummary angles;
     BodyDefect defect;
+    ProgressRecord progress;  // the writers' progress, shown in body order
+    std::string failure;      // the first file that could not be written, in words
 };
 
-// Measures and checks every meshed object, the bodies side by side within the job's thread
-// budget: each check reads and puts back only its own body's surface. The files are written
-// afterwards on the calling thread, as the writers report progress on the process's one bar.
-std::vector<BodyOutcome> CheckBodies(const CArray<CSurfaceData*>& objects) {
+// The objects' positions, the largest (most faces) first: started first, they end early.
+std::vector<unsigned int> LargestFirst(const CArray<CSurfaceData*>& objects) {
+    std::vector<unsigned int> order(static_cast<size_t>(objects.GetSize()));
+    for (unsigned int i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) {
+        return objects[static_cast<int>(a)]->m_FaceArray.size() >
+               objects[static_cast<int>(b)]->m_FaceArray.size();
+    });
+    return order;
+}
+
+// Measures and checks every meshed object within the job's thread budget: each check reads
+// and puts back only its own body's surface.
+std::vector<BodyOutcome> MeasureAndCheckBodies(const CArray<CSurfaceData*>& objects) {
     std::vector<BodyOutcome> outcomes(static_cast<size_t>(objects.GetSize()));
+    std::vector<CSurfaceData*> meshed;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        CSurfaceData* o = objects[static_cast<int>(i)];
+        outcomes[i].meshed = o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
+        if (outcomes[i].meshed) meshed.push_back(o);
+    }
     // GTS sets its classes up on first use, which two threads must not do at once.
     gts_bbox_class();
+    const std::vector<BodyDefect> defects = CheckBodies(meshed);
     RunSideBySide(static_cast<unsigned int>(outcomes.size()), [&](unsigned int i) {
-        CSurfaceData* o = objects[static_cast<int>(i)];
-        BodyOutcome& outcome = outcomes[i];
-        outcome.meshed = o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
-        if (!outcome.meshed) return;
-        outcome.angles.Add(o);
-        outcome.defect = CheckBody(o);
+        if (outcomes[i].meshed) outcomes[i].angles.Add(objects[static_cast<int>(i)]);
     });
+    size_t next = 0;
+    for (BodyOutcome& outcome : outcomes)
+        if (outcome.meshed) outcome.defect = defects[next++];
     return outcomes;
+}
+
+// Writes one object's three files (the staged paths of `base`); the first that cannot be
+// written is named, by its final path, in `failure`.
+void WriteObject(CSurfaceData* surface, const std::string& base, COutputSet& files,
+                 const std::string& staged, std::string& failure) {
+    const CString stl = CString::FromUtf8(staged + ".stl");
+    const CString mesh = CString::FromUtf8(staged + ".mesh");
+    const CString pg2 = CString::FromUtf8(staged + ".pg2");
+    if (!m_DataFileTool.WriteSTLFile(surface, stl))
+        failure = "cannot write " + files.Target(base + ".stl");
+    else if (!m_DataFileTool.WriteMeshFile(surface, mesh))
+        failure = "cannot write " + files.Target(base + ".mesh");
+    else if (!m_DataFileTool.WritePG2(surface, pg2))
+        failure = "cannot write " + files.Target(base + ".pg2");
+}
+
+// Writes the meshed objects' files into the run's set, the bodies side by side within the
+// job's thread budget: each writer touches only its own body's surface and files, and its
+// progress is kept in its outcome, to be shown in body order.
+void WriteBodies(const CArray<CSurfaceData*>& objects, const std::string& name,
+                 std::vector<BodyOutcome>& outcomes, COutputSet& files) {
+    // The private folder is made here, on the host's thread, before any writer starts.
+    std::vector<std::string> staged(outcomes.size());
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes[i].meshed) continue;
+        std::string error;
+        staged[i] = files.Stage(name + "_" + std::to_string(i + 1), &error);
+        if (staged[i].empty()) throw CommandError{error};
+    }
+    const std::vector<unsigned int> order = LargestFirst(objects);
+    RunSideBySide(static_cast<unsigned int>(order.size()), [&](unsigned int t) {
+        const unsigned int i = order[t];
+        BodyOutcome& outcome = outcomes[i];
+        if (!outcome.meshed) return;
+        const ProgressRecordScope recording(outcome.progress);
+        WriteObject(objects[static_cast<int>(i)], name + "_" + std::to_string(i + 1), files,
+                    staged[i], outcome.failure);
+    });
 }
 
 int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
@@ -499,7 +546,10 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
             objects.GetData(), objects.GetData() + objects.GetSize(),
             [&](CSurfaceData* o) { return o->m_GroupNumber < host.CoincidentGroupCount(); })),
         sizeText);
-    const std::vector<BodyOutcome> outcomes = CheckBodies(objects);
+    std::vector<BodyOutcome> outcomes = MeasureAndCheckBodies(objects);
+    // The files are one set: placed together once all are written, or none.
+    COutputSet files(options.folder);
+    WriteBodies(objects, name, outcomes, files);
     for (int i = 0; i < objects.GetSize(); ++i) {
         const BodyOutcome& outcome = outcomes[static_cast<size_t>(i)];
         const std::string label = name + "_" + std::to_string(i + 1);
@@ -512,7 +562,8 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         total.Add(outcome.angles);
         // A broken body is written all the same, for the user to look at, but never as sound.
         const BodyDefect& defect = outcome.defect;
-        WriteObject(objects[i], (fs::path(options.folder) / label).string());
+        outcome.progress.Replay();
+        if (!outcome.failure.empty()) throw CommandError{outcome.failure};
         char sizeText[48];
         std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
                       sizes[static_cast<size_t>(i)]);
@@ -526,6 +577,8 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
             ++broken;
         }
     }
+    std::string notPlaced;
+    if (!files.Commit(&notPlaced)) throw CommandError{notPlaced};
     total.Print("total");
     if (summary != nullptr)
         *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),

@@ -540,6 +540,33 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
         << results["4"].err;
 }
 
+// A file that cannot be placed (a folder of its name is in the way) fails the run once its
+// bodies are meshed and written side by side: exit 1, the line naming the file, and the
+// output folder as it was, with no file of the run and the file it would have replaced kept.
+TEST(SurfaceCommand, AFileThatCannotBeWrittenLeavesTheFolderAsItWas) {
+    Folder folder;
+    ASSERT_TRUE(WriteStep(Boxes({{0, 0, 0, 6, 6, 6}, {20, 0, 0, 6, 6, 6}, {40, 0, 0, 4, 4, 4}}),
+                          folder.path / "three.step"));
+    const fs::path out = folder.path / "out";
+    fs::create_directories(out / "three_2.mesh");
+    std::ofstream(out / "three_1.stl") << "old";
+    for (const std::string threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        const Result r = RunHost(folder, {"surface", (folder.path / "three.step").string(), "-o",
+                                          out.string(), "--size", "2", "--threads", threads});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("molvex surface: cannot write " + (out / "three_2.mesh").string() +
+                             ": a folder of that name is in the way\n"),
+                  std::string::npos)
+            << r.err;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"three_1.stl", "three_2.mesh"}));
+        EXPECT_EQ(Slurp(out / "three_1.stl"), "old");
+    }
+}
+
 // A box shell without its top face cannot end closed whatever the mesher does: the body is
 // written, named with the open edges of its faces in the file (the four of the top rim) and
 // the run fails. The closed cylinder beside it (body 1: solids come first), whose seam bounds

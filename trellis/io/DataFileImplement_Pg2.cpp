@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/internal/ReplacingFile.h"
+#include "io/internal/TextLine.h"
 #include "lumivex/BEALineData.h"
 #include "lumivex/PipeData.h"
 #include "lumivex/WriteFileMesh.h"
@@ -63,6 +64,11 @@ public:
         if (std::fwrite(m_text.data(), 1, m_text.size(), m_file.Stream()) != m_text.size())
             m_failed = true;
     }
+    // Writes a line built with the numbers printf would give (its line end already CR LF): the
+    // face and node lines, the bulk of a file, are formatted several times faster so.
+    void Put(trellis_internal::TextLine& line) {
+        if (!line.Write(m_file.Stream())) m_failed = true;
+    }
     // Completes the file; false (target untouched) when any line failed.
     bool Commit() { return !m_failed && m_file.Commit(); }
 
@@ -96,23 +102,39 @@ bool NumberNodes(CSurfaceData* surface) {
     return true;
 }
 
+// "%d %d %d %d 0.000000 1 0 0 1.0\n": a shell element on three nodes.
+void FaceLine(Pg2Output& out, trellis_internal::TextLine& line, int element,
+              const int (&nodes)[3]) {
+    line.Int(element);
+    for (int node : nodes) line.Text(" ").Int(node);
+    out.Put(line.Text(" 0.000000 1 0 0 1.0\r\n"));
+}
+
+// "%d %.8le %.8le %.8le" and `tail` (its line end CR LF): a node in centimetres.
+void NodeLine(Pg2Output& out, trellis_internal::TextLine& line, int number, double x, double y,
+              double z, const char* tail) {
+    line.Int(number).Text(" ").Scientific(x, 8).Text(" ").Scientific(y, 8).Text(" ");
+    out.Put(line.Scientific(z, 8).Text(tail));
+}
+
 // Header, counts, face lines and plain node lines of one surface whose nodes are numbered.
 void WriteOneSurface(Pg2Output& out, const CSurfaceData* surface) {
     out.Line("%s", kHeader);
     out.Line("%d\t%d   1.000000   1.000000\n", static_cast<int>(surface->m_FaceArray.size()),
              static_cast<int>(surface->m_VertexArray.size()));
+    trellis_internal::TextLine line;
     int element = 0;
     for (const CTriangleData* f : surface->m_FaceArray) {
-        out.Line("%d %d %d %d 0.000000 1 0 0 1.0\n", ++element,
-                 static_cast<int>(f->m_Vertex[0]->m_AttachData),
-                 static_cast<int>(f->m_Vertex[1]->m_AttachData),
-                 static_cast<int>(f->m_Vertex[2]->m_AttachData));
+        FaceLine(out, line, ++element,
+                 {static_cast<int>(f->m_Vertex[0]->m_AttachData),
+                  static_cast<int>(f->m_Vertex[1]->m_AttachData),
+                  static_cast<int>(f->m_Vertex[2]->m_AttachData)});
         Stepit(nullptr);
     }
     for (const CVertexData* node : surface->m_VertexArray) {
         const Vec3f& p = node->m_Position;
-        out.Line("%d %.8le %.8le %.8le -1\n", static_cast<int>(node->m_AttachData), p.x / 10.0,
-                 p.y / 10.0, p.z / 10.0);
+        NodeLine(out, line, static_cast<int>(node->m_AttachData), p.x / 10.0, p.y / 10.0,
+                 p.z / 10.0, " -1\r\n");
         Stepit(nullptr);
     }
 }
@@ -153,12 +175,12 @@ public:
         return static_cast<int>((other ? other : node)->m_AttachData);
     }
     void WriteFaces(Pg2Output& out) const {
+        trellis_internal::TextLine line;
         int element = 0;
         for (int i = 0; i < copies.GetSize(); ++i)
             for (const CTriangleData* f : copies[i]->m_FaceArray) {
-                out.Line("%d ", ++element);
-                for (int k = 0; k < 3; ++k) out.Line("%d ", Number(f->m_Vertex[k]));
-                out.Line("0.000000 1 0 0 1.0\n");
+                FaceLine(out, line, ++element,
+                         {Number(f->m_Vertex[0]), Number(f->m_Vertex[1]), Number(f->m_Vertex[2])});
                 Stepit(nullptr);
             }
     }
@@ -167,11 +189,12 @@ public:
     // the array form divides by 10 and steps per node, repeats included.
     void WriteNodes(Pg2Output& out, bool runnerForm) {
         GHashTable* gates = m_tool.GateCorrespondNode(copies);
+        trellis_internal::TextLine line;
         for (int i = 0; i < copies.GetSize(); ++i)
             for (CVertexData* node : copies[i]->m_VertexArray) {
                 const bool skipped = g_hash_table_contains(repeats, node);
                 if (!runnerForm || !skipped) Stepit(nullptr);
-                if (!skipped) WriteNode(out, gates, node, runnerForm);
+                if (!skipped) WriteNode(out, line, gates, node, runnerForm);
             }
         if (gates) g_hash_table_destroy(gates);
     }
@@ -183,8 +206,8 @@ public:
     int written = 0;  ///< nodes the file lists (M less the repeats)
 
 private:
-    static void WriteNode(Pg2Output& out, GHashTable* gates, const CVertexData* node,
-                          bool runnerForm) {
+    static void WriteNode(Pg2Output& out, trellis_internal::TextLine& line, GHashTable* gates,
+                          const CVertexData* node, bool runnerForm) {
         const Vec3f& p = node->m_Position;
         // x * 0.1 and x / 10.0 may differ in the last bit; each form keeps its own.
         const double x = runnerForm ? p.x * 0.1 : p.x / 10.0;
@@ -193,12 +216,8 @@ private:
         const int number = static_cast<int>(node->m_AttachData);
         auto* gate = gates ? static_cast<const CSurfaceGateData*>(g_hash_table_lookup(gates, node))
                            : nullptr;
-        if (!gate && runnerForm) {
-            out.Line("%d %.8le %.8le %.8le\t-1\n", number, x, y, z);
-            return;
-        }
         if (!gate) {
-            out.Line("%d %.8le %.8le %.8le   -1\n", number, x, y, z);
+            NodeLine(out, line, number, x, y, z, runnerForm ? "\t-1\r\n" : "   -1\r\n");
             return;
         }
         const float* v = gate->m_GateValue;

@@ -1,11 +1,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/FlatBoxTree.h"
 #include "trellis/GtsDataTool.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -70,6 +72,40 @@ bool PairCrosses(CTriangleData* a, CTriangleData* b) {
     return Checks::FaceEdgeCrossesFace(a, b) || Checks::FaceEdgeCrossesFace(b, a);
 }
 
+// Faces whose boxes are searched by one task at least: below this a thread's start costs more
+// than its share of the search.
+constexpr size_t kFacesPerTask = 256;
+// Tasks per thread of the budget: boxes of a dense region cost more than those of a flat one,
+// and smaller tasks even out the threads' loads.
+constexpr size_t kTasksPerThread = 8;
+
+// Marks both faces of every crossing pair of the tree's items in `hit`. The items' boxes are
+// searched in ranges side by side within the caller's thread budget (on the calling thread
+// alone inside an OpenMP team); a pair whose faces are both marked already can mark nothing
+// more, so the marks come out the same whatever the order the pairs are met in.
+void MarkCrossingPairs(const FlatBoxTree& tree, const std::vector<CTriangleData*>& faces,
+                       std::vector<std::atomic<char>>& hit) {
+    const size_t n = faces.size();
+    const size_t threads = omp_in_parallel() ? 1 : GetThreadBudget();
+    const size_t tasks =
+        std::max<size_t>(1, std::min(threads * kTasksPerThread, n / kFacesPerTask));
+    const auto search = [&](unsigned int task) {
+        tree.ForEachMeetingPairOfPart(task, tasks, [&](size_t i, size_t j) {
+            if ((hit[i].load(std::memory_order_relaxed) &&
+                 hit[j].load(std::memory_order_relaxed)) ||
+                !PairCrosses(faces[i], faces[j]))
+                return;
+            hit[i].store(1, std::memory_order_relaxed);
+            hit[j].store(1, std::memory_order_relaxed);
+        });
+    };
+    if (tasks == 1 || threads == 1) {
+        for (unsigned int task = 0; task < tasks; ++task) search(task);
+        return;
+    }
+    RunSideBySide(static_cast<unsigned int>(tasks), search);
+}
+
 // Builds a tree over the boxes without taking the list (the boxes stay in it).
 GNode* TreeOver(GSList* boxes) { return boxes ? gts_bb_tree_new(boxes) : nullptr; }
 
@@ -98,16 +134,14 @@ bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_IntersectionMain(
     ResetSurface(surface);
     std::vector<CTriangleData*> faces;
     const FlatBoxTree tree = FaceTree(surface, faces);
-    // A pair whose faces are both marked already can mark nothing more.
-    std::vector<char> hit(faces.size(), 0);
+    std::vector<std::atomic<char>> hit(faces.size());
+    MarkCrossingPairs(tree, faces, hit);
     bool found = false;
-    tree.ForEachMeetingPair([&](size_t i, size_t j) {
-        if ((hit[i] && hit[j]) || !PairCrosses(faces[i], faces[j])) return;
-        hit[i] = hit[j] = 1;
-        found = true;
-    });
     for (size_t i = 0; i < faces.size(); ++i)
-        if (hit[i]) faces[i]->m_AttachData = 1;
+        if (hit[i].load(std::memory_order_relaxed)) {
+            faces[i]->m_AttachData = 1;
+            found = true;
+        }
     return found;
 }
 

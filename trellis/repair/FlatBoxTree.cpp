@@ -24,17 +24,20 @@ FlatBoxTree::FlatBoxTree(std::vector<Box> boxes) : boxes_(std::move(boxes)) {
     // A tree of n items with at least one item per leaf has fewer than 2n nodes.
     nodes_.reserve(2 * order_.size());
     nodes_.resize(1);
-    Build(0, 0, static_cast<uint32_t>(order_.size()));
+    std::vector<Placed> placed(order_.size());
+    for (size_t i = 0; i < order_.size(); ++i) placed[i] = {boxes_[order_[i]], order_[i]};
+    Build(placed, 0, 0, static_cast<uint32_t>(order_.size()));
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = placed[i].item;
 }
 
-// Fills node `at` for order_[begin, end): an inner node splits its items at the median of
-// their box centres along the axis where the centres spread most.
-void FlatBoxTree::Build(uint32_t at, uint32_t begin, uint32_t end) {
-    Box box = boxes_[order_[begin]];
+// Fills node `at` for placed[begin, end) (order_ to be): an inner node splits its items at the
+// median of their box centres along the axis where the centres spread most.
+void FlatBoxTree::Build(std::vector<Placed>& placed, uint32_t at, uint32_t begin, uint32_t end) {
+    Box box = placed[begin].box;
     double clo[3], chi[3];  // the centres' extent, doubled
     for (int k = 0; k < 3; ++k) clo[k] = chi[k] = box.lo[k] + box.hi[k];
     for (uint32_t i = begin + 1; i < end; ++i) {
-        const Box& b = boxes_[order_[i]];
+        const Box& b = placed[i].box;
         for (int k = 0; k < 3; ++k) {
             box.lo[k] = std::min(box.lo[k], b.lo[k]);
             box.hi[k] = std::max(box.hi[k], b.hi[k]);
@@ -48,14 +51,13 @@ void FlatBoxTree::Build(uint32_t at, uint32_t begin, uint32_t end) {
     for (int k = 1; k < 3; ++k)
         if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
     const uint32_t middle = begin + (end - begin) / 2;
-    std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
-                     [&](uint32_t a, uint32_t b) {
-                         return boxes_[a].lo[axis] + boxes_[a].hi[axis] <
-                                boxes_[b].lo[axis] + boxes_[b].hi[axis];
+    std::nth_element(placed.begin() + begin, placed.begin() + middle, placed.begin() + end,
+                     [axis](const Placed& a, const Placed& b) {
+                         return a.box.lo[axis] + a.box.hi[axis] < b.box.lo[axis] + b.box.hi[axis];
                      });
     const uint32_t first = static_cast<uint32_t>(nodes_.size());
     nodes_[at].first = first;
     nodes_.resize(first + 2);
-    Build(first, begin, middle);
-    Build(first + 1, middle, end);
+    Build(placed, first, begin, middle);
+    Build(placed, first + 1, middle, end);
 }

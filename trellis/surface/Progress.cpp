@@ -18,6 +18,8 @@ struct ProgressState {
     int lastPercent = 0;
 };
 ProgressState g_progress;
+// The record that takes this thread's calls; null while they go to the bar.
+thread_local ProgressRecord* t_record = nullptr;
 
 LRESULT SendToMainView(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_mainframwindows_view
@@ -30,6 +32,7 @@ LRESULT SendToMainView(UINT message, WPARAM wParam, LPARAM lParam) {
 // A muted thread (work side by side) leaves the bar, and the state behind it, to the others.
 void SetProgessBar(CString title, int total, CView*) {
     if (hostview::ProgressMuted()) return;
+    if (t_record) return t_record->Add(ProgressRecord::Kind::kStart, total, title);
     if (!m_mainframwindows_view) {
         g_progress.active = false;
         return;
@@ -45,6 +48,7 @@ void SetProgessBar(CString title, int total, CView*) {
 }
 
 void Stepit(CView*) {
+    if (t_record && !hostview::ProgressMuted()) return t_record->Add(ProgressRecord::Kind::kSteps);
     if (!g_progress.active || hostview::ProgressMuted()) return;
     ++m_process_bar_step;
     // A bar of no work is complete at its first step; this keeps the count bounded below.
@@ -61,6 +65,7 @@ void Stepit(CView*) {
 }
 
 void StepEnd(CView*) {
+    if (t_record && !hostview::ProgressMuted()) return t_record->Add(ProgressRecord::Kind::kEnd);
     if (!g_progress.active || hostview::ProgressMuted()) return;
     SendToMainView(hostview::MSG_PROGRESS_END, 0, 0);
     g_progress.active = false;
@@ -68,13 +73,53 @@ void StepEnd(CView*) {
 
 void StopStepit(CView*) {
     if (hostview::ProgressMuted()) return;
+    if (t_record) return t_record->Add(ProgressRecord::Kind::kStop);
     g_progress.saved = g_progress.active;
     g_progress.active = false;
 }
 
 void ResumeStepit(CView*) {
-    if (!hostview::ProgressMuted()) g_progress.active = g_progress.saved;
+    if (hostview::ProgressMuted()) return;
+    if (t_record) return t_record->Add(ProgressRecord::Kind::kResume);
+    g_progress.active = g_progress.saved;
 }
+
+void ProgressRecord::Add(Kind kind, int count, const CString& title) {
+    // Steps in a row are one entry: a writer steps once per line.
+    if (kind == Kind::kSteps && !m_calls.empty() && m_calls.back().kind == Kind::kSteps) {
+        ++m_calls.back().count;
+        return;
+    }
+    m_calls.push_back({kind, kind == Kind::kSteps ? 1 : count, title});
+}
+
+void ProgressRecord::Replay() const {
+    for (const Call& call : m_calls) {
+        switch (call.kind) {
+            case Kind::kStart:
+                SetProgessBar(call.title, call.count, nullptr);
+                break;
+            case Kind::kSteps:
+                for (int i = 0; i < call.count; ++i) Stepit(nullptr);
+                break;
+            case Kind::kEnd:
+                StepEnd(nullptr);
+                break;
+            case Kind::kStop:
+                StopStepit(nullptr);
+                break;
+            case Kind::kResume:
+                ResumeStepit(nullptr);
+                break;
+        }
+    }
+}
+
+ProgressRecordScope::ProgressRecordScope(ProgressRecord& record) : m_previous(t_record) {
+    t_record = &record;
+}
+
+ProgressRecordScope::~ProgressRecordScope() { t_record = m_previous; }
 
 void PeekAndPumpMessageEx() {
     CWinApp* app = AfxGetApp();

@@ -5,6 +5,7 @@
 
 #include "trellis/BodyCheck.h"
 #include "trellis/DataProjectCheckSurfaceSituation.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -113,24 +114,81 @@ BodyDefect CheckCrossings(CSurfaceData* surface) {
     return defect;
 }
 
+// One body's check between its steps: the relations it built and what it found so far.
+struct BodyRun {
+    CSurfaceData* surface = nullptr;
+    bool hadRelations = false;
+    BodyDefect defect;
+};
+
+// 1. Relations built, then the edge and area checks; false when the body is done with (no
+// faces, or a defect found).
+bool StartCheck(BodyRun& run) {
+    CSurfaceData* surface = run.surface;
+    if (surface == nullptr || surface->m_FaceArray.empty()) {
+        run.defect.kind = BodyDefect::kNoFaces;
+        return false;
+    }
+    run.hadRelations = std::any_of(surface->m_FaceArray.begin(), surface->m_FaceArray.end(),
+                                   [](const CTriangleData* f) { return f->m_Edge[0]; });
+    m_DataSurfaceTool.BuildRelationship(true, surface, false);
+    run.defect = CheckEdges(surface);
+    if (run.defect.Sound()) run.defect = CheckAreas(surface);
+    return run.defect.Sound();
+}
+
+// 3. The relations the check built removed again.
+void EndCheck(BodyRun& run) {
+    if (run.surface != nullptr && !run.surface->m_FaceArray.empty() && !run.hadRelations)
+        m_DataSurfaceTool.RemoveAllRelation(run.surface);
+}
+
 }  // namespace
 
-BodyDefect CheckBody(CSurfaceData* surface) {
-    BodyDefect defect;
-    if (surface == nullptr || surface->m_FaceArray.empty()) {
-        defect.kind = BodyDefect::kNoFaces;
-        return defect;
+BodyDefect CheckBody(CSurfaceData* surface) { return CheckBodies({surface}).front(); }
+
+std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) {
+    std::vector<BodyRun> runs(surfaces.size());
+    for (size_t i = 0; i < surfaces.size(); ++i) runs[i].surface = surfaces[i];
+    // The largest bodies start first, so that the last to end is a small one.
+    std::vector<size_t> order(surfaces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto faces = [&](size_t i) { return surfaces[i] ? surfaces[i]->m_FaceArray.size() : 0; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return faces(a) > faces(b); });
+    std::vector<char> crossingsToSearch(surfaces.size(), 0);
+    const auto task = [&](unsigned int t) {
+        crossingsToSearch[order[t]] = StartCheck(runs[order[t]]) ? 1 : 0;
+    };
+    if (surfaces.size() == 1)
+        task(0);
+    else
+        RunSideBySide(static_cast<unsigned int>(surfaces.size()), task);
+    // 2. Faces cutting each other: a body of more than a thread's share of all faces alone,
+    // its search over the whole budget; the others side by side, on their shares of it.
+    size_t total = 0;
+    for (size_t i = 0; i < runs.size(); ++i) total += crossingsToSearch[i] ? faces(i) : 0;
+    const size_t budget = GetThreadBudget();
+    std::vector<size_t> shared;
+    for (size_t i : order) {
+        if (!crossingsToSearch[i]) continue;
+        if (faces(i) * budget > total || budget == 1)
+            runs[i].defect = CheckCrossings(runs[i].surface);
+        else
+            shared.push_back(i);
     }
-    const bool hadRelations = std::any_of(surface->m_FaceArray.begin(), surface->m_FaceArray.end(),
-                                          [](const CTriangleData* f) { return f->m_Edge[0]; });
-    m_DataSurfaceTool.BuildRelationship(true, surface, false);
-    // 1. Closed and manifold, 2. faces of no area, 3. faces cutting each other: a later kind
-    // is looked for only when the earlier ones are absent.
-    defect = CheckEdges(surface);
-    if (defect.Sound()) defect = CheckAreas(surface);
-    if (defect.Sound()) defect = CheckCrossings(surface);
-    if (!hadRelations) m_DataSurfaceTool.RemoveAllRelation(surface);
-    return defect;
+    RunSideBySide(static_cast<unsigned int>(shared.size()), [&](unsigned int t) {
+        runs[shared[t]].defect = CheckCrossings(runs[shared[t]].surface);
+    });
+    if (surfaces.size() == 1)
+        EndCheck(runs.front());
+    else
+        RunSideBySide(static_cast<unsigned int>(surfaces.size()),
+                      [&](unsigned int t) { EndCheck(runs[order[t]]); });
+    std::vector<BodyDefect> defects;
+    defects.reserve(runs.size());
+    for (const BodyRun& run : runs) defects.push_back(run.defect);
+    return defects;
 }
 
 std::string DescribeBodyDefect(const BodyDefect& defect) {

@@ -13,6 +13,7 @@
 #include "trellis/DataProjectCheckSurfaceIntersection.h"
 #include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/GtsDataTool.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 using namespace fixtures;
@@ -145,6 +146,21 @@ TEST(SelfIntersection, FlatTreeSearchFindsWhatTheGtsTraversalFinds) {
         EXPECT_EQ(Checks().CheckSurfaceSituation_IntersectionMain(s.get()), any);
         EXPECT_EQ(Words(s.get()), expected);
         EXPECT_EQ(Checks().CheckSurfaceSituation_Is_IntersectionMain(s.get()), any);
+    }
+}
+
+// A surface large enough for its search to be split marks the same faces at every budget, the
+// GTS traversal's: folds and a piercing sheet over thousands of faces, searched in parts side
+// by side.
+TEST(SelfIntersection, ASplitSearchMarksTheSameFacesAtEveryBudget) {
+    SurfacePtr s = JitteredSheetAndGrid(40, 0.7, 5);
+    const std::vector<int> expected = WordsByGtsTraversal(s.get());
+    ASSERT_GT(std::count(expected.begin(), expected.end(), 1), 100);
+    for (unsigned int budget : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << "budget " << budget);
+        const ThreadBudgetScope scope(budget);
+        EXPECT_TRUE(Checks().CheckSurfaceSituation_IntersectionMain(s.get()));
+        EXPECT_EQ(Words(s.get()), expected);
     }
 }
 

@@ -70,6 +70,10 @@ TEST(FlatBoxTree, QueriesAndPairsAreThoseOfTestingEveryBox) {
             }
             boxes.push_back(b);
         }
+        // Boxes that are not a number meet every box, each other included.
+        if (count > 100)
+            for (size_t at : {17u, 200u})
+                for (int k = 0; k < 3; ++k) boxes[at].lo[k] = boxes[at].hi[k] = std::nan("");
         const FlatBoxTree tree(boxes);
         ASSERT_EQ(tree.Size(), count);
         std::set<std::pair<size_t, size_t>> pairs, expected;
@@ -87,6 +91,16 @@ TEST(FlatBoxTree, QueriesAndPairsAreThoseOfTestingEveryBox) {
             EXPECT_EQ(Meeting(tree, boxes[i]), brute) << "box " << i;
         }
         EXPECT_EQ(pairs, expected);
+        // Searched in parts, every pair is met once, in one part.
+        for (size_t parts : {2u, 7u}) {
+            std::set<std::pair<size_t, size_t>> inParts;
+            for (size_t part = 0; part < parts; ++part)
+                tree.ForEachMeetingPairOfPart(part, parts, [&](size_t i, size_t j) {
+                    EXPECT_LT(i, j);
+                    EXPECT_TRUE(inParts.insert({i, j}).second) << i << " " << j;
+                });
+            EXPECT_EQ(inParts, expected) << parts << " parts";
+        }
     }
 }
 

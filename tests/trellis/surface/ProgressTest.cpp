@@ -191,3 +191,57 @@ TEST(Progress, AMutedThreadLeavesTheBarAlone) {
     StepEnd(nullptr);
     EXPECT_EQ(Trace(host.view), "S?" + std::string(50, '.') + "E");
 }
+
+// Bars run on workers into records show, when the records are replayed in a set order, the
+// messages the same calls make on the host's thread one after another: nothing reaches the
+// view while they run, the host's own bar is left where it was, and stopped stepping stays
+// within its record.
+TEST(Progress, RecordedBarsReplayAsIfRunOneAfterAnother) {
+    // Two writers' calls: a titled bar of 3 steps, and a bar whose middle steps are stopped.
+    const auto first = [] {
+        SetProgessBar(L"first", 3, nullptr);
+        for (int i = 0; i < 3; ++i) Stepit(nullptr);
+        StepEnd(nullptr);
+    };
+    const auto second = [] {
+        SetProgessBar(L"second", 4, nullptr);
+        Stepit(nullptr);
+        StopStepit(nullptr);
+        Stepit(nullptr);
+        Stepit(nullptr);
+        ResumeStepit(nullptr);
+        Stepit(nullptr);
+        StepEnd(nullptr);
+    };
+    HostViewScope host;
+    first();
+    second();
+    const std::vector<CRecordingView::Message> direct = host.view.Messages();
+    const std::string directTrace = Trace(host.view);
+    ASSERT_EQ(directTrace, "S" + std::string(100, '.') + "ES" + std::string(50, '.') + "E");
+
+    host.view.Clear();
+    SetProgessBar(L"host", 2, nullptr);
+    ProgressRecord records[2];
+    std::thread a([&] {
+        ProgressRecordScope scope(records[1]);
+        second();
+    });
+    std::thread b([&] {
+        ProgressRecordScope scope(records[0]);
+        first();
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(Trace(host.view), "S");
+    Stepit(nullptr);
+    EXPECT_EQ(Trace(host.view), "S" + std::string(50, '.'));
+    StepEnd(nullptr);
+
+    host.view.Clear();
+    for (const ProgressRecord& r : records) r.Replay();
+    EXPECT_EQ(Trace(host.view), directTrace);
+    ASSERT_EQ(host.view.Messages().size(), direct.size());
+    EXPECT_EQ(host.view.Messages().front().text, CString(L"first"));
+    EXPECT_EQ(host.view.Messages()[102].text, CString(L"second"));
+}

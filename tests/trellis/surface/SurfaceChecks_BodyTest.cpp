@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/BodyCheck.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 using namespace fixtures;
@@ -53,6 +57,44 @@ SurfacePtr WithoutFace(SurfacePtr s, int face) {
 
 SurfacePtr Flipped(SurfacePtr s, int face) {
     std::swap(s->m_FaceArray[face]->m_Vertex[0], s->m_FaceArray[face]->m_Vertex[1]);
+    return s;
+}
+
+// A ball of radius 1 around `centre`: the octahedron, its faces split in four `levels` times,
+// its nodes moved onto the sphere (8 * 4^levels faces, closed and outward).
+SurfacePtr Ball(int levels, const Vec3f& centre) {
+    std::vector<Vec3f> p{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<FaceNodes> faces{{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4},
+                                 {1, 0, 5}, {2, 1, 5}, {3, 2, 5}, {0, 3, 5}};
+    for (int level = 0; level < levels; ++level) {
+        std::map<std::pair<int, int>, int> middles;
+        const auto middle = [&](int a, int b) {
+            const auto [it, added] =
+                middles.emplace(std::make_pair(std::min(a, b), std::max(a, b)), 0);
+            if (added) {
+                it->second = static_cast<int>(p.size());
+                p.push_back((p[a] + p[b]) * 0.5);
+            }
+            return it->second;
+        };
+        std::vector<FaceNodes> split;
+        for (const FaceNodes& f : faces) {
+            const int ab = middle(f[0], f[1]), bc = middle(f[1], f[2]), ca = middle(f[2], f[0]);
+            split.insert(split.end(),
+                         {{f[0], ab, ca}, {ab, f[1], bc}, {ca, bc, f[2]}, {ab, bc, ca}});
+        }
+        faces.swap(split);
+    }
+    for (Vec3f& q : p) q = q * (1.0 / q.length()) + centre;
+    return MakeSurface(p, faces);
+}
+
+// A ball whose top pole is pulled down through it to below its bottom: the pole's faces fold
+// through the ball and cut its lower faces.
+SurfacePtr FoldedBall() {
+    SurfacePtr s = Ball(4, Vec3f(0, 0, 0));
+    for (CVertexData* v : s->m_VertexArray)
+        if (v->m_Position.z > 0.999) v->m_Position = Vec3f(0.01, 0.02, -1.5);
     return s;
 }
 
@@ -131,6 +173,62 @@ TEST(BodyCheck, LeavesRelationsAndScratchWordsAsTheyWere) {
     SurfacePtr related = Related(Cube());
     EXPECT_TRUE(CheckBody(related.get()).Sound());
     for (CTriangleData* f : related->m_FaceArray) EXPECT_NE(f->m_Edge[0], nullptr);
+}
+
+// The first defect, its position and count are the same at budgets 1 and 4, body by body and
+// for all bodies checked together: the crossing searches of the balls (2,048 faces and more)
+// are split over the budget's threads, and the bodies are checked side by side.
+TEST(BodyCheck, EveryBudgetFindsTheSameFirstDefect) {
+    const struct {
+        const char* name;
+        std::function<SurfacePtr()> make;
+        BodyDefect::Kind kind;
+    } cases[] = {
+        // Not in order of size: the bodies are checked largest first.
+        {"sharing an edge", [] { return Both(Cube(), CubeAt(1, 1, 0)); }, BodyDefect::kNonManifold},
+        {"overlapping balls",
+         [] { return Both(Ball(4, Vec3f(0, 0, 0)), Ball(4, Vec3f(0.9, 0.2, 0.1))); },
+         BodyDefect::kCrossing},
+        {"folded ball", FoldedBall, BodyDefect::kCrossing},
+        {"sound ball", [] { return Ball(4, Vec3f(0, 0, 0)); }, BodyDefect::kNone},
+        {"flipped face", [] { return Flipped(Ball(3, Vec3f(0, 0, 0)), 7); },
+         BodyDefect::kSameDirection},
+    };
+    std::vector<SurfacePtr> bodies;
+    std::vector<BodyDefect> alone;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bodies.push_back(c.make());
+        BodyDefect atOne, atFour;
+        {
+            const ThreadBudgetScope one(1);
+            atOne = CheckBody(bodies.back().get());
+        }
+        {
+            const ThreadBudgetScope four(4);
+            atFour = CheckBody(bodies.back().get());
+        }
+        EXPECT_EQ(atOne.kind, c.kind) << DescribeBodyDefect(atOne);
+        EXPECT_EQ(DescribeBodyDefect(atFour), DescribeBodyDefect(atOne));
+        EXPECT_TRUE(atFour.position == atOne.position);
+        // A cut marks both faces of each pair.
+        if (c.kind == BodyDefect::kCrossing) {
+            EXPECT_GE(atOne.count, 2u);
+        }
+        alone.push_back(atOne);
+    }
+    std::vector<CSurfaceData*> all;
+    for (const SurfacePtr& b : bodies) all.push_back(b.get());
+    all.push_back(nullptr);
+    const ThreadBudgetScope four(4);
+    const std::vector<BodyDefect> together = CheckBodies(all);
+    ASSERT_EQ(together.size(), all.size());
+    for (size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(DescribeBodyDefect(together[i]), DescribeBodyDefect(alone[i]));
+        EXPECT_TRUE(together[i].position == alone[i].position);
+    }
+    EXPECT_EQ(together.back().kind, BodyDefect::kNoFaces);
 }
 
 TEST(BodyCheck, DescribesTheDefectInOneLine) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "corvane/DataModel.h"
 
@@ -33,6 +34,14 @@ struct BodyDefect {
 /// again when the surface had none; marks and attach words are as they were. Null or a
 /// surface without faces is kNoFaces.
 BodyDefect CheckBody(CSurfaceData* surface);
+
+/// CheckBody of every surface (distinct surfaces; null entries are kNoFaces), within the
+/// calling thread's thread budget (trellis/ThreadBudget.h): the bodies' relations and edge
+/// and area checks side by side, then the crossing searches: that of a body holding more than
+/// a thread's share of all faces over the whole budget, so that a large body is not left to
+/// one thread, the others side by side. The results, in the order of `surfaces`, are those of
+/// CheckBody at any budget.
+std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces);
 
 /// One line for the user: "26 non-manifold edges, the first at (x, y, z)"; "sound" for kNone.
 std::string DescribeBodyDefect(const BodyDefect& defect);

@@ -60,7 +60,9 @@ public:
     /// \name Intersection checks (DataProjectCheckSurfaceSituation_Checks.cpp)
     /// True when a face pair of the surface crosses; the attach words of hit faces become 1,
     /// all others 0. The candidate pairs are the faces whose boxes meet, searched in a flat box
-    /// tree. False for null or a surface without faces.
+    /// tree, a large surface's in parts side by side within the calling thread's budget
+    /// (GetThreadBudget; one thread inside an OpenMP team): the marks are the same at any
+    /// budget. False for null or a surface without faces.
     bool CheckSurfaceSituation_IntersectionMain(CSurfaceData* surface);
     /// The same over the caller's face tree (kept), without the reset.
     bool CheckSurfaceSituation_IntersectionMain(CSurfaceData* surface, GNode* tree);

@@ -36,7 +36,14 @@ public:
     void ForEachMeeting(const Box& probe, Visit&& visit) const;
     /// Calls visit(i, j), i < j, once for every pair of distinct items whose boxes meet.
     template <class Visit>
-    void ForEachMeetingPair(Visit&& visit) const;
+    void ForEachMeetingPair(Visit&& visit) const {
+        ForEachMeetingPairOfPart(0, 1, visit);
+    }
+    /// The pairs of ForEachMeetingPair in `parts` parts of about as many items each: calls
+    /// visit(i, j), i < j, for those of part `part` (from 0). Every pair is in exactly one
+    /// part, so the parts may be searched side by side.
+    template <class Visit>
+    void ForEachMeetingPairOfPart(size_t part, size_t parts, Visit&& visit) const;
 
 private:
     // A node covers items order_[begin, end); an inner node's children are `first` and
@@ -47,7 +54,13 @@ private:
     };
     static constexpr uint32_t kLeaf = 0xffffffffu;
 
-    void Build(uint32_t at, uint32_t begin, uint32_t end);
+    // An item with its box, as the building sorts it: next to each other in memory, where the
+    // boxes of the items in order_ lie anywhere in boxes_.
+    struct Placed {
+        Box box;
+        uint32_t item;
+    };
+    void Build(std::vector<Placed>& placed, uint32_t at, uint32_t begin, uint32_t end);
 
     std::vector<Box> boxes_;
     std::vector<uint32_t> order_;     // items, grouped by leaf
@@ -76,10 +89,37 @@ void FlatBoxTree::ForEachMeeting(const Box& probe, Visit&& visit) const {
 }
 
 template <class Visit>
-void FlatBoxTree::ForEachMeetingPair(Visit&& visit) const {
-    for (size_t i = 0; i < boxes_.size(); ++i) {
-        ForEachMeeting(boxes_[i], [&](size_t j) {
-            if (j > i) visit(i, j);
-        });
+void FlatBoxTree::ForEachMeetingPairOfPart(size_t part, size_t parts, Visit&& visit) const {
+    const auto pair = [&visit](uint32_t a, uint32_t b) {
+        visit(static_cast<size_t>(a < b ? a : b), static_cast<size_t>(a < b ? b : a));
+    };
+    // A box that is not a number meets every box: its pairs go to the first part.
+    if (part == 0)
+        for (size_t u = 0; u < unsorted_.size(); ++u) {
+            for (size_t v = u + 1; v < unsorted_.size(); ++v) pair(unsorted_[u], unsorted_[v]);
+            for (uint32_t item : order_) pair(unsorted_[u], item);
+        }
+    if (nodes_.empty()) return;
+    // Each pair of sorted items is met from the one earlier in tree order: a node whose items
+    // all come at or before the probe's position is passed over whole.
+    const size_t n = order_.size();
+    const uint32_t first = static_cast<uint32_t>(n * part / parts);
+    const uint32_t last = static_cast<uint32_t>(n * (part + 1) / parts);
+    for (uint32_t at = first; at < last; ++at) {
+        const Box& probe = boxes_[order_[at]];
+        uint32_t stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& node = nodes_[stack[--top]];
+            if (node.end <= at + 1 || !Meet(node.box, probe)) continue;
+            if (node.first == kLeaf) {
+                for (uint32_t k = node.begin > at + 1 ? node.begin : at + 1; k < node.end; ++k)
+                    if (Meet(boxes_[order_[k]], probe)) pair(order_[at], order_[k]);
+                continue;
+            }
+            stack[top++] = node.first + 1;
+            stack[top++] = node.first;
+        }
     }
 }

@@ -8,6 +8,8 @@
 // the main view.
 #pragma once
 
+#include <vector>
+
 #include "mfc/String.h"
 #include "mfc/Wnd.h"
 
@@ -31,3 +33,44 @@ void ResumeStepit(CView* view);
 void PeekAndPumpMessageEx();
 /// Sends one line to the host's log.
 void WriteLogToFCPFromView(CString line);
+
+/// The progress calls of work run side by side, kept so that the host's thread can show them
+/// later in a set order: while a ProgressRecordScope is alive on a thread, SetProgessBar,
+/// Stepit, StepEnd, StopStepit and ResumeStepit on that thread are appended to its record
+/// instead of changing the bar (a muted thread still drops them). Replay makes the same calls,
+/// in the same order, on the calling thread, so the lines shown are those the work would have
+/// shown had it run there alone.
+class ProgressRecord {
+public:
+    /// Makes the recorded calls on the calling thread (with no view: the bar's view is global).
+    void Replay() const;
+    bool Empty() const { return m_calls.empty(); }
+
+private:
+    friend void SetProgessBar(CString, int, CView*);
+    friend void Stepit(CView*);
+    friend void StepEnd(CView*);
+    friend void StopStepit(CView*);
+    friend void ResumeStepit(CView*);
+    enum class Kind { kStart, kSteps, kEnd, kStop, kResume };
+    struct Call {
+        Kind kind;
+        int count;  ///< the total of a start, the number of steps in a row
+        CString title;
+    };
+    void Add(Kind kind, int count = 0, const CString& title = CString());
+    std::vector<Call> m_calls;
+};
+
+/// Records the calling thread's progress calls into `record` for as long as it lives; the
+/// thread's previous record (or none) comes back at the end.
+class ProgressRecordScope {
+public:
+    explicit ProgressRecordScope(ProgressRecord& record);
+    ~ProgressRecordScope();
+    ProgressRecordScope(const ProgressRecordScope&) = delete;
+    ProgressRecordScope& operator=(const ProgressRecordScope&) = delete;
+
+private:
+    ProgressRecord* m_previous;
+};
