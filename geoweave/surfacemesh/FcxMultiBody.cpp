@@ -1,6 +1,9 @@
 // The multi-body driver of a surface-meshing request: group by group over the selected ids, a
 // coincident group meshed together first (its combined mesh gives each body required points
-// on the shared faces), then every body on its own; single bodies meshed once.
+// on the shared faces), then every body on its own; single bodies meshed once. The coincident
+// groups, and the single bodies together, run at once on shares of the job's threads; the host
+// hears them (log lines, message boxes, the mesher log, progress, failed faces) group by group
+// in the order of the ids, as it would if they ran one after another.
 //
 // The size tables hold metres, the CAD description and the mesher take millimetres: every
 // size is converted once, explicitly, where it is handed on (ToMillimetres).
@@ -214,9 +217,17 @@ struct GroupWork {
     bool meshLogged = false;                     // the group mesh ran (its log opened)
     FcxRecordedMessages meshMessages;            // the group mesh's messages
     std::vector<std::unique_ptr<BodyRun>> runs;  // the finished runs, to report in order
-    ~GroupWork() {
+    ~GroupWork() { ReleaseWork(); }
+    // Frees what only the group's work needs, once it is done: the reports stay until their
+    // turn, the combined mesh and its tree do not.
+    void ReleaseWork() {
         ANNTtool::DestroyANNkdtree(combinedTree);
+        combinedTree = nullptr;
         delete combined;
+        combined = nullptr;
+        requiredPoints.RemoveAll();
+        requiredPoints.FreeExtra();
+        std::vector<double>().swap(vertexSizes);
     }
 };
 
@@ -540,6 +551,7 @@ void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
                                             g.combined);
     }
     worker.UpdateFaceTagFromBodyTable(g.group, objects);
+    g.ReleaseWork();
 }
 
 // Path B: the lone bodies, group by group in the request's order, their runs in one queue.
@@ -568,6 +580,18 @@ void CarryModes(const CSurfaceData* o, int k, SizeModes& modes, GroupWork& g) {
     g.modes[k] = modes;
 }
 
+// The size tables of group g on the request's local-size list, which they may change; the
+// list as they leave it is the group's.
+void BuildGroupSizeTables(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                          CArray<AssignTriangleSize>& localSizes, double globalSize) {
+    CArray<int> unused;
+    worker.BuildFcxEntitySizeTables(objects, g.group, globalSize / kMillimetresPerMetre,
+                                    g.localSizes, &g.sizes.t.BodySizeRecordTable,
+                                    &g.sizes.t.GroupSizeRecordTable, &g.sizes.t.BodySizeTable,
+                                    &g.sizes.t.GroupSizeTable, &localSizes, &unused);
+    g.localSizeList.Copy(localSizes);
+}
+
 // Sets up coincident group g in the request's order: members, flags, size tables (the
 // request's local-size list as it leaves them is the group's), the faces of its bodies and the
 // size modes of its runs.
@@ -583,12 +607,7 @@ void PlanCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
         g.localSizes = g.localSizes || o->m_SizeMode == 1 || o->m_SizeMode == 3;
         g.triangles += EstimatedTriangles(o, globalSize);
     }
-    CArray<int> unused;
-    worker.BuildFcxEntitySizeTables(objects, g.group, globalSize / kMillimetresPerMetre,
-                                    g.localSizes, &g.sizes.t.BodySizeRecordTable,
-                                    &g.sizes.t.GroupSizeRecordTable, &g.sizes.t.BodySizeTable,
-                                    &g.sizes.t.GroupSizeTable, &localSizes, &unused);
-    g.localSizeList.Copy(localSizes);
+    BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
     // 3. Faces of the group's bodies; a group mesh sets the modes its bodies start from.
     for (IForgeBody* body : host_entities::BodiesOf(CoincidentGroupTable[g.group])) {
         int faces = 0, edgeUses = 0;
@@ -623,12 +642,7 @@ void PlanSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupW
     if (object->m_HostBodyIndex == -1) return;
     g.localSizes = object->m_SizeMode == 1 || object->m_SizeMode == 3;
     g.triangles = EstimatedTriangles(object, globalSize);
-    CArray<int> unused;
-    worker.BuildFcxEntitySizeTables(objects, g.group, globalSize / kMillimetresPerMetre,
-                                    g.localSizes, &g.sizes.t.BodySizeRecordTable,
-                                    &g.sizes.t.GroupSizeRecordTable, &g.sizes.t.BodySizeTable,
-                                    &g.sizes.t.GroupSizeTable, &localSizes, &unused);
-    g.localSizeList.Copy(localSizes);
+    BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
     CarryModes(object, g.chosen, modes, g);
 }
 
