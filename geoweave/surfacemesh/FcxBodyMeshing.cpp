@@ -38,8 +38,15 @@ struct RunObjects {
     lattix_cad_t* cad = nullptr;
     DiscreteCad* dcad = nullptr;
 
-    explicit RunObjects(FILE* log) : context(lattix_context_new()) {
-        if (context != nullptr) HookFcxMesherCallbacks(context, log);
+    // Messages go to `record` when there is one, else straight to the log.
+    explicit RunObjects(FILE* log, FcxRecordedMessages* record = nullptr)
+        : context(lattix_context_new()) {
+        if (context == nullptr) return;
+        if (record != nullptr) {
+            HookFcxRecordingCallbacks(context, record);
+        } else {
+            HookFcxMesherCallbacks(context, log);
+        }
     }
     ~RunObjects() {
         lattix_cad_delete(cad);
@@ -50,9 +57,10 @@ struct RunObjects {
     RunObjects& operator=(const RunObjects&) = delete;
 };
 
-// Closes the mesher log on every way out.
+// Closes the mesher log on every way out; opens (and so empties) it only when asked.
 struct LogFile {
-    FILE* file = OpenFcxMesherLog();
+    FILE* file;
+    explicit LogFile(bool open = true) : file(open ? OpenFcxMesherLog() : nullptr) {}
     ~LogFile() { CloseFcxMesherLog(file); }
 };
 
@@ -133,14 +141,14 @@ CSurfaceData* MeshOneBody(IForgeBody* body, CArray<FacetorRestrictPt>* facePoint
                           CArray<FacetorRestrictPt>* edgePoints,
                           const std::vector<double>& faceSizes,
                           const std::vector<double>& edgeSizes, const FcxParallelRunValues& v,
-                          FILE* log) {
+                          FILE* log, FcxRecordedMessages* record) {
     CComPtr<IForgeBody> held(body);
     int faceCount = 0, edgeUses = 0;
     CountFcxBodyFacesAndEdges(held, faceCount, edgeUses);
     BodyPoints points;
     CollectBodyPoints(body, facePoints, edgePoints, points);
 
-    RunObjects run(log);
+    RunObjects run(log, record);
     if (run.context == nullptr) return nullptr;
     std::vector<double> vertexSizes;
     const int built = BuildFcxBodyCadParallel(
@@ -244,7 +252,7 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
                              CArray<FacetorRestrictPt>* edgePoints,
                              const std::vector<double>& faceSizes,
                              const std::vector<double>& edgeSizes,
-                             const FcxParallelRunValues& values) {
+                             const FcxParallelRunValues& values, FcxRecordedMessages* messages) {
     if (combined == nullptr || bodies == nullptr) return;
     // 1. The bodies in table order, one result slot each.
     std::vector<IForgeBody*> list;
@@ -256,16 +264,18 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
     std::vector<CSurfaceData*> results(list.size(), nullptr);
 
     // 2. One run per body. Every run writes the one log, emptied once, under the message
-    // callback's lock. A body's mesher meshes its faces side by side within the share of the
-    // job's threads it is given, so the two levels never oversubscribe.
-    LogFile log;
+    // callback's lock, or keeps its messages for the caller. A body's mesher meshes its faces
+    // side by side within the share of the job's threads it is given, so the two levels never
+    // oversubscribe.
+    LogFile log(messages == nullptr);
+    std::vector<FcxRecordedMessages> recorded(messages != nullptr ? list.size() : 0);
     std::vector<double> areas;
     for (IForgeBody* body : list) areas.push_back(BodyArea(body));
     const BodyShares shares(GetThreadBudget(), areas);
     auto mesh = [&](size_t i) {
         try {
             results[i] = MeshOneBody(list[i], facePoints, edgePoints, faceSizes, edgeSizes, values,
-                                     log.file);
+                                     log.file, messages != nullptr ? &recorded[i] : nullptr);
         } catch (...) {
             // A host or memory failure leaves this body out; nothing may leave the run.
             results[i] = nullptr;
@@ -294,6 +304,15 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
         beside.join();
     } else {
         for (size_t i : shares.rest) mesh(i);
+    }
+    // The kept messages in the order the runs take on one thread: the largest, then the rest.
+    if (messages != nullptr && !recorded.empty()) {
+        auto keep = [&](size_t i) {
+            messages->items.insert(messages->items.end(), recorded[i].items.begin(),
+                                   recorded[i].items.end());
+        };
+        keep(shares.first);
+        for (size_t i : shares.rest) keep(i);
     }
 
     // 3.-4. The results that remain, combined in body order. Only coincident nodes become

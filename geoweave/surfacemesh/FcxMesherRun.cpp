@@ -17,6 +17,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/HostCadCalls.h"
+#include "lattix/message.h"
 #include "trellis/HashTableUtils.h"
 #include "trellis/LattixTools.h"
 #include "trellis/Progress.h"
@@ -421,6 +422,32 @@ void CloseFcxMesherLog(FILE* log) {
 void HookFcxMesherCallbacks(lattix_context_t* context, FILE* log) {
     lattix_context_set_message_callback(context, FcxMesherMessageCallback, log);
     lattix_context_set_interrupt_callback(context, FcxInterruptCallback, nullptr);
+}
+
+int FcxRecordMessageCallback(lattix_message_t* message, void* record) {
+    int number = 0;
+    const char* description = nullptr;
+    lattix_message_get_number(message, &number);
+    lattix_message_get_description(message, &description);
+    auto* messages = static_cast<FcxRecordedMessages*>(record);
+    std::lock_guard<std::mutex> hold(messages->lock);
+    messages->items.emplace_back(number, description != nullptr ? description : "");
+    return 0;
+}
+
+void HookFcxRecordingCallbacks(lattix_context_t* context, FcxRecordedMessages* record) {
+    lattix_context_set_message_callback(context, FcxRecordMessageCallback, record);
+    lattix_context_set_interrupt_callback(context, FcxInterruptCallback, nullptr);
+}
+
+void ReplayFcxMessages(const FcxRecordedMessages& record, lattix_context_t* replay, FILE* log) {
+    if (replay == nullptr) return;
+    for (const auto& [number, text] : record.items) {
+        lattix_message_t* message = lattix_message_new(replay, number, text.c_str(), nullptr);
+        if (message == nullptr) continue;
+        FcxMesherMessageCallback(message, log);
+        lattix_message_delete(message);
+    }
 }
 
 bool CheckFacetorMemory(int largest, int64_t total) {

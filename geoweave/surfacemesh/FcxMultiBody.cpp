@@ -1,17 +1,21 @@
 // The multi-body driver of a surface-meshing request: group by group over the selected ids, a
 // coincident group meshed together first (its combined mesh gives each body required points
-// on the shared faces), then every body on its own; single bodies meshed once.
+// on the shared faces), then every body on its own; single bodies meshed once. The coincident
+// groups, and the single bodies together, run at once on shares of the job's threads; the host
+// hears them (log lines, message boxes, the mesher log, progress, failed faces) group by group
+// in the order of the ids, as it would if they ran one after another.
 //
 // The size tables hold metres, the CAD description and the mesher take millimetres: every
 // size is converted once, explicitly, where it is handed on (ToMillimetres).
 #include <glib.h>
+#include <gts.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxBodyMeshing.h"
+#include "surfacemesh/internal/FcxGroupThreads.h"
 #include "surfacemesh/internal/FcxLocalSizes.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
@@ -113,22 +118,14 @@ void ApplySizeMode(int sizeMode, SizeModes& m) {
     }
 }
 
-// The working state of one group id.
-struct GroupWork {
-    int group = 0;
-    bool localSizes = false;
-    GroupSizeTables sizes;
-    std::vector<double> vertexSizes;  // shared by every body of the group
-    CSurfaceData* combined = nullptr;
-    ANNTree* combinedTree = nullptr;  // the shared mesh's nodes, for every body's description
-    CArray<FacetorRestrictPt> requiredPoints;
-    CArray<CSurfaceData*> meshed;
-    bool pathB = false;
-    ~GroupWork() {
-        ANNTtool::DestroyANNkdtree(combinedTree);
-        delete combined;
-    }
-};
+// The host body of an object, when the host handed one over at its index.
+bool HasHostBody(const CSurfaceData* o) {
+    const int hostIndex = o->m_HostBodyIndex;
+    return hostIndex >= 0 && hostIndex < ForgecadBodyTable[1].GetSize() &&
+           ForgecadBodyTable[1][hostIndex];
+}
+
+struct GroupWork;
 
 // Reports a body left unmeshed in the host's log.
 void ReportSkippedBody(int k, const char* why) {
@@ -166,29 +163,12 @@ void BodyRequiredPoints(COCCGeometry& worker, const CArray<FacetorRestrictPt>& g
 
 namespace {
 
-// The messages a mesher context sent while its body ran side by side with others, kept to be
-// handed on in body order; a context's compute may send from several threads.
-struct RecordedMessages {
-    std::mutex lock;
-    std::vector<std::pair<int, std::string>> items;  // number, description
-};
-
-// The message callback of a body run: records the message.
-int RecordMessage(lattix_message_t* message, void* data) {
-    int number = 0;
-    const char* description = nullptr;
-    lattix_message_get_number(message, &number);
-    lattix_message_get_description(message, &description);
-    auto* record = static_cast<RecordedMessages*>(data);
-    std::lock_guard<std::mutex> hold(record->lock);
-    record->items.emplace_back(number, description != nullptr ? description : "");
-    return 0;
-}
-
-// One body run (object k): prepared and finished on the calling thread in body order, its
-// mesher run side by side with the other bodies'. Everything the run would tell the host
-// (messages, the mesher log, log lines, the memory box) is kept until its finish, so that the
-// host hears the bodies one after another whatever order their runs end in.
+// One body run (object k): prepared in body order within its group, its mesher run side by
+// side with the other bodies', its result taken by the object within its group's work, and
+// reported to the host at the end of the request, in the request's order. Everything the run
+// would tell the host (messages, the mesher log, log lines, the memory box) is kept until then,
+// so that the host hears the bodies one after another whatever order their runs end in, and
+// whichever groups run at once.
 struct BodyRun {
     int k = -1;  // -1: no body to run, only the lines before
     CSurfaceData* object = nullptr;
@@ -198,7 +178,7 @@ struct BodyRun {
     const char* skipped = nullptr;  // why the body is left unmeshed; null while it is not
     bool memoryShort = false;       // the memory box comes before the skip line
     bool logged = false;            // a run with a mesher log (opened, and so emptied, per run)
-    RecordedMessages messages;
+    FcxRecordedMessages messages;
     BodyRunObjects objects;  // deleted as soon as the mesher is done with them
     // The run's values, millimetres.
     std::vector<double> faceMm, edgeMm, vertexSizes;
@@ -209,19 +189,74 @@ struct BodyRun {
     ~BodyRun() { delete result; }
 };
 
-// Steps 1.-10. of a body run, on the calling thread: sizes, the memory test, required points
-// and the CAD description; `modes` carries over. The description is built here, in body order,
-// because the group's vertex sizes pass from each description to the next.
+// The working state of one group id. What the request's order decides (the local-size list as
+// the groups before left it, the size modes carried from body to body) is set up front, in that
+// order, so that the groups can then run at once without meeting.
+struct GroupWork {
+    int group = 0;
+    bool coincident = false;
+    bool localSizes = false;
+    GroupSizeTables sizes;
+    CArray<AssignTriangleSize>
+        localSizeList;               // the request's local sizes after this group's tables
+    std::map<int, SizeModes> modes;  // by object: the modes its run takes
+    double triangles = 0.0;          // the estimate the threads are shared out by
+    // A touching group: its objects, and the faces of its bodies.
+    std::vector<int> members;
+    int faceSum = 0;
+    // A lone body: the object meshed (-1: none) and the lines for the others.
+    int chosen = -1;
+    std::vector<std::pair<int, const char*>> others;
+
+    std::vector<double> vertexSizes;  // shared by every body of the group
+    CSurfaceData* combined = nullptr;
+    ANNTree* combinedTree = nullptr;  // the shared mesh's nodes, for every body's description
+    CArray<FacetorRestrictPt> requiredPoints;
+    CArray<CSurfaceData*> meshed;
+    bool pathB = false;
+    bool meshLogged = false;                     // the group mesh ran (its log opened)
+    FcxRecordedMessages meshMessages;            // the group mesh's messages
+    std::vector<std::unique_ptr<BodyRun>> runs;  // the finished runs, to report in order
+    ~GroupWork() { ReleaseWork(); }
+    // Frees what only the group's work needs, once it is done: the reports stay until their
+    // turn, the combined mesh and its tree do not.
+    void ReleaseWork() {
+        ANNTtool::DestroyANNkdtree(combinedTree);
+        combinedTree = nullptr;
+        delete combined;
+        combined = nullptr;
+        requiredPoints.RemoveAll();
+        requiredPoints.FreeExtra();
+        std::vector<double>().swap(vertexSizes);
+    }
+};
+
+// Triangles of a body at its size (or the request's), for sharing out the threads.
+double EstimatedTriangles(const CSurfaceData* o, double globalSize) {
+    if (!HasHostBody(o)) return 0.0;
+    const double size = o->m_MeshSize > 0.0 ? o->m_MeshSize : globalSize;
+    if (!(size > 0.0)) return 0.0;
+    double area = 0.0;
+    for (const auto& face : FacesOf(ForgecadBodyTable[1][o->m_HostBodyIndex].p())) {
+        double a = 0.0;
+        if (face->GetArea(&a) == S_OK && a > 0.0) area += a * 1e6;
+    }
+    return area / (kTriangleAreaFactor * size * size);
+}
+
+// Steps 1.-10. of a body run, within its group's work: sizes, the memory test, required points
+// and the CAD description. The description is built here, in body order, because the group's
+// vertex sizes pass from each description to the next.
 void PrepareBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
-                    const CArray<AssignTriangleSize>& localSizes, SizeModes& modes, BodyRun& r) {
+                    BodyRun& r) {
     CSurfaceData* object = objects[r.k];
     const int k = r.k;
     const int hostIndex = object->m_HostBodyIndex;
-    if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize() ||
-        !ForgecadBodyTable[1][hostIndex]) {
+    if (!HasHostBody(object)) {
         r.skipped = "no host body";
         return;
     }
+    const CArray<AssignTriangleSize>& localSizes = g.localSizeList;
     // 1. The numbered body (and the listed one at the same index, held while we work).
     CComPtr<IForgeBody> body = ForgecadBodyTable[1][hostIndex];
     CComPtr<IForgeBody> listed;
@@ -286,8 +321,9 @@ void PrepareBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupW
     // The run's minimum size never exceeds the body size, as in the single-body call.
     smallestLocal = std::min(smallestLocal, bodySize);
 
-    // 5.-6. Size modes and the global size of the description.
-    ApplySizeMode(object->m_SizeMode, modes);
+    // 5.-6. Size modes (as the request's order left them for this body) and the global size of
+    // the description.
+    const SizeModes& modes = g.modes.at(k);
     if (modes.geometric == 1) largest = largest > 1073741823 ? 2147483647 : 2 * largest;
     const double globalSize =
         modes.physical == 1 ? bodySize : (modes.physical == 2 ? localMinimum : 0.0);
@@ -315,8 +351,7 @@ void PrepareBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupW
         r.skipped = "no mesher context";
         return;
     }
-    lattix_context_set_message_callback(r.objects.context, RecordMessage, &r.messages);
-    lattix_context_set_interrupt_callback(r.objects.context, FcxInterruptCallback, nullptr);
+    HookFcxRecordingCallbacks(r.objects.context, &r.messages);
     const int built = BuildFcxBodyCad(body, r.objects.context, &r.objects.cad, &r.objects.dcad,
                                       g.combined, facePoints, edgePoints, r.faceMm, r.edgeMm,
                                       g.vertexSizes, largestFaceSize * kMillimetresPerMetre,
@@ -347,28 +382,11 @@ void MeshBodyRun(BodyRun& r) {
     if (r.result == nullptr) r.skipped = "the mesher gave no mesh";
 }
 
-// The end of a body run, on the calling thread in body order: its messages through the
-// mesher log, its log line, and the object takes the mesh. `replay` is a context to carry the
-// recorded messages. True when the object was meshed.
-bool FinishBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, BodyRun& r,
-                   lattix_context_t* replay) {
-    for (const auto& [k, why] : r.before) ReportSkippedBody(k, why);
-    if (r.k < 0) return false;
+// The end of a body run within its group's work: the object takes the mesh. True when the
+// object was meshed.
+bool TakeBodyResult(COCCGeometry& worker, CArray<CSurfaceData*>& objects, BodyRun& r) {
+    if (r.k < 0 || r.skipped != nullptr) return false;
     GroupWork& g = *r.group;
-    if (r.logged) {
-        MesherLog log;
-        for (const auto& [number, text] : r.messages.items) {
-            lattix_message_t* message = lattix_message_new(replay, number, text.c_str(), nullptr);
-            if (message == nullptr) continue;
-            FcxMesherMessageCallback(message, log.file);
-            lattix_message_delete(message);
-        }
-    }
-    if (r.memoryShort) AfxMessageBox(L"Not Enough Memory");
-    if (r.skipped != nullptr) {
-        ReportSkippedBody(r.k, r.skipped);
-        return false;
-    }
     m_DataSurfaceTool.CopyTriangularMeshOnly_Fcx(r.number, HostBodyEntityTable, objects[r.k],
                                                  r.result, true);
     r.result = nullptr;
@@ -379,21 +397,45 @@ bool FinishBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, BodyRun
     return true;
 }
 
+// What a body run tells the host, on the calling thread in the request's order: the lines for
+// the objects before it, its messages through the mesher log, the memory box and its skip
+// line. `replay` is a context to carry the recorded messages.
+void ReportBodyRun(const BodyRun& r, lattix_context_t* replay) {
+    for (const auto& [k, why] : r.before) ReportSkippedBody(k, why);
+    if (r.k < 0) return;
+    if (r.logged) {
+        MesherLog log;
+        ReplayFcxMessages(r.messages, replay, log.file);
+    }
+    if (r.memoryShort) AfxMessageBox(L"Not Enough Memory");
+    if (r.skipped != nullptr) ReportSkippedBody(r.k, r.skipped);
+}
+
+// What a group's work tells the host: its group mesh's messages, then its body runs'.
+void ReportGroup(const GroupWork& g, lattix_context_t* replay) {
+    if (g.meshLogged) {
+        MesherLog log;
+        ReplayFcxMessages(g.meshMessages, replay, log.file);
+    }
+    for (const auto& run : g.runs) ReportBodyRun(*run, replay);
+}
+
 // Body runs prepared in body order and not yet meshed. They are meshed side by side within
-// the job's thread budget and finished in the order they came, as soon as enough are waiting to
-// keep the team busy: a few at a time, so that the descriptions waiting for their mesher stay
-// few however many bodies the job has.
+// the thread's share of the budget and finished in the order they came, as soon as enough are
+// waiting to keep the team busy: a few at a time, so that the descriptions waiting for their
+// mesher stay few however many bodies the job has. A finished run goes to its group, to be
+// reported at the end of the request.
 class BodyRunQueue {
 public:
     BodyRunQueue(COCCGeometry& worker, CArray<CSurfaceData*>& objects)
-        : worker_(worker), objects_(objects), limit_(2 * GetThreadBudget()) {}
+        : worker_(worker), objects_(objects) {}
     BodyRunQueue(const BodyRunQueue&) = delete;
     BodyRunQueue& operator=(const BodyRunQueue&) = delete;
 
     /// A new run for object k of group g, at the end of the queue; meshes and finishes the
     /// queue first when it is full.
     BodyRun& Add(int k, GroupWork& g) {
-        if (runs_.size() >= limit_) Flush();
+        if (runs_.size() >= 2 * static_cast<size_t>(GetThreadBudget())) Flush();
         runs_.push_back(std::make_unique<BodyRun>());
         BodyRun& r = *runs_.back();
         r.k = k;
@@ -401,43 +443,29 @@ public:
         r.group = &g;
         return r;
     }
-    /// Keeps a lone body's group until its run, added next, is finished.
-    GroupWork& KeepGroup(std::unique_ptr<GroupWork> g) {
-        if (runs_.size() >= limit_) Flush();
-        groups_.push_back(std::move(g));
-        return *groups_.back();
-    }
     /// Meshes the waiting runs side by side and finishes them in order.
     void Flush() {
         RunSideBySide(static_cast<unsigned int>(runs_.size()),
                       [&](unsigned int i) { MeshBodyRun(*runs_[i]); });
-        lattix_context_t* replay = lattix_context_new();
-        for (auto& run : runs_) FinishBodyRun(worker_, objects_, *run, replay);
-        lattix_context_delete(replay);
+        for (auto& run : runs_) {
+            TakeBodyResult(worker_, objects_, *run);
+            run->faceMm.clear(), run->edgeMm.clear(), run->vertexSizes.clear();
+            GroupWork& g = *run->group;
+            g.runs.push_back(std::move(run));
+        }
         runs_.clear();
-        groups_.clear();
     }
 
 private:
     COCCGeometry& worker_;
     CArray<CSurfaceData*>& objects_;
-    size_t limit_;
     std::vector<std::unique_ptr<BodyRun>> runs_;
-    std::vector<std::unique_ptr<GroupWork>> groups_;
 };
 
-// Path A before the body runs: sizes, the parallel group mesh and its required points.
-void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
-                            const std::vector<int>& members, SizeModes& modes) {
+// Path A before the body runs: the parallel group mesh and its required points.
+void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g) {
     GHashTable* bodies = CoincidentGroupTable[g.group];
-    // 3. Faces of the group's bodies.
-    int faceSum = 0;
-    for (IForgeBody* body : host_entities::BodiesOf(bodies)) {
-        int faces = 0, edgeUses = 0;
-        CountFcxBodyFacesAndEdges(CComPtr<IForgeBody>(body), faces, edgeUses);
-        faceSum += faces;
-    }
-    if (faceSum > 0) {
+    if (g.faceSum > 0) {
         // 4. Group values (metres).
         std::vector<double> faceSizes, edgeSizes;
         GroupSizeTables::SizesOf(
@@ -447,14 +475,13 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
         double groupSize = tableSize != nullptr ? *tableSize : DBL_MAX;
         double gradation = DBL_MAX, ratio = 1.0;
         bool flag = false;
-        for (int k : members) {
+        for (int k : g.members) {
             const CSurfaceData* o = objects[k];
             if (o->m_MeshSize > 0.0) groupSize = std::min(groupSize, o->m_MeshSize / 1000.0);
             gradation = std::min(gradation, o->m_Gradation);
             ratio = std::min(ratio, o->m_MinSizeRatio);
             flag = flag || o->m_SizeMode == 2 || o->m_SizeMode == 3;
         }
-        modes.physical = 2, modes.geometric = 0;
 
         // 5.-7. The parallel mesh of the group. The group's own required points are not
         // collected: the combined mesh is what imposes the shared nodes.
@@ -468,8 +495,10 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
         values.MinSizeRatio = ratio;
         values.SizeModeFlag = flag;
         CArray<FacetorRestrictPt> noFacePoints, groupPoints;
+        g.meshLogged = bodies != nullptr;
         MeshFcxBodiesInParallel(&g.combined, bodies, &noFacePoints, &groupPoints,
-                                ToMillimetres(faceSizes), ToMillimetres(edgeSizes), values);
+                                ToMillimetres(faceSizes), ToMillimetres(edgeSizes), values,
+                                &g.meshMessages);
     }
     if (g.combined == nullptr) return;
 
@@ -487,7 +516,7 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
     BuildFcxGroupMesh(g.combined, mesh,
                       DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr,
                                                AreaByFaceTag(*g.combined)));
-    for (int k : members) {
+    for (int k : g.members) {
         const int hostIndex = objects[k]->m_HostBodyIndex;
         if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize()) continue;
         GHashTable* listed = Lookup<GHashTable>(CoincidentFaceTable, hostIndex + 1);
@@ -496,79 +525,136 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
     }
 }
 
-// Path A: coincident group g.
+// Path A: coincident group g, from its group mesh to its overlap repair; its threads grow by
+// those of work that is done between the steps.
 void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
-                         CArray<AssignTriangleSize>& localSizes, double globalSize,
-                         SizeModes& modes) {
+                         FcxWorkerShare& share) {
     BodyRunQueue queue(worker, objects);
-    // 1.-2. Members, flags and size tables.
-    std::vector<int> members;
-    for (int k = 0; k < objects.GetSize(); ++k) {
-        CSurfaceData* o = objects[k];
-        if (o == nullptr || o->m_GroupNumber != g.group) continue;
-        members.push_back(k);
-        o->m_bOutOfMemory = 0;
-        g.localSizes = g.localSizes || o->m_SizeMode == 1 || o->m_SizeMode == 3;
-    }
-    CArray<int> unused;
-    worker.BuildFcxEntitySizeTables(objects, g.group, globalSize / kMillimetresPerMetre,
-                                    g.localSizes, &g.sizes.t.BodySizeRecordTable,
-                                    &g.sizes.t.GroupSizeRecordTable, &g.sizes.t.BodySizeTable,
-                                    &g.sizes.t.GroupSizeTable, &localSizes, &unused);
-    PrepareCoincidentGroup(worker, objects, g, members, modes);
+    PrepareCoincidentGroup(worker, objects, g);
 
     // 9. Each visible body on its own.
-    for (int k : members) {
+    share.Grow();
+    for (int k : g.members) {
         CSurfaceData* o = objects[k];
         if (o->m_bVisible == 0) {
             queue.Add(k, g).skipped = "it is hidden";
         } else if (o->m_HostBodyIndex >= 0) {
-            PrepareBodyRun(worker, objects, g, localSizes, modes, queue.Add(k, g));
+            PrepareBodyRun(worker, objects, g, queue.Add(k, g));
         }
     }
     queue.Flush();
     // 10. Clean-up and overlap repair.
+    share.Grow();
     if (g.combined != nullptr) {
         worker.CleanFacetorResult(g.meshed, g.combined);
         worker.RepairOverlapBetweenSurfaces(g.group, CoincidentGroupTable[g.group], g.meshed,
                                             g.combined);
     }
     worker.UpdateFaceTagFromBodyTable(g.group, objects);
+    g.ReleaseWork();
 }
 
-// Path B: the first visible object of group number g, its run put in the queue.
-void PrepareSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
-                       CArray<AssignTriangleSize>& localSizes, double globalSize, SizeModes& modes,
-                       BodyRunQueue& queue) {
-    g.pathB = true;
-    int chosen = -1;
-    std::vector<std::pair<int, const char*>> others;
-    for (int k = 0; k < objects.GetSize(); ++k) {
-        CSurfaceData* o = objects[k];
-        if (o == nullptr || o->m_GroupNumber != g.group) continue;
-        if (chosen == -1 && o->m_bVisible != 0) {
-            chosen = k;
-        } else {
-            others.emplace_back(
-                k, o->m_bVisible != 0 ? "another object of its group was meshed" : "it is hidden");
+// Path B: the lone bodies, group by group in the request's order, their runs in one queue.
+void MeshLoneBodies(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
+                    const std::vector<GroupWork*>& lone, FcxWorkerShare& share) {
+    BodyRunQueue queue(worker, objects);
+    for (GroupWork* g : lone) {
+        share.Grow();
+        BodyRun& r = queue.Add(g->chosen, *g);
+        r.before = g->others;
+        if (g->chosen == -1) continue;
+        if (objects[g->chosen]->m_HostBodyIndex == -1) {
+            r.skipped = "no host body";
+            continue;
         }
+        PrepareBodyRun(worker, objects, *g, r);
     }
-    BodyRun& r = queue.Add(chosen, g);
-    r.before = std::move(others);
-    if (chosen == -1) return;
-    CSurfaceData* object = objects[chosen];
-    object->m_bOutOfMemory = 0;
-    if (object->m_HostBodyIndex == -1) {
-        r.skipped = "no host body";
-        return;
-    }
-    g.localSizes = object->m_SizeMode == 1 || object->m_SizeMode == 3;
+    queue.Flush();
+}
+
+// The size modes a prepared body run takes, carried on to the next: set by the object's size
+// mode when it has one. A run is prepared for an object with a host body only.
+void CarryModes(const CSurfaceData* o, int k, SizeModes& modes, GroupWork& g) {
+    if (!HasHostBody(o)) return;
+    ApplySizeMode(o->m_SizeMode, modes);
+    g.modes[k] = modes;
+}
+
+// The size tables of group g on the request's local-size list, which they may change; the
+// list as they leave it is the group's.
+void BuildGroupSizeTables(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                          CArray<AssignTriangleSize>& localSizes, double globalSize) {
     CArray<int> unused;
     worker.BuildFcxEntitySizeTables(objects, g.group, globalSize / kMillimetresPerMetre,
                                     g.localSizes, &g.sizes.t.BodySizeRecordTable,
                                     &g.sizes.t.GroupSizeRecordTable, &g.sizes.t.BodySizeTable,
                                     &g.sizes.t.GroupSizeTable, &localSizes, &unused);
-    PrepareBodyRun(worker, objects, g, localSizes, modes, r);
+    g.localSizeList.Copy(localSizes);
+}
+
+// Sets up coincident group g in the request's order: members, flags, size tables (the
+// request's local-size list as it leaves them is the group's), the faces of its bodies and the
+// size modes of its runs.
+void PlanCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                         CArray<AssignTriangleSize>& localSizes, double globalSize,
+                         SizeModes& modes) {
+    // 1.-2. Members, flags and size tables.
+    for (int k = 0; k < objects.GetSize(); ++k) {
+        CSurfaceData* o = objects[k];
+        if (o == nullptr || o->m_GroupNumber != g.group) continue;
+        g.members.push_back(k);
+        o->m_bOutOfMemory = 0;
+        g.localSizes = g.localSizes || o->m_SizeMode == 1 || o->m_SizeMode == 3;
+        g.triangles += EstimatedTriangles(o, globalSize);
+    }
+    BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
+    // 3. Faces of the group's bodies; a group mesh sets the modes its bodies start from.
+    for (IForgeBody* body : host_entities::BodiesOf(CoincidentGroupTable[g.group])) {
+        int faces = 0, edgeUses = 0;
+        CountFcxBodyFacesAndEdges(CComPtr<IForgeBody>(body), faces, edgeUses);
+        g.faceSum += faces;
+    }
+    if (g.faceSum > 0) modes.physical = 2, modes.geometric = 0;
+    for (int k : g.members) {
+        const CSurfaceData* o = objects[k];
+        if (o->m_bVisible != 0 && o->m_HostBodyIndex >= 0) CarryModes(o, k, modes, g);
+    }
+}
+
+// Sets up lone group g in the request's order: the first visible object is meshed, the
+// others named; its size tables and size modes.
+void PlanSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                    CArray<AssignTriangleSize>& localSizes, double globalSize, SizeModes& modes) {
+    g.pathB = true;
+    for (int k = 0; k < objects.GetSize(); ++k) {
+        CSurfaceData* o = objects[k];
+        if (o == nullptr || o->m_GroupNumber != g.group) continue;
+        if (g.chosen == -1 && o->m_bVisible != 0) {
+            g.chosen = k;
+        } else {
+            g.others.emplace_back(
+                k, o->m_bVisible != 0 ? "another object of its group was meshed" : "it is hidden");
+        }
+    }
+    if (g.chosen == -1) return;
+    CSurfaceData* object = objects[g.chosen];
+    object->m_bOutOfMemory = 0;
+    if (object->m_HostBodyIndex == -1) return;
+    g.localSizes = object->m_SizeMode == 1 || object->m_SizeMode == 3;
+    g.triangles = EstimatedTriangles(object, globalSize);
+    BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
+    CarryModes(object, g.chosen, modes, g);
+}
+
+// The classes of the toolkit's objects the groups' work makes, registered before the groups
+// meet them on several threads at once.
+void RegisterSharedClasses() {
+    gts_bbox_class();
+    gts_point_class();
+    gts_vertex_class();
+    gts_edge_class();
+    gts_face_class();
+    gts_surface_class();
 }
 
 }  // namespace
@@ -583,33 +669,64 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
     if (!AssignTriangleSizeTable.IsEmpty())
         MapAssignTriangleSizeToFcx(objects, AssignTriangleSizeTable, &localSizes);
 
-    // 3. Group by group; lone bodies one after another wait in a queue to be meshed side by
-    // side, a group of touching bodies finishing them first.
+    // 3. Group by group in the request's order, what that order decides: the objects' meshes
+    // go, the size tables are built on the local-size list the groups before left, and the size
+    // modes pass from run to run.
     SizeModes modes{physicalMode, geometricMode};
     const int count = groupIds != nullptr ? groupIds->GetSize() : 0;
-    BodyRunQueue lone(*this, objects);
+    std::vector<std::unique_ptr<GroupWork>> groups;
     for (int i = 0; i < count; ++i) {
         const int group = (*groupIds)[i];
-        const bool coincident = group >= 0 && group < CoincidentGroupTable.GetSize();
-        if (coincident) lone.Flush();
         for (int k = 0; k < objects.GetSize(); ++k) {
             CSurfaceData* o = objects[k];
             if (o == nullptr || o->m_GroupNumber != group) continue;
             m_DataSurfaceTool.DeleteMeshData(o);
             o->m_State = CSurfaceData::kCadNotMeshed;
         }
-        if (coincident) {
-            GroupWork g;
-            g.group = group;
-            MeshCoincidentGroup(*this, objects, g, localSizes, globalSize, modes);
+        groups.push_back(std::make_unique<GroupWork>());
+        GroupWork& g = *groups.back();
+        g.group = group;
+        g.coincident = group >= 0 && group < CoincidentGroupTable.GetSize();
+        if (g.coincident) {
+            PlanCoincidentGroup(*this, objects, g, localSizes, globalSize, modes);
         } else {
-            auto g = std::make_unique<GroupWork>();
-            g->group = group;
-            GroupWork& kept = lone.KeepGroup(std::move(g));
-            PrepareSingleBody(*this, objects, kept, localSizes, globalSize, modes, lone);
+            PlanSingleBody(*this, objects, g, localSizes, globalSize, modes);
         }
     }
-    lone.Flush();
+
+    // 4. The touching groups, and the lone bodies together, run at once, each on a share of
+    // the job's threads by its estimated triangles.
+    std::vector<GroupWork*> units, lone;
+    std::vector<double> sizes;
+    double loneTriangles = 0.0;
+    for (const auto& g : groups) {
+        if (g->coincident) {
+            units.push_back(g.get()), sizes.push_back(g->triangles);
+        } else {
+            lone.push_back(g.get()), loneTriangles += g->triangles;
+        }
+    }
+    if (!lone.empty()) units.push_back(nullptr), sizes.push_back(loneTriangles);
+    RegisterSharedClasses();
+    std::exception_ptr failure;
+    try {
+        RunFcxUnits(sizes, [&](size_t i, FcxWorkerShare& share) {
+            COCCGeometry worker;  // nothing of one group's work meets another's
+            if (units[i] != nullptr) {
+                MeshCoincidentGroup(worker, objects, *units[i], share);
+            } else {
+                MeshLoneBodies(worker, objects, lone, share);
+            }
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // 5. The host hears the groups in the request's order, one body after another.
+    lattix_context_t* replay = lattix_context_new();
+    for (const auto& g : groups) ReportGroup(*g, replay);
+    lattix_context_delete(replay);
+    if (failure) std::rethrow_exception(failure);
 
     // End of the request.
     FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);

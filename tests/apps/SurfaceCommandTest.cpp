@@ -493,8 +493,10 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
 
 // The job's thread budget changes how fast it runs, never what it gives: two groups of
 // touching bodies (a block on a plate, two blocks side by side), two lone boxes and a sheet
-// (an open body) mesh to the same lines and the same bytes in every file at one thread and at
-// four, and the sheet alone is named as not sound.
+// (an open body) mesh to the same lines and the same bytes in every file, the mesher log
+// included, at one thread, at four (the plate's group beside the others, one after another)
+// and at eight (both groups and the lone bodies at once), and the sheet alone is named as not
+// sound.
 TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
     Folder folder;
     TopoDS_Compound compound = Boxes({{0, 0, 0, 30, 24, 3},
@@ -510,25 +512,33 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
     ASSERT_TRUE(WriteStep(compound, folder.path / "set.step"));
     std::map<std::string, std::map<std::string, std::string>> files;  // by thread count
     std::map<std::string, Result> results;
-    for (const std::string threads : {"1", "4"}) {
+    const fs::path data = folder.path / "data";
+    for (const std::string threads : {"1", "4", "8"}) {
         const fs::path out = folder.path / ("out" + threads);
         const Result r = RunHost(folder, {"surface", (folder.path / "set.step").string(), "-o",
                                           out.string(), "--size", "2", "--threads", threads});
         EXPECT_EQ(r.status, 1) << r.err;
         for (const auto& entry : fs::directory_iterator(out))
             files[threads][entry.path().filename().string()] = Slurp(entry.path());
+        for (const auto& entry : fs::recursive_directory_iterator(data))
+            if (entry.is_regular_file())
+                files[threads][fs::relative(entry.path(), data).string()] = Slurp(entry.path());
         results[threads] = r;
     }
-    EXPECT_EQ(files["1"].size(), 21u);  // three files for each of the seven bodies
-    for (const auto& [name, bytes] : files["1"]) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(files["4"].count(name), 1u);
-        EXPECT_FALSE(bytes.empty());
-        EXPECT_TRUE(bytes == files["4"][name]);
+    // Three files for each of the seven bodies, and the mesher log.
+    EXPECT_EQ(files["1"].size(), 22u);
+    for (const std::string threads : {"4", "8"}) {
+        SCOPED_TRACE(threads + " threads");
+        for (const auto& [name, bytes] : files["1"]) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(files[threads].count(name), 1u);
+            EXPECT_FALSE(bytes.empty());
+            EXPECT_TRUE(bytes == files[threads][name]);
+        }
+        EXPECT_EQ(files[threads].size(), files["1"].size());
+        EXPECT_EQ(results["1"].out, results[threads].out);
+        EXPECT_EQ(results["1"].err, results[threads].err);
     }
-    EXPECT_EQ(files["4"].size(), files["1"].size());
-    EXPECT_EQ(results["1"].out, results["4"].out);
-    EXPECT_EQ(results["1"].err, results["4"].err);
     EXPECT_NE(results["1"].err.find("bodies 1-2 at 2 mm"), std::string::npos) << results["1"].err;
     EXPECT_NE(results["1"].err.find("bodies 5-6 at 2 mm"), std::string::npos) << results["1"].err;
     for (int body = 1; body <= 6; ++body)

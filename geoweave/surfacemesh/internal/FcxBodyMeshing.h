@@ -11,6 +11,7 @@
 #include "mfc/Array.h"
 
 class CSurfaceData;
+struct FcxRecordedMessages;
 
 /// Values shared by every body of a parallel run (millimetres).
 struct FcxParallelRunValues {
@@ -30,13 +31,17 @@ struct FcxParallelRunValues {
 /// nodes present, no null pointer) lose their nodes used by no face and their triangles with
 /// two nodes closer than 1e-6, and are combined into one new surface in `*combined` (owned by
 /// the caller), coincident nodes fused. A body whose description or run fails is left out;
-/// without any result `*combined` is not changed. All runs write one mesher log, emptied once.
+/// without any result `*combined` is not changed. Without `messages`, all runs write one mesher
+/// log, emptied once; with it, the log is left alone and the runs' messages are appended to
+/// `messages`, body by body in the order the runs take on one thread (the body of the largest
+/// area first, then the others in table order), for the caller to hand on.
 void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
                              CArray<FacetorRestrictPt>* facePoints,
                              CArray<FacetorRestrictPt>* edgePoints,
                              const std::vector<double>& faceSizes,
                              const std::vector<double>& edgeSizes,
-                             const FcxParallelRunValues& values);
+                             const FcxParallelRunValues& values,
+                             FcxRecordedMessages* messages = nullptr);
 
 /// Validates and cleans one body's result as MeshFcxBodiesInParallel does; false (the result
 /// to be dropped) for one without faces or nodes or with a null face or node pointer.

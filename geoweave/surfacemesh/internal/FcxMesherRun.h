@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "forge/ForgeBody.h"
@@ -88,6 +90,22 @@ FILE* OpenFcxMesherLog();
 void CloseFcxMesherLog(FILE* log);
 /// Hooks the two callbacks on the context, with `log` as the message callback's user data.
 void HookFcxMesherCallbacks(lattix_context_t* context, FILE* log);
+
+/// The messages mesher contexts sent while their runs went side by side with others, kept to
+/// be handed to FcxMesherMessageCallback later in a fixed order, so that the log, the progress
+/// and the failed faces do not depend on which run ended first.
+struct FcxRecordedMessages {
+    std::mutex lock;
+    std::vector<std::pair<int, std::string>> items;  ///< number, description
+};
+/// A message callback that appends the message to the FcxRecordedMessages `record` (under
+/// its lock: a context may send from several threads). Returns 0.
+int FcxRecordMessageCallback(lattix_message_t* message, void* record);
+/// Hooks FcxRecordMessageCallback with `record`, and FcxInterruptCallback, on the context.
+void HookFcxRecordingCallbacks(lattix_context_t* context, FcxRecordedMessages* record);
+/// Hands the recorded messages, in the order they were recorded, to FcxMesherMessageCallback
+/// with `log`; `replay` is a context to carry them (nothing is handed on without one).
+void ReplayFcxMessages(const FcxRecordedMessages& record, lattix_context_t* replay, FILE* log);
 
 /// \name Memory tests (true when memory is short)
 /// `largest` and `total` are estimates in kilobytes of the largest face's and the whole

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -255,14 +257,8 @@ TEST_F(MultiBodyRequest, ASingleBodyGroupMeshesItsFirstVisibleObjectAndNamesTheO
     EXPECT_EQ(LinesWith(hostView.view, L"object 1 not meshed"), 0);
 }
 
-// The distance between the left sides of the boxes NamingComputeThatFails tells apart.
-double g_BoxSpacing = 10.0;
-
-// A compute that meshes for real, names its body through the run's messages ("body n", n
-// from the mesh's lowest x: boxes g_BoxSpacing apart from x = 0), and answers a failure; the
-// first body's run takes longest, so runs side by side end out of body order.
-int NamingComputeThatFails(lattix_facetor_session_t* session) {
-    lattix_facetor_compute_mesh(session);
+// The lowest x of the mesh a session computed.
+double LowestX(lattix_facetor_session_t* session) {
     lattix_mesh_t* mesh = nullptr;
     lattix_facetor_data_get_mesh(session, &mesh);
     int count = 0;
@@ -274,59 +270,171 @@ int NamingComputeThatFails(lattix_facetor_session_t* session) {
         lowest = std::min(lowest, xyz[0]);
     }
     lattix_facetor_data_regain_mesh(session, mesh);
-    const long body = std::lround(lowest / g_BoxSpacing) + 1;
+    return lowest;
+}
+
+// The distance between the left sides of the boxes NamingComputeThatFails tells apart.
+double g_BoxSpacing = 10.0;
+
+// A compute that meshes for real, names its body through the run's messages ("body n", n
+// from the mesh's lowest x: boxes g_BoxSpacing apart from x = 0), and answers a failure; the
+// first body's run takes longest, so runs side by side end out of body order.
+int NamingComputeThatFails(lattix_facetor_session_t* session) {
+    lattix_facetor_compute_mesh(session);
+    const long body = std::lround(LowestX(session) / g_BoxSpacing) + 1;
     if (body == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // An unknown parameter comes back as a message naming it.
     lattix_facetor_set_param(session, ("body " + std::to_string(body)).c_str(), "1");
     return -1;
 }
 
-// Bodies meshed side by side (three of a group, or three lone bodies) still reach the host one
-// after another in body order: each body's messages (through the mesher log and the progress
-// bar) and then its log line, whatever order their runs end in.
+// Bodies meshed side by side (three of a group, three lone bodies, or two groups of touching
+// bodies and a lone body, the groups run at once) still reach the host one after another in
+// body order: each body's messages (through the mesher log and the progress bar) and then its
+// log line, whatever order their runs end in; the host hears the same at one thread.
 TEST_F(MultiBodyRequest, BodiesMeshedSideBySideReportInBodyOrder) {
-    for (const double spacing : {10.0, 20.0}) {  // touching in a row, then apart
-        SCOPED_TRACE(spacing);
-        HostViewScope hostView;
-        for (int b = 0; b < 3; ++b) AddBox(b * spacing, 0, 0, b * spacing + 10, 10, 10);
-        g_BoxSpacing = spacing;
+    g_BoxSpacing = 10.0;
+    const struct {
+        const char* name;
+        std::vector<double> left;  // the boxes' left sides, g_BoxSpacing apart or more
+        bool stepsPerBody;         // few enough bodies for each to move the bar by a percent
+    } layouts[] = {
+        {"touching in a row", {0, 10, 20}, true},
+        {"apart", {0, 20, 40}, true},
+        {"two touching pairs and a lone box", {0, 10, 30, 40, 60}, false},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::vector<std::wstring> heard[2];  // at one thread, at three
+        std::string logs[2];
+        for (int run = 0; run < 2; ++run) {
+            HostViewScope hostView;
+            for (double x : layout.left) AddBox(x, 0, 0, x + 10, 10, 10);
+            FcxSessionCalls calls;
+            calls.Compute = NamingComputeThatFails;
+            const FcxSessionCallsScope stand_in(calls);
+            const ThreadBudgetScope budget(run == 0 ? 1 : 3);
+            Mesh(2.0);
+
+            // The log lines in order, each body's after the progress its messages gave.
+            std::vector<std::wstring> lines;
+            int stepsBefore = 0;
+            for (const auto& m : hostView.view.Messages()) {
+                if (m.message == hostview::MSG_LOG_LINE && m.text.Find(L"not meshed") >= 0) {
+                    lines.push_back(std::wstring(m.text.GetString()));
+                    heard[run].push_back(lines.back());
+                    if (layout.stepsPerBody)
+                        EXPECT_GT(stepsBefore, 0) << "no progress before " << m.text.GetString();
+                    stepsBefore = 0;
+                } else if (m.message == hostview::MSG_PROGRESS_STEP) {
+                    ++stepsBefore;
+                    heard[run].push_back(L"step");
+                }
+            }
+            EXPECT_EQ(lines.size(), layout.left.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_NE(lines[i].find(L"object " + std::to_wstring(i + 1) + L" not meshed"),
+                          std::wstring::npos)
+                    << i;
+            // The mesher log is emptied per body run: it ends with the last body's messages,
+            // its progress before the message naming it.
+            std::ifstream in(host.LogPath());
+            logs[run].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const std::string& log = logs[run];
+            const auto name = [](double left) {
+                return "body " + std::to_string(std::lround(left / g_BoxSpacing) + 1);
+            };
+            for (size_t i = 0; i + 1 < layout.left.size(); ++i)
+                EXPECT_EQ(log.find(name(layout.left[i])), std::string::npos) << i;
+            const size_t named = log.find(name(layout.left.back())),
+                         progress = log.find("progress : 100%");
+            EXPECT_NE(named, std::string::npos) << log;
+            EXPECT_NE(progress, std::string::npos) << log;
+            if (named != std::string::npos) {
+                EXPECT_LT(progress, named);
+            }
+            for (CSurfaceData* o : objects) EXPECT_EQ(o->m_State, CSurfaceData::kCadNotMeshed);
+            for (CSurfaceData* o : objects) delete o;
+            objects.RemoveAll();
+            geoweave_test::ResetModel();
+        }
+        EXPECT_TRUE(heard[1] == heard[0]);
+        EXPECT_EQ(logs[1], logs[0]);
+    }
+}
+
+// The parameters each body's own run was given, by the lowest x of its mesh (the group mesh's
+// runs, of verbosity 1, left out), as RecordingSetParam and RecordingCompute see them.
+std::mutex g_ParamsLock;
+std::map<lattix_facetor_session_t*, std::map<std::string, std::string>> g_SessionParams;
+std::map<long, std::map<std::string, std::string>> g_BodyRunParams;
+
+int RecordingSetParam(lattix_facetor_session_t* session, const char* name, const char* value) {
+    {
+        const std::lock_guard<std::mutex> hold(g_ParamsLock);
+        g_SessionParams[session][name] = value;
+    }
+    return lattix_facetor_set_param(session, name, value);
+}
+
+int RecordingCompute(lattix_facetor_session_t* session) {
+    const int status = lattix_facetor_compute_mesh(session);
+    const long x = std::lround(LowestX(session));
+    const std::lock_guard<std::mutex> hold(g_ParamsLock);
+    auto params = std::move(g_SessionParams[session]);
+    g_SessionParams.erase(session);
+    if (params["verbose"] == "3") g_BodyRunParams[x] = std::move(params);
+    return status;
+}
+
+// A recording view that, as the request opens its progress bar (after the host has given
+// every object its size mode, before the driver starts), runs `atStart`.
+struct StartHookView : CRecordingView {
+    std::function<void()> atStart;
+    void OnProgressStart(int range, const CString& title) override {
+        CRecordingView::OnProgressStart(range, title);
+        if (atStart) atStart();
+    }
+};
+
+// The size modes pass from run to run in the request's order, whatever groups run at once: a
+// lone body whose object has no size mode of its own (4) runs with the modes the touching
+// group before it left (global size and geometry, from the host's mode 2), never with the
+// request's (local size, no geometry); with a mode of its own (0) it takes that one.
+TEST_F(MultiBodyRequest, SizeModesPassFromGroupToGroupInTheRequestsOrder) {
+    const struct {
+        int loneMode;
+        const char* physical;
+        const char* geometric;
+    } cases[] = {{4, "global", "global"}, {0, "local", "none"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loneMode);
+        StartHookView view;
+        CView* previousView = m_mainframwindows_view;
+        CAfxHost* previousHost = AfxSetHost(&view);
+        m_mainframwindows_view = &view;
+        AddBox(0, 0, 0, 10, 10, 10);
+        AddBox(10, 0, 0, 20, 10, 10);
+        AddBox(40, 0, 0, 45, 5, 5);  // the lone body, after the group
+        view.atStart = [&] { objects[2]->m_SizeMode = c.loneMode; };
         FcxSessionCalls calls;
-        calls.Compute = NamingComputeThatFails;
+        calls.SetParam = RecordingSetParam;
+        calls.Compute = RecordingCompute;
         const FcxSessionCallsScope stand_in(calls);
         const ThreadBudgetScope budget(3);
-        Mesh(2.0);
+        g_BodyRunParams.clear();
+        EXPECT_TRUE(Mesh(2.0));
+        m_mainframwindows_view = previousView;
+        AfxSetHost(previousHost);
 
-        // The log lines in order, each body's after the progress its messages gave.
-        std::vector<std::wstring> lines;
-        int stepsBefore = 0;
-        for (const auto& m : hostView.view.Messages()) {
-            if (m.message == hostview::MSG_LOG_LINE && m.text.Find(L"not meshed") >= 0) {
-                lines.push_back(std::wstring(m.text.GetString()));
-                EXPECT_GT(stepsBefore, 0) << "no progress before " << m.text.GetString();
-                stepsBefore = 0;
-            } else if (m.message == hostview::MSG_PROGRESS_STEP) {
-                ++stepsBefore;
-            }
+        ASSERT_EQ(g_BodyRunParams.size(), 3u);
+        for (long x : {0L, 10L}) {
+            EXPECT_EQ(g_BodyRunParams[x]["physical_size_mode"], "global") << x;
+            EXPECT_EQ(g_BodyRunParams[x]["geometric_size_mode"], "global") << x;
         }
-        EXPECT_EQ(lines.size(), 3u);
-        for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_NE(lines[i].find(L"object " + std::to_wstring(i + 1) + L" not meshed"),
-                      std::wstring::npos)
-                << i;
-        // The mesher log is emptied per body run: it ends with the last body's messages, its
-        // progress before the message naming it.
-        std::ifstream in(host.LogPath());
-        const std::string log((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        EXPECT_EQ(log.find("body 1"), std::string::npos);
-        EXPECT_EQ(log.find("body 2"), std::string::npos);
-        const size_t named = log.find("body 3"), progress = log.find("progress : 100%");
-        EXPECT_NE(named, std::string::npos) << log;
-        EXPECT_NE(progress, std::string::npos) << log;
-        if (named != std::string::npos) {
-            EXPECT_LT(progress, named);
-        }
-        for (CSurfaceData* o : objects) EXPECT_EQ(o->m_State, CSurfaceData::kCadNotMeshed);
+        EXPECT_EQ(g_BodyRunParams[40]["physical_size_mode"], c.physical);
+        EXPECT_EQ(g_BodyRunParams[40]["geometric_size_mode"], c.geometric);
+        for (CSurfaceData* o : objects) EXPECT_EQ(o->m_State, CSurfaceData::kCadMeshed);
         for (CSurfaceData* o : objects) delete o;
         objects.RemoveAll();
         geoweave_test::ResetModel();

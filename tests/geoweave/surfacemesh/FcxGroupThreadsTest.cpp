@@ -1,0 +1,88 @@
+// The job's threads shared out between the units of a surface-meshing request run at once:
+// the plan of shares, threads handed on from units that are done, and failures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "surfacemesh/internal/FcxGroupThreads.h"
+#include "trellis/ThreadBudget.h"
+
+namespace {
+
+// Each unit worth a thread has a worker of its own with a share in proportion to its size;
+// the others share a crew; all of it adds up to the budget.
+TEST(FcxUnitThreads, SharesFollowTheSizesAndAddUpToTheBudget) {
+    const struct {
+        const char* name;
+        unsigned int budget;
+        std::vector<double> sizes;
+        std::vector<unsigned int> shares;
+        unsigned int crew;
+    } cases[] = {
+        // A large group, a middle one, four small ones and the lone bodies: the small ones on
+        // one crew thread, the remainder to the middle group (0.55 against 0.45).
+        {"assembly on eight",
+         8,
+         {205505, 58449, 2354, 2354, 2354, 2354, 3030},
+         {5, 2, 0, 0, 0, 0, 0},
+         1},
+        {"assembly on two", 2, {205505, 58449, 2354, 3030}, {1, 0, 0, 0}, 1},
+        {"one thread", 1, {3, 1}, {0, 0}, 1},
+        {"one unit", 8, {10}, {8}, 0},
+        {"equal units", 4, {1, 1, 1, 1}, {1, 1, 1, 1}, 0},
+        {"no sizes", 2, {0, 0, 0}, {0, 0, 0}, 2},
+        {"tiny beside large", 3, {100, 1}, {2, 0}, 1},
+        {"remainder ties go to the earlier", 3, {1, 1}, {2, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FcxUnitThreads plan(c.budget, c.sizes);
+        EXPECT_EQ(plan.shares, c.shares);
+        EXPECT_EQ(plan.crew, c.crew);
+        EXPECT_EQ(std::accumulate(plan.shares.begin(), plan.shares.end(), 0u) + plan.crew,
+                  c.budget);
+    }
+}
+
+// Every unit runs once on the share the plan gives it; a unit that grows after another is
+// done takes that one's threads, so the shares held never exceed the budget; a failure comes
+// back once every unit has run.
+TEST(FcxUnitThreads, UnitsRunOnceAndTakeOverTheThreadsOfThoseDone) {
+    const ThreadBudgetScope budget(4);
+    std::atomic<int> runs[3] = {0, 0, 0};
+    std::atomic<bool> smallDone{false};
+    unsigned int seen[3] = {0, 0, 0}, grown = 0;
+    const auto unit = [&](size_t i, FcxWorkerShare& share) {
+        ++runs[i];
+        seen[i] = GetThreadBudget();
+        if (i == 0) {
+            // The large unit grows until the small ones' threads are back (or gives up).
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (share.Threads() < 4 && std::chrono::steady_clock::now() < end) {
+                share.Grow();
+                std::this_thread::yield();
+            }
+            grown = GetThreadBudget();
+            EXPECT_TRUE(smallDone);
+        } else if (i == 2) {
+            smallDone = true;
+            throw std::runtime_error("unit 2");
+        }
+    };
+    // 3 and 1 threads by size; the two small units are on the crew thread.
+    EXPECT_THROW(RunFcxUnits({300, 5, 5}, unit), std::runtime_error);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(runs[i], 1) << i;
+    EXPECT_EQ(seen[0], 3u);
+    EXPECT_EQ(seen[1], 1u);
+    EXPECT_EQ(seen[2], 1u);
+    EXPECT_EQ(grown, 4u);
+    // The calling thread holds its own budget again.
+    EXPECT_EQ(GetThreadBudget(), 4u);
+}
+
+}  // namespace
