@@ -35,7 +35,6 @@
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
-#include "trellis/SpareEdges.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -104,7 +103,10 @@ struct GroupData {
     std::unordered_map<int, double> tagArea;                // combined mesh area by CAD face tag
     std::unordered_map<int, std::vector<size_t>> tagFaces;  // combined positions by tag, rising
     CComPtr<IForgeMathUtility> math;
+    // Centroids of the combined faces any surface can take as a twin (those of a copy), and
+    // the combined position of each point of the tree.
     ANNTree* centroidTree = nullptr;
+    std::vector<size_t> centroidFaces;
     COCCGeometry* worker = nullptr;
 };
 
@@ -118,6 +120,33 @@ int ContactCopy(const GroupData& g, int a, int b) {
                            area == g.tagArea.end() ? 0.0 : area->second};
     };
     return ContactCopyFace(side(a), side(b));
+}
+
+// The combined positions, rising, of the faces of every copy a surface of the group may take:
+// ContactCopy of each coincidence of the group's table.
+std::vector<size_t> CopyFacePositions(const GroupData& g) {
+    std::set<int> tags;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, g.record->FaceTable);
+    while (g_hash_table_iter_next(&it, &key, &value)) {
+        auto* pairs = static_cast<GHashTable*>(value);
+        if (pairs == nullptr) continue;
+        GHashTableIter pit;
+        gpointer pair;
+        g_hash_table_iter_init(&pit, pairs);
+        while (g_hash_table_iter_next(&pit, &pair, nullptr))
+            tags.insert(ContactCopy(g, GPOINTER_TO_INT(key),
+                                    static_cast<const FaceCoincidence*>(pair)->Face));
+    }
+    std::vector<size_t> positions;
+    for (int tag : tags) {
+        const auto faces = g.tagFaces.find(tag);
+        if (faces != g.tagFaces.end())
+            positions.insert(positions.end(), faces->second.begin(), faces->second.end());
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
 }
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
@@ -445,7 +474,7 @@ private:
         return 0;
     }
     void FindTwins() {
-        const int total = ANNTtool::GetPointCount(g_.centroidTree);
+        const int total = g_.centroidTree ? ANNTtool::GetPointCount(g_.centroidTree) : 0;
         std::vector<int> indices;
         std::vector<double> d2;
         for (CTriangleData* f : overlap_.Items()) {
@@ -453,17 +482,22 @@ private:
             // that both sides take (the other-tagged set) is a twin: the combined mesh also
             // holds this body's own copy of the contact, and a face kept for matching that
             // one would stay under the added copy, covered twice.
-            const int n = ANNTtool::AnnSearchClosePt(g_.centroidTree, Centroid(f), kNodeTolerance,
-                                                     0, nullptr, nullptr);
+            const int n = total == 0
+                              ? 0
+                              : ANNTtool::AnnSearchClosePt(g_.centroidTree, Centroid(f),
+                                                           kNodeTolerance, 0, nullptr, nullptr);
             const int k = std::min(std::max(n, 1), total);
             indices.assign(static_cast<size_t>(k), -1);
             d2.assign(static_cast<size_t>(k), DBL_MAX);
-            ANNTtool::AnnSearchKNearest(g_.centroidTree, Centroid(f), k, indices.data(), d2.data());
+            if (k > 0)
+                ANNTtool::AnnSearchKNearest(g_.centroidTree, Centroid(f), k, indices.data(),
+                                            d2.data());
             CTriangleData* twin = nullptr;
             int orientation = 0;
             for (int i = 0; i < k; ++i) {
                 if (indices[i] < 0 || !(kNodeTolerance > d2[i])) continue;
-                CTriangleData* cf = g_.combined->m_FaceArray[static_cast<size_t>(indices[i])];
+                CTriangleData* cf =
+                    g_.combined->m_FaceArray[g_.centroidFaces[static_cast<size_t>(indices[i])]];
                 if (!otherTagged_.Contains(cf)) continue;
                 const int o = TwinOrientation(cf, f);
                 if (o == 0) continue;
@@ -1118,15 +1152,20 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             }
     if (ForgeHostApplication != nullptr) ForgeHostApplication->GetMathUtility(&group.math);
 
-    // 3. The centroid tree, the areas of the combined faces by tag and the work list.
-    std::vector<Vec3f> centroids;
-    centroids.reserve(combined->m_FaceArray.size());
-    for (const CTriangleData* f : combined->m_FaceArray) centroids.push_back(Centroid(f));
+    // 3. The areas of the combined faces by tag, the centroid tree and the work list. A twin
+    // is only ever a face of a copy, so the tree holds only the faces of the copies the
+    // coincidences name: the nearest of those within the tolerance come in the order they come
+    // among all faces, at the cost of the contacts, not of every body's mesh.
     group.tagArea = AreaByFaceTag(*combined);
     for (size_t i = 0; i < combined->m_FaceArray.size(); ++i)
         if (const int tag = combined->m_FaceArray[i]->m_CadFaceTag; tag != -1)
             group.tagFaces[tag].push_back(i);
-    group.centroidTree = ANNTtool::MakeAnnTool(centroids);
+    std::vector<Vec3f> centroids;
+    for (size_t i : CopyFacePositions(group)) {
+        group.centroidFaces.push_back(i);
+        centroids.push_back(Centroid(combined->m_FaceArray[i]));
+    }
+    if (!centroids.empty()) group.centroidTree = ANNTtool::MakeAnnTool(centroids);
     std::vector<CSurfaceData*> work;
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* s = objects[i];
@@ -1156,7 +1195,5 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             // Memory or host failures end this surface's repair; the others go on.
         }
     });
-    ANNTtool::DestroyANNkdtree(group.centroidTree);
-    // The repairs' rounds of relations are over: the edges they kept go back.
-    trellis::ReleaseSpareEdges();
+    if (group.centroidTree != nullptr) ANNTtool::DestroyANNkdtree(group.centroidTree);
 }
