@@ -296,9 +296,23 @@ private:
         std::unordered_set<const CVertexData*> onContact;
         for (const CTriangleData* f : s_->m_FaceArray)
             if (ownIds_.count(f->m_CadFaceTag) != 0) onContact.insert(f->m_Vertex, f->m_Vertex + 3);
+        // A node outside the copy's box, grown by more than the tolerance, has no copy node
+        // within it: the search is spared.
+        Vec3f lo = nodes.front()->m_Position, hi = lo;
+        for (const CVertexData* c : nodes) {
+            const Vec3f& p = c->m_Position;
+            lo = Vec3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Vec3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const double grow = 2.0 * std::sqrt(kNodeTolerance);
+        auto near = [&](const Vec3f& p) {
+            return p.x >= lo.x - grow && p.x <= hi.x + grow && p.y >= lo.y - grow &&
+                   p.y <= hi.y + grow && p.z >= lo.z - grow && p.z <= hi.z + grow;
+        };
         for (const bool contactPass : {true, false})
             for (CVertexData* v : s_->m_VertexArray)
-                if ((onContact.count(v) != 0) == contactPass) MapNode(v, *tree, nodes);
+                if ((onContact.count(v) != 0) == contactPass && near(v->m_Position))
+                    MapNode(v, *tree, nodes);
     }
     // Maps v onto its nearest copy node within the tolerance, unless that one is taken.
     void MapNode(CVertexData* v, ANNTree& tree, const std::vector<CVertexData*>& nodes) {
