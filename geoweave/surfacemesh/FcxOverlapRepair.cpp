@@ -122,6 +122,18 @@ int ContactCopy(const GroupData& g, int a, int b) {
     return ContactCopyFace(side(a), side(b));
 }
 
+// The combined positions, rising, of the faces with the tags.
+std::vector<size_t> PositionsOfTags(const GroupData& g, const std::set<int>& tags) {
+    std::vector<size_t> positions;
+    for (int tag : tags) {
+        const auto faces = g.tagFaces.find(tag);
+        if (faces != g.tagFaces.end())
+            positions.insert(positions.end(), faces->second.begin(), faces->second.end());
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
 // The combined positions, rising, of the faces of every copy a surface of the group may take:
 // ContactCopy of each coincidence of the group's table.
 std::vector<size_t> CopyFacePositions(const GroupData& g) {
@@ -139,14 +151,7 @@ std::vector<size_t> CopyFacePositions(const GroupData& g) {
             tags.insert(ContactCopy(g, GPOINTER_TO_INT(key),
                                     static_cast<const FaceCoincidence*>(pair)->Face));
     }
-    std::vector<size_t> positions;
-    for (int tag : tags) {
-        const auto faces = g.tagFaces.find(tag);
-        if (faces != g.tagFaces.end())
-            positions.insert(positions.end(), faces->second.begin(), faces->second.end());
-    }
-    std::sort(positions.begin(), positions.end());
-    return positions;
+    return PositionsOfTags(g, tags);
 }
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
@@ -346,14 +351,8 @@ private:
     // Taken from the group's index by tag, in the combined order: each body pays for its
     // copy, not for the whole group's mesh.
     void CollectOtherTagged() {
-        std::vector<size_t> positions;
-        for (int tag : copyTags_) {
-            const auto it = g_.tagFaces.find(tag);
-            if (it != g_.tagFaces.end())
-                positions.insert(positions.end(), it->second.begin(), it->second.end());
-        }
-        std::sort(positions.begin(), positions.end());
-        for (size_t i : positions) otherTagged_.Insert(g_.combined->m_FaceArray[i]);
+        for (size_t i : PositionsOfTags(g_, copyTags_))
+            otherTagged_.Insert(g_.combined->m_FaceArray[i]);
     }
 
     // \name Host geometry

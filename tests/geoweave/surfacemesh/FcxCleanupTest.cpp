@@ -7,6 +7,7 @@
 
 #include "../../common/RelationChecker.h"
 #include "../../common/SurfaceFixtures.h"
+#include "../../common/SurfaceRecord.h"
 #include "SurfaceMeshFixture.h"
 #include "surfacemesh/internal/FcxCleanup.h"
 
@@ -320,43 +321,6 @@ TEST(FcxCleanup, FaceTagsAreRewrittenThroughTheHostTable) {
     EXPECT_EQ(tags(unlisted.get()), (std::vector<int>{1, 2, 3, -1}));
 }
 
-namespace {
-
-// The surface in numbers: per node (vector order) its position, per face (vector order) its
-// nodes and slot edges, per edge its ends and faces, per node its edge list; edges numbered as
-// the face slots meet them.
-std::vector<std::string> Record(CSurfaceData* s) {
-    std::map<const void*, int> node, edge;
-    std::vector<std::string> out;
-    for (CVertexData* v : s->m_VertexArray) {
-        node[v] = int(node.size());
-        out.push_back(std::to_string(v->m_Position.x) + " " + std::to_string(v->m_Position.y));
-    }
-    std::vector<CEdgeData*> edges;
-    for (CTriangleData* f : s->m_FaceArray) {
-        std::string line = "face";
-        for (int k = 0; k < 3; ++k) {
-            CEdgeData* e = f->m_Edge[k];
-            if (e && edge.emplace(e, int(edges.size())).second) edges.push_back(e);
-            line += " " + std::to_string(node.count(f->m_Vertex[k]) ? node[f->m_Vertex[k]] : -1) +
-                    "/" + std::to_string(e ? edge[e] : -1);
-        }
-        out.push_back(line);
-    }
-    for (CEdgeData* e : edges)
-        out.push_back("edge " + std::to_string(node[e->m_Vertex[0]]) + " " +
-                      std::to_string(node[e->m_Vertex[1]]) + " " +
-                      std::to_string(e->m_FaceArray.size()));
-    for (CVertexData* v : s->m_VertexArray) {
-        std::string line = "around";
-        for (CEdgeData* e : v->m_EdgeArray) line += " " + std::to_string(edge[e]);
-        out.push_back(line);
-    }
-    return out;
-}
-
-}  // namespace
-
 // Deleting faces leaves what deleting them one by one through the relations leaves (the
 // vectors rebuilt from the face set, unused nodes freed, relations built anew): the same faces
 // and nodes in the same order and the same relations, whether the relations were up or taken
@@ -392,6 +356,6 @@ TEST(FcxCleanup, DeletingFacesLeavesWhatDeletionThroughTheRelationsLeaves) {
         fcx_cleanup::DeleteFacesAndRebuild(s.get(), doomed);
         EXPECT_EQ(fixtures::CheckRelations(s.get()), "");
         EXPECT_EQ(g_hash_table_size(s->m_FaceTable), s->m_FaceArray.size());
-        EXPECT_EQ(Record(s.get()), Record(expected.get()));
+        EXPECT_EQ(fixtures::SurfaceRecord(s.get()), fixtures::SurfaceRecord(expected.get()));
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RepairFixtures.h"
+#include "common/SurfaceRecord.h"
 #include "common/TestData.h"
 #include "lumivex/ExecuteProgram.h"
 #include "repair/internal/PatchRemeshing.h"
@@ -206,46 +207,6 @@ TEST(FillAllHole, ExchangeTextAndFailedRunsLeaveTheSurfaceUnchanged) {
     EXPECT_EQ(ReadText(capture + "/seen.bb"), ReadText(golden + "patch_exchange_tetrahedron.bb"));
 }
 
-// The surface in numbers, exactly: per node (vector order) its position; per face (vector
-// order) its nodes, tags and normal; the relations as the face slots meet the edges, each
-// edge's ends and each node's edge list. Two surfaces that are the same object for object give
-// equal records.
-std::vector<std::string> Shape(CSurfaceData* s) {
-    std::map<const void*, int> node, edge;
-    std::vector<std::string> out;
-    char text[160];
-    for (CVertexData* v : s->m_VertexArray) {
-        node[v] = int(node.size());
-        std::snprintf(text, sizeof text, "node %a %a %a", v->m_Position.x, v->m_Position.y,
-                      v->m_Position.z);
-        out.push_back(text);
-    }
-    std::vector<CEdgeData*> edges;
-    for (CTriangleData* f : s->m_FaceArray) {
-        std::ostringstream line;
-        line << "face " << f->m_CadFaceTag << ' ' << f->m_BodyIndex;
-        for (int k = 0; k < 3; ++k) {
-            line << ' ' << (node.count(f->m_Vertex[k]) ? node[f->m_Vertex[k]] : -1);
-            CEdgeData* e = f->m_Edge[k];
-            if (e && edge.emplace(e, int(edges.size())).second) edges.push_back(e);
-            line << '/' << (e ? edge[e] : -1);
-        }
-        std::snprintf(text, sizeof text, " %a %a %a", f->m_Normal.x, f->m_Normal.y, f->m_Normal.z);
-        out.push_back(line.str() + text);
-    }
-    for (CEdgeData* e : edges)
-        out.push_back("edge " + std::to_string(node[e->m_Vertex[0]]) + " " +
-                      std::to_string(node[e->m_Vertex[1]]) + " faces " +
-                      std::to_string(e->m_FaceArray.size()));
-    for (CVertexData* v : s->m_VertexArray) {
-        std::string line = "around";
-        for (CEdgeData* e : v->m_EdgeArray)
-            line += " " + std::to_string(edge.count(e) ? edge[e] : -1);
-        out.push_back(line);
-    }
-    return out;
-}
-
 // The number of the first line after `keyword` in a mesh file's text: its count.
 int CountAfter(const std::string& text, const std::string& keyword) {
     const size_t at = text.find("\n" + keyword + "\n");
@@ -275,7 +236,7 @@ Remeshed RemeshOnce(const PatchCase& make, double h, repair_internal::RemesherIn
     g_slist_free(patch);
     r.written = CountAfter(ReadText(capture + "/seen.mesh"), "Triangles");
     r.after = s->m_FaceArray.size();
-    r.shape = Shape(s.get());
+    r.shape = fixtures::SurfaceRecord(s.get());
     if (r.ok) {
         EXPECT_EQ(CheckRelations(s.get()), "");
     }
