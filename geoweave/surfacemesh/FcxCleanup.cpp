@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "corvane/DataModel.h"
+#include "corvane/PointerSet.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "lumivex/ANNTtool.h"
@@ -220,6 +222,34 @@ double SnapTolerance(CSurfaceData* combined) {
     return std::max(std::sqrt(smallest) / 20.0, kMinSnapTolerance);
 }
 
+// The deletion of DeleteFacesAndRebuild for any face set: each face through the relations,
+// the vectors from the set, the nodes no face uses freed, the set from the vector.
+void DeleteThroughRelations(CSurfaceData* s, const std::vector<CTriangleData*>& doomed) {
+    const std::vector<CVertexData*> before = s->m_VertexArray;
+    GHashTable* freed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (CTriangleData* f : doomed) m_DataSurfaceTool.RemoveFace(f, s, freed, nullptr);
+    s->HastableUpdataVector(nullptr);
+    std::unordered_set<CVertexData*> kept(s->m_VertexArray.begin(), s->m_VertexArray.end());
+    for (CVertexData* v : before)
+        if (v != nullptr && kept.count(v) == 0 && !g_hash_table_contains(freed, v)) {
+            kept.insert(v);
+            delete v;
+        }
+    g_hash_table_destroy(freed);
+    s->UpdateHashTable(nullptr);
+    m_DataSurfaceTool.BuildRelationship(true, s, false);
+}
+
+// True when the face set holds each face of the vector and no other (debug check).
+[[maybe_unused]] bool SetHoldsTheVector(CSurfaceData* s) {
+    std::unordered_set<const CTriangleData*> faces(s->m_FaceArray.begin(), s->m_FaceArray.end());
+    if (faces.size() != s->m_FaceArray.size() || faces.size() != g_hash_table_size(s->m_FaceTable))
+        return false;
+    for (const CTriangleData* f : faces)
+        if (!g_hash_table_contains(s->m_FaceTable, f)) return false;
+    return true;
+}
+
 }  // namespace
 
 void COCCGeometry::CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceData* combined) {
@@ -280,19 +310,43 @@ void COCCGeometry::UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>
 namespace fcx_cleanup {
 
 void DeleteFacesAndRebuild(CSurfaceData* s, const std::vector<CTriangleData*>& doomed) {
-    const std::vector<CVertexData*> before = s->m_VertexArray;
-    GHashTable* freed = g_hash_table_new(g_direct_hash, g_direct_equal);
-    for (CTriangleData* f : doomed) m_DataSurfaceTool.RemoveFace(f, s, freed, nullptr);
-    s->HastableUpdataVector(nullptr);
-    std::unordered_set<CVertexData*> kept(s->m_VertexArray.begin(), s->m_VertexArray.end());
-    for (CVertexData* v : before)
-        if (v != nullptr && kept.count(v) == 0 && !g_hash_table_contains(freed, v)) {
-            kept.insert(v);
-            delete v;
+    // A face set that is not the vector's (never the case for the callers here) goes the
+    // general way: deletions through the relations, then vectors and set from each other.
+    if (s->m_FaceTable == nullptr || g_hash_table_size(s->m_FaceTable) != s->m_FaceArray.size()) {
+        DeleteThroughRelations(s, doomed);
+        return;
+    }
+    assert(SetHoldsTheVector(s));
+    // 1. Relations down, the going faces out of the vector and the set; the set is then the
+    // vector's again, as a refill would make it.
+    m_DataSurfaceTool.RemoveAllRelation(s);
+    corvane::PointerSet going(doomed.size());
+    std::vector<CVertexData*> candidates = s->m_VertexArray;
+    for (CTriangleData* f : doomed)
+        if (f != nullptr && going.Insert(f)) {
+            candidates.insert(candidates.end(), f->m_Vertex, f->m_Vertex + f->GetNodeCount());
+            g_hash_table_remove(s->m_FaceTable, f);
         }
-    g_hash_table_destroy(freed);
-    s->UpdateHashTable(nullptr);
-    m_DataSurfaceTool.BuildRelationship(true, s, false);
+    s->m_FaceArray.erase(std::remove_if(s->m_FaceArray.begin(), s->m_FaceArray.end(),
+                                        [&](const CTriangleData* f) { return going.Contains(f); }),
+                         s->m_FaceArray.end());
+    // 2. Nodes in the order the faces first use them; those no face uses go, each once.
+    std::vector<CVertexData*> nodes;
+    nodes.reserve(s->m_VertexArray.size());
+    corvane::PointerSet used(s->m_FaceArray.size() / 2 + 3);
+    for (CTriangleData* f : s->m_FaceArray)
+        for (int i = 0; i < f->GetNodeCount(); ++i)
+            if (CVertexData* v = f->m_Vertex[i]; v != nullptr && used.Insert(v)) nodes.push_back(v);
+    s->m_VertexArray.swap(nodes);
+    for (CTriangleData* f : doomed)
+        if (f != nullptr && going.Contains(f) && !used.Contains(f)) {
+            used.Insert(f);  // marks the face deleted
+            delete f;
+        }
+    for (CVertexData* v : candidates)
+        if (v != nullptr && used.Insert(v)) delete v;
+    // 3. Relations over what stays.
+    m_DataSurfaceTool.BuildRelationship(false, s, false);
 }
 
 }  // namespace fcx_cleanup

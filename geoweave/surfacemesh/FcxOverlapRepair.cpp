@@ -35,7 +35,6 @@
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
-#include "trellis/SpareEdges.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -104,7 +103,10 @@ struct GroupData {
     std::unordered_map<int, double> tagArea;                // combined mesh area by CAD face tag
     std::unordered_map<int, std::vector<size_t>> tagFaces;  // combined positions by tag, rising
     CComPtr<IForgeMathUtility> math;
+    // Centroids of the combined faces any surface can take as a twin (those of a copy), and
+    // the combined position of each point of the tree.
     ANNTree* centroidTree = nullptr;
+    std::vector<size_t> centroidFaces;
     COCCGeometry* worker = nullptr;
 };
 
@@ -118,6 +120,38 @@ int ContactCopy(const GroupData& g, int a, int b) {
                            area == g.tagArea.end() ? 0.0 : area->second};
     };
     return ContactCopyFace(side(a), side(b));
+}
+
+// The combined positions, rising, of the faces with the tags.
+std::vector<size_t> PositionsOfTags(const GroupData& g, const std::set<int>& tags) {
+    std::vector<size_t> positions;
+    for (int tag : tags) {
+        const auto faces = g.tagFaces.find(tag);
+        if (faces != g.tagFaces.end())
+            positions.insert(positions.end(), faces->second.begin(), faces->second.end());
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+// The combined positions, rising, of the faces of every copy a surface of the group may take:
+// ContactCopy of each coincidence of the group's table.
+std::vector<size_t> CopyFacePositions(const GroupData& g) {
+    std::set<int> tags;
+    GHashTableIter it;
+    gpointer key, value;
+    g_hash_table_iter_init(&it, g.record->FaceTable);
+    while (g_hash_table_iter_next(&it, &key, &value)) {
+        auto* pairs = static_cast<GHashTable*>(value);
+        if (pairs == nullptr) continue;
+        GHashTableIter pit;
+        gpointer pair;
+        g_hash_table_iter_init(&pit, pairs);
+        while (g_hash_table_iter_next(&pit, &pair, nullptr))
+            tags.insert(ContactCopy(g, GPOINTER_TO_INT(key),
+                                    static_cast<const FaceCoincidence*>(pair)->Face));
+    }
+    return PositionsOfTags(g, tags);
 }
 
 // Distance (millimetres) from `origin` along ±`direction` to the host face: the nearer of
@@ -267,9 +301,23 @@ private:
         std::unordered_set<const CVertexData*> onContact;
         for (const CTriangleData* f : s_->m_FaceArray)
             if (ownIds_.count(f->m_CadFaceTag) != 0) onContact.insert(f->m_Vertex, f->m_Vertex + 3);
+        // A node outside the copy's box, grown by more than the tolerance, has no copy node
+        // within it: the search is spared.
+        Vec3f lo = nodes.front()->m_Position, hi = lo;
+        for (const CVertexData* c : nodes) {
+            const Vec3f& p = c->m_Position;
+            lo = Vec3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Vec3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const double grow = 2.0 * std::sqrt(kNodeTolerance);
+        auto near = [&](const Vec3f& p) {
+            return p.x >= lo.x - grow && p.x <= hi.x + grow && p.y >= lo.y - grow &&
+                   p.y <= hi.y + grow && p.z >= lo.z - grow && p.z <= hi.z + grow;
+        };
         for (const bool contactPass : {true, false})
             for (CVertexData* v : s_->m_VertexArray)
-                if ((onContact.count(v) != 0) == contactPass) MapNode(v, *tree, nodes);
+                if ((onContact.count(v) != 0) == contactPass && near(v->m_Position))
+                    MapNode(v, *tree, nodes);
     }
     // Maps v onto its nearest copy node within the tolerance, unless that one is taken.
     void MapNode(CVertexData* v, ANNTree& tree, const std::vector<CVertexData*>& nodes) {
@@ -303,14 +351,8 @@ private:
     // Taken from the group's index by tag, in the combined order: each body pays for its
     // copy, not for the whole group's mesh.
     void CollectOtherTagged() {
-        std::vector<size_t> positions;
-        for (int tag : copyTags_) {
-            const auto it = g_.tagFaces.find(tag);
-            if (it != g_.tagFaces.end())
-                positions.insert(positions.end(), it->second.begin(), it->second.end());
-        }
-        std::sort(positions.begin(), positions.end());
-        for (size_t i : positions) otherTagged_.Insert(g_.combined->m_FaceArray[i]);
+        for (size_t i : PositionsOfTags(g_, copyTags_))
+            otherTagged_.Insert(g_.combined->m_FaceArray[i]);
     }
 
     // \name Host geometry
@@ -445,7 +487,7 @@ private:
         return 0;
     }
     void FindTwins() {
-        const int total = ANNTtool::GetPointCount(g_.centroidTree);
+        const int total = g_.centroidTree ? ANNTtool::GetPointCount(g_.centroidTree) : 0;
         std::vector<int> indices;
         std::vector<double> d2;
         for (CTriangleData* f : overlap_.Items()) {
@@ -453,17 +495,22 @@ private:
             // that both sides take (the other-tagged set) is a twin: the combined mesh also
             // holds this body's own copy of the contact, and a face kept for matching that
             // one would stay under the added copy, covered twice.
-            const int n = ANNTtool::AnnSearchClosePt(g_.centroidTree, Centroid(f), kNodeTolerance,
-                                                     0, nullptr, nullptr);
+            const int n = total == 0
+                              ? 0
+                              : ANNTtool::AnnSearchClosePt(g_.centroidTree, Centroid(f),
+                                                           kNodeTolerance, 0, nullptr, nullptr);
             const int k = std::min(std::max(n, 1), total);
             indices.assign(static_cast<size_t>(k), -1);
             d2.assign(static_cast<size_t>(k), DBL_MAX);
-            ANNTtool::AnnSearchKNearest(g_.centroidTree, Centroid(f), k, indices.data(), d2.data());
+            if (k > 0)
+                ANNTtool::AnnSearchKNearest(g_.centroidTree, Centroid(f), k, indices.data(),
+                                            d2.data());
             CTriangleData* twin = nullptr;
             int orientation = 0;
             for (int i = 0; i < k; ++i) {
                 if (indices[i] < 0 || !(kNodeTolerance > d2[i])) continue;
-                CTriangleData* cf = g_.combined->m_FaceArray[static_cast<size_t>(indices[i])];
+                CTriangleData* cf =
+                    g_.combined->m_FaceArray[g_.centroidFaces[static_cast<size_t>(indices[i])]];
                 if (!otherTagged_.Contains(cf)) continue;
                 const int o = TwinOrientation(cf, f);
                 if (o == 0) continue;
@@ -1118,15 +1165,20 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             }
     if (ForgeHostApplication != nullptr) ForgeHostApplication->GetMathUtility(&group.math);
 
-    // 3. The centroid tree, the areas of the combined faces by tag and the work list.
-    std::vector<Vec3f> centroids;
-    centroids.reserve(combined->m_FaceArray.size());
-    for (const CTriangleData* f : combined->m_FaceArray) centroids.push_back(Centroid(f));
+    // 3. The areas of the combined faces by tag, the centroid tree and the work list. A twin
+    // is only ever a face of a copy, so the tree holds only the faces of the copies the
+    // coincidences name: the nearest of those within the tolerance come in the order they come
+    // among all faces, at the cost of the contacts, not of every body's mesh.
     group.tagArea = AreaByFaceTag(*combined);
     for (size_t i = 0; i < combined->m_FaceArray.size(); ++i)
         if (const int tag = combined->m_FaceArray[i]->m_CadFaceTag; tag != -1)
             group.tagFaces[tag].push_back(i);
-    group.centroidTree = ANNTtool::MakeAnnTool(centroids);
+    std::vector<Vec3f> centroids;
+    for (size_t i : CopyFacePositions(group)) {
+        group.centroidFaces.push_back(i);
+        centroids.push_back(Centroid(combined->m_FaceArray[i]));
+    }
+    if (!centroids.empty()) group.centroidTree = ANNTtool::MakeAnnTool(centroids);
     std::vector<CSurfaceData*> work;
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* s = objects[i];
@@ -1156,7 +1208,5 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
             // Memory or host failures end this surface's repair; the others go on.
         }
     });
-    ANNTtool::DestroyANNkdtree(group.centroidTree);
-    // The repairs' rounds of relations are over: the edges they kept go back.
-    trellis::ReleaseSpareEdges();
+    if (group.centroidTree != nullptr) ANNTtool::DestroyANNkdtree(group.centroidTree);
 }

@@ -1,12 +1,18 @@
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "io/internal/GmfBlocks.h"
+#include "io/internal/MeshFromBlocks.h"
 #include "lumivex/ExecuteProgram.h"
 #include "repair/internal/HoleWalks.h"
+#include "repair/internal/PatchRemeshing.h"
 #include "surface/internal/RemesherExchange.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/DataProjectGristTool.h"
@@ -18,7 +24,10 @@
 
 namespace {
 
+using repair_internal::RemesherInput;
 using trellis_internal::FormatLine;
+using trellis_internal::GmfReadResult;
+using trellis_internal::GmfSurfaceBlocks;
 using trellis_internal::SendProgressStep;
 
 // Appends the value as printf's "%.<precision>f" writes it (std::to_chars keeps printf's
@@ -38,98 +47,247 @@ void AppendInt(std::string& out, int value) {
     out.append(buffer, end.ptr);
 }
 
-// The exchange mesh: patch triangles free (reference -1), every other face required with its
-// own number as reference. Numbers the nodes (attach words) and fills both tables: every face
-// is listed, so the reader frees the patch faces that no result triangle takes over.
-std::string ExchangeMesh(CSurfaceData* s, const std::unordered_set<CTriangleData*>& patch,
-                         GHashTable* faceTable, GHashTable* nodeTable) {
+// The part of the surface in the exchange files. The remesher changes only the patch and reads
+// only the faces with a corner on a patch node, so those and the patch are enough; every face
+// from the first patch face on goes too, so that the faces left out all come before it and the
+// result's faces follow them in the order a whole-surface exchange gives.
+struct ExchangePart {
+    std::vector<char> patchFace;        // per face of the vector
+    std::vector<char> faceWritten;      // per face of the vector
+    std::vector<char> patchNode;        // per node of the vector
+    std::vector<int> nodeNumber;        // per node of the vector: its number in the files, 0 none
+    std::vector<CVertexData*> nodes;    // the written nodes by number - 1
+    std::vector<CTriangleData*> faces;  // the written faces by number - 1
+    size_t firstPatch = 0;              // position of the first patch face
+};
+
+// The size file's value at a node: h at patch nodes, elsewhere the mean distance to the
+// neighbouring nodes (h for a node without neighbours). The neighbours come in the order
+// FindConnectVertex lists them (the edge list backwards), so that the sum rounds as it always
+// has; no list is built per node.
+double NodeSize(const CVertexData* v, bool patchNode, double h) {
+    if (patchNode) return h;
+    double sum = 0.0;
+    int count = 0;
+    for (auto e = v->m_EdgeArray.rbegin(); e != v->m_EdgeArray.rend(); ++e, ++count) {
+        const CVertexData* other = (*e)->m_Vertex[0] == v ? (*e)->m_Vertex[1] : (*e)->m_Vertex[0];
+        sum += (other->m_Position - v->m_Position).length();
+    }
+    return count ? sum / count : h;
+}
+
+// True when the remesher would refuse the node were it written: a coordinate it cannot read
+// as a float, or a size that reads as no positive number at six decimals.
+bool RefusedNode(const CVertexData* v, double size) {
+    for (const double c : {v->m_Position.x, v->m_Position.y, v->m_Position.z})
+        if (!std::isfinite(c) || std::fabs(c) > FLT_MAX) return true;
+    if (size > 1e-6) return false;
+    std::string text;
+    AppendFixed(text, size, 6);
+    const double read = std::strtod(text.c_str(), nullptr);
+    return !std::isfinite(read) || !(read > 0.0);
+}
+
+// Numbers the nodes of the vector in their attach words (position + 1, as every exchange
+// leaves them) and chooses the faces and nodes to write. When a face or a node left out
+// would make the remesher refuse the whole surface (repeated corners, a node it cannot read),
+// the whole surface is written, so that it refuses it as it always has.
+ExchangePart ChoosePart(CSurfaceData* s, const std::unordered_set<CTriangleData*>& patch, double h,
+                        RemesherInput input) {
+    ExchangePart part;
+    const size_t nodeCount = s->m_VertexArray.size(), faceCount = s->m_FaceArray.size();
+    std::vector<char>& patchNode = part.patchNode;
+    patchNode.assign(nodeCount, 0);
+    for (size_t i = 0; i < nodeCount; ++i)
+        s->m_VertexArray[i]->m_AttachData = static_cast<int64_t>(i) + 1;
+    auto index = [](const CVertexData* v) { return static_cast<size_t>(v->m_AttachData - 1); };
+    part.patchFace.assign(faceCount, 0);
+    part.firstPatch = faceCount;
+    for (size_t j = 0; j < faceCount; ++j)
+        if (patch.count(s->m_FaceArray[j]) != 0) {
+            part.patchFace[j] = 1;
+            part.firstPatch = std::min(part.firstPatch, j);
+            for (int k = 0; k < 3; ++k) patchNode[index(s->m_FaceArray[j]->m_Vertex[k])] = 1;
+        }
+    // Without a patch face the remesher is given everything, as it always was.
+    bool whole = input == RemesherInput::kWholeSurface || part.firstPatch == faceCount;
+    part.faceWritten.assign(faceCount, 1);
+    std::vector<char> nodeWritten(nodeCount, 1);
+    if (!whole) {
+        std::fill(nodeWritten.begin(), nodeWritten.end(), 0);
+        for (size_t j = 0; j < faceCount && !whole; ++j) {
+            CVertexData* const* c = s->m_FaceArray[j]->m_Vertex;
+            const bool written = j >= part.firstPatch || patchNode[index(c[0])] ||
+                                 patchNode[index(c[1])] || patchNode[index(c[2])];
+            part.faceWritten[j] = written;
+            if (written)
+                for (int k = 0; k < 3; ++k) nodeWritten[index(c[k])] = 1;
+            else
+                whole = c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
+        }
+        for (size_t i = 0; i < nodeCount && !whole; ++i)
+            if (!nodeWritten[i])
+                whole = RefusedNode(s->m_VertexArray[i], NodeSize(s->m_VertexArray[i], false, h));
+        if (whole) {
+            std::fill(part.faceWritten.begin(), part.faceWritten.end(), 1);
+            std::fill(nodeWritten.begin(), nodeWritten.end(), 1);
+        }
+    }
+    part.nodeNumber.assign(nodeCount, 0);
+    for (size_t i = 0; i < nodeCount; ++i)
+        if (nodeWritten[i]) {
+            part.nodes.push_back(s->m_VertexArray[i]);
+            part.nodeNumber[i] = static_cast<int>(part.nodes.size());
+        }
+    for (size_t j = 0; j < faceCount; ++j)
+        if (part.faceWritten[j]) part.faces.push_back(s->m_FaceArray[j]);
+    return part;
+}
+
+// The exchange mesh of the part: patch triangles free (reference -1), every other written
+// face required with its own number as reference.
+std::string ExchangeMesh(CSurfaceData* s, const ExchangePart& part) {
     std::string out = "# Mesh generated by GRIST V1.1\nMeshVersionFormatted 1\n\nDimension\n3\n";
-    out.reserve(64 * s->m_VertexArray.size() + 40 * s->m_FaceArray.size() + 256);
-    out += "# Set of mesh vertices\nVertices\n" + FormatLine("%d \n", int(s->m_VertexArray.size()));
-    for (size_t i = 0; i < s->m_VertexArray.size(); ++i) {
-        CVertexData* v = s->m_VertexArray[i];
-        const int number = static_cast<int>(i) + 1;
-        v->m_AttachData = number;
-        g_hash_table_insert(nodeTable, GINT_TO_POINTER(number), v);
+    out.reserve(64 * part.nodes.size() + 40 * part.faces.size() + 256);
+    out += "# Set of mesh vertices\nVertices\n" + FormatLine("%d \n", int(part.nodes.size()));
+    for (size_t i = 0; i < part.nodes.size(); ++i) {
+        const CVertexData* v = part.nodes[i];
         for (const double c : {v->m_Position.x, v->m_Position.y, v->m_Position.z}) {
             AppendFixed(out, c, 15);
             out += ' ';
         }
-        AppendInt(out, number);
+        AppendInt(out, static_cast<int>(i) + 1);
         out += '\n';
     }
     out += "\n# Set of mesh triangles (v1,v2,v3,ref)\nTriangles\n" +
-           FormatLine("%ld \n", long(s->m_FaceArray.size()));
+           FormatLine("%ld \n", long(part.faces.size()));
     int required = 0;
+    size_t number = 0;
     for (size_t j = 0; j < s->m_FaceArray.size(); ++j) {
-        CTriangleData* f = s->m_FaceArray[j];
-        const int number = static_cast<int>(j) + 1;
-        const int a = static_cast<int32_t>(f->m_Vertex[0]->m_AttachData);
-        const int b = static_cast<int32_t>(f->m_Vertex[1]->m_AttachData);
-        const int c = static_cast<int32_t>(f->m_Vertex[2]->m_AttachData);
-        g_hash_table_insert(faceTable, GINT_TO_POINTER(number), f);
-        for (const int corner : {a, b, c}) {
-            AppendInt(out, corner);
+        if (!part.faceWritten[j]) continue;
+        ++number;
+        for (const CVertexData* corner :
+             {s->m_FaceArray[j]->m_Vertex[0], s->m_FaceArray[j]->m_Vertex[1],
+              s->m_FaceArray[j]->m_Vertex[2]}) {
+            AppendInt(out, part.nodeNumber[static_cast<size_t>(corner->m_AttachData - 1)]);
             out += ' ';
         }
-        if (patch.count(f)) {
+        if (part.patchFace[j]) {
             out += "-1\n";
         } else {
-            AppendInt(out, number);
+            AppendInt(out, static_cast<int>(number));
             out += '\n';
             ++required;
         }
     }
     out += "\n# Set of required triangles\nRequiredTriangles\n" + FormatLine("%d \n", required);
-    for (size_t j = 0; j < s->m_FaceArray.size(); ++j)
-        if (!patch.count(s->m_FaceArray[j])) {
-            AppendInt(out, int(j) + 1);
+    number = 0;
+    for (size_t j = 0; j < s->m_FaceArray.size(); ++j) {
+        if (!part.faceWritten[j]) continue;
+        ++number;
+        if (!part.patchFace[j]) {
+            AppendInt(out, static_cast<int>(number));
             out += '\n';
         }
+    }
     return out;
 }
 
-// The size file: h at patch nodes, elsewhere the mean distance to the neighbouring nodes (h
-// for a node without neighbours).
-std::string SizeFile(CSurfaceData* s, const std::unordered_set<CVertexData*>& patchNodes,
-                     double h) {
-    std::string out = FormatLine("3\t1\t%d\t2\n", int(s->m_VertexArray.size()));
-    out.reserve(16 * s->m_VertexArray.size() + out.size());
-    for (CVertexData* v : s->m_VertexArray) {
-        double size = h;
-        if (!patchNodes.count(v)) {
-            // The neighbours in the order FindConnectVertex lists them (the edge list
-            // backwards), so that the sum rounds as it always has; no list is built per node.
-            double sum = 0.0;
-            int count = 0;
-            for (auto e = v->m_EdgeArray.rbegin(); e != v->m_EdgeArray.rend(); ++e, ++count) {
-                const CVertexData* other =
-                    (*e)->m_Vertex[0] == v ? (*e)->m_Vertex[1] : (*e)->m_Vertex[0];
-                sum += (other->m_Position - v->m_Position).length();
-            }
-            if (count) size = sum / count;
-        }
+// The size file of the written nodes (NodeSize).
+std::string SizeFile(const ExchangePart& part, double h) {
+    std::string out = FormatLine("3\t1\t%d\t2\n", int(part.nodes.size()));
+    out.reserve(16 * part.nodes.size() + out.size());
+    for (const CVertexData* v : part.nodes) {
         out += "\t\t";
-        AppendFixed(out, size, 6);
+        AppendFixed(out, NodeSize(v, part.patchNode[static_cast<size_t>(v->m_AttachData - 1)], h),
+                    6);
         out += '\n';
     }
     return out;
 }
 
+// The remesher's result taken into the surface as the mesh file reader takes a result back:
+// a written node or face whose number the result names is that object again (taken once), the
+// others are new; written faces and nodes the result leaves go. The faces left out of the
+// files keep their places before the first patch face, the result's faces follow in file
+// order. False, with nothing changed, when the result cannot be read.
+bool TakeResult(CSurfaceData* s, const CString& result, ExchangePart& part) {
+    GmfSurfaceBlocks blocks;
+    if (trellis_internal::ReadGmfTextSurface(result, blocks) != GmfReadResult::kRead) return false;
+    // 1. Nodes, then faces, in file order.
+    std::vector<CVertexData*> nodes;
+    nodes.reserve(blocks.points.size());
+    for (size_t i = 0; i < blocks.points.size(); ++i) {
+        const int32_t ref = blocks.pointRefs[i];
+        CVertexData* node = nullptr;
+        if (ref >= 1 && static_cast<size_t>(ref) <= part.nodes.size())
+            std::swap(node, part.nodes[static_cast<size_t>(ref) - 1]);
+        nodes.push_back(node != nullptr ? node : new CVertexData(blocks.points[i]));
+    }
+    std::vector<CTriangleData*> made;
+    made.reserve(blocks.triangles.size());
+    std::vector<char> cornerPoint(nodes.size(), 0);
+    for (size_t j = 0; j < blocks.triangles.size(); ++j) {
+        const auto& t = blocks.triangles[j];
+        const int32_t ref = blocks.triangleRefs[j];
+        CTriangleData* face = nullptr;
+        if (ref >= 1 && static_cast<size_t>(ref) <= part.faces.size())
+            std::swap(face, part.faces[static_cast<size_t>(ref) - 1]);
+        if (face != nullptr) {
+            face->m_bTriangle = true;
+            for (int k = 0; k < 3; ++k) face->m_Vertex[k] = nodes[static_cast<size_t>(t[k] - 1)];
+            face->m_Vertex[3] = nullptr;
+        } else {
+            face = trellis_internal::NewFace(t, nodes);
+            m_DataTriangleTool.CalCulate_Face_Normal(face);
+        }
+        for (int k = 0; k < 3; ++k) cornerPoint[static_cast<size_t>(t[k] - 1)] = 1;
+        made.push_back(face);
+    }
+    // 2. The faces in their order: those left out up to the first patch face, each written
+    // one there taking the next face of the file, then the rest of the file.
+    std::vector<CTriangleData*> faces;
+    faces.reserve(s->m_FaceArray.size() + made.size());
+    size_t next = 0;
+    for (size_t j = 0; j < part.firstPatch && j < s->m_FaceArray.size(); ++j)
+        if (!part.faceWritten[j])
+            faces.push_back(s->m_FaceArray[j]);
+        else if (next < made.size())
+            faces.push_back(made[next++]);
+    faces.insert(faces.end(), made.begin() + static_cast<std::ptrdiff_t>(next), made.end());
+    // 3. What the result leaves goes: written faces it did not take (their relations are down),
+    // and nodes that no face uses any more.
+    std::unordered_set<CVertexData*> unused;
+    for (CVertexData* v : part.nodes)
+        if (v != nullptr) unused.insert(v);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (!cornerPoint[i]) unused.insert(nodes[i]);
+    if (!unused.empty())
+        for (size_t j = 0; j < part.firstPatch && j < s->m_FaceArray.size(); ++j)
+            if (!part.faceWritten[j])
+                for (int k = 0; k < 3; ++k) unused.erase(s->m_FaceArray[j]->m_Vertex[k]);
+    for (CTriangleData* f : part.faces) delete f;
+    part.faces.clear();
+    part.nodes.clear();
+    for (CVertexData* v : unused) delete v;
+    s->m_FaceArray.swap(faces);
+    s->UpdateHashTable(nullptr);
+    s->HastableUpdataVector(nullptr);
+    return true;
+}
+
 }  // namespace
 
-bool CDataProjectDFS_Algorithm::RefineFillHoleWithAdaptiveMeshTool(CSurfaceData* surface,
-                                                                   GSList* patch, double h) {
+namespace repair_internal {
+
+bool RemeshPatch(CSurfaceData* surface, GSList* patch, double h, RemesherInput input) {
     if (!surface || !patch) return false;
-    // 1. Patch faces and nodes, vectors in step with the face set.
+    // 1. Patch faces, vectors in step with the face set.
     surface->HastableUpdataVector(nullptr);
     std::unordered_set<CTriangleData*> patchFaces;
-    std::unordered_set<CVertexData*> patchNodes;
     for (GSList* l = patch; l; l = l->next) {
         auto* f = static_cast<CTriangleData*>(l->data);
-        if (!f || !g_hash_table_contains(surface->m_FaceTable, f)) continue;
-        patchFaces.insert(f);
-        for (int i = 0; i < 3; ++i) patchNodes.insert(f->m_Vertex[i]);
+        if (f && g_hash_table_contains(surface->m_FaceTable, f)) patchFaces.insert(f);
     }
     for (CTriangleData* f : surface->m_FaceArray)
         if (!f->m_bTriangle) {
@@ -143,18 +301,14 @@ bool CDataProjectDFS_Algorithm::RefineFillHoleWithAdaptiveMeshTool(CSurfaceData*
         return false;
     }
     const CString plain = trellis_internal::PlainWorkName(base);
-    GHashTable* faceTable = g_hash_table_new(g_direct_hash, g_direct_equal);
-    GHashTable* nodeTable = g_hash_table_new(g_direct_hash, g_direct_equal);
     auto finish = [&](bool ok) {
-        g_hash_table_destroy(faceTable);
-        g_hash_table_destroy(nodeTable);
         CDataProjectGristTool::DeleteUseFile(plain);
         SendProgressStep();
         return ok;
     };
-    const std::string mesh = ExchangeMesh(surface, patchFaces, faceTable, nodeTable);
-    if (!trellis_internal::WriteWholeFile(base + L".P.back.mesh", mesh) ||
-        !trellis_internal::WriteWholeFile(base + L".P.back.bb", SizeFile(surface, patchNodes, h))) {
+    ExchangePart part = ChoosePart(surface, patchFaces, h, input);
+    if (!trellis_internal::WriteWholeFile(base + L".P.back.mesh", ExchangeMesh(surface, part)) ||
+        !trellis_internal::WriteWholeFile(base + L".P.back.bb", SizeFile(part, h))) {
         WriteLogToFCPFromView(L"Hole patch remeshing: the exchange files cannot be written");
         return finish(false);
     }
@@ -177,12 +331,21 @@ bool CDataProjectDFS_Algorithm::RefineFillHoleWithAdaptiveMeshTool(CSurfaceData*
     }
     // 4. The result replaces the patch; the kept faces and nodes are the same objects.
     m_DataSurfaceTool.RemoveAllRelation(surface);
-    if (!m_DataFileTool.ReadMeshFile(surface, result, CString(), faceTable, nodeTable)) {
+    if (!TakeResult(surface, result, part)) {
         m_DataSurfaceTool.BuildRelationship(false, surface, false);
         WriteLogToFCPFromView(L"Hole patch remeshing: the remesher's result cannot be read");
         return finish(false);
     }
+    m_DataSurfaceTool.BuildRelationship(false, surface, true);
     return finish(true);
+}
+
+}  // namespace repair_internal
+
+bool CDataProjectDFS_Algorithm::RefineFillHoleWithAdaptiveMeshTool(CSurfaceData* surface,
+                                                                   GSList* patch, double h) {
+    return repair_internal::RemeshPatch(surface, patch, h,
+                                        repair_internal::RemesherInput::kAroundPatch);
 }
 
 int CDataProjectDFS_Algorithm::FillHolesThrough(const std::vector<CEdgeData*>& edges,

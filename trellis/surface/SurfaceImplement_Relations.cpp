@@ -1,7 +1,6 @@
 // Surface relations: the edges of a surface and the links between its nodes, edges and faces.
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <unordered_set>
 
 #include "corvane/PointerSet.h"
@@ -67,28 +66,37 @@ void LinkFaceSlot(CTriangleData* face, int slot, CEdgeData* edge) {
     edge->m_FaceArray.push_back(face);
 }
 
-// Edges of taken-down relations, kept with the room of their face lists for the next build. A
-// repaired surface has its relations taken down and built again several times, and freeing
-// every edge and its list only to allocate them again was most of the cost of each round.
-// Shared by all threads; each build or take-down locks it once.
+// Edges of taken-down relations, kept with the room of their face lists for the next build on
+// the same thread. A repaired surface has its relations taken down and built again several
+// times, and freeing every edge and its list only to allocate them again was most of the cost
+// of each round. Each thread keeps its own: a take-down and the build after it run on one
+// thread, and no lock is needed. The next build takes what it needs and frees the rest, so
+// edges are held only between a take-down and the build after it.
 class SpareEdges {
 public:
-    // A surface of a million faces: about 100 MB held at most between rounds.
+    // A surface of a million faces: about 100 MB held at most between a take-down and a build.
     static constexpr size_t kMaxKept = size_t{1} << 20;
 
-    static SpareEdges& Store() {
-        static auto* store = new SpareEdges;  // never destroyed: builds may run while exiting
-        return *store;
+    // The calling thread's store; null once the thread's stores are destroyed (at its exit),
+    // when edges are freed at once.
+    static SpareEdges* Store() {
+        if (t_gone) return nullptr;
+        thread_local SpareEdges store;
+        return &store;
+    }
+    ~SpareEdges() {
+        Release();
+        t_gone = true;
     }
     // Keeps the edges (their face lists emptied), freeing those beyond the bound.
-    void Keep(std::vector<CEdgeData*>& edges) {
+    static void Keep(std::vector<CEdgeData*>& edges) {
+        SpareEdges* store = Store();
         size_t kept = 0;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            kept = std::min(edges.size(), kMaxKept - std::min(kMaxKept, m_edges.size()));
+        if (store != nullptr) {
+            kept = std::min(edges.size(), kMaxKept - std::min(kMaxKept, store->m_edges.size()));
             for (size_t i = 0; i < kept; ++i) {
                 SPARE_POISON(edges[i]);
-                m_edges.push_back(edges[i]);
+                store->m_edges.push_back(edges[i]);
             }
         }
         for (size_t i = kept; i < edges.size(); ++i) delete edges[i];
@@ -96,7 +104,6 @@ public:
     }
     // Moves up to `count` spare edges into `out`.
     void Take(size_t count, std::vector<CEdgeData*>& out) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
         const size_t n = std::min(count, m_edges.size());
         for (size_t i = 0; i < n; ++i) {
             CEdgeData* e = m_edges.back();
@@ -106,32 +113,32 @@ public:
         }
     }
     void Release() {
-        std::vector<CEdgeData*> edges;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            edges.swap(m_edges);
-        }
-        for (CEdgeData* e : edges) {
+        for (CEdgeData* e : m_edges) {
             SPARE_UNPOISON(e);
             delete e;
         }
+        std::vector<CEdgeData*>().swap(m_edges);
     }
-    size_t Count() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_edges.size();
-    }
+    size_t Count() const { return m_edges.size(); }
 
 private:
-    std::mutex m_mutex;
+    static thread_local bool t_gone;
     std::vector<CEdgeData*> m_edges;
 };
 
-// The edges of one build: spare ones first, fresh ones when those run out; what is left goes
-// back to the store.
+thread_local bool SpareEdges::t_gone = false;
+
+// The edges of one build: spare ones first, fresh ones when those run out.
 class EdgeSupply {
 public:
-    explicit EdgeSupply(size_t expected) { SpareEdges::Store().Take(expected, m_spare); }
-    ~EdgeSupply() { SpareEdges::Store().Keep(m_spare); }
+    explicit EdgeSupply(size_t expected) {
+        if (SpareEdges* store = SpareEdges::Store()) store->Take(expected, m_spare);
+    }
+    // The build is over: what it did not use goes, and so does the rest of the store.
+    ~EdgeSupply() {
+        for (CEdgeData* e : m_spare) delete e;
+        trellis::ReleaseSpareEdges();
+    }
     EdgeSupply(const EdgeSupply&) = delete;
     EdgeSupply& operator=(const EdgeSupply&) = delete;
 
@@ -207,8 +214,9 @@ CSurfaceData* CSurfaceImplement::BuildRelationship_New(bool removeFirst, CSurfac
     }
     g_hash_table_destroy(pairs);
 
-    // 3. Give the attach words back.
+    // 3. Give the attach words back; edges kept from earlier take-downs go with the build.
     for (const auto& [node, attach] : saved) node->m_AttachData = attach;
+    trellis::ReleaseSpareEdges();
     if (showProgress) StepEnd(nullptr);
     return surface;
 }
@@ -234,15 +242,20 @@ CSurfaceData* CSurfaceImplement::RemoveAllRelation(CSurfaceData* surface) {
             if (f->m_Vertex[i]) f->m_Vertex[i]->m_EdgeArray.clear();
         }
     }
-    SpareEdges::Store().Keep(spare);
+    SpareEdges::Keep(spare);
     return surface;
 }
 
 namespace trellis {
 
-void ReleaseSpareEdges() { SpareEdges::Store().Release(); }
+void ReleaseSpareEdges() {
+    if (SpareEdges* store = SpareEdges::Store()) store->Release();
+}
 
-size_t SpareEdgeCount() { return SpareEdges::Store().Count(); }
+size_t SpareEdgeCount() {
+    const SpareEdges* store = SpareEdges::Store();
+    return store != nullptr ? store->Count() : 0;
+}
 
 }  // namespace trellis
 

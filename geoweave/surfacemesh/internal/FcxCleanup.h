@@ -28,10 +28,11 @@ private:
     std::vector<CTriangleData*> order_;
 };
 
-/// Deletes the faces of `doomed` from `s` (each once; with relations built, edges and nodes
-/// left without faces go too), rebuilds the vectors from the face set and the relations.
-/// Nodes that no face uses any more but that no deletion freed (faces deleted while the
-/// relations were removed) are freed here, as nothing else refers to them.
+/// Deletes the faces of `doomed` from `s` (each once), then the nodes no face uses any more,
+/// and builds the relations over what stays; the vectors and the face set end in step, in the
+/// order HastableUpdataVector gives. When the face set holds the faces of the vector (as after
+/// UpdateHashTable), the cost is one pass over the surface and the relation build, without
+/// refilling the set.
 void DeleteFacesAndRebuild(CSurfaceData* s, const std::vector<CTriangleData*>& doomed);
 
 }  // namespace fcx_cleanup

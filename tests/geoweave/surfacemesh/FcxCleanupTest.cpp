@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 #include "../../common/RelationChecker.h"
 #include "../../common/SurfaceFixtures.h"
+#include "../../common/SurfaceRecord.h"
 #include "SurfaceMeshFixture.h"
+#include "surfacemesh/internal/FcxCleanup.h"
 
 using namespace surfacemesh_test;
 using fixtures::MakeSurface;
@@ -316,4 +319,43 @@ TEST(FcxCleanup, FaceTagsAreRewrittenThroughTheHostTable) {
     one.Add(unlisted.get());
     COCCGeometry().UpdateFaceTagFromBodyTable(4, one);
     EXPECT_EQ(tags(unlisted.get()), (std::vector<int>{1, 2, 3, -1}));
+}
+
+// Deleting faces leaves what deleting them one by one through the relations leaves (the
+// vectors rebuilt from the face set, unused nodes freed, relations built anew): the same faces
+// and nodes in the same order and the same relations, whether the relations were up or taken
+// down first. Inner faces, every face around a node (the node goes), border faces and a face
+// listed twice.
+TEST(FcxCleanup, DeletingFacesLeavesWhatDeletionThroughTheRelationsLeaves) {
+    const struct {
+        const char* name;
+        std::vector<int> doomed;  // positions in the 4 x 4 grid's face vector
+        bool relationsDown;
+    } cases[] = {
+        {"two inner faces", {9, 12}, false},
+        {"the fan of an inner node", {0, 1, 3, 8, 10, 11}, false},
+        {"the fan with relations down", {0, 1, 3, 8, 10, 11}, true},
+        {"border faces", {0, 1, 31, 7}, true},
+        {"a face listed twice", {20, 20}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr expected = Related(fixtures::Grid(4, 1.0));
+        SurfacePtr s = Related(fixtures::Grid(4, 1.0));
+        std::set<CTriangleData*> gone;
+        for (int j : c.doomed)
+            if (gone.insert(expected->m_FaceArray[size_t(j)]).second)
+                m_DataSurfaceTool.RemoveFace(expected->m_FaceArray[size_t(j)], expected.get());
+        expected->HastableUpdataVector(nullptr);
+        m_DataSurfaceTool.RemoveUn_UsedNodeData(expected.get());
+        m_DataSurfaceTool.BuildRelationship(true, expected.get(), false);
+
+        std::vector<CTriangleData*> doomed;
+        for (int j : c.doomed) doomed.push_back(s->m_FaceArray[size_t(j)]);
+        if (c.relationsDown) m_DataSurfaceTool.RemoveAllRelation(s.get());
+        fcx_cleanup::DeleteFacesAndRebuild(s.get(), doomed);
+        EXPECT_EQ(fixtures::CheckRelations(s.get()), "");
+        EXPECT_EQ(g_hash_table_size(s->m_FaceTable), s->m_FaceArray.size());
+        EXPECT_EQ(fixtures::SurfaceRecord(s.get()), fixtures::SurfaceRecord(expected.get()));
+    }
 }

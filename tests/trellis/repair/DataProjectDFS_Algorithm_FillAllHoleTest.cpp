@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -8,8 +10,10 @@
 #include <vector>
 
 #include "RepairFixtures.h"
+#include "common/SurfaceRecord.h"
 #include "common/TestData.h"
 #include "lumivex/ExecuteProgram.h"
+#include "repair/internal/PatchRemeshing.h"
 #include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/KilnboxPrograms.h"
 #include "trellis/ToolObjects.h"
@@ -201,6 +205,146 @@ TEST(FillAllHole, ExchangeTextAndFailedRunsLeaveTheSurfaceUnchanged) {
     EXPECT_EQ(ReadText(capture + "/seen.mesh"),
               ReadText(golden + "patch_exchange_tetrahedron.mesh"));
     EXPECT_EQ(ReadText(capture + "/seen.bb"), ReadText(golden + "patch_exchange_tetrahedron.bb"));
+}
+
+// The number of the first line after `keyword` in a mesh file's text: its count.
+int CountAfter(const std::string& text, const std::string& keyword) {
+    const size_t at = text.find("\n" + keyword + "\n");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + keyword.size() + 2);
+}
+
+// What one remesher run left: whether it ran, the faces the remesher was given and the
+// surface's faces before and after, and the surface in numbers.
+struct Remeshed {
+    bool ok = false;
+    int written = 0;
+    size_t before = 0, after = 0;
+    std::vector<std::string> shape;
+};
+
+// A surface and its patch, made anew for each run.
+using PatchCase = std::function<SurfacePtr(GSList*& patch)>;
+
+Remeshed RemeshOnce(const PatchCase& make, double h, repair_internal::RemesherInput input,
+                    const std::string& capture) {
+    Remeshed r;
+    GSList* patch = nullptr;
+    SurfacePtr s = make(patch);
+    r.before = s->m_FaceArray.size();
+    std::filesystem::remove(capture + "/seen.mesh");
+    r.ok = repair_internal::RemeshPatch(s.get(), patch, h, input);
+    g_slist_free(patch);
+    r.written = CountAfter(ReadText(capture + "/seen.mesh"), "Triangles");
+    r.after = s->m_FaceArray.size();
+    r.shape = fixtures::SurfaceRecord(s.get());
+    if (r.ok) {
+        EXPECT_EQ(CheckRelations(s.get()), "");
+    }
+    return r;
+}
+
+// The faces of an 8 x 8 divided cube at the listed positions of its vector, by side (0 bottom,
+// 1 top, ..., 5) and square (i, j), both triangles of each square.
+PatchCase CubeSquares(std::vector<std::array<int, 3>> squares) {
+    return [squares](GSList*& patch) {
+        SurfacePtr s = DividedCubeWithout(8, {});
+        for (const auto& q : squares)
+            for (int t = 0; t < 2; ++t)
+                patch = g_slist_prepend(
+                    patch, s->m_FaceArray[size_t(2 * (q[0] * 64 + q[2] * 8 + q[1]) + t)]);
+        return s;
+    };
+}
+
+// Given only the patch, the faces on its nodes and the faces from the first patch face on, the
+// remesher leaves the surface it leaves when given the whole surface: the same faces in the same
+// order, the same nodes, the same relations; and it is given well under half the faces. Patches
+// at the end of the vector (a filled hole), in its middle (on the fifth of six sides) and in two
+// places; a face far from the patch that the remesher would refuse makes both refuse.
+TEST(FillAllHole, RemesherGivenThePatchNeighbourhoodLeavesWhatTheWholeSurfaceLeaves) {
+    WorkFolder work;
+    TempFolder programs;
+    const std::string capture = programs.Folder("capture");
+    const std::string remesher = GetKilnboxProgramPath(kAdaptiveRemesherProgram).ToUtf8();
+    programs.Script(
+        programs.Path(kAdaptiveRemesherProgram),
+        "cp \"$6.back.mesh\" '" + capture + "/seen.mesh'\nexec '" + remesher + "' \"$@\"");
+    EnvScope kilnbox("MOLVEX_KILNBOX", programs.Path());
+    const PatchCase middle = CubeSquares({{4, 2, 2}, {4, 3, 2}, {4, 2, 3}});
+    const struct {
+        const char* name;
+        PatchCase make;
+        bool refused;
+    } cases[] = {
+        {"a filled hole at the end",
+         [](GSList*& patch) {
+             SurfacePtr s = DividedCubeWithout(8, {{3, 3}, {4, 3}, {3, 4}, {4, 4}});
+             CDataProjectDFS_Algorithm().FillHolesThrough(BoundaryEdgesOf(s.get()), s.get(), patch,
+                                                          false);
+             s->HastableUpdataVector(nullptr);
+             return s;
+         },
+         false},
+        {"faces in the middle", middle, false},
+        {"two places", CubeSquares({{4, 5, 5}, {5, 1, 6}}), false},
+        {"a face with a repeated corner far away",
+         [&](GSList*& patch) {
+             SurfacePtr s = middle(patch);
+             CVertexData* corner = s->m_FaceArray[0]->m_Vertex[0];
+             auto* bad = new CTriangleData;
+             bad->m_Vertex[0] = bad->m_Vertex[1] = corner;
+             bad->m_Vertex[2] = s->m_FaceArray[0]->m_Vertex[1];
+             s->m_FaceArray.insert(s->m_FaceArray.begin(), bad);
+             s->UpdateHashTable(nullptr);
+             return s;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Remeshed part =
+            RemeshOnce(c.make, 0.04, repair_internal::RemesherInput::kAroundPatch, capture);
+        const Remeshed whole =
+            RemeshOnce(c.make, 0.04, repair_internal::RemesherInput::kWholeSurface, capture);
+        EXPECT_EQ(part.ok, !c.refused);
+        EXPECT_EQ(whole.ok, part.ok);
+        EXPECT_EQ(size_t(whole.written), whole.before);
+        if (!c.refused) {
+            EXPECT_LT(part.written, whole.written / 2);
+            EXPECT_GT(part.after, part.before);  // the patch was refined
+        }
+        ASSERT_EQ(part.shape.size(), whole.shape.size());
+        for (size_t i = 0; i < part.shape.size(); ++i)
+            ASSERT_EQ(part.shape[i], whole.shape[i]) << i;
+    }
+}
+
+// A flat closed pillow: the patch is the front, two triangles on the long diagonal a-b, which
+// the remesher would turn to the short one c-d but for the back, two faces on c-d before the
+// patch in the vector. Given the faces on the patch's nodes, the remesher sees that edge and
+// leaves the front as it is.
+TEST(FillAllHole, RemesherIsGivenTheFacesBeforeThePatchOnItsNodes) {
+    WorkFolder work;
+    const PatchCase pillow = [](GSList*& patch) {
+        // a, b, c, d
+        SurfacePtr s = MakeSurface({{-2, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, -1, 0}},
+                                   {{0, 2, 3}, {1, 3, 2}, {0, 1, 2}, {1, 0, 3}});
+        patch = g_slist_prepend(g_slist_prepend(nullptr, s->m_FaceArray[2]), s->m_FaceArray[3]);
+        return s;
+    };
+    TempFolder unused;
+    const Remeshed part =
+        RemeshOnce(pillow, 4.0, repair_internal::RemesherInput::kAroundPatch, unused.Path());
+    const Remeshed whole =
+        RemeshOnce(pillow, 4.0, repair_internal::RemesherInput::kWholeSurface, unused.Path());
+    ASSERT_TRUE(part.ok);
+    EXPECT_EQ(part.shape, whole.shape);
+    // The front keeps its diagonal: faces 2 and 3 still join nodes a and b (numbered 0 and 3
+    // in the order the faces meet them).
+    for (const size_t face : {4 + 2, 4 + 3}) {
+        EXPECT_NE(part.shape[face].find(" 0/"), std::string::npos) << part.shape[face];
+        EXPECT_NE(part.shape[face].find(" 3/"), std::string::npos) << part.shape[face];
+    }
 }
 
 TEST(FillAllHole, ArgumentStringIsSplitWithoutAShell) {

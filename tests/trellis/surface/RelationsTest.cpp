@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "common/HostViewScope.h"
 #include "common/SurfaceFixtures.h"
@@ -186,6 +187,33 @@ TEST(SurfaceRelations, RebuildsFromKeptEdgesLinkAsThePlainBuilder) {
     trellis::ReleaseSpareEdges();
     EXPECT_EQ(trellis::SpareEdgeCount(), 0u);
     ExpectNoRelations(s.get());
+}
+
+// Kept edges are held only from a take-down to the next build on the same thread: a build of
+// a small surface, by either builder, frees what it did not take; a take-down on another thread
+// keeps its edges there, and they go when that thread ends.
+TEST(SurfaceRelations, KeptEdgesGoWithTheNextBuildOnTheirThread) {
+    for (const auto& [name, build] : kBuilders) {
+        SCOPED_TRACE(name);
+        trellis::ReleaseSpareEdges();
+        SurfacePtr large = Grid(8, 1.0);
+        m_DataSurfaceTool.BuildRelationship(false, large.get(), false);
+        SurfacePtr small = TwoTriangles();
+        const size_t edges = size_t(m_DataSurfaceTool.Number_Edge(large.get()));
+        m_DataSurfaceTool.RemoveAllRelation(large.get());
+        EXPECT_EQ(trellis::SpareEdgeCount(), edges);
+        build(small.get());
+        EXPECT_EQ(trellis::SpareEdgeCount(), 0u);
+        ExpectConsistentRelations(small.get());
+        size_t keptThere = 0;
+        std::thread([&] {
+            build(large.get());
+            m_DataSurfaceTool.RemoveAllRelation(large.get());
+            keptThere = trellis::SpareEdgeCount();
+        }).join();
+        EXPECT_EQ(keptThere, edges);
+        EXPECT_EQ(trellis::SpareEdgeCount(), 0u);
+    }
 }
 
 TEST(SurfaceRelations, SharedEdgeRunsAsTheFirstFace) {
