@@ -414,5 +414,30 @@ TEST(FaceImprover, TheSizeMemoAsksAgainOnceAPlaceMoves) {
     EXPECT_EQ(memo.asked(), 1u);
 }
 
+// The set of edges a pass of flips made: every key inserted is found, through the growths of
+// its table and whatever the keys' spread, no other key is, and a clear forgets them all while
+// the set stays usable.
+TEST(FaceImprover, TheEdgeSetHoldsWhatWasInsertedUntilCleared) {
+    using lattix::facetor::edgeKey;
+    lattix::facetor::EdgeSet set;
+    EXPECT_FALSE(set.contains(edgeKey(0, 1)));
+    std::vector<std::uint64_t> in, out;
+    for (int k = 0; k < 500; ++k) {
+        in.push_back(edgeKey(k, k + 1));           // neighbours
+        in.push_back(edgeKey(7 * k, 100000 + k));  // far apart
+        out.push_back(edgeKey(k, k + 2));
+        out.push_back(edgeKey(7 * k + 1, 100000 + k));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::uint64_t key : in) set.insert(key);
+        set.insert(in.front());  // again: harmless
+        for (std::uint64_t key : in) EXPECT_TRUE(set.contains(key));
+        for (std::uint64_t key : out) EXPECT_FALSE(set.contains(key));
+        set.clear();
+        for (std::uint64_t key : in) EXPECT_FALSE(set.contains(key));
+    }
+}
+
 }  // namespace
 }  // namespace lattix_test

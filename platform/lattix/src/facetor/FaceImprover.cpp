@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <set>
-#include <unordered_set>
 
 namespace lattix::facetor {
 
@@ -109,6 +107,41 @@ double triangleAngle(const LocalMesh& m, const std::array<int, 3>& t) {
     return std::acos(triangleCos(m, t));
 }
 
+// True when tri has corner v.
+bool holds(const std::array<int, 3>& tri, int v) {
+    return tri[0] == v || tri[1] == v || tri[2] == v;
+}
+
+// How far apart two cosines must be for their computed arc cosines to compare as the
+// cosines do. The arc cosine's slope is at least 1 in size and the library's error below one
+// unit in the last place (under 5e-16 for angles up to pi), so cosines 1e-15 apart already
+// decide; the wide margin leaves the rare close calls to the arc cosines themselves.
+constexpr double kCosMargin = 1e-9;
+
+// True when the arc cosine of a is below that of b, to the bit as computed.
+bool smallerAngle(double a, double b) {
+    if (a > b + kCosMargin) return true;
+    if (a < b - kCosMargin) return false;
+    return std::acos(a) < std::acos(b);
+}
+
+// The smallest of the arc cosines of the cosines added (pi when none), to the bit, with an
+// arc cosine only for the cosines near the largest so far: one further below it has the
+// larger angle for sure.
+class SmallestAngle {
+public:
+    void add(double cosine) {
+        if (cosine < largest_ - kCosMargin) return;
+        angle_ = std::min(angle_, std::acos(cosine));
+        largest_ = std::max(largest_, cosine);
+    }
+    double angle() const { return angle_; }
+
+private:
+    double largest_ = -2.0;
+    double angle_ = M_PI;
+};
+
 bool counterClockwise(const LocalMesh& m, const std::array<int, 3>& t) {
     return orient(m.uv[t[0]], m.uv[t[1]], m.uv[t[2]]) > 0.0;
 }
@@ -134,7 +167,7 @@ struct Scratch {
     std::vector<int> start, next;                      // sides' buckets by smaller vertex
     std::vector<EdgeUse> edges;
     std::vector<double> cosines;  // the smallest angle's cosine of each triangle
-    std::unordered_set<std::uint64_t> made;
+    EdgeSet made;
     SizeMemo sizes;            // the wanted length at each vertex
     std::vector<int> corners;  // cornersOf's answer
 };
@@ -221,7 +254,7 @@ int flipPass(LocalMesh& m, Scratch& s, WorkBudget& work) {
         if (cosAfter >= cosBefore || std::acos(cosAfter) <= std::acos(cosBefore) * 1.02) continue;
         const std::uint64_t cd = edgeKey(c, d);
         if (!counterClockwise(m, n1) || !counterClockwise(m, n2) ||
-            findEdge(edges, cd) != nullptr || s.made.count(cd) != 0) {
+            findEdge(edges, cd) != nullptr || s.made.contains(cd)) {
             continue;
         }
         // The edge a-b disappears and c-d appears: keep the table usable for this pass.
@@ -281,6 +314,22 @@ double ringCos(const LocalMesh& m, const std::vector<int>& tris) {
     return largest;
 }
 
+// True when the smallest angle of the triangles tris is below the arc cosine of before, as
+// the arc cosines compute: a triangle clearly worse ends the count.
+bool ringWorse(const LocalMesh& m, const std::vector<int>& tris, double before) {
+    const double limit = before + kCosMargin;
+    if (limit > 1.0) return smallerAngle(ringCos(m, tris), before);
+    double largest = -1.0;
+    for (int t : tris) {
+        const auto& tri = m.triangles[t];
+        double c = 1.0;
+        if (!smallestAngleCosBelow(m.xyz[tri[0]], m.xyz[tri[1]], m.xyz[tri[2]], limit, &c))
+            return true;
+        largest = std::max(largest, c);
+    }
+    return smallerAngle(largest, before);
+}
+
 // One pass of smoothing of the face's own vertices towards the mean of their neighbours.
 void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBudget& work) {
     std::vector<bool> pinned = pinnedVertices(m);
@@ -299,8 +348,9 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
                 ++count;
             }
         }
-        // The smallest angle is the arc cosine of the largest cosine: one arc cosine each.
-        const double before = std::acos(ringCos(m, incident[v]));
+        // The smallest angle is the arc cosine of the largest cosine; the arc cosines are
+        // compared only when the cosines are too close to decide.
+        const double before = ringCos(m, incident[v]);
         mean = {mean[0] / count, mean[1] / count};
         Vec3 xyz{};
         if (!evalPoint(face, mean, &xyz)) continue;
@@ -310,34 +360,59 @@ void smoothPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& s, WorkBud
         m.xyz[v] = xyz;
         bool valid = true;
         for (int t : incident[v]) valid = valid && counterClockwise(m, m.triangles[t]);
-        if (!valid || std::acos(ringCos(m, incident[v])) < before) {
+        if (!valid || ringWorse(m, incident[v], before)) {
             m.uv[v] = oldUv;
             m.xyz[v] = oldXyz;
         }
     }
 }
 
+// The largest smallest-angle cosine (-1 for none) among the triangles tris with v at uv (xyz
+// on the surface), into *largest, and the place in tris of the triangle that has it into
+// *worst; false when one of them turns over in (u, v), or, for a limit of at most 1, as soon
+// as one's cosine reaches it. The triangles are measured from tris[first] on: the one that
+// was worst at a nearby place most often rejects a place at once.
+bool ringCosAt(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv, const Vec3& xyz,
+               double limit, size_t first, double* largest, size_t* worst) {
+    const Vec2 oldUv = m.uv[v];
+    const Vec3 oldXyz = m.xyz[v];
+    m.uv[v] = uv;
+    m.xyz[v] = xyz;
+    double largestCos = -1.0;
+    bool fine = true;
+    const size_t n = tris.size();
+    for (size_t k = 0, i = first < n ? first : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+        const auto& tri = m.triangles[tris[i]];
+        double c = 0.0;
+        if (!counterClockwise(m, tri)) {
+            fine = false;
+        } else if (limit > 1.0) {
+            c = triangleCos(m, tri);
+        } else {
+            fine = smallestAngleCosBelow(m.xyz[tri[0]], m.xyz[tri[1]], m.xyz[tri[2]], limit, &c);
+        }
+        if (!fine) {
+            *worst = i;
+            break;
+        }
+        if (c > largestCos) *worst = i;
+        largestCos = std::max(largestCos, c);
+    }
+    m.uv[v] = oldUv;
+    m.xyz[v] = oldXyz;
+    *largest = largestCos;
+    return fine;
+}
+
 // Smallest angle among the triangles tris with v at uv (xyz on the surface); -1 when one of
 // them turns over in (u, v) or the work is spent.
 double ringAngle(LocalMesh& m, const std::vector<int>& tris, int v, const Vec2& uv, const Vec3& xyz,
                  WorkBudget& work) {
-    if (!work.charge(tris.size())) return -1.0;
-    Vec2 oldUv = m.uv[v];
-    Vec3 oldXyz = m.xyz[v];
-    m.uv[v] = uv;
-    m.xyz[v] = xyz;
     double largestCos = -1.0;
-    bool turned = false;
-    for (int t : tris) {
-        if (!counterClockwise(m, m.triangles[t])) {
-            turned = true;
-            break;
-        }
-        largestCos = std::max(largestCos, triangleCos(m, m.triangles[t]));
-    }
-    m.uv[v] = oldUv;
-    m.xyz[v] = oldXyz;
-    return turned ? -1.0 : std::acos(largestCos);
+    size_t worst = 0;
+    if (!work.charge(tris.size()) || !ringCosAt(m, tris, v, uv, xyz, 2.0, 0, &largestCos, &worst))
+        return -1.0;
+    return std::acos(largestCos);
 }
 
 // Moves own vertex v where the smallest angle of its triangles is largest: its neighbours'
@@ -373,15 +448,30 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
     if (count == 0) return;
     mean = {mean[0] / count, mean[1] / count};
     reach /= count;
-    double best = ringAngle(m, tris, v, m.uv[v], m.xyz[v], work);
+    // The best place's smallest angle and its cosine (past 1 while there is none: a place
+    // that turns a triangle over, or no work left, has angle -1). A place whose cosine is
+    // clearly larger is worse whatever the arc cosines round to, and is dropped at the first
+    // triangle that shows it.
+    double best = -1.0, bestCos = 2.0;
+    size_t worst = 0;  // the triangle that rejected the last place, or limits the best
+    if (work.charge(tris.size()) &&
+        ringCosAt(m, tris, v, m.uv[v], m.xyz[v], 2.0, 0, &bestCos, &worst)) {
+        best = std::acos(bestCos);
+    } else {
+        bestCos = 2.0;
+    }
     Vec2 bestUv = m.uv[v];
     Vec3 bestXyz = m.xyz[v];
     auto tryPlace = [&](const Vec2& uv) {
         Vec3 xyz{};
-        if (!evalPoint(face, uv, &xyz)) return false;
-        double angle = ringAngle(m, tris, v, uv, xyz, work);
+        if (!evalPoint(face, uv, &xyz) || !work.charge(tris.size())) return false;
+        double cosine = 0.0;
+        if (!ringCosAt(m, tris, v, uv, xyz, bestCos + kCosMargin, worst, &cosine, &worst))
+            return false;
+        const double angle = std::acos(cosine);
         if (angle <= best) return false;
         best = angle;
+        bestCos = cosine;
         bestUv = uv;
         bestXyz = xyz;
         return true;
@@ -450,7 +540,7 @@ bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
         int other = -1;
         for (int s : around[a]) {
             const Tri& o = m.triangles[static_cast<size_t>(s)];
-            if (s != t && std::find(o.begin(), o.end(), b) != o.end()) other = s;
+            if (s != t && holds(o, b)) other = s;
         }
         if (other < 0) continue;
         const Tri otherTri = m.triangles[static_cast<size_t>(other)];
@@ -544,13 +634,10 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                   std::vector<std::vector<int>>& around, const std::vector<bool>& pinned, int v,
                   int w, WorkBudget& work) {
     using Tri = std::array<int, 3>;
-    auto has = [](const Tri& tri, int x) {
-        return std::find(tri.begin(), tri.end(), x) != tri.end();
-    };
     if (m.fixedEdges.count(edgeKey(v, w)) != 0) return false;
     std::vector<int> side;
     for (int s : around[v]) {
-        if (has(m.triangles[s], w)) side.push_back(s);
+        if (holds(m.triangles[s], w)) side.push_back(s);
     }
     if (side.size() != 2) return false;
     const int i1 = side[0], i2 = side[1];
@@ -565,7 +652,7 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     // c and d gain a triangle each: they must not become crowded in turn.
     if (around[c].size() > 6 || around[d].size() > 6) return false;
     for (int s : around[c]) {
-        if (has(m.triangles[s], d)) return false;  // c-d is a side already
+        if (holds(m.triangles[s], d)) return false;  // c-d is a side already
     }
     const Tri n1{a, d, c}, n2{b, c, d};
     if (!counterClockwise(m, n1) || !counterClockwise(m, n2) || collapsed(m, n1) ||
@@ -590,7 +677,7 @@ bool flipAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     auto ringOf = [&](int x) {
         std::vector<int> ring;
         for (int s : patch) {
-            if (has(m.triangles[s], x)) ring.push_back(s);
+            if (holds(m.triangles[s], x)) ring.push_back(s);
         }
         return ring;
     };
@@ -641,11 +728,6 @@ int valencePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, d
     return flips;
 }
 
-// True when tri has corner v.
-bool holds(const std::array<int, 3>& tri, int v) {
-    return tri[0] == v || tri[1] == v || tri[2] == v;
-}
-
 // The vertices other than a and b that triangles of both aroundA and aroundB hold, each
 // counted once; counting stops past 2. Scans without sets: a vertex has a few triangles.
 int commonNeighbours(const LocalMesh& m, const std::vector<int>& aroundA,
@@ -694,19 +776,28 @@ bool linkHolds(const LocalMesh& m, const std::vector<std::vector<int>>& around, 
 bool collapseKeepsShape(const LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
                         double reach, double floor, WorkBudget& work) {
     if (!work.charge(aroundB.size())) return false;
-    double before = M_PI, after = M_PI;
+    SmallestAngle before, after;
+    for (int t : aroundB) before.add(triangleCos(m, m.triangles[t]));
+    // A triangle whose cosine is clearly above that of the angle asked for fails, whatever
+    // the arc cosines round to (the cosine's error is as small as the arc cosine's).
+    const double least = std::min(before.angle(), floor);
+    const double limit = std::cos(least) + kCosMargin;
     for (int t : aroundB) {
         auto tri = m.triangles[t];
-        before = std::min(before, triangleAngle(m, tri));
-        if (std::find(tri.begin(), tri.end(), a) != tri.end()) continue;
+        if (holds(tri, a)) continue;
         std::replace(tri.begin(), tri.end(), b, a);
         if (!counterClockwise(m, tri)) return false;
         for (int v : tri) {
             if (v != a && distance(m.xyz[v], m.xyz[a]) > reach) return false;
         }
-        after = std::min(after, triangleAngle(m, tri));
+        double c = 1.0;
+        if (limit <= 1.0 &&
+            !smallestAngleCosBelow(m.xyz[tri[0]], m.xyz[tri[1]], m.xyz[tri[2]], limit, &c)) {
+            return false;
+        }
+        after.add(limit <= 1.0 ? c : triangleCos(m, tri));
     }
-    return after >= std::min(before, floor);
+    return after.angle() >= least;
 }
 
 // Collapses own vertex b onto its neighbour a: the triangles of b that hold a are marked
@@ -715,7 +806,7 @@ void collapseOnto(LocalMesh& m, const std::vector<int>& aroundB, int a, int b,
                   std::vector<bool>& touched, std::vector<bool>& removed) {
     for (int s : aroundB) {
         auto& tri = m.triangles[s];
-        if (std::find(tri.begin(), tri.end(), a) != tri.end()) {
+        if (holds(tri, a)) {
             removed[s] = true;
         } else {
             std::replace(tri.begin(), tri.end(), b, a);
@@ -784,18 +875,18 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
 double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int a, int b,
                           double reach, WorkBudget& work) {
     if (!work.charge(tris.size())) return -1.0;
-    double after = M_PI;
+    SmallestAngle after;
     for (int t : tris) {
         auto tri = m.triangles[t];
-        if (std::find(tri.begin(), tri.end(), a) != tri.end()) continue;
+        if (holds(tri, a)) continue;
         std::replace(tri.begin(), tri.end(), b, a);
         if (!counterClockwise(m, tri)) return -1.0;
         for (int v : tri) {
             if (v != a && distance(m.xyz[v], m.xyz[a]) > reach) return -1.0;
         }
-        after = std::min(after, triangleAngle(m, tri));
+        after.add(triangleCos(m, tri));
     }
-    return after;
+    return after.angle();
 }
 
 // Collapses own vertex b onto its own neighbour c and then c onto the neighbour that
@@ -806,9 +897,6 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
                   const std::vector<bool>& pinned, std::vector<bool>& touched,
                   std::vector<bool>& removed, int b, WorkBudget& work) {
     using Tri = std::array<int, 3>;
-    auto has = [](const Tri& tri, int v) {
-        return std::find(tri.begin(), tri.end(), v) != tri.end();
-    };
     for (int c : cornersOf(m, around[b], scratch.corners)) {
         if (c == b || m.node[c] >= 0 || pinned[c] || touched[c] ||
             !linkHolds(m, around, c, b, work)) {
@@ -817,14 +905,14 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
         // The triangles of b and c, and what the first collapse makes of them (-1: gone).
         std::vector<int> patch = around[b];
         for (int s : around[c]) {
-            if (!has(m.triangles[s], b)) patch.push_back(s);
+            if (!holds(m.triangles[s], b)) patch.push_back(s);
         }
-        double before = M_PI;
+        SmallestAngle smallest;
         std::vector<Tri> first;
         for (int s : patch) {
             Tri tri = m.triangles[s];
-            before = std::min(before, triangleAngle(m, tri));
-            if (has(tri, b) && has(tri, c)) {
+            smallest.add(triangleCos(m, tri));
+            if (holds(tri, b) && holds(tri, c)) {
                 tri = {-1, -1, -1};
             } else {
                 std::replace(tri.begin(), tri.end(), b, c);
@@ -839,35 +927,37 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
         cNeighbours.erase(std::unique(cNeighbours.begin(), cNeighbours.end()), cNeighbours.end());
         const double reach = 1.3 * scratch.sizes.at(c, m.uv[c], m.xyz[c]);
         int best = -1;
-        double bestAngle = before * 1.02;
+        double bestAngle = smallest.angle() * 1.02;
         for (int a : cNeighbours) {
             if (a == c || touched[a]) continue;
             if (!work.charge(around[a].size() + first.size())) return false;
             // Link condition after the first collapse.
             int shared = 0;
-            for (const Tri& tri : first) shared += tri[0] >= 0 && has(tri, a) ? 1 : 0;
+            for (const Tri& tri : first) shared += tri[0] >= 0 && holds(tri, a) ? 1 : 0;
             if (shared != 2) continue;
             // a's neighbours after the first collapse, against c's.
             auto aHolds = [&](int v) {
                 for (int s : around[a]) {
                     const Tri& tri = m.triangles[s];
-                    if (has(tri, b) && has(tri, c)) continue;
-                    if (has(tri, v) || (v == c && has(tri, b))) return true;
+                    if (holds(tri, b) && holds(tri, c)) continue;
+                    if (holds(tri, v) || (v == c && holds(tri, b))) return true;
                 }
                 return false;
             };
             int common = 0;
             for (int v : cNeighbours) common += v != a && v != c && aHolds(v) ? 1 : 0;
             if (common != 2) continue;
-            double after = M_PI;
+            SmallestAngle smallestAfter;
+            bool fine = true;
             for (Tri tri : first) {
-                if (tri[0] < 0 || has(tri, a)) continue;
+                if (tri[0] < 0 || holds(tri, a)) continue;
                 std::replace(tri.begin(), tri.end(), c, a);
-                bool fine = counterClockwise(m, tri);
+                fine = counterClockwise(m, tri);
                 for (int v : tri) fine = fine && (v == a || distance(m.xyz[v], m.xyz[a]) <= reach);
-                after = fine ? std::min(after, triangleAngle(m, tri)) : -1.0;
-                if (after < 0.0) break;
+                if (!fine) break;
+                smallestAfter.add(triangleCos(m, tri));
             }
+            const double after = fine ? smallestAfter.angle() : -1.0;
             if (after > bestAngle) {
                 bestAngle = after;
                 best = a;
@@ -877,7 +967,7 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
         for (size_t k = 0; k < patch.size(); ++k) {
             Tri& tri = m.triangles[static_cast<size_t>(patch[k])];
             for (int v : tri) touched[v] = true;
-            if (first[k][0] < 0 || has(first[k], best)) {
+            if (first[k][0] < 0 || holds(first[k], best)) {
                 removed[static_cast<size_t>(patch[k])] = true;
             } else {
                 tri = first[k];
@@ -897,20 +987,16 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
 bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                       const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
                       std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work) {
-    using Tri = std::array<int, 3>;
-    auto has = [](const Tri& tri, int v) {
-        return std::find(tri.begin(), tri.end(), v) != tri.end();
-    };
     if (!work.charge(around[a].size() + around[b].size())) return false;
-    double before = M_PI;
+    SmallestAngle smallest;
     std::vector<int> ring, moved;
     for (int s : around[a]) {
-        before = std::min(before, triangleAngle(m, m.triangles[s]));
-        if (!has(m.triangles[s], b)) ring.push_back(s);
+        smallest.add(triangleCos(m, m.triangles[s]));
+        if (!holds(m.triangles[s], b)) ring.push_back(s);
     }
     for (int s : around[b]) {
-        if (has(m.triangles[s], a)) continue;
-        before = std::min(before, triangleAngle(m, m.triangles[s]));
+        if (holds(m.triangles[s], a)) continue;
+        smallest.add(triangleCos(m, m.triangles[s]));
         ring.push_back(s);
         moved.push_back(s);
     }
@@ -918,7 +1004,7 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     const Vec2 oldUv = m.uv[a];
     const Vec3 oldXyz = m.xyz[a];
     sharpenVertex(face, m, ring, a, work);
-    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work) > before * 1.02;
+    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work) > smallest.angle() * 1.02;
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
     }
@@ -929,7 +1015,7 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
         return false;
     }
     for (int s : around[b]) {
-        if (has(m.triangles[s], b)) removed[s] = true;  // those of both a and b
+        if (holds(m.triangles[s], b)) removed[s] = true;  // those of both a and b
         for (int v : m.triangles[s]) touched[v] = true;
     }
     for (int s : around[a]) {
@@ -1063,16 +1149,21 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
 
 FaceMesh toFaceMesh(const lattix_cad_face_t* face, const LocalMesh& m) {
     FaceMesh out;
-    std::map<int, int> renumber;  // the face's own vertex k -> its number in out
+    // The face's own vertex k -> its number in out (-1: not used yet). Own vertices are
+    // numbered -1, -2, ... as they are made, so a table as long as the vertices nearly
+    // always holds them all; it grows when not.
+    std::vector<int> renumber(m.node.size(), -1);
     auto ref = [&](int local) {
         int node = m.node[local];
         if (node >= 0) return node;
-        auto [it, added] = renumber.emplace(-1 - node, static_cast<int>(out.newXyz.size()));
-        if (added) {
+        const size_t own = static_cast<size_t>(-1 - node);
+        if (own >= renumber.size()) renumber.resize(own + 1, -1);
+        if (renumber[own] < 0) {
+            renumber[own] = static_cast<int>(out.newXyz.size());
             out.newXyz.push_back(m.xyz[local]);
             out.newUv.push_back(m.uv[local]);
         }
-        return -1 - it->second;
+        return -1 - renumber[own];
     };
     for (const auto& t : m.triangles) {
         if (sameNode(m, t[0], t[1]) || sameNode(m, t[1], t[2]) || sameNode(m, t[2], t[0])) continue;

@@ -2,6 +2,7 @@
 // vertices on the surface and the triangles the right way round in the parameter space.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -28,6 +29,46 @@ inline std::uint64_t edgeKey(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
            static_cast<std::uint32_t>(b);
 }
+
+/// A set of edge keys that keeps its storage when cleared: open addressing, the key ~0 (no
+/// edge of two vertices numbered from 0 has it) marking a free slot.
+class EdgeSet {
+public:
+    void clear() {
+        if (count_ != 0) std::fill(slots_.begin(), slots_.end(), kFree);
+        count_ = 0;
+    }
+    bool contains(std::uint64_t key) const {
+        if (slots_.empty()) return false;
+        for (size_t i = slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key) return true;
+            if (slots_[i] == kFree) return false;
+        }
+    }
+    void insert(std::uint64_t key) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        size_t i = slot(key);
+        while (slots_[i] != kFree && slots_[i] != key) i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i] == kFree) ++count_;
+        slots_[i] = key;
+    }
+
+private:
+    static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+    size_t slot(std::uint64_t key) const {
+        return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<std::uint64_t> old(std::max<size_t>(64, 2 * slots_.size()), kFree);
+        old.swap(slots_);
+        count_ = 0;
+        for (std::uint64_t key : old) {
+            if (key != kFree) insert(key);
+        }
+    }
+    std::vector<std::uint64_t> slots_;
+    size_t count_ = 0;
+};
 
 /// The size field's answers at the vertices of one face: a vertex's answer is reused only
 /// while its place is the same to the bit, so what comes back is always the field's own

@@ -20,10 +20,6 @@ bool finite(const std::array<double, N>& values) {
 
 }  // namespace
 
-double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
-
-double distance(const Vec3& a, const Vec3& b) { return norm(sub(a, b)); }
-
 double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
     Vec3 ab = sub(b, a);
     double l2 = dot(ab, ab);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,8 @@ inline double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double norm(const Vec3& a);
+// Inline: the improver measures sides and angles in its innermost loops.
+inline double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
 /// A callback of one size-map type as the type it was registered under (size maps keep
 /// every callback under the generic type of lattix_sizemap_new).
@@ -91,7 +93,7 @@ template <class To, class From>
 To callbackAs(From function) {
     return reinterpret_cast<To>(reinterpret_cast<void (*)()>(function));
 }
-double distance(const Vec3& a, const Vec3& b);
+inline double distance(const Vec3& a, const Vec3& b) { return norm(sub(a, b)); }
 /// Distance from p to the segment ab.
 double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b);
 
