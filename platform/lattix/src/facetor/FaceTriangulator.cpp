@@ -413,6 +413,16 @@ double Refiner::coarseFloor(const Vec3& p) const {
     return floor;
 }
 
+// The centroid of f in the parameters.
+Vec2 centroidOf(FaceHandle f) {
+    Vec2 c{0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        c[0] += f->vertex(i)->info().uv[0] / 3;
+        c[1] += f->vertex(i)->info().uv[1] / 3;
+    }
+    return c;
+}
+
 // The surface's local isometric chart at a place: parameters to lengths in its tangent
 // plane, by the first fundamental form (invalid where the form is singular).
 struct LocalChart {
@@ -436,18 +446,12 @@ struct LocalChart {
 // over a boundary segment of the triangle, else the circumcentre; the centroid where the
 // chart is singular.
 bool Refiner::placeFor(FaceHandle f, const Measure& m, Vec2* uv) const {
-    Vec2 q[3];
-    Vec2 centroid{0.0, 0.0};
-    for (int i = 0; i < 3; ++i) {
-        q[i] = f->vertex(i)->info().uv;
-        centroid[0] += q[i][0] / 3;
-        centroid[1] += q[i][1] / 3;
-    }
-    *uv = centroid;
+    *uv = centroidOf(f);
     LocalChart chart;
-    if (m.degenerate || !chart.at(in_.face, centroid)) return true;
+    if (m.degenerate || !chart.at(in_.face, *uv)) return true;
     auto back = [&](const Vec2& x) { return chart.back(x); };
-    Vec2 w[3] = {chart.to(q[0]), chart.to(q[1]), chart.to(q[2])};
+    Vec2 w[3];
+    for (int i = 0; i < 3; ++i) w[i] = chart.to(f->vertex(i)->info().uv);
     for (int i = 0; i < 3; ++i) {
         if (!cdt_.is_constrained(Cdt::Edge(f, i))) continue;
         const Vec2& s = w[(i + 1) % 3];
@@ -499,16 +503,10 @@ int Refiner::frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const {
         if (best < 0 || len < bestLength) best = i, bestLength = len;
     }
     if (best < 0) return 0;
-    Vec2 q[3];
-    Vec2 centroid{0.0, 0.0};
-    for (int i = 0; i < 3; ++i) {
-        q[i] = f->vertex(i)->info().uv;
-        centroid[0] += q[i][0] / 3;
-        centroid[1] += q[i][1] / 3;
-    }
     LocalChart chart;
-    if (!chart.at(in_.face, centroid)) return -1;
-    const Vec2 w[3] = {chart.to(q[0]), chart.to(q[1]), chart.to(q[2])};
+    if (!chart.at(in_.face, centroidOf(f))) return -1;
+    Vec2 w[3];
+    for (int i = 0; i < 3; ++i) w[i] = chart.to(f->vertex(i)->info().uv);
     const Vec2& s = w[(best + 1) % 3];
     const Vec2& e = w[(best + 2) % 3];
     const Vec2& apex = w[best];
@@ -660,11 +658,7 @@ bool Refiner::refine() {
         }
         placeFor(f, m, &uv);
         if (insertAt(f, uv)) continue;
-        Vec2 centroid{0.0, 0.0};
-        for (int i = 0; i < 3; ++i) {
-            centroid[0] += f->vertex(i)->info().uv[0] / 3;
-            centroid[1] += f->vertex(i)->info().uv[1] / 3;
-        }
+        const Vec2 centroid = centroidOf(f);
         if (centroid != uv) insertAt(f, centroid);
     }
     return true;
