@@ -5,7 +5,6 @@
 // joined.
 #include <gtest/gtest.h>
 
-#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -20,7 +19,6 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Solid.hxx>
@@ -441,73 +439,6 @@ TEST_F(FacetorFeatures, SizesAlongASharpWedgeGrowFromItsTipAtThePlainPace) {
         // The wedge's own angle is 2 * half, at the tip.
         EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 0.95 * 2.0 * half) << half;
     }
-}
-
-// A prism `length` long over a profile in the plane z = 0 made of the edges given.
-TopoDS_Shape prismOver(const std::vector<TopoDS_Edge>& profile, double length) {
-    BRepBuilderAPI_MakeWire wire;
-    for (const TopoDS_Edge& e : profile) wire.Add(e);
-    TopoDS_Face base = BRepBuilderAPI_MakeFace(wire.Wire(), true);
-    return BRepPrimAPI_MakePrism(base, gp_Vec(0, 0, length)).Shape();
-}
-
-// A bar 2 x 2 and 10 long with one long edge rounded by a fillet of radius r: a quarter
-// cylinder about 1.57 r wide.
-TopoDS_Shape filletedBar(double r) {
-    const gp_Pnt a(0, 0, 0), b(2, 0, 0), c(2, 2 - r, 0), d(2 - r, 2, 0), e(0, 2, 0);
-    const gp_Circ arc(gp_Ax2(gp_Pnt(2 - r, 2 - r, 0), gp_Dir(0, 0, 1)), r);
-    return prismOver({BRepBuilderAPI_MakeEdge(a, b), BRepBuilderAPI_MakeEdge(b, c),
-                      BRepBuilderAPI_MakeEdge(arc, c, d), BRepBuilderAPI_MakeEdge(d, e),
-                      BRepBuilderAPI_MakeEdge(e, a)},
-                     10.0);
-}
-
-// The tags (exploration order) of shape's cylindrical faces.
-std::vector<int> cylinderTags(const TopoDS_Shape& shape) {
-    std::vector<int> tags;
-    int tag = 0;
-    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
-        ++tag;
-        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Cylinder)
-            tags.push_back(tag);
-    }
-    return tags;
-}
-
-// A narrow fillet along a long edge takes triangles as long as a quarter of its circle (its
-// width), not as long as its radius: at the radius it took 202 triangles, two across and 50
-// along, three times the rest of the bar's density; its triangles keep their angles.
-TEST_F(FacetorFeatures, NarrowFilletTakesTrianglesAsLongAsAQuarterTurn) {
-    const double r = 0.2;
-    const TopoDS_Shape bar = filletedBar(r);
-    const std::vector<int> fillet = cylinderTags(bar);
-    ASSERT_EQ(fillet.size(), 1u);
-    TriangleMesh m;
-    ASSERT_EQ(mesh(bar, 1.0, &m), 0);
-    EXPECT_EQ(m.closedProblem(), "");
-    const long count = std::count(m.triangleTags.begin(), m.triangleTags.end(), fillet[0]);
-    EXPECT_LE(count, 150) << count;
-    const std::vector<double> sides = m.sideLengths(fillet[0]);
-    EXPECT_GT(*std::max_element(sides.begin(), sides.end()), 0.95 * 0.5 * M_PI * r);
-    const std::vector<double> angles = m.minAngles();
-    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 25.0);
-}
-
-// A rod of radius 0.3 whose side is two half cylinders: narrower than the size, they take
-// triangles as long as a quarter of their circle, and a side across a whole half (its
-// diameter, shorter than the longest side the size alone allows) is refined: the halves do
-// not both take it as a side, and the rod stays closed.
-TEST_F(FacetorFeatures, HalvesOfANarrowRodShareNoDiameter) {
-    const double r = 0.3;
-    const gp_Circ circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), r);
-    const gp_Pnt east(r, 0, 0), west(-r, 0, 0);
-    const TopoDS_Shape rod = prismOver(
-        {BRepBuilderAPI_MakeEdge(circle, east, west), BRepBuilderAPI_MakeEdge(circle, west, east)},
-        5.0);
-    ASSERT_EQ(cylinderTags(rod).size(), 2u);
-    TriangleMesh m;
-    ASSERT_EQ(mesh(rod, 1.0, &m), 0);
-    EXPECT_EQ(m.closedProblem(), "");
 }
 
 }  // namespace

@@ -348,8 +348,7 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
         uv[0] += f->vertex(i)->info().uv[0] / 3;
         uv[1] += f->vertex(i)->info().uv[1] / 3;
     }
-    double chord = 0.0;
-    m.h = std::max(in_.sizes->onFace(in_.face, uv, centre, &chord), coarseFloor(centre));
+    m.h = std::max(in_.sizes->onFace(in_.face, uv, centre), coarseFloor(centre));
     double area = 0.5 * norm(cross(sub(b, a), sub(c, a)));
     m.degenerate = shortest <= 1e-12 * longest || area <= 1e-14 * longest * longest;
     if (m.degenerate) {
@@ -365,8 +364,7 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
     }
     // Too long, too big, or badly shaped; a sliver whose sides are all much shorter than
     // the wanted length is left to the improvement (refining it would only make more).
-    m.bad = longest > kLongest * m.h || longest > chord ||
-            (radius > kSizeRatio * m.h && shortest > 0.2 * m.h) ||
+    m.bad = longest > kLongest * m.h || (radius > kSizeRatio * m.h && shortest > 0.2 * m.h) ||
             (radius > kShapeRatio * shortest && radius > 0.5 * m.h && shortest > 0.2 * m.h);
     return m;
 }

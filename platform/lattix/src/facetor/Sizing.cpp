@@ -48,13 +48,6 @@ constexpr double kLeastFeatureGrowth = 0.45;
 // whose thin faces and short edges are everywhere.
 constexpr double kSmallFeature = 1.0 / 8.0;
 constexpr double kSmallFeatureGrowth = 1.5;
-// Where the features make a curved face narrow, its triangles are as long as a quarter of a
-// circle of its radius: a quarter fillet is one triangle across. At the radius the long narrow
-// fillets of small parts took three times the triangles of a mesh at the global length. No
-// side there is longer than the chord of a quarter circle: sides allowed by the size alone
-// span a half tube, both halves take its diameter, and the tube comes out non-manifold.
-constexpr double kQuarterTurn = 0.5 * kPi;
-const double kQuarterChord = std::sqrt(2.0);
 // Two sides of a face leaving one point at less than this angle (degrees) make a sharp wedge.
 // The triangles across it have about its angle times the distance to the tip over their
 // length along it: sizes must grow from the tip no faster than the plain pace, or the
@@ -214,10 +207,11 @@ double bendLimit(double curvature) { return 1.0 / curvature; }
 
 // Where two edge uses of one face leave a common end (one vertex, or ends within tolerance)
 // at an angle below kSharpWedge: the tips of the face's sharp wedges.
-std::vector<Vec3> wedgeTips(const std::vector<std::vector<UseLine>>& faces, double tolerance) {
+std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
     const double cosSharp = std::cos(kSharpWedge * kPi / 180.0);
     std::vector<Vec3> tips;
-    for (const std::vector<UseLine>& lines : faces) {
+    for (const auto& face : cad.faces) {
+        const std::vector<UseLine> lines = useLines(*face);
         for (size_t i = 0; i < lines.size(); ++i) {
             for (size_t j = i + 1; j < lines.size(); ++j) {
                 const UseLine& a = lines[i];
@@ -245,20 +239,14 @@ std::vector<Vec3> wedgeTips(const std::vector<std::vector<UseLine>>& faces, doub
     return tips;
 }
 
-// The edge uses of each face of cad as polylines, sampled once for every rule that reads them.
-std::vector<std::vector<UseLine>> faceLines(const lattix_cad_t& cad) {
-    std::vector<std::vector<UseLine>> faces;
-    faces.reserve(cad.faces.size());
-    for (const auto& face : cad.faces) faces.push_back(useLines(*face));
-    return faces;
-}
+}  // namespace
 
-// featureSizes over the faces' edge uses as faceLines samples them.
-std::vector<FeatureSize> featuresOf(const std::vector<std::vector<UseLine>>& faces, double wanted,
-                                    double least, double ignoreBelow) {
+std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
+                                      double ignoreBelow) {
     std::vector<FeatureSize> out;
     std::map<int, bool> edgeSeen;
-    for (const std::vector<UseLine>& lines : faces) {
+    for (const auto& face : cad.faces) {
+        const std::vector<UseLine> lines = useLines(*face);
         for (const UseLine& line : lines) {
             if (!edgeSeen.emplace(line.use->id, true).second) continue;
             double length = lengthOf(line);
@@ -305,13 +293,6 @@ std::vector<FeatureSize> featuresOf(const std::vector<std::vector<UseLine>>& fac
         }
     }
     return out;
-}
-
-}  // namespace
-
-std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
-                                      double ignoreBelow) {
-    return featuresOf(faceLines(cad), wanted, least, ignoreBelow);
 }
 
 SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& cad, double diagonal,
@@ -372,13 +353,12 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
-        const std::vector<std::vector<UseLine>> lines = faceLines(cad);
-        std::vector<FeatureSize> features = featuresOf(
-            lines, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
+        std::vector<FeatureSize> features = featureSizes(
+            cad, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
         const double growth = std::max(growth_, kLeastFeatureGrowth);
         // A sharp wedge's tip takes the size that the features give it when all spread at
         // the plain pace, and passes it on at that pace.
-        const std::vector<Vec3> tips = wedgeTips(lines, global_ * kNoWidth);
+        const std::vector<Vec3> tips = wedgeTips(cad, global_ * kNoWidth);
         if (!tips.empty()) {
             std::vector<FeatureSize> plain = features;
             for (FeatureSize& f : plain) f.growth = 0.0;
@@ -424,9 +404,7 @@ double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) 
     return std::max(h, smallest);
 }
 
-double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz,
-                         double* chord) const {
-    if (chord != nullptr) *chord = kInfinite;
+double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const {
     double h = global_;
     auto fs = faceSizes_.find(face->id);
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
@@ -440,11 +418,8 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
         return curvatureState == 1;
     };
     // Where a feature makes the edges fine, a curved face must not be spanned by triangles
-    // across its bend (a narrow half tube would come out flat).
-    if (feature < global_ && curvature() && k > 0.0) {
-        h = std::min(h, std::max(kQuarterTurn / k, minimum_));
-        if (chord != nullptr) *chord = kQuarterChord / k;
-    }
+    // across its bend (a narrow half tube would come out flat): no larger than the radius.
+    if (feature < global_ && curvature() && k > 0.0) h = std::min(h, std::max(1.0 / k, minimum_));
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
     if (fg != faceGeometry_.end()) geometry = &fg->second;

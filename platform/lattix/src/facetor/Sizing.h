@@ -41,11 +41,8 @@ public:
               const std::vector<lattix_sizemap_t*>& sizemaps);
 
     /// The wanted length at xyz on face (at uv); curvature is read from the surface when a
-    /// geometric mode is on, or where the features ask for less than the global length. When
-    /// chord is given it is set to the longest side a triangle there may have for the bend of
-    /// the surface (infinity: no bound).
-    double onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz,
-                  double* chord = nullptr) const;
+    /// geometric mode is on.
+    double onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const;
     /// The wanted length at xyz on an edge id, with its local curvature (0: straight).
     double onEdge(int edgeId, const Vec3& xyz, double curvature) const;
     /// The smallest length any criterion may ask for.
