@@ -412,17 +412,6 @@ struct BodyOutcome {
     std::string failure;      // the first file that could not be written, in words
 };
 
-// The objects' positions, the largest (most faces) first: started first, they end early.
-std::vector<unsigned int> LargestFirst(const CArray<CSurfaceData*>& objects) {
-    std::vector<unsigned int> order(static_cast<size_t>(objects.GetSize()));
-    for (unsigned int i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) {
-        return objects[static_cast<int>(a)]->m_FaceArray.size() >
-               objects[static_cast<int>(b)]->m_FaceArray.size();
-    });
-    return order;
-}
-
 // Measures and checks every meshed object within the job's thread budget: each check reads
 // and puts back only its own body's surface.
 std::vector<BodyOutcome> MeasureAndCheckBodies(const CArray<CSurfaceData*>& objects) {
@@ -473,7 +462,9 @@ void WriteBodies(const CArray<CSurfaceData*>& objects, const std::string& name,
         staged[i] = files.Stage(name + "_" + std::to_string(i + 1), &error);
         if (staged[i].empty()) throw CommandError{error};
     }
-    const std::vector<unsigned int> order = LargestFirst(objects);
+    const std::vector<unsigned int> order = LargestFirst(
+        static_cast<unsigned int>(objects.GetSize()),
+        [&](unsigned int i) { return objects[static_cast<int>(i)]->m_FaceArray.size(); });
     RunSideBySide(static_cast<unsigned int>(order.size()), [&](unsigned int t) {
         const unsigned int i = order[t];
         BodyOutcome& outcome = outcomes[i];

@@ -86,3 +86,14 @@ void RunSideBySide(unsigned int tasks, const std::function<void(unsigned int)>& 
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }
+
+std::vector<unsigned int> LargestFirst(unsigned int count,
+                                       const std::function<size_t(unsigned int)>& size) {
+    std::vector<size_t> sizes(count);
+    for (unsigned int i = 0; i < count; ++i) sizes[i] = size(i);
+    std::vector<unsigned int> order(count);
+    for (unsigned int i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](unsigned int a, unsigned int b) { return sizes[a] > sizes[b]; });
+    return order;
+}

@@ -150,20 +150,14 @@ BodyDefect CheckBody(CSurfaceData* surface) { return CheckBodies({surface}).fron
 std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) {
     std::vector<BodyRun> runs(surfaces.size());
     for (size_t i = 0; i < surfaces.size(); ++i) runs[i].surface = surfaces[i];
-    // The largest bodies start first, so that the last to end is a small one.
-    std::vector<size_t> order(surfaces.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const auto faces = [&](size_t i) { return surfaces[i] ? surfaces[i]->m_FaceArray.size() : 0; };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return faces(a) > faces(b); });
+    const std::vector<unsigned int> order =
+        LargestFirst(static_cast<unsigned int>(surfaces.size()), faces);
+    // 1. Each body's own checks, the largest first so that the last to end is a small one.
     std::vector<char> crossingsToSearch(surfaces.size(), 0);
-    const auto task = [&](unsigned int t) {
+    RunSideBySide(static_cast<unsigned int>(surfaces.size()), [&](unsigned int t) {
         crossingsToSearch[order[t]] = StartCheck(runs[order[t]]) ? 1 : 0;
-    };
-    if (surfaces.size() == 1)
-        task(0);
-    else
-        RunSideBySide(static_cast<unsigned int>(surfaces.size()), task);
+    });
     // 2. Faces cutting each other: a body of more than a thread's share of all faces alone,
     // its search over the whole budget; the others side by side, on their shares of it.
     size_t total = 0;
@@ -180,11 +174,8 @@ std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) 
     RunSideBySide(static_cast<unsigned int>(shared.size()), [&](unsigned int t) {
         runs[shared[t]].defect = CheckCrossings(runs[shared[t]].surface);
     });
-    if (surfaces.size() == 1)
-        EndCheck(runs.front());
-    else
-        RunSideBySide(static_cast<unsigned int>(surfaces.size()),
-                      [&](unsigned int t) { EndCheck(runs[order[t]]); });
+    RunSideBySide(static_cast<unsigned int>(surfaces.size()),
+                  [&](unsigned int t) { EndCheck(runs[order[t]]); });
     std::vector<BodyDefect> defects;
     defects.reserve(runs.size());
     for (const BodyRun& run : runs) defects.push_back(run.defect);

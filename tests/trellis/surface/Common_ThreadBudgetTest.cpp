@@ -144,3 +144,11 @@ TEST(ThreadBudget, RunningSideBySideRethrowsTheFirstFailureAfterEveryTask) {
 }
 
 }  // namespace
+
+TEST(ThreadBudget, LargestFirstKeepsEqualSizesInIndexOrder) {
+    const std::vector<size_t> sizes = {3, 9, 3, 0, 9, 5};
+    const std::vector<unsigned int> order = LargestFirst(static_cast<unsigned int>(sizes.size()),
+                                                         [&](unsigned int i) { return sizes[i]; });
+    EXPECT_EQ(order, (std::vector<unsigned int>{1, 4, 5, 0, 2, 3}));
+    EXPECT_TRUE(LargestFirst(0, [](unsigned int) { return size_t{1}; }).empty());
+}

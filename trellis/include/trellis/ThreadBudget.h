@@ -4,7 +4,9 @@
 // teams together never hold more threads than the budget.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 /// The cores this process may run on (its affinity mask), at least 1.
 unsigned int GetAvailableCores();
@@ -62,3 +64,8 @@ private:
 /// touch nothing another task touches, and order nothing: whatever they give goes into slots
 /// of their own, read in task order after the return.
 void RunSideBySide(unsigned int tasks, const std::function<void(unsigned int)>& task);
+
+/// The indices 0 to count - 1, largest size first (equal sizes in index order): tasks run side
+/// by side in this order end with a small one rather than wait on a large one started last.
+std::vector<unsigned int> LargestFirst(unsigned int count,
+                                       const std::function<size_t(unsigned int)>& size);
