@@ -266,6 +266,7 @@ struct UseNormals {
     const lattix_cad_edge_t* use = nullptr;
     std::vector<Vec3> points;
     std::vector<Vec3> normals;
+    bool curved = false;      // the face is curved at the edge's middle
     bool acrossBend = false;  // the face bends across this edge (see kAlongShare)
 };
 
@@ -274,7 +275,7 @@ struct UseNormals {
 std::vector<UseNormals> faceNormals(const lattix_cad_face_t& face) {
     std::vector<UseNormals> out;
     for (const auto& e : face.edges) {
-        UseNormals line{e.get(), {}, {}, false};
+        UseNormals line{e.get(), {}, {}, false, false};
         Vec2 middle{0.0, 0.0};
         bool haveMiddle = false;
         for (int i = 0; i <= kFeatureSamples; ++i) {
@@ -300,8 +301,8 @@ std::vector<UseNormals> faceNormals(const lattix_cad_face_t& face) {
             turn += std::acos(std::clamp(dot(line.normals[i - 1], line.normals[i]), -1.0, 1.0));
             length += distance(line.points[i - 1], line.points[i]);
         }
-        line.acrossBend = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0 &&
-                          length > 0.0 && turn <= kAlongShare * k * length;
+        line.curved = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0;
+        line.acrossBend = line.curved && length > 0.0 && turn <= kAlongShare * k * length;
         out.push_back(std::move(line));
     }
     return out;
@@ -418,6 +419,12 @@ std::set<int> blendFaces(const lattix_cad_t& cad) {
     std::set<int> blends;
     for (size_t g = 0; g < groups.size(); ++g) {
         if (linksOf[g] >= groups[g].size()) continue;
+        // A flat group asks nothing of its bend: only curved ones are measured.
+        bool curved = false;
+        for (size_t f : groups[g]) {
+            for (const UseNormals& line : normals[f]) curved = curved || line.curved;
+        }
+        if (!curved) continue;
         std::vector<Vec3> all;
         bool edgesTurnFurther = false;
         for (size_t f : groups[g]) {
