@@ -5,6 +5,7 @@
 // joined.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -16,9 +17,11 @@
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Solid.hxx>
@@ -438,6 +441,197 @@ TEST_F(FacetorFeatures, SizesAlongASharpWedgeGrowFromItsTipAtThePlainPace) {
         const std::vector<double> angles = m.minAngles();
         // The wedge's own angle is 2 * half, at the tip.
         EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 0.95 * 2.0 * half) << half;
+    }
+}
+
+// A prism `length` long along z over a closed profile in the plane z = 0 made of the edges
+// given.
+TopoDS_Shape prismOver(const std::vector<TopoDS_Edge>& profile, double length) {
+    BRepBuilderAPI_MakeWire wire;
+    for (const TopoDS_Edge& e : profile) wire.Add(e);
+    TopoDS_Face base = BRepBuilderAPI_MakeFace(wire.Wire(), true);
+    return BRepPrimAPI_MakePrism(base, gp_Vec(0, 0, length)).Shape();
+}
+
+// A bar 2 x 2 and 10 long with one long edge rounded by a fillet of radius r: a quarter
+// cylinder about 1.57 r wide between two planes.
+TopoDS_Shape filletedBar(double r) {
+    const gp_Pnt a(0, 0, 0), b(2, 0, 0), c(2, 2 - r, 0), d(2 - r, 2, 0), e(0, 2, 0);
+    const gp_Circ arc(gp_Ax2(gp_Pnt(2 - r, 2 - r, 0), gp_Dir(0, 0, 1)), r);
+    return prismOver({BRepBuilderAPI_MakeEdge(a, b), BRepBuilderAPI_MakeEdge(b, c),
+                      BRepBuilderAPI_MakeEdge(arc, c, d), BRepBuilderAPI_MakeEdge(d, e),
+                      BRepBuilderAPI_MakeEdge(e, a)},
+                     10.0);
+}
+
+// A bar of radius r, 5 long, whose side is `pieces` cylindrical faces of equal turn over
+// `sweep` radians of its circle, and a plane closing it where the sweep is short of a full turn.
+TopoDS_Shape roundBar(double r, int pieces, double sweep) {
+    const gp_Circ circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), r);
+    const auto at = [&](double a) { return gp_Pnt(r * std::cos(a), r * std::sin(a), 0); };
+    std::vector<TopoDS_Edge> profile;
+    for (int i = 0; i < pieces; ++i) {
+        profile.push_back(
+            BRepBuilderAPI_MakeEdge(circle, at(sweep * i / pieces), at(sweep * (i + 1) / pieces)));
+    }
+    if (sweep < 2.0 * M_PI) profile.push_back(BRepBuilderAPI_MakeEdge(at(sweep), at(0.0)));
+    return prismOver(profile, 5.0);
+}
+
+// A funnel 0.7 high, from radius 0.05 to radius 0.88 (its side at 50 degrees from its axis:
+// its normals lie within 80 degrees of one another), whose side is `pieces` cones of equal turn
+// over `sweep` radians around its axis, and a plane closing it where the sweep is short of a
+// full turn.
+TopoDS_Shape funnel(int pieces, double sweep) {
+    const double low = 0.05, high = 0.88, height = 0.7;
+    const gp_Ax1 axis(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
+    const auto at = [](double radius, double a, double z) {
+        return gp_Pnt(radius * std::cos(a), radius * std::sin(a), z);
+    };
+    const gp_Circ lowCircle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), low);
+    const gp_Circ highCircle(gp_Ax2(gp_Pnt(0, 0, height), gp_Dir(0, 0, 1)), high);
+    BRepBuilderAPI_Sewing sewing(1e-6);
+    BRepBuilderAPI_MakeWire bottom, top;
+    for (int i = 0; i < pieces; ++i) {
+        const double a = sweep * i / pieces, b = sweep * (i + 1) / pieces;
+        const TopoDS_Edge side = BRepBuilderAPI_MakeEdge(at(low, a, 0), at(high, a, height));
+        sewing.Add(BRepPrimAPI_MakeRevol(side, axis, b - a).Shape());
+        bottom.Add(BRepBuilderAPI_MakeEdge(lowCircle, a, b).Edge());
+        top.Add(BRepBuilderAPI_MakeEdge(highCircle, a, b).Edge());
+    }
+    if (sweep < 2.0 * M_PI) {
+        bottom.Add(BRepBuilderAPI_MakeEdge(at(low, sweep, 0), at(low, 0, 0)).Edge());
+        top.Add(BRepBuilderAPI_MakeEdge(at(high, sweep, height), at(high, 0, height)).Edge());
+        BRepBuilderAPI_MakePolygon cut(at(low, 0, 0), at(high, 0, height), at(high, sweep, height),
+                                       at(low, sweep, 0), true);
+        sewing.Add(BRepBuilderAPI_MakeFace(cut.Wire(), true).Face());
+    }
+    sewing.Add(BRepBuilderAPI_MakeFace(bottom.Wire(), true).Face());
+    sewing.Add(BRepBuilderAPI_MakeFace(top.Wire(), true).Face());
+    sewing.Perform();
+    BRepBuilderAPI_MakeSolid solid(
+        TopoDS::Shell(TopExp_Explorer(sewing.SewedShape(), TopAbs_SHELL).Current()));
+    return solid.Shape();
+}
+
+// The tags (exploration order) of shape's curved faces.
+std::set<int> curvedTags(const TopoDS_Shape& shape) {
+    std::set<int> tags;
+    int tag = 0;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+        ++tag;
+        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() != GeomAbs_Plane)
+            tags.insert(tag);
+    }
+    return tags;
+}
+
+// Places on a grid of 9 x 9 over the box of a face's edge uses in its parameters (the curved
+// faces here fill their box).
+std::vector<lattix::facetor::Vec2> gridOver(const lattix_cad_face_t& face) {
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (const auto& e : face.edges) {
+        for (const double t : {e->tmin, 0.5 * (e->tmin + e->tmax), e->tmax}) {
+            lattix::facetor::Vec2 uv{};
+            EXPECT_TRUE(lattix::facetor::evalPCurve(e.get(), t, &uv));
+            for (int d = 0; d < 2; ++d) {
+                low[d] = std::min(low[d], uv[d]);
+                high[d] = std::max(high[d], uv[d]);
+            }
+        }
+    }
+    std::vector<lattix::facetor::Vec2> grid;
+    for (int i = 1; i < 10; ++i) {
+        for (int j = 1; j < 10; ++j) {
+            grid.push_back(
+                {low[0] + (high[0] - low[0]) * i / 10, low[1] + (high[1] - low[1]) * j / 10});
+        }
+    }
+    return grid;
+}
+
+struct TurnCase {
+    const char* name;
+    TopoDS_Shape shape;
+    double r;
+    bool fillet;
+};
+
+// A fillet between two planes and the pieces of rods, bars and a funnel, all narrower than the
+// size.
+std::vector<TurnCase> turnCases() {
+    return {
+        {"fillet between two planes", filletedBar(0.2), 0.2, true},
+        {"rod of two half cylinders", roundBar(0.2, 2, 2.0 * M_PI), 0.2, false},
+        {"rod of four quarter cylinders", roundBar(0.2, 4, 2.0 * M_PI), 0.2, false},
+        {"half-round bar of two quarter cylinders", roundBar(0.2, 2, M_PI), 0.2, false},
+        {"funnel of four quarter cones", funnel(4, 2.0 * M_PI), 0.0, false},
+        {"half funnel, one cone", funnel(1, M_PI), 0.0, false},
+    };
+}
+
+// Where a narrow face is curved (the size below the global one), a fillet or blend (it turns
+// by a quarter turn in all, between two planes) asks for a quarter of its circle, one triangle
+// across it; a face that turns further, itself (half cylinders) or with the curved faces it
+// continues smoothly into (quarters of a tube or a half-round bar: each alone turns by a
+// quarter; quarters of a funnel, whose normals all lie within a quarter turn; half a funnel,
+// whose end arcs turn by a half), for its radius: a
+// quarter turn there would leave the tube square, and span a half tube with its diameter. Sizes
+// times curvature over a grid on each curved face: their most where the size is below the global
+// one.
+TEST_F(FacetorFeatures, OnlyNarrowFilletsAskForAQuarterTurnAcross) {
+    for (const TurnCase& c : turnCases()) {
+        SCOPED_TRACE(c.name);
+        const std::set<int> curved = curvedTags(c.shape);
+        ASSERT_FALSE(curved.empty());
+        OccCad cad(context_, c.shape);
+        lattix::facetor::FacetorParameters parameters;
+        parameters.globalSize = 1.0;
+        parameters.globalSizeRelative = false;
+        const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 10.0, {});
+        for (const auto& face : cad.cad()->faces) {
+            if (curved.count(face->tag) == 0) continue;
+            double most = 0.0;
+            for (const lattix::facetor::Vec2& uv : gridOver(*face)) {
+                lattix::facetor::Vec3 xyz{};
+                double k = 0.0;
+                ASSERT_TRUE(lattix::facetor::evalPoint(face.get(), uv, &xyz));
+                ASSERT_TRUE(lattix::facetor::evalCurvature(face.get(), uv, &k));
+                const double h = sizes.onFace(face.get(), uv, xyz);
+                if (h < 0.999) most = std::max(most, h * k);
+            }
+            EXPECT_NEAR(most, c.fillet ? 0.5 * M_PI : 1.0, 0.01) << "face " << face->tag;
+        }
+    }
+}
+
+// Meshed, the fillet takes one triangle across: held to its radius it took 202 triangles, two
+// across and 50 along, three times the rest of the bar's density; its triangles keep their
+// angles. The rods stay closed (their halves share no diameter). Sides across the bend are
+// measured in the profile's plane.
+TEST_F(FacetorFeatures, NarrowFilletTakesOneTriangleAcrossAndRodsStayClosed) {
+    for (const TurnCase& c : turnCases()) {
+        SCOPED_TRACE(c.name);
+        const std::set<int> curved = curvedTags(c.shape);
+        TriangleMesh m;
+        ASSERT_EQ(mesh(c.shape, 1.0, &m), 0);
+        EXPECT_EQ(m.closedProblem(), "");
+        if (!c.fillet) continue;
+        double across = 0.0;
+        long count = 0;
+        for (size_t t = 0; t < m.triangles.size(); ++t) {
+            if (curved.count(m.triangleTags[t]) == 0) continue;
+            ++count;
+            for (int i = 0; i < 3; ++i) {
+                const auto& a = m.points[m.triangles[t][i]];
+                const auto& b = m.points[m.triangles[t][(i + 1) % 3]];
+                across = std::max(across, std::hypot(a[0] - b[0], a[1] - b[1]));
+            }
+        }
+        EXPECT_GT(across, 1.3 * c.r);  // the chord of a quarter turn is 1.41 r
+        EXPECT_LE(count, 150);
+        const std::vector<double> angles = m.minAngles();
+        EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 25.0);
     }
 }
 

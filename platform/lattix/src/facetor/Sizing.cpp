@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "core/SizemapData.h"
 #include "lattix/facetor.h"
@@ -48,6 +49,27 @@ constexpr double kLeastFeatureGrowth = 0.45;
 // whose thin faces and short edges are everywhere.
 constexpr double kSmallFeature = 1.0 / 8.0;
 constexpr double kSmallFeatureGrowth = 1.5;
+// A narrow curved face that turns by no more than about a quarter turn all across (a fillet or
+// a blend, with no curved face continuing its bend) takes triangles as long as a quarter of a
+// circle of its radius, one across it: held to the radius (two across), the long narrow
+// fillets of a small part's body made it a third larger than a mesh with one. A face that turns
+// further, itself or with the faces it continues into (halves and quarters of a tube, of a
+// pipe's bend), keeps sides of at most its radius: sides a quarter turn long would span a
+// half tube, both halves would take its diameter and the tube would come out non-manifold.
+constexpr double kQuarterTurn = 0.5 * kPi;
+// The most turn of a fillet or blend's normals (radians): a quarter turn and a little, for
+// corners a few degrees off square.
+constexpr double kBlendTurn = 95.0 * kPi / 180.0;
+// Two faces whose normals along their common edge are within this angle (radians) meet
+// smoothly.
+constexpr double kSmoothMeet = 10.0 * kPi / 180.0;
+// A face bends across one of its edges where its normal turns along the edge at less than
+// this share of its greatest curvature: an edge along a cylinder's axis or around a pipe's
+// bend, not the arc closing the end of a fillet.
+constexpr double kAlongShare = 0.5;
+// Most normals measured over one group of smoothly joined curved faces: a larger group is
+// taken as turning further (a group that large is no fillet).
+constexpr size_t kMostTurnNormals = 8192;
 // Two sides of a face leaving one point at less than this angle (degrees) make a sharp wedge.
 // The triangles across it have about its angle times the distance to the tip over their
 // length along it: sizes must grow from the tip no faster than the plain pace, or the
@@ -239,6 +261,184 @@ std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
     return tips;
 }
 
+// The unit normals (the surface's du x dv) of an edge use's face along it, with their places.
+struct UseNormals {
+    const lattix_cad_edge_t* use = nullptr;
+    std::vector<Vec3> points;
+    std::vector<Vec3> normals;
+    bool curved = false;      // the face is curved at the edge's middle
+    bool acrossBend = false;  // the face bends across this edge (see kAlongShare)
+};
+
+// The normals of face along each of its edge uses (places where the surface cannot be
+// evaluated or has no normal left out).
+std::vector<UseNormals> faceNormals(const lattix_cad_face_t& face) {
+    std::vector<UseNormals> out;
+    for (const auto& e : face.edges) {
+        UseNormals line{e.get(), {}, {}, false, false};
+        Vec2 middle{0.0, 0.0};
+        bool haveMiddle = false;
+        for (int i = 0; i <= kFeatureSamples; ++i) {
+            Vec2 uv{};
+            Vec3 p{}, du{}, dv{};
+            if (!evalPCurve(e.get(), e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples, &uv) ||
+                !evalFirst(&face, uv, &p, &du, &dv)) {
+                continue;
+            }
+            Vec3 n = cross(du, dv);
+            const double length = norm(n);
+            if (!(length > 0.0)) continue;
+            for (double& c : n) c /= length;
+            line.points.push_back(p);
+            line.normals.push_back(n);
+            if (2 * i >= kFeatureSamples && !haveMiddle) {
+                middle = uv;
+                haveMiddle = true;
+            }
+        }
+        double k = 0.0, turn = 0.0, length = 0.0;
+        for (size_t i = 1; i < line.points.size(); ++i) {
+            turn += std::acos(std::clamp(dot(line.normals[i - 1], line.normals[i]), -1.0, 1.0));
+            length += distance(line.points[i - 1], line.points[i]);
+        }
+        line.curved = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0;
+        line.acrossBend = line.curved && length > 0.0 && turn <= kAlongShare * k * length;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+// The sign (+1, -1) that turns b's normals the way a's go where the two uses of one edge meet
+// smoothly, 0 where they meet at an angle (or cannot be compared).
+int smoothSign(const UseNormals& a, const UseNormals& b) {
+    if (a.points.empty() || b.points.empty()) return 0;
+    const double cosSmooth = std::cos(kSmoothMeet);
+    int sign = 0;
+    for (size_t i = 0; i < a.points.size(); ++i) {
+        size_t nearest = 0;
+        for (size_t j = 1; j < b.points.size(); ++j) {
+            if (distance(a.points[i], b.points[j]) < distance(a.points[i], b.points[nearest])) {
+                nearest = j;
+            }
+        }
+        const double c = dot(a.normals[i], b.normals[nearest]);
+        if (std::abs(c) < cosSmooth) return 0;
+        const int here = c > 0.0 ? 1 : -1;
+        if (sign != 0 && here != sign) return 0;
+        sign = here;
+    }
+    return sign;
+}
+
+// True when no two of the normals are further apart than kBlendTurn.
+bool withinBlendTurn(const std::vector<Vec3>& normals) {
+    if (normals.empty() || normals.size() > kMostTurnNormals) return false;
+    const double cosTurn = std::cos(kBlendTurn);
+    for (size_t i = 0; i < normals.size(); ++i) {
+        for (size_t j = i + 1; j < normals.size(); ++j) {
+            if (dot(normals[i], normals[j]) < cosTurn) return false;
+        }
+    }
+    return true;
+}
+
+// The turn (radians) of the polyline's direction along it: a fillet's end arc turns by a
+// quarter turn, a half cylinder's by a half.
+double curveTurn(const std::vector<Vec3>& points) {
+    double turn = 0.0;
+    Vec3 previous{0.0, 0.0, 0.0};
+    double previousLength = 0.0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Vec3 d = sub(points[i], points[i - 1]);
+        const double length = norm(d);
+        if (!(length > 0.0)) continue;
+        if (previousLength > 0.0) {
+            turn += std::acos(std::clamp(dot(d, previous) / (length * previousLength), -1.0, 1.0));
+        }
+        previous = d;
+        previousLength = length;
+    }
+    return turn;
+}
+
+// The ids of cad's faces that are fillets or blends. Faces are grouped across the edges they
+// meet smoothly at and both bend across (the quarters of a tube, two fillets side by side);
+// a group is a blend when its normals, turned one way, lie within kBlendTurn of one another,
+// none of its edges turns further than that, and it does not close on itself (as many links
+// as faces, a seam counting as one: a tube or a cone, whose normals may lie close together
+// however far it wraps around).
+std::set<int> blendFaces(const lattix_cad_t& cad) {
+    const size_t count = cad.faces.size();
+    std::vector<std::vector<UseNormals>> normals(count);
+    std::map<int, std::vector<std::pair<size_t, size_t>>> uses;  // by edge id: (face, use)
+    for (size_t f = 0; f < count; ++f) {
+        normals[f] = faceNormals(*cad.faces[f]);
+        for (size_t u = 0; u < normals[f].size(); ++u) {
+            uses[normals[f][u].use->id].emplace_back(f, u);
+        }
+    }
+    // Smooth links between faces (a seam links a face to itself), with the sign relating their
+    // normals.
+    struct Link {
+        size_t a, b;
+        int sign;
+    };
+    std::vector<Link> linkList;
+    std::vector<std::vector<std::pair<size_t, int>>> links(count);
+    for (const auto& [id, list] : uses) {
+        if (list.size() != 2) continue;
+        const UseNormals& a = normals[list[0].first][list[0].second];
+        const UseNormals& b = normals[list[1].first][list[1].second];
+        if (!a.acrossBend || !b.acrossBend) continue;
+        const int sign = smoothSign(a, b);
+        if (sign == 0) continue;
+        linkList.push_back({list[0].first, list[1].first, sign});
+        links[list[0].first].emplace_back(list[1].first, sign);
+        links[list[1].first].emplace_back(list[0].first, sign);
+    }
+    // Each group of linked faces, its normals turned one way, measured as a whole.
+    std::vector<int> signs(count, 0);
+    std::vector<size_t> groupOf(count, 0);
+    std::vector<std::vector<size_t>> groups;
+    for (size_t start = 0; start < count; ++start) {
+        if (signs[start] != 0) continue;
+        std::vector<size_t> group{start};
+        signs[start] = 1;
+        for (size_t next = 0; next < group.size(); ++next) {
+            groupOf[group[next]] = groups.size();
+            for (const auto& [other, sign] : links[group[next]]) {
+                if (signs[other] != 0) continue;
+                signs[other] = signs[group[next]] * sign;
+                group.push_back(other);
+            }
+        }
+        groups.push_back(std::move(group));
+    }
+    std::vector<size_t> linksOf(groups.size(), 0);
+    for (const Link& link : linkList) ++linksOf[groupOf[link.a]];
+    std::set<int> blends;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (linksOf[g] >= groups[g].size()) continue;
+        // A flat group asks nothing of its bend: only curved ones are measured.
+        bool curved = false;
+        for (size_t f : groups[g]) {
+            for (const UseNormals& line : normals[f]) curved = curved || line.curved;
+        }
+        if (!curved) continue;
+        std::vector<Vec3> all;
+        bool edgesTurnFurther = false;
+        for (size_t f : groups[g]) {
+            const double s = signs[f];
+            for (const UseNormals& line : normals[f]) {
+                edgesTurnFurther = edgesTurnFurther || curveTurn(line.points) > kBlendTurn;
+                for (const Vec3& n : line.normals) all.push_back({s * n[0], s * n[1], s * n[2]});
+            }
+        }
+        if (edgesTurnFurther || !withinBlendTurn(all)) continue;
+        for (size_t f : groups[g]) blends.insert(cad.faces[f]->id);
+    }
+    return blends;
+}
 }  // namespace
 
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
@@ -369,6 +569,7 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
             }
         }
         features_ = FeatureIndex(std::move(features), growth, global_);
+        blendFaces_ = blendFaces(cad);
     }
 }
 
@@ -418,8 +619,12 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
         return curvatureState == 1;
     };
     // Where a feature makes the edges fine, a curved face must not be spanned by triangles
-    // across its bend (a narrow half tube would come out flat): no larger than the radius.
-    if (feature < global_ && curvature() && k > 0.0) h = std::min(h, std::max(1.0 / k, minimum_));
+    // across its bend (a narrow half tube would come out flat): no larger than the radius, or
+    // than a quarter of its circle on a fillet or blend.
+    if (feature < global_ && curvature() && k > 0.0) {
+        const double turn = blendFaces_.count(face->id) != 0 ? kQuarterTurn : 1.0;
+        h = std::min(h, std::max(turn / k, minimum_));
+    }
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
     if (fg != faceGeometry_.end()) geometry = &fg->second;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "facetor/FacetorParameters.h"
@@ -71,6 +72,8 @@ private:
     std::map<const lattix_cad_face_t*, int> faceTags_;
     // Feature sizes spreading at least as fast as the gradation asks.
     FeatureIndex features_;
+    // Ids of the faces that are fillets or blends (see blendFaces in Sizing.cpp).
+    std::set<int> blendFaces_;
 };
 
 }  // namespace lattix::facetor
