@@ -2,10 +2,9 @@
 // points of one body's listed faces, and their sort.
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -15,6 +14,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/OCCGeometry.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
+#include "surfacemesh/internal/FcxGroupThreads.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/ThreadBudget.h"
 
@@ -68,49 +68,44 @@ WeldKey KeyOf(const std::array<float, 3>& p) {
     return {{p[0] == 0.0f ? 0.0f : p[0], p[1] == 0.0f ? 0.0f : p[1], p[2] == 0.0f ? 0.0f : p[2]}};
 }
 
-// The corners of the faces a group mesh takes, corner k of taken face j at 3 j + k: positions,
-// the hashes of their keys, and `first`, the earliest corner welded to each (itself when none
-// is, or when it cannot be welded).
-struct GroupCorners {
-    std::vector<std::array<float, 3>> at;
-    std::vector<size_t> hash;
-    std::vector<int> first;
-};
-
-// Which of `shards` threads welds a key of the given hash: the high bits, which the
-// multiplications of the hash mix best.
-int ShardOf(size_t hash, int shards) { return static_cast<int>((hash >> 40) % shards); }
-
-// The corners of `faces`, welded side by side: thread t of the team looks up only the keys of
-// its shard, in corner order, so each key's first corner is the one a single pass would meet
-// first, whatever the team's size.
-GroupCorners WeldCorners(const std::vector<const CTriangleData*>& faces, int threads) {
-    GroupCorners c;
-    const int n = static_cast<int>(3 * faces.size());
-    c.at.resize(static_cast<size_t>(n));
-    c.hash.resize(static_cast<size_t>(n));
-    c.first.resize(static_cast<size_t>(n));
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static)
-        for (int i = 0; i < n; ++i) {
-            c.at[static_cast<size_t>(i)] =
-                MetresOf(faces[static_cast<size_t>(i / 3)]->m_Vertex[i % 3]);
-            c.hash[static_cast<size_t>(i)] = WeldHash()(KeyOf(c.at[static_cast<size_t>(i)]));
-        }
-        const int shards = omp_get_num_threads(), shard = omp_get_thread_num();
-        std::unordered_map<WeldKey, int, WeldHash> welded;
-        welded.reserve(static_cast<size_t>(n / 2 / shards + 1));
-        for (int i = 0; i < n; ++i) {
-            const auto& p = c.at[static_cast<size_t>(i)];
-            if (!Keyed(p)) {
-                if (shard == 0) c.first[static_cast<size_t>(i)] = i;
-            } else if (ShardOf(c.hash[static_cast<size_t>(i)], shards) == shard) {
-                c.first[static_cast<size_t>(i)] = welded.emplace(KeyOf(p), i).first->second;
-            }
-        }
+// The number of the vertex at `node`'s position, made when missing. The first position welded
+// keeps its own zeros, as the later ones are found equal to it.
+int WeldedVertex(const CVertexData* node, std::unordered_map<WeldKey, int, WeldHash>& welded,
+                 FcxGroupMesh& out) {
+    const std::array<float, 3> p = MetresOf(node);
+    const bool keyed = Keyed(p);
+    if (keyed) {
+        const auto found = welded.find(KeyOf(p));
+        if (found != welded.end()) return found->second;
     }
-    return c;
+    out.Vertices.push_back(p);
+    const int number = out.VertexCount();
+    if (keyed) welded.emplace(KeyOf(p), number);
+    return number;
+}
+
+// The boxes of the triangles the welding keeps, in order: a face is left out when two of its
+// corners weld together (their keys are equal). Each box is taken from the face's own corners,
+// which differ from the welded vertices' positions at most in the signs of zeros: the tree,
+// which only compares coordinates, is the same.
+std::vector<FlatBoxTree::Box> WeldedTriangleBoxes(const std::vector<const CTriangleData*>& faces) {
+    std::vector<FlatBoxTree::Box> boxes;
+    boxes.reserve(faces.size());
+    for (const CTriangleData* face : faces) {
+        std::array<float, 3> c[3];
+        for (int k = 0; k < 3; ++k) c[k] = MetresOf(face->m_Vertex[k]);
+        const auto same = [&](int a, int b) {
+            return Keyed(c[a]) && Keyed(c[b]) && KeyOf(c[a]) == KeyOf(c[b]);
+        };
+        if (same(0, 1) || same(1, 2) || same(0, 2)) continue;
+        FlatBoxTree::Box b;
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min({c[0][k], c[1][k], c[2][k]});
+            b.hi[k] = std::max({c[0][k], c[1][k], c[2][k]});
+        }
+        boxes.push_back(b);
+    }
+    return boxes;
 }
 
 gint ResetReserved(gpointer object, gpointer) {
@@ -338,45 +333,21 @@ void BuildFcxGroupMesh(CSurfaceData* surface, FcxGroupMesh& out, const std::set<
     faces.reserve(surface->m_FaceArray.size());
     for (const CTriangleData* face : surface->m_FaceArray)
         if (skippedTags.count(face->m_CadFaceTag) == 0) faces.push_back(face);
-    const int threads = static_cast<int>(GetThreadBudget());
-    GroupCorners corners = WeldCorners(faces, threads);
-
-    // Vertices are numbered (1, 2, ...) in the order their first corners come; a face whose
-    // corners are not three vertices is left out, though its corners were numbered.
-    std::vector<int>& number = corners.first;  // from here on: the corner's vertex number
-    out.Vertices.reserve(faces.size() / 2 + 3);
-    out.Triangles.reserve(faces.size());
-    for (size_t j = 0; j < faces.size(); ++j) {
-        std::array<int, 3> v;
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t i = 3 * j + k;
-            if (number[i] == static_cast<int>(i)) {
-                out.Vertices.push_back(corners.at[i]);
-                number[i] = out.VertexCount();
-            } else {
-                number[i] = number[static_cast<size_t>(number[i])];
-            }
-            v[k] = number[i];
-        }
-        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
-        out.Triangles.push_back(v);
-    }
-
-    std::vector<FlatBoxTree::Box> boxes(out.Triangles.size());
-    const int count = static_cast<int>(boxes.size());
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int t = 0; t < count; ++t) {
-        const std::array<int, 3>& v = out.Triangles[static_cast<size_t>(t)];
-        FlatBoxTree::Box& b = boxes[static_cast<size_t>(t)];
-        for (int k = 0; k < 3; ++k) {
-            const float c[3] = {out.Vertices[static_cast<size_t>(v[0] - 1)][k],
-                                out.Vertices[static_cast<size_t>(v[1] - 1)][k],
-                                out.Vertices[static_cast<size_t>(v[2] - 1)][k]};
-            b.lo[k] = std::min({c[0], c[1], c[2]});
-            b.hi[k] = std::max({c[0], c[1], c[2]});
-        }
-    }
-    out.Tree = FlatBoxTree(std::move(boxes));
+    // The box tree, most of the work, is built beside the welding: both go by the faces alone.
+    RunFcxBeside([&] { out.Tree = FlatBoxTree(WeldedTriangleBoxes(faces)); },
+                 [&] {
+                     std::unordered_map<WeldKey, int, WeldHash> welded;
+                     welded.reserve(surface->m_VertexArray.size());
+                     out.Triangles.reserve(faces.size());
+                     for (const CTriangleData* face : faces) {
+                         std::array<int, 3> v;
+                         for (int k = 0; k < 3; ++k)
+                             v[k] = WeldedVertex(face->m_Vertex[k], welded, out);
+                         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+                         out.Triangles.push_back(v);
+                     }
+                 });
+    assert(out.Tree.Size() == out.Triangles.size());
 }
 
 void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const FcxGroupMesh& mesh,

@@ -717,6 +717,21 @@ TEST(RequiredPoints, GroupMeshIsTheSameAtEveryThreadBudget) {
                   0)
             << what;
         EXPECT_EQ(mesh.Triangles, expected.Triangles) << what;
+        // Tree item t is triangle t, its box the one of its welded corners (zeros compare equal;
+        // a triangle with a corner that is not a number has no box to compare).
+        ASSERT_EQ(mesh.Tree.Size(), mesh.Triangles.size()) << what;
+        for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+            const FlatBoxTree::Box& b = mesh.Tree.BoxOf(t);
+            for (int k = 0; k < 3; ++k) {
+                std::vector<double> c;
+                for (int v : mesh.Triangles[t])
+                    c.push_back(mesh.Vertices[static_cast<size_t>(v - 1)][k]);
+                if (std::any_of(c.begin(), c.end(), [](double x) { return std::isnan(x); }))
+                    continue;
+                EXPECT_EQ(b.lo[k], *std::min_element(c.begin(), c.end())) << what << ", " << t;
+                EXPECT_EQ(b.hi[k], *std::max_element(c.begin(), c.end())) << what << ", " << t;
+            }
+        }
         FcxGroupMesh single;
         {
             const ThreadBudgetScope one(1);
