@@ -661,14 +661,19 @@ std::unique_ptr<CSurfaceData> CrowdedSoup() {
     return s;
 }
 
-// Bit-for-bit equality of two group meshes' vertices, triangles and tree boxes.
-void ExpectSameGroupMesh(const FcxGroupMesh& a, const FcxGroupMesh& b, const std::string& what) {
+// Bit-for-bit equality of two group meshes' vertices (zeros' signs included) and triangles.
+void ExpectSameWelding(const FcxGroupMesh& a, const FcxGroupMesh& b, const std::string& what) {
     ASSERT_EQ(a.Vertices.size(), b.Vertices.size()) << what;
     EXPECT_EQ(std::memcmp(a.Vertices.data(), b.Vertices.data(),
                           a.Vertices.size() * sizeof(a.Vertices[0])),
               0)
         << what;
     EXPECT_EQ(a.Triangles, b.Triangles) << what;
+}
+
+// The same, and their trees' boxes too.
+void ExpectSameGroupMesh(const FcxGroupMesh& a, const FcxGroupMesh& b, const std::string& what) {
+    ExpectSameWelding(a, b, what);
     ASSERT_EQ(a.Tree.Size(), b.Tree.Size()) << what;
     for (size_t i = 0; i < a.Tree.Size(); ++i)
         ASSERT_EQ(std::memcmp(&a.Tree.BoxOf(i), &b.Tree.BoxOf(i), sizeof(FlatBoxTree::Box)), 0)
@@ -711,12 +716,7 @@ TEST(RequiredPoints, GroupMeshIsTheSameAtEveryThreadBudget) {
         FcxGroupMesh mesh;
         BuildFcxGroupMesh(s.get(), mesh, {7});
         const std::string what = "budget " + std::to_string(budget);
-        ASSERT_EQ(mesh.Vertices.size(), expected.Vertices.size()) << what;
-        EXPECT_EQ(std::memcmp(mesh.Vertices.data(), expected.Vertices.data(),
-                              mesh.Vertices.size() * sizeof(mesh.Vertices[0])),
-                  0)
-            << what;
-        EXPECT_EQ(mesh.Triangles, expected.Triangles) << what;
+        ExpectSameWelding(mesh, expected, what);
         // Tree item t is triangle t, its box the one of its welded corners (zeros compare equal;
         // a triangle with a corner that is not a number has no box to compare).
         ASSERT_EQ(mesh.Tree.Size(), mesh.Triangles.size()) << what;
