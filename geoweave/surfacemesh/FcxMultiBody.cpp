@@ -462,8 +462,10 @@ private:
     std::vector<std::unique_ptr<BodyRun>> runs_;
 };
 
-// Path A before the body runs: the parallel group mesh and its required points.
-void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g) {
+// Path A before the body runs: the parallel group mesh and its required points, the latter
+// with the threads of work done meanwhile.
+void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
+                            FcxWorkerShare& share) {
     GHashTable* bodies = CoincidentGroupTable[g.group];
     if (g.faceSum > 0) {
         // 4. Group values (metres).
@@ -506,23 +508,32 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
     // mesh holds one mesh per body of each contact face; only the copy the overlap repair
     // keeps gives points, else each body would take both node sets and its mesher would
     // refine around every close pair, differently per body.
-    m_DataSurfaceTool.BuildRelationship(true, g.combined, false);
-    g.combined->UpdateHashTable(nullptr);
+    // The combined mesh's relations, which the clean-up and the overlap repair read later, are
+    // built beside the search, which reads only the mesh's faces, corners and tags.
+    share.Grow();
     const auto* record = BodyEntityTables != nullptr
                              ? static_cast<const BodyEntityTableRecord*>(g_hash_table_lookup(
                                    BodyEntityTables, GINT_TO_POINTER(g.group + 1)))
                              : nullptr;
-    FcxGroupMesh mesh;
-    BuildFcxGroupMesh(g.combined, mesh,
-                      DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr,
-                                               AreaByFaceTag(*g.combined)));
-    for (int k : g.members) {
-        const int hostIndex = objects[k]->m_HostBodyIndex;
-        if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize()) continue;
-        GHashTable* listed = Lookup<GHashTable>(CoincidentFaceTable, hostIndex + 1);
-        worker.CollectRequiredPointsOnBody(ForgecadBodyTable[1][hostIndex], mesh, listed,
-                                           g.requiredPoints);
-    }
+    RunFcxBeside(
+        [&] {
+            m_DataSurfaceTool.BuildRelationship(true, g.combined, false);
+            g.combined->UpdateHashTable(nullptr);
+        },
+        [&] {
+            FcxGroupMesh mesh;
+            BuildFcxGroupMesh(
+                g.combined, mesh,
+                DuplicateContactFaceTags(record != nullptr ? record->FaceTable : nullptr,
+                                         AreaByFaceTag(*g.combined)));
+            for (int k : g.members) {
+                const int hostIndex = objects[k]->m_HostBodyIndex;
+                if (hostIndex < 0 || hostIndex >= ForgecadBodyTable[1].GetSize()) continue;
+                GHashTable* listed = Lookup<GHashTable>(CoincidentFaceTable, hostIndex + 1);
+                worker.CollectRequiredPointsOnBody(ForgecadBodyTable[1][hostIndex], mesh, listed,
+                                                   g.requiredPoints);
+            }
+        });
 }
 
 // Path A: coincident group g, from its group mesh to its overlap repair; its threads grow by
@@ -530,7 +541,7 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
 void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
                          FcxWorkerShare& share) {
     BodyRunQueue queue(worker, objects);
-    PrepareCoincidentGroup(worker, objects, g);
+    PrepareCoincidentGroup(worker, objects, g, share);
 
     // 9. Each visible body on its own.
     share.Grow();

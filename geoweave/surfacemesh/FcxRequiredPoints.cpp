@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/OCCGeometry.h"
 #include "surfacemesh/internal/BodyEntityTables.h"
+#include "surfacemesh/internal/FcxGroupThreads.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/ThreadBudget.h"
 
@@ -49,26 +51,61 @@ struct WeldHash {
     }
 };
 
-// The number of the vertex at `node`'s position in metres, made when missing.
+// A node's position in metres, rounded to single precision. Kept in single precision: g++ 12
+// at -O3 dropped the rounding when these floats were widened into a double array.
+std::array<float, 3> MetresOf(const CVertexData* node) {
+    return {static_cast<float>(node->m_Position.x * 0.001),
+            static_cast<float>(node->m_Position.y * 0.001),
+            static_cast<float>(node->m_Position.z * 0.001)};
+}
+
+// True when the position can be welded: no coordinate is not a number.
+bool Keyed(const std::array<float, 3>& p) {
+    return !std::isnan(p[0]) && !std::isnan(p[1]) && !std::isnan(p[2]);
+}
+
+WeldKey KeyOf(const std::array<float, 3>& p) {
+    return {{p[0] == 0.0f ? 0.0f : p[0], p[1] == 0.0f ? 0.0f : p[1], p[2] == 0.0f ? 0.0f : p[2]}};
+}
+
+// The number of the vertex at `node`'s position, made when missing. The first position welded
+// keeps its own zeros, as the later ones are found equal to it.
 int WeldedVertex(const CVertexData* node, std::unordered_map<WeldKey, int, WeldHash>& welded,
                  FcxGroupMesh& out) {
-    const float p[3] = {static_cast<float>(node->m_Position.x * 0.001),
-                        static_cast<float>(node->m_Position.y * 0.001),
-                        static_cast<float>(node->m_Position.z * 0.001)};
-    const bool keyed = !std::isnan(p[0]) && !std::isnan(p[1]) && !std::isnan(p[2]);
-    WeldKey key{
-        {p[0] == 0.0f ? 0.0f : p[0], p[1] == 0.0f ? 0.0f : p[1], p[2] == 0.0f ? 0.0f : p[2]}};
+    const std::array<float, 3> p = MetresOf(node);
+    const bool keyed = Keyed(p);
     if (keyed) {
-        const auto found = welded.find(key);
+        const auto found = welded.find(KeyOf(p));
         if (found != welded.end()) return found->second;
     }
-    // The first position welded keeps its own zeros, as the later ones are found equal to it.
-    // Kept in single precision: g++ 12 at -O3 dropped the rounding when these floats were
-    // widened into a double array.
-    out.Vertices.push_back({p[0], p[1], p[2]});
+    out.Vertices.push_back(p);
     const int number = out.VertexCount();
-    if (keyed) welded.emplace(key, number);
+    if (keyed) welded.emplace(KeyOf(p), number);
     return number;
+}
+
+// The boxes of the triangles the welding keeps, in order: a face is left out when two of its
+// corners weld together (their keys are equal). Each box is taken from the face's own corners,
+// which differ from the welded vertices' positions at most in the signs of zeros: the tree,
+// which only compares coordinates, is the same.
+std::vector<FlatBoxTree::Box> WeldedTriangleBoxes(const std::vector<const CTriangleData*>& faces) {
+    std::vector<FlatBoxTree::Box> boxes;
+    boxes.reserve(faces.size());
+    for (const CTriangleData* face : faces) {
+        std::array<float, 3> c[3];
+        for (int k = 0; k < 3; ++k) c[k] = MetresOf(face->m_Vertex[k]);
+        const auto same = [&](int a, int b) {
+            return Keyed(c[a]) && Keyed(c[b]) && KeyOf(c[a]) == KeyOf(c[b]);
+        };
+        if (same(0, 1) || same(1, 2) || same(0, 2)) continue;
+        FlatBoxTree::Box b;
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min({c[0][k], c[1][k], c[2][k]});
+            b.hi[k] = std::max({c[0][k], c[1][k], c[2][k]});
+        }
+        boxes.push_back(b);
+    }
+    return boxes;
 }
 
 gint ResetReserved(gpointer object, gpointer) {
@@ -292,26 +329,25 @@ std::set<int> DuplicateContactFaceTags(GHashTable* faceTable,
 
 void BuildFcxGroupMesh(CSurfaceData* surface, FcxGroupMesh& out, const std::set<int>& skippedTags) {
     out = FcxGroupMesh();
-    std::unordered_map<WeldKey, int, WeldHash> welded;
-    welded.reserve(surface->m_VertexArray.size());
-    std::vector<FlatBoxTree::Box> boxes;
-    for (const CTriangleData* face : surface->m_FaceArray) {
-        if (skippedTags.count(face->m_CadFaceTag) != 0) continue;
-        std::array<int, 3> v;
-        for (int k = 0; k < 3; ++k) v[k] = WeldedVertex(face->m_Vertex[k], welded, out);
-        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
-        out.Triangles.push_back(v);
-        FlatBoxTree::Box b;
-        for (int k = 0; k < 3; ++k) {
-            const float c[3] = {out.Vertices[static_cast<size_t>(v[0] - 1)][k],
-                                out.Vertices[static_cast<size_t>(v[1] - 1)][k],
-                                out.Vertices[static_cast<size_t>(v[2] - 1)][k]};
-            b.lo[k] = std::min({c[0], c[1], c[2]});
-            b.hi[k] = std::max({c[0], c[1], c[2]});
-        }
-        boxes.push_back(b);
-    }
-    out.Tree = FlatBoxTree(std::move(boxes));
+    std::vector<const CTriangleData*> faces;
+    faces.reserve(surface->m_FaceArray.size());
+    for (const CTriangleData* face : surface->m_FaceArray)
+        if (skippedTags.count(face->m_CadFaceTag) == 0) faces.push_back(face);
+    // The box tree, most of the work, is built beside the welding: both go by the faces alone.
+    RunFcxBeside([&] { out.Tree = FlatBoxTree(WeldedTriangleBoxes(faces)); },
+                 [&] {
+                     std::unordered_map<WeldKey, int, WeldHash> welded;
+                     welded.reserve(surface->m_VertexArray.size());
+                     out.Triangles.reserve(faces.size());
+                     for (const CTriangleData* face : faces) {
+                         std::array<int, 3> v;
+                         for (int k = 0; k < 3; ++k)
+                             v[k] = WeldedVertex(face->m_Vertex[k], welded, out);
+                         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+                         out.Triangles.push_back(v);
+                     }
+                 });
+    assert(out.Tree.Size() == out.Triangles.size());
 }
 
 void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const FcxGroupMesh& mesh,

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,6 +85,78 @@ TEST(FcxUnitThreads, UnitsRunOnceAndTakeOverTheThreadsOfThoseDone) {
     EXPECT_EQ(grown, 4u);
     // The calling thread holds its own budget again.
     EXPECT_EQ(GetThreadBudget(), 4u);
+}
+
+// With two threads or more, side runs on a thread of its own with one of them, at the same time
+// as main, which keeps the rest on the calling thread; with one, side runs first, then main,
+// on the calling thread. Failures come back once both are done, main's first.
+TEST(FcxUnitThreads, SideRunsBesideMainWithinTheBudget) {
+    const struct {
+        unsigned int budget;
+        bool beside;
+        unsigned int sideShare, mainShare;
+    } cases[] = {{1, false, 1, 1}, {4, true, 1, 3}, {2, true, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        const ThreadBudgetScope budget(c.budget);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> mainStarted{false}, sawMain{false};
+        std::thread::id sideThread;
+        unsigned int sideShare = 0, mainShare = 0;
+        std::vector<char> order;
+        std::mutex lock;
+        RunFcxBeside(
+            [&] {
+                sideThread = std::this_thread::get_id();
+                sideShare = GetThreadBudget();
+                // Beside main, side sees main start (or gives up after a while).
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (c.beside && !mainStarted && std::chrono::steady_clock::now() < end)
+                    std::this_thread::yield();
+                sawMain = mainStarted.load();
+                const std::lock_guard<std::mutex> hold(lock);
+                order.push_back('s');
+            },
+            [&] {
+                mainStarted = true;
+                mainShare = GetThreadBudget();
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                const std::lock_guard<std::mutex> hold(lock);
+                order.push_back('m');
+            });
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(sideThread != caller, c.beside);
+        EXPECT_EQ(sawMain.load(), c.beside);
+        if (!c.beside) {
+            EXPECT_EQ(order, (std::vector<char>{'s', 'm'}));
+        }
+        EXPECT_EQ(sideShare, c.sideShare);
+        EXPECT_EQ(mainShare, c.mainShare);
+        EXPECT_EQ(GetThreadBudget(), c.budget);
+
+        // Both run whatever the other does; main's failure wins.
+        int ran = 0;
+        const auto fail = [&](const char* what) {
+            return [&ran, what] {
+                ++ran;
+                throw std::runtime_error(what);
+            };
+        };
+        try {
+            RunFcxBeside(fail("side"), fail("main"));
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "main");
+        }
+        EXPECT_EQ(ran, 2);
+        try {
+            RunFcxBeside(fail("side"), [&] { ++ran; });
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "side");
+        }
+        EXPECT_EQ(ran, 4);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -635,6 +636,108 @@ TEST(RequiredPoints, GroupMeshWeldsBelowSinglePrecisionAndDropsCollapsedTriangle
         mesh.Tree.ForEachMeeting({{p[0], p[1], p[2]}, {p[0], p[1], p[2]}},
                                  [&](size_t i) { met.insert(i); });
         EXPECT_EQ(met.count(t), 1u) << "triangle " << t;
+    }
+}
+
+// A soup of many triangles over few positions, as a group mesh's copies of shared faces give:
+// positions repeated, some apart by less than single precision, zeros of both signs, one
+// corner that is not a number, collapsed triangles, and every seventh triangle tagged 7.
+std::unique_ptr<CSurfaceData> CrowdedSoup() {
+    std::vector<Vec3f> at;
+    for (int i = 0; i < 60; ++i) at.emplace_back((i % 5) * 2.0, (i / 5 % 4) * 3.0, (i / 20) * 4.0);
+    at.emplace_back(-0.0, 3.0, -0.0);         // welds to (0, 3, 0)
+    at.emplace_back(2.0 + 1e-7, 0.0, 0.0);    // welds to (2, 0, 0)
+    at.emplace_back(std::nan(""), 1.0, 1.0);  // never welded
+    at.emplace_back(-0.0, -0.0, -0.0);        // welds to the origin
+    std::vector<std::array<Vec3f, 3>> triangles;
+    unsigned int r = 12345u;
+    const auto pick = [&] {
+        r = r * 1103515245u + 12345u;
+        return at[(r >> 8) % at.size()];
+    };
+    for (int t = 0; t < 4000; ++t) triangles.push_back({pick(), pick(), pick()});
+    auto s = Soup(triangles);
+    for (size_t t = 0; t < s->m_FaceArray.size(); t += 7) s->m_FaceArray[t]->m_CadFaceTag = 7;
+    return s;
+}
+
+// Bit-for-bit equality of two group meshes' vertices (zeros' signs included) and triangles.
+void ExpectSameWelding(const FcxGroupMesh& a, const FcxGroupMesh& b, const std::string& what) {
+    ASSERT_EQ(a.Vertices.size(), b.Vertices.size()) << what;
+    EXPECT_EQ(std::memcmp(a.Vertices.data(), b.Vertices.data(),
+                          a.Vertices.size() * sizeof(a.Vertices[0])),
+              0)
+        << what;
+    EXPECT_EQ(a.Triangles, b.Triangles) << what;
+}
+
+// The same, and their trees' boxes too.
+void ExpectSameGroupMesh(const FcxGroupMesh& a, const FcxGroupMesh& b, const std::string& what) {
+    ExpectSameWelding(a, b, what);
+    ASSERT_EQ(a.Tree.Size(), b.Tree.Size()) << what;
+    for (size_t i = 0; i < a.Tree.Size(); ++i)
+        ASSERT_EQ(std::memcmp(&a.Tree.BoxOf(i), &b.Tree.BoxOf(i), sizeof(FlatBoxTree::Box)), 0)
+            << what << ", box " << i;
+}
+
+// The group mesh is the same whatever the thread budget: vertices numbered as the corners first
+// bring them, each at its first corner's position (its zeros' signs included), triangles in
+// face order. The expected mesh is made here by one pass over the corners.
+TEST(RequiredPoints, GroupMeshIsTheSameAtEveryThreadBudget) {
+    auto s = CrowdedSoup();
+    FcxGroupMesh expected;
+    std::map<std::array<float, 3>, int> seen;
+    for (const CTriangleData* f : s->m_FaceArray) {
+        if (f->m_CadFaceTag == 7) continue;
+        std::array<int, 3> v;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& p = f->m_Vertex[k]->m_Position;
+            const std::array<float, 3> m = {static_cast<float>(p.x * 0.001),
+                                            static_cast<float>(p.y * 0.001),
+                                            static_cast<float>(p.z * 0.001)};
+            const std::array<float, 3> key = {m[0] + 0.0f, m[1] + 0.0f, m[2] + 0.0f};
+            const bool weld = !std::isnan(m[0]) && !std::isnan(m[1]) && !std::isnan(m[2]);
+            const auto found = weld ? seen.find(key) : seen.end();
+            if (found != seen.end()) {
+                v[static_cast<size_t>(k)] = found->second;
+                continue;
+            }
+            expected.Vertices.push_back(m);
+            v[static_cast<size_t>(k)] = expected.VertexCount();
+            if (weld) seen.emplace(key, expected.VertexCount());
+        }
+        if (v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) expected.Triangles.push_back(v);
+    }
+    ASSERT_GT(expected.Triangles.size(), 2000u);
+    // The soup welds to its 62 positions and one vertex per corner that is not a number.
+    ASSERT_LT(expected.Vertices.size(), 300u);
+    for (unsigned int budget : {1u, 4u, 3u}) {
+        const ThreadBudgetScope scope(budget);
+        FcxGroupMesh mesh;
+        BuildFcxGroupMesh(s.get(), mesh, {7});
+        const std::string what = "budget " + std::to_string(budget);
+        ExpectSameWelding(mesh, expected, what);
+        // Tree item t is triangle t, its box the one of its welded corners (zeros compare equal;
+        // a triangle with a corner that is not a number has no box to compare).
+        ASSERT_EQ(mesh.Tree.Size(), mesh.Triangles.size()) << what;
+        for (size_t t = 0; t < mesh.Triangles.size(); ++t) {
+            const FlatBoxTree::Box& b = mesh.Tree.BoxOf(t);
+            for (int k = 0; k < 3; ++k) {
+                std::vector<double> c;
+                for (int v : mesh.Triangles[t])
+                    c.push_back(mesh.Vertices[static_cast<size_t>(v - 1)][k]);
+                if (std::any_of(c.begin(), c.end(), [](double x) { return std::isnan(x); }))
+                    continue;
+                EXPECT_EQ(b.lo[k], *std::min_element(c.begin(), c.end())) << what << ", " << t;
+                EXPECT_EQ(b.hi[k], *std::max_element(c.begin(), c.end())) << what << ", " << t;
+            }
+        }
+        FcxGroupMesh single;
+        {
+            const ThreadBudgetScope one(1);
+            BuildFcxGroupMesh(s.get(), single, {7});
+        }
+        ExpectSameGroupMesh(mesh, single, what);
     }
 }
 
