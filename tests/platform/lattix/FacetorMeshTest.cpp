@@ -404,21 +404,24 @@ SizeFit sizeFit(const TriangleMesh& m, int tag, double h) {
 
 // Where nothing asks for less, the faces are as coarse as asked: nearly every side within
 // [h / sqrt 2, h * sqrt 2] (refinement alone leaves one in twenty to thirty shorter), and
-// hardly more triangles than equilateral ones of side h would take.
+// hardly more triangles than equilateral ones of side h would take. The wide plane's
+// interior grows from settled triangles, which keeps it within a tenth of that count
+// (circumcentres alone give about 1.17 times it).
 TEST_F(FacetorMesh, PlainFacesAreNoFinerThanAsked) {
     const double h = 1.0;
     const struct {
         const char* name;
         TopoDS_Shape shape;
         int face;
-    } cases[] = {{"plane", BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape(), 1},
-                 {"cylinder", BRepPrimAPI_MakeCylinder(6.0, 15.0).Shape(), 1}};
+        double mostDensity;
+    } cases[] = {{"plane", BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape(), 1, 1.1},
+                 {"cylinder", BRepPrimAPI_MakeCylinder(6.0, 15.0).Shape(), 1, 1.2}};
     for (const auto& c : cases) {
         TriangleMesh m;
         ASSERT_EQ(mesh(c.shape, h, &m), 0) << c.name;
         const SizeFit fit = sizeFit(m, c.face, h);
         EXPECT_GE(fit.inRange, 0.97) << c.name;
-        EXPECT_LE(fit.density, 1.2) << c.name;
+        EXPECT_LE(fit.density, c.mostDensity) << c.name;
         EXPECT_GE(fit.density, 0.9) << c.name << ": coarser than asked";
     }
 }

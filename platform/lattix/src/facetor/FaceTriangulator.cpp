@@ -36,6 +36,7 @@ struct VertexInfo {
     int node = kCrossingNode;  // shared vertex (>= 0), the face's own vertex -1 - k, or a crossing
     Vec2 uv{0.0, 0.0};
     Vec3 xyz{0.0, 0.0, 0.0};
+    int depth = 0;  // boundary vertices 0, others one more than the least of their host's
 };
 
 struct FaceInfo {
@@ -55,10 +56,28 @@ using VertexHandle = Cdt::Vertex_handle;
 constexpr double kSizeRatio = 0.72;   // circumradius / wanted length above which we refine
 constexpr double kShapeRatio = 1.05;  // circumradius / shortest edge above which we refine
 constexpr double kLongest = 1.3;      // longest side / wanted length above which we refine
+constexpr double kFrontWidth = 5.0;   // least face width / typical wanted length for the front
+constexpr int kFrontDepth = 1;        // least vertex depth of a triangle placed from the front
+constexpr double kFrontCrowd = 0.7;   // nearest vertex / wanted length below which a front
+                                      // place is given up
+// A place the front chooses keeps this share of the wanted length away from every boundary
+// segment: segments are never split, so a vertex near one (far from its ends, where the
+// vertex check above does not see it) leaves slivers on it; the row along the boundary is
+// left to the plain placement.
+constexpr double kFrontClearance = 0.8;
+constexpr double kFlatTurn = M_PI / 180.0;  // most turn of the normal over a flat face
 
 // Scaled-space point of uv.
 Point toPoint(const FaceFrame& frame, const Vec2& uv) {
     return Point(uv[0] * frame.uScale, uv[1] * frame.vScale);
+}
+
+// Distance in space from p to the segment ab.
+double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const Vec3 d = sub(b, a);
+    const double dd = dot(d, d);
+    const double t = dd > 0.0 ? std::clamp(dot(sub(p, a), d) / dd, 0.0, 1.0) : 0.0;
+    return distance(p, Vec3{a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]});
 }
 
 using BoundaryTest = std::function<bool(const Cdt::Edge&)>;
@@ -121,6 +140,9 @@ private:
     void findCoarseSegments();
     double coarseFloor(const Vec3& p) const;
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
+    int frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const;
+    bool clearOfBoundary(FaceHandle at, const Vec3& p, double h) const;
+    bool flatDomain() const;
     bool insertAt(FaceHandle hint, const Vec2& uv);
     VertexHandle boundaryVertex(const Vec2& uv, int node, double reach = 0.0);
     void addPoleRing(const BoundaryChain& pole);
@@ -134,6 +156,7 @@ private:
     const FaceInput& in_;
     Cdt& cdt_;
     std::deque<FaceHandle> queue_;
+    bool frontal_ = true;  // interior triangles grow from good ones (off: circumcentres only)
     std::map<int, std::vector<VertexHandle>> byNode_;  // boundary vertices of each shared vertex
     std::set<int> poles_;  // shared vertices met more than twice on the boundary (poles)
     std::set<std::pair<const void*, const void*>> ringEdges_;  // rings around poles
@@ -396,37 +419,52 @@ void Refiner::findCoarseSegments() {
 double Refiner::coarseFloor(const Vec3& p) const {
     double floor = 0.0;
     for (const Coarse& s : coarse_) {
-        const Vec3 d = sub(s.b, s.a);
-        const double t = std::clamp(dot(sub(p, s.a), d) / dot(d, d), 0.0, 1.0);
-        const Vec3 foot{s.a[0] + t * d[0], s.a[1] + t * d[1], s.a[2] + t * d[2]};
-        floor = std::max(floor, s.length - kCoarseGrading * distance(p, foot));
+        floor = std::max(floor, s.length - kCoarseGrading * segmentDistance(p, s.a, s.b));
     }
     return floor;
 }
 
-// The place to refine a bad triangle at: in the surface's local isometric chart, the apex
-// over a boundary segment of the triangle, else the circumcentre; the centroid where the
-// chart is singular.
-bool Refiner::placeFor(FaceHandle f, const Measure& m, Vec2* uv) const {
-    Vec2 q[3];
+// The parameters of f's corners in q, and their centroid.
+Vec2 corners(FaceHandle f, Vec2 q[3]) {
     Vec2 centroid{0.0, 0.0};
     for (int i = 0; i < 3; ++i) {
         q[i] = f->vertex(i)->info().uv;
         centroid[0] += q[i][0] / 3;
         centroid[1] += q[i][1] / 3;
     }
-    *uv = centroid;
-    Vec3 p{}, du{}, dv{};
-    if (m.degenerate || !evalFirst(in_.face, centroid, &p, &du, &dv)) return true;
-    double E = dot(du, du), F = dot(du, dv), G = dot(dv, dv);
-    if (!(E > 0.0) || !(E * G - F * F > 1e-12 * E * G)) return true;
-    double a = std::sqrt(E), b = F / a, c = std::sqrt(G - b * b);
-    auto chart = [&](const Vec2& s) { return Vec2{a * s[0] + b * s[1], c * s[1]}; };
-    auto back = [&](const Vec2& w) {
-        double v = w[1] / c;
+    return centroid;
+}
+
+// The surface's local isometric chart at a place: parameters to lengths in its tangent
+// plane, by the first fundamental form (invalid where the form is singular).
+struct LocalChart {
+    double a = 1.0, b = 0.0, c = 1.0;
+    bool at(const lattix_cad_face_t* face, const Vec2& uv) {
+        Vec3 p{}, du{}, dv{};
+        if (!evalFirst(face, uv, &p, &du, &dv)) return false;
+        const double E = dot(du, du), F = dot(du, dv), G = dot(dv, dv);
+        if (!(E > 0.0) || !(E * G - F * F > 1e-12 * E * G)) return false;
+        a = std::sqrt(E), b = F / a, c = std::sqrt(G - b * b);
+        return true;
+    }
+    Vec2 to(const Vec2& s) const { return Vec2{a * s[0] + b * s[1], c * s[1]}; }
+    Vec2 back(const Vec2& w) const {
+        const double v = w[1] / c;
         return Vec2{(w[0] - b * v) / a, v};
-    };
-    Vec2 w[3] = {chart(q[0]), chart(q[1]), chart(q[2])};
+    }
+};
+
+// The place to refine a bad triangle at: in the surface's local isometric chart, the apex
+// over a boundary segment of the triangle, else the circumcentre; the centroid where the
+// chart is singular.
+bool Refiner::placeFor(FaceHandle f, const Measure& m, Vec2* uv) const {
+    Vec2 q[3];
+    const Vec2 centroid = corners(f, q);
+    *uv = centroid;
+    LocalChart chart;
+    if (m.degenerate || !chart.at(in_.face, centroid)) return true;
+    auto back = [&](const Vec2& x) { return chart.back(x); };
+    Vec2 w[3] = {chart.to(q[0]), chart.to(q[1]), chart.to(q[2])};
     for (int i = 0; i < 3; ++i) {
         if (!cdt_.is_constrained(Cdt::Edge(f, i))) continue;
         const Vec2& s = w[(i + 1) % 3];
@@ -451,6 +489,123 @@ bool Refiner::placeFor(FaceHandle f, const Measure& m, Vec2* uv) const {
             (s0 * (w[2][0] - w[1][0]) + s1 * (w[0][0] - w[2][0]) + s2 * (w[1][0] - w[0][0])) / d};
     *uv = back(cc);
     return true;
+}
+
+// Front-based placement for a bad triangle clear of the boundary: it grows from a side it
+// shares with a good triangle (the shortest such side, so the new triangle is the least
+// stretched one), the new vertex on that side's bisector where both new sides take the
+// wanted length, never beyond the circumcentre. Circumcentres alone leave sides anywhere
+// between the refine thresholds; growing from settled triangles keeps them near the
+// wanted length. 1: placed; 0: no good neighbour yet (wait for the front); -1: not a
+// triangle for the front (near the boundary, a side too long, a singular chart).
+int Refiner::frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const {
+    if (m.degenerate) return -1;
+    for (int i = 0; i < 3; ++i) {
+        // The layers along the boundary keep the plain placement: there the boundary's own
+        // spacing rules, and a front arriving from inside would squeeze the last row.
+        if (f->vertex(i)->info().depth < kFrontDepth) return -1;
+        if (cdt_.is_constrained(Cdt::Edge(f, i))) return -1;
+    }
+    int best = -1;
+    double bestLength = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        FaceHandle n = f->neighbor(i);
+        if (cdt_.is_infinite(n) || !n->info().inDomain() || measure(n).bad) continue;
+        const double len =
+            distance(f->vertex((i + 1) % 3)->info().xyz, f->vertex((i + 2) % 3)->info().xyz);
+        if (best < 0 || len < bestLength) best = i, bestLength = len;
+    }
+    if (best < 0) return 0;
+    Vec2 q[3];
+    const Vec2 centroid = corners(f, q);
+    LocalChart chart;
+    if (!chart.at(in_.face, centroid)) return -1;
+    const Vec2 w[3] = {chart.to(q[0]), chart.to(q[1]), chart.to(q[2])};
+    const Vec2& s = w[(best + 1) % 3];
+    const Vec2& e = w[(best + 2) % 3];
+    const Vec2& apex = w[best];
+    const Vec2 mid{0.5 * (s[0] + e[0]), 0.5 * (s[1] + e[1])};
+    Vec2 n{-(e[1] - s[1]), e[0] - s[0]};
+    const double len = std::hypot(n[0], n[1]);
+    if (!(len > 0.0)) return -1;
+    n = {n[0] / len, n[1] / len};
+    if ((apex[0] - mid[0]) * n[0] + (apex[1] - mid[1]) * n[1] < 0) n = {-n[0], -n[1]};
+    // The circumcentre's distance along the bisector (negative: the triangle is obtuse at
+    // the apex, and its circumcentre lies across the side).
+    const Vec2 ta{apex[0] - mid[0], apex[1] - mid[1]};
+    const double along = ta[0] * n[0] + ta[1] * n[1];
+    if (!(along > 0.0)) return -1;
+    const double half = 0.5 * len;
+    const double toCentre = (ta[0] * ta[0] + ta[1] * ta[1] - half * half) / (2.0 * along);
+    const double h = m.h;
+    if (h <= half * 1.05) return -1;  // a side this long is for the circumcentre
+    double d = std::sqrt(h * h - half * half);
+    if (toCentre > 0.0) d = std::min(d, toCentre);
+    *uv = chart.back({mid[0] + n[0] * d, mid[1] + n[1] * d});
+    // A place that crowds a vertex other than the side's ends would make a short side
+    // (often against the boundary layer, whose spacing is its own): the plain placement.
+    Vec3 xyz{};
+    if (!evalPoint(in_.face, *uv, &xyz)) return -1;
+    Cdt::Locate_type lt;
+    int li = 0;
+    const FaceHandle at = cdt_.locate(toPoint(in_.frame, *uv), lt, li, f);
+    if (cdt_.is_infinite(at)) return -1;
+    const double reach = kFrontCrowd * h;
+    for (int j = -1; j < 3; ++j) {
+        const FaceHandle g = j < 0 ? at : at->neighbor(j);
+        if (cdt_.is_infinite(g)) continue;
+        for (int k = 0; k < 3; ++k) {
+            if (distance(g->vertex(k)->info().xyz, xyz) < reach) return -1;
+        }
+    }
+    return clearOfBoundary(at, xyz, h) ? 1 : -1;
+}
+
+// True when p keeps clear of every boundary segment by kFrontClearance h; found by a walk
+// over the triangles from `at`, the one p falls in, across the sides nearer than that.
+bool Refiner::clearOfBoundary(FaceHandle at, const Vec3& p, double h) const {
+    const double reach = kFrontClearance * h;
+    std::vector<FaceHandle> stack{at};
+    std::set<FaceHandle> seen{at};
+    while (!stack.empty()) {
+        const FaceHandle g = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < 3; ++i) {
+            const double d = segmentDistance(p, g->vertex((i + 1) % 3)->info().xyz,
+                                             g->vertex((i + 2) % 3)->info().xyz);
+            if (!(d < reach)) continue;
+            if (cdt_.is_constrained(Cdt::Edge(g, i))) return false;
+            const FaceHandle n = g->neighbor(i);
+            if (!cdt_.is_infinite(n) && seen.insert(n).second) stack.push_back(n);
+        }
+    }
+    return true;
+}
+
+// True when the surface's normal turns by no more than kFlatTurn over the centroids of the
+// queued triangles (the first triangulation of the domain: places spread over all of it).
+bool Refiner::flatDomain() const {
+    constexpr size_t kSamples = 64;
+    const size_t step = std::max<size_t>(1, queue_.size() / kSamples);
+    Vec3 first{};
+    bool have = false;
+    for (size_t k = 0; k < queue_.size(); k += step) {
+        Vec2 q[3];
+        const Vec2 uv = corners(queue_[k], q);
+        Vec3 p{}, du{}, dv{};
+        if (!evalFirst(in_.face, uv, &p, &du, &dv)) return false;
+        const Vec3 n = cross(du, dv);
+        const double length = norm(n);
+        if (!(length > 0.0)) return false;
+        const Vec3 unit{n[0] / length, n[1] / length, n[2] / length};
+        if (!have) {
+            first = unit;
+            have = true;
+        } else if (dot(unit, first) < std::cos(kFlatTurn)) {
+            return false;
+        }
+    }
+    return have;
 }
 
 // Inserts a vertex at uv when it falls strictly inside the domain and off its boundary;
@@ -479,7 +634,10 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
     Vec3 xyz{};
     if (!evalPoint(in_.face, uv, &xyz)) return false;
     int nesting = f->info().nesting;
+    int depth = std::numeric_limits<int>::max();
+    for (int i = 0; i < 3; ++i) depth = std::min(depth, f->vertex(i)->info().depth);
     VertexHandle v = cdt_.insert(p, lt, f, li);
+    v->info().depth = depth + 1;
     v->info().node = -1 - newCount_++;
     v->info().uv = uv;
     v->info().xyz = xyz;
@@ -487,6 +645,14 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
     do {
         fc->info().nesting = nesting;
         if (!cdt_.is_infinite(fc)) queue_.push_back(fc);
+        // The triangle across may have been waiting for a good neighbour.
+        FaceHandle across = fc->neighbor(fc->index(v));
+        if (frontal_ && !cdt_.is_infinite(across) &&
+            across->vertex(0)->info().depth >= kFrontDepth &&
+            across->vertex(1)->info().depth >= kFrontDepth &&
+            across->vertex(2)->info().depth >= kFrontDepth) {
+            queue_.push_back(across);
+        }
     } while (++fc != done);
     return true;
 }
@@ -507,8 +673,35 @@ bool Refiner::refine() {
         expected += area / (0.43 * m.h * m.h);
     }
     const double limit = 50.0 * expected + 20000.0;
+    double area = 0.0, perimeter = 0.0;
+    for (FaceHandle f : queue_) {
+        const Vec3& a = f->vertex(0)->info().xyz;
+        area +=
+            0.5 * norm(cross(sub(f->vertex(1)->info().xyz, a), sub(f->vertex(2)->info().xyz, a)));
+    }
+    for (const BoundaryChain& chain : in_.chains) {
+        for (size_t i = 1; i < chain.nodes.size(); ++i) {
+            perimeter += distance((*in_.nodes)[static_cast<size_t>(chain.nodes[i - 1])].xyz,
+                                  (*in_.nodes)[static_cast<size_t>(chain.nodes[i])].xyz);
+        }
+    }
+    // Narrow faces are all boundary layer: the front is for wide ones only, and for flat
+    // ones (on a curved face the chart's lengths and the chords part, and the rows the
+    // front leaves against the boundary come out worse than the circumcentres').
+    const double width = perimeter > 0.0 ? 2.0 * area / perimeter : 0.0;
+    const double typical = expected > 0.0 ? std::sqrt(area / (0.43 * expected)) : 0.0;
+    frontal_ = frontal_ && width > kFrontWidth * typical && flatDomain();
     size_t steps = 0;
-    while (!queue_.empty()) {
+    while (true) {
+        if (queue_.empty()) {
+            if (!frontal_) break;
+            // Bad triangles out of the front's reach: refine them the plain way.
+            frontal_ = false;
+            for (auto g = cdt_.finite_faces_begin(); g != cdt_.finite_faces_end(); ++g) {
+                if (g->info().inDomain()) queue_.push_back(g);
+            }
+            continue;
+        }
         if ((++steps & 1023) == 0 && in_.interrupted && in_.interrupted()) return false;
         if (newCount_ > limit) break;
         FaceHandle f = queue_.front();
@@ -521,6 +714,11 @@ bool Refiner::refine() {
         Measure m = measure(f);
         if (!m.bad) continue;
         Vec2 uv{};
+        if (frontal_) {
+            const int front = frontPlace(f, m, &uv);
+            if (front == 0) continue;  // a good neighbour's arrival queues it again
+            if (front > 0 && insertAt(f, uv)) continue;
+        }
         placeFor(f, m, &uv);
         if (insertAt(f, uv)) continue;
         Vec2 centroid{0.0, 0.0};
