@@ -48,6 +48,7 @@ constexpr double kEdgeTolerance = 1e-5;   // metres
 constexpr int kRimPasses = 4;
 constexpr double kRimFlat = 0.866;      // cosine: a fan bending more may hold a CAD edge
 constexpr double kRimAngle = 30.0;      // degrees: a rim triangle below it is thin and changes
+constexpr double kNotThinCos2 = 0.70;   // cos² of 33.2 degrees: a corner wider is not thin
 constexpr double kRimSwapGain = 0.5;    // degrees a swap must gain, against cycling
 constexpr double kRimSwapFlat = 0.985;  // cosine: two faces bending more keep their edge
 
@@ -809,7 +810,7 @@ private:
             std::vector<std::pair<CVertexData*, int>> candidates;
             std::unordered_set<CVertexData*> seen;
             for (CTriangleData* f : s_->m_FaceArray) {
-                if ((f->m_CadFaceTag != -1 && !Repaired(f)) || FaceAngle(f) >= kRimAngle) continue;
+                if ((f->m_CadFaceTag != -1 && !Repaired(f)) || !Thin(f)) continue;
                 for (int k = 0; k < 3; ++k) {
                     CVertexData* v = f->m_Vertex[k];
                     const int tag = seen.insert(v).second ? FreeNodeFace(v, rings[v], fixed) : -1;
@@ -857,7 +858,7 @@ private:
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
             std::vector<CTriangleData*> thin;
             for (CTriangleData* f : open)
-                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) thin.push_back(f);
+                if (t.doomed.count(f) == 0 && Thin(f)) thin.push_back(f);
             if (thin.empty()) break;
             // The pass looks at every face of the surface: its nodes of thin triangles are
             // looked up in an open-addressing set.
@@ -924,6 +925,21 @@ private:
     static double FaceAngle(const CTriangleData* f) {
         return SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
                              f->m_Vertex[2]->m_Position);
+    }
+    // True when F's smallest angle is below kRimAngle. Most faces are far from thin: a corner
+    // whose cosine lies clearly below that of the bound (its square under kNotThinCos2, a
+    // margin of degrees over any rounding) cannot be the thin one, and the arc tangents of
+    // FaceAngle are left for the faces that may be.
+    static bool Thin(const CTriangleData* f) {
+        bool maybe = false;
+        for (int k = 0; k < 3 && !maybe; ++k) {
+            const Vec3f& p = f->m_Vertex[k]->m_Position;
+            const Vec3f u = f->m_Vertex[(k + 1) % 3]->m_Position - p;
+            const Vec3f v = f->m_Vertex[(k + 2) % 3]->m_Position - p;
+            const double uu = u.lengthSquared(), vv = v.lengthSquared(), uv = u.dot(v);
+            maybe = !(uu > 0.0 && vv > 0.0) || (uv > 0.0 && uv * uv > kNotThinCos2 * uu * vv);
+        }
+        return maybe && FaceAngle(f) < kRimAngle;
     }
     // The nodes that never move or go: those of the copy, mapped or created.
     std::unordered_set<const CVertexData*> FixedNodes() const {
@@ -1081,7 +1097,7 @@ private:
             const Vec3f& p = f->m_Vertex[(j + 1) % 3]->m_Position;
             const Vec3f& q = f->m_Vertex[(j + 2) % 3]->m_Position;
             sum = sum + p + q, count += 2;
-            if (FaceAngle(f) >= kRimAngle) continue;
+            if (!Thin(f)) continue;
             // In the triangle's plane, across p..q on v's side.
             const Vec3f normal = (p - v->m_Position).cross(q - v->m_Position);
             Vec3f across = normal.cross(q - p);
