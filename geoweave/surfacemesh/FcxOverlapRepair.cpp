@@ -734,11 +734,14 @@ private:
         // The seams are the repair's own: one left open would leave the body's shell open, a
         // fault the user cannot mend, so the filler cuts on without asking.
         holes.FillHolesThrough(edges, s_, filled, false);
-        if (filled != nullptr) {
-            holes.RefineFillHoleWithAdaptiveMeshTool(s_, filled, target);
-            g_slist_free(filled);
+        if (filled == nullptr) {
+            s_->HastableUpdataVector(nullptr);
+            return;
         }
-        s_->HastableUpdataVector(nullptr);
+        // The patch remeshing leaves the vectors in step with the face set, the fills among
+        // them, whether it succeeds or not.
+        holes.RefineFillHoleWithAdaptiveMeshTool(s_, filled, target);
+        g_slist_free(filled);
     }
     // A filled face takes the removed face nearest to its centre. The distance is the host's
     // closest point, not a ray along the normal: on a flat face the centre lies in the face's
@@ -907,8 +910,12 @@ private:
             if (!any) break;
         }
         if (!changed) return;
+        // The passes change nodes of faces, not which faces there are: the face set is still
+        // the vector's, as the filling left it.
         m_DataSurfaceTool.RemoveAllRelation(s_);
-        s_->UpdateHashTable(nullptr);
+        if (s_->m_FaceTable == nullptr ||
+            g_hash_table_size(s_->m_FaceTable) != s_->m_FaceArray.size())
+            s_->UpdateHashTable(nullptr);
         if (t.doomed.empty()) {
             m_DataSurfaceTool.BuildRelationship(false, s_, false);
             return;
