@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -856,6 +857,18 @@ private:
         std::vector<CTriangleData*> open;
         for (CTriangleData* f : s_->m_FaceArray)
             if (Repaired(f) && fixedFaces.count(f) == 0) open.push_back(f);
+        // The faces a pass's topology can hold: those with a node of an open face. A pass
+        // changes only faces of its topology, and only onto nodes of open faces (a swap's
+        // partner is open too), so the other faces never change and never come to share such
+        // a node. Found once, in face order, so that each pass scans them alone.
+        corvane::PointerSet openNodes(3 * open.size());
+        for (CTriangleData* f : open)
+            for (int k = 0; k < 3; ++k) openNodes.Insert(f->m_Vertex[k]);
+        std::vector<CTriangleData*> reach;
+        for (CTriangleData* f : s_->m_FaceArray)
+            if (std::any_of(f->m_Vertex, f->m_Vertex + 3,
+                            [&](const CVertexData* v) { return openNodes.Contains(v); }))
+                reach.push_back(f);
         Topology t;
         bool changed = false;
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
@@ -863,22 +876,13 @@ private:
             for (CTriangleData* f : open)
                 if (t.doomed.count(f) == 0 && Thin(f)) thin.push_back(f);
             if (thin.empty()) break;
-            // The pass looks at every face of the surface: its nodes of thin triangles are
-            // looked up in an open-addressing set.
+            // The nodes of thin triangles are looked up in an open-addressing set.
             corvane::PointerSet around(3 * thin.size());
             for (CTriangleData* f : thin)
                 for (int k = 0; k < 3; ++k) around.Insert(f->m_Vertex[k]);
             t.pairs.clear(), t.rings.clear(), t.dirty.clear();
-            for (CTriangleData* f : s_->m_FaceArray) {
-                if (std::none_of(f->m_Vertex, f->m_Vertex + 3,
-                                 [&](const CVertexData* v) { return around.Contains(v); }) ||
-                    t.doomed.count(f) != 0)
-                    continue;
-                for (int k = 0; k < 3; ++k) {
-                    t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
-                    t.rings[f->m_Vertex[k]].push_back(f);
-                }
-            }
+            FillTopology(reach, around, t);
+            assert(SameAsFromEveryFace(t, around));
             bool any = false;
             for (CTriangleData* f : thin) {
                 if (t.doomed.count(f) != 0 ||
@@ -924,6 +928,30 @@ private:
         for (CTriangleData* f : s_->m_FaceArray)
             if (t.doomed.count(f) != 0) doomed.push_back(f);
         fcx_cleanup::DeleteFacesAndRebuild(s_, doomed);
+    }
+    // The pairs and rings of the faces that have a node in `around` and are not doomed, in
+    // the order of `faces`.
+    static void FillTopology(const std::vector<CTriangleData*>& faces,
+                             const corvane::PointerSet& around, Topology& t) {
+        for (CTriangleData* f : faces) {
+            if (std::none_of(f->m_Vertex, f->m_Vertex + 3,
+                             [&](const CVertexData* v) { return around.Contains(v); }) ||
+                t.doomed.count(f) != 0)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
+                t.rings[f->m_Vertex[k]].push_back(f);
+            }
+        }
+    }
+    // Debug check of the faces within reach: the pass's topology is the one every face of
+    // the surface gives.
+    [[maybe_unused]] bool SameAsFromEveryFace(const Topology& t,
+                                              const corvane::PointerSet& around) const {
+        Topology all;
+        all.doomed = t.doomed;
+        FillTopology(s_->m_FaceArray, around, all);
+        return all.pairs == t.pairs && all.rings == t.rings;
     }
     bool Repaired(const CTriangleData* f) const {
         return std::find(removedTags_.begin(), removedTags_.end(), f->m_CadFaceTag) !=
