@@ -138,11 +138,14 @@ public:
         const auto removed = CollectMarked(s_->m_FaceArray);
         const auto copied = CollectMarked(g_.combined->m_FaceArray);
         if (removed.empty() || copied.empty()) return;
-        // 8.-9. The copy goes in, the replaced faces go.
+        // 8.-9. The copy goes in, the replaced faces go. The face set takes each copy as it
+        // comes (AddCopy), so it holds the vector's faces without a refill.
+        const bool setInStep = s_->m_FaceTable != nullptr &&
+                               g_hash_table_size(s_->m_FaceTable) == s_->m_FaceArray.size();
         copiedSet_.insert(copied.begin(), copied.end());
-        for (CTriangleData* h : copied) newFaces_.insert(AddCopy(h, Reversed(h)));
+        for (CTriangleData* h : copied) newFaces_.insert(AddCopy(h, Reversed(h), setInStep));
         m_DataSurfaceTool.RemoveAllRelation(s_);
-        s_->UpdateHashTable(nullptr);
+        if (!setInStep) s_->UpdateHashTable(nullptr);
         fcx_cleanup::DeleteFacesAndRebuild(s_, removed);
         // 10.-11. Seams.
         StitchSeams();
@@ -344,7 +347,9 @@ private:
         if (it == created_.end()) it = created_.emplace(c, new CVertexData(c->m_Position)).first;
         return it->second;
     }
-    CTriangleData* AddCopy(CTriangleData* h, bool reversed) {
+    // The copy of H on the surface's nodes, at the end of the face vector and, with `toSet`,
+    // in the face set.
+    CTriangleData* AddCopy(CTriangleData* h, bool reversed, bool toSet) {
         auto* t = new CTriangleData;
         for (int k = 0; k < 3; ++k) t->m_Vertex[k] = NodeFor(h->m_Vertex[reversed ? 2 - k : k]);
         UpdateNormal(t);
@@ -363,6 +368,7 @@ private:
             }
         }
         s_->m_FaceArray.push_back(t);
+        if (toSet) g_hash_table_insert(s_->m_FaceTable, t, t);
         return t;
     }
     void UpdateNormal(CTriangleData* t) const {
@@ -449,9 +455,10 @@ private:
                 }
             }
         }
+        // The merges changed nodes of faces, not which faces there are: the face set still
+        // holds the vector's faces, as the deletion needs.
         if (!stitched) return;
         m_DataSurfaceTool.RemoveAllRelation(s_);
-        s_->UpdateHashTable(nullptr);
         fcx_cleanup::DeleteFacesAndRebuild(s_, aside);
     }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -48,6 +49,7 @@ constexpr double kEdgeTolerance = 1e-5;   // metres
 constexpr int kRimPasses = 4;
 constexpr double kRimFlat = 0.866;      // cosine: a fan bending more may hold a CAD edge
 constexpr double kRimAngle = 30.0;      // degrees: a rim triangle below it is thin and changes
+constexpr double kNotThinCos2 = 0.70;   // cos² of 33.2 degrees: a corner wider is not thin
 constexpr double kRimSwapGain = 0.5;    // degrees a swap must gain, against cycling
 constexpr double kRimSwapFlat = 0.985;  // cosine: two faces bending more keep their edge
 
@@ -733,11 +735,14 @@ private:
         // The seams are the repair's own: one left open would leave the body's shell open, a
         // fault the user cannot mend, so the filler cuts on without asking.
         holes.FillHolesThrough(edges, s_, filled, false);
-        if (filled != nullptr) {
-            holes.RefineFillHoleWithAdaptiveMeshTool(s_, filled, target);
-            g_slist_free(filled);
+        if (filled == nullptr) {
+            s_->HastableUpdataVector(nullptr);
+            return;
         }
-        s_->HastableUpdataVector(nullptr);
+        // The patch remeshing leaves the vectors in step with the face set, the fills among
+        // them, whether it succeeds or not.
+        holes.RefineFillHoleWithAdaptiveMeshTool(s_, filled, target);
+        g_slist_free(filled);
     }
     // A filled face takes the removed face nearest to its centre. The distance is the host's
     // closest point, not a ray along the normal: on a flat face the centre lies in the face's
@@ -809,7 +814,7 @@ private:
             std::vector<std::pair<CVertexData*, int>> candidates;
             std::unordered_set<CVertexData*> seen;
             for (CTriangleData* f : s_->m_FaceArray) {
-                if ((f->m_CadFaceTag != -1 && !Repaired(f)) || FaceAngle(f) >= kRimAngle) continue;
+                if ((f->m_CadFaceTag != -1 && !Repaired(f)) || !Thin(f)) continue;
                 for (int k = 0; k < 3; ++k) {
                     CVertexData* v = f->m_Vertex[k];
                     const int tag = seen.insert(v).second ? FreeNodeFace(v, rings[v], fixed) : -1;
@@ -852,29 +857,32 @@ private:
         std::vector<CTriangleData*> open;
         for (CTriangleData* f : s_->m_FaceArray)
             if (Repaired(f) && fixedFaces.count(f) == 0) open.push_back(f);
+        // The faces a pass's topology can hold: those with a node of an open face. A pass
+        // changes only faces of its topology, and only onto nodes of open faces (a swap's
+        // partner is open too), so the other faces never change and never come to share such
+        // a node. Found once, in face order, so that each pass scans them alone.
+        corvane::PointerSet openNodes(3 * open.size());
+        for (CTriangleData* f : open)
+            for (int k = 0; k < 3; ++k) openNodes.Insert(f->m_Vertex[k]);
+        std::vector<CTriangleData*> reach;
+        for (CTriangleData* f : s_->m_FaceArray)
+            if (std::any_of(f->m_Vertex, f->m_Vertex + 3,
+                            [&](const CVertexData* v) { return openNodes.Contains(v); }))
+                reach.push_back(f);
         Topology t;
         bool changed = false;
         for (int pass = 0; pass < kRimPasses * 4; ++pass) {
             std::vector<CTriangleData*> thin;
             for (CTriangleData* f : open)
-                if (t.doomed.count(f) == 0 && FaceAngle(f) < kRimAngle) thin.push_back(f);
+                if (t.doomed.count(f) == 0 && Thin(f)) thin.push_back(f);
             if (thin.empty()) break;
-            // The pass looks at every face of the surface: its nodes of thin triangles are
-            // looked up in an open-addressing set.
+            // The nodes of thin triangles are looked up in an open-addressing set.
             corvane::PointerSet around(3 * thin.size());
             for (CTriangleData* f : thin)
                 for (int k = 0; k < 3; ++k) around.Insert(f->m_Vertex[k]);
             t.pairs.clear(), t.rings.clear(), t.dirty.clear();
-            for (CTriangleData* f : s_->m_FaceArray) {
-                if (std::none_of(f->m_Vertex, f->m_Vertex + 3,
-                                 [&](const CVertexData* v) { return around.Contains(v); }) ||
-                    t.doomed.count(f) != 0)
-                    continue;
-                for (int k = 0; k < 3; ++k) {
-                    t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
-                    t.rings[f->m_Vertex[k]].push_back(f);
-                }
-            }
+            FillTopology(reach, around, t);
+            assert(SameAsFromEveryFace(t, around));
             bool any = false;
             for (CTriangleData* f : thin) {
                 if (t.doomed.count(f) != 0 ||
@@ -906,8 +914,12 @@ private:
             if (!any) break;
         }
         if (!changed) return;
+        // The passes change nodes of faces, not which faces there are: the face set is still
+        // the vector's, as the filling left it.
         m_DataSurfaceTool.RemoveAllRelation(s_);
-        s_->UpdateHashTable(nullptr);
+        if (s_->m_FaceTable == nullptr ||
+            g_hash_table_size(s_->m_FaceTable) != s_->m_FaceArray.size())
+            s_->UpdateHashTable(nullptr);
         if (t.doomed.empty()) {
             m_DataSurfaceTool.BuildRelationship(false, s_, false);
             return;
@@ -917,6 +929,30 @@ private:
             if (t.doomed.count(f) != 0) doomed.push_back(f);
         fcx_cleanup::DeleteFacesAndRebuild(s_, doomed);
     }
+    // The pairs and rings of the faces that have a node in `around` and are not doomed, in
+    // the order of `faces`.
+    static void FillTopology(const std::vector<CTriangleData*>& faces,
+                             const corvane::PointerSet& around, Topology& t) {
+        for (CTriangleData* f : faces) {
+            if (std::none_of(f->m_Vertex, f->m_Vertex + 3,
+                             [&](const CVertexData* v) { return around.Contains(v); }) ||
+                t.doomed.count(f) != 0)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                t.pairs[Key(f->m_Vertex[k], f->m_Vertex[(k + 1) % 3])].push_back(f);
+                t.rings[f->m_Vertex[k]].push_back(f);
+            }
+        }
+    }
+    // Debug check of the faces within reach: the pass's topology is the one every face of
+    // the surface gives.
+    [[maybe_unused]] bool SameAsFromEveryFace(const Topology& t,
+                                              const corvane::PointerSet& around) const {
+        Topology all;
+        all.doomed = t.doomed;
+        FillTopology(s_->m_FaceArray, around, all);
+        return all.pairs == t.pairs && all.rings == t.rings;
+    }
     bool Repaired(const CTriangleData* f) const {
         return std::find(removedTags_.begin(), removedTags_.end(), f->m_CadFaceTag) !=
                removedTags_.end();
@@ -924,6 +960,21 @@ private:
     static double FaceAngle(const CTriangleData* f) {
         return SmallestAngle(f->m_Vertex[0]->m_Position, f->m_Vertex[1]->m_Position,
                              f->m_Vertex[2]->m_Position);
+    }
+    // True when F's smallest angle is below kRimAngle. Most faces are far from thin: a corner
+    // whose cosine lies clearly below that of the bound (its square under kNotThinCos2, a
+    // margin of degrees over any rounding) cannot be the thin one, and the arc tangents of
+    // FaceAngle are left for the faces that may be.
+    static bool Thin(const CTriangleData* f) {
+        bool maybe = false;
+        for (int k = 0; k < 3 && !maybe; ++k) {
+            const Vec3f& p = f->m_Vertex[k]->m_Position;
+            const Vec3f u = f->m_Vertex[(k + 1) % 3]->m_Position - p;
+            const Vec3f v = f->m_Vertex[(k + 2) % 3]->m_Position - p;
+            const double uu = u.lengthSquared(), vv = v.lengthSquared(), uv = u.dot(v);
+            maybe = !(uu > 0.0 && vv > 0.0) || (uv > 0.0 && uv * uv > kNotThinCos2 * uu * vv);
+        }
+        return maybe && FaceAngle(f) < kRimAngle;
     }
     // The nodes that never move or go: those of the copy, mapped or created.
     std::unordered_set<const CVertexData*> FixedNodes() const {
@@ -1081,7 +1132,7 @@ private:
             const Vec3f& p = f->m_Vertex[(j + 1) % 3]->m_Position;
             const Vec3f& q = f->m_Vertex[(j + 2) % 3]->m_Position;
             sum = sum + p + q, count += 2;
-            if (FaceAngle(f) >= kRimAngle) continue;
+            if (!Thin(f)) continue;
             // In the triangle's plane, across p..q on v's side.
             const Vec3f normal = (p - v->m_Position).cross(q - v->m_Position);
             Vec3f across = normal.cross(q - p);

@@ -208,3 +208,50 @@ TEST(FcxOverlapRepair, WallNodeBesideTheRimIsNotTakenForTheCopysNode) {
     EXPECT_FALSE(bottom.empty());
     EXPECT_TRUE(std::includes(plate.begin(), plate.end(), bottom.begin(), bottom.end()));
 }
+
+// A node of the block's bottom rim lowered below the plate's top, off the box of every copy's
+// nodes: within the node tolerance of its copy node it is still found and takes that node's
+// place (the box is grown by more than the tolerance, so no node that could map is spared the
+// search); farther, it keeps its own.
+TEST(FcxOverlapRepair, RimNodeBelowTheCopysBoxMapsOnlyWithinTheTolerance) {
+    const struct {
+        double below;  // millimetres under z = 3
+        bool maps;
+    } cases[] = {{0.015, true}, {0.1, false}};
+    const Footprint b{9, 6, 10, 8};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.below << " mm below");
+        TouchingPair pair(2.0, 2.0, &b);
+        ASSERT_NE(pair.combined, nullptr);
+        CSurfaceData* block = pair.request.objects[1];
+        std::set<Point> combined;
+        for (const CVertexData* v : pair.combined->m_VertexArray)
+            combined.insert(Rounded(v->m_Position));
+        // A rim node (on the bottom and a wall, not a corner) where the combined mesh has one.
+        CVertexData* rim = nullptr;
+        for (CVertexData* v : block->m_VertexArray) {
+            const Vec3f& p = v->m_Position;
+            const bool onWall =
+                std::abs(p.x - b.x) < 1e-9 && p.y > b.y + 0.5 && p.y < b.y + b.dy - 0.5;
+            if (std::abs(p.z - 3.0) < 1e-9 && onWall && combined.count(Rounded(p)) != 0) {
+                rim = v;
+                break;
+            }
+        }
+        ASSERT_NE(rim, nullptr) << "the fixture has no rim node on the copy";
+        const Vec3f copyNode = rim->m_Position;
+        rim->m_Position = copyNode - Vec3f(0, 0, c.below);
+        const Vec3f placed = rim->m_Position;
+
+        COCCGeometry().RepairOverlapBetweenSurfaces(0, pair.request.groups[0], pair.request.objects,
+                                                    pair.combined.get());
+        EXPECT_EQ(fixtures::CheckRelations(block), "");
+        const bool kept = std::find(block->m_VertexArray.begin(), block->m_VertexArray.end(),
+                                    rim) != block->m_VertexArray.end();
+        ASSERT_TRUE(kept) << "the rim node went";
+        EXPECT_EQ(Rounded(rim->m_Position), Rounded(c.maps ? copyNode : placed));
+        if (c.maps) {
+            EXPECT_EQ(CheckClosedOriented(*block), "");
+        }
+    }
+}
