@@ -324,8 +324,9 @@ TEST_F(MultiBodyRequest, BodiesMeshedSideBySideReportInBodyOrder) {
                 if (m.message == hostview::MSG_LOG_LINE && m.text.Find(L"not meshed") >= 0) {
                     lines.push_back(std::wstring(m.text.GetString()));
                     heard[run].push_back(lines.back());
-                    if (layout.stepsPerBody)
+                    if (layout.stepsPerBody) {
                         EXPECT_GT(stepsBefore, 0) << "no progress before " << m.text.GetString();
+                    }
                     stepsBefore = 0;
                 } else if (m.message == hostview::MSG_PROGRESS_STEP) {
                     ++stepsBefore;
