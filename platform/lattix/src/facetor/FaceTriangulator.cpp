@@ -721,11 +721,8 @@ bool Refiner::refine() {
         }
         placeFor(f, m, &uv);
         if (insertAt(f, uv)) continue;
-        Vec2 centroid{0.0, 0.0};
-        for (int i = 0; i < 3; ++i) {
-            centroid[0] += f->vertex(i)->info().uv[0] / 3;
-            centroid[1] += f->vertex(i)->info().uv[1] / 3;
-        }
+        Vec2 q[3];
+        const Vec2 centroid = corners(f, q);
         if (centroid != uv) insertAt(f, centroid);
     }
     return true;
