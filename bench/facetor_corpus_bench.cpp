@@ -8,14 +8,15 @@
 // same size (when gmsh is on the PATH; its log's 1D and 2D times), then a summary line with
 // the totals.
 //
-//   facetor_corpus_bench [--size-ratio R] [--worst] [--split] [--faces] [files...]
+//   facetor_corpus_bench [--size-ratio R] [--worst] [--split] [--faces] [--where] [files...]
 // The size of a model is its box's diagonal / R (100 unless given). --worst also shows, on
 // stderr, where each model's worst triangle lies: its face, how many of its corners are on
 // CAD edges, its place and its sides against the size. --split shows, for both meshers, how
 // many triangles lie where the features ask for a smaller size and how dense the rest are.
 // --faces shows, for the faces where the facetor makes the most triangles beyond gmsh's, both
 // counts (gmsh's surfaces matched to our faces by area and centroid) and how our sides
-// spread against the size.
+// spread against the size. --where shows where our edges out of the size range lie: on the
+// CAD edges, against them, or clear of them.
 #include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -285,6 +286,44 @@ void showFaces(const std::string& name, const TriangleMesh& ours, const Triangle
     }
 }
 
+// Shows on stderr where our plain edges out of [h / sqrt 2, h * sqrt 2] lie: CAD edge
+// segments, sides with one or two ends on CAD edges, and sides clear of them; each as the
+// count short / long against all of that kind.
+template <typename Plain>
+void showWhere(const std::string& name, const TriangleMesh& mesh, double h, const Plain& plain) {
+    std::set<int> onEdges;
+    std::set<std::pair<int, int>> segments;
+    for (const auto& e : mesh.edges) {
+        onEdges.insert(e.begin(), e.end());
+        segments.emplace(std::minmax(e[0], e[1]));
+    }
+    std::set<std::pair<int, int>> edges;
+    for (const auto& t : mesh.triangles) {
+        for (int i = 0; i < 3; ++i) edges.emplace(std::minmax(t[i], t[(i + 1) % 3]));
+    }
+    // Kinds: a CAD edge's segment, two ends on CAD edges (not a segment), one end, none.
+    size_t all[4] = {}, shortCount[4] = {}, longCount[4] = {};
+    for (const auto& [a, b] : edges) {
+        const auto& p = mesh.points[static_cast<size_t>(a)];
+        const auto& q = mesh.points[static_cast<size_t>(b)];
+        if (!plain(lattix::facetor::Vec3{0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]),
+                                         0.5 * (p[2] + q[2])})) {
+            continue;
+        }
+        const int ends = static_cast<int>(onEdges.count(a) + onEdges.count(b));
+        const int kind = segments.count({a, b}) != 0 ? 0 : ends == 2 ? 1 : ends == 1 ? 2 : 3;
+        const double length = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+        ++all[kind];
+        shortCount[kind] += length < h / std::sqrt(2.0) ? 1 : 0;
+        longCount[kind] += length > h * std::sqrt(2.0) ? 1 : 0;
+    }
+    std::fprintf(stderr,
+                 "%s: out of range (short/long of all): segments %zu/%zu of %zu, two ends on "
+                 "edges %zu/%zu of %zu, one end %zu/%zu of %zu, clear %zu/%zu of %zu\n",
+                 name.c_str(), shortCount[0], longCount[0], all[0], shortCount[1], longCount[1],
+                 all[1], shortCount[2], longCount[2], all[2], shortCount[3], longCount[3], all[3]);
+}
+
 // Shows on stderr why a face could not be meshed (message 3008001).
 int showFailedFace(lattix_message_t* message, void* model) {
     int number = 0;
@@ -298,7 +337,8 @@ int showFailedFace(lattix_message_t* message, void* model) {
 
 // The facetor's figures on cad at size h (faces failed: faces without a triangle).
 Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const std::string& name,
-                double h, const PlainPlaces& plain, bool worst, bool split, TriangleMesh* kept) {
+                double h, const PlainPlaces& plain, bool worst, bool split, bool where,
+                TriangleMesh* kept) {
     Figures f;
     f.faces = cad.faceCount();
     TriangleMesh& mesh = *kept;
@@ -316,6 +356,7 @@ Figures facetor(lattix_context_t* context, const lattix_test::OccCad& cad, const
     f.inRange = plainShare(mesh, h, plain);
     if (worst) showWorst(name, mesh, h);
     if (split) showSplit(name, "ours", mesh, h, plain);
+    if (where) showWhere(name, mesh, h, plain);
     f.rate = f.seconds > 0 ? static_cast<double>(f.triangles) / f.seconds : 0.0;
     return f;
 }
@@ -347,7 +388,7 @@ bool gmsh(const std::string& file, const std::string& name, double h,
 
 int main(int argc, char** argv) {
     double ratio = 100.0;
-    bool worst = false, split = false, perFace = false;
+    bool worst = false, split = false, perFace = false, where = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -359,6 +400,8 @@ int main(int argc, char** argv) {
             split = true;
         } else if (a == "--faces") {
             perFace = true;
+        } else if (a == "--where") {
+            where = true;
         } else {
             files.push_back(a);
         }
@@ -396,7 +439,7 @@ int main(int argc, char** argv) {
             lattix_test::OccCad cad(context, shape);
             const PlainPlaces plain(*cad.cad(), h);
             TriangleMesh ours, theirs;
-            const Figures f = facetor(context, cad, name, h, plain, worst, split, &ours);
+            const Figures f = facetor(context, cad, name, h, plain, worst, split, where, &ours);
             ++models;
             faces += f.faces;
             failed += f.failed;

@@ -426,6 +426,33 @@ TEST_F(FacetorMesh, PlainFacesAreNoFinerThanAsked) {
     }
 }
 
+// The interior grows from settled triangles only where one chart of the parameters holds
+// over the whole face: flat faces, and faces whose fundamental form is the same all over (a
+// cylinder, which the chart unrolls). There it leaves hardly a side outside [h / sqrt 2,
+// h * sqrt 2] and about 1.08 times the equilateral count (circumcentres alone: 0.967 of the
+// cylinder's sides in range, 1.17 times the count). Where the form changes (a sphere), a
+// chart taken at one place misjudges the next, and the front would leave one side in eight
+// short (0.871 in range against 0.929 with circumcentres alone).
+TEST_F(FacetorMesh, TheFrontGrowsOnlyWhereOneChartUnrollsTheFace) {
+    const double h = 1.0;
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        int face;
+        double leastInRange;
+        double mostDensity;
+    } cases[] = {{"plane", BRepPrimAPI_MakeBox(20.0, 20.0, 20.0).Shape(), 1, 0.99, 1.1},
+                 {"cylinder", BRepPrimAPI_MakeCylinder(20.0, 15.0).Shape(), 1, 0.98, 1.12},
+                 {"sphere", BRepPrimAPI_MakeSphere(8.0).Shape(), 1, 0.9, 1.35}};
+    for (const auto& c : cases) {
+        TriangleMesh m;
+        ASSERT_EQ(mesh(c.shape, h, &m), 0) << c.name;
+        const SizeFit fit = sizeFit(m, c.face, h);
+        EXPECT_GE(fit.inRange, c.leastInRange) << c.name;
+        EXPECT_LE(fit.density, c.mostDensity) << c.name;
+    }
+}
+
 TEST_F(FacetorMesh, TrianglesAreWellShapedAtModerateSize) {
     std::vector<std::function<TopoDS_Shape()>> shapes = {
         [] { return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape(); },

@@ -66,6 +66,8 @@ constexpr double kFrontCrowd = 0.7;   // nearest vertex / wanted length below wh
 // left to the plain placement.
 constexpr double kFrontClearance = 0.8;
 constexpr double kFlatTurn = M_PI / 180.0;  // most turn of the normal over a flat face
+constexpr double kEvenMetric = 1e-3;        // most change of the fundamental form over a face
+                                            // the front's charts unroll
 
 // Scaled-space point of uv.
 Point toPoint(const FaceFrame& frame, const Vec2& uv) {
@@ -142,7 +144,7 @@ private:
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
     int frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const;
     bool clearOfBoundary(FaceHandle at, const Vec3& p, double h) const;
-    bool flatDomain() const;
+    bool frontDomain() const;
     bool insertAt(FaceHandle hint, const Vec2& uv);
     VertexHandle boundaryVertex(const Vec2& uv, int node, double reach = 0.0);
     void addPoleRing(const BoundaryChain& pole);
@@ -582,13 +584,19 @@ bool Refiner::clearOfBoundary(FaceHandle at, const Vec3& p, double h) const {
     return true;
 }
 
-// True when the surface's normal turns by no more than kFlatTurn over the centroids of the
-// queued triangles (the first triangulation of the domain: places spread over all of it).
-bool Refiner::flatDomain() const {
+// True when the front's local charts hold over the whole domain, judged at the centroids of
+// the queued triangles (the first triangulation of the domain: places spread over all of
+// it): the surface is flat (its normal turns by no more than kFlatTurn), or its first
+// fundamental form is the same at all of them (within kEvenMetric: a cylinder in its usual
+// parameters, which one chart unrolls exactly). Where the form changes (a sphere, a cone) the
+// chart of one place misjudges the lengths at the next, and the rows the front leaves come
+// out worse than the circumcentres'.
+bool Refiner::frontDomain() const {
     constexpr size_t kSamples = 64;
     const size_t step = std::max<size_t>(1, queue_.size() / kSamples);
     Vec3 first{};
-    bool have = false;
+    double e0 = 0.0, f0 = 0.0, g0 = 0.0;
+    bool have = false, flat = true, even = true;
     for (size_t k = 0; k < queue_.size(); k += step) {
         Vec2 q[3];
         const Vec2 uv = corners(queue_[k], q);
@@ -598,12 +606,18 @@ bool Refiner::flatDomain() const {
         const double length = norm(n);
         if (!(length > 0.0)) return false;
         const Vec3 unit{n[0] / length, n[1] / length, n[2] / length};
+        const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
         if (!have) {
             first = unit;
+            e0 = e, f0 = f, g0 = g;
             have = true;
-        } else if (dot(unit, first) < std::cos(kFlatTurn)) {
-            return false;
+            continue;
         }
+        flat = flat && dot(unit, first) >= std::cos(kFlatTurn);
+        even = even && std::fabs(e - e0) <= kEvenMetric * e0 &&
+               std::fabs(g - g0) <= kEvenMetric * g0 &&
+               std::fabs(f - f0) <= kEvenMetric * std::sqrt(e0 * g0);
+        if (!flat && !even) return false;
     }
     return have;
 }
@@ -685,12 +699,11 @@ bool Refiner::refine() {
                                   (*in_.nodes)[static_cast<size_t>(chain.nodes[i])].xyz);
         }
     }
-    // Narrow faces are all boundary layer: the front is for wide ones only, and for flat
-    // ones (on a curved face the chart's lengths and the chords part, and the rows the
-    // front leaves against the boundary come out worse than the circumcentres').
+    // Narrow faces are all boundary layer: the front is for wide ones only, and for those
+    // that one chart unrolls (see frontDomain).
     const double width = perimeter > 0.0 ? 2.0 * area / perimeter : 0.0;
     const double typical = expected > 0.0 ? std::sqrt(area / (0.43 * expected)) : 0.0;
-    frontal_ = frontal_ && width > kFrontWidth * typical && flatDomain();
+    frontal_ = frontal_ && width > kFrontWidth * typical && frontDomain();
     size_t steps = 0;
     while (true) {
         if (queue_.empty()) {
@@ -721,11 +734,8 @@ bool Refiner::refine() {
         }
         placeFor(f, m, &uv);
         if (insertAt(f, uv)) continue;
-        Vec2 centroid{0.0, 0.0};
-        for (int i = 0; i < 3; ++i) {
-            centroid[0] += f->vertex(i)->info().uv[0] / 3;
-            centroid[1] += f->vertex(i)->info().uv[1] / 3;
-        }
+        Vec2 q[3];
+        const Vec2 centroid = corners(f, q);
         if (centroid != uv) insertAt(f, centroid);
     }
     return true;

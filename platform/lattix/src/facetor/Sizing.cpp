@@ -140,21 +140,71 @@ double lineDistance(const Vec3& p, const UseLine& line) {
     return d;
 }
 
-// The edge uses of face as polylines (those that cannot be evaluated left out).
-std::vector<UseLine> useLines(const lattix_cad_face_t& face) {
+// The unit normals (the surface's du x dv) of an edge use's face along it, with their places.
+struct UseNormals {
+    const lattix_cad_edge_t* use = nullptr;
+    std::vector<Vec3> points;
+    std::vector<Vec3> normals;
+    bool curved = false;      // the face is curved at the edge's middle
+    bool acrossBend = false;  // the face bends across this edge (see kAlongShare)
+};
+
+// What the sizes read of one face's edge uses, sampled once at kFeatureSamples + 1 places
+// each: the uses as polylines in space (those that cannot be evaluated all along left out)
+// for the widths and the wedges, and the face's normals along every use for the blends
+// (places where the surface cannot be evaluated or has no normal left out).
+struct FaceSamples {
     std::vector<UseLine> lines;
+    std::vector<UseNormals> normals;
+};
+
+FaceSamples sampleFace(const lattix_cad_face_t& face) {
+    FaceSamples out;
     for (const auto& e : face.edges) {
         UseLine line{e.get(), {}};
+        bool lineWhole = true;
+        UseNormals normals{e.get(), {}, {}, false, false};
+        Vec2 middle{0.0, 0.0};
+        bool haveMiddle = false;
         for (int i = 0; i <= kFeatureSamples; ++i) {
-            Vec3 p{};
-            if (!evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples, &p)) {
-                break;
+            const double t = e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples;
+            Vec3 q{};
+            lineWhole = lineWhole && evalEdgePoint(e.get(), t, &q);
+            if (lineWhole) line.points.push_back(q);
+            Vec2 uv{};
+            Vec3 p{}, du{}, dv{};
+            if (!evalPCurve(e.get(), t, &uv) || !evalFirst(&face, uv, &p, &du, &dv)) continue;
+            Vec3 n = cross(du, dv);
+            const double length = norm(n);
+            if (!(length > 0.0)) continue;
+            for (double& c : n) c /= length;
+            normals.points.push_back(p);
+            normals.normals.push_back(n);
+            if (2 * i >= kFeatureSamples && !haveMiddle) {
+                middle = uv;
+                haveMiddle = true;
             }
-            line.points.push_back(p);
         }
-        if (line.points.size() == kFeatureSamples + 1) lines.push_back(std::move(line));
+        if (lineWhole) out.lines.push_back(std::move(line));
+        double k = 0.0, turn = 0.0, length = 0.0;
+        for (size_t i = 1; i < normals.points.size(); ++i) {
+            turn += std::acos(
+                std::clamp(dot(normals.normals[i - 1], normals.normals[i]), -1.0, 1.0));
+            length += distance(normals.points[i - 1], normals.points[i]);
+        }
+        normals.curved = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0;
+        normals.acrossBend = normals.curved && length > 0.0 && turn <= kAlongShare * k * length;
+        out.normals.push_back(std::move(normals));
     }
-    return lines;
+    return out;
+}
+
+// The samples of each of cad's faces, in its order.
+std::vector<FaceSamples> sampleFaces(const lattix_cad_t& cad) {
+    std::vector<FaceSamples> out;
+    out.reserve(cad.faces.size());
+    for (const auto& face : cad.faces) out.push_back(sampleFace(*face));
+    return out;
 }
 
 // True when the two uses are one edge or share an end (by vertex id, or place).
@@ -229,11 +279,11 @@ double bendLimit(double curvature) { return 1.0 / curvature; }
 
 // Where two edge uses of one face leave a common end (one vertex, or ends within tolerance)
 // at an angle below kSharpWedge: the tips of the face's sharp wedges.
-std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
+std::vector<Vec3> wedgeTips(const std::vector<FaceSamples>& samples, double tolerance) {
     const double cosSharp = std::cos(kSharpWedge * kPi / 180.0);
     std::vector<Vec3> tips;
-    for (const auto& face : cad.faces) {
-        const std::vector<UseLine> lines = useLines(*face);
+    for (const FaceSamples& face : samples) {
+        const std::vector<UseLine>& lines = face.lines;
         for (size_t i = 0; i < lines.size(); ++i) {
             for (size_t j = i + 1; j < lines.size(); ++j) {
                 const UseLine& a = lines[i];
@@ -259,53 +309,6 @@ std::vector<Vec3> wedgeTips(const lattix_cad_t& cad, double tolerance) {
         }
     }
     return tips;
-}
-
-// The unit normals (the surface's du x dv) of an edge use's face along it, with their places.
-struct UseNormals {
-    const lattix_cad_edge_t* use = nullptr;
-    std::vector<Vec3> points;
-    std::vector<Vec3> normals;
-    bool curved = false;      // the face is curved at the edge's middle
-    bool acrossBend = false;  // the face bends across this edge (see kAlongShare)
-};
-
-// The normals of face along each of its edge uses (places where the surface cannot be
-// evaluated or has no normal left out).
-std::vector<UseNormals> faceNormals(const lattix_cad_face_t& face) {
-    std::vector<UseNormals> out;
-    for (const auto& e : face.edges) {
-        UseNormals line{e.get(), {}, {}, false, false};
-        Vec2 middle{0.0, 0.0};
-        bool haveMiddle = false;
-        for (int i = 0; i <= kFeatureSamples; ++i) {
-            Vec2 uv{};
-            Vec3 p{}, du{}, dv{};
-            if (!evalPCurve(e.get(), e->tmin + (e->tmax - e->tmin) * i / kFeatureSamples, &uv) ||
-                !evalFirst(&face, uv, &p, &du, &dv)) {
-                continue;
-            }
-            Vec3 n = cross(du, dv);
-            const double length = norm(n);
-            if (!(length > 0.0)) continue;
-            for (double& c : n) c /= length;
-            line.points.push_back(p);
-            line.normals.push_back(n);
-            if (2 * i >= kFeatureSamples && !haveMiddle) {
-                middle = uv;
-                haveMiddle = true;
-            }
-        }
-        double k = 0.0, turn = 0.0, length = 0.0;
-        for (size_t i = 1; i < line.points.size(); ++i) {
-            turn += std::acos(std::clamp(dot(line.normals[i - 1], line.normals[i]), -1.0, 1.0));
-            length += distance(line.points[i - 1], line.points[i]);
-        }
-        line.curved = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0;
-        line.acrossBend = line.curved && length > 0.0 && turn <= kAlongShare * k * length;
-        out.push_back(std::move(line));
-    }
-    return out;
 }
 
 // The sign (+1, -1) that turns b's normals the way a's go where the two uses of one edge meet
@@ -367,14 +370,12 @@ double curveTurn(const std::vector<Vec3>& points) {
 // none of its edges turns further than that, and it does not close on itself (as many links
 // as faces, a seam counting as one: a tube or a cone, whose normals may lie close together
 // however far it wraps around).
-std::set<int> blendFaces(const lattix_cad_t& cad) {
+std::set<int> blendFaces(const lattix_cad_t& cad, const std::vector<FaceSamples>& samples) {
     const size_t count = cad.faces.size();
-    std::vector<std::vector<UseNormals>> normals(count);
     std::map<int, std::vector<std::pair<size_t, size_t>>> uses;  // by edge id: (face, use)
     for (size_t f = 0; f < count; ++f) {
-        normals[f] = faceNormals(*cad.faces[f]);
-        for (size_t u = 0; u < normals[f].size(); ++u) {
-            uses[normals[f][u].use->id].emplace_back(f, u);
+        for (size_t u = 0; u < samples[f].normals.size(); ++u) {
+            uses[samples[f].normals[u].use->id].emplace_back(f, u);
         }
     }
     // Smooth links between faces (a seam links a face to itself), with the sign relating their
@@ -387,8 +388,8 @@ std::set<int> blendFaces(const lattix_cad_t& cad) {
     std::vector<std::vector<std::pair<size_t, int>>> links(count);
     for (const auto& [id, list] : uses) {
         if (list.size() != 2) continue;
-        const UseNormals& a = normals[list[0].first][list[0].second];
-        const UseNormals& b = normals[list[1].first][list[1].second];
+        const UseNormals& a = samples[list[0].first].normals[list[0].second];
+        const UseNormals& b = samples[list[1].first].normals[list[1].second];
         if (!a.acrossBend || !b.acrossBend) continue;
         const int sign = smoothSign(a, b);
         if (sign == 0) continue;
@@ -422,14 +423,14 @@ std::set<int> blendFaces(const lattix_cad_t& cad) {
         // A flat group asks nothing of its bend: only curved ones are measured.
         bool curved = false;
         for (size_t f : groups[g]) {
-            for (const UseNormals& line : normals[f]) curved = curved || line.curved;
+            for (const UseNormals& line : samples[f].normals) curved = curved || line.curved;
         }
         if (!curved) continue;
         std::vector<Vec3> all;
         bool edgesTurnFurther = false;
         for (size_t f : groups[g]) {
             const double s = signs[f];
-            for (const UseNormals& line : normals[f]) {
+            for (const UseNormals& line : samples[f].normals) {
                 edgesTurnFurther = edgesTurnFurther || curveTurn(line.points) > kBlendTurn;
                 for (const Vec3& n : line.normals) all.push_back({s * n[0], s * n[1], s * n[2]});
             }
@@ -441,12 +442,14 @@ std::set<int> blendFaces(const lattix_cad_t& cad) {
 }
 }  // namespace
 
-std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
-                                      double ignoreBelow) {
+namespace {
+
+std::vector<FeatureSize> featureSizes(const std::vector<FaceSamples>& samples, double wanted,
+                                      double least, double ignoreBelow) {
     std::vector<FeatureSize> out;
     std::map<int, bool> edgeSeen;
-    for (const auto& face : cad.faces) {
-        const std::vector<UseLine> lines = useLines(*face);
+    for (const FaceSamples& face : samples) {
+        const std::vector<UseLine>& lines = face.lines;
         for (const UseLine& line : lines) {
             if (!edgeSeen.emplace(line.use->id, true).second) continue;
             double length = lengthOf(line);
@@ -493,6 +496,13 @@ std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, do
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
+                                      double ignoreBelow) {
+    return featureSizes(sampleFaces(cad), wanted, least, ignoreBelow);
 }
 
 SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& cad, double diagonal,
@@ -553,12 +563,14 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
+        // The edge uses are sampled once for the widths, the wedges and the blends.
+        const std::vector<FaceSamples> samples = sampleFaces(cad);
         std::vector<FeatureSize> features = featureSizes(
-            cad, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
+            samples, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
         const double growth = std::max(growth_, kLeastFeatureGrowth);
         // A sharp wedge's tip takes the size that the features give it when all spread at
         // the plain pace, and passes it on at that pace.
-        const std::vector<Vec3> tips = wedgeTips(cad, global_ * kNoWidth);
+        const std::vector<Vec3> tips = wedgeTips(samples, global_ * kNoWidth);
         if (!tips.empty()) {
             std::vector<FeatureSize> plain = features;
             for (FeatureSize& f : plain) f.growth = 0.0;
@@ -569,7 +581,7 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
             }
         }
         features_ = FeatureIndex(std::move(features), growth, global_);
-        blendFaces_ = blendFaces(cad);
+        blendFaces_ = blendFaces(cad, samples);
     }
 }
 
