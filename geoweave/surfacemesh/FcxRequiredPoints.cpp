@@ -151,7 +151,7 @@ struct NodeOnFace {
     std::vector<FacetorRestrictPt> points;
 };
 
-// One listed face of the body: its edges and the nodes of the triangles its box meets, each
+// One listed face of the body: its edges, the triangles its box meets and their nodes, each
 // once, in the order the tree meets them.
 struct ListedFaceWork {
     IForgeFace* face;
@@ -159,25 +159,44 @@ struct ListedFaceWork {
     std::vector<CComPtr<IForgeEdge>> held;  // keeps the edges referenced while in use
     std::vector<FaceEdge> edges;
     std::vector<int> nodes;
+    std::vector<std::array<int, 3>> corners;  // of each triangle met, as positions in `nodes`
+    // The triangles around nodes[j] are corners[around[k]] for k in [first[j], first[j + 1]).
+    std::vector<size_t> first, around;
+    std::vector<char> onFace;       // by position in `nodes`
     std::vector<NodeOnFace> found;  // by position in `nodes`
 };
 
-// The candidate nodes and the edges of a listed face, on the calling thread: the references
-// the edges take are counted there, never on the threads that share the queries out.
-void PrepareListedFace(const FcxGroupMesh& mesh, std::vector<char>& met, ListedFaceWork& w) {
+// The candidate nodes, the triangles around them and the edges of a listed face, on the
+// calling thread: the references the edges take are counted there, never on the threads that
+// share the queries out. `slot` is all zeros on entry and on exit.
+void PrepareListedFace(const FcxGroupMesh& mesh, std::vector<int>& slot, ListedFaceWork& w) {
     double box[6];
     if (w.face->GetBox(box) != S_OK) return;
     const FlatBoxTree::Box probe{{box[0] - kBoxMargin, box[1] - kBoxMargin, box[2] - kBoxMargin},
                                  {box[3] + kBoxMargin, box[4] + kBoxMargin, box[5] + kBoxMargin}};
     mesh.Tree.ForEachMeeting(probe, [&](size_t t) {
-        for (int number : mesh.Triangles[t]) {
-            if (met[static_cast<size_t>(number)]) continue;
-            met[static_cast<size_t>(number)] = 1;
-            w.nodes.push_back(number);
+        std::array<int, 3> c;
+        for (int k = 0; k < 3; ++k) {
+            const int number = mesh.Triangles[t][static_cast<size_t>(k)];
+            int& at = slot[static_cast<size_t>(number)];
+            if (at == 0) {
+                w.nodes.push_back(number);
+                at = static_cast<int>(w.nodes.size());
+            }
+            c[static_cast<size_t>(k)] = at - 1;
         }
+        w.corners.push_back(c);
     });
-    for (int number : w.nodes) met[static_cast<size_t>(number)] = 0;
+    for (int number : w.nodes) slot[static_cast<size_t>(number)] = 0;
     if (w.nodes.empty()) return;
+    w.first.assign(w.nodes.size() + 1, 0);
+    for (const auto& c : w.corners)
+        for (int j : c) ++w.first[static_cast<size_t>(j) + 1];
+    for (size_t j = 0; j < w.nodes.size(); ++j) w.first[j + 1] += w.first[j];
+    w.around.resize(w.first.back());
+    std::vector<size_t> next(w.first.begin(), w.first.end() - 1);
+    for (size_t t = 0; t < w.corners.size(); ++t)
+        for (int j : w.corners[t]) w.around[next[static_cast<size_t>(j)]++] = t;
     w.held = EdgesOf(w.face);
     for (const auto& edge : w.held) {
         double record[FORGE_CURVE_RECORD_SIZE] = {};
@@ -189,7 +208,29 @@ void PrepareListedFace(const FcxGroupMesh& mesh, std::vector<char>& met, ListedF
                            record[6],
                            record[7]});
     }
+    w.onFace.assign(w.nodes.size(), 0);
     w.found.resize(w.nodes.size());
+}
+
+// True when node `number` of the group mesh lies on the face; `q` takes its closest point.
+bool LiesOnFace(const ListedFaceWork& w, const FcxGroupMesh& mesh, int number, double q[5]) {
+    const std::array<float, 3>& at = mesh.Vertices[static_cast<size_t>(number - 1)];
+    const double p[3] = {at[0], at[1], at[2]};
+    return w.face->GetClosestPoint(p, q) == S_OK && Distance(p, q) <= kOnFace;
+}
+
+// True when a triangle around nodes[j] has its three corners on the face: the node belongs to
+// the face's own mesh. A node of another body's copy of a contact edge lies on the face too,
+// a few thousandths of a millimetre from the kept copy's nodes, but only triangles leaving the
+// face surround it; taking both rows would make each body mesh the tiny gaps between them.
+bool MeshedOnFace(const ListedFaceWork& w, size_t j) {
+    for (size_t k = w.first[j]; k < w.first[j + 1]; ++k) {
+        const std::array<int, 3>& c = w.corners[w.around[k]];
+        if (w.onFace[static_cast<size_t>(c[0])] && w.onFace[static_cast<size_t>(c[1])] &&
+            w.onFace[static_cast<size_t>(c[2])])
+            return true;
+    }
+    return false;
 }
 
 // What node `number` of the group mesh gives face `f` of the body numbered owner + 1.
@@ -198,7 +239,7 @@ NodeOnFace QueryNode(const ListedFaceWork& w, int owner, const FcxGroupMesh& mes
     const std::array<float, 3>& at = mesh.Vertices[static_cast<size_t>(number - 1)];
     const double p[3] = {at[0], at[1], at[2]};
     double q[5];
-    if (w.face->GetClosestPoint(p, q) != S_OK || Distance(p, q) > kOnFace) return out;
+    if (!LiesOnFace(w, mesh, number, q)) return out;
     out.onFace = true;
     for (const FaceEdge& e : w.edges) {
         double qe[4];
@@ -360,34 +401,41 @@ void COCCGeometry::CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const F
 
     // 1. The listed faces in the body's order, each with its candidate nodes.
     std::vector<ListedFaceWork> work;
-    std::vector<char> met(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
+    std::vector<int> slot(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
     for (const auto& face : faces) {
         const int f = NumberOf(face.p());
         if (!listed.Contains(face.p(), f)) continue;
-        work.push_back({face.p(), f, {}, {}, {}, {}});
-        PrepareListedFace(mesh, met, work.back());
+        work.push_back({face.p(), f, {}, {}, {}, {}, {}, {}, {}, {}});
+        PrepareListedFace(mesh, slot, work.back());
     }
 
-    // 2. Face by face in the body's order, the host queries of the nodes no earlier face has
-    // taken, side by side node by node within the thread budget: one large contact face holds
-    // most of a body's nodes, so sharing out faces would leave the team idle. Each query
-    // writes only its own slot, and the slots are taken in order: a node on several listed
-    // faces (their common edge) gives its points to the first of them only, and a node met by
-    // a face it does not lie on is still there for the face it lies on.
+    // 2. Face by face in the body's order, the host queries of the candidate nodes, side by
+    // side node by node within the thread budget: one large contact face holds most of a
+    // body's nodes, so sharing out faces would leave the team idle. Each query writes only its
+    // own slot, and the slots are taken in order: a node gives its points to the first listed
+    // face it is meshed on (MeshedOnFace) only, so a node on several (their common edge) to
+    // the first of them, and a node met by a face it does not lie on is still there for the
+    // face it lies on. A node an earlier face has taken is only asked whether it lies on the
+    // face, for the triangles around the others.
     std::vector<char> taken(static_cast<size_t>(mesh.VertexCount()) + 1, 0);
     const int threads = static_cast<int>(GetThreadBudget());
     for (ListedFaceWork& w : work) {
-        std::vector<size_t> open;  // positions in w.nodes
-        for (size_t j = 0; j < w.nodes.size(); ++j)
-            if (!taken[static_cast<size_t>(w.nodes[j])]) open.push_back(j);
-        const int n = static_cast<int>(open.size());
+        const int n = static_cast<int>(w.nodes.size());
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
         for (int k = 0; k < n; ++k) {
-            const size_t j = open[static_cast<size_t>(k)];
-            w.found[j] = QueryNode(w, owner, mesh, w.nodes[j]);
+            const size_t j = static_cast<size_t>(k);
+            const int number = w.nodes[j];
+            if (taken[static_cast<size_t>(number)]) {
+                double q[5];
+                w.onFace[j] = LiesOnFace(w, mesh, number, q) ? 1 : 0;
+            } else {
+                w.found[j] = QueryNode(w, owner, mesh, number);
+                w.onFace[j] = w.found[j].onFace ? 1 : 0;
+            }
         }
-        for (size_t j : open) {
-            if (!w.found[j].onFace) continue;
+        for (size_t j = 0; j < w.nodes.size(); ++j) {
+            if (taken[static_cast<size_t>(w.nodes[j])] || !w.found[j].onFace || !MeshedOnFace(w, j))
+                continue;
             taken[static_cast<size_t>(w.nodes[j])] = 1;
             for (const FacetorRestrictPt& p : w.found[j].points) points.Add(p);
         }

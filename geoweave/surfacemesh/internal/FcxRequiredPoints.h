@@ -1,8 +1,9 @@
 // The required points that make touching bodies share their contact nodes: the combined mesh
 // of a coincident group is copied into flat arrays in host metres (nodes welded after rounding
 // to single precision) with a box tree of its triangles; each body then takes the nodes of that
-// mesh lying on its listed faces as points on their edges (kind 1) or inside them (kind 2),
-// positions and parameters in millimetres.
+// mesh lying on its listed faces, with a triangle around them lying on the face too (not a row
+// of another body's copy of the face's edge), as points on their edges (kind 1) or inside them
+// (kind 2), positions and parameters in millimetres.
 #pragma once
 
 #include <gts.h>

@@ -2,6 +2,7 @@
 // with shared contact nodes, the request's progress steps and final state, the runner refusal,
 // the legacy results it frees, and the required points taken from a group's combined mesh.
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -92,6 +93,16 @@ protected:
         EXPECT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
         return surfaceHost.Mesh(objects, size, nullptr);
     }
+    // A CAD object of the upright cylinder of radius r and height h standing on (x, y, z).
+    void AddCylinder(double x, double y, double z, double r, double h) {
+        const TopoDS_Shape cylinder =
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, z), gp_Dir(0, 0, 1)), r, h).Shape();
+        double bounds[6];
+        CArray<int> none;
+        COCCGeometry().ImportShapeObjects(objects, cylinder, bounds[0], bounds[1], bounds[2],
+                                          bounds[3], bounds[4], bounds[5], -1, false, none, none,
+                                          false);
+    }
 };
 
 // Two touching boxes and a lone one: each box ends closed, with its own area and face tags, and
@@ -124,6 +135,50 @@ TEST_F(MultiBodyRequest, TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTa
     EXPECT_TRUE(CoincidentGroupTable.IsEmpty());
     EXPECT_TRUE(FailedFaceIdList.IsEmpty());
     EXPECT_TRUE(ForgecadBodyTable[1].IsEmpty());
+}
+
+// The smallest angle (degrees) of a surface's triangles.
+double SmallestAngle(const CSurfaceData& s) {
+    double smallest = 180.0;
+    for (const CTriangleData* f : s.m_FaceArray)
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f a = f->m_Vertex[(k + 1) % 3]->m_Position - f->m_Vertex[k]->m_Position;
+            const Vec3f b = f->m_Vertex[(k + 2) % 3]->m_Position - f->m_Vertex[k]->m_Position;
+            const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (a.length() * b.length());
+            smallest = std::min(smallest, std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / M_PI);
+        }
+    return smallest;
+}
+
+// A screw of the generated assembly: a shank (radius 1.2 mm) under a head (radius 2.5 mm). In
+// the group mesh each body discretises its own copy of the contact rim, and the copies differ
+// (the faces beside the rim differ); both bodies take one of them, so the rim nodes are the
+// same on both, none crowds another, and no sliver grows beside them.
+TEST_F(MultiBodyRequest, AScrewsShankAndHeadMeetOnOneRowOfRimNodesWithoutSlivers) {
+    AddCylinder(455, 20, 0, 1.2, 8);
+    AddCylinder(455, 20, 8, 2.5, 1.5);
+    ASSERT_TRUE(Mesh(0.3602));
+    std::vector<double> rim[2];  // angles (radians) of the nodes on the rim, per body
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const CSurfaceData& o = *objects[i];
+        ExpectClosedAndOriented(o);
+        EXPECT_GT(SmallestAngle(o), 20.0);
+        for (const CVertexData* v : o.m_VertexArray) {
+            const Vec3f& p = v->m_Position;
+            if (std::abs(p.z - 8) < 1e-6 && std::abs(std::hypot(p.x - 455, p.y - 20) - 1.2) < 1e-4)
+                rim[i].push_back(std::atan2(p.y - 20, p.x - 455));
+        }
+        std::sort(rim[i].begin(), rim[i].end());
+        ASSERT_GT(rim[i].size(), 10u);
+        for (size_t k = 0; k < rim[i].size(); ++k) {
+            const double gap =
+                k + 1 < rim[i].size() ? rim[i][k + 1] - rim[i][k] : rim[i][0] + 2 * M_PI - rim[i][k];
+            EXPECT_GT(gap * 1.2, 0.05) << "at " << rim[i][k];
+        }
+    }
+    ASSERT_EQ(rim[0].size(), rim[1].size());
+    for (size_t k = 0; k < rim[0].size(); ++k) EXPECT_NEAR(rim[0][k], rim[1][k], 1e-6);
 }
 
 // The node positions of a surface on the plane z = `z`, inside [x0, x1] x [y0, y1], rounded
@@ -880,10 +935,13 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
     LONG e = 0;
     for (const auto& edge : surfacemesh_test::Edges(bodies[0]))
         edge->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++e);
-    // Five nodes inside the disk, one on its rim, three on the curved face half way up.
+    // Five nodes inside the disk, one on its rim, four on the curved face half way up; each
+    // triangle lies on one face (the curved face is split in two along y = 2), so the rim
+    // node has a triangle on the disk and one on the curved face.
     auto mesh = Soup({{Vec3f(1, 2, 23), Vec3f(3, 2, 23), Vec3f(1, 4, 23)},
                       {Vec3f(1, 12, 23), Vec3f(2, 3, 23), Vec3f(0, 3, 23)},
-                      {Vec3f(1, 12, 13), Vec3f(-9, 2, 13), Vec3f(1, -8, 13)}});
+                      {Vec3f(1, 12, 23), Vec3f(1, 12, 13), Vec3f(-9, 2, 13)},
+                      {Vec3f(-9, 2, 13), Vec3f(1, -8, 13), Vec3f(11, 2, 13)}});
     FcxGroupMesh group;
     BuildFcxGroupMesh(mesh.get(), group);
 
@@ -903,7 +961,7 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
         faces[at].insert(p.FaceNumber);
         kinds[at].insert(p.Kind);
     }
-    EXPECT_EQ(faces.size(), 9u);  // no node lost
+    EXPECT_EQ(faces.size(), 10u);  // no node lost
     for (const auto& at :
          {std::make_tuple(1L, 2L, 23L), std::make_tuple(3L, 2L, 23L), std::make_tuple(1L, 4L, 23L),
           std::make_tuple(2L, 3L, 23L), std::make_tuple(0L, 3L, 23L)}) {
@@ -915,7 +973,7 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
     EXPECT_NE(faces[rim].count(static_cast<int>(topNumber)), 1u);
     EXPECT_EQ(kinds[rim], std::set<int>{1});
     for (const auto& at : {std::make_tuple(1L, 12L, 13L), std::make_tuple(-9L, 2L, 13L),
-                           std::make_tuple(1L, -8L, 13L)}) {
+                           std::make_tuple(1L, -8L, 13L), std::make_tuple(11L, 2L, 13L)}) {
         EXPECT_EQ(faces[at].size(), 1u);
         EXPECT_EQ(faces[at].count(static_cast<int>(topNumber)), 0u);
     }
@@ -930,6 +988,66 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
         EXPECT_EQ(std::make_tuple(a.Kind, a.FaceNumber, a.EdgeNumber, a.ObjectIndex),
                   std::make_tuple(b.Kind, b.FaceNumber, b.EdgeNumber, b.ObjectIndex));
     }
+}
+
+// The top rim of a cylinder (axis at x = 1, y = 2, radius 10, top at z = 23) as a group mesh
+// holds it when the body touching the top disk discretised its copy of the rim apart: the
+// kept copy's fan on the disk, and a second row of rim nodes 0.004 mm along from the first,
+// whose triangles run down the curved face. The disk takes the first row only; the second,
+// taken too, would make each body mesh the tiny gaps between the rows.
+TEST(RequiredPoints, ARimTakesTheNodesOfTheFacesOwnMeshNotAnotherRowBesideThem) {
+    surfacemesh_test::HostScope scope;
+    auto doc = surfacemesh_test::OpenDocument(forge_test::MakeCylinder());
+    auto bodies = surfacemesh_test::Bodies(doc);
+    ASSERT_EQ(bodies.size(), 1u);
+    bodies[0]->SetEntityId(static_cast<LONG>(ForgeEntityKey), 1);
+    LONG number = 0;
+    for (const auto& face : surfacemesh_test::Faces(bodies[0]))
+        face->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++number);
+    LONG e = 0;
+    for (const auto& edge : surfacemesh_test::Edges(bodies[0]))
+        edge->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++e);
+    const CComPtr<IForgeFace> top = surfacemesh_test::FaceOnPlane(bodies[0], 23.0, true);
+    ASSERT_TRUE(top);
+    const LONG topNumber = surfacemesh_test::IdOf(top.p());
+
+    const auto rim = [](double degrees, double z) {
+        const double a = degrees * M_PI / 180.0;
+        return Vec3f(1 + 10 * std::cos(a), 2 + 10 * std::sin(a), z);
+    };
+    const double apart = 0.004 / 10 * 180.0 / M_PI;  // 0.004 mm along the rim, in degrees
+    std::vector<std::array<Vec3f, 3>> triangles;
+    std::set<std::tuple<long, long, long>> kept, other;
+    const auto key = [](const Vec3f& p) {
+        return std::make_tuple(std::lround(p.x * 1e4), std::lround(p.y * 1e4),
+                               std::lround(p.z * 1e4));
+    };
+    for (int k = 0; k < 9; ++k) {
+        const double a = 10.0 + 40.0 * k, b = a + 40.0;
+        triangles.push_back({Vec3f(1, 2, 23), rim(a, 23), rim(b, 23)});
+        triangles.push_back({rim(a + apart, 23), rim(b + apart, 23), rim(a + apart, 20)});
+        kept.insert(key(rim(a, 23)));
+        other.insert(key(rim(a + apart, 23)));
+    }
+    auto mesh = Soup(triangles);
+    FcxGroupMesh group;
+    BuildFcxGroupMesh(mesh.get(), group);
+    GHashTable* listed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    g_hash_table_insert(listed, GINT_TO_POINTER(topNumber), top.p());
+    CArray<FacetorRestrictPt> points;
+    COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points);
+    g_hash_table_destroy(listed);
+
+    std::set<std::tuple<long, long, long>> onRim;
+    int inside = 0;
+    for (int i = 0; i < points.GetSize(); ++i) {
+        const FacetorRestrictPt& p = points[i];
+        EXPECT_EQ(p.FaceNumber, topNumber);
+        if (p.Kind == 1) onRim.insert(key(Vec3f(p.x, p.y, p.z)));
+        if (p.Kind == 2) ++inside;
+    }
+    EXPECT_EQ(onRim, kept);
+    EXPECT_EQ(inside, 1);  // the centre
 }
 
 }  // namespace
