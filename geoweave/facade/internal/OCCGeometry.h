@@ -529,12 +529,14 @@ public:
                              int geometricMode, int physicalMode, double globalSize,
                              double secondSize, int mode, char drive, double last);
     /// Appends to `points` the nodes of the group mesh (host metres) that lie within 1e-5 of
-    /// a listed face of `body`: one point per edge of that face within reach (kind 1, snapped
-    /// to an edge end within 1e-6), else one inside the face (kind 2); positions in
-    /// millimetres, object index the body number - 1. A node on several listed faces gives
-    /// its points to the first of them in the body's face order; the points and their order
-    /// are the same at any thread budget. A null body, an empty mesh or no face list gives
-    /// nothing. Releases the body.
+    /// a listed face of `body` and are the corner of a triangle whose three corners lie on it
+    /// (the face's own mesh, not a row of another body's copy of its edge): one point per edge
+    /// of that face within reach (kind 1, snapped to an edge end within 1e-6), else one inside
+    /// the face (kind 2); positions in millimetres, object index the body number - 1. A node
+    /// on several listed faces gives its points to the first of them in the body's face order
+    /// that it is meshed on in that way; the points and their order are the same at any
+    /// thread budget. A null body, an empty mesh or no face list gives nothing. Releases the
+    /// body.
     void CollectRequiredPointsOnBody(CComPtr<IForgeBody> body, const FcxGroupMesh& mesh,
                                      GHashTable* listedFaces, CArray<FacetorRestrictPt>& points);
     /// Sorts by face, edge, t (kind 1); face, u, v (2); face, v, u (3); another kind changes
