@@ -765,7 +765,9 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
         failure = std::current_exception();
     }
 
-    // 5. The host hears the groups in the request's order, one body after another.
+    // 5. The host hears the groups in the request's order, one body after another; the
+    // request's tables go after a request that ended well. The last group's work is freed
+    // beside both, which do not touch it.
     RunFcxBeside(
         [&] {
             for (const auto& g : groups) g->ReleaseWork();
@@ -774,10 +776,9 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
             lattix_context_t* replay = lattix_context_new();
             for (const auto& g : groups) ReportGroup(*g, replay);
             lattix_context_delete(replay);
+            if (failure) return;
+            FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
+            RemoveCoincidentGroupInformation();
         });
     if (failure) std::rethrow_exception(failure);
-
-    // End of the request.
-    FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
-    RemoveCoincidentGroupInformation();
 }
