@@ -167,18 +167,21 @@ TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
     const struct {
         const char* name;
         std::vector<std::array<double, 6>> boxes;
+        double contactX;  // the plane x = contactX holds the contact of boxes 0 and 1, if any
     } layouts[] = {
         {"a row of three and a lone box",
          {{0, 0, 0, 10, 10, 10},
           {10, 0, 0, 20, 10, 10},
           {20, 0, 0, 24, 4, 4},
-          {40, 0, 0, 45, 5, 5}}},
+          {40, 0, 0, 45, 5, 5}},
+         10.0},
         {"a large box under two small ones, two lone boxes",
          {{0, 0, 0, 20, 20, 4},
           {2, 2, 4, 6, 6, 8},
           {12, 12, 4, 16, 16, 6},
           {30, 0, 0, 34, 4, 4},
-          {40, 0, 0, 42, 2, 2}}},
+          {40, 0, 0, 42, 2, 2}},
+         -1.0},
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -201,6 +204,12 @@ TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
                 EXPECT_NEAR(Area(o), 2 * (dx * dy + dy * dz + dx * dz), 1e-6);
                 ExpectRelations(o);
                 records.push_back(MeshRecord(o));
+            }
+            // The group's repair ran on the meshes the objects took: their contact is shared.
+            if (layout.contactX > 0) {
+                const auto a = NodesOnPlaneX(*objects[0], layout.contactX);
+                EXPECT_GT(a.size(), 9u);
+                EXPECT_EQ(a, NodesOnPlaneX(*objects[1], layout.contactX));
             }
             if (first.empty()) {
                 first = records;
