@@ -11,6 +11,7 @@
 #include <gts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -178,6 +179,7 @@ struct BodyRun {
     const char* skipped = nullptr;  // why the body is left unmeshed; null while it is not
     bool memoryShort = false;       // the memory box comes before the skip line
     bool logged = false;            // a run with a mesher log (opened, and so emptied, per run)
+    bool taken = false;             // the object holds the run's mesh
     FcxRecordedMessages messages;
     BodyRunObjects objects;  // deleted as soon as the mesher is done with them
     // The run's values, millimetres.
@@ -185,7 +187,7 @@ struct BodyRun {
     int physical = 0, geometric = 0;
     bool mode3 = false;
     double globalSize = 0.0, bodySize = 0.0, smallestLocal = 0.0;
-    CSurfaceData* result = nullptr;
+    CSurfaceData* result = nullptr;  // the mesher's, until the object has its copy
     ~BodyRun() { delete result; }
 };
 
@@ -382,15 +384,24 @@ void MeshBodyRun(BodyRun& r) {
     if (r.result == nullptr) r.skipped = "the mesher gave no mesh";
 }
 
-// The end of a body run within its group's work: the object takes the mesh. True when the
-// object was meshed.
-bool TakeBodyResult(COCCGeometry& worker, CArray<CSurfaceData*>& objects, BodyRun& r) {
-    if (r.k < 0 || r.skipped != nullptr) return false;
+// Step 12. of a body run, on the thread that meshed it: the object takes a copy of the mesh
+// and its relations, which touch that object and the run's result only. The result is freed
+// here unless `keep`: the last run of a team to end keeps it, for its group to free beside its
+// next step rather than on the way to it.
+void TakeRunMesh(CSurfaceData*& object, BodyRun& r, bool keep) {
+    if (r.k < 0 || r.skipped != nullptr) return;
+    m_DataSurfaceTool.CopyTriangularMeshOnly_Fcx(r.number, HostBodyEntityTable, object, r.result,
+                                                 !keep);
+    if (!keep) r.result = nullptr;
+    m_DataSurfaceTool.BuildRelationship(true, object, false);
+    r.taken = true;
+}
+
+// The end of a taken body run within its group's work, in body order: the object counts as
+// meshed. True when the object was meshed.
+bool FinishBodyRun(COCCGeometry& worker, CArray<CSurfaceData*>& objects, BodyRun& r) {
+    if (!r.taken) return false;
     GroupWork& g = *r.group;
-    m_DataSurfaceTool.CopyTriangularMeshOnly_Fcx(r.number, HostBodyEntityTable, objects[r.k],
-                                                 r.result, true);
-    r.result = nullptr;
-    m_DataSurfaceTool.BuildRelationship(true, objects[r.k], false);
     objects[r.k]->m_State = CSurfaceData::kCadMeshed;
     g.meshed.Add(objects[r.k]);
     if (g.pathB) worker.UpdateFaceTagFromBodyTable(g.group, objects);
@@ -443,12 +454,21 @@ public:
         r.group = &g;
         return r;
     }
-    /// Meshes the waiting runs side by side and finishes them in order.
-    void Flush() {
-        RunSideBySide(static_cast<unsigned int>(runs_.size()),
-                      [&](unsigned int i) { MeshBodyRun(*runs_[i]); });
+    /// Meshes the waiting runs side by side, each object taking its mesh as soon as its run
+    /// ends, and finishes them in order. The mesher result of the run that ended last is not
+    /// freed yet: it goes to `kept` (when given) for the caller to free beside its next step.
+    void Flush(std::vector<CSurfaceData*>* kept = nullptr) {
+        std::atomic<size_t> running{runs_.size()};
+        RunSideBySide(static_cast<unsigned int>(runs_.size()), [&](unsigned int i) {
+            BodyRun& r = *runs_[i];
+            MeshBodyRun(r);
+            const bool last = running.fetch_sub(1) == 1;
+            if (r.k >= 0) TakeRunMesh(objects_[r.k], r, kept != nullptr && last);
+        });
         for (auto& run : runs_) {
-            TakeBodyResult(worker_, objects_, *run);
+            FinishBodyRun(worker_, objects_, *run);
+            if (run->result != nullptr && run->taken)
+                kept->push_back(std::exchange(run->result, nullptr));
             run->faceMm.clear(), run->edgeMm.clear(), run->vertexSizes.clear();
             GroupWork& g = *run->group;
             g.runs.push_back(std::move(run));
@@ -553,16 +573,24 @@ void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
             PrepareBodyRun(worker, objects, g, queue.Add(k, g));
         }
     }
-    queue.Flush();
-    // 10. Clean-up and overlap repair.
+    std::vector<CSurfaceData*> kept;
+    queue.Flush(&kept);
+    // 10. Clean-up and overlap repair. The mesher result kept by the run that ended last, and
+    // the tree the descriptions read, are freed beside the clean-up, which needs neither.
     share.Grow();
-    if (g.combined != nullptr) {
-        worker.CleanFacetorResult(g.meshed, g.combined);
+    RunFcxBeside(
+        [&] {
+            for (CSurfaceData* result : kept) delete result;
+            ANNTtool::DestroyANNkdtree(g.combinedTree);
+            g.combinedTree = nullptr;
+        },
+        [&] {
+            if (g.combined != nullptr) worker.CleanFacetorResult(g.meshed, g.combined);
+        });
+    if (g.combined != nullptr)
         worker.RepairOverlapBetweenSurfaces(g.group, CoincidentGroupTable[g.group], g.meshed,
                                             g.combined);
-    }
     worker.UpdateFaceTagFromBodyTable(g.group, objects);
-    g.ReleaseWork();
 }
 
 // Path B: the lone bodies, group by group in the request's order, their runs in one queue.
@@ -720,6 +748,7 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
     if (!lone.empty()) units.push_back(nullptr), sizes.push_back(loneTriangles);
     RegisterSharedClasses();
     std::exception_ptr failure;
+    std::atomic<size_t> running{units.size()};
     try {
         RunFcxUnits(sizes, [&](size_t i, FcxWorkerShare& share) {
             COCCGeometry worker;  // nothing of one group's work meets another's
@@ -728,18 +757,28 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
             } else {
                 MeshLoneBodies(worker, objects, lone, share);
             }
+            // A group that ends while others still run frees its work at once, beside theirs;
+            // the last one's is freed beside the report.
+            if (running.fetch_sub(1) != 1 && units[i] != nullptr) units[i]->ReleaseWork();
         });
     } catch (...) {
         failure = std::current_exception();
     }
 
-    // 5. The host hears the groups in the request's order, one body after another.
-    lattix_context_t* replay = lattix_context_new();
-    for (const auto& g : groups) ReportGroup(*g, replay);
-    lattix_context_delete(replay);
+    // 5. The host hears the groups in the request's order, one body after another; the
+    // request's tables go after a request that ended well. The last group's work is freed
+    // beside both, which do not touch it.
+    RunFcxBeside(
+        [&] {
+            for (const auto& g : groups) g->ReleaseWork();
+        },
+        [&] {
+            lattix_context_t* replay = lattix_context_new();
+            for (const auto& g : groups) ReportGroup(*g, replay);
+            lattix_context_delete(replay);
+            if (failure) return;
+            FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
+            RemoveCoincidentGroupInformation();
+        });
     if (failure) std::rethrow_exception(failure);
-
-    // End of the request.
-    FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
-    RemoveCoincidentGroupInformation();
 }

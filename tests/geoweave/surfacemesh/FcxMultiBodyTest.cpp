@@ -8,6 +8,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -179,6 +180,102 @@ TEST_F(MultiBodyRequest, AScrewsShankAndHeadMeetOnOneRowOfRimNodesWithoutSlivers
     }
     ASSERT_EQ(rim[0].size(), rim[1].size());
     for (size_t k = 0; k < rim[0].size(); ++k) EXPECT_NEAR(rim[0][k], rim[1][k], 1e-6);
+}
+
+// A mesh as its files see it: the node positions in node order, rounded to 1e-9 mm, then each
+// face's corners as node numbers with its tags, in face order.
+std::vector<long long> MeshRecord(const CSurfaceData& s) {
+    std::vector<long long> out;
+    std::map<const CVertexData*, long long> number;
+    for (const CVertexData* v : s.m_VertexArray) {
+        number.emplace(v, static_cast<long long>(number.size()));
+        for (double c : {v->m_Position.x, v->m_Position.y, v->m_Position.z})
+            out.push_back(std::llround(c * 1e9));
+    }
+    for (const CTriangleData* f : s.m_FaceArray) {
+        for (const CVertexData* v : f->m_Vertex) out.push_back(v ? number.at(v) : -1);
+        out.push_back(f->m_CadFaceTag), out.push_back(f->m_BodyIndex);
+    }
+    return out;
+}
+
+// The relations a surface leaves the request with: every face side has the edge joining its
+// two corners, which lists the face and is on both corners' lists.
+void ExpectRelations(const CSurfaceData& s) {
+    for (const CTriangleData* f : s.m_FaceArray)
+        for (int k = 0; k < 3; ++k) {
+            const CEdgeData* e = f->m_Edge[k];
+            ASSERT_NE(e, nullptr);
+            const std::set<const CVertexData*> ends = {e->m_Vertex[0], e->m_Vertex[1]};
+            ASSERT_EQ(ends,
+                      (std::set<const CVertexData*>{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]}));
+            EXPECT_EQ(std::count(e->m_FaceArray.begin(), e->m_FaceArray.end(), f), 1);
+            for (const CVertexData* v : ends)
+                EXPECT_EQ(std::count(v->m_EdgeArray.begin(), v->m_EdgeArray.end(), e), 1);
+        }
+}
+
+// Each object takes its mesh where its run ends and the groups free their work beside the
+// next step: the meshes and their relations are those of one thread at any budget, for groups
+// whose runs end in any order and bodies alone.
+TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
+    const struct {
+        const char* name;
+        std::vector<std::array<double, 6>> boxes;
+        double contactX;  // the plane x = contactX holds the contact of boxes 0 and 1, if any
+    } layouts[] = {
+        {"a row of three and a lone box",
+         {{0, 0, 0, 10, 10, 10},
+          {10, 0, 0, 20, 10, 10},
+          {20, 0, 0, 24, 4, 4},
+          {40, 0, 0, 45, 5, 5}},
+         10.0},
+        {"a large box under two small ones, two lone boxes",
+         {{0, 0, 0, 20, 20, 4},
+          {2, 2, 4, 6, 6, 8},
+          {12, 12, 4, 16, 16, 6},
+          {30, 0, 0, 34, 4, 4},
+          {40, 0, 0, 42, 2, 2}},
+         -1.0},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::vector<std::vector<long long>> first;
+        for (unsigned int budget : {1u, 3u, 4u}) {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            for (const auto& b : layout.boxes) AddBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+            {
+                const ThreadBudgetScope scope(budget);
+                ASSERT_TRUE(Mesh(2.0));
+            }
+            std::vector<std::vector<long long>> records;
+            for (int i = 0; i < objects.GetSize(); ++i) {
+                SCOPED_TRACE(i);
+                const CSurfaceData& o = *objects[i];
+                EXPECT_EQ(o.m_State, CSurfaceData::kCadMeshed);
+                ExpectClosedAndOriented(o);
+                const auto& b = layout.boxes[static_cast<size_t>(i)];
+                const double dx = b[3] - b[0], dy = b[4] - b[1], dz = b[5] - b[2];
+                EXPECT_NEAR(Area(o), 2 * (dx * dy + dy * dz + dx * dz), 1e-6);
+                ExpectRelations(o);
+                records.push_back(MeshRecord(o));
+            }
+            // The group's repair ran on the meshes the objects took: their contact is shared.
+            if (layout.contactX > 0) {
+                const auto a = NodesOnPlaneX(*objects[0], layout.contactX);
+                EXPECT_GT(a.size(), 9u);
+                EXPECT_EQ(a, NodesOnPlaneX(*objects[1], layout.contactX));
+            }
+            if (first.empty()) {
+                first = records;
+            } else {
+                EXPECT_TRUE(records == first);
+            }
+            for (CSurfaceData* o : objects) delete o;
+            objects.RemoveAll();
+            geoweave_test::ResetModel();
+        }
+    }
 }
 
 // The node positions of a surface on the plane z = `z`, inside [x0, x1] x [y0, y1], rounded
