@@ -163,8 +163,10 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
         return RunChannelsCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "runner") == 0)
         return RunRunnerCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0)
+    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0) {
+        LeaveSurfaceMeshesToProcessEnd();
         return RunSurfaceCommand(argc - 2, argv + 2);
+    }
     if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
         return RunVolumeCommand(argc - 2, argv + 2);
     }

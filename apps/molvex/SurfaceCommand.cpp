@@ -48,6 +48,31 @@ using molvex_volume::CommandError;
 // A bound on --threads far above any machine's cores, against a typing slip.
 constexpr int kMostThreads = 4096;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MOLVEX_FREES_AT_END 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOLVEX_FREES_AT_END 1
+#endif
+#endif
+
+// Set by a host whose process ends after the command (LeaveSurfaceMeshesToProcessEnd).
+bool meshesLeftToProcessEnd = false;
+
+// Takes the loaded objects out of `loaded` into a list kept to the process's end, when the
+// host asked for it and no leak checker would object; else leaves them to be freed.
+void LeaveToProcessEnd(molvex_surface::LoadedObjects& loaded) {
+#ifndef MOLVEX_FREES_AT_END
+    if (!meshesLeftToProcessEnd) return;
+    // Never destroyed: its items stay reachable until the process is gone.
+    static auto* const kept = new std::vector<CSurfaceData*>;
+    for (int i = 0; i < loaded.objects.GetSize(); ++i) kept->push_back(loaded.objects[i]);
+    loaded.objects.RemoveAll();
+#else
+    (void)loaded;
+#endif
+}
+
 struct SurfaceOptions {
     std::string part;
     std::string folder = ".";
@@ -574,10 +599,13 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     if (summary != nullptr)
         *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),
                     *least};
+    LeaveToProcessEnd(loaded);
     return unmeshed == 0 && broken == 0 ? 0 : 1;
 }
 
 }  // namespace
+
+void LeaveSurfaceMeshesToProcessEnd() { meshesLeftToProcessEnd = true; }
 
 int RunSurfaceCommand(int argc, char** argv, SurfaceSummary* summary) {
     SurfaceOptions options;

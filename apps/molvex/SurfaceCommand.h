@@ -30,6 +30,13 @@ int RunSurfaceCommand(int argc, char** argv, SurfaceSummary* summary = nullptr);
 /// The usage line of the command.
 extern const char kSurfaceUsage[];
 
+/// For a process that ends once the command returns: the meshes of a run that ends normally
+/// are left to the process's end instead of being freed one object at a time, which on a
+/// large assembly takes longer than meshing some of its bodies. They stay reachable from a
+/// process-wide list. Builds with AddressSanitizer free them as before: the model's pools go
+/// back to the system at exit, and what their objects hold would be reported as leaked.
+void LeaveSurfaceMeshesToProcessEnd();
+
 /// What the jobs that mesh a CAD part share (the runner job meshes its part as this one does).
 /// Failures are molvex_volume::CommandError with the job's one-line message.
 namespace molvex_surface {

@@ -96,6 +96,36 @@ double PointFaceDistance2(const Vec3f& p, const CTriangleData* f) {
     return d2;
 }
 
+// The box of a face's corners and how far a point must lie beyond it, along one axis, to be
+// farther than `tolerance` from the face whatever the rounding of the closest point computed
+// on it (which lies in the box): the tolerance and a margin of a billionth of the largest
+// coordinate, far above that rounding. Most candidate pairs end here, before the exact test.
+struct FaceReach {
+    double lo[3], hi[3];
+    double reach;
+    FaceReach(const CTriangleData* f, double tolerance) {
+        const Vec3f& first = f->m_Vertex[0]->m_Position;
+        lo[0] = hi[0] = first.x, lo[1] = hi[1] = first.y, lo[2] = hi[2] = first.z;
+        for (int i = 1; i < (f->m_bTriangle ? 3 : 4); ++i) {
+            const Vec3f& q = f->m_Vertex[i]->m_Position;
+            const double d[3] = {q.x, q.y, q.z};
+            for (int k = 0; k < 3; ++k)
+                lo[k] = std::min(lo[k], d[k]), hi[k] = std::max(hi[k], d[k]);
+        }
+        double largest = 0.0;
+        for (int k = 0; k < 3; ++k)
+            largest = std::max({largest, std::fabs(lo[k]), std::fabs(hi[k])});
+        reach = tolerance * (1.0 + 1e-9) + 1e-9 * (1.0 + largest);
+    }
+    // True when p is certainly farther than the tolerance from the face.
+    bool ClearlyBeyond(const Vec3f& p) const {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k)
+            if (lo[k] - c[k] > reach || c[k] - hi[k] > reach) return true;
+        return false;
+    }
+};
+
 bool HasCorners(const CTriangleData* f) {
     return f && f->m_Vertex[0] && f->m_Vertex[1] && f->m_Vertex[2] &&
            (f->m_bTriangle || f->m_Vertex[3]);
@@ -139,8 +169,11 @@ bool CDataProjectCheckSurfaceSituation::CheckEdgeNodeTooClose(CEdgeData* edge,
                                                               CTriangleData* face) {
     if (!edge || !edge->m_Vertex[0] || !edge->m_Vertex[1] || !HasCorners(face)) return false;
     const double limit = G_TooClose_Tolerance * G_TooClose_Tolerance;
-    return PointFaceDistance2(edge->m_Vertex[0]->m_Position, face) < limit ||
-           PointFaceDistance2(edge->m_Vertex[1]->m_Position, face) < limit;
+    const FaceReach box(face, std::fabs(G_TooClose_Tolerance));
+    const auto tooClose = [&](const Vec3f& p) {
+        return !box.ClearlyBeyond(p) && PointFaceDistance2(p, face) < limit;
+    };
+    return tooClose(edge->m_Vertex[0]->m_Position) || tooClose(edge->m_Vertex[1]->m_Position);
 }
 
 bool CDataProjectCheckSurfaceSituation::FaceEdgeCrossesFace(CTriangleData* f1, CTriangleData* f2) {

@@ -187,6 +187,53 @@ TEST(SelfIntersection, EdgeAgainstQuadrangleUsesItsRealShape) {
     EXPECT_EQ(Words(t.get()), (std::vector<int>{1, 1}));
 }
 
+// An edge end just inside or just outside the too-close tolerance of a face, beside the
+// face's box along one axis or inside it: the answer is the distance's, wherever the face
+// lies and whether its box is spanned by three corners or four. The edge's other end is far
+// from the face.
+TEST(SelfIntersection, TooCloseAtTheToleranceAroundTheFacesBox) {
+    const double t = G_TooClose_Tolerance;
+    struct Case {
+        const char* name;
+        std::vector<Vec3f> face;  // a triangle or a quadrangle
+        Vec3f end;
+        bool tooClose;
+    };
+    const std::vector<Vec3f> triangle{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    // The fourth corner reaches out to x = -1, past the box of the other three; its triangle
+    // (2, 3, 0) holds the points near it.
+    const std::vector<Vec3f> quadrangle{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {-1, 2, 0}};
+    const Case cases[] = {
+        {"beside x = 0, inside", triangle, {-0.999 * t, 0.5, 0}, true},
+        {"beside x = 0, outside", triangle, {-1.001 * t, 0.5, 0}, false},
+        {"beside y = 0, inside", triangle, {0.5, -0.999 * t, 0}, true},
+        {"beside y = 0, outside", triangle, {0.5, -1.001 * t, 0}, false},
+        {"above, inside", triangle, {0.5, 0.5, 0.999 * t}, true},
+        {"above, outside", triangle, {0.5, 0.5, 1.001 * t}, false},
+        {"past the fourth corner, inside", quadrangle, {-1 - 0.999 * t, 2, 0}, true},
+        {"past the fourth corner, outside", quadrangle, {-1 - 1.001 * t, 2, 0}, false},
+    };
+    for (const Vec3f& offset : {Vec3f(0, 0, 0), Vec3f(-700, 250, 400)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at offset " << offset.x);
+            std::vector<Vec3f> p;
+            std::vector<int> corners;
+            for (const Vec3f& q : c.face) {
+                corners.push_back(static_cast<int>(p.size()));
+                p.push_back(q + offset);
+            }
+            const int end = static_cast<int>(p.size());
+            p.insert(p.end(), {c.end + offset, Vec3f(1, 1, 5) + offset, Vec3f(2, 2, 5) + offset});
+            SurfacePtr s = Related(MakeSurface(p, {corners, {end, end + 1, end + 2}}));
+            CTriangleData* face = s->m_FaceArray[0];
+            CEdgeData* edge =
+                m_DataEdgeTool.FindConnectEdge(s->m_VertexArray[end], s->m_VertexArray[end + 1]);
+            ASSERT_NE(edge, nullptr);
+            EXPECT_EQ(Checks::CheckEdgeNodeTooClose(edge, face), c.tooClose);
+        }
+    }
+}
+
 TEST(SelfIntersection, MultiSurfaceCheckMarksOwnAndCollisionBits) {
     // A cavity cube, an insert cube pushed halfway into it, a cooling cube far away that
     // crosses itself, and a heater that crosses the cavity but is never tested.
