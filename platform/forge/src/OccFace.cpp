@@ -1,5 +1,3 @@
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <gp_Lin.hxx>
 
@@ -124,9 +122,7 @@ HRESULT OccFace::GetUVBounds(double* uv) {
 HRESULT OccFace::GetArea(double* area) {
     if (!area) return E_POINTER;
     return Guarded([&] {
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(Data().face, props);
-        *area = props.Mass() * Doc()->Scale() * Doc()->Scale();
+        *area = Data().area->Get(Data().face) * Doc()->Scale() * Doc()->Scale();
         return S_OK;
     });
 }

@@ -5,7 +5,9 @@
 // thread instead (OccGeometry.cpp).
 #pragma once
 
+#include <BRepGProp.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
+#include <GProp_GProps.hxx>
 #include <Geom_Curve.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pnt.hxx>
@@ -55,6 +57,25 @@ public:
 private:
     mutable std::once_flag once_;
     mutable std::unique_ptr<FaceQuery> query_;
+};
+
+// A face's area in model units, integrated once by the first thread that asks: over a curved
+// face the integration costs as much as meshing a small one, and the sizing asks for it several
+// times.
+class LazyFaceArea {
+public:
+    double Get(const TopoDS_Face& face) const {
+        std::call_once(once_, [&] {
+            GProp_GProps props;
+            BRepGProp::SurfaceProperties(face, props);
+            area_ = props.Mass();
+        });
+        return area_;
+    }
+
+private:
+    mutable std::once_flag once_;
+    mutable double area_ = 0.0;
 };
 
 }  // namespace forge_internal

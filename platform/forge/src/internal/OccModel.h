@@ -46,6 +46,7 @@ struct OccFaceData {
     std::vector<float> triangles;  // nine per triangle, in the face's orientation
     // Made on the first closest-point query (a unique_ptr keeps the record movable).
     std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
+    std::unique_ptr<LazyFaceArea> area = std::make_unique<LazyFaceArea>();  // model units
 };
 
 struct OccLoopData {
