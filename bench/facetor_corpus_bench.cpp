@@ -113,26 +113,32 @@ struct Figures {
     double rate = 0.0;
 };
 
-// The share of the distinct edges of mesh, among those whose middle plain accepts, that are
-// within [h / sqrt 2, h * sqrt 2]; 0 when there is none.
-template <typename Plain>
-double plainShare(const TriangleMesh& mesh, double h, const Plain& plain) {
+// Calls visit(a, b, length) once for each distinct edge of mesh whose middle plain accepts.
+template <typename Plain, typename Visit>
+void forPlainEdges(const TriangleMesh& mesh, const Plain& plain, const Visit& visit) {
     std::set<std::pair<int, int>> edges;
     for (const auto& t : mesh.triangles) {
         for (int i = 0; i < 3; ++i) edges.emplace(std::minmax(t[i], t[(i + 1) % 3]));
     }
-    size_t counted = 0, within = 0;
     for (const auto& [a, b] : edges) {
         const auto& p = mesh.points[static_cast<size_t>(a)];
         const auto& q = mesh.points[static_cast<size_t>(b)];
-        if (!plain(lattix::facetor::Vec3{0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]),
-                                         0.5 * (p[2] + q[2])})) {
-            continue;
+        if (plain(lattix::facetor::Vec3{0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]),
+                                        0.5 * (p[2] + q[2])})) {
+            visit(a, b, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
         }
-        const double length = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+    }
+}
+
+// The share of the distinct edges of mesh, among those whose middle plain accepts, that are
+// within [h / sqrt 2, h * sqrt 2]; 0 when there is none.
+template <typename Plain>
+double plainShare(const TriangleMesh& mesh, double h, const Plain& plain) {
+    size_t counted = 0, within = 0;
+    forPlainEdges(mesh, plain, [&](int, int, double length) {
         ++counted;
         within += length >= h / std::sqrt(2.0) && length <= h * std::sqrt(2.0) ? 1 : 0;
-    }
+    });
     return counted > 0 ? static_cast<double>(within) / static_cast<double>(counted) : 0.0;
 }
 
@@ -297,26 +303,15 @@ void showWhere(const std::string& name, const TriangleMesh& mesh, double h, cons
         onEdges.insert(e.begin(), e.end());
         segments.emplace(std::minmax(e[0], e[1]));
     }
-    std::set<std::pair<int, int>> edges;
-    for (const auto& t : mesh.triangles) {
-        for (int i = 0; i < 3; ++i) edges.emplace(std::minmax(t[i], t[(i + 1) % 3]));
-    }
     // Kinds: a CAD edge's segment, two ends on CAD edges (not a segment), one end, none.
     size_t all[4] = {}, shortCount[4] = {}, longCount[4] = {};
-    for (const auto& [a, b] : edges) {
-        const auto& p = mesh.points[static_cast<size_t>(a)];
-        const auto& q = mesh.points[static_cast<size_t>(b)];
-        if (!plain(lattix::facetor::Vec3{0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]),
-                                         0.5 * (p[2] + q[2])})) {
-            continue;
-        }
+    forPlainEdges(mesh, plain, [&](int a, int b, double length) {
         const int ends = static_cast<int>(onEdges.count(a) + onEdges.count(b));
         const int kind = segments.count({a, b}) != 0 ? 0 : ends == 2 ? 1 : ends == 1 ? 2 : 3;
-        const double length = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
         ++all[kind];
         shortCount[kind] += length < h / std::sqrt(2.0) ? 1 : 0;
         longCount[kind] += length > h * std::sqrt(2.0) ? 1 : 0;
-    }
+    });
     std::fprintf(stderr,
                  "%s: out of range (short/long of all): segments %zu/%zu of %zu, two ends on "
                  "edges %zu/%zu of %zu, one end %zu/%zu of %zu, clear %zu/%zu of %zu\n",

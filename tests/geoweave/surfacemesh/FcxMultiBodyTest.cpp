@@ -138,19 +138,6 @@ TEST_F(MultiBodyRequest, TouchingBoxesShareTheirContactFaceAndKeepTheirOwnFaceTa
     EXPECT_TRUE(ForgecadBodyTable[1].IsEmpty());
 }
 
-// The smallest angle (degrees) of a surface's triangles.
-double SmallestAngle(const CSurfaceData& s) {
-    double smallest = 180.0;
-    for (const CTriangleData* f : s.m_FaceArray)
-        for (int k = 0; k < 3; ++k) {
-            const Vec3f a = f->m_Vertex[(k + 1) % 3]->m_Position - f->m_Vertex[k]->m_Position;
-            const Vec3f b = f->m_Vertex[(k + 2) % 3]->m_Position - f->m_Vertex[k]->m_Position;
-            const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (a.length() * b.length());
-            smallest = std::min(smallest, std::acos(std::clamp(c, -1.0, 1.0)) * 180.0 / M_PI);
-        }
-    return smallest;
-}
-
 // A screw of the generated assembly: a shank (radius 1.2 mm) under a head (radius 2.5 mm). In
 // the group mesh each body discretises its own copy of the contact rim, and the copies differ
 // (the faces beside the rim differ); both bodies take one of them, so the rim nodes are the
@@ -164,7 +151,7 @@ TEST_F(MultiBodyRequest, AScrewsShankAndHeadMeetOnOneRowOfRimNodesWithoutSlivers
         SCOPED_TRACE(i);
         const CSurfaceData& o = *objects[i];
         ExpectClosedAndOriented(o);
-        EXPECT_GT(SmallestAngle(o), 20.0);
+        EXPECT_GT(surfacemesh_test::SmallestAngle(o), 20.0);
         for (const CVertexData* v : o.m_VertexArray) {
             const Vec3f& p = v->m_Position;
             if (std::abs(p.z - 8) < 1e-6 && std::abs(std::hypot(p.x - 455, p.y - 20) - 1.2) < 1e-4)

@@ -53,18 +53,6 @@ TEST(FcxOverlapRepair, TouchingBoxesEndWithConformalContactFaces) {
     EXPECT_EQ(ContactNodes(*a), ContactNodes(*b));
 }
 
-// The smallest angle (degrees) of the surface's triangles.
-double SmallestAngle(const CSurfaceData& s) {
-    double smallest = 180.0;
-    for (const CTriangleData* f : s.m_FaceArray)
-        for (int k = 0; k < 3; ++k) {
-            const Vec3f u = f->m_Vertex[(k + 1) % 3]->m_Position - f->m_Vertex[k]->m_Position;
-            const Vec3f v = f->m_Vertex[(k + 2) % 3]->m_Position - f->m_Vertex[k]->m_Position;
-            smallest = std::min(smallest, std::atan2(u.cross(v).length(), u.dot(v)) * 180 / M_PI);
-        }
-    return smallest;
-}
-
 // A block on part of a plate: the plate takes the block's footprint mesh into its top and
 // fills the seams around it. Both end closed, sharing the footprint node for node, every
 // node on its box, every triangle of the plate's top and of the block's bottom carrying that

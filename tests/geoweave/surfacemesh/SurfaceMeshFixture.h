@@ -8,6 +8,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -139,5 +140,17 @@ struct GroupRequest {
         worker.BuildBodyEntityTables(objects, &groups, listed);
     }
 };
+
+/// The smallest angle (degrees) of a surface's triangles.
+inline double SmallestAngle(const CSurfaceData& s) {
+    double smallest = 180.0;
+    for (const CTriangleData* f : s.m_FaceArray)
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f u = f->m_Vertex[(k + 1) % 3]->m_Position - f->m_Vertex[k]->m_Position;
+            const Vec3f v = f->m_Vertex[(k + 2) % 3]->m_Position - f->m_Vertex[k]->m_Position;
+            smallest = std::min(smallest, std::atan2(u.cross(v).length(), u.dot(v)) * 180 / M_PI);
+        }
+    return smallest;
+}
 
 }  // namespace surfacemesh_test
