@@ -3,12 +3,15 @@
 #include <BRepBndLib.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GeomAdaptor_Surface.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <algorithm>
+#include <cmath>
 #include <gp_Pnt2d.hxx>
 
 namespace forge_internal {
@@ -48,6 +51,50 @@ TopAbs_State FaceQuery::Classify(double u, double v) const {
     // The point comes from a search bounded by the face's own (u, v) range: no period to
     // bring it into.
     return classifier_.Perform(gp_Pnt2d(u, v), false);
+}
+
+SurfaceSeeds::SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
+                           const double uv[4])
+    : uv_{uv[0], uv[1], uv[2], uv[3]} {
+    switch (GeomAdaptor_Surface(surface).GetType()) {
+        case GeomAbs_BezierSurface:
+        case GeomAbs_BSplineSurface:
+        case GeomAbs_OffsetSurface:
+        case GeomAbs_OtherSurface:
+            break;
+        default:
+            return;
+    }
+    if (!(uv[1] > uv[0]) || !(uv[3] > uv[2])) return;
+    points_.reserve((kSteps + 1) * (kSteps + 1));
+    Bnd_Box box;
+    for (int j = 0; j <= kSteps; ++j) {
+        const double v = uv[2] + (uv[3] - uv[2]) * j / kSteps;
+        for (int i = 0; i <= kSteps; ++i) {
+            points_.push_back(surface->Value(uv[0] + (uv[1] - uv[0]) * i / kSteps, v));
+            box.Add(points_.back());
+        }
+    }
+    double tolerance = BRep_Tool::Tolerance(face);
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next())
+        tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
+    const double extent = std::sqrt(box.SquareExtent());
+    reach_ = std::min(std::max(2 * tolerance, Precision::Confusion()), 1e-3 * extent);
+}
+
+void SurfaceSeeds::Nearest(const gp_Pnt& p, double* u, double* v) const {
+    size_t best = 0;
+    double nearest = HUGE_VAL;
+    for (size_t k = 0; k < points_.size(); ++k) {
+        const double d = p.SquareDistance(points_[k]);
+        if (d < nearest) {
+            nearest = d;
+            best = k;
+        }
+    }
+    const int i = static_cast<int>(best % (kSteps + 1)), j = static_cast<int>(best / (kSteps + 1));
+    *u = uv_[0] + (uv_[1] - uv_[0]) * i / kSteps;
+    *v = uv_[2] + (uv_[3] - uv_[2]) * j / kSteps;
 }
 
 }  // namespace forge_internal

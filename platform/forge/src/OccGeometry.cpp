@@ -4,6 +4,7 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <Extrema_ExtPC.hxx>
 #include <Extrema_ExtPS.hxx>
+#include <Extrema_GenLocateExtPS.hxx>
 #include <Extrema_POnCurv.hxx>
 #include <Extrema_POnSurf.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -143,16 +144,50 @@ double BoxDistance(const double* box, const gp_Pnt& p) {
     return std::sqrt(sum);
 }
 
+// The surface over (u0, u1, v0, v1), for searches from a seed.
+struct SurfaceAdaptor {
+    GeomAdaptor_Surface adaptor;
+    void Init(const Handle(Geom_Surface) & surface, const std::array<double, 5>& r) {
+        adaptor.Load(surface, r[0], r[1], r[2], r[3]);
+    }
+};
+
+// (u, v) of p by a Newton search from the face's nearest seed, taken only when it ends on the
+// surface, within the seeds' reach of p, where the surface is regular: there no other point of
+// the face can be nearer, so the answer is the one the whole-surface search would give.
+// Near a pole or a point farther off the surface the whole search decides.
+bool ProjectFromSeed(const OccFaceData& face, const SurfaceSeeds& seeds,
+                     const std::array<double, 5>& range, const gp_Pnt& p, double* u, double* v) {
+    thread_local RecentSetups<Geom_Surface, SurfaceAdaptor, 16> cache;
+    const GeomAdaptor_Surface& surface = cache.Get(face.surface, range).adaptor;
+    double u0, v0;
+    seeds.Nearest(p, &u0, &v0);
+    Extrema_GenLocateExtPS search(surface);
+    search.Perform(p, u0, v0);
+    if (!search.IsDone() || !(search.SquareDistance() <= seeds.Reach() * seeds.Reach()))
+        return false;
+    double su, sv;
+    search.Point().Parameter(su, sv);
+    if (su < range[0] || su > range[1] || sv < range[2] || sv > range[3]) return false;
+    gp_Pnt at;
+    gp_Vec du, dv;
+    surface.D1(su, sv, at, du, dv);
+    if (!(du.Crossed(dv).Magnitude() > 1e-6 * du.Magnitude() * dv.Magnitude())) return false;
+    *u = su;
+    *v = sv;
+    return true;
+}
+
 // (u, v) of p by the surface's own projection over the face's range widened by a tenth on
 // each side, which keeps the answer on the face's sheet of a periodic surface.
 bool ProjectNearFace(const OccFaceData& face, const gp_Pnt& p, double* u, double* v) {
-    thread_local RecentSetups<Geom_Surface, SurfaceProjector, 8> cache;
     const double du = 0.1 * (face.uv[1] - face.uv[0]), dv = 0.1 * (face.uv[3] - face.uv[2]);
-    GeomAPI_ProjectPointOnSurf& projection =
-        cache
-            .Get(face.surface,
-                 {face.uv[0] - du, face.uv[1] + du, face.uv[2] - dv, face.uv[3] + dv, 0})
-            .projector;
+    const std::array<double, 5> range = {face.uv[0] - du, face.uv[1] + du, face.uv[2] - dv,
+                                         face.uv[3] + dv, 0};
+    const SurfaceSeeds& seeds = face.seeds->Get(face.face, face.surface, face.uv);
+    if (seeds.Usable() && ProjectFromSeed(face, seeds, range, p, u, v)) return true;
+    thread_local RecentSetups<Geom_Surface, SurfaceProjector, 8> cache;
+    GeomAPI_ProjectPointOnSurf& projection = cache.Get(face.surface, range).projector;
     projection.Perform(p);
     if (!projection.IsDone() || projection.NbPoints() == 0) return false;
     projection.LowerDistanceParameters(*u, *v);

@@ -7,6 +7,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
@@ -371,6 +372,59 @@ TEST(OccDocument, ProjectionsAnswerForTheFaceAskedWhicheverFaceCameBefore) {
                         SCOPED_TRACE(testing::Message() << "order " << order << " face " << f);
                         check(faces[f], ab, offset);
                     }
+        }
+    }
+}
+
+// A sheet of thirty waves 1 mm long (poles 0.5 mm apart, alternately 2 mm above and below),
+// shorter than the spacing of the points a projection may start its search from: the start nearest a point often lies on another wave,
+// where the search ends on a point of that wave. Points on the sheet must still get their own
+// parameters, and points just off it those of the whole-surface search.
+TEST(OccDocument, ProjectionsOnAWavySheetFindEachPointsOwnWave) {
+    const int columns = 61;  // poles across the waves, 0.5 mm apart, alternately up and down
+    TColgp_Array2OfPnt poles(1, columns, 1, 4);
+    for (int i = 1; i <= columns; ++i)
+        for (int j = 1; j <= 4; ++j)
+            poles(i, j) = gp_Pnt(0.5 * (i - 1), 1.0 * (j - 1), i % 2 ? 2 : -2);
+    TColStd_Array1OfReal uKnots(1, columns - 2), vKnots(1, 2);
+    TColStd_Array1OfInteger uMults(1, columns - 2), vMults(1, 2);
+    for (int k = 1; k <= columns - 2; ++k) {
+        uKnots(k) = k - 1;
+        uMults(k) = k == 1 || k == columns - 2 ? 4 : 1;
+    }
+    vKnots(1) = 0;
+    vKnots(2) = 1;
+    vMults(1) = vMults(2) = 4;
+    const Handle(Geom_BSplineSurface) sheet =
+        new Geom_BSplineSurface(poles, uKnots, vKnots, uMults, vMults, 3, 3);
+    auto doc = OpenDocument(BRepBuilderAPI_MakeFace(sheet, 1e-7).Shape());
+    const CComPtr<IForgeFace> face = Faces(Bodies(doc)[0])[0];
+    GeomAPI_ProjectPointOnSurf whole;
+    whole.Init(sheet, 0, columns - 3, 0, 1);
+    const int steps = 97;  // not a multiple of the waves or of the starts
+    for (int a = 0; a <= steps; ++a) {
+        for (const double b : {0.0, 0.3, 1.0}) {
+            double u, v;
+            UvAt(face, double(a) / steps, b, &u, &v);
+            gp_Pnt on;
+            gp_Vec du, dv;
+            sheet->D1(u, v, on, du, dv);
+            const gp_Dir normal(du.Crossed(dv));
+            SCOPED_TRACE(testing::Message() << "u " << u << " v " << v);
+            for (const double offset : {0.0, 0.05}) {
+                if (offset != 0 && a % 3 != 0) continue;  // the whole search is slow here
+                const gp_Pnt p = on.Translated(offset * gp_Vec(normal));
+                double expectU = u, expectV = v;
+                if (offset != 0) {
+                    whole.Perform(p);
+                    whole.LowerDistanceParameters(expectU, expectV);
+                }
+                const double probe[3] = {p.X() * kScale, p.Y() * kScale, p.Z() * kScale};
+                double five[5];
+                ASSERT_EQ(face->ProjectPointOnSurface(probe, five), S_OK);
+                EXPECT_NEAR(five[3], expectU * kScale, 1e-10) << "offset " << offset;
+                EXPECT_NEAR(five[4], expectV * kScale, 1e-10) << "offset " << offset;
+            }
         }
     }
 }

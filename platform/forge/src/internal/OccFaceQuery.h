@@ -9,6 +9,7 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pnt.hxx>
 #include <memory>
@@ -76,6 +77,44 @@ public:
 private:
     mutable std::once_flag once_;
     mutable double area_ = 0.0;
+};
+
+// Points of a face's surface on a grid over the face's (u, v) range, for surfaces whose
+// projection is a search (splines, offsets): a projection of a point on the face starts a
+// Newton search from the nearest of them. The surface's own search samples a finer grid of
+// its own per set-up, and the mesher, asking face after face, would make it again each time it
+// comes back to a face.
+class SurfaceSeeds {
+public:
+    SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) & surface, const double uv[4]);
+
+    // False for surfaces projected in closed form (planes, quadrics, tori, swept surfaces).
+    bool Usable() const { return !points_.empty(); }
+    // The (u, v) of the grid point nearest to p.
+    void Nearest(const gp_Pnt& p, double* u, double* v) const;
+    // How far from the surface a point may lie for a search from a seed to be taken: the face's
+    // and its edges' tolerance, bounded by a thousandth of the face's extent.
+    double Reach() const { return reach_; }
+
+private:
+    static constexpr int kSteps = 16;  // intervals per direction
+    double uv_[4];
+    double reach_ = 0;
+    std::vector<gp_Pnt> points_;  // (kSteps + 1)^2, u fastest
+};
+
+// A face's seeds, made once by the first thread that asks.
+class LazySurfaceSeeds {
+public:
+    const SurfaceSeeds& Get(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
+                            const double uv[4]) const {
+        std::call_once(once_, [&] { seeds_ = std::make_unique<SurfaceSeeds>(face, surface, uv); });
+        return *seeds_;
+    }
+
+private:
+    mutable std::once_flag once_;
+    mutable std::unique_ptr<SurfaceSeeds> seeds_;
 };
 
 }  // namespace forge_internal

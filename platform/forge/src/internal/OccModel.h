@@ -47,6 +47,7 @@ struct OccFaceData {
     // Made on the first closest-point query (a unique_ptr keeps the record movable).
     std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
     std::unique_ptr<LazyFaceArea> area = std::make_unique<LazyFaceArea>();  // model units
+    std::unique_ptr<LazySurfaceSeeds> seeds = std::make_unique<LazySurfaceSeeds>();
 };
 
 struct OccLoopData {
