@@ -56,11 +56,13 @@ bool runsAgainst(const lattix_cad_edge_t* reference, const lattix_cad_edge_t* ot
 double wantedLength(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
                     double t, const Vec3& xyz, double curvature) {
     const lattix_cad_edge_t* reference = uses.front();
-    double h = ctx.sizes->onEdge(reference->id, xyz, curvature);
+    const double feature = ctx.sizes->featureAt(xyz);
+    double h = ctx.sizes->onEdge(reference->id, xyz, curvature, feature);
     for (const lattix_cad_edge_t* use : uses) {
         Vec2 uv{};
         double tu = mapParameter(reference, use, false, t);
-        if (evalPCurve(use, tu, &uv)) h = std::min(h, ctx.sizes->onFace(use->face, uv, xyz));
+        if (evalPCurve(use, tu, &uv))
+            h = std::min(h, ctx.sizes->onFace(use->face, uv, xyz, feature));
     }
     return h;
 }

@@ -617,11 +617,11 @@ double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) 
     return std::max(h, smallest);
 }
 
-double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const {
+double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz,
+                         double feature) const {
     double h = global_;
     auto fs = faceSizes_.find(face->id);
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
-    const double feature = features_.at(xyz);
     h = std::min(h, spaceSize(xyz, feature));
     // The curvature takes second derivatives of the surface: evaluated once, when first asked.
     int curvatureState = -1;  // unknown, then 0 (no answer) or 1
@@ -649,11 +649,11 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     return h;
 }
 
-double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature) const {
+double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature, double feature) const {
     double h = global_;
     auto es = edgeSizes_.find(edgeId);
     if (es != edgeSizes_.end()) h = std::min(h, es->second);
-    h = std::min(h, spaceSize(xyz, features_.at(xyz)));
+    h = std::min(h, spaceSize(xyz, feature));
     if (parameters_.geometricMode != SizeMode::None && curvature > 0.0) {
         double radius = 1.0 / curvature;
         double angle = parameters_.angleCurve * kPi / 180.0;

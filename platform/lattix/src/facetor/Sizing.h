@@ -43,9 +43,20 @@ public:
 
     /// The wanted length at xyz on face (at uv); curvature is read from the surface when a
     /// geometric mode is on.
-    double onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const;
+    double onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz) const {
+        return onFace(face, uv, xyz, featureAt(xyz));
+    }
     /// The wanted length at xyz on an edge id, with its local curvature (0: straight).
-    double onEdge(int edgeId, const Vec3& xyz, double curvature) const;
+    double onEdge(int edgeId, const Vec3& xyz, double curvature) const {
+        return onEdge(edgeId, xyz, curvature, featureAt(xyz));
+    }
+    /// The size the CAD's short edges and narrow faces ask for at xyz (infinity: none), and
+    /// the two lengths above given it: a place asked about on an edge and on each of its faces
+    /// searches the features once.
+    double featureAt(const Vec3& xyz) const { return features_.at(xyz); }
+    double onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz,
+                  double feature) const;
+    double onEdge(int edgeId, const Vec3& xyz, double curvature, double feature) const;
     /// The smallest length any criterion may ask for.
     double minimum() const { return minimum_; }
     /// The global length (no local criterion).
