@@ -434,9 +434,13 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
         if (s < 0 || s >= ObjectShapeTable.GetSize()) continue;
         const TopoDS_Shape& shape = ObjectShapeTable[s];
         BodyExtent& e = out[static_cast<size_t>(i)];
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(shape, props);
-        e.area = std::fabs(props.Mass());
+        // The import measured the body's area; imprinting splits its faces, not their area.
+        e.area = objects[i]->m_Area;
+        if (!(e.area > 0.0)) {
+            GProp_GProps props;
+            BRepGProp::SurfaceProperties(shape, props);
+            e.area = std::fabs(props.Mass());
+        }
         e.openEdges = CountOpenEdges(shape, e.openAt);
         Bnd_Box box;
         BRepBndLib::Add(shape, box);

@@ -238,10 +238,14 @@ double EstimatedTriangles(const CSurfaceData* o, double globalSize) {
     if (!HasHostBody(o)) return 0.0;
     const double size = o->m_MeshSize > 0.0 ? o->m_MeshSize : globalSize;
     if (!(size > 0.0)) return 0.0;
-    double area = 0.0;
-    for (const auto& face : FacesOf(ForgecadBodyTable[1][o->m_HostBodyIndex].p())) {
-        double a = 0.0;
-        if (face->GetArea(&a) == S_OK && a > 0.0) area += a * 1e6;
+    // The import measured the body's area (square millimetres); the host's faces are
+    // integrated again only for an object that came without it.
+    double area = o->m_Area;
+    if (!(area > 0.0)) {
+        for (const auto& face : FacesOf(ForgecadBodyTable[1][o->m_HostBodyIndex].p())) {
+            double a = 0.0;
+            if (face->GetArea(&a) == S_OK && a > 0.0) area += a * 1e6;
+        }
     }
     return area / (kTriangleAreaFactor * size * size);
 }
