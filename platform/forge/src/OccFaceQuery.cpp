@@ -5,6 +5,7 @@
 #include <Bnd_Box.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <Precision.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -68,12 +69,17 @@ SurfaceSeeds::SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) &
     if (!(uv[1] > uv[0]) || !(uv[3] > uv[2])) return;
     points_.reserve((kSteps + 1) * (kSteps + 1));
     Bnd_Box box;
-    for (int j = 0; j <= kSteps; ++j) {
-        const double v = uv[2] + (uv[3] - uv[2]) * j / kSteps;
-        for (int i = 0; i <= kSteps; ++i) {
-            points_.push_back(surface->Value(uv[0] + (uv[1] - uv[0]) * i / kSteps, v));
-            box.Add(points_.back());
+    try {
+        for (int j = 0; j <= kSteps; ++j) {
+            const double v = uv[2] + (uv[3] - uv[2]) * j / kSteps;
+            for (int i = 0; i <= kSteps; ++i) {
+                points_.push_back(surface->Value(uv[0] + (uv[1] - uv[0]) * i / kSteps, v));
+                box.Add(points_.back());
+            }
         }
+    } catch (const Standard_Failure&) {
+        points_.clear();  // the whole-surface search answers alone
+        return;
     }
     double tolerance = BRep_Tool::Tolerance(face);
     for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next())

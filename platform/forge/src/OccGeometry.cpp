@@ -162,17 +162,21 @@ bool ProjectFromSeed(const OccFaceData& face, const SurfaceSeeds& seeds,
     const GeomAdaptor_Surface& surface = cache.Get(face.surface, range).adaptor;
     double u0, v0;
     seeds.Nearest(p, &u0, &v0);
-    Extrema_GenLocateExtPS search(surface);
-    search.Perform(p, u0, v0);
-    if (!search.IsDone() || !(search.SquareDistance() <= seeds.Reach() * seeds.Reach()))
-        return false;
     double su, sv;
-    search.Point().Parameter(su, sv);
-    if (su < range[0] || su > range[1] || sv < range[2] || sv > range[3]) return false;
-    gp_Pnt at;
-    gp_Vec du, dv;
-    surface.D1(su, sv, at, du, dv);
-    if (!(du.Crossed(dv).Magnitude() > 1e-6 * du.Magnitude() * dv.Magnitude())) return false;
+    try {
+        Extrema_GenLocateExtPS search(surface);
+        search.Perform(p, u0, v0);
+        if (!search.IsDone() || !(search.SquareDistance() <= seeds.Reach() * seeds.Reach()))
+            return false;
+        search.Point().Parameter(su, sv);
+        if (su < range[0] || su > range[1] || sv < range[2] || sv > range[3]) return false;
+        gp_Pnt at;
+        gp_Vec du, dv;
+        surface.D1(su, sv, at, du, dv);
+        if (!(du.Crossed(dv).Magnitude() > 1e-6 * du.Magnitude() * dv.Magnitude())) return false;
+    } catch (const Standard_Failure&) {
+        return false;  // the whole-surface search decides
+    }
     *u = su;
     *v = sv;
     return true;
