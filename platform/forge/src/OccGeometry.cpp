@@ -152,10 +152,11 @@ struct SurfaceAdaptor {
     }
 };
 
-// (u, v) of p by a Newton search from the face's nearest seed, taken only when it ends on the
-// surface, within the seeds' reach of p, where the surface is regular: there no other point of
-// the face can be nearer, so the answer is the one the whole-surface search would give.
-// Near a pole or a point farther off the surface the whole search decides.
+// (u, v) of p by a Newton search from the face's nearest seed. The answer is kept only when
+// the foot lies within the seeds' reach of p and the surface is regular there: a nearer foot
+// elsewhere on the face would need the face to fold back within that reach, so the search over
+// the whole surface would find the same one. Near a pole, or for a point farther off the
+// surface, the whole-surface search decides.
 bool ProjectFromSeed(const OccFaceData& face, const SurfaceSeeds& seeds,
                      const std::array<double, 5>& range, const gp_Pnt& p, double* u, double* v) {
     thread_local RecentSetups<Geom_Surface, SurfaceAdaptor, 16> cache;

@@ -160,8 +160,8 @@ TEST_F(MultiBodyRequest, AScrewsShankAndHeadMeetOnOneRowOfRimNodesWithoutSlivers
         std::sort(rim[i].begin(), rim[i].end());
         ASSERT_GT(rim[i].size(), 10u);
         for (size_t k = 0; k < rim[i].size(); ++k) {
-            const double gap =
-                k + 1 < rim[i].size() ? rim[i][k + 1] - rim[i][k] : rim[i][0] + 2 * M_PI - rim[i][k];
+            const double gap = k + 1 < rim[i].size() ? rim[i][k + 1] - rim[i][k]
+                                                     : rim[i][0] + 2 * M_PI - rim[i][k];
             EXPECT_GT(gap * 1.2, 0.05) << "at " << rim[i][k];
         }
     }

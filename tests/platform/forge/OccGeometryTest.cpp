@@ -377,9 +377,10 @@ TEST(OccDocument, ProjectionsAnswerForTheFaceAskedWhicheverFaceCameBefore) {
 }
 
 // A sheet of thirty waves 1 mm long (poles 0.5 mm apart, alternately 2 mm above and below),
-// shorter than the spacing of the points a projection may start its search from: the start nearest a point often lies on another wave,
-// where the search ends on a point of that wave. Points on the sheet must still get their own
-// parameters, and points just off it those of the whole-surface search.
+// shorter than the spacing of the points a projection may start its search from: the start
+// nearest a point often lies on another wave, where the search ends on a point of that wave.
+// Points on the sheet must still get their own parameters, and points just off it those of
+// the whole-surface search.
 TEST(OccDocument, ProjectionsOnAWavySheetFindEachPointsOwnWave) {
     const int columns = 61;  // poles across the waves, 0.5 mm apart, alternately up and down
     TColgp_Array2OfPnt poles(1, columns, 1, 4);

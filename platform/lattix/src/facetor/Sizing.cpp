@@ -188,8 +188,8 @@ FaceSamples sampleFace(const lattix_cad_face_t& face) {
         if (lineWhole) out.lines.push_back(std::move(line));
         double k = 0.0, turn = 0.0, length = 0.0;
         for (size_t i = 1; i < normals.points.size(); ++i) {
-            turn += std::acos(
-                std::clamp(dot(normals.normals[i - 1], normals.normals[i]), -1.0, 1.0));
+            turn +=
+                std::acos(std::clamp(dot(normals.normals[i - 1], normals.normals[i]), -1.0, 1.0));
             length += distance(normals.points[i - 1], normals.points[i]);
         }
         normals.curved = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0;
