@@ -284,6 +284,7 @@ TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report) {
 
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return shape;
+    StorePlanePCurves(shape);
     RepairPCurves(shape);
     return HealShape(shape);
 }
