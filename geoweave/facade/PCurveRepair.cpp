@@ -3,14 +3,20 @@
 #include "geoweave/PCurveRepair.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Curve.hxx>
 #include <GeomProjLib.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -72,7 +78,42 @@ bool RepairOne(const TopoDS_Edge& edge, const TopoDS_Face& face) {
     return true;
 }
 
+// True when the face lies on a plane, bare or trimmed: the surfaces whose p-curves Open
+// CASCADE makes on the fly when none is stored.
+bool IsPlanar(const TopoDS_Face& face) {
+    TopLoc_Location place;
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face, place);
+    const Handle(Geom_RectangularTrimmedSurface) trimmed =
+        Handle(Geom_RectangularTrimmedSurface)::DownCast(surface);
+    if (!trimmed.IsNull()) surface = trimmed->BasisSurface();
+    return !Handle(Geom_Plane)::DownCast(surface).IsNull();
+}
+
 }  // namespace
+
+int StorePlanePCurves(const TopoDS_Shape& shape) {
+    int stored = 0;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int f = 1; f <= faces.Extent(); ++f) {
+        const TopoDS_Face& face = TopoDS::Face(faces(f));
+        if (!IsPlanar(face)) continue;
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+            try {
+                Handle(Geom2d_Curve) pcurve;
+                Standard_Boolean made = Standard_False;
+                BRepLib::BuildPCurveForEdgeOnPlane(edge, face, pcurve, made);
+                if (!made) continue;
+                BRep_Builder().UpdateEdge(edge, pcurve, face, BRep_Tool::Tolerance(edge));
+                ++stored;
+            } catch (const Standard_Failure&) {
+                // Left to be projected on the fly, as before.
+            }
+        }
+    }
+    return stored;
+}
 
 int RepairPCurves(const TopoDS_Shape& shape) {
     int repaired = 0;

@@ -3,6 +3,7 @@
 // and no face of no area. Bodies that are already sound pass through untouched.
 #include "geoweave/ShapeHealing.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -20,7 +21,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Solid.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -55,19 +59,91 @@ int CountFreeEdges(const TopoDS_Shape& shape) {
     return count;
 }
 
+// How far the quick area bound must clear the no-area threshold to settle a face without the
+// surface integration: room for the integration's own error and for the quadrature's.
+constexpr double kClearMargin = 4.0;
+
+// Gauss-Legendre nodes and weights on [-1, 1], 10 points: exact for polynomials of degree 19,
+// which covers r x r' on each span of the splines CAD files write.
+constexpr std::array<double, 5> kGaussNodes = {0.1488743389816312, 0.4333953941292472,
+                                               0.6794095682990244, 0.8650633666889845,
+                                               0.9739065285171717};
+constexpr std::array<double, 5> kGaussWeights = {0.2955242247147529, 0.2692667193099963,
+                                                 0.2190863625159820, 0.1494513239749601,
+                                                 0.0666713443086881};
+
+// One edge's contribution to its face's vector area: 1/2 of the integral of (r - origin) x dr
+// along the edge in its direction on the face; *far grows to the largest |r - origin| met.
+gp_XYZ EdgeVectorArea(const TopoDS_Edge& edge, const gp_XYZ& origin, double* far) {
+    if (BRep_Tool::Degenerated(edge)) return gp_XYZ();
+    const BRepAdaptor_Curve curve(edge);
+    const int spans = curve.NbIntervals(GeomAbs_CN);
+    TColStd_Array1OfReal ends(1, spans + 1);
+    curve.Intervals(ends, GeomAbs_CN);
+    gp_XYZ sum;
+    for (int i = 1; i <= spans; ++i) {
+        const double mid = 0.5 * (ends(i) + ends(i + 1)), half = 0.5 * (ends(i + 1) - ends(i));
+        for (size_t k = 0; k < kGaussNodes.size(); ++k) {
+            for (const double side : {-1.0, 1.0}) {
+                gp_Pnt p;
+                gp_Vec d;
+                curve.D1(mid + side * half * kGaussNodes[k], p, d);
+                const gp_XYZ r = p.XYZ() - origin;
+                *far = std::fmax(*far, r.Modulus());
+                sum += r.Crossed(d.XYZ()) * (kGaussWeights[k] * half);
+            }
+        }
+    }
+    return edge.Orientation() == TopAbs_REVERSED ? sum * -0.5 : sum * 0.5;
+}
+
+// A lower bound of the face's area from its boundary alone: by Stokes, the boundary's vector
+// area is the integral of the unit normal over the face, whose length the area cannot be under.
+// The edges' curves stand within their tolerances of the face's true boundary and their ends
+// within the vertices' tolerances of one another, so what that could add is taken off. 0 when
+// the boundary gives no bound (a closed face, a pole, a curve that cannot be evaluated).
+double AreaLowerBound(const TopoDS_Shape& face, const std::vector<double>& lengths) {
+    try {
+        gp_XYZ vectorArea, origin;
+        bool placed = false;
+        double far = 0.0, slack = 0.0, gaps = 0.0;
+        size_t k = 0;
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next(), ++k) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+            if (!placed && !BRep_Tool::Degenerated(edge)) {
+                const BRepAdaptor_Curve first(edge);
+                origin = first.Value(first.FirstParameter()).XYZ();
+                placed = true;
+            }
+            vectorArea += EdgeVectorArea(edge, origin, &far);
+            slack += BRep_Tool::Tolerance(edge) * (k < lengths.size() ? lengths[k] : 0.0);
+            for (TopExp_Explorer v(edge, TopAbs_VERTEX); v.More(); v.Next())
+                gaps += BRep_Tool::Tolerance(TopoDS::Vertex(v.Current()));
+        }
+        return std::fmax(vectorArea.Modulus() - slack - gaps * far, 0.0);
+    } catch (const Standard_Failure&) {
+        return 0.0;
+    }
+}
+
 // True when the face is narrower than tolerance on average (twice its area below tolerance x
-// its perimeter): a sliver or a face whose edges run over one another. A face whose measure
-// fails is left to the checks after the import.
+// its perimeter): a sliver or a face whose edges run over one another. The boundary's area
+// bound settles faces clearly wider than that; the surface integration decides the rest. A
+// face whose measure fails is left to the checks after the import.
 bool HasNoArea(const TopoDS_Shape& face, double tolerance) {
     try {
-        GProp_GProps area;
-        BRepGProp::SurfaceProperties(face, area);
+        std::vector<double> lengths;
         double perimeter = 0.0;
         for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
             GProp_GProps length;
             BRepGProp::LinearProperties(e.Current(), length);
-            perimeter += std::fabs(length.Mass());
+            lengths.push_back(std::fabs(length.Mass()));
+            perimeter += lengths.back();
         }
+        if (2.0 * AreaLowerBound(face, lengths) > kClearMargin * tolerance * perimeter)
+            return false;
+        GProp_GProps area;
+        BRepGProp::SurfaceProperties(face, area);
         return 2.0 * std::fabs(area.Mass()) <= tolerance * perimeter;
     } catch (const Standard_Failure&) {
         return false;
@@ -208,6 +284,7 @@ TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report) {
 
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return shape;
+    StorePlanePCurves(shape);
     RepairPCurves(shape);
     return HealShape(shape);
 }

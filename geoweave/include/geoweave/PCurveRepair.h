@@ -10,3 +10,10 @@
 /// repair); seams and degenerated edges are left as they are. Returns the number of p-curves
 /// made again; one that cannot be projected stays as it was.
 int RepairPCurves(const TopoDS_Shape& shape);
+
+/// Stores on every edge of a planar face of shape the p-curve that Open CASCADE would otherwise
+/// project again at each query (it makes one on the fly for a plane when none is stored): the
+/// same curve over the same range, so that every later reader finds it made. The edges are
+/// updated in place; an edge whose projection fails is left as it was. Returns the number of
+/// p-curves stored.
+int StorePlanePCurves(const TopoDS_Shape& shape);

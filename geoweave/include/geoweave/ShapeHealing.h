@@ -30,7 +30,7 @@ double ShapeHealingTolerance(const TopoDS_Shape& shape);
 /// `report`, when given, says what was done. A null shape comes back null.
 TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report = nullptr);
 
-/// Everything the shape import does to a loaded shape before reading it: p-curves that
-/// disagree with their edges are made again (RepairPCurves), then the shape is healed
-/// (HealShape). Returns the shape to import.
+/// Everything the shape import does to a loaded shape before reading it: the p-curves on
+/// planes are stored (StorePlanePCurves), p-curves that disagree with their edges are made
+/// again (RepairPCurves), then the shape is healed (HealShape). Returns the shape to import.
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape);

@@ -23,6 +23,9 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <cmath>
+#include <gp_Ax3.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Pln.hxx>
 #include <string>
 
 #include "geoweave/ShapeHealing.h"
@@ -144,6 +147,54 @@ TEST(ShapeHealing, AGapBeyondTheToleranceStaysOpenAndInPlace) {
     box.Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(z1, 10.01, 1e-6);
 }
+
+// Faces near the no-area threshold (twice the area at tolerance x perimeter) and far from it,
+// each given loose beside the cube: whether healing takes it out must follow the rule exactly,
+// whichever way the face is measured.
+struct NarrowFaceCase {
+    const char* name;
+    double widthFactor;  // the face's width over the width at which it has no area
+    bool planar;         // a plane strip; else a strip of a cylinder (curved, arcs for edges)
+    bool removed;
+};
+
+class ShapeHealingNarrowFace : public ::testing::TestWithParam<NarrowFaceCase> {};
+
+TEST_P(ShapeHealingNarrowFace, IsTakenOutOnlyBelowTheThreshold) {
+    const NarrowFaceCase& c = GetParam();
+    const double tolerance = ShapeHealingTolerance(Cube());
+    // A strip of length L and width w has no area when 2 L w <= tolerance (2 L + 2 w).
+    const double length = 8.0;
+    const double width = c.widthFactor * tolerance * length / (length - tolerance);
+    TopoDS_Face strip;
+    if (c.planar) {
+        const gp_Pln plane(gp_Ax3(gp_Pnt(1, 1, 5), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)));
+        strip = BRepBuilderAPI_MakeFace(plane, 0.0, length, 0.0, width).Face();
+    } else {
+        const double radius = 4.0;
+        const gp_Cylinder cylinder(gp_Ax3(gp_Pnt(5, 5, 1), gp_Dir(0, 0, 1)), radius);
+        strip = BRepBuilderAPI_MakeFace(cylinder, 0.5, 0.5 + width / radius, 0.0, length).Face();
+    }
+    const TopoDS_Shape given = cadtest::Compound({Cube(), strip});
+    ASSERT_DOUBLE_EQ(ShapeHealingTolerance(given), tolerance);
+
+    ShapeHealingReport report;
+    const TopoDS_Shape healed = HealShape(given, &report);
+    EXPECT_EQ(report.facesRemoved, c.removed ? 1 : 0);
+    EXPECT_EQ(Count(healed, TopAbs_FACE), c.removed ? 6 : 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ShapeHealingNarrowFace,
+                         ::testing::Values(NarrowFaceCase{"PlaneJustBelow", 0.9, true, true},
+                                           NarrowFaceCase{"PlaneJustAbove", 1.1, true, false},
+                                           NarrowFaceCase{"PlaneFourTimesAbove", 4.5, true, false},
+                                           NarrowFaceCase{"PlaneWide", 1e5, true, false},
+                                           NarrowFaceCase{"CylinderJustBelow", 0.9, false, true},
+                                           NarrowFaceCase{"CylinderJustAbove", 1.1, false, false},
+                                           NarrowFaceCase{"CylinderWide", 1e5, false, false}),
+                         [](const ::testing::TestParamInfo<NarrowFaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct UnchangedCase {
     const char* name;

@@ -9,16 +9,23 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <cfloat>
 #include <cmath>
+#include <gp_Ax1.hxx>
+#include <gp_Trsf.hxx>
 #include <numeric>
 
 #include "corvane/SurfaceData.h"
@@ -311,6 +318,78 @@ TEST_F(ShapeImportTest, PCurvesThatDisagreeWithTheirEdgesAreMadeAgain) {
     EXPECT_EQ(Import(box), 1);
     EXPECT_LT(PCurveDeviation(edge, face), 1e-6);
     EXPECT_EQ(RepairPCurves(box), 0);
+}
+
+// A p-curve as a reader finds it: the curve, its range, and whether it was stored.
+struct FoundPCurve {
+    Handle(Geom2d_Curve) curve;
+    double first = 0.0, last = 0.0;
+    bool stored = false;
+};
+
+FoundPCurve FindPCurve(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    FoundPCurve found;
+    Standard_Boolean stored = Standard_False;
+    found.curve = BRep_Tool::CurveOnSurface(edge, face, found.first, found.last, &stored);
+    found.stored = stored;
+    return found;
+}
+
+// Every (edge, face) pair of shape, in the order of the shape's faces.
+std::vector<std::pair<TopoDS_Edge, TopoDS_Face>> EdgesOnFaces(const TopoDS_Shape& shape) {
+    std::vector<std::pair<TopoDS_Edge, TopoDS_Face>> pairs;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int f = 1; f <= faces.Extent(); ++f)
+        for (TopExp_Explorer e(faces(f), TopAbs_EDGE); e.More(); e.Next())
+            pairs.emplace_back(TopoDS::Edge(e.Current()), TopoDS::Face(faces(f)));
+    return pairs;
+}
+
+// P-curves on planes that the file did not store are made once on the way in: a reader then
+// finds stored the very curve and range it was given on the fly before, on a located body too,
+// and the p-curves on other surfaces are left alone.
+TEST_F(ShapeImportTest, PCurvesOnPlanesAreStoredAsTheyWereMadeOnTheFly) {
+    // Faces made from polygons and from a cylinder's end circles carry no p-curve on their
+    // planes; the cylinder's side carries its own.
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(4, 0, 0), gp_Pnt(4, 3, 1),
+                                       gp_Pnt(0, 3, 1), true);
+    const TopoDS_Shape polygon = BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+    TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(2.0, 5.0).Shape();
+    for (TopExp_Explorer f(cylinder, TopAbs_FACE); f.More(); f.Next())
+        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+            if (BRep_Tool::Surface(TopoDS::Face(f.Current()))->DynamicType() ==
+                STANDARD_TYPE(Geom_Plane))
+                BRep_Builder().UpdateEdge(TopoDS::Edge(e.Current()), Handle(Geom2d_Curve)(),
+                                          TopoDS::Face(f.Current()), 1e-7);
+    gp_Trsf place;
+    place.SetRotation(gp_Ax1(gp_Pnt(1, 2, 3), gp_Dir(1, 1, 0)), 0.7);
+    place.SetTranslationPart(gp_Vec(10, -4, 2));
+    const TopoDS_Shape shape = cadtest::Compound({polygon, cylinder.Moved(TopLoc_Location(place))});
+
+    const auto pairs = EdgesOnFaces(shape);
+    std::vector<FoundPCurve> before;
+    int onTheFly = 0;
+    for (const auto& [edge, face] : pairs) {
+        before.push_back(FindPCurve(edge, face));
+        if (!before.back().stored) ++onTheFly;
+    }
+    ASSERT_EQ(onTheFly, 4 + 2);  // the polygon's sides and the two end circles
+
+    EXPECT_EQ(StorePlanePCurves(shape), onTheFly);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const FoundPCurve after = FindPCurve(pairs[k].first, pairs[k].second);
+        EXPECT_TRUE(after.stored) << k;
+        if (before[k].stored) EXPECT_EQ(after.curve, before[k].curve) << k;
+        EXPECT_EQ(after.first, before[k].first) << k;
+        EXPECT_EQ(after.last, before[k].last) << k;
+        for (int i = 0; i <= 4; ++i) {
+            const double t = before[k].first + (before[k].last - before[k].first) * i / 4;
+            EXPECT_EQ(after.curve->Value(t).X(), before[k].curve->Value(t).X()) << k;
+            EXPECT_EQ(after.curve->Value(t).Y(), before[k].curve->Value(t).Y()) << k;
+        }
+    }
+    EXPECT_EQ(StorePlanePCurves(shape), 0);
 }
 
 // A body written as loose faces, one of them of no area, is healed on the way in: it comes
