@@ -9,7 +9,9 @@
 #include <GProp_GProps.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp.hxx>
+#include <TopTools_DataMapOfShapeReal.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -274,14 +276,23 @@ bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* err
     TopoDS_Compound compound;
     BRep_Builder builder;
     builder.MakeCompound(compound);
+    // The import measured each face's area; the document takes those of the faces it keeps
+    // as they are rather than integrating them again (imprinted bodies have new faces).
+    TopTools_DataMapOfShapeReal areas;
     for (int i = 0; i < objects.GetSize(); ++i) {
+        const CSurfaceData* o = objects[i];
         const cad_internal::ImprintedBody* imprint = ImprintOf(static_cast<size_t>(i));
-        builder.Add(compound, imprint != nullptr ? imprint->shape
-                                                 : ObjectShapeTable[objects[i]->m_ShapeIndex]);
+        builder.Add(compound, imprint != nullptr ? imprint->shape : ObjectShapeTable[o->m_ShapeIndex]);
+        if (imprint != nullptr || o->m_ShapeIndex >= ObjectFaceMapTable.GetSize()) continue;
+        const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[o->m_ShapeIndex];
+        if (faces.Extent() != o->m_FaceAreaList.GetSize()) continue;
+        for (int f = 1; f <= faces.Extent(); ++f) areas.Bind(faces(f), o->m_FaceAreaList[f - 1]);
     }
+    OccForgeOptions options{0.001, true, GetThreadBudget()};
+    options.knownAreas = &areas;
     std::string why;
     document_.Release();
-    document_.Attach(CreateOccForgeDocument(compound, {0.001, true, GetThreadBudget()}, &why));
+    document_.Attach(CreateOccForgeDocument(compound, options, &why));
     if (!document_) {
         if (error) *error = "the CAD model cannot be handed to the mesher: " + why;
         return false;

@@ -196,7 +196,13 @@ CForgeDocument* CreateOccForgeDocument(const TopoDS_Shape& shape, const OccForge
     try {
         const TopoDS_Shape prepared =
             PrepareShape(shape, options.splitClosedFaces, options.threads);
-        return new OccDocument(BuildOccTopology(prepared, options.metresPerUnit));
+        OccTopology topology = BuildOccTopology(prepared, options.metresPerUnit);
+        if (options.knownAreas != nullptr) {
+            for (OccFaceData& face : topology.faces) {
+                if (const double* area = options.knownAreas->Seek(face.face)) face.area->Set(*area);
+            }
+        }
+        return new OccDocument(std::move(topology));
     } catch (const Standard_Failure& failure) {
         return fail(failure.GetMessageString());
     }

@@ -10,6 +10,7 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_DataMapOfShapeReal.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
@@ -514,6 +515,54 @@ TEST(OccDocument, ClosedEdgesHaveNoVertices) {
         }
     }
     EXPECT_EQ(closed, 2);
+}
+
+// Areas the caller measured are answered for the very faces it measured; a face the document
+// rebuilt (the cylinder's, split at its seam) or one placed elsewhere is integrated anew.
+TEST(OccDocument, KnownAreasAnswerOnlyForTheirOwnFaces) {
+    const TopoDS_Shape box = MakeBox(), cylinder = MakeCylinder();
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(100, 0, 0));
+    const TopoDS_Shape moved = box.Moved(TopLoc_Location(shift));
+    TopoDS_Compound both;
+    BRep_Builder builder;
+    builder.MakeCompound(both);
+    builder.Add(both, box);
+    builder.Add(both, moved);
+    builder.Add(both, cylinder);
+
+    // Marks no integration could give: 1, 2, ... square millimetres.
+    TopTools_DataMapOfShapeReal known;
+    double mark = 0;
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next()) known.Bind(f.Current(), ++mark);
+    for (TopExp_Explorer f(cylinder, TopAbs_FACE); f.More(); f.Next())
+        known.Bind(f.Current(), ++mark);
+    OccForgeOptions options;
+    options.knownAreas = &known;
+    auto doc = OpenDocument(both, options);
+    const auto bodies = Bodies(doc);
+    ASSERT_EQ(bodies.size(), 3u);
+
+    auto areas = [](IForgeBody* body) {
+        std::vector<double> out;
+        for (const auto& face : Faces(body)) {
+            double area = 0;
+            EXPECT_EQ(face->GetArea(&area), S_OK);
+            out.push_back(area / (kScale * kScale));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto expectAreas = [&](IForgeBody* body, const std::vector<double>& expected) {
+        const std::vector<double> got = areas(body);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9);
+    };
+    expectAreas(bodies[0], {1, 2, 3, 4, 5, 6});
+    expectAreas(bodies[1], {200, 200, 300, 300, 600, 600});
+    double cylinderArea = 0;
+    for (double a : areas(bodies[2])) cylinderArea += a;
+    EXPECT_NEAR(cylinderArea, 2 * M_PI * 10 * 20 + 2 * M_PI * 10 * 10, 1e-6);
 }
 
 TEST(OccDocument, RaysAreasBoxesAndTessellation) {

@@ -6,6 +6,7 @@
 // host keeps no seam edges; the shape given is not changed.
 #pragma once
 
+#include <TopTools_DataMapOfShapeReal.hxx>
 #include <TopoDS_Shape.hxx>
 #include <string>
 
@@ -17,6 +18,10 @@ struct OccForgeOptions {
     /// Threads the document's triangulation may use (the caller's share of its job's threads);
     /// any count gives the same triangulation.
     unsigned int threads = 1;
+    /// Areas the caller has already integrated (BRepGProp::SurfaceProperties, model units),
+    /// by face and location: a face of the document that is one of them answers its area from
+    /// here instead of integrating it again. Faces split or rebuilt here are integrated anew.
+    const TopTools_DataMapOfShapeReal* knownAreas = nullptr;
 };
 
 /// A new part document over a copy of `shape`; the caller holds its one reference. Null

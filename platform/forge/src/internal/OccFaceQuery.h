@@ -65,6 +65,9 @@ private:
 // times.
 class LazyFaceArea {
 public:
+    // An area the caller integrated already for this very face.
+    void Set(double area) { std::call_once(once_, [&] { area_ = area; }); }
+
     double Get(const TopoDS_Face& face) const {
         std::call_once(once_, [&] {
             GProp_GProps props;
