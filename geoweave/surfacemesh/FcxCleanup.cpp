@@ -253,31 +253,9 @@ void DeleteThroughRelations(CSurfaceData* s, const std::vector<CTriangleData*>& 
 }  // namespace
 
 void COCCGeometry::CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceData* combined) {
-    if (combined == nullptr || combined->m_FaceArray.empty() || combined->m_VertexArray.empty())
-        return;
-    // 1.-3. The snapping tolerance and the tree of the combined nodes.
-    const double tolerance = SnapTolerance(combined);
-    std::vector<Vec3f> points;
-    points.reserve(combined->m_VertexArray.size());
-    for (const CVertexData* v : combined->m_VertexArray)
-        if (v != nullptr) points.push_back(v->m_Position);
-    ANNTree* tree = ANNTtool::MakeAnnTool(points);
-    if (tree == nullptr) return;
-
-    for (int i = 0; i < objects.GetSize(); ++i) {
-        CSurfaceData* s = objects[i];
-        if (s == nullptr) continue;
-        // 4.-5. Snapping, and the faces of edges it collapsed.
-        if (!s->m_VertexArray.empty()) {
-            const SnapMaps maps = SnapNodes(s, tree, points, tolerance);
-            if (maps.collision) CollapseSnappedEdges(s, maps);
-        }
-    }
-    ANNTtool::DestroyANNkdtree(tree);
-
-    // 6.-7. Slivers, one pass per surface.
+    const fcx_cleanup::SnapReference reference(combined);
     for (int i = 0; i < objects.GetSize(); ++i)
-        if (objects[i] != nullptr && !objects[i]->m_FaceArray.empty()) SplitSlivers(objects[i]);
+        if (objects[i] != nullptr) reference.Clean(objects[i]);
 }
 
 void COCCGeometry::UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects) {
@@ -308,6 +286,30 @@ void COCCGeometry::UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>
 }
 
 namespace fcx_cleanup {
+
+SnapReference::SnapReference(CSurfaceData* combined) {
+    if (combined == nullptr || combined->m_FaceArray.empty() || combined->m_VertexArray.empty())
+        return;
+    // 1.-3. The snapping tolerance and the tree of the combined nodes.
+    tolerance_ = SnapTolerance(combined);
+    points_.reserve(combined->m_VertexArray.size());
+    for (const CVertexData* v : combined->m_VertexArray)
+        if (v != nullptr) points_.push_back(v->m_Position);
+    tree_ = ANNTtool::MakeAnnTool(points_);
+}
+
+SnapReference::~SnapReference() { ANNTtool::DestroyANNkdtree(tree_); }
+
+void SnapReference::Clean(CSurfaceData* s) const {
+    if (tree_ == nullptr || s == nullptr) return;
+    // 4.-5. Snapping, and the faces of edges it collapsed.
+    if (!s->m_VertexArray.empty()) {
+        const SnapMaps maps = SnapNodes(s, tree_, points_, tolerance_);
+        if (maps.collision) CollapseSnappedEdges(s, maps);
+    }
+    // 6.-7. Slivers, one pass.
+    if (!s->m_FaceArray.empty()) SplitSlivers(s);
+}
 
 void DeleteFacesAndRebuild(CSurfaceData* s, const std::vector<CTriangleData*>& doomed) {
     // A face set that is not the vector's (never the case for the callers here) goes the

@@ -1,5 +1,7 @@
 // The surface-meshing request: its progress steps, the multi-body driver, the final clean-up
 // of the meshed objects, and the release of the legacy per-object results.
+#include <vector>
+
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
@@ -8,7 +10,9 @@
 #include "mfc/AfxHost.h"
 #include "runner/internal/RunnerCavity.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
+#include "surfacemesh/internal/FcxMultiBody.h"
 #include "trellis/Progress.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -59,6 +63,35 @@ bool SlotMatchesMode(int code, int mode) {
 // Selected when any is, else all: the count of a mode's objects.
 int SelectedOrAll(int all, int selected) { return selected > 0 ? selected : all; }
 
+// The last clean-up of a meshed object: flags and attach words reset, coincident nodes merged,
+// relations rebuilt, unused nodes and repeated faces gone.
+void FinishMeshedObject(CSurfaceData* o) {
+    if (o->m_FaceTable != nullptr)
+        g_hash_table_foreach(o->m_FaceTable, CSurfaceImplement::ResetAllFlagsAndAttach, nullptr);
+    m_DataSurfaceTool.MergeTooCloseNode(o);
+    m_DataSurfaceTool.BuildRelationship(true, o, false);
+    m_DataSurfaceTool.RemoveUn_UsedNodeData(o);
+    m_DataSurfaceTool.Remove_Repeat(o, false);
+}
+
+// Step 6. of the request: the last clean-up of the visible meshed objects of the mode's kinds,
+// side by side within the calling thread's budget, the largest first; each touches only its
+// own object.
+void FinishMeshedObjects(CArray<CSurfaceData*>& objects, int mode) {
+    std::vector<CSurfaceData*> finished;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        CSurfaceData* o = objects[i];
+        if (o == nullptr || o->m_bVisible == 0 || o->m_State != CSurfaceData::kCadMeshed) continue;
+        if (KindMatchesMode(m_DataSurfaceTool.GetDomainCorrespondIndex(o->m_DomainCode), mode))
+            finished.push_back(o);
+    }
+    const std::vector<unsigned int> order =
+        LargestFirst(static_cast<unsigned int>(finished.size()),
+                     [&](unsigned int i) { return finished[i]->m_FaceArray.size(); });
+    RunSideBySide(static_cast<unsigned int>(order.size()),
+                  [&](unsigned int t) { FinishMeshedObject(finished[order[t]]); });
+}
+
 }  // namespace
 
 int COCCGeometry::FacetorStepCount(CArray<CSurfaceData*>& objects, int mode) {
@@ -89,9 +122,9 @@ int COCCGeometry::FacetorStepCount(CArray<CSurfaceData*>& objects, int mode) {
 
 bool COCCGeometry::DoFacetor(CArray<CSurfaceData*>& objects, double&, double&, double&, double&,
                              double&, double&, int geometricMode, int physicalMode,
-                             double globalSize, double secondSize, int, int, double, double, int,
-                             int, double, double, int, int, double, double, int mode, char drive,
-                             uint8_t, double, bool, double, int32_t, int32_t, bool, double last) {
+                             double globalSize, double, int, int, double, double, int, int, double,
+                             double, int, int, double, double, int mode, char, uint8_t, double,
+                             bool, double, int32_t, int32_t, bool, double) {
     // 1.-2. Progress.
     const int steps = FacetorStepCount(objects, mode);
     if (!m_VANTOR_AUTO_MESH) SetProgessBar(L"Surface Mesh", steps, nullptr);
@@ -106,28 +139,16 @@ bool COCCGeometry::DoFacetor(CArray<CSurfaceData*>& objects, double&, double&, d
         }
         for (CSurfaceData* o : objects)
             if (o != nullptr && o->m_DomainCode == kRunnerCode) o->m_DomainCode = kPartCode;
+        FinishMeshedObjects(objects, mode);
     } else {
-        // 4.-5. The driver; the faces the mesher could not mesh are not handed on.
-        DoFacetor_MultiBody(objects, &SelectedGroupIds, geometricMode, physicalMode, globalSize,
-                            secondSize, mode, drive, last);
+        // 4.-6. The driver (DoFacetor_MultiBody), then the meshed objects' clean-up beside the
+        // freeing of the driver's last work.
+        MeshFcxGroups(*this, objects, &SelectedGroupIds, geometricMode, physicalMode, globalSize,
+                      [&] { FinishMeshedObjects(objects, mode); });
     }
+    // The faces the mesher could not mesh are not handed on.
     FailedFaceIdList.RemoveAll();
     FailedFaceIdList.FreeExtra();
-
-    // 6. The meshed objects of the mode's kinds.
-    for (int i = 0; i < objects.GetSize(); ++i) {
-        CSurfaceData* o = objects[i];
-        if (o == nullptr || o->m_bVisible == 0 || o->m_State != CSurfaceData::kCadMeshed) continue;
-        if (!KindMatchesMode(m_DataSurfaceTool.GetDomainCorrespondIndex(o->m_DomainCode), mode))
-            continue;
-        if (o->m_FaceTable != nullptr)
-            g_hash_table_foreach(o->m_FaceTable, CSurfaceImplement::ResetAllFlagsAndAttach,
-                                 nullptr);
-        m_DataSurfaceTool.MergeTooCloseNode(o);
-        m_DataSurfaceTool.BuildRelationship(true, o, false);
-        m_DataSurfaceTool.RemoveUn_UsedNodeData(o);
-        m_DataSurfaceTool.Remove_Repeat(o, false);
-    }
 
     // 7.
     StepEnd(nullptr);

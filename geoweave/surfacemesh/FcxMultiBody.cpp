@@ -7,6 +7,8 @@
 //
 // The size tables hold metres, the CAD description and the mesher take millimetres: every
 // size is converted once, explicitly, where it is handed on (ToMillimetres).
+#include "surfacemesh/internal/FcxMultiBody.h"
+
 #include <glib.h>
 #include <gts.h>
 
@@ -15,8 +17,10 @@
 #include <cfloat>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +34,11 @@
 #include "surfacemesh/internal/BodyEntityTables.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
 #include "surfacemesh/internal/FcxBodyMeshing.h"
+#include "surfacemesh/internal/FcxCleanup.h"
 #include "surfacemesh/internal/FcxGroupThreads.h"
 #include "surfacemesh/internal/FcxLocalSizes.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
+#include "surfacemesh/internal/FcxOverlapRepair.h"
 #include "surfacemesh/internal/FcxRequiredPoints.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/Progress.h"
@@ -388,17 +394,23 @@ void MeshBodyRun(BodyRun& r) {
     if (r.result == nullptr) r.skipped = "the mesher gave no mesh";
 }
 
+// What follows a taken run on the thread that meshed it (its group's clean-up and overlap
+// repair of the object); empty for nothing.
+using AfterRun = std::function<void(CSurfaceData*)>;
+
 // Step 12. of a body run, on the thread that meshed it: the object takes a copy of the mesh
-// and its relations, which touch that object and the run's result only. The result is freed
-// here unless `keep`: the last run of a team to end keeps it, for its group to free beside its
-// next step rather than on the way to it.
-void TakeRunMesh(CSurfaceData*& object, BodyRun& r, bool keep) {
+// and its relations, then `after` works on it; all of which touch that object and the run's
+// result only. The result is freed beside them.
+void TakeRunMesh(CSurfaceData*& object, BodyRun& r, const AfterRun& after) {
     if (r.k < 0 || r.skipped != nullptr) return;
     m_DataSurfaceTool.CopyTriangularMeshOnly_Fcx(r.number, HostBodyEntityTable, object, r.result,
-                                                 !keep);
-    if (!keep) r.result = nullptr;
-    m_DataSurfaceTool.BuildRelationship(true, object, false);
+                                                 false);
     r.taken = true;
+    RunFcxBeside([&] { delete std::exchange(r.result, nullptr); },
+                 [&] {
+                     m_DataSurfaceTool.BuildRelationship(true, object, false);
+                     if (after) after(object);
+                 });
 }
 
 // The end of a taken body run within its group's work, in body order: the object counts as
@@ -442,8 +454,9 @@ void ReportGroup(const GroupWork& g, lattix_context_t* replay) {
 // reported at the end of the request.
 class BodyRunQueue {
 public:
-    BodyRunQueue(COCCGeometry& worker, CArray<CSurfaceData*>& objects)
-        : worker_(worker), objects_(objects) {}
+    /// `after` follows each taken run on the thread that meshed it (TakeRunMesh).
+    BodyRunQueue(COCCGeometry& worker, CArray<CSurfaceData*>& objects, AfterRun after = {})
+        : worker_(worker), objects_(objects), after_(std::move(after)) {}
     BodyRunQueue(const BodyRunQueue&) = delete;
     BodyRunQueue& operator=(const BodyRunQueue&) = delete;
 
@@ -458,31 +471,36 @@ public:
         r.group = &g;
         return r;
     }
-    /// Meshes the waiting runs side by side, each object taking its mesh as soon as its run
-    /// ends, and finishes them in order. The mesher result of the run that ended last is not
-    /// freed yet: it goes to `kept` (when given) for the caller to free beside its next step.
-    void Flush(std::vector<CSurfaceData*>* kept = nullptr) {
-        std::atomic<size_t> running{runs_.size()};
+    /// Meshes the waiting runs side by side, each object taking its mesh (and what follows
+    /// it) as soon as its run ends, and finishes them in order. A failure of what follows a
+    /// run is rethrown once every run is finished (the first in run order).
+    void Flush() {
+        std::vector<std::exception_ptr> failures(runs_.size());
         RunSideBySide(static_cast<unsigned int>(runs_.size()), [&](unsigned int i) {
             BodyRun& r = *runs_[i];
             MeshBodyRun(r);
-            const bool last = running.fetch_sub(1) == 1;
-            if (r.k >= 0) TakeRunMesh(objects_[r.k], r, kept != nullptr && last);
+            if (r.k < 0) return;
+            try {
+                TakeRunMesh(objects_[r.k], r, after_);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
         });
         for (auto& run : runs_) {
             FinishBodyRun(worker_, objects_, *run);
-            if (run->result != nullptr && run->taken)
-                kept->push_back(std::exchange(run->result, nullptr));
             run->faceMm.clear(), run->edgeMm.clear(), run->vertexSizes.clear();
             GroupWork& g = *run->group;
             g.runs.push_back(std::move(run));
         }
         runs_.clear();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
     }
 
 private:
     COCCGeometry& worker_;
     CArray<CSurfaceData*>& objects_;
+    AfterRun after_;
     std::vector<std::unique_ptr<BodyRun>> runs_;
 };
 
@@ -564,11 +582,27 @@ void PrepareCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects
 // those of work that is done between the steps.
 void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupWork& g,
                          FcxWorkerShare& share) {
-    BodyRunQueue queue(worker, objects);
     PrepareCoincidentGroup(worker, objects, g, share);
 
-    // 9. Each visible body on its own.
+    // 9. Each visible body on its own; its clean-up and overlap repair follow its run on the
+    // run's thread, beside the other bodies' runs: both read only the combined mesh (which
+    // nothing edits any more) and edit only the body's own surface, so that the result is the
+    // one of a clean-up and repair of every body after all the runs. The snapping reference
+    // and the repair's shared data are made side by side first.
     share.Grow();
+    std::optional<fcx_cleanup::SnapReference> snap;
+    std::optional<fcx_overlap::GroupRepair> repair;
+    if (g.combined != nullptr)
+        RunFcxBeside(
+            [&] { snap.emplace(g.combined); },
+            [&] { repair.emplace(worker, g.group, CoincidentGroupTable[g.group], g.combined); });
+    AfterRun after;
+    if (g.combined != nullptr)
+        after = [&](CSurfaceData* object) {
+            snap->Clean(object);
+            if (repair->Takes(object)) repair->Repair(object);
+        };
+    BodyRunQueue queue(worker, objects, after);
     for (int k : g.members) {
         CSurfaceData* o = objects[k];
         if (o->m_bVisible == 0) {
@@ -577,23 +611,10 @@ void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
             PrepareBodyRun(worker, objects, g, queue.Add(k, g));
         }
     }
-    std::vector<CSurfaceData*> kept;
-    queue.Flush(&kept);
-    // 10. Clean-up and overlap repair. The mesher result kept by the run that ended last, and
-    // the tree the descriptions read, are freed beside the clean-up, which needs neither.
-    share.Grow();
-    RunFcxBeside(
-        [&] {
-            for (CSurfaceData* result : kept) delete result;
-            ANNTtool::DestroyANNkdtree(g.combinedTree);
-            g.combinedTree = nullptr;
-        },
-        [&] {
-            if (g.combined != nullptr) worker.CleanFacetorResult(g.meshed, g.combined);
-        });
-    if (g.combined != nullptr)
-        worker.RepairOverlapBetweenSurfaces(g.group, CoincidentGroupTable[g.group], g.meshed,
-                                            g.combined);
+    queue.Flush();
+    // 10. The tree the descriptions read goes, the face tags are the host's.
+    ANNTtool::DestroyANNkdtree(g.combinedTree);
+    g.combinedTree = nullptr;
     worker.UpdateFaceTagFromBodyTable(g.group, objects);
 }
 
@@ -706,11 +727,17 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
                                        int geometricMode, int physicalMode, double globalSize,
                                        double /*secondSize*/, int /*mode*/, char /*drive*/,
                                        double /*last*/) {
+    MeshFcxGroups(*this, objects, groupIds, geometricMode, physicalMode, globalSize, {});
+}
+
+void MeshFcxGroups(COCCGeometry& request, CArray<CSurfaceData*>& objects, CArray<int>* groupIds,
+                   int geometricMode, int physicalMode, double globalSize,
+                   const std::function<void()>& next) {
     // 1.-2. Entity tables and the local sizes on host entities.
-    BuildBodyEntityTables(objects, &CoincidentGroupTable, CoincidentFaceTable);
+    request.BuildBodyEntityTables(objects, &CoincidentGroupTable, CoincidentFaceTable);
     CArray<AssignTriangleSize> localSizes;
     if (!AssignTriangleSizeTable.IsEmpty())
-        MapAssignTriangleSizeToFcx(objects, AssignTriangleSizeTable, &localSizes);
+        request.MapAssignTriangleSizeToFcx(objects, AssignTriangleSizeTable, &localSizes);
 
     // 3. Group by group in the request's order, what that order decides: the objects' meshes
     // go, the size tables are built on the local-size list the groups before left, and the size
@@ -731,9 +758,9 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
         g.group = group;
         g.coincident = group >= 0 && group < CoincidentGroupTable.GetSize();
         if (g.coincident) {
-            PlanCoincidentGroup(*this, objects, g, localSizes, globalSize, modes);
+            PlanCoincidentGroup(request, objects, g, localSizes, globalSize, modes);
         } else {
-            PlanSingleBody(*this, objects, g, localSizes, globalSize, modes);
+            PlanSingleBody(request, objects, g, localSizes, globalSize, modes);
         }
     }
 
@@ -770,8 +797,8 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
     }
 
     // 5. The host hears the groups in the request's order, one body after another; the
-    // request's tables go after a request that ended well. The last group's work is freed
-    // beside both, which do not touch it.
+    // request's tables go after a request that ended well, then the next step. The last
+    // group's work is freed beside them all, which do not touch it.
     RunFcxBeside(
         [&] {
             for (const auto& g : groups) g->ReleaseWork();
@@ -781,8 +808,9 @@ void COCCGeometry::DoFacetor_MultiBody(CArray<CSurfaceData*>& objects, CArray<in
             for (const auto& g : groups) ReportGroup(*g, replay);
             lattix_context_delete(replay);
             if (failure) return;
-            FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
-            RemoveCoincidentGroupInformation();
+            request.FreeBodyEntityTables(&BodyEntityTables, GroupEntityRanges);
+            request.RemoveCoincidentGroupInformation();
+            if (next) next();
         });
     if (failure) std::rethrow_exception(failure);
 }

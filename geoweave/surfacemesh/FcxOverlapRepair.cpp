@@ -3,6 +3,8 @@
 // tags, so that touching bodies end with conformal contact faces.
 //
 // Host lengths are metres, mesh lengths millimetres: points go to the host times kToMetres.
+#include "surfacemesh/internal/FcxOverlapRepair.h"
+
 #include <glib.h>
 #include <gts.h>
 
@@ -39,7 +41,29 @@
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
+namespace fcx_overlap {
+
+// What every surface's repair shares and only reads.
+struct GroupData {
+    CSurfaceData* combined = nullptr;
+    const BodyEntityTableRecord* record = nullptr;
+    std::map<LONG, CComPtr<IForgeFace>> groupFaces;         // host id -> face, the first one met
+    std::map<LONG, LONG> faceBody;                          // face host id -> its body's host id
+    std::unordered_map<int, double> tagArea;                // combined mesh area by CAD face tag
+    std::unordered_map<int, std::vector<size_t>> tagFaces;  // combined positions by tag, rising
+    CComPtr<IForgeMathUtility> math;
+    // Centroids of the combined faces any surface can take as a twin (those of a copy), and
+    // the combined position of each point of the tree.
+    ANNTree* centroidTree = nullptr;
+    std::vector<size_t> centroidFaces;
+    COCCGeometry* worker = nullptr;
+};
+
+}  // namespace fcx_overlap
+
 namespace {
+
+using fcx_overlap::GroupData;
 
 constexpr double kToMetres = 0.001;
 constexpr double kNodeTolerance = 0.001;  // squared millimetres
@@ -95,22 +119,6 @@ bool FaceDistance(IForgeFace* face, const std::array<double, 3>& p, double& dist
     if (closest != nullptr) closest[0] = r[0], closest[1] = r[1], closest[2] = r[2];
     return true;
 }
-
-// What every iteration shares and only reads.
-struct GroupData {
-    CSurfaceData* combined = nullptr;
-    const BodyEntityTableRecord* record = nullptr;
-    std::map<LONG, CComPtr<IForgeFace>> groupFaces;         // host id -> face, the first one met
-    std::map<LONG, LONG> faceBody;                          // face host id -> its body's host id
-    std::unordered_map<int, double> tagArea;                // combined mesh area by CAD face tag
-    std::unordered_map<int, std::vector<size_t>> tagFaces;  // combined positions by tag, rising
-    CComPtr<IForgeMathUtility> math;
-    // Centroids of the combined faces any surface can take as a twin (those of a copy), and
-    // the combined position of each point of the tree.
-    ANNTree* centroidTree = nullptr;
-    std::vector<size_t> centroidFaces;
-    COCCGeometry* worker = nullptr;
-};
 
 // The face whose combined copy both sides of the contact between faces a and b take; the
 // required points of the group come from the same copy.
@@ -1193,17 +1201,19 @@ private:
 
 }  // namespace
 
-void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
-                                                CArray<CSurfaceData*>& objects,
-                                                CSurfaceData* combined) {
+namespace fcx_overlap {
+
+GroupRepair::GroupRepair(COCCGeometry& worker, int groupId, GHashTable* groupBodies,
+                         CSurfaceData* combined)
+    : group_(groupId) {
     // 1. Nothing to repair before the coincidences are known.
     if (BodyEntityTables == nullptr || combined == nullptr || combined->m_FaceArray.empty()) return;
-    GroupData group;
-    group.combined = combined;
-    group.worker = this;
-    group.record = static_cast<const BodyEntityTableRecord*>(
+    auto group = std::make_unique<GroupData>();
+    group->combined = combined;
+    group->worker = &worker;
+    group->record = static_cast<const BodyEntityTableRecord*>(
         g_hash_table_lookup(BodyEntityTables, GINT_TO_POINTER(groupId + 1)));
-    if (group.record == nullptr || group.record->FaceTable == nullptr) return;
+    if (group->record == nullptr || group->record->FaceTable == nullptr) return;
     if (combined->m_FaceArray.front()->m_Edge[0] == nullptr)
         m_DataSurfaceTool.BuildRelationship(true, combined, false);
 
@@ -1211,53 +1221,72 @@ void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBo
     if (groupBodies != nullptr)
         for (IForgeBody* body : host_entities::BodiesOf(groupBodies))
             for (const auto& face : host_entities::FacesOf(body)) {
-                group.groupFaces.emplace(NumberOf(face.p()), face);
-                group.faceBody.emplace(NumberOf(face.p()), NumberOf(body));
+                group->groupFaces.emplace(NumberOf(face.p()), face);
+                group->faceBody.emplace(NumberOf(face.p()), NumberOf(body));
             }
-    if (ForgeHostApplication != nullptr) ForgeHostApplication->GetMathUtility(&group.math);
+    if (ForgeHostApplication != nullptr) ForgeHostApplication->GetMathUtility(&group->math);
 
-    // 3. The areas of the combined faces by tag, the centroid tree and the work list. A twin
-    // is only ever a face of a copy, so the tree holds only the faces of the copies the
-    // coincidences name: the nearest of those within the tolerance come in the order they come
-    // among all faces, at the cost of the contacts, not of every body's mesh.
-    group.tagArea = AreaByFaceTag(*combined);
+    // 3. The areas of the combined faces by tag and the centroid tree. A twin is only ever a
+    // face of a copy, so the tree holds only the faces of the copies the coincidences name:
+    // the nearest of those within the tolerance come in the order they come among all faces,
+    // at the cost of the contacts, not of every body's mesh.
+    group->tagArea = AreaByFaceTag(*combined);
     for (size_t i = 0; i < combined->m_FaceArray.size(); ++i)
         if (const int tag = combined->m_FaceArray[i]->m_CadFaceTag; tag != -1)
-            group.tagFaces[tag].push_back(i);
+            group->tagFaces[tag].push_back(i);
     std::vector<Vec3f> centroids;
-    for (size_t i : CopyFacePositions(group)) {
-        group.centroidFaces.push_back(i);
+    for (size_t i : CopyFacePositions(*group)) {
+        group->centroidFaces.push_back(i);
         centroids.push_back(Centroid(combined->m_FaceArray[i]));
     }
-    if (!centroids.empty()) group.centroidTree = ANNTtool::MakeAnnTool(centroids);
-    std::vector<CSurfaceData*> work;
-    for (int i = 0; i < objects.GetSize(); ++i) {
-        CSurfaceData* s = objects[i];
-        if (s != nullptr && s->m_GroupNumber == groupId && s->m_HostBodyIndex != -1 &&
-            s->m_bVisible != 0)
-            work.push_back(s);
-    }
-
-    // 4. One surface per task, side by side within the job's thread budget, the largest
-    // first so that a large body does not start last. A body outside the host's array has
-    // nothing to repair against; an exception ends that surface's repair only.
+    if (!centroids.empty()) group->centroidTree = ANNTtool::MakeAnnTool(centroids);
     gts_bbox_class();  // the class is registered once, before the threads meet it
+    data_ = std::move(group);
+}
+
+GroupRepair::~GroupRepair() {
+    if (data_ != nullptr && data_->centroidTree != nullptr)
+        ANNTtool::DestroyANNkdtree(data_->centroidTree);
+}
+
+bool GroupRepair::Takes(const CSurfaceData* s) const {
+    return s != nullptr && s->m_GroupNumber == group_ && s->m_HostBodyIndex != -1 &&
+           s->m_bVisible != 0;
+}
+
+void GroupRepair::Repair(CSurfaceData* s) const {
+    // A body outside the host's array has nothing to repair against.
+    if (data_ == nullptr || !Takes(s) || s->m_HostBodyIndex < 0 ||
+        s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize())
+        return;
+    CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
+    if (!body) return;
+    // Surfaces are repaired side by side: none drives the process's bar, so the lines come
+    // out the same at any thread count.
+    hostview::ProgressMute mute;
+    try {
+        SurfaceRepair(*data_, s, body).Run();
+    } catch (...) {
+        // Memory or host failures end this surface's repair; the others go on.
+    }
+}
+
+}  // namespace fcx_overlap
+
+void COCCGeometry::RepairOverlapBetweenSurfaces(int groupId, GHashTable* groupBodies,
+                                                CArray<CSurfaceData*>& objects,
+                                                CSurfaceData* combined) {
+    const fcx_overlap::GroupRepair repair(*this, groupId, groupBodies, combined);
+    if (!repair.Active()) return;
+    std::vector<CSurfaceData*> work;
+    for (int i = 0; i < objects.GetSize(); ++i)
+        if (repair.Takes(objects[i])) work.push_back(objects[i]);
+
+    // One surface per task, side by side within the job's thread budget, the largest first so
+    // that a large body does not start last.
     std::stable_sort(work.begin(), work.end(), [](const CSurfaceData* a, const CSurfaceData* b) {
         return a->m_FaceArray.size() > b->m_FaceArray.size();
     });
-    RunSideBySide(static_cast<unsigned int>(work.size()), [&](unsigned int i) {
-        CSurfaceData* s = work[i];
-        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize()) return;
-        CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
-        if (!body) return;
-        // The surfaces are repaired side by side: none drives the process's bar, so the
-        // lines come out the same at any thread count.
-        hostview::ProgressMute mute;
-        try {
-            SurfaceRepair(group, s, body).Run();
-        } catch (...) {
-            // Memory or host failures end this surface's repair; the others go on.
-        }
-    });
-    if (group.centroidTree != nullptr) ANNTtool::DestroyANNkdtree(group.centroidTree);
+    RunSideBySide(static_cast<unsigned int>(work.size()),
+                  [&](unsigned int i) { repair.Repair(work[i]); });
 }

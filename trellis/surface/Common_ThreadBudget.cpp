@@ -45,11 +45,18 @@ ThreadBudgetScope::~ThreadBudgetScope() {
     omp_set_num_threads(previousTeam_);
 }
 
-ThreadShareScope::ThreadShareScope(unsigned int threads) : previous_(t_share) {
+ThreadShareScope::ThreadShareScope(unsigned int threads)
+    : previous_(t_share), previousTeam_(omp_get_max_threads()) {
     t_share = std::max(threads, 1u);
+    // A worker's OpenMP loops keep to its share too: a thread OpenMP did not start would
+    // otherwise take the process's default team, as many threads as there are cores.
+    omp_set_num_threads(static_cast<int>(t_share));
 }
 
-ThreadShareScope::~ThreadShareScope() { t_share = previous_; }
+ThreadShareScope::~ThreadShareScope() {
+    t_share = previous_;
+    omp_set_num_threads(previousTeam_);
+}
 
 ThreadSplit::ThreadSplit(unsigned int budget, unsigned int tasks)
     : team(std::max(std::min(tasks, budget), 1u)), budget_(std::max(budget, 1u)) {}

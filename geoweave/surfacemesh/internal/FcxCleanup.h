@@ -1,12 +1,16 @@
-// Face sets and surface edits shared by the clean-up and the overlap repair of mesher results.
+// Face sets and surface edits shared by the clean-up and the overlap repair of mesher results,
+// and the clean-up of one body's result against its group's combined mesh.
 #pragma once
 
 #include <cstddef>
 #include <unordered_set>
 #include <vector>
 
+#include "corvane/Vec3f.h"
+
 class CSurfaceData;
 class CTriangleData;
+struct ANNTree;
 
 namespace fcx_cleanup {
 
@@ -34,5 +38,27 @@ private:
 /// UpdateHashTable), the cost is one pass over the surface and the relation build, without
 /// refilling the set.
 void DeleteFacesAndRebuild(CSurfaceData* s, const std::vector<CTriangleData*>& doomed);
+
+/// The combined mesh of a touching group as the clean-up snaps each body's result onto it: the
+/// snapping radius (a twentieth of its shortest edge, millimetres) and a tree of its nodes.
+/// Made once per group, it cleans the bodies one at a time, in any order and side by side:
+/// each clean-up reads only the reference and edits only its own surface. An empty or null
+/// combined mesh makes a reference that cleans nothing.
+class SnapReference {
+public:
+    explicit SnapReference(CSurfaceData* combined);
+    ~SnapReference();
+    SnapReference(const SnapReference&) = delete;
+    SnapReference& operator=(const SnapReference&) = delete;
+
+    /// Snaps the nodes of `s` onto the combined nodes within the radius, deletes the faces of
+    /// edges the snapping collapsed, then splits or deletes its slivers (one pass).
+    void Clean(CSurfaceData* s) const;
+
+private:
+    double tolerance_ = 0.0;
+    std::vector<Vec3f> points_;
+    ANNTree* tree_ = nullptr;
+};
 
 }  // namespace fcx_cleanup

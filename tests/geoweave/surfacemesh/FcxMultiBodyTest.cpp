@@ -202,14 +202,18 @@ void ExpectRelations(const CSurfaceData& s) {
         }
 }
 
-// Each object takes its mesh where its run ends and the groups free their work beside the
-// next step: the meshes and their relations are those of one thread at any budget, for groups
-// whose runs end in any order and bodies alone.
+// Each object takes its mesh where its run ends, its group's clean-up and overlap repair follow
+// on the run's thread and the groups free their work beside the next step: the meshes and
+// their relations are those of one thread at any budget, for groups whose runs end in any
+// order (at one thread a group's runs go in several batches), bodies alone, and a screw whose
+// round contact the clean-up and the repair change.
 TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
     const struct {
         const char* name;
         std::vector<std::array<double, 6>> boxes;
         double contactX;  // the plane x = contactX holds the contact of boxes 0 and 1, if any
+        std::vector<std::array<double, 5>> cylinders;  // x, y, z, radius, height; after the boxes
+        double size = 2.0;
     } layouts[] = {
         {"a row of three and a lone box",
          {{0, 0, 0, 10, 10, 10},
@@ -224,6 +228,11 @@ TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
           {30, 0, 0, 34, 4, 4},
           {40, 0, 0, 42, 2, 2}},
          -1.0},
+        {"a screw's shank and head, a cap on the head, and a lone box",
+         {{470, 0, 0, 472, 2, 2}},
+         -1.0,
+         {{455, 20, 0, 1.2, 8}, {455, 20, 8, 2.5, 1.5}, {455, 20, 9.5, 1.0, 1.0}},
+         0.3602},
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -231,9 +240,10 @@ TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
         for (unsigned int budget : {1u, 3u, 4u}) {
             SCOPED_TRACE("budget " + std::to_string(budget));
             for (const auto& b : layout.boxes) AddBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+            for (const auto& c : layout.cylinders) AddCylinder(c[0], c[1], c[2], c[3], c[4]);
             {
                 const ThreadBudgetScope scope(budget);
-                ASSERT_TRUE(Mesh(2.0));
+                ASSERT_TRUE(Mesh(layout.size));
             }
             std::vector<std::vector<long long>> records;
             for (int i = 0; i < objects.GetSize(); ++i) {
@@ -241,9 +251,11 @@ TEST_F(MultiBodyRequest, MeshesAndRelationsAreTheSameAtEveryThreadBudget) {
                 const CSurfaceData& o = *objects[i];
                 EXPECT_EQ(o.m_State, CSurfaceData::kCadMeshed);
                 ExpectClosedAndOriented(o);
-                const auto& b = layout.boxes[static_cast<size_t>(i)];
-                const double dx = b[3] - b[0], dy = b[4] - b[1], dz = b[5] - b[2];
-                EXPECT_NEAR(Area(o), 2 * (dx * dy + dy * dz + dx * dz), 1e-6);
+                if (static_cast<size_t>(i) < layout.boxes.size()) {
+                    const auto& b = layout.boxes[static_cast<size_t>(i)];
+                    const double dx = b[3] - b[0], dy = b[4] - b[1], dz = b[5] - b[2];
+                    EXPECT_NEAR(Area(o), 2 * (dx * dy + dy * dz + dx * dz), 1e-6);
+                }
                 ExpectRelations(o);
                 records.push_back(MeshRecord(o));
             }

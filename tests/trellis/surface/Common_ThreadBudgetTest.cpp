@@ -55,8 +55,8 @@ TEST(ThreadBudget, DefaultsToTheCoresTheProcessMayRunOn) {
     EXPECT_EQ(budget, 1u);
 }
 
-// The job's budget reaches every thread and OpenMP's teams; a worker's share is its own;
-// both come back when their scopes end.
+// The job's budget reaches every thread and OpenMP's teams; a worker's share is its own, and
+// sets its thread's OpenMP team; all come back when their scopes end.
 TEST(ThreadBudget, ScopesSetAndRestoreTheBudgetAndShares) {
     const unsigned int cores = GetAvailableCores();
     const int team = omp_get_max_threads();
@@ -70,10 +70,24 @@ TEST(ThreadBudget, ScopesSetAndRestoreTheBudgetAndShares) {
         {
             const ThreadShareScope share(2);
             EXPECT_EQ(GetThreadBudget(), 2u);
+            EXPECT_EQ(omp_get_max_threads(), 2);
             std::thread([&] { seen = GetThreadBudget(); }).join();
             EXPECT_EQ(seen, 3u);  // a share belongs to its thread alone
         }
         EXPECT_EQ(GetThreadBudget(), 3u);
+        EXPECT_EQ(omp_get_max_threads(), 3);
+        // A worker OpenMP did not start keeps its loops to its share, not to every core.
+        int workerTeam = 0, afterShare = 0;
+        std::thread([&] {
+            const int before = omp_get_max_threads();
+            {
+                const ThreadShareScope share(2);
+                workerTeam = omp_get_max_threads();
+            }
+            afterShare = omp_get_max_threads() == before ? 1 : 0;
+        }).join();
+        EXPECT_EQ(workerTeam, 2);
+        EXPECT_EQ(afterShare, 1);
         const ThreadShareScope none(0);
         EXPECT_EQ(GetThreadBudget(), 1u);
     }

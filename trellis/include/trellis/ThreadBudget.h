@@ -31,8 +31,9 @@ private:
     int previousTeam_;
 };
 
-/// Gives the calling thread a share of the budget (at least 1) for as long as it lives, for a
-/// worker of a team that splits the budget; the thread's previous share comes back at the end.
+/// Gives the calling thread a share of the budget (at least 1), and OpenMP's team size on it,
+/// for as long as it lives, for a worker of a team that splits the budget; the thread's
+/// previous share and team size come back at the end.
 class ThreadShareScope {
 public:
     explicit ThreadShareScope(unsigned int threads);
@@ -42,6 +43,7 @@ public:
 
 private:
     unsigned int previous_;
+    int previousTeam_;
 };
 
 /// How `budget` threads are split between `tasks` tasks run side by side: a team of
