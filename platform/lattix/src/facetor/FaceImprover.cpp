@@ -27,6 +27,16 @@ constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
 // asked.
 constexpr double kCollapseBelow = 0.72;
 constexpr double kCollapseReach = 1.35;
+// Sides between two free vertices below kShortSide times the wanted length lose one of them,
+// the other placed anew: where the refinement's fronts meet, and where a front place was
+// crowded and a circumcentre went in instead, a vertex too many leaves sides of 0.6 to 0.7
+// times the wanted length that a collapse onto either end cannot take (the ring's sides
+// would grow past kCollapseReach). Just above 1/sqrt 2, so that the moves after it do not
+// leave such sides under it again.
+constexpr double kShortSide = 0.75;
+// Those collapses keep the smallest angle of the triangles they touch at least the lesser of
+// what it was and this, and never below the face's smallest angle.
+constexpr double kShortSideFloor = 30.0 * M_PI / 180.0;
 
 // The work an improvement may still spend (see kWorkPerTriangle), with the interrupt polled
 // every 2^16 units. A charge that would pass the bound is refused and stops the improvement,
@@ -986,7 +996,8 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
 // it is, but one vertex in their stead does.
 bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                       const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
-                      std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work) {
+                      std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work,
+                      double floor = -1.0) {
     if (!work.charge(around[a].size() + around[b].size())) return false;
     SmallestAngle smallest;
     std::vector<int> ring, moved;
@@ -1004,7 +1015,9 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     const Vec2 oldUv = m.uv[a];
     const Vec3 oldXyz = m.xyz[a];
     sharpenVertex(face, m, ring, a, work);
-    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work) > smallest.angle() * 1.02;
+    const double after = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work);
+    bool kept = floor < 0.0 ? after > smallest.angle() * 1.02
+                            : after >= std::min(smallest.angle(), floor);
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
     }
@@ -1080,6 +1093,41 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
     return collapses;
 }
 
+// Short sides between two of the face's own free vertices: b collapsed onto a, and a placed
+// anew (see collapseAndPlace); kept when no side of a grows past reach times the wanted
+// length and the smallest angle of their triangles stays at least the lesser of what it was
+// and floor. The number made.
+int shortSidePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double floor,
+                  WorkBudget& work) {
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
+    std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
+    std::vector<bool> pinned = pinnedVertices(m);
+    int collapses = 0;
+    for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
+        if (removed[t]) continue;
+        for (int i = 0; i < 3; ++i) {
+            const int a = m.triangles[t][i], b = m.triangles[t][(i + 1) % 3];
+            if (m.node[a] >= 0 || m.node[b] >= 0 || pinned[a] || pinned[b] || touched[a] ||
+                touched[b]) {
+                continue;
+            }
+            const double h = std::min(scratch.sizes.at(a, m.uv[a], m.xyz[a]),
+                                      scratch.sizes.at(b, m.uv[b], m.xyz[b]));
+            if (distance(m.xyz[a], m.xyz[b]) >= kShortSide * h || !linkHolds(m, around, a, b, work))
+                continue;
+            if (!collapseAndPlace(face, m, around, touched, removed, a, b, kCollapseReach * h, work,
+                                  floor)) {
+                continue;
+            }
+            ++collapses;
+            break;
+        }
+    }
+    dropRemoved(m, removed);
+    return collapses;
+}
+
 }  // namespace
 
 void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field) {
@@ -1129,6 +1177,17 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         if (splitPass(face, mesh, scratch, kSharpenTarget, work) == 0) break;
         flipPass(mesh, scratch, work);
         sharpenPass(face, mesh, scratch, kSharpenTarget, work);
+    }
+    // Vertices too many where the sizes are met: once the angles are settled, so that the
+    // face's smallest angle is known and no collapse goes below it.
+    {
+        std::vector<int> all(mesh.triangles.size());
+        for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+        const double floor = std::max(patchAngle(mesh, all), kShortSideFloor);
+        for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
+            if (shortSidePass(face, mesh, scratch, floor, work) == 0) break;
+            flipPass(mesh, scratch, work);
+        }
     }
     // Moves settle one another's neighbours: a few more rounds until no flip helps. They never
     // lower the smallest angle of what they touch, so a face near the target aims a little
