@@ -27,12 +27,12 @@ constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
 // asked.
 constexpr double kCollapseBelow = 0.72;
 constexpr double kCollapseReach = 1.35;
-// Sides between two free vertices below kShortSide times the wanted length lose one of them,
-// the other placed anew: where the refinement's fronts meet, and where a front place was
-// crowded and a circumcentre went in instead, a vertex too many leaves sides of 0.6 to 0.7
-// times the wanted length that a collapse onto either end cannot take (the ring's sides
-// would grow past kCollapseReach). Just above 1/sqrt 2, so that the moves after it do not
-// leave such sides under it again.
+// A side below kShortSide times the wanted length with a free end loses that end, collapsed
+// onto a free neighbour that is then placed anew: where the refinement's fronts meet, and
+// where a front place was crowded and a circumcentre went in instead, a vertex too many
+// leaves sides of 0.6 to 0.7 times the wanted length that a collapse onto an end cannot take
+// (the ring's sides would grow past kCollapseReach). Just above 1/sqrt 2, so that the moves
+// after it do not leave such sides under it again.
 constexpr double kShortSide = 0.75;
 // Those collapses keep the smallest angle of the triangles they touch at least the lesser of
 // what it was and this, and never below the face's smallest angle.
@@ -1016,8 +1016,8 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     const Vec3 oldXyz = m.xyz[a];
     sharpenVertex(face, m, ring, a, work);
     const double after = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work);
-    bool kept = floor < 0.0 ? after > smallest.angle() * 1.02
-                            : after >= std::min(smallest.angle(), floor);
+    bool kept =
+        floor < 0.0 ? after > smallest.angle() * 1.02 : after >= std::min(smallest.angle(), floor);
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
     }
@@ -1093,36 +1093,48 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
     return collapses;
 }
 
-// Short sides between two of the face's own free vertices: b collapsed onto a, and a placed
-// anew (see collapseAndPlace); kept when no side of a grows past reach times the wanted
-// length and the smallest angle of their triangles stays at least the lesser of what it was
-// and floor. The number made.
+// Free vertices too many: for a side shorter than kShortSide times the wanted length with an
+// own free end b, b is collapsed onto an own free neighbour a (the other end first) and a is
+// placed anew (see collapseAndPlace); kept when no side of a grows past reach times the
+// wanted length and the smallest angle of their triangles stays at least the lesser of what
+// it was and floor. The number made.
 int shortSidePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double floor,
                   WorkBudget& work) {
     vertexTriangles(m, scratch.around);
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
+    const auto free = [&](int v) { return m.node[v] < 0 && !pinned[v] && !touched[v]; };
     int collapses = 0;
+    std::vector<int> candidates;
     for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
         if (removed[t]) continue;
-        for (int i = 0; i < 3; ++i) {
-            const int a = m.triangles[t][i], b = m.triangles[t][(i + 1) % 3];
-            if (m.node[a] >= 0 || m.node[b] >= 0 || pinned[a] || pinned[b] || touched[a] ||
-                touched[b]) {
-                continue;
+        bool done = false;
+        for (int i = 0; i < 3 && !done; ++i) {
+            const int x = m.triangles[t][i], y = m.triangles[t][(i + 1) % 3];
+            if (!free(x) && !free(y)) continue;
+            const int sized = free(x) ? x : y;
+            const double h = scratch.sizes.at(sized, m.uv[sized], m.xyz[sized]);
+            if (distance(m.xyz[x], m.xyz[y]) >= kShortSide * h) continue;
+            for (const int b : {x, y}) {
+                if (done || !free(b)) continue;
+                const int other = b == x ? y : x;
+                candidates.clear();
+                if (free(other)) candidates.push_back(other);
+                for (int a : cornersOf(m, around[b], scratch.corners)) {
+                    if (a != b && a != other && free(a)) candidates.push_back(a);
+                }
+                for (int a : candidates) {
+                    if (linkHolds(m, around, a, b, work) &&
+                        collapseAndPlace(face, m, around, touched, removed, a, b,
+                                         kCollapseReach * h, work, floor)) {
+                        done = true;
+                        break;
+                    }
+                }
             }
-            const double h = std::min(scratch.sizes.at(a, m.uv[a], m.xyz[a]),
-                                      scratch.sizes.at(b, m.uv[b], m.xyz[b]));
-            if (distance(m.xyz[a], m.xyz[b]) >= kShortSide * h || !linkHolds(m, around, a, b, work))
-                continue;
-            if (!collapseAndPlace(face, m, around, touched, removed, a, b, kCollapseReach * h, work,
-                                  floor)) {
-                continue;
-            }
-            ++collapses;
-            break;
         }
+        collapses += done ? 1 : 0;
     }
     dropRemoved(m, removed);
     return collapses;
