@@ -412,9 +412,9 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
     };
     const Case cases[] = {
         {"scattered grid", [](const WavyFace& w) { return wavyGrid(w, 0.9, 0.3); },
-         "280 e828aa30167bf12f"},
+         "280 a430e6644f070b43"},
         {"crowded grid", [](const WavyFace& w) { return wavyGrid(w, 0.5, 0.45); },
-         "130 cec94f5a2f0d7333"},
+         "130 bddeb6365abc2780"},
         {"sheared grid",
          [](const WavyFace&) {
              LocalMesh m = grid(10);
@@ -425,7 +425,7 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
              }
              return m;
          },
-         "70 67931463451c164e"},
+         "70 c2e4046dec1d135c"},
         {"stuck triangles",
          [](const WavyFace&) {
              LocalMesh m;

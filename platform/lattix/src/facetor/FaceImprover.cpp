@@ -1093,13 +1093,39 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
     return collapses;
 }
 
+// False when no place is within reach of every neighbour that a would have once b is
+// collapsed onto it: two of them are more than twice reach apart. Far cheaper than the
+// placement that would find out.
+bool withinReach(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b,
+                 double reach, Scratch& scratch) {
+    std::vector<int>& ring = scratch.corners;
+    ring.clear();
+    for (int v : {a, b}) {
+        for (int s : around[v])
+            ring.insert(ring.end(), m.triangles[s].begin(), m.triangles[s].end());
+    }
+    std::sort(ring.begin(), ring.end());
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    const double span = 4.0 * reach * reach;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (ring[i] == a || ring[i] == b) continue;
+        for (size_t j = i + 1; j < ring.size(); ++j) {
+            if (ring[j] == a || ring[j] == b) continue;
+            const Vec3 d = sub(m.xyz[ring[i]], m.xyz[ring[j]]);
+            if (dot(d, d) > span) return false;
+        }
+    }
+    return true;
+}
+
 // Free vertices too many: for a side shorter than kShortSide times the wanted length with an
 // own free end b, b is collapsed onto an own free neighbour a (the other end first) and a is
 // placed anew (see collapseAndPlace); kept when no side of a grows past reach times the
 // wanted length and the smallest angle of their triangles stays at least the lesser of what
 // it was and floor. The number made.
-int shortSidePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double floor,
-                  WorkBudget& work) {
+int shortSidePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+                  Scratch& scratch, double floor, WorkBudget& work) {
+    const double largest = std::max(sizes.global(), sizes.minimum());
     vertexTriangles(m, scratch.around);
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
@@ -1112,10 +1138,15 @@ int shortSidePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch,
         bool done = false;
         for (int i = 0; i < 3 && !done; ++i) {
             const int x = m.triangles[t][i], y = m.triangles[t][(i + 1) % 3];
-            if (!free(x) && !free(y)) continue;
+            // A free side has two triangles, and is taken from the one it runs up in.
+            if (x > y || (!free(x) && !free(y))) continue;
+            // No place asks for more than the largest length: most sides are long enough
+            // without an evaluation of the size field.
+            const double side = distance(m.xyz[x], m.xyz[y]);
+            if (side >= kShortSide * largest) continue;
             const int sized = free(x) ? x : y;
             const double h = scratch.sizes.at(sized, m.uv[sized], m.xyz[sized]);
-            if (distance(m.xyz[x], m.xyz[y]) >= kShortSide * h) continue;
+            if (side >= kShortSide * h) continue;
             for (const int b : {x, y}) {
                 if (done || !free(b)) continue;
                 const int other = b == x ? y : x;
@@ -1125,6 +1156,7 @@ int shortSidePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch,
                     if (a != b && a != other && free(a)) candidates.push_back(a);
                 }
                 for (int a : candidates) {
+                    if (!withinReach(m, around, a, b, kCollapseReach * h, scratch)) continue;
                     if (linkHolds(m, around, a, b, work) &&
                         collapseAndPlace(face, m, around, touched, removed, a, b,
                                          kCollapseReach * h, work, floor)) {
@@ -1197,7 +1229,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
         const double floor = std::max(patchAngle(mesh, all), kShortSideFloor);
         for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
-            if (shortSidePass(face, mesh, scratch, floor, work) == 0) break;
+            if (shortSidePass(face, sizes, mesh, scratch, floor, work) == 0) break;
             flipPass(mesh, scratch, work);
         }
     }
