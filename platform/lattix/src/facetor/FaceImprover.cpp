@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace lattix::facetor {
@@ -990,6 +991,18 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
     return false;
 }
 
+// True when triangle tri faces the way of the surface's normal (du x dv) at its centroid in
+// (u, v); true too where the surface has no normal there.
+bool facesWithSurface(const lattix_cad_face_t* face, const LocalMesh& m,
+                      const std::array<int, 3>& tri) {
+    const Vec2 uv{(m.uv[tri[0]][0] + m.uv[tri[1]][0] + m.uv[tri[2]][0]) / 3,
+                  (m.uv[tri[0]][1] + m.uv[tri[1]][1] + m.uv[tri[2]][1]) / 3};
+    Vec3 p{}, du{}, dv{};
+    if (!evalFirst(face, uv, &p, &du, &dv)) return true;
+    const Vec3 n = cross(sub(m.xyz[tri[1]], m.xyz[tri[0]]), sub(m.xyz[tri[2]], m.xyz[tri[0]]));
+    return dot(n, cross(du, dv)) > 0.0;
+}
+
 // Collapses own vertex b onto its own neighbour a and places a anew by sharpenVertex; kept
 // when the smallest angle of their triangles grows by 2% and no side grows past reach. At a
 // CAD corner split among one triangle too many, neither vertex of the extra one helps where
@@ -1020,6 +1033,12 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
         floor < 0.0 ? after > smallest.angle() * 1.02 : after >= std::min(smallest.angle(), floor);
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
+    }
+    // Sides placed for their length may span a fast turn of the surface (near a cone's tip)
+    // where a triangle keeps its turn in (u, v) but faces against the surface in space.
+    for (size_t k = 0; k < ring.size() && kept && floor >= 0.0; ++k) {
+        const auto& tri = m.triangles[ring[k]];
+        kept = facesWithSurface(face, m, tri);
     }
     if (!kept) {
         for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), a, b);
@@ -1130,6 +1149,16 @@ int shortSidePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
+    // A face with a pole (a shared vertex met more than twice, or a triangle collapsing onto
+    // one): vertices placed anew for their sides' length folded triangles over near a cone's
+    // tip, where the parameter space tears. Such faces keep what the passes before gave.
+    std::map<int, int> uses;
+    for (int node : m.node) {
+        if (node >= 0 && ++uses[node] > 2) return 0;
+    }
+    for (const auto& tri : m.triangles) {
+        if (collapsed(m, tri)) return 0;
+    }
     const auto free = [&](int v) { return m.node[v] < 0 && !pinned[v] && !touched[v]; };
     int collapses = 0;
     std::vector<int> candidates;
