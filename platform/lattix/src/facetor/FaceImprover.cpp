@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace lattix::facetor {
 
@@ -181,6 +182,9 @@ struct Scratch {
     EdgeSet made;
     SizeMemo sizes;            // the wanted length at each vertex
     std::vector<int> corners;  // cornersOf's answer
+    // The short-side collapses refused for their angle on this face, by (b, a): the work
+    // each cost, then what it read (see shortSideReads).
+    std::unordered_map<std::uint64_t, std::vector<double>> refused;
 };
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
@@ -1010,7 +1014,7 @@ bool facesWithSurface(const lattix_cad_face_t* face, const LocalMesh& m,
 bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                       const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
                       std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work,
-                      double floor = -1.0) {
+                      double floor = -1.0, bool* angleRefused = nullptr) {
     if (!work.charge(around[a].size() + around[b].size())) return false;
     SmallestAngle smallest;
     std::vector<int> ring, moved;
@@ -1031,6 +1035,7 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     const double after = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work);
     bool kept =
         floor < 0.0 ? after > smallest.angle() * 1.02 : after >= std::min(smallest.angle(), floor);
+    if (angleRefused) *angleRefused = !kept;
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
     }
@@ -1137,6 +1142,68 @@ bool withinReach(const LocalMesh& m, const std::vector<std::vector<int>>& around
     return true;
 }
 
+// Passes everything collapseAndPlace(a, b) reads but the face and reach to read, in order
+// while it returns true: the corners of the triangles of a and of b, and the place of each.
+// Equal reads give an equal placement and angle, bit for bit.
+template <class Read>
+bool shortSideReads(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b,
+                    Read&& read) {
+    for (int v : {a, b}) {
+        if (!read(static_cast<double>(around[v].size()))) return false;
+        for (int s : around[v]) {
+            for (int w : m.triangles[s]) {
+                if (!read(static_cast<double>(w)) || !read(m.uv[w][0]) || !read(m.uv[w][1]) ||
+                    !read(m.xyz[w][0]) || !read(m.xyz[w][1]) || !read(m.xyz[w][2])) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// collapseAndPlace for the short-side pass, floor being the face's: a collapse refused for
+// its angle is refused again, whatever the reach, while nothing it reads has changed (the
+// same pair met from another short side, or in the next pass). Such a repeat is answered
+// from what the first read, and charged the work the first spent.
+bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch,
+                       std::vector<bool>& touched, std::vector<bool>& removed, int a, int b,
+                       double reach, double floor, WorkBudget& work) {
+    const auto& around = scratch.around;
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b)) << 32) |
+                              static_cast<std::uint32_t>(a);
+    auto found = scratch.refused.find(key);
+    if (found != scratch.refused.end()) {
+        const std::vector<double>& first = found->second;
+        size_t k = 1;
+        const bool same =
+            shortSideReads(m, around, a, b,
+                           [&](double x) {
+                               return k < first.size() &&
+                                      std::memcmp(&first[k++], &x, sizeof(double)) == 0;
+                           }) &&
+            k == first.size();
+        if (same) {
+            work.charge(static_cast<std::uint64_t>(first[0]));
+            return false;
+        }
+    }
+    const std::uint64_t before = work.work();
+    bool angleRefused = false;
+    const bool kept = collapseAndPlace(face, m, around, touched, removed, a, b, reach, work, floor,
+                                       &angleRefused);
+    // A refused collapse leaves the mesh as it found it.
+    if (!kept && angleRefused && !work.spent()) {
+        std::vector<double>& first = scratch.refused[key];
+        first.assign(1, static_cast<double>(work.work() - before));
+        shortSideReads(m, around, a, b, [&first](double x) {
+            first.push_back(x);
+            return true;
+        });
+    }
+    return kept;
+}
+
 // Free vertices too many: for a side shorter than kShortSide times the wanted length with an
 // own free end b, b is collapsed onto an own free neighbour a (the other end first) and a is
 // placed anew (see collapseAndPlace); kept when no side of a grows past reach times the
@@ -1187,8 +1254,8 @@ int shortSidePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
                 for (int a : candidates) {
                     if (!withinReach(m, around, a, b, kCollapseReach * h, scratch)) continue;
                     if (linkHolds(m, around, a, b, work) &&
-                        collapseAndPlace(face, m, around, touched, removed, a, b,
-                                         kCollapseReach * h, work, floor)) {
+                        shortSideCollapse(face, m, scratch, touched, removed, a, b,
+                                          kCollapseReach * h, floor, work)) {
                         done = true;
                         break;
                     }
@@ -1257,6 +1324,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         std::vector<int> all(mesh.triangles.size());
         for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
         const double floor = std::max(patchAngle(mesh, all), kShortSideFloor);
+        scratch.refused.clear();
         for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
             if (shortSidePass(face, sizes, mesh, scratch, floor, work) == 0) break;
             flipPass(mesh, scratch, work);
