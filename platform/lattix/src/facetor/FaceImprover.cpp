@@ -182,8 +182,8 @@ struct Scratch {
     EdgeSet made;
     SizeMemo sizes;            // the wanted length at each vertex
     std::vector<int> corners;  // cornersOf's answer
-    // The short-side collapses refused for their angle on this face, by (b, a): the work
-    // each cost, then what it read (see shortSideReads).
+    // The short-side collapses refused on this face, by (b, a): the work each cost, the
+    // largest reach that refuses it too, then what it read (see shortSideReads).
     std::unordered_map<std::uint64_t, std::vector<double>> refused;
 };
 
@@ -1014,7 +1014,7 @@ bool facesWithSurface(const lattix_cad_face_t* face, const LocalMesh& m,
 bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                       const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
                       std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work,
-                      double floor = -1.0, bool* angleRefused = nullptr) {
+                      double floor = -1.0, double* refusedUpTo = nullptr) {
     if (!work.charge(around[a].size() + around[b].size())) return false;
     SmallestAngle smallest;
     std::vector<int> ring, moved;
@@ -1035,10 +1035,14 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     const double after = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work);
     bool kept =
         floor < 0.0 ? after > smallest.angle() * 1.02 : after >= std::min(smallest.angle(), floor);
-    if (angleRefused) *angleRefused = !kept;
+    // The largest reach that would refuse the collapse too: any, but where only a side too
+    // long refused it.
+    if (refusedUpTo) *refusedUpTo = HUGE_VAL;
+    const bool angleKept = kept;
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
     }
+    if (refusedUpTo && angleKept && !kept) *refusedUpTo = reach;
     // Sides placed for their length may span a fast turn of the surface (near a cone's tip)
     // where a triangle keeps its turn in (u, v) but faces against the surface in space.
     for (size_t k = 0; k < ring.size() && kept && floor >= 0.0; ++k) {
@@ -1162,10 +1166,11 @@ bool shortSideReads(const LocalMesh& m, const std::vector<std::vector<int>>& aro
     return true;
 }
 
-// collapseAndPlace for the short-side pass, floor being the face's: a collapse refused for
-// its angle is refused again, whatever the reach, while nothing it reads has changed (the
-// same pair met from another short side, or in the next pass). Such a repeat is answered
-// from what the first read, and charged the work the first spent.
+// collapseAndPlace for the short-side pass, floor being the face's: a refused collapse is
+// refused again while nothing it reads has changed (the same pair met from another short
+// side, or in the next pass), for its angle whatever the reach, for a side too long at no
+// larger reach. Such a repeat is answered from what the first read, and charged the work the
+// first spent.
 bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch,
                        std::vector<bool>& touched, std::vector<bool>& removed, int a, int b,
                        double reach, double floor, WorkBudget& work) {
@@ -1175,7 +1180,7 @@ bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scr
     auto found = scratch.refused.find(key);
     if (found != scratch.refused.end()) {
         const std::vector<double>& first = found->second;
-        size_t k = 1;
+        size_t k = 2;
         const bool same =
             shortSideReads(m, around, a, b,
                            [&](double x) {
@@ -1183,19 +1188,19 @@ bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scr
                                       std::memcmp(&first[k++], &x, sizeof(double)) == 0;
                            }) &&
             k == first.size();
-        if (same) {
+        if (same && reach <= first[1]) {
             work.charge(static_cast<std::uint64_t>(first[0]));
             return false;
         }
     }
     const std::uint64_t before = work.work();
-    bool angleRefused = false;
-    const bool kept = collapseAndPlace(face, m, around, touched, removed, a, b, reach, work, floor,
-                                       &angleRefused);
+    double refusedUpTo = 0.0;
+    const bool kept =
+        collapseAndPlace(face, m, around, touched, removed, a, b, reach, work, floor, &refusedUpTo);
     // A refused collapse leaves the mesh as it found it.
-    if (!kept && angleRefused && !work.spent()) {
+    if (!kept && !work.spent()) {
         std::vector<double>& first = scratch.refused[key];
-        first.assign(1, static_cast<double>(work.work() - before));
+        first.assign({static_cast<double>(work.work() - before), refusedUpTo});
         shortSideReads(m, around, a, b, [&first](double x) {
             first.push_back(x);
             return true;
