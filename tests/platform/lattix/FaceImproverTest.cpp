@@ -177,6 +177,19 @@ double shortestFreeSide(const LocalMesh& m) {
     return shortest;
 }
 
+// The longest side in space that is no fixed one.
+double longestFreeSide(const LocalMesh& m) {
+    double longest = 0.0;
+    for (const auto& t : m.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            if (m.fixedEdges.count(lattix::facetor::edgeKey(t[i], t[(i + 1) % 3])) != 0) continue;
+            const auto &a = m.xyz[t[i]], &b = m.xyz[t[(i + 1) % 3]];
+            longest = std::max(longest, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+        }
+    }
+    return longest;
+}
+
 TEST(FaceImprover, AVertexOfThousandsOfTrianglesEndsWithinTheBound) {
     PlaneFace plane;
     const int n = 1500;
@@ -270,6 +283,68 @@ TEST(FaceImprover, SidesFarShorterThanWantedAreCollapsed) {
     }
 }
 
+// An octagon of CAD vertices at radius times the wanted length h around two own vertices
+// 0.66 h apart across its centre, each fanned to its half of the rim: one vertex too many, as
+// where two fronts of the refinement meet. Outside one side of the rim, a sliver of three CAD
+// vertices (angles of about 16 degrees) that nothing can mend: the face's smallest angle,
+// below the octagon's. Collapsed onto either end, the far corners would be (radius + 0.33) h
+// away; one vertex placed anew in their stead makes eight triangles of 45 degrees and more.
+struct CrowdedOctagon {
+    LocalMesh mesh;
+    double area = 0.0;
+    CrowdedOctagon(double h, double radius) {
+        const int n = 8;
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n;  // corner 2 on top, 6 below
+            addVertex(mesh, radius * h * std::cos(a), radius * h * std::sin(a), k);
+        }
+        const int a = addVertex(mesh, -0.33 * h, 0.0, -1), b = addVertex(mesh, 0.33 * h, 0.0, -2);
+        for (int k = 6; k < 10; ++k) mesh.triangles.push_back({b, k % n, (k + 1) % n});
+        for (int k = 2; k < 6; ++k) mesh.triangles.push_back({a, k, k + 1});
+        mesh.triangles.push_back({a, b, 2});
+        mesh.triangles.push_back({b, a, 6});
+        for (int k = 0; k < n; ++k)
+            mesh.fixedEdges.insert(lattix::facetor::edgeKey(k, (k + 1) % n));
+        // The sliver beyond the side 0-1, its apex 0.11 of the side's length out.
+        const auto& p = mesh.uv[0];
+        const auto& q = mesh.uv[1];
+        const double side = std::hypot(q[0] - p[0], q[1] - p[1]);
+        const double out = 0.11 * side;
+        const double mx = 0.5 * (p[0] + q[0]), my = 0.5 * (p[1] + q[1]);
+        const double nx = (q[1] - p[1]) / side, ny = -(q[0] - p[0]) / side;
+        const int apex = addVertex(mesh, mx + out * nx, my + out * ny, n);
+        mesh.triangles.push_back({1, 0, apex});
+        mesh.fixedEdges.insert(lattix::facetor::edgeKey(0, apex));
+        mesh.fixedEdges.insert(lattix::facetor::edgeKey(1, apex));
+        area = 0.5 * n * radius * radius * h * h * std::sin(2 * M_PI / n) + 0.5 * side * out;
+    }
+};
+
+// A free side shorter than h / sqrt 2 between two own vertices loses one of them even where
+// a collapse onto either end would stretch the ring past the reach: every free side ends
+// within [h / sqrt 2, h sqrt 2], one own vertex is left, and the smallest angle is no lower.
+// Octagons of radii where the collapse onto an end still reaches and where it does not.
+TEST(FaceImprover, AShortSideBetweenOwnVerticesLosesOneOfThem) {
+    for (const double radius : {1.0, 1.1, 1.2}) {
+        SCOPED_TRACE(radius);
+        PlaneFace plane;
+        const double h = plane.sizes.global();
+        CrowdedOctagon octagon(h, radius);
+        LocalMesh& m = octagon.mesh;
+        expectValid(m, octagon.area);
+        expectManifold(m);
+        const double angleBefore = smallestAngle(m);
+        ASSERT_LT(angleBefore, 20.0 * M_PI / 180.0);
+        lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+        EXPECT_EQ(m.triangles.size(), 9u);
+        EXPECT_GE(shortestFreeSide(m), h / std::sqrt(2.0));
+        EXPECT_LE(longestFreeSide(m), h * std::sqrt(2.0));
+        EXPECT_GE(smallestAngle(m), angleBefore);
+        expectValid(m, octagon.area);
+        expectManifold(m);
+    }
+}
+
 // A sheared grid split along the long diagonal of every cell: flips to the short ones lift the
 // smallest angle to what the shear allows, however the triangles happen to be listed.
 TEST(FaceImprover, LongDiagonalsOfAShearedGridAreFlipped) {
@@ -337,9 +412,9 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
     };
     const Case cases[] = {
         {"scattered grid", [](const WavyFace& w) { return wavyGrid(w, 0.9, 0.3); },
-         "286 957225b96b2cc2fa"},
+         "280 a430e6644f070b43"},
         {"crowded grid", [](const WavyFace& w) { return wavyGrid(w, 0.5, 0.45); },
-         "142 a4e3ad8150333eb4"},
+         "130 bddeb6365abc2780"},
         {"sheared grid",
          [](const WavyFace&) {
              LocalMesh m = grid(10);
@@ -350,7 +425,7 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
              }
              return m;
          },
-         "82 de6de4ae90ac3e9d"},
+         "70 c2e4046dec1d135c"},
         {"stuck triangles",
          [](const WavyFace&) {
              LocalMesh m;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 namespace lattix::facetor {
 
@@ -27,6 +29,16 @@ constexpr double kPolishTarget = 42.0 * M_PI / 180.0;
 // asked.
 constexpr double kCollapseBelow = 0.72;
 constexpr double kCollapseReach = 1.35;
+// A side below kShortSide times the wanted length with a free end loses that end, collapsed
+// onto a free neighbour that is then placed anew: where the refinement's fronts meet, and
+// where a front place was crowded and a circumcentre went in instead, a vertex too many
+// leaves sides of 0.6 to 0.7 times the wanted length that a collapse onto an end cannot take
+// (the ring's sides would grow past kCollapseReach). Just above 1/sqrt 2, so that the moves
+// after it do not leave such sides under it again.
+constexpr double kShortSide = 0.75;
+// Those collapses keep the smallest angle of the triangles they touch at least the lesser of
+// what it was and this, and never below the face's smallest angle.
+constexpr double kShortSideFloor = 30.0 * M_PI / 180.0;
 
 // The work an improvement may still spend (see kWorkPerTriangle), with the interrupt polled
 // every 2^16 units. A charge that would pass the bound is refused and stops the improvement,
@@ -170,6 +182,9 @@ struct Scratch {
     EdgeSet made;
     SizeMemo sizes;            // the wanted length at each vertex
     std::vector<int> corners;  // cornersOf's answer
+    // The short-side collapses refused on this face, by (b, a): the work each cost, the
+    // largest reach that refuses it too, then what it read (see shortSideReads).
+    std::unordered_map<std::uint64_t, std::vector<double>> refused;
 };
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
@@ -980,13 +995,26 @@ bool collapsePair(LocalMesh& m, Scratch& scratch, const std::vector<std::vector<
     return false;
 }
 
+// True when triangle tri faces the way of the surface's normal (du x dv) at its centroid in
+// (u, v); true too where the surface has no normal there.
+bool facesWithSurface(const lattix_cad_face_t* face, const LocalMesh& m,
+                      const std::array<int, 3>& tri) {
+    const Vec2 uv{(m.uv[tri[0]][0] + m.uv[tri[1]][0] + m.uv[tri[2]][0]) / 3,
+                  (m.uv[tri[0]][1] + m.uv[tri[1]][1] + m.uv[tri[2]][1]) / 3};
+    Vec3 p{}, du{}, dv{};
+    if (!evalFirst(face, uv, &p, &du, &dv)) return true;
+    const Vec3 n = cross(sub(m.xyz[tri[1]], m.xyz[tri[0]]), sub(m.xyz[tri[2]], m.xyz[tri[0]]));
+    return dot(n, cross(du, dv)) > 0.0;
+}
+
 // Collapses own vertex b onto its own neighbour a and places a anew by sharpenVertex; kept
 // when the smallest angle of their triangles grows by 2% and no side grows past reach. At a
 // CAD corner split among one triangle too many, neither vertex of the extra one helps where
 // it is, but one vertex in their stead does.
 bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
                       const std::vector<std::vector<int>>& around, std::vector<bool>& touched,
-                      std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work) {
+                      std::vector<bool>& removed, int a, int b, double reach, WorkBudget& work,
+                      double floor = -1.0, double* refusedUpTo = nullptr) {
     if (!work.charge(around[a].size() + around[b].size())) return false;
     SmallestAngle smallest;
     std::vector<int> ring, moved;
@@ -1004,9 +1032,22 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     const Vec2 oldUv = m.uv[a];
     const Vec3 oldXyz = m.xyz[a];
     sharpenVertex(face, m, ring, a, work);
-    bool kept = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work) > smallest.angle() * 1.02;
+    const double after = ringAngle(m, ring, a, m.uv[a], m.xyz[a], work);
+    bool kept =
+        floor < 0.0 ? after > smallest.angle() * 1.02 : after >= std::min(smallest.angle(), floor);
+    // The largest reach that would refuse the collapse too: any, but where only a side too
+    // long refused it.
+    if (refusedUpTo) *refusedUpTo = HUGE_VAL;
+    const bool angleKept = kept;
     for (int s : ring) {
         for (int v : m.triangles[s]) kept = kept && distance(m.xyz[v], m.xyz[a]) <= reach;
+    }
+    if (refusedUpTo && angleKept && !kept) *refusedUpTo = reach;
+    // Sides placed for their length may span a fast turn of the surface (near a cone's tip)
+    // where a triangle keeps its turn in (u, v) but faces against the surface in space.
+    for (size_t k = 0; k < ring.size() && kept && floor >= 0.0; ++k) {
+        const auto& tri = m.triangles[ring[k]];
+        kept = facesWithSurface(face, m, tri);
     }
     if (!kept) {
         for (int s : moved) std::replace(m.triangles[s].begin(), m.triangles[s].end(), a, b);
@@ -1080,6 +1121,158 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
     return collapses;
 }
 
+// False when no place is within reach of every neighbour that a would have once b is
+// collapsed onto it: two of them are more than twice reach apart. Far cheaper than the
+// placement that would find out.
+bool withinReach(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b,
+                 double reach, Scratch& scratch) {
+    std::vector<int>& ring = scratch.corners;
+    ring.clear();
+    for (int v : {a, b}) {
+        for (int s : around[v])
+            ring.insert(ring.end(), m.triangles[s].begin(), m.triangles[s].end());
+    }
+    std::sort(ring.begin(), ring.end());
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    const double span = 4.0 * reach * reach;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (ring[i] == a || ring[i] == b) continue;
+        for (size_t j = i + 1; j < ring.size(); ++j) {
+            if (ring[j] == a || ring[j] == b) continue;
+            const Vec3 d = sub(m.xyz[ring[i]], m.xyz[ring[j]]);
+            if (dot(d, d) > span) return false;
+        }
+    }
+    return true;
+}
+
+// Passes everything collapseAndPlace(a, b) reads but the face and reach to read, in order
+// while it returns true: the corners of the triangles of a and of b, and the place of each.
+// Equal reads give an equal placement and angle, bit for bit.
+template <class Read>
+bool shortSideReads(const LocalMesh& m, const std::vector<std::vector<int>>& around, int a, int b,
+                    Read&& read) {
+    for (int v : {a, b}) {
+        if (!read(static_cast<double>(around[v].size()))) return false;
+        for (int s : around[v]) {
+            for (int w : m.triangles[s]) {
+                if (!read(static_cast<double>(w)) || !read(m.uv[w][0]) || !read(m.uv[w][1]) ||
+                    !read(m.xyz[w][0]) || !read(m.xyz[w][1]) || !read(m.xyz[w][2])) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// collapseAndPlace for the short-side pass, floor being the face's: a refused collapse is
+// refused again while nothing it reads has changed (the same pair met from another short
+// side, or in the next pass), for its angle whatever the reach, for a side too long at no
+// larger reach. Such a repeat is answered from what the first read, and charged the work the
+// first spent.
+bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch,
+                       std::vector<bool>& touched, std::vector<bool>& removed, int a, int b,
+                       double reach, double floor, WorkBudget& work) {
+    const auto& around = scratch.around;
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b)) << 32) |
+                              static_cast<std::uint32_t>(a);
+    auto found = scratch.refused.find(key);
+    if (found != scratch.refused.end()) {
+        const std::vector<double>& first = found->second;
+        size_t k = 2;
+        const bool same =
+            shortSideReads(m, around, a, b,
+                           [&](double x) {
+                               return k < first.size() &&
+                                      std::memcmp(&first[k++], &x, sizeof(double)) == 0;
+                           }) &&
+            k == first.size();
+        if (same && reach <= first[1]) {
+            work.charge(static_cast<std::uint64_t>(first[0]));
+            return false;
+        }
+    }
+    const std::uint64_t before = work.work();
+    double refusedUpTo = 0.0;
+    const bool kept =
+        collapseAndPlace(face, m, around, touched, removed, a, b, reach, work, floor, &refusedUpTo);
+    // A refused collapse leaves the mesh as it found it.
+    if (!kept && !work.spent()) {
+        std::vector<double>& first = scratch.refused[key];
+        first.assign({static_cast<double>(work.work() - before), refusedUpTo});
+        shortSideReads(m, around, a, b, [&first](double x) {
+            first.push_back(x);
+            return true;
+        });
+    }
+    return kept;
+}
+
+// Free vertices too many: for a side shorter than kShortSide times the wanted length with an
+// own free end b, b is collapsed onto an own free neighbour a (the other end first) and a is
+// placed anew (see collapseAndPlace); kept when no side of a grows past reach times the
+// wanted length and the smallest angle of their triangles stays at least the lesser of what
+// it was and floor. The number made.
+int shortSidePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
+                  Scratch& scratch, double floor, WorkBudget& work) {
+    const double largest = std::max(sizes.global(), sizes.minimum());
+    vertexTriangles(m, scratch.around);
+    auto& around = scratch.around;
+    std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
+    std::vector<bool> pinned = pinnedVertices(m);
+    // A face with a pole (a shared vertex met more than twice, or a triangle collapsing onto
+    // one): vertices placed anew for their sides' length folded triangles over near a cone's
+    // tip, where the parameter space tears. Such faces keep what the passes before gave.
+    std::map<int, int> uses;
+    for (int node : m.node) {
+        if (node >= 0 && ++uses[node] > 2) return 0;
+    }
+    for (const auto& tri : m.triangles) {
+        if (collapsed(m, tri)) return 0;
+    }
+    const auto free = [&](int v) { return m.node[v] < 0 && !pinned[v] && !touched[v]; };
+    int collapses = 0;
+    std::vector<int> candidates;
+    for (size_t t = 0; t < m.triangles.size() && !work.spent(); ++t) {
+        if (removed[t]) continue;
+        bool done = false;
+        for (int i = 0; i < 3 && !done; ++i) {
+            const int x = m.triangles[t][i], y = m.triangles[t][(i + 1) % 3];
+            // A free side has two triangles, and is taken from the one it runs up in.
+            if (x > y || (!free(x) && !free(y))) continue;
+            // No place asks for more than the largest length: most sides are long enough
+            // without an evaluation of the size field.
+            const double side = distance(m.xyz[x], m.xyz[y]);
+            if (side >= kShortSide * largest) continue;
+            const int sized = free(x) ? x : y;
+            const double h = scratch.sizes.at(sized, m.uv[sized], m.xyz[sized]);
+            if (side >= kShortSide * h) continue;
+            for (const int b : {x, y}) {
+                if (done || !free(b)) continue;
+                const int other = b == x ? y : x;
+                candidates.clear();
+                if (free(other)) candidates.push_back(other);
+                for (int a : cornersOf(m, around[b], scratch.corners)) {
+                    if (a != b && a != other && free(a)) candidates.push_back(a);
+                }
+                for (int a : candidates) {
+                    if (!withinReach(m, around, a, b, kCollapseReach * h, scratch)) continue;
+                    if (linkHolds(m, around, a, b, work) &&
+                        shortSideCollapse(face, m, scratch, touched, removed, a, b,
+                                          kCollapseReach * h, floor, work)) {
+                        done = true;
+                        break;
+                    }
+                }
+            }
+        }
+        collapses += done ? 1 : 0;
+    }
+    dropRemoved(m, removed);
+    return collapses;
+}
+
 }  // namespace
 
 void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field) {
@@ -1129,6 +1322,18 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         if (splitPass(face, mesh, scratch, kSharpenTarget, work) == 0) break;
         flipPass(mesh, scratch, work);
         sharpenPass(face, mesh, scratch, kSharpenTarget, work);
+    }
+    // Vertices too many where the sizes are met: once the angles are settled, so that the
+    // face's smallest angle is known and no collapse goes below it.
+    {
+        std::vector<int> all(mesh.triangles.size());
+        for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+        const double floor = std::max(patchAngle(mesh, all), kShortSideFloor);
+        scratch.refused.clear();
+        for (int pass = 0; pass < 3 && !work.spent(); ++pass) {
+            if (shortSidePass(face, sizes, mesh, scratch, floor, work) == 0) break;
+            flipPass(mesh, scratch, work);
+        }
     }
     // Moves settle one another's neighbours: a few more rounds until no flip helps. They never
     // lower the smallest angle of what they touch, so a face near the target aims a little
