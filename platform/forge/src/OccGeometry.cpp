@@ -152,11 +152,11 @@ struct SurfaceAdaptor {
     }
 };
 
-// (u, v) of p by a Newton search from the face's nearest seed. The answer is kept only when
-// the foot lies within the seeds' reach of p and the surface is regular there: a nearer foot
-// elsewhere on the face would need the face to fold back within that reach, so the search over
-// the whole surface would find the same one. Near a pole, or for a point farther off the
-// surface, the whole-surface search decides.
+// (u, v) of p by a Newton search started at the nearest sample of the face. Taken only when
+// the point found is no farther from p than Reach() and the surface has a normal there: any
+// closer point would need the face to fold back that near, so searching the whole surface
+// would give the same answer. Near a pole, or for p farther off the surface, the
+// whole-surface search answers instead.
 bool ProjectFromSeed(const OccFaceData& face, const SurfaceSeeds& seeds,
                      const std::array<double, 5>& range, const gp_Pnt& p, double* u, double* v) {
     thread_local RecentSetups<Geom_Surface, SurfaceAdaptor, 16> cache;
