@@ -109,7 +109,8 @@ HRESULT OccFace::GetEdges(LONG count, IForgeEdge** edges) {
 
 HRESULT OccFace::GetBox(double* box) {
     if (!box) return E_POINTER;
-    for (int i = 0; i < 6; ++i) box[i] = Data().box[i] * Doc()->Scale();
+    const std::array<double, 6>& own = Data().box->Get(Data().face);
+    for (int i = 0; i < 6; ++i) box[i] = own[size_t(i)] * Doc()->Scale();
     return S_OK;
 }
 

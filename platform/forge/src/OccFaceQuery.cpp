@@ -17,6 +17,15 @@
 
 namespace forge_internal {
 
+const std::array<double, 6>& LazyFaceBox::Get(const TopoDS_Face& face) const {
+    std::call_once(once_, [&] {
+        Bnd_Box box;
+        BRepBndLib::AddOptimal(face, box, false, false);
+        if (!box.IsVoid()) box.Get(box_[0], box_[1], box_[2], box_[3], box_[4], box_[5]);
+    });
+    return box_;
+}
+
 FaceQuery::FaceQuery(const TopoDS_Face& face)
     : tolerance_(BRep_Tool::Tolerance(face)), classifier_(face, BRep_Tool::Tolerance(face)) {
     TopTools_IndexedMapOfShape seen;

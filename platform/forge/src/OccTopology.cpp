@@ -1,9 +1,7 @@
 // Building the topology tables of an Open CASCADE document.
-#include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp.hxx>
@@ -84,10 +82,6 @@ private:
         data.local = int(Body().faces.size());
         data.reversed = face.Orientation() == TopAbs_REVERSED;
         BRepTools::UVBounds(face, data.uv[0], data.uv[1], data.uv[2], data.uv[3]);
-        Bnd_Box box;
-        BRepBndLib::AddOptimal(face, box, false, false);
-        if (!box.IsVoid())
-            box.Get(data.box[0], data.box[1], data.box[2], data.box[3], data.box[4], data.box[5]);
         data.triangles = FaceTriangles(face);
         Body().faces.push_back(f);
 

@@ -11,6 +11,7 @@
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
+#include <array>
 #include <gp_Pnt.hxx>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,17 @@ public:
 private:
     mutable std::once_flag once_;
     mutable double area_ = 0.0;
+};
+
+// A face's bounding box in model units, made once by the first thread that asks: the optimal
+// box of a curved face is a search over its surface, and a lone body never asks for it.
+class LazyFaceBox {
+public:
+    const std::array<double, 6>& Get(const TopoDS_Face& face) const;
+
+private:
+    mutable std::once_flag once_;
+    mutable std::array<double, 6> box_{};
 };
 
 // Points of a face's surface on a grid over the face's (u, v) range, for surfaces whose

@@ -40,12 +40,12 @@ struct OccFaceData {
     int local = -1;               // position in the body's face list
     bool reversed = false;        // normal opposite to the surface's
     double uv[4] = {0, 0, 0, 0};  // u min, u max, v min, v max
-    double box[6] = {0, 0, 0, 0, 0, 0};
     std::vector<int> loops;        // outer loop first
     std::vector<int> edges;        // distinct, in loop order
     std::vector<float> triangles;  // nine per triangle, in the face's orientation
     // Made on the first closest-point query (a unique_ptr keeps the record movable).
     std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
+    std::unique_ptr<LazyFaceBox> box = std::make_unique<LazyFaceBox>();    // model units
     std::unique_ptr<LazyFaceArea> area = std::make_unique<LazyFaceArea>();  // model units
     std::unique_ptr<LazySurfaceSeeds> seeds = std::make_unique<LazySurfaceSeeds>();
 };
