@@ -19,7 +19,8 @@ struct WorkerPlan {
 
 }  // namespace
 
-FcxUnitThreads::FcxUnitThreads(unsigned int budget, const std::vector<double>& sizes)
+FcxUnitThreads::FcxUnitThreads(unsigned int budget, const std::vector<double>& sizes,
+                               const std::vector<unsigned int>& caps)
     : shares(sizes.size(), 0) {
     budget = std::max(budget, 1u);
     const size_t n = sizes.size();
@@ -73,6 +74,24 @@ FcxUnitThreads::FcxUnitThreads(unsigned int budget, const std::vector<double>& s
             if (shares[i] > shares[best]) best = i;
         --shares[best], --given;
     }
+
+    // 4. The caps: what they hold back goes where it can be used.
+    if (caps.size() != n) return;
+    unsigned int held = 0;
+    for (size_t i : own) {
+        const unsigned int cap = std::max(caps[i], 1u);
+        if (shares[i] > cap) held += shares[i] - cap, shares[i] = cap;
+    }
+    for (; held > 0 && crew < crewUnits; --held) ++crew;
+    for (; held > 0; --held) {
+        std::optional<size_t> best;
+        for (size_t i : own)
+            if (shares[i] < std::max(caps[i], 1u) &&
+                (!best || exact[i] - shares[i] > exact[*best] - shares[*best]))
+                best = i;
+        if (!best) break;
+        ++shares[*best];
+    }
 }
 
 void FcxSpareThreads::Give(unsigned int threads) {
@@ -104,10 +123,11 @@ void FcxWorkerShare::Grow() {
 }
 
 void RunFcxUnits(const std::vector<double>& sizes,
-                 const std::function<void(size_t, FcxWorkerShare&)>& unit) {
+                 const std::function<void(size_t, FcxWorkerShare&)>& unit,
+                 const std::vector<unsigned int>& caps) {
     const size_t n = sizes.size();
     if (n == 0) return;
-    const FcxUnitThreads plan(GetThreadBudget(), sizes);
+    const FcxUnitThreads plan(GetThreadBudget(), sizes, caps);
 
     // 1. The workers: one per unit of its own, then the crew; the crew units largest first.
     std::vector<WorkerPlan> workers;

@@ -193,6 +193,9 @@ struct BodyRun {
     int physical = 0, geometric = 0;
     bool mode3 = false;
     double globalSize = 0.0, bodySize = 0.0, smallestLocal = 0.0;
+    // What the run's share of the threads is planned by.
+    double triangles = 0.0;
+    unsigned int usefulThreads = 1;
     CSurfaceData* result = nullptr;  // the mesher's, until the object has its copy
     ~BodyRun() { delete result; }
 };
@@ -209,6 +212,7 @@ struct GroupWork {
         localSizeList;               // the request's local sizes after this group's tables
     std::map<int, SizeModes> modes;  // by object: the modes its run takes
     double triangles = 0.0;          // the estimate the threads are shared out by
+    double requestSize = 0.0;        // the request's size, for the bodies' estimates
     // A touching group: its objects, and the faces of its bodies.
     std::vector<int> members;
     int faceSum = 0;
@@ -254,6 +258,18 @@ double EstimatedTriangles(const CSurfaceData* o, double globalSize) {
         }
     }
     return area / (kTriangleAreaFactor * size * size);
+}
+
+// The threads a body's run can keep busy: its mesher meshes the faces side by side, so that
+// the run lasts at least as long as its largest face, whatever its share.
+unsigned int UsefulThreads(const CSurfaceData* o) {
+    double total = 0.0, largest = 0.0;
+    for (int f = 0; f < o->m_FaceAreaList.GetSize(); ++f) {
+        total += o->m_FaceAreaList[f];
+        largest = std::max(largest, o->m_FaceAreaList[f]);
+    }
+    if (!(largest > 0.0)) return static_cast<unsigned int>(GetThreadBudget());
+    return static_cast<unsigned int>(std::min(std::ceil(total / largest), 1e6));
 }
 
 // Steps 1.-10. of a body run, within its group's work: sizes, the memory test, required points
@@ -469,23 +485,39 @@ public:
         r.k = k;
         r.object = k >= 0 ? objects_[k] : nullptr;
         r.group = &g;
+        if (r.object != nullptr) {
+            r.triangles = EstimatedTriangles(r.object, g.requestSize);
+            r.usefulThreads = UsefulThreads(r.object);
+        }
         return r;
     }
-    /// Meshes the waiting runs side by side, each object taking its mesh (and what follows
-    /// it) as soon as its run ends, and finishes them in order. A failure of what follows a
-    /// run is rethrown once every run is finished (the first in run order).
+    /// Meshes the waiting runs side by side, each on a share of the threads by its estimated
+    /// triangles, bounded by what its faces can keep busy; each object takes its mesh (and what
+    /// follows it, with the threads of runs done meanwhile) as soon as its run ends. Then
+    /// finishes them in order. A failure of what follows a run is rethrown once every run is
+    /// finished (the first in run order).
     void Flush() {
         std::vector<std::exception_ptr> failures(runs_.size());
-        RunSideBySide(static_cast<unsigned int>(runs_.size()), [&](unsigned int i) {
-            BodyRun& r = *runs_[i];
-            MeshBodyRun(r);
-            if (r.k < 0) return;
-            try {
-                TakeRunMesh(objects_[r.k], r, after_);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        });
+        std::vector<double> sizes;
+        std::vector<unsigned int> caps;
+        for (const auto& run : runs_) {
+            sizes.push_back(run->triangles);
+            caps.push_back(run->usefulThreads);
+        }
+        RunFcxUnits(
+            sizes,
+            [&](size_t i, FcxWorkerShare& share) {
+                BodyRun& r = *runs_[i];
+                MeshBodyRun(r);
+                if (r.k < 0) return;
+                share.Grow();
+                try {
+                    TakeRunMesh(objects_[r.k], r, after_);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            },
+            caps);
         for (auto& run : runs_) {
             FinishBodyRun(worker_, objects_, *run);
             run->faceMm.clear(), run->edgeMm.clear(), run->vertexSizes.clear();
@@ -670,6 +702,7 @@ void PlanCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
         o->m_bOutOfMemory = 0;
         g.localSizes = g.localSizes || o->m_SizeMode == 1 || o->m_SizeMode == 3;
         g.triangles += EstimatedTriangles(o, globalSize);
+        g.requestSize = globalSize;
     }
     BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
     // 3. Faces of the group's bodies; a group mesh sets the modes its bodies start from.
@@ -705,6 +738,7 @@ void PlanSingleBody(COCCGeometry& worker, CArray<CSurfaceData*>& objects, GroupW
     object->m_bOutOfMemory = 0;
     if (object->m_HostBodyIndex == -1) return;
     g.localSizes = object->m_SizeMode == 1 || object->m_SizeMode == 3;
+    g.requestSize = globalSize;
     g.triangles = EstimatedTriangles(object, globalSize);
     BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
     CarryModes(object, g.chosen, modes, g);

@@ -18,12 +18,16 @@
 /// unit); the smaller units go to a crew of workers of one thread each, as many as their part
 /// rounds to (at least 1 when there is one, at most their number), which take them one after
 /// another. The shares and the crew add up to the budget. Without any size, every unit counts
-/// the same.
+/// the same. `caps`, when given (one per unit), bound the shares by the threads each unit can
+/// keep busy: what a cap holds back goes to the crew while it has units left for a worker, then
+/// to the units below their cap, largest remainders first; threads none of them can use stay
+/// out of the plan.
 struct FcxUnitThreads {
     std::vector<unsigned int> shares;  ///< per unit: its own worker's threads; 0 for a crew unit
     unsigned int crew = 0;             ///< crew workers
 
-    FcxUnitThreads(unsigned int budget, const std::vector<double>& sizes);
+    FcxUnitThreads(unsigned int budget, const std::vector<double>& sizes,
+                   const std::vector<unsigned int>& caps = {});
 };
 
 /// Threads given back by workers that are done, kept until a running unit takes them.
@@ -65,7 +69,8 @@ private:
 /// calling thread is one of the workers. When units throw, the exception of the lowest such i is
 /// rethrown after every unit has run.
 void RunFcxUnits(const std::vector<double>& sizes,
-                 const std::function<void(size_t, FcxWorkerShare&)>& unit);
+                 const std::function<void(size_t, FcxWorkerShare&)>& unit,
+                 const std::vector<unsigned int>& caps = {});
 
 /// Runs `side` beside `main` when the calling thread's budget (GetThreadBudget()) has 2
 /// threads or more: `side` on a thread of its own with a share of 1, `main` on the calling

@@ -51,6 +51,40 @@ TEST(FcxUnitThreads, SharesFollowTheSizesAndAddUpToTheBudget) {
     }
 }
 
+// A unit capped at the threads it can keep busy gives the rest to the crew while the crew has
+// units for them, then to the units below their caps; what nobody can use stays out.
+TEST(FcxUnitThreads, CapsHandTheirThreadsOnToWhoCanUseThem) {
+    const struct {
+        const char* name;
+        unsigned int budget;
+        std::vector<double> sizes;
+        std::vector<unsigned int> caps;
+        std::vector<unsigned int> shares;
+        unsigned int crew;
+    } cases[] = {
+        // A body with two large faces among eight small bodies: three threads are all it can
+        // use, the crew takes the other five.
+        {"large body beside small ones",
+         8,
+         {165, 5, 5, 5, 5, 5, 5, 5, 5},
+         {3, 9, 9, 9, 9, 9, 9, 9, 9},
+         {3, 0, 0, 0, 0, 0, 0, 0, 0},
+         5},
+        {"crew no larger than its units", 8, {100, 3, 3}, {2, 9, 9}, {2, 0, 0}, 2},
+        {"to the unit below its cap", 8, {10, 10}, {2, 8}, {2, 6}, 0},
+        {"nobody to take them", 8, {10}, {3}, {3}, 0},
+        {"a cap of 0 counts as 1", 4, {10, 10}, {0, 9}, {1, 3}, 0},
+        {"caps above the shares change nothing", 8, {205505, 58449, 2354, 2354, 2354, 2354, 3030},
+         {8, 8, 8, 8, 8, 8, 8}, {5, 2, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FcxUnitThreads plan(c.budget, c.sizes, c.caps);
+        EXPECT_EQ(plan.shares, c.shares);
+        EXPECT_EQ(plan.crew, c.crew);
+    }
+}
+
 // Every unit runs once on the share the plan gives it; a unit that grows after another is
 // done takes that one's threads, so the shares held never exceed the budget; a failure comes
 // back once every unit has run.
