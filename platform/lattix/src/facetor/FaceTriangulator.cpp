@@ -42,6 +42,11 @@ struct VertexInfo {
 struct FaceInfo {
     int nesting = -1;
     bool inDomain() const { return nesting % 2 == 1; }
+    // The wanted length at the centre of the triangle of these corners, in this order: the
+    // refinement measures a triangle again each time a neighbour is placed, and the sizes
+    // evaluate the surface's curvature each time.
+    std::array<const void*, 3> sizedFor{nullptr, nullptr, nullptr};
+    double size = 0.0;
 };
 
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K>;
@@ -373,7 +378,13 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
         uv[0] += f->vertex(i)->info().uv[0] / 3;
         uv[1] += f->vertex(i)->info().uv[1] / 3;
     }
-    m.h = std::max(in_.sizes->onFace(in_.face, uv, centre), coarseFloor(centre));
+    FaceInfo& info = f->info();
+    const std::array<const void*, 3> corners{&*f->vertex(0), &*f->vertex(1), &*f->vertex(2)};
+    if (info.sizedFor != corners) {
+        info.size = in_.sizes->onFace(in_.face, uv, centre);
+        info.sizedFor = corners;
+    }
+    m.h = std::max(info.size, coarseFloor(centre));
     double area = 0.5 * norm(cross(sub(b, a), sub(c, a)));
     m.degenerate = shortest <= 1e-12 * longest || area <= 1e-14 * longest * longest;
     if (m.degenerate) {
