@@ -257,6 +257,9 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
     if (k >= slots_->Slots.size()) return LATTIX_STATUS_NO_MEMORY;
     FcxSurfaceSlot& slot = slots_->Slots[k];
     face->GetSurface(&slot.Surface);
+    LONG kinds = 0, kind = 0;
+    slot.Plane = slot.Surface && slot.Surface->GetKindCodeCount(&kinds) == S_OK && kinds == 1 &&
+                 slot.Surface->GetKindCode(0, &kind) == S_OK && kind == FORGE_SURF_PLANE;
 
     lattix_cad_face_t* mface = lattix_cad_face_new(cad_, faceId, FcxSurfaceEvalCallback, &slot);
     if (mface == nullptr) return LATTIX_STATUS_NO_MEMORY;
@@ -508,16 +511,23 @@ void DestroyFcxEdgeEvalRecordArray(void* array) {
 
 int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], double dv[3],
                            double duu[3], double duv[3], double dvv[3], void* slot) {
+    const auto* surface = static_cast<FcxSurfaceSlot*>(slot);
     const int order = duu != nullptr || duv != nullptr || dvv != nullptr ? 2
                       : du != nullptr || dv != nullptr                   ? 1
                                                                          : 0;
-    // ((order + 1)^2 + 1) triples: the derivatives with u fastest, then the normal.
+    // A plane's second derivatives are zero, but for the mixed one, which the host gives
+    // with the first ones: the curvature asks on every plane of a part.
+    const int asked = surface->Plane ? std::min(order, 1) : order;
+    // ((asked + 1)^2 + 1) triples: the derivatives with u fastest, then the normal.
     double values[3 * 10];
-    if (EvaluateFcxSurface(static_cast<FcxSurfaceSlot*>(slot)->Surface, uv[0], uv[1], order, order,
-                           values) != 0)
-        return -1;
+    if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], asked, asked, values) != 0) return -1;
     const auto put = [&](double* out, int i, int j) {
-        if (out != nullptr) std::copy_n(values + 3 * (j * (order + 1) + i), 3, out);
+        if (out == nullptr) return;
+        if (i > asked || j > asked) {
+            std::fill_n(out, 3, 0.0);
+        } else {
+            std::copy_n(values + 3 * (j * (asked + 1) + i), 3, out);
+        }
     };
     put(xyz, 0, 0);
     if (order >= 1) {

@@ -36,6 +36,8 @@ using DiscreteCad = lattix_dcad_t;
 /// One per face: the face's surface; the user data of the face's surface callback.
 struct FcxSurfaceSlot {
     CComPtr<IForgeSurface> Surface;
+    /// A bare plane: its second derivatives are zero, and are not asked of the host.
+    bool Plane = false;
 };
 /// One per edge use; the user data of both callbacks of its mesher edge.
 struct FcxEdgeEvalRecord {

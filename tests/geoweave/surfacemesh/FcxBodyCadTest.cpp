@@ -1,6 +1,7 @@
 // The CAD description of a host body as the mesher receives it, and the edge discretisation
 // rules.
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -134,6 +135,38 @@ TEST(FcxBodyCad, CylinderFacesArePeriodicInUWithTheirRange) {
             0);
         EXPECT_NEAR(std::hypot(xyz[0] - 1.0, xyz[1] - 2.0), 10.0, 1e-9);
     }
+}
+
+// The surface callback gives, bit for bit, what the host's full evaluation gives: on the
+// cylinder's planes the second derivatives it does not ask for are the host's zeros, on its
+// side they are asked.
+TEST(FcxBodyCad, SurfaceAnswersAreTheHostsToTheBit) {
+    HostScope host;
+    Described d(MakeCylinder());
+    d.Build();
+    ASSERT_EQ(d.status, 0);
+    int planes = 0, curved = 0;
+    for (const auto& face : d.cad->faces) {
+        const auto* slot = static_cast<const FcxSurfaceSlot*>(face->surfaceData);
+        (slot->Plane ? planes : curved) += 1;
+        double bounds[4];
+        ASSERT_EQ(GetFcxFaceUVBounds(
+                      static_cast<FcxEdgeEvalRecord*>(face->edges[0]->pcurveData)->Face, bounds),
+                  0);
+        const double uv[2] = {0.3 * bounds[0] + 0.7 * bounds[1], 0.6 * bounds[2] + 0.4 * bounds[3]};
+        double want[3 * 10];
+        ASSERT_EQ(EvaluateFcxSurface(slot->Surface, uv[0], uv[1], 2, 2, want), 0);
+        double got[6][3];
+        ASSERT_EQ(face->surface(uv, got[0], got[1], got[2], got[3], got[4], got[5],
+                                face->surfaceData),
+                  0);
+        const int triple[6] = {0, 1, 3, 2, 4, 6};  // point, u, v, uu, uv, vv
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(std::memcmp(got[k], want + 3 * triple[k], sizeof got[k]), 0)
+                << "face " << face->id << ", answer " << k;
+    }
+    EXPECT_EQ(planes, 2);
+    EXPECT_GE(curved, 1);
 }
 
 TEST_F(FcxBodyCadPoints, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {
