@@ -185,6 +185,9 @@ struct Scratch {
     // The short-side collapses refused on this face, by (b, a): the work each cost, the
     // largest reach that refuses it too, then what it read (see shortSideReads).
     std::unordered_map<std::uint64_t, std::vector<double>> refused;
+    // The vertices the sharpening last left where they were, on this face: the work that
+    // cost, then what it read (see ringReads).
+    std::unordered_map<int, std::vector<double>> settled;
 };
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
@@ -512,6 +515,63 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
     m.xyz[v] = bestXyz;
 }
 
+// Passes everything sharpenVertex reads of the mesh in order while it returns true: the
+// triangles' count, then each triangle's corners and the place of each. Equal reads give an
+// equal search, bit for bit.
+template <class Read>
+bool ringReads(const LocalMesh& m, const std::vector<int>& tris, Read&& read) {
+    if (!read(static_cast<double>(tris.size()))) return false;
+    for (int s : tris) {
+        for (int w : m.triangles[s]) {
+            if (!read(static_cast<double>(w)) || !read(m.uv[w][0]) || !read(m.uv[w][1]) ||
+                !read(m.xyz[w][0]) || !read(m.xyz[w][1]) || !read(m.xyz[w][2])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// sharpenVertex for the sharpening passes: a vertex whose search found no better place is
+// left again, without a search, while nothing the search reads has changed (its triangles
+// and their corners' places), and charged the work the search cost. A settled vertex is met
+// again and again as the passes repeat around its neighbours.
+void sharpenUnlessSettled(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, int v,
+                          WorkBudget& work) {
+    const std::vector<int>& tris = scratch.around[v];
+    auto found = scratch.settled.find(v);
+    if (found != scratch.settled.end()) {
+        const std::vector<double>& first = found->second;
+        size_t k = 1;
+        const bool same = ringReads(m, tris,
+                                    [&](double x) {
+                                        return k < first.size() &&
+                                               std::memcmp(&first[k++], &x, sizeof(double)) == 0;
+                                    }) &&
+                          k == first.size();
+        if (same) {
+            work.charge(static_cast<std::uint64_t>(first[0]));
+            return;
+        }
+    }
+    const Vec2 uv = m.uv[v];
+    const Vec3 xyz = m.xyz[v];
+    const std::uint64_t before = work.work();
+    sharpenVertex(face, m, tris, v, work);
+    const bool stayed = std::memcmp(&uv, &m.uv[v], sizeof uv) == 0 &&
+                        std::memcmp(&xyz, &m.xyz[v], sizeof xyz) == 0;
+    if (!stayed || work.spent()) {
+        if (found != scratch.settled.end()) scratch.settled.erase(found);
+        return;
+    }
+    std::vector<double>& first = scratch.settled[v];
+    first.assign({static_cast<double>(work.work() - before)});
+    ringReads(m, tris, [&first](double x) {
+        first.push_back(x);
+        return true;
+    });
+}
+
 // Moves the face's own free vertices of triangles whose smallest angle is below target,
 // worst triangles first: the general smoothing towards the mean leaves a few of these, most
 // of them next to the CAD edges, whose vertices stay.
@@ -532,7 +592,7 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, 
         if (triangleCos(m, m.triangles[t]) <= cosTarget) continue;
         for (int v : m.triangles[t]) {
             if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
-            sharpenVertex(face, m, around[v], v, work);
+            sharpenUnlessSettled(face, m, scratch, v, work);
         }
     }
 }
@@ -1302,6 +1362,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
     scratch.sizes.reset(face, sizes);
+    scratch.settled.clear();
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
