@@ -188,6 +188,10 @@ struct Scratch {
     // The vertices the sharpening last left where they were, on this face: the work that
     // cost, then what it read (see ringReads).
     std::unordered_map<int, std::vector<double>> settled;
+    // The vertices whose paired collapse was refused in this face's rescue passes: the work
+    // that cost, then what it read (see pairReads).
+    std::unordered_map<int, std::vector<double>> unpaired;
+    std::vector<int> near;  // pairReads' vertices
 };
 
 // The edges of the mesh with their triangles, in increasing order of key, into s.edges: the
@@ -964,6 +968,35 @@ double angleAfterCollapse(const LocalMesh& m, const std::vector<int>& tris, int 
     return after.angle();
 }
 
+// Passes everything collapsePair(b) reads, in order while it returns true: for each vertex
+// up to two sides away from b (those next to b first) its number, its marks, its place and
+// its triangles' corners. The pairs look no further: they collapse b onto a neighbour c and c
+// onto one of its own.
+template <class Read>
+bool pairReads(const LocalMesh& m, Scratch& scratch, const std::vector<bool>& pinned,
+               const std::vector<bool>& touched, int b, Read&& read) {
+    const auto& around = scratch.around;
+    std::vector<int>& near = scratch.near;
+    near = cornersOf(m, around[b], scratch.corners);
+    const size_t first = near.size();
+    for (size_t k = 0; k < first; ++k)
+        for (int s : around[near[k]])
+            near.insert(near.end(), m.triangles[s].begin(), m.triangles[s].end());
+    std::sort(near.begin() + first, near.end());
+    near.erase(std::unique(near.begin() + first, near.end()), near.end());
+    for (int w : near) {
+        if (!read(static_cast<double>(w)) || !read(static_cast<double>(m.node[w])) ||
+            !read(pinned[w] ? 1.0 : 0.0) || !read(touched[w] ? 1.0 : 0.0) || !read(m.uv[w][0]) ||
+            !read(m.uv[w][1]) || !read(m.xyz[w][0]) || !read(m.xyz[w][1]) || !read(m.xyz[w][2]) ||
+            !read(static_cast<double>(around[w].size())))
+            return false;
+        for (int s : around[w])
+            for (int v : m.triangles[s])
+                if (!read(static_cast<double>(v))) return false;
+    }
+    return true;
+}
+
 // Collapses own vertex b onto its own neighbour c and then c onto the neighbour that
 // raises the smallest angle of their triangles most (at least 2%): in a strip narrower than
 // the wanted size two free vertices side by side squeeze it together, and neither can go
@@ -1126,6 +1159,40 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
     return true;
 }
 
+// collapsePair for the rescue passes: a vertex whose pairs were all refused is refused again,
+// without a search, while nothing the search reads has changed, and charged the work the
+// search cost. A vertex of several poor triangles is met once for each.
+bool pairUnlessRefused(LocalMesh& m, Scratch& scratch, const std::vector<bool>& pinned,
+                       std::vector<bool>& touched, std::vector<bool>& removed, int b,
+                       WorkBudget& work) {
+    auto found = scratch.unpaired.find(b);
+    if (found != scratch.unpaired.end()) {
+        const std::vector<double>& first = found->second;
+        size_t k = 1;
+        const bool same = pairReads(m, scratch, pinned, touched, b,
+                                    [&](double x) {
+                                        return k < first.size() &&
+                                               std::memcmp(&first[k++], &x, sizeof(double)) == 0;
+                                    }) &&
+                          k == first.size();
+        if (same) {
+            work.charge(static_cast<std::uint64_t>(first[0]));
+            return false;
+        }
+    }
+    const std::uint64_t before = work.work();
+    if (collapsePair(m, scratch, scratch.around, pinned, touched, removed, b, work)) return true;
+    if (work.spent()) return false;
+    // A refused search changed nothing: what it read is still there to record.
+    std::vector<double>& first = scratch.unpaired[b];
+    first.assign({static_cast<double>(work.work() - before)});
+    pairReads(m, scratch, pinned, touched, b, [&first](double x) {
+        first.push_back(x);
+        return true;
+    });
+    return false;
+}
+
 // Collapses of own vertices of triangles below kSharpenTarget onto the neighbour that raises
 // their smallest angle most, whatever the side's length: next to CAD edges and corners,
 // and across strips narrower than the wanted size, a vertex too many is what keeps the
@@ -1166,7 +1233,7 @@ int rescuePass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, Wo
                             linkHolds(m, around, a, b, work) &&
                             collapseAndPlace(face, m, around, touched, removed, a, b, reach, work));
                 }
-                if (!done && !collapsePair(m, scratch, around, pinned, touched, removed, b, work)) {
+                if (!done && !pairUnlessRefused(m, scratch, pinned, touched, removed, b, work)) {
                     continue;
                 }
                 ++collapses;
@@ -1363,6 +1430,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     thread_local Scratch scratch;
     scratch.sizes.reset(face, sizes);
     scratch.settled.clear();
+    scratch.unpaired.clear();
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
