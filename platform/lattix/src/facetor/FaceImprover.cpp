@@ -519,6 +519,26 @@ void sharpenVertex(const lattix_cad_face_t* face, LocalMesh& m, const std::vecto
     m.xyz[v] = bestXyz;
 }
 
+// The memos of refused or idle searches keep, after a few values of their own, every value
+// the search read (passed in order by a reads function: true while it goes on). A search whose
+// reads match those kept would find what it found then.
+template <class Reads>
+bool readsMatch(const std::vector<double>& record, size_t from, Reads&& reads) {
+    size_t k = from;
+    return reads([&](double x) {
+               return k < record.size() && std::memcmp(&record[k++], &x, sizeof(double)) == 0;
+           }) &&
+           k == record.size();
+}
+
+template <class Reads>
+void recordReads(std::vector<double>& record, Reads&& reads) {
+    reads([&record](double x) {
+        record.push_back(x);
+        return true;
+    });
+}
+
 // Passes everything sharpenVertex reads of the mesh in order while it returns true: the
 // triangles' count, then each triangle's corners and the place of each. Equal reads give an
 // equal search, bit for bit.
@@ -543,37 +563,25 @@ bool ringReads(const LocalMesh& m, const std::vector<int>& tris, Read&& read) {
 void sharpenUnlessSettled(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, int v,
                           WorkBudget& work) {
     const std::vector<int>& tris = scratch.around[v];
+    const auto reads = [&](auto&& read) { return ringReads(m, tris, read); };
     auto found = scratch.settled.find(v);
-    if (found != scratch.settled.end()) {
-        const std::vector<double>& first = found->second;
-        size_t k = 1;
-        const bool same = ringReads(m, tris,
-                                    [&](double x) {
-                                        return k < first.size() &&
-                                               std::memcmp(&first[k++], &x, sizeof(double)) == 0;
-                                    }) &&
-                          k == first.size();
-        if (same) {
-            work.charge(static_cast<std::uint64_t>(first[0]));
-            return;
-        }
+    if (found != scratch.settled.end() && readsMatch(found->second, 1, reads)) {
+        work.charge(static_cast<std::uint64_t>(found->second[0]));
+        return;
     }
     const Vec2 uv = m.uv[v];
     const Vec3 xyz = m.xyz[v];
     const std::uint64_t before = work.work();
     sharpenVertex(face, m, tris, v, work);
-    const bool stayed = std::memcmp(&uv, &m.uv[v], sizeof uv) == 0 &&
-                        std::memcmp(&xyz, &m.xyz[v], sizeof xyz) == 0;
+    const bool stayed =
+        std::memcmp(&uv, &m.uv[v], sizeof uv) == 0 && std::memcmp(&xyz, &m.xyz[v], sizeof xyz) == 0;
     if (!stayed || work.spent()) {
         if (found != scratch.settled.end()) scratch.settled.erase(found);
         return;
     }
-    std::vector<double>& first = scratch.settled[v];
-    first.assign({static_cast<double>(work.work() - before)});
-    ringReads(m, tris, [&first](double x) {
-        first.push_back(x);
-        return true;
-    });
+    std::vector<double>& record = scratch.settled[v];
+    record.assign({static_cast<double>(work.work() - before)});
+    recordReads(record, reads);
 }
 
 // Moves the face's own free vertices of triangles whose smallest angle is below target,
@@ -1165,31 +1173,19 @@ bool collapseAndPlace(const lattix_cad_face_t* face, LocalMesh& m,
 bool pairUnlessRefused(LocalMesh& m, Scratch& scratch, const std::vector<bool>& pinned,
                        std::vector<bool>& touched, std::vector<bool>& removed, int b,
                        WorkBudget& work) {
+    const auto reads = [&](auto&& read) { return pairReads(m, scratch, pinned, touched, b, read); };
     auto found = scratch.unpaired.find(b);
-    if (found != scratch.unpaired.end()) {
-        const std::vector<double>& first = found->second;
-        size_t k = 1;
-        const bool same = pairReads(m, scratch, pinned, touched, b,
-                                    [&](double x) {
-                                        return k < first.size() &&
-                                               std::memcmp(&first[k++], &x, sizeof(double)) == 0;
-                                    }) &&
-                          k == first.size();
-        if (same) {
-            work.charge(static_cast<std::uint64_t>(first[0]));
-            return false;
-        }
+    if (found != scratch.unpaired.end() && readsMatch(found->second, 1, reads)) {
+        work.charge(static_cast<std::uint64_t>(found->second[0]));
+        return false;
     }
     const std::uint64_t before = work.work();
     if (collapsePair(m, scratch, scratch.around, pinned, touched, removed, b, work)) return true;
     if (work.spent()) return false;
     // A refused search changed nothing: what it read is still there to record.
-    std::vector<double>& first = scratch.unpaired[b];
-    first.assign({static_cast<double>(work.work() - before)});
-    pairReads(m, scratch, pinned, touched, b, [&first](double x) {
-        first.push_back(x);
-        return true;
-    });
+    std::vector<double>& record = scratch.unpaired[b];
+    record.assign({static_cast<double>(work.work() - before)});
+    recordReads(record, reads);
     return false;
 }
 
@@ -1304,21 +1300,12 @@ bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scr
     const auto& around = scratch.around;
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b)) << 32) |
                               static_cast<std::uint32_t>(a);
+    const auto reads = [&](auto&& read) { return shortSideReads(m, around, a, b, read); };
     auto found = scratch.refused.find(key);
-    if (found != scratch.refused.end()) {
-        const std::vector<double>& first = found->second;
-        size_t k = 2;
-        const bool same =
-            shortSideReads(m, around, a, b,
-                           [&](double x) {
-                               return k < first.size() &&
-                                      std::memcmp(&first[k++], &x, sizeof(double)) == 0;
-                           }) &&
-            k == first.size();
-        if (same && reach <= first[1]) {
-            work.charge(static_cast<std::uint64_t>(first[0]));
-            return false;
-        }
+    if (found != scratch.refused.end() && readsMatch(found->second, 2, reads) &&
+        reach <= found->second[1]) {
+        work.charge(static_cast<std::uint64_t>(found->second[0]));
+        return false;
     }
     const std::uint64_t before = work.work();
     double refusedUpTo = 0.0;
@@ -1326,12 +1313,9 @@ bool shortSideCollapse(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scr
         collapseAndPlace(face, m, around, touched, removed, a, b, reach, work, floor, &refusedUpTo);
     // A refused collapse leaves the mesh as it found it.
     if (!kept && !work.spent()) {
-        std::vector<double>& first = scratch.refused[key];
-        first.assign({static_cast<double>(work.work() - before), refusedUpTo});
-        shortSideReads(m, around, a, b, [&first](double x) {
-            first.push_back(x);
-            return true;
-        });
+        std::vector<double>& record = scratch.refused[key];
+        record.assign({static_cast<double>(work.work() - before), refusedUpTo});
+        recordReads(record, reads);
     }
     return kept;
 }
