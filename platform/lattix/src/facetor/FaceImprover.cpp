@@ -191,6 +191,14 @@ struct Scratch {
     // The vertices whose paired collapse was refused in this face's rescue passes: the work
     // that cost, then what it read (see pairReads).
     std::unordered_map<int, std::vector<double>> unpaired;
+    // The wanted length the collapse passes asked for each side (b onto a: at a, halfway in
+    // (u, v)), with the places it was asked at.
+    struct SideSize {
+        Vec2 mid;
+        Vec3 at;
+        double size;
+    };
+    std::unordered_map<std::uint64_t, SideSize> sideSizes;
     std::vector<int> near;  // pairReads' vertices
 };
 
@@ -939,7 +947,15 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
                 assert(sizes.onFace(face, mid, m.xyz[a]) <= largest);
                 continue;
             }
-            const double h = sizes.onFace(face, mid, m.xyz[a]);
+            const std::uint64_t key =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(b)) << 32) |
+                static_cast<std::uint32_t>(a);
+            auto [known, added] = scratch.sideSizes.try_emplace(key);
+            Scratch::SideSize& asked = known->second;
+            if (added || std::memcmp(&asked.mid, &mid, sizeof mid) != 0 ||
+                std::memcmp(&asked.at, &m.xyz[a], sizeof asked.at) != 0)
+                asked = {mid, m.xyz[a], sizes.onFace(face, mid, m.xyz[a])};
+            const double h = asked.size;
             if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
             // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
             // kCollapseReach h when no angle falls at all.
@@ -1415,6 +1431,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     scratch.sizes.reset(face, sizes);
     scratch.settled.clear();
     scratch.unpaired.clear();
+    scratch.sideSizes.clear();
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
         int collapses = collapsePass(face, sizes, mesh, scratch, work);
