@@ -702,8 +702,8 @@ void PlanCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
         o->m_bOutOfMemory = 0;
         g.localSizes = g.localSizes || o->m_SizeMode == 1 || o->m_SizeMode == 3;
         g.triangles += EstimatedTriangles(o, globalSize);
-        g.requestSize = globalSize;
     }
+    g.requestSize = globalSize;
     BuildGroupSizeTables(worker, objects, g, localSizes, globalSize);
     // 3. Faces of the group's bodies; a group mesh sets the modes its bodies start from.
     for (IForgeBody* body : host_entities::BodiesOf(CoincidentGroupTable[g.group])) {
