@@ -14,10 +14,13 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <gp_Ax2.hxx>
 #include <map>
 #include <set>
+#include <string>
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
@@ -462,6 +465,43 @@ TEST_F(FacetorMesh, TrianglesAreWellShapedAtModerateSize) {
         TriangleMesh m;
         ASSERT_EQ(mesh(shapes[s](), 1.0, &m), 0);
         EXPECT_GE(shareWithin(m.minAngles(), 20.0, 180.0), 0.99) << "shape " << s;
+    }
+}
+
+// FNV-1a over the bytes of the mesh's points and triangles: equal only when every bit is.
+std::string fingerprint(const TriangleMesh& m) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+    };
+    mix(m.points.data(), m.points.size() * sizeof(m.points[0]));
+    mix(m.triangles.data(), m.triangles.size() * sizeof(m.triangles[0]));
+    char text[40];
+    std::snprintf(text, sizeof text, "%zu %016llx", m.triangles.size(),
+                  static_cast<unsigned long long>(h));
+    return text;
+}
+
+// Faster bookkeeping of the refinement must leave the meshes as they were, to the bit: those
+// below are what it gave before a triangle's wanted length was kept with its corners. Sizes
+// that vary across the faces (the curvature of a B-spline patch, the features of holes) make a length kept past
+// a change of its triangle's corners show.
+TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
+    const struct {
+        const char* name;
+        std::function<TopoDS_Shape()> make;
+        double size;
+        const char* expected;
+    } cases[] = {
+        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "396 1fefd6dd14648e43"},
+        {"plate with a hole", plateWithHole, 2.5, "1828 76ed579f71439768"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh m;
+        ASSERT_EQ(mesh(c.make(), c.size, &m, {{"geometric_size_mode", "global"}}), 0);
+        EXPECT_EQ(fingerprint(m), c.expected);
     }
 }
 
