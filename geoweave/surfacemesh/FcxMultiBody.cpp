@@ -624,16 +624,16 @@ void MeshCoincidentGroup(COCCGeometry& worker, CArray<CSurfaceData*>& objects, G
     share.Grow();
     std::optional<fcx_cleanup::SnapReference> snap;
     std::optional<fcx_overlap::GroupRepair> repair;
-    if (g.combined != nullptr)
+    AfterRun after;
+    if (g.combined != nullptr) {
         RunFcxBeside(
             [&] { snap.emplace(g.combined); },
             [&] { repair.emplace(worker, g.group, CoincidentGroupTable[g.group], g.combined); });
-    AfterRun after;
-    if (g.combined != nullptr)
         after = [&](CSurfaceData* object) {
             snap->Clean(object);
-            if (repair->Takes(object)) repair->Repair(object);
+            repair->Repair(object);  // only a surface the group's repair takes
         };
+    }
     BodyRunQueue queue(worker, objects, after);
     for (int k : g.members) {
         CSurfaceData* o = objects[k];
