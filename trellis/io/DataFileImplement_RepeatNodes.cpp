@@ -1,4 +1,4 @@
-// Repeated nodes: which nodes of a surface coincide, found through a kd-tree over the nodes.
+// Repeated nodes: which nodes of a surface coincide, found through a grid over the nodes.
 #include <omp.h>
 
 #include <algorithm>
@@ -6,8 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "lumivex/ANNTtool.h"
-#include "surface/internal/NodeMerging.h"
+#include "surface/internal/PointGrid.h"
 #include "trellis/DataFileImplement.h"
 
 namespace {
@@ -16,8 +15,6 @@ namespace {
 constexpr double kFallbackMergeDistance = 1e-8;
 // Share of the shortest edge within which two nodes count as one.
 constexpr double kMergeShare = 1.0 / 20.0;
-// Room of the first search; a crowded neighbourhood is asked again with room for all.
-constexpr int kFirstRoom = 8;
 
 // Squared shortest corner distance (pairs 0-1, 1-2, 0-2) over the faces; the largest double
 // without a complete face. Each thread keeps its own minimum, merged after the loop.
@@ -66,21 +63,20 @@ GHashTable* CDataFileImplement::ProcessRepeatNode(CSurfaceData* surface, GHashTa
     const double squaredRadius = distance * distance;
 
     // 2. Each node not yet claimed claims its neighbours; claimants are never claimed.
-    ANNTree* tree = ANNTtool::MakeAnnTool(NodePositions(nodes));
+    const std::vector<Vec3f> points = NodePositions(nodes);
+    const trellis_internal::PointGrid grid(points, squaredRadius);
     std::vector<char> claimant(nodes.size(), 0);
-    std::vector<int> found(kFirstRoom);
+    std::vector<int> found;
     for (size_t i = 0; i < nodes.size(); ++i) {
         CVertexData* node = nodes[i];
         if (g_hash_table_contains(table, node)) continue;
         claimant[i] = 1;
-        const int count =
-            trellis_internal::SearchAllWithin(tree, node->m_Position, squaredRadius, found);
-        for (int k = 0; k < count; ++k) {
-            const size_t j = static_cast<size_t>(found[static_cast<size_t>(k)]);
+        grid.Within(node->m_Position, found);
+        for (int k : found) {
+            const size_t j = static_cast<size_t>(k);
             if (j == i || claimant[j] || nodes[j] == node) continue;
             g_hash_table_insert(table, nodes[j], node);
         }
     }
-    ANNTtool::DestroyANNkdtree(tree);
     return table;
 }

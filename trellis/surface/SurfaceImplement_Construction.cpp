@@ -1,5 +1,5 @@
 // Surface construction: new surfaces from other surfaces, point soups and the host's arrays,
-// coinciding nodes merged through kd-trees.
+// coinciding nodes merged through grids and kd-trees.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -9,12 +9,12 @@
 #include "lumivex/ANNTtool.h"
 #include "lumivex/PG3Data.h"
 #include "surface/internal/NodeMerging.h"
+#include "surface/internal/PointGrid.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
 
-using trellis_internal::SearchAllWithin;
 using trellis_internal::TriangleCorners;
 
 // Share of the smallest squared corner distance that is the squared merge radius of
@@ -24,9 +24,6 @@ constexpr double kCombineRadiusShare = 1.0 / 50.0;
 constexpr double kSoupMergeShare = 1.0 / 100.0;
 // Distance below which a node of a later part is the node of an earlier part.
 constexpr double kPartWeldDistance = 1e-9;
-
-// Room of the first radius search; a crowded neighbourhood is asked again with room for all.
-constexpr int kFirstRoom = 2;
 
 // A new triangle on three nodes.
 CTriangleData* NewTriangle(CVertexData* a, CVertexData* b, CVertexData* c) {
@@ -91,19 +88,17 @@ std::vector<Vec3f> NumberNodes(CArray<CSurfaceData*, CSurfaceData*>& surfaces, d
 // reaches it (a later one replaces an earlier one); new nodes are appended to `created`.
 std::vector<CVertexData*> MergePoints(const std::vector<Vec3f>& points, double squaredRadius,
                                       std::vector<CVertexData*>& created) {
-    ANNTree* tree = ANNTtool::MakeAnnTool(points);
+    const trellis_internal::PointGrid grid(points, squaredRadius);
     std::vector<CVertexData*> nodeOf(points.size(), nullptr);
-    std::vector<int> found(kFirstRoom);
+    std::vector<int> found;
     for (size_t i = 0; i < points.size(); ++i) {
         if (nodeOf[i]) continue;
         auto* node = new CVertexData(points[i]);
         created.push_back(node);
-        const int count = SearchAllWithin(tree, points[i], squaredRadius, found);
-        for (int k = 0; k < count; ++k)
-            nodeOf[static_cast<size_t>(found[static_cast<size_t>(k)])] = node;
+        grid.Within(points[i], found);
+        for (int k : found) nodeOf[static_cast<size_t>(k)] = node;
         nodeOf[i] = node;
     }
-    ANNTtool::DestroyANNkdtree(tree);
     return nodeOf;
 }
 

@@ -5,17 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lumivex/ANNTtool.h"
-#include "surface/internal/NodeMerging.h"
+#include "surface/internal/PointGrid.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
-
-using trellis_internal::SearchAllWithin;
-
-// Room of the first radius search; a crowded neighbourhood is asked again with room for all.
-constexpr int kFirstRoom = 2;
 
 // The distinct non-null nodes of the node vector in order; uses and clears the nodes' marks.
 std::vector<CVertexData*> DistinctNodes(const std::vector<CVertexData*>& vector) {
@@ -72,24 +66,23 @@ bool RepeatsNode(const CTriangleData* face) {
 std::vector<char> GroupNodes(const std::vector<CVertexData*>& nodes, double tolerance) {
     std::vector<Vec3f> points(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) points[i] = nodes[i]->m_Position;
-    ANNTree* tree = ANNTtool::MakeAnnTool(points);
+    const trellis_internal::PointGrid grid(points, tolerance * tolerance);
     std::vector<int> group(nodes.size(), 0);
     std::vector<char> doomed(nodes.size(), 0);
-    std::vector<int> found(kFirstRoom);
+    std::vector<int> found;
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (group[i] != 0) {
             nodes[i]->m_Flag = 1;
             doomed[i] = 1;
             continue;
         }
-        const int count = SearchAllWithin(tree, points[i], tolerance * tolerance, found);
-        for (int k = 0; k < count; ++k) {
-            const size_t j = static_cast<size_t>(found[static_cast<size_t>(k)]);
+        grid.Within(points[i], found);
+        for (int k : found) {
+            const size_t j = static_cast<size_t>(k);
             group[j] = static_cast<int>(i) + 1;
             nodes[j]->m_AttachData = static_cast<int64_t>(i) + 1;
         }
     }
-    ANNTtool::DestroyANNkdtree(tree);
     return doomed;
 }
 
@@ -295,7 +288,7 @@ CSurfaceData* CSurfaceImplement::MergeToocloseNode(CSurfaceData* surface, double
     // Freeing nodes under live edges would leave the edges dangling.
     RemoveAllRelation(surface);
 
-    // 1.-2. Groups by a kd-tree over the nodes; corners outside the node vector stay as they are.
+    // 1.-2. Groups by a grid over the nodes; corners outside the node vector stay as they are.
     const std::vector<CVertexData*> nodes = DistinctNodes(surface->m_VertexArray);
     for (CTriangleData* f : surface->m_FaceArray)
         for (int k = 0; f && k < f->GetNodeCount(); ++k)
