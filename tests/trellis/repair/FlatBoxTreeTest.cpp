@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "trellis/FlatBoxTree.h"
+#include "trellis/ThreadBudget.h"
 
 namespace {
 
@@ -101,6 +102,34 @@ TEST(FlatBoxTree, QueriesAndPairsAreThoseOfTestingEveryBox) {
                 });
             EXPECT_EQ(inParts, expected) << parts << " parts";
         }
+    }
+}
+
+// A tree built on several threads is the one built on one: the same pairs met in the same
+// order, and the same items for a probe, over enough boxes for the halves to be built side by
+// side down several levels (and counts that do not halve evenly).
+TEST(FlatBoxTree, ThreadsBuildTheSameTree) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> corner(0.0, 100.0), side(0.0, 4.0);
+    for (size_t count : {40000u, 70001u}) {
+        SCOPED_TRACE(count);
+        std::vector<Box> boxes(count);
+        for (Box& b : boxes)
+            for (int k = 0; k < 3; ++k) {
+                b.lo[k] = corner(random);
+                b.hi[k] = b.lo[k] + side(random);
+            }
+        auto visits = [&](unsigned int threads) {
+            const ThreadBudgetScope budget(threads);
+            const FlatBoxTree tree(boxes);
+            std::vector<size_t> seen;
+            tree.ForEachMeetingPair([&](size_t i, size_t j) { seen.insert(seen.end(), {i, j}); });
+            tree.ForEachMeeting(Cube(40, 40, 40, 20), [&](size_t i) { seen.push_back(i); });
+            return seen;
+        };
+        const std::vector<size_t> alone = visits(1);
+        EXPECT_GT(alone.size(), count);
+        EXPECT_TRUE(visits(8) == alone);
     }
 }
 

@@ -20,7 +20,8 @@ public:
 
     /// \name Building
     FlatBoxTree() = default;
-    /// The tree of `boxes` (any number, none included).
+    /// The tree of `boxes` (any number, none included), built within the calling thread's
+    /// budget; the tree is the same whatever the budget.
     explicit FlatBoxTree(std::vector<Box> boxes);
 
     /// \name Queries
@@ -60,7 +61,8 @@ private:
         Box box;
         uint32_t item;
     };
-    void Build(std::vector<Placed>& placed, uint32_t at, uint32_t begin, uint32_t end);
+    void Build(std::vector<Placed>& placed, uint32_t at, uint32_t begin, uint32_t end,
+               uint32_t free);
 
     std::vector<Box> boxes_;
     std::vector<uint32_t> order_;     // items, grouped by leaf
