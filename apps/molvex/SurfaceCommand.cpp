@@ -28,6 +28,7 @@
 #include "corvane/SurfaceData.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
+#include "surfacemesh/internal/FcxGroupThreads.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/Progress.h"
@@ -437,26 +438,17 @@ struct BodyOutcome {
     std::string failure;      // the first file that could not be written, in words
 };
 
-// Measures and checks every meshed object within the job's thread budget: each check reads
-// and puts back only its own body's surface.
-std::vector<BodyOutcome> MeasureAndCheckBodies(const CArray<CSurfaceData*>& objects) {
-    std::vector<BodyOutcome> outcomes(static_cast<size_t>(objects.GetSize()));
-    std::vector<CSurfaceData*> meshed;
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-        CSurfaceData* o = objects[static_cast<int>(i)];
-        outcomes[i].meshed = o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
-        if (outcomes[i].meshed) meshed.push_back(o);
-    }
-    // GTS sets its classes up on first use, which two threads must not do at once.
-    gts_bbox_class();
-    const std::vector<BodyDefect> defects = CheckBodies(meshed);
-    RunSideBySide(static_cast<unsigned int>(outcomes.size()), [&](unsigned int i) {
-        if (outcomes[i].meshed) outcomes[i].angles.Add(objects[static_cast<int>(i)]);
+// Checks and measures the objects at `which` (meshed ones) within the calling thread's budget:
+// each check reads and puts back only its own body's surface.
+void CheckAndMeasure(const CArray<CSurfaceData*>& objects, const std::vector<unsigned int>& which,
+                     std::vector<BodyOutcome>& outcomes) {
+    std::vector<CSurfaceData*> surfaces;
+    for (unsigned int i : which) surfaces.push_back(objects[static_cast<int>(i)]);
+    const std::vector<BodyDefect> defects = CheckBodies(surfaces);
+    for (size_t k = 0; k < which.size(); ++k) outcomes[which[k]].defect = defects[k];
+    RunSideBySide(static_cast<unsigned int>(which.size()), [&](unsigned int k) {
+        outcomes[which[k]].angles.Add(objects[static_cast<int>(which[k])]);
     });
-    size_t next = 0;
-    for (BodyOutcome& outcome : outcomes)
-        if (outcome.meshed) outcome.defect = defects[next++];
-    return outcomes;
 }
 
 // Writes one object's three files (the staged paths of `base`); the first that cannot be
@@ -474,30 +466,69 @@ void WriteObject(CSurfaceData* surface, const std::string& base, COutputSet& fil
         failure = "cannot write " + files.Target(base + ".pg2");
 }
 
-// Writes the meshed objects' files into the run's set, the bodies side by side within the
-// job's thread budget: each writer touches only its own body's surface and files, and its
-// progress is kept in its outcome, to be shown in body order.
-void WriteBodies(const CArray<CSurfaceData*>& objects, const std::string& name,
+// Writes the files of the objects at `which` (meshed ones, largest first) into the run's set,
+// side by side within the calling thread's budget: each writer touches only its own body's
+// surface and files, and its progress is kept in its outcome, to be shown in body order.
+void WriteBodies(const CArray<CSurfaceData*>& objects, const std::vector<unsigned int>& which,
+                 const std::string& name, const std::vector<std::string>& staged,
                  std::vector<BodyOutcome>& outcomes, COutputSet& files) {
+    RunSideBySide(static_cast<unsigned int>(which.size()), [&](unsigned int k) {
+        const unsigned int i = which[k];
+        BodyOutcome& outcome = outcomes[i];
+        const ProgressRecordScope recording(outcome.progress);
+        WriteObject(objects[static_cast<int>(i)], name + "_" + std::to_string(i + 1), files,
+                    staged[i], outcome.failure);
+    });
+}
+
+// Checks, measures and writes every meshed object into the run's set within the job's thread
+// budget. A body holding more than a thread's share of the faces has its crossing search alone
+// on the whole budget; it is checked first, then measured and written on one thread beside the
+// checks and files of the others, which would otherwise wait for it.
+std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& objects,
+                                             const std::string& name, COutputSet& files) {
+    std::vector<BodyOutcome> outcomes(static_cast<size_t>(objects.GetSize()));
     // The private folder is made here, on the host's thread, before any writer starts.
     std::vector<std::string> staged(outcomes.size());
     for (size_t i = 0; i < outcomes.size(); ++i) {
+        const CSurfaceData* o = objects[static_cast<int>(i)];
+        outcomes[i].meshed = o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
         if (!outcomes[i].meshed) continue;
         std::string error;
         staged[i] = files.Stage(name + "_" + std::to_string(i + 1), &error);
         if (staged[i].empty()) throw CommandError{error};
     }
-    const std::vector<unsigned int> order = LargestFirst(
-        static_cast<unsigned int>(objects.GetSize()),
-        [&](unsigned int i) { return objects[static_cast<int>(i)]->m_FaceArray.size(); });
-    RunSideBySide(static_cast<unsigned int>(order.size()), [&](unsigned int t) {
-        const unsigned int i = order[t];
-        BodyOutcome& outcome = outcomes[i];
-        if (!outcome.meshed) return;
-        const ProgressRecordScope recording(outcome.progress);
-        WriteObject(objects[static_cast<int>(i)], name + "_" + std::to_string(i + 1), files,
-                    staged[i], outcome.failure);
-    });
+    const auto faces = [&](unsigned int i) {
+        return outcomes[i].meshed ? objects[static_cast<int>(i)]->m_FaceArray.size() : 0;
+    };
+    std::vector<unsigned int> meshed;
+    size_t total = 0;
+    for (unsigned int i : LargestFirst(static_cast<unsigned int>(outcomes.size()), faces)) {
+        if (!outcomes[i].meshed) continue;
+        meshed.push_back(i);
+        total += faces(i);
+    }
+    // GTS sets its classes up on first use, which two threads must not do at once.
+    gts_bbox_class();
+    const size_t budget = GetThreadBudget();
+    if (meshed.empty() || budget < 2 || faces(meshed.front()) * budget <= total) {
+        CheckAndMeasure(objects, meshed, outcomes);
+        WriteBodies(objects, meshed, name, staged, outcomes, files);
+        return outcomes;
+    }
+    const std::vector<unsigned int> lead{meshed.front()};
+    const std::vector<unsigned int> rest(meshed.begin() + 1, meshed.end());
+    outcomes[lead.front()].defect = CheckBody(objects[static_cast<int>(lead.front())]);
+    RunFcxBeside(
+        [&] {
+            outcomes[lead.front()].angles.Add(objects[static_cast<int>(lead.front())]);
+            WriteBodies(objects, lead, name, staged, outcomes, files);
+        },
+        [&] {
+            CheckAndMeasure(objects, rest, outcomes);
+            WriteBodies(objects, rest, name, staged, outcomes, files);
+        });
+    return outcomes;
 }
 
 int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
@@ -562,10 +593,9 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
             objects.GetData(), objects.GetData() + objects.GetSize(),
             [&](CSurfaceData* o) { return o->m_GroupNumber < host.CoincidentGroupCount(); })),
         sizeText);
-    std::vector<BodyOutcome> outcomes = MeasureAndCheckBodies(objects);
     // The files are one set: placed together once all are written, or none.
     COutputSet files(options.folder);
-    WriteBodies(objects, name, outcomes, files);
+    std::vector<BodyOutcome> outcomes = CheckAndWriteBodies(objects, name, files);
     for (int i = 0; i < objects.GetSize(); ++i) {
         const BodyOutcome& outcome = outcomes[static_cast<size_t>(i)];
         const std::string label = name + "_" + std::to_string(i + 1);

@@ -467,28 +467,33 @@ std::string BrokenBodyLine(const Result& r, const std::string& body) {
 }
 
 // A sheet body meshes to an open surface: its files are written, and one line names it with
-// its first open edge, while the closed body beside it is not named. The run fails.
+// its first open edge, while the closed body beside it is not named. The run fails, whether
+// the sheet is the smaller body or the one most of the faces are on (checked first, on its own).
 TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
-    Folder folder;
-    TopoDS_Compound compound;
-    BRep_Builder builder;
-    builder.MakeCompound(compound);
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 6, 6, 6).Shape());
-    builder.Add(
-        compound,
-        BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 8).Face());
-    ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
-    const Result r = RunHost(folder, {"surface", (folder.path / "mixed.step").string(), "-o",
-                                      (folder.path / "out").string(), "--size", "2"});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(std::regex_search(BrokenBodyLine(r, "body 2 (mixed_2)"),
-                                  std::regex("^[0-9]+ open edges .*, the first at \\(")))
-        << r.err;
-    EXPECT_EQ(BrokenBodyLine(r, "body 1 (mixed_1)"), "") << r.err;
-    EXPECT_NE(r.out.find("mixed_2: "), std::string::npos) << r.out;
-    SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
-    ASSERT_TRUE(sheet);
-    EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), 80.0, 1e-6);
+    for (const auto& [width, height] : {std::pair{10.0, 8.0}, std::pair{40.0, 30.0}}) {
+        SCOPED_TRACE(width);
+        Folder folder;
+        TopoDS_Compound compound;
+        BRep_Builder builder;
+        builder.MakeCompound(compound);
+        builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 6, 6, 6).Shape());
+        builder.Add(compound, BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20, 0, 0), gp_Dir(0, 0, 1)),
+                                                      0, width, 0, height)
+                                  .Face());
+        ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
+        const Result r =
+            RunHost(folder, {"surface", (folder.path / "mixed.step").string(), "-o",
+                             (folder.path / "out").string(), "--size", "2", "--threads", "4"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(std::regex_search(BrokenBodyLine(r, "body 2 (mixed_2)"),
+                                      std::regex("^[0-9]+ open edges .*, the first at \\(")))
+            << r.err;
+        EXPECT_EQ(BrokenBodyLine(r, "body 1 (mixed_1)"), "") << r.err;
+        EXPECT_NE(r.out.find("mixed_2: "), std::string::npos) << r.out;
+        SurfacePtr sheet = ReadMesh(folder.path / "out" / "mixed_2.mesh");
+        ASSERT_TRUE(sheet);
+        EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(sheet.get()), width * height, 1e-6);
+    }
 }
 
 // The job's thread budget changes how fast it runs, never what it gives: two groups of
@@ -630,8 +635,10 @@ TEST(SurfaceCommand, ABodyMadeNonManifoldIsWrittenAndNamedAndTheRunFails) {
     // Open CASCADE's own format keeps the solid as built.
     ASSERT_TRUE(BRepTools::Write(solid, (folder.path / "edge.brep").c_str()));
 
-    const Result r = RunHost(folder, {"surface", (folder.path / "edge.brep").string(), "-o",
-                                      (folder.path / "out").string(), "--size", "2.5"});
+    // Two threads: a lone body is checked on its own before it is written beside the rest.
+    const Result r =
+        RunHost(folder, {"surface", (folder.path / "edge.brep").string(), "-o",
+                         (folder.path / "out").string(), "--size", "2.5", "--threads", "2"});
     EXPECT_EQ(r.status, 1) << r.err;
     std::smatch m;
     const std::string line = BrokenBodyLine(r, "body 1 (edge_1)");
