@@ -249,11 +249,14 @@ bool CSurfaceHost::Prepare(CArray<CSurfaceData*>& objects, std::string* error) {
 void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
     imprints_.clear();
     imprints_.resize(groupOf_.size());
-    for (int g = 0; g < groups; ++g) {
+    // The groups side by side within the job's threads: each reads its own bodies' shapes and
+    // writes its members' imprints and its own warning, shown in group order.
+    std::vector<std::string> failures(static_cast<size_t>(groups));
+    RunSideBySide(static_cast<unsigned int>(groups), [&](unsigned int g) {
         std::vector<int> members;
         std::vector<TopoDS_Shape> shapes;
         for (size_t i = 0; i < groupOf_.size(); ++i) {
-            if (groupOf_[i] != g) continue;
+            if (groupOf_[i] != static_cast<int>(g)) continue;
             members.push_back(static_cast<int>(i));
             // Closed faces split as the document splits them, so that faces keep their places.
             shapes.push_back(cad_internal::SplitClosedFaces(
@@ -262,14 +265,16 @@ void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
         std::vector<cad_internal::ImprintedBody> imprinted;
         std::string why;
         if (!cad_internal::ImprintTouchingBodies(shapes, kContactTolerance, &imprinted, &why)) {
-            warnings_.push_back("the contacts of touching bodies " + BodyList(members) +
-                                " are not imprinted (" + why +
-                                "); faces that only partly overlap may not mesh conformally");
-            continue;
+            failures[g] = "the contacts of touching bodies " + BodyList(members) +
+                          " are not imprinted (" + why +
+                          "); faces that only partly overlap may not mesh conformally";
+            return;
         }
         for (size_t m = 0; m < members.size(); ++m)
             imprints_[static_cast<size_t>(members[m])] = std::move(imprinted[m]);
-    }
+    });
+    for (const std::string& failure : failures)
+        if (!failure.empty()) warnings_.push_back(failure);
 }
 
 bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* error) {

@@ -1,5 +1,6 @@
 // IGES_GUI: contact tests over lists of CAD shapes and the grouping of touching objects.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "corvane/SurfaceData.h"
@@ -33,19 +34,24 @@ bool IGES_GUI::CheckIsTouchedInShapes(std::vector<int>& shapes, double tolerance
 int IGES_GUI::CheckShapeGroup(CArray<CSurfaceData*>& objects, std::vector<int>& groups,
                               double tolerance) {
     COCCGeometry worker;
-    // 1. Which CAD objects touch a later one: the rows side by side within the job's threads,
-    // each task writing only row i (the contact tests only read the shapes).
+    // 1. Which CAD objects touch a later one: the pairs side by side within the job's threads,
+    // each task writing only its own pair's slot (the contact tests only read the shapes). A
+    // pair that touches costs far more than one apart, and a large body's row holds most of
+    // them, so pairs and not rows are shared out.
     const int n = objects.GetSize();
-    std::vector<std::vector<bool>> touches(n, std::vector<bool>(n, false));
-    RunSideBySide(static_cast<unsigned int>(n), [&](unsigned int row) {
-        const int i = static_cast<int>(row);
-        if (!IsCadObject(objects[i])) return;
-        for (int j = i + 1; j < n; ++j) {
-            if (!IsCadObject(objects[j])) continue;
-            touches[i][j] = worker.CheckTwoShapesTouched(objects[i]->m_ShapeIndex,
-                                                         objects[j]->m_ShapeIndex, tolerance);
-        }
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (IsCadObject(objects[i]) && IsCadObject(objects[j])) pairs.emplace_back(i, j);
+    std::vector<char> touching(pairs.size(), 0);
+    RunSideBySide(static_cast<unsigned int>(pairs.size()), [&](unsigned int k) {
+        const auto [i, j] = pairs[k];
+        touching[k] = worker.CheckTwoShapesTouched(objects[i]->m_ShapeIndex,
+                                                   objects[j]->m_ShapeIndex, tolerance);
     });
+    std::vector<std::vector<bool>> touches(n, std::vector<bool>(n, false));
+    for (size_t k = 0; k < pairs.size(); ++k)
+        touches[pairs[k].first][pairs[k].second] = touching[k] != 0;
     // 2. Groups are the transitive closure of contact (a union-find over the touching
     // pairs): objects connected only through a later object still end in one group.
     std::vector<int> parent(n);
