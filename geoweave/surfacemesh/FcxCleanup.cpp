@@ -16,7 +16,6 @@
 #include "corvane/PointerSet.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
-#include "lumivex/ANNTtool.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/ToolObjects.h"
 #include "trellis/TriangleDataImplement.h"
@@ -36,16 +35,22 @@ struct SnapMaps {
     bool collision = false;
 };
 
-// Moves every node within the tolerance of its nearest combined node onto it.
-SnapMaps SnapNodes(CSurfaceData* s, ANNTree* tree, const std::vector<Vec3f>& points,
+// Moves every node within the tolerance of its nearest combined node onto it (the first
+// nearest by number, should two be as near).
+SnapMaps SnapNodes(CSurfaceData* s, const PointGrid& grid, const std::vector<Vec3f>& points,
                    double tolerance) {
     SnapMaps maps;
     const double limit = tolerance * tolerance;
+    std::vector<int> near;
     for (CVertexData* v : s->m_VertexArray) {
         if (v == nullptr) continue;
+        grid.Within(v->m_Position, near);
         int index = -1;
         double d2 = DBL_MAX;
-        if (ANNTtool::AnnSearchKNearest(tree, v->m_Position, 1, &index, &d2) != 1) continue;
+        for (int k : near) {
+            const double d = v->m_Position.distanceSquared(points[static_cast<size_t>(k)]);
+            if (d < d2) index = k, d2 = d;
+        }
         if (!(d2 < limit)) continue;
         v->m_Position = points[static_cast<size_t>(index)];
         maps.reference[v] = index;
@@ -290,21 +295,21 @@ namespace fcx_cleanup {
 SnapReference::SnapReference(CSurfaceData* combined) {
     if (combined == nullptr || combined->m_FaceArray.empty() || combined->m_VertexArray.empty())
         return;
-    // 1.-3. The snapping tolerance and the tree of the combined nodes.
+    // 1.-3. The snapping tolerance and the grid of the combined nodes.
     tolerance_ = SnapTolerance(combined);
     points_.reserve(combined->m_VertexArray.size());
     for (const CVertexData* v : combined->m_VertexArray)
         if (v != nullptr) points_.push_back(v->m_Position);
-    tree_ = ANNTtool::MakeAnnTool(points_);
+    grid_ = std::make_unique<PointGrid>(points_, tolerance_ * tolerance_);
 }
 
-SnapReference::~SnapReference() { ANNTtool::DestroyANNkdtree(tree_); }
+SnapReference::~SnapReference() = default;
 
 void SnapReference::Clean(CSurfaceData* s) const {
-    if (tree_ == nullptr || s == nullptr) return;
+    if (grid_ == nullptr || s == nullptr) return;
     // 4.-5. Snapping, and the faces of edges it collapsed.
     if (!s->m_VertexArray.empty()) {
-        const SnapMaps maps = SnapNodes(s, tree_, points_, tolerance_);
+        const SnapMaps maps = SnapNodes(s, *grid_, points_, tolerance_);
         if (maps.collision) CollapseSnappedEdges(s, maps);
     }
     // 6.-7. Slivers, one pass.

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "surface/internal/PointGrid.h"
+#include "trellis/PointGrid.h"
 #include "trellis/DataFileImplement.h"
 
 namespace {
@@ -64,7 +64,7 @@ GHashTable* CDataFileImplement::ProcessRepeatNode(CSurfaceData* surface, GHashTa
 
     // 2. Each node not yet claimed claims its neighbours; claimants are never claimed.
     const std::vector<Vec3f> points = NodePositions(nodes);
-    const trellis_internal::PointGrid grid(points, squaredRadius);
+    const PointGrid grid(points, squaredRadius);
     std::vector<char> claimant(nodes.size(), 0);
     std::vector<int> found;
     for (size_t i = 0; i < nodes.size(); ++i) {

@@ -9,7 +9,7 @@
 #include "lumivex/ANNTtool.h"
 #include "lumivex/PG3Data.h"
 #include "surface/internal/NodeMerging.h"
-#include "surface/internal/PointGrid.h"
+#include "trellis/PointGrid.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
@@ -88,7 +88,7 @@ std::vector<Vec3f> NumberNodes(CArray<CSurfaceData*, CSurfaceData*>& surfaces, d
 // reaches it (a later one replaces an earlier one); new nodes are appended to `created`.
 std::vector<CVertexData*> MergePoints(const std::vector<Vec3f>& points, double squaredRadius,
                                       std::vector<CVertexData*>& created) {
-    const trellis_internal::PointGrid grid(points, squaredRadius);
+    const PointGrid grid(points, squaredRadius);
     std::vector<CVertexData*> nodeOf(points.size(), nullptr);
     std::vector<int> found;
     for (size_t i = 0; i < points.size(); ++i) {

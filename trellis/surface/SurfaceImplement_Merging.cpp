@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "surface/internal/PointGrid.h"
+#include "trellis/PointGrid.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
@@ -66,7 +66,7 @@ bool RepeatsNode(const CTriangleData* face) {
 std::vector<char> GroupNodes(const std::vector<CVertexData*>& nodes, double tolerance) {
     std::vector<Vec3f> points(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) points[i] = nodes[i]->m_Position;
-    const trellis_internal::PointGrid grid(points, tolerance * tolerance);
+    const PointGrid grid(points, tolerance * tolerance);
     std::vector<int> group(nodes.size(), 0);
     std::vector<char> doomed(nodes.size(), 0);
     std::vector<int> found;

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "corvane/Vec3f.h"
+#include "trellis/PointGrid.h"
 
 class CSurfaceData;
 class CTriangleData;
-struct ANNTree;
 
 namespace fcx_cleanup {
 
@@ -40,7 +41,7 @@ private:
 void DeleteFacesAndRebuild(CSurfaceData* s, const std::vector<CTriangleData*>& doomed);
 
 /// The combined mesh of a touching group as the clean-up snaps each body's result onto it: the
-/// snapping radius (a twentieth of its shortest edge, millimetres) and a tree of its nodes.
+/// snapping radius (a twentieth of its shortest edge, millimetres) and a grid of its nodes.
 /// Made once per group, it cleans the bodies one at a time, in any order and side by side:
 /// each clean-up reads only the reference and edits only its own surface. An empty or null
 /// combined mesh makes a reference that cleans nothing.
@@ -58,7 +59,7 @@ public:
 private:
     double tolerance_ = 0.0;
     std::vector<Vec3f> points_;
-    ANNTree* tree_ = nullptr;
+    std::unique_ptr<PointGrid> grid_;  // over points_, searched by every body at once
 };
 
 }  // namespace fcx_cleanup

@@ -80,6 +80,19 @@ TEST(FcxCleanup, SnapsNodesWithinATwentiethOfTheShortestCombinedEdge) {
     }
 }
 
+// A node within the tolerance of two combined nodes goes onto the nearer, whichever comes first.
+TEST(FcxCleanup, SnapsOntoTheNearestCombinedNode) {
+    for (const double second : {200.03, 199.97}) {
+        SCOPED_TRACE(second);
+        // The tolerance is 0.05 (edge 1); both extra nodes lie within it of the node.
+        SurfacePtr combined = Combined(1.0, {{200, 200, 200}, {second, 200, 200}});
+        const Vec3f node(second > 200 ? 200.02 : 199.98, 200, 200);
+        SurfacePtr s = Related(MakeSurface({node, {190, 190, 200}, {190, 210, 200}}, {{0, 1, 2}}));
+        Clean({s.get()}, combined.get());
+        EXPECT_EQ(s->m_VertexArray[0]->m_Position.distance({second, 200, 200}), 0.0);
+    }
+}
+
 // Two nodes joined by an edge that snap onto one combined node: the two faces of that edge
 // go, the faces around the second node take the first, and the second node is freed.
 TEST(FcxCleanup, SnappingTwoEndsOfAnEdgeOntoOneNodeCollapsesTheEdge) {

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "surface/internal/PointGrid.h"
+#include "trellis/PointGrid.h"
 
-using trellis_internal::PointGrid;
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "surface/internal/PointGrid.h"
+#include "trellis/PointGrid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-namespace trellis_internal {
 namespace {
 
 constexpr uint32_t kEmpty = UINT32_MAX;
@@ -127,5 +126,3 @@ void PointGrid::Within(const Vec3f& query, std::vector<int>& found) const {
     // Two probed cells whose hashes meet share a range, read twice.
     found.erase(std::unique(found.begin(), found.end()), found.end());
 }
-
-}  // namespace trellis_internal

@@ -6,8 +6,6 @@
 
 #include "corvane/Vec3f.h"
 
-namespace trellis_internal {
-
 /// A grid of cubic cells over a point set, each cell at least 2.5 times the search radius wide,
 /// so that a query's ball meets its own cell and at most the nearer neighbour along each axis.
 /// A search only reads the grid: any number of threads may search one grid at once, which
@@ -42,5 +40,3 @@ private:
     std::vector<uint32_t> starts_;     // where each distinct hash's points begin in order_
     std::vector<uint32_t> slots_;      // open addressing over hashes_; kEmpty where free
 };
-
-}  // namespace trellis_internal
