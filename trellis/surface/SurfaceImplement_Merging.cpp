@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "corvane/PointerSet.h"
 #include "trellis/PointGrid.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
@@ -318,12 +319,13 @@ void CSurfaceImplement::MergeToocloseNode(CArray<CSurfaceData*, CSurfaceData*>& 
 void CSurfaceImplement::RemoveUn_UsedNodeData(CSurfaceData* surface) {
     if (!surface) return;
     surface->UpdateHashTable(nullptr);
-    std::unordered_set<CVertexData*> used;
+    corvane::PointerSet used(surface->m_VertexArray.size());
     for (CTriangleData* f : surface->m_FaceArray)
-        for (int k = 0; f && k < f->GetNodeCount(); ++k) used.insert(f->m_Vertex[k]);
-    std::unordered_set<CVertexData*> freed;
+        for (int k = 0; f && k < f->GetNodeCount(); ++k)
+            if (f->m_Vertex[k]) used.Insert(f->m_Vertex[k]);
+    corvane::PointerSet freed(0);
     for (CVertexData* v : surface->m_VertexArray)
-        if (v && !used.count(v) && freed.insert(v).second) delete v;
+        if (v && !used.Contains(v) && freed.Insert(v)) delete v;
     surface->HastableUpdataVector(nullptr);
 }
 
