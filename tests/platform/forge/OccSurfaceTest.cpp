@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "OccFixtures.h"
 
@@ -237,6 +238,47 @@ TEST(OccSurface, DerivativesAreDerivativesOfThePoint) {
             }
         }
     }
+}
+
+// Threads keep their own evaluators: eight threads evaluating the same surfaces at once, each
+// hopping between the spans in its own order, give the serial answers to the bit.
+TEST(OccSurface, EvaluationFromSeveralThreadsAnswersAsOne) {
+    const std::vector<SurfaceCase> cases = SurfaceCases();
+    std::vector<CComPtr<CForgeDocument>> docs;
+    std::vector<CComPtr<IForgeSurface>> surfaces;
+    for (const SurfaceCase& c : cases) {
+        const double* b = c.uv;
+        docs.push_back(
+            OpenDocument(BRepBuilderAPI_MakeFace(c.surface, b[0], b[1], b[2], b[3], 1e-7).Shape()));
+        ASSERT_TRUE(docs.back()) << c.name;
+        surfaces.emplace_back();
+        ASSERT_EQ(Faces(Bodies(docs.back())[0])[0]->GetSurface(&surfaces.back()), S_OK);
+    }
+    // The answers at point k of a 7 x 7 grid, point by point from `first` on, wrapping round.
+    constexpr size_t kPoints = 49;
+    const auto answers = [&](size_t first) {
+        std::vector<double> out(cases.size() * kPoints * 3 * 10);
+        for (size_t n = 0; n < kPoints; ++n) {
+            const size_t k = (first + 17 * n) % kPoints;
+            for (size_t s = 0; s < cases.size(); ++s) {
+                const double* b = cases[s].uv;
+                const double u = b[0] + (b[1] - b[0]) * double(k % 7) / 6.0;
+                const double v = b[2] + (b[3] - b[2]) * double(k / 7) / 6.0;
+                surfaces[s]->Evaluate(u * kScale, v * kScale, 2, 2,
+                                      &out[(k * cases.size() + s) * 30]);
+            }
+        }
+        return out;
+    };
+    const std::vector<double> serial = answers(0);
+    std::vector<std::vector<double>> parallel(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < parallel.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) parallel[t] = answers(t + size_t(round));
+        });
+    for (auto& thread : threads) thread.join();
+    for (const auto& answers : parallel) EXPECT_EQ(answers, serial);
 }
 
 // Where the normal is not defined (a cone's apex) it is given as zeros, at every order.
