@@ -3,6 +3,7 @@
 #include <Geom_BezierSurface.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_ElementarySurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
@@ -80,8 +81,9 @@ struct SurfaceDerivatives {
 // The derivatives up to (nu, nv) at (u, v), with the first ones always (the normal needs them):
 // one D1, D2 or D3 call gives every triple up to total order 3, so that a B-spline locates its
 // span and evaluates its basis once; only the triples of higher total order take a DN each.
-SurfaceDerivatives EvaluateDerivatives(const GeomAdaptor_Surface& surface, double u, double v,
-                                       int nu, int nv) {
+template <class Evaluator>
+SurfaceDerivatives EvaluateDerivatives(const Evaluator& surface, double u, double v, int nu,
+                                       int nv) {
     SurfaceDerivatives d;
     gp_Vec(&a)[4][4] = d.at;
     const int order = std::min(std::max(nu + nv, 1), 3);
@@ -163,8 +165,12 @@ HRESULT OccSurface::Evaluate(double u, double v, LONG nu, LONG nv, double* value
     return Guarded([&] {
         const Handle(Geom_Surface)& surface = doc_->Topology().faces[size_t(face_)].surface;
         const double scale = doc_->Scale();
-        const SurfaceDerivatives d = EvaluateDerivatives(ThreadEvaluators().For(surface), u / scale,
-                                                         v / scale, int(nu), int(nv));
+        const double mu = u / scale, mv = v / scale;
+        // An elementary surface evaluates in closed form: an adaptor would only pass it on.
+        const SurfaceDerivatives d =
+            surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface))
+                ? EvaluateDerivatives(*surface, mu, mv, int(nu), int(nv))
+                : EvaluateDerivatives(ThreadEvaluators().For(surface), mu, mv, int(nu), int(nv));
         // Triple (i, j) at position j (nu + 1) + i; a derivative of order k in host units is
         // the model's times scale^(1 - k).
         for (LONG j = 0; j <= nv; ++j) {
