@@ -1,7 +1,9 @@
+#include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_ElementarySurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
@@ -10,8 +12,11 @@
 #include <Geom_SurfaceOfRevolution.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <Precision.hxx>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "internal/OccGeometry.h"
 
@@ -67,6 +72,69 @@ void SetBound(double value, bool isMax, double scale, double* out, LONG* kind) {
     }
 }
 
+// The point and the derivatives d^(i+j)/du^i dv^j, i, j <= 3, of one evaluation (model units).
+struct SurfaceDerivatives {
+    gp_Pnt point;
+    gp_Vec at[4][4];
+};
+
+// The derivatives up to (nu, nv) at (u, v), with the first ones always (the normal needs them):
+// one D1, D2 or D3 call gives every triple up to total order 3, so that a B-spline locates its
+// span and evaluates its basis once; only the triples of higher total order take a DN each.
+template <class Evaluator>
+SurfaceDerivatives EvaluateDerivatives(const Evaluator& surface, double u, double v, int nu,
+                                       int nv) {
+    SurfaceDerivatives d;
+    gp_Vec(&a)[4][4] = d.at;
+    const int order = std::min(std::max(nu + nv, 1), 3);
+    if (order == 1) {
+        surface.D1(u, v, d.point, a[1][0], a[0][1]);
+    } else if (order == 2) {
+        surface.D2(u, v, d.point, a[1][0], a[0][1], a[2][0], a[0][2], a[1][1]);
+    } else {
+        surface.D3(u, v, d.point, a[1][0], a[0][1], a[2][0], a[0][2], a[1][1], a[3][0], a[0][3],
+                   a[2][1], a[1][2]);
+    }
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i)
+            if (i + j > order) a[i][j] = surface.DN(u, v, i, j);
+    return d;
+}
+
+// The evaluators of one thread. A GeomAdaptor_Surface keeps the polynomial of the B-spline span
+// it evaluated last (and of a swept surface's basis curve), so that the mesher's many
+// evaluations in one span skip the span search and the basis functions; it writes that cache
+// on every evaluation, hence one per thread. A thread meshes one face at a time but meets its
+// neighbours along shared edges: a few slots, reused in turn. Each slot holds its surface, so
+// that the address it is found by cannot be taken by another surface while it is there.
+class SurfaceEvaluators {
+public:
+    const GeomAdaptor_Surface& For(const Handle(Geom_Surface) & surface) {
+        for (const Slot& slot : slots_)
+            if (slot.surface == surface) return *slot.adaptor;
+        auto adaptor = std::make_unique<GeomAdaptor_Surface>(surface);
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % kSlots;
+        slot.adaptor = std::move(adaptor);
+        slot.surface = surface;
+        return *slot.adaptor;
+    }
+
+private:
+    static constexpr size_t kSlots = 4;
+    struct Slot {
+        Handle(Geom_Surface) surface;
+        std::unique_ptr<GeomAdaptor_Surface> adaptor;
+    };
+    std::array<Slot, kSlots> slots_;
+    size_t next_ = 0;
+};
+
+SurfaceEvaluators& ThreadEvaluators() {
+    thread_local SurfaceEvaluators evaluators;
+    return evaluators;
+}
+
 }  // namespace
 
 HRESULT OccSurface::GetParameterization(ForgeSurfaceParameterization* record) {
@@ -98,26 +166,28 @@ HRESULT OccSurface::Evaluate(double u, double v, LONG nu, LONG nv, double* value
         const Handle(Geom_Surface)& surface = doc_->Topology().faces[size_t(face_)].surface;
         const double scale = doc_->Scale();
         const double mu = u / scale, mv = v / scale;
+        // An elementary surface evaluates in closed form: an adaptor would only pass it on.
+        const SurfaceDerivatives d =
+            surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface))
+                ? EvaluateDerivatives(*surface, mu, mv, int(nu), int(nv))
+                : EvaluateDerivatives(ThreadEvaluators().For(surface), mu, mv, int(nu), int(nv));
         // Triple (i, j) at position j (nu + 1) + i; a derivative of order k in host units is
         // the model's times scale^(1 - k).
         for (LONG j = 0; j <= nv; ++j) {
             for (LONG i = 0; i <= nu; ++i) {
                 double* out = values + 3 * (j * (nu + 1) + i);
                 if (i == 0 && j == 0) {
-                    WriteHostPoint(surface->Value(mu, mv), scale, out);
+                    WriteHostPoint(d.point, scale, out);
                     continue;
                 }
-                const gp_Vec d = surface->DN(mu, mv, i, j);
+                const gp_Vec& dij = d.at[i][j];
                 const double factor = doc_->Topology().factors[i + j];
-                out[0] = d.X() * factor;
-                out[1] = d.Y() * factor;
-                out[2] = d.Z() * factor;
+                out[0] = dij.X() * factor;
+                out[1] = dij.Y() * factor;
+                out[2] = dij.Z() * factor;
             }
         }
-        gp_Pnt p;
-        gp_Vec du, dv;
-        surface->D1(mu, mv, p, du, dv);
-        const gp_Vec n = du.Crossed(dv);
+        const gp_Vec n = d.at[1][0].Crossed(d.at[0][1]);
         const double length = n.Magnitude();
         double* normal = values + 3 * (nu + 1) * (nv + 1);
         for (int k = 0; k < 3; ++k)
