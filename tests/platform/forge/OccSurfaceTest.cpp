@@ -137,14 +137,9 @@ gp_XYZ ModelDerivative(const Handle(Geom_Surface) & s, double u, double v, int i
            << ", " << want.Y() << ", " << want.Z() << "), off by " << error;
 }
 
-}  // namespace
-
-// Every case is evaluated in turn at each point (more surfaces than a thread keeps evaluators
-// for), at every pair of orders, so that each answer also follows a call on another surface.
-TEST(OccSurface, EvaluateGivesOpenCascadesDerivativesAndNormalAtEveryOrder) {
-    const std::vector<SurfaceCase> cases = SurfaceCases();
-    std::vector<CComPtr<CForgeDocument>> docs;
-    std::vector<CComPtr<IForgeSurface>> surfaces;
+// One document per case holding the case's face, and that face's surface.
+void OpenCases(const std::vector<SurfaceCase>& cases, std::vector<CComPtr<CForgeDocument>>& docs,
+               std::vector<CComPtr<IForgeSurface>>& surfaces) {
     for (const SurfaceCase& c : cases) {
         const double* b = c.uv;
         docs.push_back(
@@ -155,6 +150,17 @@ TEST(OccSurface, EvaluateGivesOpenCascadesDerivativesAndNormalAtEveryOrder) {
         surfaces.emplace_back();
         ASSERT_EQ(faces[0]->GetSurface(&surfaces.back()), S_OK);
     }
+}
+
+}  // namespace
+
+// Every case is evaluated in turn at each point (more surfaces than a thread keeps evaluators
+// for), at every pair of orders, so that each answer also follows a call on another surface.
+TEST(OccSurface, EvaluateGivesOpenCascadesDerivativesAndNormalAtEveryOrder) {
+    const std::vector<SurfaceCase> cases = SurfaceCases();
+    std::vector<CComPtr<CForgeDocument>> docs;
+    std::vector<CComPtr<IForgeSurface>> surfaces;
+    ASSERT_NO_FATAL_FAILURE(OpenCases(cases, docs, surfaces));
     for (const auto& fraction : kFractions) {
         for (LONG nv = 0; nv <= 3; ++nv) {
             for (LONG nu = 0; nu <= 3; ++nu) {
@@ -246,14 +252,7 @@ TEST(OccSurface, EvaluationFromSeveralThreadsAnswersAsOne) {
     const std::vector<SurfaceCase> cases = SurfaceCases();
     std::vector<CComPtr<CForgeDocument>> docs;
     std::vector<CComPtr<IForgeSurface>> surfaces;
-    for (const SurfaceCase& c : cases) {
-        const double* b = c.uv;
-        docs.push_back(
-            OpenDocument(BRepBuilderAPI_MakeFace(c.surface, b[0], b[1], b[2], b[3], 1e-7).Shape()));
-        ASSERT_TRUE(docs.back()) << c.name;
-        surfaces.emplace_back();
-        ASSERT_EQ(Faces(Bodies(docs.back())[0])[0]->GetSurface(&surfaces.back()), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenCases(cases, docs, surfaces));
     // The answers at point k of a 7 x 7 grid, point by point from `first` on, wrapping round.
     constexpr size_t kPoints = 49;
     const auto answers = [&](size_t first) {

@@ -1,4 +1,5 @@
-// The points of a set within a fixed distance of a query: the neighbour search of node merging.
+// The points of a set within a fixed distance of a query: the neighbour search of node merging
+// and snapping.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,8 @@
 /// under one process-wide lock).
 class PointGrid {
 public:
-    /// The grid over `points` for searches of squared radius `squaredRadius` (0: the points at
-    /// the query's very place).
+    /// The grid over `points` (kept by reference: they must outlive the grid) for searches of
+    /// squared radius `squaredRadius` (0: the points at the query's very place).
     PointGrid(const std::vector<Vec3f>& points, double squaredRadius);
 
     /// Writes into `found` (emptied first) the numbers of the points p whose squared distance
