@@ -511,7 +511,8 @@ std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& object
     // GTS sets its classes up on first use, which two threads must not do at once.
     gts_bbox_class();
     const size_t budget = GetThreadBudget();
-    if (meshed.empty() || budget < 2 || faces(meshed.front()) * budget <= total) {
+    if (meshed.empty() || budget < 2 ||
+        !CrossingsSearchedAlone(faces(meshed.front()), total, budget)) {
         CheckAndMeasure(objects, meshed, outcomes);
         WriteBodies(objects, meshed, name, staged, outcomes, files);
         return outcomes;

@@ -17,6 +17,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "surfacemesh/internal/HostEntities.h"
+#include "trellis/PointGrid.h"
 #include "trellis/ToolObjects.h"
 #include "trellis/TriangleDataImplement.h"
 

@@ -166,7 +166,7 @@ std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) 
     std::vector<size_t> shared;
     for (size_t i : order) {
         if (!crossingsToSearch[i]) continue;
-        if (faces(i) * budget > total || budget == 1)
+        if (CrossingsSearchedAlone(faces(i), total, budget))
             runs[i].defect = CheckCrossings(runs[i].surface);
         else
             shared.push_back(i);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "corvane/Vec3f.h"
-#include "trellis/PointGrid.h"
 
 class CSurfaceData;
 class CTriangleData;
+class PointGrid;
 
 namespace fcx_cleanup {
 

@@ -43,5 +43,11 @@ BodyDefect CheckBody(CSurfaceData* surface);
 /// CheckBody at any budget.
 std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces);
 
+/// True when CheckBodies searches the crossings of a body of `faces` faces, among bodies of
+/// `total` faces in all, alone over a budget of `budget` threads.
+inline bool CrossingsSearchedAlone(size_t faces, size_t total, size_t budget) {
+    return faces * budget > total || budget == 1;
+}
+
 /// One line for the user: "26 non-manifold edges, the first at (x, y, z)"; "sound" for kNone.
 std::string DescribeBodyDefect(const BodyDefect& defect);
