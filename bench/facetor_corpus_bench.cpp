@@ -16,7 +16,8 @@
 // --faces shows, for the faces where the facetor makes the most triangles beyond gmsh's, both
 // counts (gmsh's surfaces matched to our faces by area and centroid) and how our sides
 // spread against the size. --where shows where our edges out of the size range lie: on the
-// CAD edges, against them, or clear of them.
+// CAD edges, against them, or clear of them, and the faces that hold the most of them. The
+// shares of edges in range have four digits: the two meshers are often within a thousandth.
 #include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -312,6 +313,43 @@ void showWhere(const std::string& name, const TriangleMesh& mesh, double h, cons
         shortCount[kind] += length < h / std::sqrt(2.0) ? 1 : 0;
         longCount[kind] += length > h * std::sqrt(2.0) ? 1 : 0;
     });
+    // The faces holding the most sides out of range (CAD edge segments aside), with the short
+    // ones' mean length and how many of them have one end on a CAD edge.
+    std::map<std::pair<int, int>, int> faceOf;  // side -> a face of its triangles
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        for (int i = 0; i < 3; ++i) {
+            faceOf[std::minmax(mesh.triangles[t][i], mesh.triangles[t][(i + 1) % 3])] =
+                mesh.triangleTags[t];
+        }
+    }
+    struct FaceSides {
+        size_t all = 0, shortCount = 0, longCount = 0, oneEnd = 0;
+        double shortLength = 0.0;
+    };
+    std::map<int, FaceSides> byFace;
+    forPlainEdges(mesh, plain, [&](int a, int b, double length) {
+        if (segments.count(std::minmax(a, b)) != 0) return;
+        FaceSides& f = byFace[faceOf[std::minmax(a, b)]];
+        ++f.all;
+        f.longCount += length > h * std::sqrt(2.0) ? 1 : 0;
+        if (length >= h / std::sqrt(2.0)) return;
+        ++f.shortCount;
+        f.shortLength += length;
+        f.oneEnd += onEdges.count(a) + onEdges.count(b) == 1 ? 1 : 0;
+    });
+    std::vector<std::pair<int, FaceSides>> faces(byFace.begin(), byFace.end());
+    const auto out = [](const FaceSides& f) { return f.shortCount + f.longCount; };
+    std::stable_sort(faces.begin(), faces.end(),
+                     [&](const auto& x, const auto& y) { return out(x.second) > out(y.second); });
+    for (size_t i = 0; i < faces.size() && i < 5 && out(faces[i].second) > 0; ++i) {
+        const FaceSides& f = faces[i].second;
+        std::fprintf(stderr,
+                     "%s: face %d: %zu short / %zu long of %zu sides; the short ones %.3f h on "
+                     "average, %zu of them with one end on a CAD edge\n",
+                     name.c_str(), faces[i].first, f.shortCount, f.longCount, f.all,
+                     f.shortCount > 0 ? f.shortLength / static_cast<double>(f.shortCount) / h : 0.0,
+                     f.oneEnd);
+    }
     std::fprintf(stderr,
                  "%s: out of range (short/long of all): segments %zu/%zu of %zu, two ends on "
                  "edges %zu/%zu of %zu, one end %zu/%zu of %zu, clear %zu/%zu of %zu\n",
@@ -441,7 +479,7 @@ int main(int argc, char** argv) {
             triangles += f.triangles;
             seconds += f.seconds;
             if (f.triangles > 0) minAngle = std::min(minAngle, f.minAngle);
-            std::printf("%-28s %6d %6d %9zu %7.2f %6.3f %6.3f %6.3f %8.3f %10.0f |", name.c_str(),
+            std::printf("%-28s %6d %6d %9zu %7.2f %6.3f %6.3f %6.4f %8.3f %10.0f |", name.c_str(),
                         f.faces, f.failed, f.triangles, f.minAngle, f.above20, f.above30, f.inRange,
                         f.seconds, f.rate);
             Figures g;
@@ -457,7 +495,7 @@ int main(int argc, char** argv) {
                                                      : 0.0;
                 mostRatio = std::max(mostRatio, ratio);
                 if (ratio > 1.25) ++overCount;
-                std::printf(" %9zu %7.2f %6.3f %8.3f %10.0f %6.2f\n", g.triangles, g.minAngle,
+                std::printf(" %9zu %7.2f %6.4f %8.3f %10.0f %6.2f\n", g.triangles, g.minAngle,
                             g.inRange, g.seconds, g.rate, ratio);
             } else {
                 std::printf(" %9s\n", haveGmsh ? "failed" : "-");
