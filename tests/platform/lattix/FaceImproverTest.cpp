@@ -156,9 +156,12 @@ double smallestAngle(const LocalMesh& m) {
     for (const auto& t : m.triangles) {
         for (int i = 0; i < 3; ++i) {
             const auto &p = m.xyz[t[i]], &q = m.xyz[t[(i + 1) % 3]], &r = m.xyz[t[(i + 2) % 3]];
-            const double ux = q[0] - p[0], uy = q[1] - p[1], vx = r[0] - p[0], vy = r[1] - p[1];
-            smallest =
-                std::min(smallest, std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy));
+            const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+            const double v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+            const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                 u[0] * v[1] - u[1] * v[0]};
+            smallest = std::min(smallest, std::atan2(std::hypot(c[0], c[1], c[2]),
+                                                     u[0] * v[0] + u[1] * v[1] + u[2] * v[2]));
         }
     }
     return smallest;
@@ -341,6 +344,84 @@ TEST(FaceImprover, AShortSideBetweenOwnVerticesLosesOneOfThem) {
         EXPECT_LE(longestFreeSide(m), h * std::sqrt(2.0));
         EXPECT_GE(smallestAngle(m), angleBefore);
         expectValid(m, octagon.area);
+        expectManifold(m);
+    }
+}
+
+// A quarter cylinder of radius *data (a double) between the planes z = 0 and x = 0, as a
+// fillet rounds a square edge: u the length along its arc from z = 0, v along its axis.
+int filletSurface(const double uv[2], double xyz[3], double du[3], double dv[3], double* duu,
+                  double* duv, double* dvv, void* data) {
+    const double r = *static_cast<const double*>(data), a = uv[0] / r;
+    xyz[0] = r * std::sin(a);
+    xyz[1] = uv[1];
+    xyz[2] = r * (1.0 - std::cos(a));
+    if (du != nullptr) du[0] = std::cos(a), du[1] = 0.0, du[2] = std::sin(a);
+    if (dv != nullptr) dv[0] = 0.0, dv[1] = 1.0, dv[2] = 0.0;
+    if (duu != nullptr) duu[0] = -std::sin(a) / r, duu[1] = 0.0, duu[2] = std::cos(a) / r;
+    if (duv != nullptr) duv[0] = duv[1] = duv[2] = 0.0;
+    if (dvv != nullptr) dvv[0] = dvv[1] = dvv[2] = 0.0;
+    return 0;
+}
+
+// A fillet whose arc is `arc` times the wanted length h (the size field of an empty CAD) and
+// the mesh the refinement leaves on it: two rows of CAD vertices `spacing` h apart along its
+// edges (its long sides and its ends fixed) and one triangle across between them, every cell
+// cut by the same diagonal.
+struct FilletStrip {
+    lattix_cad_t cad;
+    lattix_cad_face_t face;
+    lattix::facetor::SizeField sizes{lattix::facetor::FacetorParameters{}, cad, 20.0, {}};
+    double radius = 0.0;
+    LocalMesh mesh;
+    FilletStrip(double arc, double spacing, int cells) {
+        const double h = sizes.global();
+        radius = arc * h / (0.5 * M_PI);
+        face.surface = filletSurface;
+        face.surfaceData = &radius;
+        for (int k = 0; k <= cells; ++k) {
+            for (const double u : {0.0, arc * h}) {
+                const int v = addVertex(mesh, u, k * spacing * h, static_cast<int>(mesh.uv.size()));
+                filletSurface(mesh.uv[v].data(), mesh.xyz[v].data(), nullptr, nullptr, nullptr,
+                              nullptr, nullptr, &radius);
+            }
+        }
+        for (int k = 0; k < cells; ++k) {
+            const int a = 2 * k, b = 2 * k + 1, c = 2 * k + 3, d = 2 * k + 2;
+            mesh.triangles.push_back({a, b, c});
+            mesh.triangles.push_back({a, c, d});
+            mesh.fixedEdges.insert(lattix::facetor::edgeKey(a, d));
+            mesh.fixedEdges.insert(lattix::facetor::edgeKey(b, c));
+        }
+        mesh.fixedEdges.insert(lattix::facetor::edgeKey(0, 1));
+        mesh.fixedEdges.insert(lattix::facetor::edgeKey(2 * cells, 2 * cells + 1));
+    }
+};
+
+// The triangles across a fillet a little narrower than the wanted length (its chord 0.65 h,
+// as on a chip capacitor's rounded edges) have all their corners on CAD edges and some 35
+// degrees: a vertex split into each, up on the arc, lifts them a few degrees but leaves a row
+// of sides at 0.6 h. They stay as they are. Across a fillet far narrower for its spacing the
+// triangles are below 30 degrees, and the vertices that mend them still go in.
+TEST(FaceImprover, AFilletALittleNarrowerThanWantedKeepsOneTriangleAcross) {
+    struct Case {
+        double arc, spacing;
+        bool split;
+    };
+    for (const Case c : {Case{0.724, 0.93, false}, Case{0.68, 0.9, false}, Case{0.4, 1.0, true}}) {
+        SCOPED_TRACE(c.arc);
+        const int cells = 12;
+        FilletStrip fillet(c.arc, c.spacing, cells);
+        LocalMesh& m = fillet.mesh;
+        const double angleBefore = smallestAngle(m);
+        lattix::facetor::improveFace(&fillet.face, fillet.sizes, m);
+        const bool split = std::any_of(m.node.begin(), m.node.end(), [](int n) { return n < 0; });
+        EXPECT_EQ(split, c.split);
+        if (!c.split) {
+            EXPECT_EQ(m.triangles.size(), 2u * cells);
+        }
+        EXPECT_GE(smallestAngle(m), angleBefore);
+        expectValid(m, cells * c.spacing * c.arc * fillet.sizes.global() * fillet.sizes.global());
         expectManifold(m);
     }
 }

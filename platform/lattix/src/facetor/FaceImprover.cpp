@@ -617,12 +617,28 @@ void sharpenPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, 
     }
 }
 
+// True when own vertex v has a side shorter than kShortSide times the wanted length at it.
+bool hasShortSide(const LocalMesh& m, const std::vector<int>& tris, int v, SizeMemo& sizes) {
+    const double least = kShortSide * sizes.at(v, m.uv[v], m.xyz[v]);
+    for (int t : tris) {
+        for (int w : m.triangles[static_cast<size_t>(t)]) {
+            if (w != v && distance(m.xyz[v], m.xyz[w]) < least) return true;
+        }
+    }
+    return false;
+}
+
 // Splits the longest side of triangle t that is no boundary segment (a side of two
 // triangles) with a new own vertex, placed by sharpenVertex; kept when the smallest angle of
-// the two triangles grows by 2%. A triangle whose corners all lie on CAD edges (or rings
-// around poles) cannot be mended by moving them: a vertex inside can.
+// the two triangles grows by 2%, and, for triangles already at kShortSideFloor or above,
+// when the new vertex's sides keep kShortSide of the wanted length. A triangle whose corners
+// all lie on CAD edges (or rings around poles) cannot be mended by moving them: a vertex
+// inside can. Across a strip a little narrower than the wanted length (a fillet), the
+// triangles spanning it have some 35 degrees, and a vertex in each would leave a row of sides
+// at 0.6 of the wanted length for a few degrees.
 bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
-                   std::vector<std::vector<int>>& around, int t, int& nextNode, WorkBudget& work) {
+                   std::vector<std::vector<int>>& around, int t, int& nextNode, SizeMemo& sizes,
+                   WorkBudget& work) {
     using Tri = std::array<int, 3>;
     const Tri tri = m.triangles[static_cast<size_t>(t)];
     std::array<int, 3> order{0, 1, 2};  // sides i -> i + 1, longest first
@@ -661,7 +677,8 @@ bool splitTriangle(const lattix_cad_face_t* face, LocalMesh& m,
         around[d].push_back(t2);
         around.push_back({t, t1, other, t2});
         sharpenVertex(face, m, around[p], p, work);
-        if (ringAngle(m, around[p], p, m.uv[p], m.xyz[p], work) > before * 1.02) {
+        if (ringAngle(m, around[p], p, m.uv[p], m.xyz[p], work) > before * 1.02 &&
+            (before < kShortSideFloor || !hasShortSide(m, around[p], p, sizes))) {
             --nextNode;
             return true;
         }
@@ -697,7 +714,9 @@ int splitPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, dou
         bool stuck = true;
         for (int v : tri) stuck = stuck && (m.node[v] >= 0 || pinned[v]);
         if (!stuck || triangleCos(m, tri) <= cosTarget) continue;
-        splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode, work) ? 1 : 0;
+        splits += splitTriangle(face, m, around, static_cast<int>(t), nextNode, scratch.sizes, work)
+                      ? 1
+                      : 0;
     }
     return splits;
 }
