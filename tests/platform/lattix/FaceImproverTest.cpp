@@ -426,6 +426,78 @@ TEST(FaceImprover, AFilletALittleNarrowerThanWantedKeepsOneTriangleAcross) {
     }
 }
 
+// A ring of n CAD vertices at radius times h around one own vertex at its centre, with its
+// corner 0 pushed in to 0.65 h: the centre stands where its triangles' smallest angle is
+// largest, and a collapse onto any corner would stretch the ring past the reach. Outside the
+// side 3-4, a sliver of three CAD vertices holds the face's smallest angle (about 12 degrees).
+struct DentedRing {
+    LocalMesh mesh;
+    double area = 0.0;
+    static constexpr int kCentre = 0;
+    DentedRing(double h, int n, double radius) {
+        addVertex(mesh, 0.0, 0.0, -1);
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n, r = k == 0 ? 0.65 : radius;
+            addVertex(mesh, r * h * std::cos(a), r * h * std::sin(a), k);
+        }
+        const auto corner = [](int k) { return 1 + k; };
+        for (int k = 0; k < n; ++k) {
+            const int a = corner(k), b = corner((k + 1) % n);
+            mesh.triangles.push_back({kCentre, a, b});
+            mesh.fixedEdges.insert(lattix::facetor::edgeKey(a, b));
+            area += 0.5 * (mesh.uv[a][0] * mesh.uv[b][1] - mesh.uv[a][1] * mesh.uv[b][0]);
+        }
+        const auto& p = mesh.uv[corner(3)];
+        const auto& q = mesh.uv[corner(4)];
+        const double side = std::hypot(q[0] - p[0], q[1] - p[1]), out = 0.11 * side;
+        const double nx = (q[1] - p[1]) / side, ny = -(q[0] - p[0]) / side;
+        const int apex =
+            addVertex(mesh, 0.5 * (p[0] + q[0]) + out * nx, 0.5 * (p[1] + q[1]) + out * ny, n);
+        mesh.triangles.push_back({corner(4), corner(3), apex});
+        mesh.fixedEdges.insert(lattix::facetor::edgeKey(corner(3), apex));
+        mesh.fixedEdges.insert(lattix::facetor::edgeKey(corner(4), apex));
+        area += 0.5 * side * out;
+    }
+};
+
+// An own vertex that stands as well as the angles ask but 0.66 h from a CAD vertex (a
+// heptagon at 0.825 h), where no collapse can take it, moves off that side: every side of it
+// ends within [h / sqrt 2, h sqrt 2]. In an octagon at 0.7 h every side of it is short, and
+// the places that would mend some of them take its triangles below 42 degrees (from 45): it
+// stays. Its triangles never fall below 42 degrees, nor the face below its smallest angle.
+TEST(FaceImprover, AnOwnVertexMovesOffSidesOutOfTheRangeWhereItsAnglesAllow) {
+    struct Case {
+        int n;
+        double radius;
+        bool inRange;
+    };
+    for (const Case c : {Case{7, 0.825, true}, Case{8, 0.7, false}}) {
+        SCOPED_TRACE(c.n);
+        PlaneFace plane;
+        const double h = plane.sizes.global();
+        DentedRing ring(h, c.n, c.radius);
+        LocalMesh& m = ring.mesh;
+        expectValid(m, ring.area);
+        const double angleBefore = smallestAngle(m);
+        lattix::facetor::improveFace(&plane.face, plane.sizes, m);
+        ASSERT_EQ(m.triangles.size(), static_cast<size_t>(c.n) + 1);
+        LocalMesh centre = m;
+        centre.triangles.clear();
+        for (const auto& t : m.triangles) {
+            if (std::find(t.begin(), t.end(), DentedRing::kCentre) != t.end())
+                centre.triangles.push_back(t);
+        }
+        EXPECT_GE(smallestAngle(centre), 42.0 * M_PI / 180.0);
+        if (c.inRange) {
+            EXPECT_GE(shortestFreeSide(m), h / std::sqrt(2.0));
+            EXPECT_LE(longestFreeSide(m), h * std::sqrt(2.0));
+        }
+        EXPECT_GE(smallestAngle(m), angleBefore);
+        expectValid(m, ring.area);
+        expectManifold(m);
+    }
+}
+
 // A sheared grid split along the long diagonal of every cell: flips to the short ones lift the
 // smallest angle to what the shear allows, however the triangles happen to be listed.
 TEST(FaceImprover, LongDiagonalsOfAShearedGridAreFlipped) {
@@ -493,9 +565,9 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
     };
     const Case cases[] = {
         {"scattered grid", [](const WavyFace& w) { return wavyGrid(w, 0.9, 0.3); },
-         "280 a430e6644f070b43"},
+         "280 2d99c04160198bb6"},
         {"crowded grid", [](const WavyFace& w) { return wavyGrid(w, 0.5, 0.45); },
-         "130 bddeb6365abc2780"},
+         "130 27f2ea049b78c3db"},
         {"sheared grid",
          [](const WavyFace&) {
              LocalMesh m = grid(10);
@@ -506,7 +578,7 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
              }
              return m;
          },
-         "70 c2e4046dec1d135c"},
+         "70 578031cb2b8541f3"},
         {"stuck triangles",
          [](const WavyFace&) {
              LocalMesh m;
@@ -523,7 +595,7 @@ TEST(FaceImprover, TheResultIsTheSameToTheBit) {
                              nullptr, nullptr);
              return m;
          },
-         "9 47275bc4d6836762"},
+         "9 4c8d8e8740eebae4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -494,8 +494,8 @@ TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
         double size;
         const char* expected;
     } cases[] = {
-        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "396 1fefd6dd14648e43"},
-        {"plate with a hole", plateWithHole, 2.5, "1828 76ed579f71439768"},
+        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "396 78df2e6c185197b2"},
+        {"plate with a hole", plateWithHole, 2.5, "1828 0e177cdd09fdb234"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

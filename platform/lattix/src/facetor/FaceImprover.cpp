@@ -738,6 +738,20 @@ double patchAngle(const LocalMesh& m, const std::vector<int>& tris) {
     return std::acos(largestCos);
 }
 
+// True when the face has a pole: a shared vertex met more than twice, or a triangle
+// collapsing onto one. Vertices placed anew for their sides' length folded triangles over near
+// a cone's tip, where the parameter space tears.
+bool hasPole(const LocalMesh& m) {
+    std::map<int, int> uses;
+    for (int node : m.node) {
+        if (node >= 0 && ++uses[node] > 2) return true;
+    }
+    for (const auto& tri : m.triangles) {
+        if (collapsed(m, tri)) return true;
+    }
+    return false;
+}
+
 // Flips the side v-w of own vertex v and places the free vertices of the four triangles
 // anew by sharpenVertex; kept when the smallest angle of the triangles of v, w and the two
 // opposite corners does not fall (a second flip may be what lifts it). Around a vertex of
@@ -1367,16 +1381,8 @@ int shortSidePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
     std::vector<bool> pinned = pinnedVertices(m);
-    // A face with a pole (a shared vertex met more than twice, or a triangle collapsing onto
-    // one): vertices placed anew for their sides' length folded triangles over near a cone's
-    // tip, where the parameter space tears. Such faces keep what the passes before gave.
-    std::map<int, int> uses;
-    for (int node : m.node) {
-        if (node >= 0 && ++uses[node] > 2) return 0;
-    }
-    for (const auto& tri : m.triangles) {
-        if (collapsed(m, tri)) return 0;
-    }
+    // Faces with a pole keep what the passes before gave (see hasPole).
+    if (hasPole(m)) return 0;
     const auto free = [&](int v) { return m.node[v] < 0 && !pinned[v] && !touched[v]; };
     int collapses = 0;
     std::vector<int> candidates;
@@ -1417,6 +1423,78 @@ int shortSidePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMe
     }
     dropRemoved(m, removed);
     return collapses;
+}
+
+// How many sides of vertex v, to the corners given, are out of [h / sqrt 2, h sqrt 2], and
+// the one furthest out (-1 for none; its length into *length).
+int sidesOutOfRange(const LocalMesh& m, const std::vector<int>& corners, int v, double h,
+                    int* furthest, double* length) {
+    const double low = h / std::sqrt(2.0), high = h * std::sqrt(2.0);
+    int out = 0;
+    double worst = 1.0;
+    *furthest = -1;
+    for (int w : corners) {
+        if (w == v) continue;
+        const double side = distance(m.xyz[v], m.xyz[w]);
+        const double by = side < low ? low / side : side / high;
+        if (!(by > 1.0)) continue;
+        ++out;
+        if (by > worst) worst = by, *furthest = w, *length = side;
+    }
+    return out;
+}
+
+// Own free vertices with sides out of [h / sqrt 2, h sqrt 2] (h wanted at the vertex): the
+// vertex is moved along its side furthest out, in the parameter space, until that side is
+// kLengthTarget or 1 / kLengthTarget of h long, or half as far; kept when fewer of its sides
+// are out of range and the smallest angle of its triangles stays at least the lesser of what
+// it was and floor. Collapses cannot mend a side of 0.65 h where the vertices are as many as
+// the sizes want (their ring would stretch past the reach): the vertices only stand unevenly.
+// The number moved.
+int lengthPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, double floor,
+               WorkBudget& work) {
+    constexpr double kLengthTarget = 0.8;
+    if (hasPole(m)) return 0;
+    std::vector<bool> pinned = pinnedVertices(m);
+    vertexTriangles(m, scratch.around);
+    const auto& around = scratch.around;
+    int moved = 0;
+    for (size_t i = 0; i < m.uv.size() && !work.spent(); ++i) {
+        const int v = static_cast<int>(i);
+        if (m.node[v] >= 0 || pinned[v] || around[v].empty()) continue;
+        const std::vector<int>& corners = cornersOf(m, around[v], scratch.corners);
+        if (!work.charge(corners.size())) break;
+        int w = -1;
+        double side = 0.0;
+        const double h = scratch.sizes.at(v, m.uv[v], m.xyz[v]);
+        const int out = sidesOutOfRange(m, corners, v, h, &w, &side);
+        if (out == 0 || !(side > 0.0)) continue;
+        const double before = patchAngle(m, around[v]);
+        const double least = std::min(before, floor);
+        const double target = side < h ? kLengthTarget * h : h / kLengthTarget;
+        const Vec2 from = m.uv[v], at = m.uv[w];
+        for (const double share : {1.0, 0.5}) {
+            const double t = 1.0 + share * (target / side - 1.0);
+            const Vec2 uv{at[0] + t * (from[0] - at[0]), at[1] + t * (from[1] - at[1])};
+            Vec3 xyz{};
+            if (!evalPoint(face, uv, &xyz)) continue;
+            const double angle = ringAngle(m, around[v], v, uv, xyz, work);
+            if (angle < 0.0 || angle < least) continue;
+            const Vec2 oldUv = m.uv[v];
+            const Vec3 oldXyz = m.xyz[v];
+            m.uv[v] = uv;
+            m.xyz[v] = xyz;
+            int far = -1;
+            double length = 0.0;
+            if (sidesOutOfRange(m, corners, v, scratch.sizes.at(v, uv, xyz), &far, &length) < out) {
+                ++moved;
+                break;
+            }
+            m.uv[v] = oldUv;
+            m.xyz[v] = oldXyz;
+        }
+    }
+    return moved;
 }
 
 }  // namespace
@@ -1495,6 +1573,16 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
         valencePass(face, mesh, scratch, target, work);
         sharpenPass(face, mesh, scratch, target, work);
         if (flipPass(mesh, scratch, work) == 0) break;
+    }
+    // Sides out of the size range where moving a vertex mends them: last, so that no triangle
+    // falls below the polished smallest angle or kPolishTarget.
+    {
+        std::vector<int> all(mesh.triangles.size());
+        for (size_t t = 0; t < all.size(); ++t) all[t] = static_cast<int>(t);
+        const double floor = std::max(patchAngle(mesh, all), kPolishTarget);
+        for (int pass = 0; pass < 2 && !work.spent(); ++pass) {
+            if (lengthPass(face, mesh, scratch, floor, work) == 0) break;
+        }
     }
     report.work = work.work();
     report.stopped = work.spent();
