@@ -30,6 +30,7 @@
 #include "geoweave/cad/CadModelFixture.h"
 #include "geoweave/cad/CadTestSupport.h"
 #include "geoweave/facade/ModelFixture.h"
+#include "win/ChildProcess.h"
 
 namespace {
 
@@ -708,6 +709,23 @@ TEST_F(CadLoadTest, AReaderThatDiesOrHangsFailsTheLoadAndChangesNothing) {
     EXPECT_FALSE(loader.Load(Format::kStep, objects, files[0], &host.view));
     EXPECT_TRUE(gui.m_CadFileRead);
     EXPECT_EQ(objects.GetSize(), 5);
+}
+
+// The reader helper starts on Open CASCADE alone: none of the engine's libraries (and none of
+// what they bring, drawing or the mesh side) is loaded and bound at each of its starts. The
+// loader lists what it would load without running the program.
+TEST(CadReaderHelper, LoadsNoLibraryOfTheEngine) {
+    win::ChildRequest request;
+    request.program = win::KilnboxProgram("molvex-cadread");
+    request.variables = {{"LD_TRACE_LOADED_OBJECTS", "1"}};
+    std::string loaded;
+    const win::ChildOutcome outcome = win::RunChildProcessCaptured(request, &loaded, 60);
+    ASSERT_EQ(outcome.end, win::ChildEnd::Exited) << outcome.reason;
+    ASSERT_NE(loaded.find("libTKSTEP.so"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find(win::LibraryFolder()), std::string::npos) << loaded;
+    for (const char* outside : {"libGL", "libOSMesa", "libglib", "libgts", "libtet"}) {
+        EXPECT_EQ(loaded.find(outside), std::string::npos) << outside << " in\n" << loaded;
+    }
 }
 
 // A body the checker faults comes back from the reader as its valid pieces, which share their
