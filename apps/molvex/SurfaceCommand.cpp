@@ -26,6 +26,7 @@
 #include "VolumeShared.h"
 #include "corvane/DataModelGlobals.h"
 #include "corvane/SurfaceData.h"
+#include "geoweave/CadImportMeasures.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
 #include "surfacemesh/internal/FcxGroupThreads.h"
@@ -329,6 +330,8 @@ namespace {
 void ReadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
               CArray<CSurfaceData*>& objects) {
     CadReaderScope reader(limits);
+    // The sizes are estimated from the areas; nothing of this job reads a volume.
+    const CadVolumeScope volumes(false);
     const CadKind kind = KindOf(part);
     if (kind == CadKind::kUnknown)
         throw CommandError{"unknown CAD file kind of " + part + " (step, stp, iges, igs or brep)"};

@@ -28,6 +28,7 @@
 #include "facade/internal/CadObjectRegistration.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "geoweave/CadImportMeasures.h"
 #include "geoweave/ShapeHealing.h"
 
 int ShapeDefectStatus = 0;
@@ -112,7 +113,8 @@ bool IsListed(int body, CArray<int>& indices, CArray<int>& bodyNumbers) {
     return false;
 }
 
-// Area per face in map order and their sum; volume of the stored shape; shortest edge.
+// Area per face in map order and their sum; volume of the stored shape unless the loads skip
+// it (CadVolumeScope); shortest edge.
 void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored,
                    const TopTools_IndexedMapOfShape& faces,
                    const TopTools_IndexedMapOfShape& edges) {
@@ -124,9 +126,11 @@ void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored,
         object->m_FaceAreaList.Add(area);
         object->m_Area += area;
     }
-    GProp_GProps volume;
-    BRepGProp::VolumeProperties(stored, volume);
-    object->m_Volume = std::fabs(volume.Mass());
+    if (CadVolumeScope::Measured()) {
+        GProp_GProps volume;
+        BRepGProp::VolumeProperties(stored, volume);
+        object->m_Volume = std::fabs(volume.Mass());
+    }
     for (int e = 1; e <= edges.Extent(); ++e) {
         GProp_GProps props;
         BRepGProp::LinearProperties(edges.FindKey(e), props);

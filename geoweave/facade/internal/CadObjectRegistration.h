@@ -21,12 +21,12 @@ struct CadObjectFields {
 };
 
 /// Makes a CAD object not yet meshed for `stored` with its `faces` and `edges` (numbered as
-/// the object addresses them): face areas and their sum, the stored shape's volume, the
-/// shortest edge, selection arrays and their counts. Appends the shape and maps to the model
-/// tables and the object to `objects`, triangulates the object at `deflection` and widens the
-/// six running bounds (xmax, xmin, ymax, ymin, zmax, zmin), which give the object's box.
-/// Returns the object (owned by `objects`). An Open CASCADE error while measuring leaves every
-/// table as it was.
+/// the object addresses them): face areas and their sum, the stored shape's volume (unless a
+/// CadVolumeScope skips it), the shortest edge, selection arrays and their counts. Appends the
+/// shape and maps to the model tables and the object to `objects`, triangulates the object at
+/// `deflection` and widens the six running bounds (xmax, xmin, ymax, ymin, zmax, zmin), which give
+/// the object's box. Returns the object (owned by `objects`). An Open CASCADE error while measuring
+/// leaves every table as it was.
 CSurfaceData* RegisterCadObject(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
                                 const TopoDS_Shape& stored, const TopTools_IndexedMapOfShape& faces,
                                 const TopTools_IndexedMapOfShape& edges,

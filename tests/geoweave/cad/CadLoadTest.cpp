@@ -25,11 +25,13 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "geoweave/CADFileExchange.h"
+#include "geoweave/CadImportMeasures.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
 #include "geoweave/cad/CadModelFixture.h"
 #include "geoweave/cad/CadTestSupport.h"
 #include "geoweave/facade/ModelFixture.h"
+#include "win/ChildProcess.h"
 
 namespace {
 
@@ -206,6 +208,53 @@ TEST_F(CadLoadTest, EachBodyBecomesACadObjectWithItsMeasures) {
         objects.RemoveAll();
         facade_internal::ResetBox(gui.m_BoxPart);
     }
+}
+
+// Loads in a scope that skips the volumes leave m_Volume at 0 and give every other measure,
+// the box and the suggested sizes to the bit; an inner scope that measures, and the end of the
+// scope, bring the volumes back.
+TEST_F(CadLoadTest, AScopeWithoutVolumesChangesNothingElse) {
+    struct Measures {
+        std::vector<double> others;   // per object: areas, size, shortest edge, box
+        std::vector<double> volumes;  // per object
+    };
+    const auto load = [&]() {
+        geoweave_test::ResetModel();
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        EXPECT_FALSE(
+            loader.Load(Format::kStep, objects, WriteModel(Format::kStep, "m.step"), &host.view));
+        Measures m;
+        for (const CSurfaceData* o : objects) {
+            m.others.push_back(o->m_Area);
+            for (int f = 0; f < o->m_FaceAreaList.GetSize(); ++f)
+                m.others.push_back(o->m_FaceAreaList[f]);
+            m.others.insert(m.others.end(),
+                            {o->m_MeshSize, o->m_MinCadEdgeLength, o->m_MinPoint.x, o->m_MinPoint.y,
+                             o->m_MinPoint.z, o->m_MaxPoint.x, o->m_MaxPoint.y, o->m_MaxPoint.z});
+            m.volumes.push_back(o->m_Volume);
+        }
+        return m;
+    };
+    const Measures plain = load();
+    ASSERT_EQ(plain.volumes.size(), 4u);
+    for (double volume : plain.volumes) EXPECT_GT(volume, 0.0);
+    {
+        const CadVolumeScope skipped(false);
+        const Measures without = load();
+        EXPECT_EQ(without.others, plain.others);
+        EXPECT_EQ(without.volumes, std::vector<double>(4, 0.0));
+        {
+            const CadVolumeScope measured(true);
+            EXPECT_EQ(load().volumes, plain.volumes);
+        }
+        EXPECT_EQ(load().volumes, std::vector<double>(4, 0.0));
+    }
+    const Measures after = load();
+    EXPECT_EQ(after.others, plain.others);
+    EXPECT_EQ(after.volumes, plain.volumes);
+    for (CSurfaceData* o : objects) delete o;
+    objects.RemoveAll();
 }
 
 // IGES faces are sewn into one solid; a face that sewing leaves outside every shell becomes
@@ -708,6 +757,23 @@ TEST_F(CadLoadTest, AReaderThatDiesOrHangsFailsTheLoadAndChangesNothing) {
     EXPECT_FALSE(loader.Load(Format::kStep, objects, files[0], &host.view));
     EXPECT_TRUE(gui.m_CadFileRead);
     EXPECT_EQ(objects.GetSize(), 5);
+}
+
+// The reader helper starts on Open CASCADE alone: none of the engine's libraries (and none of
+// what they bring, drawing or the mesh side) is loaded and bound at each of its starts. The
+// loader lists what it would load without running the program.
+TEST(CadReaderHelper, LoadsNoLibraryOfTheEngine) {
+    win::ChildRequest request;
+    request.program = win::KilnboxProgram("molvex-cadread");
+    request.variables = {{"LD_TRACE_LOADED_OBJECTS", "1"}};
+    std::string loaded;
+    const win::ChildOutcome outcome = win::RunChildProcessCaptured(request, &loaded, 60);
+    ASSERT_EQ(outcome.end, win::ChildEnd::Exited) << outcome.reason;
+    ASSERT_NE(loaded.find("libTKSTEP.so"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find(win::LibraryFolder()), std::string::npos) << loaded;
+    for (const char* outside : {"libGL", "libOSMesa", "libglib", "libgts", "libtet"}) {
+        EXPECT_EQ(loaded.find(outside), std::string::npos) << outside << " in\n" << loaded;
+    }
 }
 
 // A body the checker faults comes back from the reader as its valid pieces, which share their
