@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -226,12 +227,55 @@ std::string Position(const CVertexData* node) {
     return text;
 }
 
+// The count of distinct directed triangle sides that are not matched by exactly one opposite
+// side while occurring once themselves. Each side is filed under its edge (lower node first)
+// with its direction, so that one sort and one pass count every edge's sides both ways.
+size_t UnmatchedSideCount(const CSurfaceData* surface) {
+    struct Side {
+        const CVertexData* low;
+        const CVertexData* high;
+        bool forward;  // runs from low to high
+        bool operator<(const Side& o) const {
+            return low != o.low ? std::less<>()(low, o.low) : std::less<>()(high, o.high);
+        }
+    };
+    std::vector<Side> sides;
+    sides.reserve(3 * surface->m_FaceArray.size());
+    for (const CTriangleData* f : surface->m_FaceArray) {
+        for (int k = 0; k < 3; ++k) {
+            const CVertexData* a = f->m_Vertex[k];
+            const CVertexData* b = f->m_Vertex[(k + 1) % 3];
+            const bool forward = std::less<>()(a, b);
+            sides.push_back({forward ? a : b, forward ? b : a, forward});
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+    size_t count = 0;
+    for (size_t i = 0; i < sides.size();) {
+        size_t forward = 0, backward = 0, j = i;
+        for (; j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high;
+             ++j)
+            ++(sides[j].forward ? forward : backward);
+        // A side one way is matched when it occurs once and its opposite once; a side from a
+        // node to itself is its own opposite.
+        if (sides[i].low == sides[i].high)
+            count += forward + backward != 1;
+        else if (forward != 1 || backward != 1)
+            count += (forward > 0) + (backward > 0);
+        i = j;
+    }
+    return count;
+}
+
 // Refuses a surface that is not closed: every triangle side must be matched by exactly one
 // opposite side of another triangle. The message gives the count of unmatched sides and the
 // first of them in face order, so that the opening can be found. The sides are sorted in one
 // table rather than kept in a tree: a node allocation per side cost more than the rest of
 // the check on a small job.
 void CheckClosed(const CSurfaceData* surface, const std::string& what) {
+    const size_t count = UnmatchedSideCount(surface);
+    if (count == 0) return;
+    // Refused: the first unmatched side in face order, by directed sides looked up both ways.
     using Side = std::pair<const CVertexData*, const CVertexData*>;
     std::vector<Side> sides;
     sides.reserve(3 * surface->m_FaceArray.size());
@@ -247,13 +291,6 @@ void CheckClosed(const CSurfaceData* surface, const std::string& what) {
     const auto unmatched = [&occurrences](const Side& side) {
         return occurrences(side) != 1 || occurrences({side.second, side.first}) != 1;
     };
-    // Each side counted once however often it occurs.
-    size_t count = 0;
-    for (size_t i = 0; i < sides.size(); ++i) {
-        if (i > 0 && sides[i] == sides[i - 1]) continue;
-        count += unmatched(sides[i]) ? 1 : 0;
-    }
-    if (count == 0) return;
     for (const CTriangleData* f : surface->m_FaceArray) {
         for (int k = 0; k < 3; ++k) {
             const Side side{f->m_Vertex[k], f->m_Vertex[(k + 1) % 3]};

@@ -230,6 +230,12 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
     // A tetrahedron without its face 1 4 3.
     std::ofstream(folder.path / "open.obj")
         << "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 10\nf 1 3 2\nf 1 2 4\nf 2 3 4\n";
+    // The closed tetrahedron with its face 1 4 3 turned (three sides twice one way, never
+    // the other), and with a fin 1 2 5 on its edge 1 2 (three sides on that edge).
+    std::ofstream(folder.path / "turned.obj")
+        << "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 10\nf 1 3 2\nf 1 2 4\nf 2 3 4\nf 1 3 4\n";
+    std::ofstream(folder.path / "fin.obj") << "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 10\nv 5 5 5\n"
+                                              "f 1 3 2\nf 1 2 4\nf 2 3 4\nf 1 4 3\nf 1 2 5\n";
     fs::create_directory(folder.path / "folder.stl");
 
     const std::string dir = folder.path.string();
@@ -244,6 +250,12 @@ TEST(VolumeCommand, FailuresEndWithOneLineAndWriteNothing) {
         {"open tetrahedron", "volume '" + dir + "/open.obj' -o '" + dir + "/o2'", 1,
          "open.obj: the surface is not closed: 3 triangle sides without a matching neighbour, "
          "the first from (0, 0, 0) to (0, 10, 0)"},
+        {"turned face", "volume '" + dir + "/turned.obj' -o '" + dir + "/o2'", 1,
+         "turned.obj: the surface is not closed: 3 triangle sides without a matching neighbour, "
+         "the first from (0, 0, 0) to (0, 10, 0)"},
+        {"fin on an edge", "volume '" + dir + "/fin.obj' -o '" + dir + "/o2'", 1,
+         "fin.obj: the surface is not closed: 4 triangle sides without a matching neighbour, "
+         "the first from (10, 0, 0) to (0, 0, 0)"},
         {"folder as surface", "volume '" + dir + "/folder.stl' -o '" + dir + "/o2'", 1,
          "folder.stl is a folder, not a surface mesh file"},
         {"self-intersecting", "volume '" + dir + "/crossing.stl' -o '" + dir + "/o3'", 1,

@@ -85,11 +85,16 @@ int ProgressRange(CArray<CSolidDataNew*>& solids, size_t nodeCount) {
     return static_cast<int>(std::min<int64_t>(range, INT_MAX));
 }
 
-void GridCard(TextLine& line, CardForm form, int64_t id, const Vec3f& p) {
+// `fields` is the caller's scratch list, kept from card to card so that a card costs no
+// allocation.
+void GridCard(TextLine& line, std::vector<std::string>& fields, CardForm form, int64_t id,
+              const Vec3f& p) {
     if (form == CardForm::kFree) {
         // Coordinate-system field 0: the basic system, the only one the deck defines. The
         // "%.8le" reals are wider than a small field: the card takes the large-field form.
-        std::vector<std::string> fields = {IntField(id), "0"};
+        fields.clear();
+        fields.push_back(IntField(id));
+        fields.emplace_back("0");
         for (int k = 0; k < 3; ++k) fields.push_back(RealField(p[k], 8, true));
         fields.insert(fields.end(), 3, std::string());  // CD, PS, SEID
         FreeFieldCard(line, "GRID", fields);
@@ -101,16 +106,18 @@ void GridCard(TextLine& line, CardForm form, int64_t id, const Vec3f& p) {
     line.Scientific(p.z, 6, kLargeField, Align::kRight).Blanks(3 * kLargeField).Text("\n");
 }
 
-// The card of a cell with `count` corners whose GRID ids are `grid`.
-void CellCard(TextLine& line, CardForm form, int64_t element, int64_t property, const int64_t* grid,
-              int count) {
+// The card of a cell with `count` corners whose GRID ids are `grid`; `fields` as for GridCard.
+void CellCard(TextLine& line, std::vector<std::string>& fields, CardForm form, int64_t element,
+              int64_t property, const int64_t* grid, int count) {
     const char* name = count == 8   ? "CHEXA"
                        : count == 6 ? "CPENTA"
                        : count == 5 ? "CPYRAM"
                                     : "CTETRA";
     if (form == CardForm::kFree) {
         // A closing blank field; the hexahedron's last two nodes on a continuation line.
-        std::vector<std::string> fields = {IntField(element), IntField(property)};
+        fields.clear();
+        fields.push_back(IntField(element));
+        fields.push_back(IntField(property));
         for (int k = 0; k < count; ++k) fields.push_back(IntField(grid[k]));
         fields.emplace_back();
         FreeFieldCard(line, name, fields, count == 8 ? 8 : 0);
@@ -131,13 +138,14 @@ bool WriteGrids(NodeTable& nodes, int solidCount, CardForm form, std::FILE* out)
     ANNTree* tree = ANNTtool::MakeAnnTool(nodes.points);
     std::vector<int> found(static_cast<size_t>(std::max(solidCount, 1)));
     TextLine line;
+    std::vector<std::string> fields;
     bool ok = true;
     int64_t next = 0;
     for (size_t g = 0; g < nodes.points.size() && ok; ++g) {
         Stepit(nullptr);
         if (nodes.ids[g] != 0) continue;
         const int64_t id = nodes.ids[g] = ++next;
-        GridCard(line, form, id, nodes.points[g]);
+        GridCard(line, fields, form, id, nodes.points[g]);
         ok = !line.Overflowed() && line.Write(out);
         const Vec3f& p = nodes.points[g];
         int k = static_cast<int>(found.size());
@@ -158,6 +166,7 @@ bool WriteGrids(NodeTable& nodes, int solidCount, CardForm form, std::FILE* out)
 bool WriteCells(CArray<CSolidDataNew*>& solids, const NodeTable& nodes, CardForm form,
                 std::FILE* out) {
     TextLine line;
+    std::vector<std::string> fields;
     bool ok = true;
     int64_t element = 0;
     for (int i = 0; i < solids.GetSize() && ok; ++i) {
@@ -173,7 +182,7 @@ bool WriteCells(CArray<CSolidDataNew*>& solids, const NodeTable& nodes, CardForm
                         int64_t grid[8];
                         for (int k = 0; k < count; ++k)
                             grid[k] = nodes.ids[first + static_cast<size_t>(ordered[k])];
-                        CellCard(line, form, ++element, i + 1, grid, count);
+                        CellCard(line, fields, form, ++element, i + 1, grid, count);
                         ok = !line.Overflowed() && line.Write(out);
                     });
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -140,6 +142,36 @@ TEST(SelfIntersectionSearch, ReportsPairsInTriangleOrderAndStopsAtTheLimit) {
         const StripSearch some = crossingsOfStrip(40, limit);
         ASSERT_EQ(some.found.size(), limit);
         EXPECT_TRUE(std::equal(some.found.begin(), some.found.end(), all.found.begin())) << limit;
+    }
+}
+
+TEST(SelfIntersectionSearch, VertexWithinRoundingOfAPlaneIsPlacedExactly) {
+    // Points of the plane z = x + y with x, y on a grid of 2^-50 in [1, 2): every coordinate,
+    // sum and difference is exact, the products of the orientation determinant are not. A
+    // first triangle of that plane; a second with vertex p inside the first, moved `steps`
+    // units in the last place up or down in z or left on the plane, and its other two
+    // vertices well above. They meet exactly when p is on the plane or below it. The plain
+    // determinant gives coplanar points a sign of rounding noise, so a filter that trusts it
+    // too far is caught here.
+    std::mt19937_64 random(11);
+    // low + span * [0, 1) on a grid of span * 2^-47 (low and span powers of two and sums).
+    const auto grid = [&random](double low, double span) {
+        return low + span * std::ldexp(static_cast<double>(random() >> 17), -47);
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const double x0 = grid(1.0, 0.25), y0 = grid(1.0, 0.25);
+        const Point a{x0, y0, x0 + y0}, b{x0 + 0.5, y0, x0 + 0.5 + y0},
+            c{x0, y0 + 0.5, x0 + y0 + 0.5};
+        const double px = x0 + grid(0.125, 0.125), py = y0 + grid(0.125, 0.125);
+        Point p{px, py, px + py};
+        const int steps = trial % 5 - 2;
+        for (int k = 0; k < std::abs(steps); ++k)
+            p[2] = std::nextafter(p[2], steps > 0 ? 10.0 : 0.0);
+        // Above: along the plane's upward normal (-1, -1, 1), apart from each other.
+        const Point q1{p[0] - 1.0, p[1] - 1.01, p[2] + 1.0},
+            q2{p[0] - 1.01, p[1] - 1.0, p[2] + 1.0};
+        EXPECT_EQ(meet({a, b, c, p, q1, q2}, {0, 1, 2}, {3, 4, 5}), steps <= 0)
+            << trial << ": p moved " << steps << " units in z";
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "io/internal/PrintfNumber.h"
+
 namespace trellis_internal {
 
 namespace {
@@ -18,11 +20,10 @@ std::string IntField(int64_t value) {
 }
 
 std::string RealField(double value, int precision, bool scientific) {
-    char buffer[400];  // room for any double in fixed notation
-    const auto put = std::to_chars(
-        buffer, buffer + sizeof buffer, value,
-        scientific ? std::chars_format::scientific : std::chars_format::fixed, precision);
-    return put.ec == std::errc() ? std::string(buffer, put.ptr) : std::string();
+    char buffer[kPrintfNumberRoom];
+    char* end = scientific ? PrintScientific(buffer, value, precision)
+                           : PrintFixed(buffer, value, precision);
+    return end ? std::string(buffer, end) : std::string();
 }
 
 void FreeFieldCard(TextLine& line, const char* name, const std::vector<std::string>& fields,

@@ -3,14 +3,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "io/internal/PrintfNumber.h"
+
 namespace trellis_internal {
-
-namespace {
-
-// Room for any double in fixed notation (309 integer digits) with a long precision.
-constexpr size_t kNumberRoom = 400;
-
-}  // namespace
 
 TextLine& TextLine::Text(const char* text) {
     m_line += text;
@@ -30,20 +25,18 @@ TextLine& TextLine::Int(int64_t value, int width, Align align) {
 }
 
 TextLine& TextLine::Fixed(double value, int precision, int width, Align align) {
-    char buffer[kNumberRoom];
-    const auto put =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    Field(buffer, put.ec == std::errc() ? put.ptr : buffer, width, align);
-    if (put.ec != std::errc()) m_overflow = true;
+    char buffer[kPrintfNumberRoom];
+    const char* end = PrintFixed(buffer, value, precision);
+    Field(buffer, end ? end : buffer, width, align);
+    if (!end) m_overflow = true;
     return *this;
 }
 
 TextLine& TextLine::Scientific(double value, int precision, int width, Align align) {
-    char buffer[kNumberRoom];
-    const auto put = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific, precision);
-    Field(buffer, put.ec == std::errc() ? put.ptr : buffer, width, align);
-    if (put.ec != std::errc()) m_overflow = true;
+    char buffer[kPrintfNumberRoom];
+    const char* end = PrintScientific(buffer, value, precision);
+    Field(buffer, end ? end : buffer, width, align);
+    if (!end) m_overflow = true;
     return *this;
 }
 

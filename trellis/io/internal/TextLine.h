@@ -1,6 +1,6 @@
 // Text lines of the mesh files built in a buffer and written whole. Numbers take the forms
 // printf gives them in the "C" locale ("%d", "%.6lf", "%.8le"...) whatever the process locale
-// is, because they are produced by std::to_chars.
+// is, because they are produced by std::to_chars and its exact fast paths (PrintfNumber.h).
 #pragma once
 
 #include <cstdint>

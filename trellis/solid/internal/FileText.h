@@ -1,5 +1,6 @@
 // Text lines of the volume-mesh files in the forms printf gives in the "C" locale, whatever
-// the process locale is: the numbers are produced by std::to_chars.
+// the process locale is: the numbers are produced by std::to_chars and its exact fast paths
+// (io/internal/PrintfNumber.h).
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ struct FormatArg {
 /// the other sort) is a programming error: it asserts, and writes nothing for it.
 void AppendFormatted(std::string& out, const char* pattern, std::initializer_list<FormatArg> args);
 
-/// Writes AppendFormatted's text of one pattern to the stream.
+/// Writes AppendFormatted's text of one pattern to the stream (with one fwrite for a line of
+/// up to a kilobyte).
 void WriteFormatted(std::FILE* stream, const char* pattern, std::initializer_list<FormatArg> args);
 
 /// A companion file's path: `path` cut at its last "." (a "." inside a folder name does not

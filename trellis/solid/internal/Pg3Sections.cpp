@@ -39,6 +39,7 @@ struct ElementPass {
     Pg3Output& out;
     const Pg3Plan& plan;
     int next = 1;
+    std::string line;  // kept from line to line: a line costs no allocation
 };
 
 // Writes one element line and records the cell's number (and source index).
@@ -55,7 +56,8 @@ void WriteElement(ElementPass& pass, const Pg3Entry& e, CSolidBasicCell& cell, i
         domain += 1000;
     const int32_t* extra =
         type == 8 ? static_cast<CHexahedralDataNew&>(cell).m_pExtraNode : nullptr;
-    std::string line;
+    std::string& line = pass.line;
+    line.clear();
     AppendFormatted(line, "%d %d", {element, extra ? 26 : type});
     AppendCorners(line, corners, cornerCount, e.numbers);
     for (int k = 0; extra && k < CHexahedralDataNew::kExtraNodeCount; ++k)
@@ -172,12 +174,13 @@ void WriteSurface(std::FILE* f, const Pg3Plan& plan, GHashTable* elementMap) {
 void WriteNeighbours(CSolidDataNewImplement& tool, std::FILE* f, const Pg3Plan& plan,
                      GHashTable* elementMap) {
     std::fputs("[Line_Data]\n[Neighboring_Elem_Data_2]\n", f);
+    std::string line;
     ForEachEntryInKindOrder(plan, [&](size_t i) {
         if (plan.entries[i].kind == kMouldKind) return;
         ForEachCell(*plan.entries[i].solid, KindOrder::kHexahedraFirst,
                     [&](CSolidBasicCell& cell, const int32_t*, int) {
                         Stepit(nullptr);
-                        std::string line;
+                        line.clear();
                         AppendFormatted(
                             line, "%d %d",
                             {ElementOf(elementMap, &cell), tool.CalNeighborCount(&cell)});
@@ -249,13 +252,14 @@ void WriteBeam(CSolidDataNewImplement& tool, std::FILE* f, CBEALineData& beam,
             f, "%8d %8d %.8le %.8le %.8le\n",
             {i + 1, matches[i] + 1, p.x * kCentimetres, p.y * kCentimetres, p.z * kCentimetres});
     }
+    std::string line;
     for (int j = 0; j < elements; ++j) {
         const BEASUBDATA& e = beam.m_ElementArray[j];
         const int s = static_cast<uint8_t>(e.m_ElementKind);
         const double* a = e.m_StartSize;
         const double* b = e.m_EndSize;
         const int n = e.m_SizeCount;
-        std::string line;
+        line.clear();
         AppendFormatted(line, "%8d %8d %8d %12.3lf %8d",
                         {j + 1, e.m_StartIndex + 1, e.m_EndIndex + 1, e.m_Temperature, s + 1});
         const double parameter = e.m_SectionParameter;
@@ -296,7 +300,7 @@ void WritePg3Sections(CSolidDataNewImplement& tool, std::FILE* f, const Pg3Plan&
     std::fputs(elementIndex.IsEmpty() ? kPlainBanner : plan.skin ? kSkinBanner : kIndexedBanner, f);
     WriteFormatted(f, "%d %d %d %d %d   1.000000   1.000000   1.000000   1.000000\n",
                    {plan.partCells, 0, plan.mouldCells, plan.coolingCells, plan.nodeCount});
-    ElementPass pass{f, out, plan};
+    ElementPass pass{f, out, plan, 1, {}};
     WriteElements(pass);
     out.cellFlags = MirrorCells(plan);
     std::vector<Vec3f> written = WriteNodes(f, plan, out.nodeMap);

@@ -38,10 +38,28 @@ bool exactProduct(double x, double y, double* p) {
 }
 
 // Sign of Shewchuk's orient3d: positive when d lies below the plane of a, b, c, "below"
-// being the side from which a, b, c appear clockwise. Its own determinant, in its order of
-// operations, decides first when every operation in it was exact: coplanar points on flat
-// faces make it 0, which orient3d can only confirm through its slow adaptive stages.
+// being the side from which a, b, c appear clockwise. First orient3d's own static filter (its
+// determinant against its first error bound), which decides nearly every pair of a surface at
+// the cost of a plain determinant. Then its determinant again, in its order of operations,
+// when every operation in it was exact: coplanar points on flat faces make it 0, which
+// orient3d can only confirm through its slow adaptive stages. Last orient3d itself.
 int orient(const double* a, const double* b, const double* c, const double* d) {
+    {
+        const double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
+        const double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
+        const double adz = a[2] - d[2], bdz = b[2] - d[2], cdz = c[2] - d[2];
+        const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+        const double cdxady = cdx * ady, adxcdy = adx * cdy;
+        const double adxbdy = adx * bdy, bdxady = bdx * ady;
+        const double det =
+            adz * (bdxcdy - cdxbdy) + bdz * (cdxady - adxcdy) + cdz * (adxbdy - bdxady);
+        const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * std::fabs(adz) +
+                                 (std::fabs(cdxady) + std::fabs(adxcdy)) * std::fabs(bdz) +
+                                 (std::fabs(adxbdy) + std::fabs(bdxady)) * std::fabs(cdz);
+        // Shewchuk's o3derrboundA, (7 + 56 eps) eps with eps = 2^-53.
+        const double bound = 7.7715611723761027e-16 * permanent;
+        if (det > bound || -det > bound) return (det > 0) - (det < 0);
+    }
     double ad[3], bd[3], cd[3];
     bool exact = true;
     for (int k = 0; k < 3; ++k) {
@@ -71,15 +89,17 @@ int orient(const double* a, const double* b, const double* c, const double* d) {
 // clear); otherwise orient3d of the lifted points, whose differences are exact.
 int orient2(const double* a, const double* b, const double* c, int axis) {
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-    double acx, bcx, acy, bcy;
-    const bool exact = exactDifference(a[u], c[u], &acx) & exactDifference(b[u], c[u], &bcx) &
-                       exactDifference(a[v], c[v], &acy) & exactDifference(b[v], c[v], &bcy);
+    const double acx = a[u] - c[u], bcx = b[u] - c[u], acy = a[v] - c[v], bcy = b[v] - c[v];
     const double left = acx * bcy, right = acy * bcx, det = left - right;
     const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
-    const bool sure =
-        det > bound || -det > bound ||
-        (exact && std::fma(acx, bcy, -left) == 0.0 && std::fma(acy, bcx, -right) == 0.0);
-    if (sure) return (det < 0) - (det > 0);  // counter-clockwise: d above, orient3d < 0
+    // Counter-clockwise: d above, orient3d < 0.
+    if (det > bound || -det > bound) return (det < 0) - (det > 0);
+    double unused;
+    const bool exact = exactDifference(a[u], c[u], &unused) & exactDifference(b[u], c[u], &unused) &
+                           exactDifference(a[v], c[v], &unused) &
+                           exactDifference(b[v], c[v], &unused) &&
+                       std::fma(acx, bcy, -left) == 0.0 && std::fma(acy, bcx, -right) == 0.0;
+    if (exact) return (det < 0) - (det > 0);
     double pa[3] = {a[u], a[v], 0.0}, pb[3] = {b[u], b[v], 0.0}, pc[3] = {c[u], c[v], 0.0};
     const double top[3] = {0.0, 0.0, 1.0};
     return orient(pa, pb, pc, top);
@@ -396,6 +416,14 @@ public:
             double n = std::floor((high_[k] - low_[k]) / cell_) + 1.0;
             cells_[k] = static_cast<long long>(std::clamp(n, 1.0, 512.0));
         }
+        // Each box's cell range, found once: the pair search asks for it at every candidate.
+        ranges_.resize(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            for (int k = 0; k < 3; ++k) {
+                ranges_[i].low[k] = index(boxes[i].low[k], k);
+                ranges_[i].high[k] = index(boxes[i].high[k], k);
+            }
+        }
         fill();
     }
 
@@ -407,7 +435,7 @@ public:
         for (size_t i = 0; i < boxes_.size(); ++i) {
             partners.clear();
             const Box& b = boxes_[i];
-            forEachCell(b, [&](long long key) {
+            forEachCell(i, [&](long long key) {
                 const size_t slot = slotOf(key);
                 // Members are in triangle order: those after i follow the first found.
                 const int* first = &members_[begin_[slot]];
@@ -435,19 +463,17 @@ private:
         return x + cells_[0] * (y + cells_[1] * z);
     }
     long long firstCommonCell(int i, int j) const {
-        long long c[3];
-        for (int k = 0; k < 3; ++k) {
-            c[k] = std::max(index(boxes_[i].low[k], k), index(boxes_[j].low[k], k));
-        }
-        return key(c[0], c[1], c[2]);
+        const CellRange& a = ranges_[static_cast<size_t>(i)];
+        const CellRange& b = ranges_[static_cast<size_t>(j)];
+        return key(std::max(a.low[0], b.low[0]), std::max(a.low[1], b.low[1]),
+                   std::max(a.low[2], b.low[2]));
     }
     template <class Visit>
-    void forEachCell(const Box& b, Visit visit) const {
-        for (long long z = index(b.low[2], 2); z <= index(b.high[2], 2); ++z) {
-            for (long long y = index(b.low[1], 1); y <= index(b.high[1], 1); ++y) {
-                for (long long x = index(b.low[0], 0); x <= index(b.high[0], 0); ++x) {
-                    visit(key(x, y, z));
-                }
+    void forEachCell(size_t box, Visit visit) const {
+        const CellRange& r = ranges_[box];
+        for (long long z = r.low[2]; z <= r.high[2]; ++z) {
+            for (long long y = r.low[1]; y <= r.high[1]; ++y) {
+                for (long long x = r.low[0]; x <= r.high[0]; ++x) visit(key(x, y, z));
             }
         }
     }
@@ -462,7 +488,8 @@ private:
     // than its entries keeps only its occupied cells, found by binary search.
     void fill() {
         std::vector<long long> keys;
-        for (const Box& b : boxes_) forEachCell(b, [&](long long k) { keys.push_back(k); });
+        for (size_t i = 0; i < boxes_.size(); ++i)
+            forEachCell(i, [&](long long k) { keys.push_back(k); });
         const long long all = cells_[0] * cells_[1] * cells_[2];
         if (all > (1 << 20) + 2 * static_cast<long long>(keys.size())) {
             occupied_ = keys;
@@ -477,13 +504,18 @@ private:
         members_.resize(keys.size());
         size_t at = 0;
         for (size_t i = 0; i < boxes_.size(); ++i) {
-            forEachCell(boxes_[i], [&](long long) {
-                members_[next[slotOf(keys[at++])]++] = static_cast<int>(i);
-            });
+            forEachCell(
+                i, [&](long long) { members_[next[slotOf(keys[at++])]++] = static_cast<int>(i); });
         }
     }
 
+    // The cells a box covers, from low to high on each axis.
+    struct CellRange {
+        long long low[3], high[3];
+    };
+
     const std::vector<Box>& boxes_;
+    std::vector<CellRange> ranges_;
     double low_[3], high_[3], cell_ = 1.0;
     long long cells_[3] = {1, 1, 1};
     std::vector<long long> occupied_;  // sorted; empty when every cell has its slot
