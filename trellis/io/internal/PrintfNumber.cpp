@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace trellis_internal {
 
@@ -26,14 +25,14 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
-// 10^-30 .. 10^30 as the nearest doubles: only to guess a decimal exponent.
-struct RealPowers {
-    double ten[61];
-    RealPowers() {
-        for (int k = -30; k <= 30; ++k) ten[k + 30] = std::stod("1e" + std::to_string(k));
-    }
-};
-const RealPowers kRealPowers;
+// 10^-30 .. 10^30 as the nearest doubles (the compiler rounds the literals): only to guess a
+// decimal exponent.
+constexpr double kRealPowers[61] = {
+    1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18,
+    1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+    1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+    1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28,
+    1e29, 1e30};
 
 // A finite, normal double as M * 2^e with M of 53 bits; false for zero, subnormals,
 // infinities and NaN (left to std::to_chars).
@@ -92,7 +91,7 @@ char* PrintScientific(char* at, double value, int precision) {
     // can miss at the power itself, as rounding can carry the exponent one further: each
     // miss scales afresh).
     int decimal = ((exponent + 52) * 78913) >> 18;
-    if (decimal >= -30 && decimal < 30 && std::fabs(value) >= kRealPowers.ten[decimal + 31])
+    if (decimal >= -30 && decimal < 30 && std::fabs(value) >= kRealPowers[decimal + 31])
         ++decimal;
     uint64_t q = 0;
     bool found = false;
