@@ -33,8 +33,8 @@ namespace {
 // to be built without a page fault, as the freed memory of the general heap would be.
 constexpr size_t kMaxSpare = 256;
 
-// A block-aligned block of fresh memory, or null.
-void* MapBlock() {
+// A block-aligned block of fresh memory, or null; on a large page when `large`.
+void* MapBlock(bool large) {
     constexpr size_t size = ObjectPool::kBlockSize;
     void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -45,7 +45,9 @@ void* MapBlock() {
         munmap(reinterpret_cast<void*>(aligned + size), start + 2 * size - aligned - size);
     void* block = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    madvise(block, size, MADV_HUGEPAGE);
+    if (large) madvise(block, size, MADV_HUGEPAGE);
+#else
+    (void)large;
 #endif
     return block;
 }
@@ -165,7 +167,10 @@ ObjectPool::Block* ObjectPool::TakeBlock() {
         memory = m_spare.back();
         m_spare.pop_back();
     } else {
-        memory = MapBlock();
+        // A pool's first block stays on small pages: a large page is zeroed whole when first
+        // touched, which a small model's few objects do not repay. A pool that fills one block
+        // is building a large model.
+        memory = MapBlock(m_blocks > 0);
         if (!memory) return nullptr;
     }
     POOL_UNPOISON(memory, m_first);

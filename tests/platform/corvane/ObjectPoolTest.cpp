@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "corvane/EdgeData.h"
 #include "corvane/ObjectPool.h"
@@ -170,6 +175,48 @@ TEST(ObjectPool, ModelObjectsAreMadeAndFreedSingly) {
         EXPECT_EQ(edges[i]->m_FaceArray.size(), 3u);
         delete nodes[i], delete faces[i], delete edges[i];
     }
+}
+
+// The kernel's flags of the mapping holding `at` (the VmFlags line of /proc/self/smaps), or
+// empty where the system does not show them.
+std::string MappingFlags(const void* at) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (line.find('-') < line.find(' ') && head >> std::hex >> from >> dash >> to) {
+            inside = from <= address && address < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+    }
+    return {};
+}
+
+// A pool's first block is left on small pages (a large page is zeroed whole when first touched,
+// more than a small model's objects repay); the blocks after it ask for large pages.
+TEST(ObjectPool, OnlyBlocksAfterTheFirstAskForLargePages) {
+#ifndef MADV_HUGEPAGE
+    GTEST_SKIP() << "no large pages to ask for";
+#else
+    constexpr size_t kLarge = 128 << 10;
+    ObjectPool pool(kLarge, 64);
+    std::vector<void*> objects;
+    while (pool.BlockCount() < 3) objects.push_back(pool.Allocate());
+    auto blockOf = [](const void* p) {
+        return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) &
+                                             ~(ObjectPool::kBlockSize - 1));
+    };
+    const std::string first = MappingFlags(blockOf(objects.front()));
+    if (first.empty()) GTEST_SKIP() << "the system shows no mapping flags";
+    EXPECT_EQ(first.find(" hg "), std::string::npos) << first;
+    const std::string later = MappingFlags(blockOf(objects.back()));
+    EXPECT_NE(later.find(" hg "), std::string::npos) << later;
+    for (void* p : objects) pool.Free(p);
+#endif
 }
 
 }  // namespace
