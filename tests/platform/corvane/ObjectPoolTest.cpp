@@ -202,6 +202,13 @@ TEST(ObjectPool, OnlyBlocksAfterTheFirstAskForLargePages) {
 #ifndef MADV_HUGEPAGE
     GTEST_SKIP() << "no large pages to ask for";
 #else
+    // A kernel without large pages refuses the request: nothing to see then.
+    void* probe = mmap(nullptr, ObjectPool::kBlockSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool granted = madvise(probe, ObjectPool::kBlockSize, MADV_HUGEPAGE) == 0;
+    munmap(probe, ObjectPool::kBlockSize);
+    if (!granted) GTEST_SKIP() << "the system gives no large pages on request";
     constexpr size_t kLarge = 128 << 10;
     ObjectPool pool(kLarge, 64);
     std::vector<void*> objects;
