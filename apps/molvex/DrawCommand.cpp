@@ -30,9 +30,6 @@
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
 
-const char kDrawUsage[] =
-    "usage: molvex draw FILE [-o PICTURE.png] [--size WxH] [--view iso|top|front|right]\n";
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
-// The jobs of the command-line host that may read CAD files, and its help: the module the
-// molvex program loads for every job but the volume job (VolumeMain.cpp).
+// The jobs of the command-line host that read line files and CAD files, and its help: the
+// module the molvex program loads for every job but those with modules of their own (the
+// volume, surface and drawing jobs, HostModules.h).
 #include <cstdio>
 #include <cstring>
 
@@ -157,19 +158,11 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     win::InstallInterruptCleanup();
     win::RemoveStaleTemporaryFolders();
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "draw") == 0) return RunDrawCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "pipes") == 0) return RunPipesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "channels") == 0)
         return RunChannelsCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "runner") == 0)
         return RunRunnerCommand(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "surface") == 0) {
-        LeaveSurfaceMeshesToProcessEnd();
-        return RunSurfaceCommand(argc - 2, argv + 2);
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "volume") == 0) {
-        return RunVolumeCommand(argc - 2, argv + 2);
-    }
     std::fprintf(stderr, "%s", kUsage);
     return 2;
 }

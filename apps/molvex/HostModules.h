@@ -12,8 +12,22 @@ struct HostModule {
 
 /// The volume job: the mesh side alone.
 constexpr HostModule kVolumeModule = {"libmolvex-volume.so", "MolvexVolumeMain"};
-/// Every other job, --help and usage errors: the geometry side and its CAD libraries too.
+/// The surface job: the geometry side and the CAD libraries its meshing calls, no others.
+constexpr HostModule kSurfaceModule = {"libmolvex-surface.so", "MolvexSurfaceMain"};
+/// The drawing job: the geometry side and off-screen drawing.
+constexpr HostModule kDrawModule = {"libmolvex-draw.so", "MolvexDrawMain"};
+/// Every other job, --help and usage errors: the geometry side and its CAD libraries.
 constexpr HostModule kJobsModule = {"libmolvex-jobs.so", "MolvexHostMain"};
 
+/// The job words with a module of their own; any other argument goes to kJobsModule.
+struct HostJob {
+    const char* word;
+    const HostModule* module;
+};
+constexpr HostJob kHostJobs[] = {
+    {"volume", &kVolumeModule}, {"surface", &kSurfaceModule}, {"draw", &kDrawModule}};
+
 extern "C" int MolvexVolumeMain(int argc, char** argv);
+extern "C" int MolvexSurfaceMain(int argc, char** argv);
+extern "C" int MolvexDrawMain(int argc, char** argv);
 extern "C" int MolvexHostMain(int argc, char** argv);

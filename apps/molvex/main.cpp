@@ -1,7 +1,8 @@
 // molvex: the command-line host of the meshing engine. The program answers --version itself
 // and runs every job in a module loaded for it (HostModules.h): the volume job's brings the
-// mesh side alone, the others' the geometry side and its CAD libraries as well. A small job
-// thus never waits for libraries it does not use to be mapped, relocated and initialised.
+// mesh side alone, the surface job's the CAD libraries its meshing calls, the drawing job's
+// off-screen drawing, the others' the geometry side and its CAD libraries. A small job thus
+// never waits for libraries it does not use to be mapped, relocated and initialised.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -58,5 +59,9 @@ int main(int argc, char** argv) {
     // module; a policy the user set stays.
     const bool surface = argc >= 2 && std::strcmp(argv[1], "surface") == 0;
     if (volume || surface) setenv("OMP_WAIT_POLICY", "passive", 0);
-    return RunModule(volume ? kVolumeModule : kJobsModule, argc, argv);
+    const HostModule* module = &kJobsModule;
+    for (const HostJob& job : kHostJobs) {
+        if (argc >= 2 && std::strcmp(argv[1], job.word) == 0) module = job.module;
+    }
+    return RunModule(*module, argc, argv);
 }
