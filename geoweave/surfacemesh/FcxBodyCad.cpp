@@ -512,34 +512,37 @@ void DestroyFcxEdgeEvalRecordArray(void* array) {
 int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], double dv[3],
                            double duu[3], double duv[3], double dvv[3], void* slot) {
     const auto* surface = static_cast<FcxSurfaceSlot*>(slot);
-    const int order = duu != nullptr || duv != nullptr || dvv != nullptr ? 2
-                      : du != nullptr || dv != nullptr                   ? 1
-                                                                         : 0;
-    // A plane's second derivatives are zero, but for the mixed one, which the host gives
-    // with the first ones: the curvature asks on every plane of a part.
-    const int asked = surface->Plane ? std::min(order, 1) : order;
-    // ((asked + 1)^2 + 1) triples: the derivatives with u fastest, then the normal.
-    double values[3 * 10];
-    if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], asked, asked, values) != 0) return -1;
-    const auto put = [&](double* out, int i, int j) {
-        if (out == nullptr) return;
-        if (i > asked || j > asked) {
-            std::fill_n(out, 3, 0.0);
-        } else {
-            std::copy_n(values + 3 * (j * (asked + 1) + i), 3, out);
-        }
+    const bool second = duu != nullptr || duv != nullptr || dvv != nullptr;
+    const bool first = second || du != nullptr || dv != nullptr;
+    // Each request stays within total order 2, which the host answers from a spline's cached
+    // span polynomial; the (2, 2) rectangle would add orders 3 and 4, evaluated afresh from
+    // the poles, that nobody reads. The (1, 1) rectangle gives the point, both first
+    // derivatives and the mixed one; (2, 0) and (0, 2) add the pure second ones.
+    const int n = first ? 1 : 0;
+    double values[3 * 5];  // ((n + 1)^2 + 1) triples, u fastest, then the normal
+    if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], n, n, values) != 0) return -1;
+    const auto put = [](double* out, const double* triple) {
+        if (out != nullptr) std::copy_n(triple, 3, out);
     };
-    put(xyz, 0, 0);
-    if (order >= 1) {
-        put(du, 1, 0);
-        put(dv, 0, 1);
-    }
-    if (order == 2) {
-        put(duu, 2, 0);
-        put(duv, 1, 1);
-        put(dvv, 0, 2);
-    }
-    return 0;
+    put(xyz, values);
+    if (!first) return 0;
+    put(du, values + 3);
+    put(dv, values + 6);
+    if (!second) return 0;
+    put(duv, values + 9);
+    // A plane's pure second derivatives are zero: its curvature is asked for on every plane.
+    const auto pure = [&](double* out, int nu, int nv) {
+        if (out == nullptr) return 0;
+        if (surface->Plane) {
+            std::fill_n(out, 3, 0.0);
+            return 0;
+        }
+        double more[3 * 4];  // point, first, second derivative along the direction, normal
+        if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], nu, nv, more) != 0) return -1;
+        put(out, more + 6);
+        return 0;
+    };
+    return pure(duu, 2, 0) == 0 && pure(dvv, 0, 2) == 0 ? 0 : -1;
 }
 
 int FcxPCurveEvalCallback(double t, double uv[2], double* /*dt*/, double* /*dtt*/, void* data) {
