@@ -162,20 +162,19 @@ LastSecondOrder& ThreadLastSecondOrder() {
     return last;
 }
 
-// The derivatives of EvaluateDerivatives, with a second-order one taken from the thread's last
-// when it was at the same point of the same surface.
+// The derivatives of EvaluateDerivatives. An elementary surface evaluates in closed form, where
+// an adaptor would only pass it on and keeping an answer would cost about as much as making it;
+// for other surfaces a second-order answer is taken from the thread's last when it was at the
+// same point of the same surface.
 SurfaceDerivatives Derivatives(const Handle(Geom_Surface) & surface, double u, double v, int nu,
                                int nv) {
-    const auto evaluate = [&] {
-        // An elementary surface evaluates in closed form: an adaptor would only pass it on.
-        return surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface))
-                   ? EvaluateDerivatives(*surface, u, v, nu, nv)
-                   : EvaluateDerivatives(ThreadEvaluators().For(surface), u, v, nu, nv);
-    };
-    if (nu + nv != 2) return evaluate();
+    if (surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface)))
+        return EvaluateDerivatives(*surface, u, v, nu, nv);
+    const GeomAdaptor_Surface& adaptor = ThreadEvaluators().For(surface);
+    if (nu + nv != 2) return EvaluateDerivatives(adaptor, u, v, nu, nv);
     LastSecondOrder& last = ThreadLastSecondOrder();
     if (const SurfaceDerivatives* kept = last.Find(surface, u, v)) return *kept;
-    const SurfaceDerivatives d = evaluate();
+    const SurfaceDerivatives d = EvaluateDerivatives(adaptor, u, v, nu, nv);
     last.Keep(surface, u, v, d);
     return d;
 }
