@@ -23,6 +23,24 @@
 
 namespace {
 
+// The second-order answers of a surface the host evaluates in closed form, from one (2, 2)
+// request: its derivatives of order 3 and 4 cost less than two more requests.
+int ClosedFormSecondOrder(const FcxSurfaceSlot* surface, const double uv[2], double xyz[3],
+                          double du[3], double dv[3], double duu[3], double duv[3], double dvv[3]) {
+    double values[3 * 10];  // nine triples, u fastest, then the normal
+    if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], 2, 2, values) != 0) return -1;
+    const auto put = [&](double* out, int i, int j) {
+        if (out != nullptr) std::copy_n(values + 3 * (3 * j + i), 3, out);
+    };
+    put(xyz, 0, 0);
+    put(du, 1, 0);
+    put(dv, 0, 1);
+    put(duu, 2, 0);
+    put(duv, 1, 1);
+    put(dvv, 0, 2);
+    return 0;
+}
+
 // Most pieces one end segment of an edge is cut into: a size far below the edge's length
 // (a wrong unit, a corrupt table) must not exhaust memory.
 constexpr double kMaxSegmentPieces = 100000.0;
@@ -258,8 +276,11 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
     FcxSurfaceSlot& slot = slots_->Slots[k];
     face->GetSurface(&slot.Surface);
     LONG kinds = 0, kind = 0;
-    slot.Plane = slot.Surface && slot.Surface->GetKindCodeCount(&kinds) == S_OK && kinds == 1 &&
-                 slot.Surface->GetKindCode(0, &kind) == S_OK && kind == FORGE_SURF_PLANE;
+    const bool bare = slot.Surface && slot.Surface->GetKindCodeCount(&kinds) == S_OK &&
+                      kinds == 1 && slot.Surface->GetKindCode(0, &kind) == S_OK;
+    slot.Plane = bare && kind == FORGE_SURF_PLANE;
+    slot.ClosedForm = bare && (kind == FORGE_SURF_CYLINDER || kind == FORGE_SURF_CONE ||
+                               kind == FORGE_SURF_SPHERE || kind == FORGE_SURF_TORUS);
 
     lattix_cad_face_t* mface = lattix_cad_face_new(cad_, faceId, FcxSurfaceEvalCallback, &slot);
     if (mface == nullptr) return LATTIX_STATUS_NO_MEMORY;
@@ -512,34 +533,39 @@ void DestroyFcxEdgeEvalRecordArray(void* array) {
 int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], double dv[3],
                            double duu[3], double duv[3], double dvv[3], void* slot) {
     const auto* surface = static_cast<FcxSurfaceSlot*>(slot);
-    const int order = duu != nullptr || duv != nullptr || dvv != nullptr ? 2
-                      : du != nullptr || dv != nullptr                   ? 1
-                                                                         : 0;
-    // A plane's second derivatives are zero, but for the mixed one, which the host gives
-    // with the first ones: the curvature asks on every plane of a part.
-    const int asked = surface->Plane ? std::min(order, 1) : order;
-    // ((asked + 1)^2 + 1) triples: the derivatives with u fastest, then the normal.
-    double values[3 * 10];
-    if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], asked, asked, values) != 0) return -1;
-    const auto put = [&](double* out, int i, int j) {
-        if (out == nullptr) return;
-        if (i > asked || j > asked) {
-            std::fill_n(out, 3, 0.0);
-        } else {
-            std::copy_n(values + 3 * (j * (asked + 1) + i), 3, out);
-        }
+    const bool second = duu != nullptr || duv != nullptr || dvv != nullptr;
+    const bool first = second || du != nullptr || dv != nullptr;
+    if (second && surface->ClosedForm)
+        return ClosedFormSecondOrder(surface, uv, xyz, du, dv, duu, duv, dvv);
+    // Each request stays within total order 2, which the host answers from a spline's cached
+    // span polynomial; the (2, 2) rectangle would add orders 3 and 4, evaluated afresh from
+    // the poles, that nobody reads. The (1, 1) rectangle gives the point, both first
+    // derivatives and the mixed one; (2, 0) and (0, 2) add the pure second ones.
+    const int n = first ? 1 : 0;
+    double values[3 * 5];  // ((n + 1)^2 + 1) triples, u fastest, then the normal
+    if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], n, n, values) != 0) return -1;
+    const auto put = [](double* out, const double* triple) {
+        if (out != nullptr) std::copy_n(triple, 3, out);
     };
-    put(xyz, 0, 0);
-    if (order >= 1) {
-        put(du, 1, 0);
-        put(dv, 0, 1);
-    }
-    if (order == 2) {
-        put(duu, 2, 0);
-        put(duv, 1, 1);
-        put(dvv, 0, 2);
-    }
-    return 0;
+    put(xyz, values);
+    if (!first) return 0;
+    put(du, values + 3);
+    put(dv, values + 6);
+    if (!second) return 0;
+    put(duv, values + 9);
+    // A plane's pure second derivatives are zero: its curvature is asked for on every plane.
+    const auto pure = [&](double* out, int nu, int nv) {
+        if (out == nullptr) return 0;
+        if (surface->Plane) {
+            std::fill_n(out, 3, 0.0);
+            return 0;
+        }
+        double more[3 * 4];  // point, first, second derivative along the direction, normal
+        if (EvaluateFcxSurface(surface->Surface, uv[0], uv[1], nu, nv, more) != 0) return -1;
+        put(out, more + 6);
+        return 0;
+    };
+    return pure(duu, 2, 0) == 0 && pure(dvv, 0, 2) == 0 ? 0 : -1;
 }
 
 int FcxPCurveEvalCallback(double t, double uv[2], double* /*dt*/, double* /*dtt*/, void* data) {

@@ -38,6 +38,9 @@ struct FcxSurfaceSlot {
     CComPtr<IForgeSurface> Surface;
     /// A bare plane: its second derivatives are zero, and are not asked of the host.
     bool Plane = false;
+    /// A bare cylinder, cone, sphere or torus: the host evaluates it in closed form, so that
+    /// its second derivatives come in one request, (2, 2), rather than three of total order 2.
+    bool ClosedForm = false;
 };
 /// One per edge use; the user data of both callbacks of its mesher edge.
 struct FcxEdgeEvalRecord {

@@ -1,5 +1,6 @@
 #include "internal/OccFaceQuery.h"
 
+#include <Adaptor3d_Curve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -16,6 +17,38 @@
 #include <gp_Pnt2d.hxx>
 
 namespace forge_internal {
+namespace {
+
+// True when the surface's own projection searches a grid of its points for every point asked:
+// splines, offsets, surfaces of revolution (solved in closed form only when the profile is a
+// line or a conic in a plane through the axis, which imported parts rarely keep exactly) and
+// extrusions of a free-form profile.
+bool ProjectedBySearch(const Handle(Geom_Surface) & surface) {
+    const GeomAdaptor_Surface adaptor(surface);
+    switch (adaptor.GetType()) {
+        case GeomAbs_BezierSurface:
+        case GeomAbs_BSplineSurface:
+        case GeomAbs_OffsetSurface:
+        case GeomAbs_OtherSurface:
+        case GeomAbs_SurfaceOfRevolution:
+            return true;
+        case GeomAbs_SurfaceOfExtrusion:
+            switch (adaptor.BasisCurve()->GetType()) {
+                case GeomAbs_Line:
+                case GeomAbs_Circle:
+                case GeomAbs_Ellipse:
+                case GeomAbs_Hyperbola:
+                case GeomAbs_Parabola:
+                    return false;
+                default:
+                    return true;
+            }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 const std::array<double, 6>& LazyFaceBox::Get(const TopoDS_Face& face) const {
     std::call_once(once_, [&] {
@@ -66,15 +99,7 @@ TopAbs_State FaceQuery::Classify(double u, double v) const {
 SurfaceSeeds::SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
                            const double uv[4])
     : uv_{uv[0], uv[1], uv[2], uv[3]} {
-    switch (GeomAdaptor_Surface(surface).GetType()) {
-        case GeomAbs_BezierSurface:
-        case GeomAbs_BSplineSurface:
-        case GeomAbs_OffsetSurface:
-        case GeomAbs_OtherSurface:
-            break;
-        default:
-            return;
-    }
+    if (!ProjectedBySearch(surface)) return;
     if (!(uv[1] > uv[0]) || !(uv[3] > uv[2])) return;
     points_.reserve((kSteps + 1) * (kSteps + 1));
     Bnd_Box box;

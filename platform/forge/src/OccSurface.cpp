@@ -135,6 +135,50 @@ SurfaceEvaluators& ThreadEvaluators() {
     return evaluators;
 }
 
+// The last second-order evaluation of one thread. The mesher asks for the second derivatives
+// at a point in three rectangles of total order 2, (1, 1), (2, 0) and (0, 2), one after the
+// other: one evaluation answers all three, and gives each exactly what its own would give.
+class LastSecondOrder {
+public:
+    const SurfaceDerivatives* Find(const Handle(Geom_Surface) & surface, double u, double v) const {
+        return surface.get() == surface_.get() && u == u_ && v == v_ ? &d_ : nullptr;
+    }
+    void Keep(const Handle(Geom_Surface) & surface, double u, double v,
+              const SurfaceDerivatives& d) {
+        surface_ = surface;
+        u_ = u;
+        v_ = v;
+        d_ = d;
+    }
+
+private:
+    Handle(Geom_Surface) surface_;  // held, so that its address names no other surface
+    double u_ = 0, v_ = 0;
+    SurfaceDerivatives d_;
+};
+
+LastSecondOrder& ThreadLastSecondOrder() {
+    thread_local LastSecondOrder last;
+    return last;
+}
+
+// The derivatives of EvaluateDerivatives. An elementary surface evaluates in closed form, where
+// an adaptor would only pass it on and keeping an answer would cost about as much as making it;
+// for other surfaces a second-order answer is taken from the thread's last when it was at the
+// same point of the same surface.
+SurfaceDerivatives Derivatives(const Handle(Geom_Surface) & surface, double u, double v, int nu,
+                               int nv) {
+    if (surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface)))
+        return EvaluateDerivatives(*surface, u, v, nu, nv);
+    const GeomAdaptor_Surface& adaptor = ThreadEvaluators().For(surface);
+    if (nu + nv != 2) return EvaluateDerivatives(adaptor, u, v, nu, nv);
+    LastSecondOrder& last = ThreadLastSecondOrder();
+    if (const SurfaceDerivatives* kept = last.Find(surface, u, v)) return *kept;
+    const SurfaceDerivatives d = EvaluateDerivatives(adaptor, u, v, nu, nv);
+    last.Keep(surface, u, v, d);
+    return d;
+}
+
 }  // namespace
 
 HRESULT OccSurface::GetParameterization(ForgeSurfaceParameterization* record) {
@@ -166,11 +210,7 @@ HRESULT OccSurface::Evaluate(double u, double v, LONG nu, LONG nv, double* value
         const Handle(Geom_Surface)& surface = doc_->Topology().faces[size_t(face_)].surface;
         const double scale = doc_->Scale();
         const double mu = u / scale, mv = v / scale;
-        // An elementary surface evaluates in closed form: an adaptor would only pass it on.
-        const SurfaceDerivatives d =
-            surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface))
-                ? EvaluateDerivatives(*surface, mu, mv, int(nu), int(nv))
-                : EvaluateDerivatives(ThreadEvaluators().For(surface), mu, mv, int(nu), int(nv));
+        const SurfaceDerivatives d = Derivatives(surface, mu, mv, int(nu), int(nv));
         // Triple (i, j) at position j (nu + 1) + i; a derivative of order k in host units is
         // the model's times scale^(1 - k).
         for (LONG j = 0; j <= nv; ++j) {

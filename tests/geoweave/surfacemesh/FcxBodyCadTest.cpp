@@ -1,9 +1,17 @@
 // The CAD description of a host body as the mesher receives it, and the edge discretisation
 // rules.
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "SurfaceMeshFixture.h"
 #include "corvane/SurfaceData.h"
@@ -137,36 +145,167 @@ TEST(FcxBodyCad, CylinderFacesArePeriodicInUWithTheirRange) {
     }
 }
 
-// The surface callback gives, bit for bit, what the host's full evaluation gives: on the
-// cylinder's planes the second derivatives it does not ask for are the host's zeros, on its
-// side they are asked.
+namespace {
+
+// A part turned about the Z axis by 1.5 radians from a profile in the XZ plane: a Bezier arc
+// bulging outwards, lines back along the top, the inner side and the bottom. Its faces lie on a
+// surface of revolution (the arc), a cylinder (the inner side) and planes (the ends, top and
+// bottom).
+TopoDS_Shape MakeTurnedPart() {
+    TColgp_Array1OfPnt poles(1, 4);
+    poles(1) = gp_Pnt(5, 0, 0), poles(2) = gp_Pnt(7, 0, 2), poles(3) = gp_Pnt(7, 0, 4),
+    poles(4) = gp_Pnt(5, 0, 6);
+    const gp_Pnt corners[3] = {gp_Pnt(5, 0, 6), gp_Pnt(2, 0, 6), gp_Pnt(2, 0, 0)};
+    BRepBuilderAPI_MakeWire wire(BRepBuilderAPI_MakeEdge(new Geom_BezierCurve(poles)).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(corners[0], corners[1]).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(corners[1], corners[2]).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(corners[2], poles(1)).Edge());
+    const TopoDS_Face profile = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
+    return BRepPrimAPI_MakeRevol(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.5).Shape();
+}
+
+}  // namespace
+
+// The surface callback gives, bit for bit, what the host gives for the requests it makes: on
+// a plane the point, first and mixed derivatives of (1, 1) and zeros; on a surface evaluated
+// in closed form the (2, 2) rectangle; on any other those of total order 2 at most, (1, 1),
+// (2, 0) and (0, 2).
 TEST(FcxBodyCad, SurfaceAnswersAreTheHostsToTheBit) {
     HostScope host;
-    Described d(MakeCylinder());
-    d.Build();
+    Described d(MakeTurnedPart());
+    d.Build(1.0);
     ASSERT_EQ(d.status, 0);
-    int planes = 0, curved = 0;
+    int planes = 0, closedForm = 0, others = 0;
     for (const auto& face : d.cad->faces) {
         const auto* slot = static_cast<const FcxSurfaceSlot*>(face->surfaceData);
-        (slot->Plane ? planes : curved) += 1;
+        (slot->Plane ? planes : slot->ClosedForm ? closedForm : others) += 1;
         double bounds[4];
         ASSERT_EQ(GetFcxFaceUVBounds(
                       static_cast<FcxEdgeEvalRecord*>(face->edges[0]->pcurveData)->Face, bounds),
                   0);
         const double uv[2] = {0.3 * bounds[0] + 0.7 * bounds[1], 0.6 * bounds[2] + 0.4 * bounds[3]};
-        double want[3 * 10];
-        ASSERT_EQ(EvaluateFcxSurface(slot->Surface, uv[0], uv[1], 2, 2, want), 0);
+        double whole[3 * 10], mixed[3 * 5], alongU[3 * 4], alongV[3 * 4];
+        ASSERT_EQ(EvaluateFcxSurface(slot->Surface, uv[0], uv[1], 2, 2, whole), 0);
+        ASSERT_EQ(EvaluateFcxSurface(slot->Surface, uv[0], uv[1], 1, 1, mixed), 0);
+        ASSERT_EQ(EvaluateFcxSurface(slot->Surface, uv[0], uv[1], 2, 0, alongU), 0);
+        ASSERT_EQ(EvaluateFcxSurface(slot->Surface, uv[0], uv[1], 0, 2, alongV), 0);
+        const double zero[3] = {0, 0, 0};
+        const double* want[6];  // point, u, v, uu, uv, vv
+        if (slot->ClosedForm) {
+            const int triple[6] = {0, 1, 3, 2, 4, 6};
+            for (int k = 0; k < 6; ++k) want[k] = whole + 3 * triple[k];
+        } else {
+            const double* set[6] = {mixed,     mixed + 3,
+                                    mixed + 6, slot->Plane ? zero : alongU + 6,
+                                    mixed + 9, slot->Plane ? zero : alongV + 6};
+            std::copy_n(set, 6, want);
+        }
         double got[6][3];
-        ASSERT_EQ(face->surface(uv, got[0], got[1], got[2], got[3], got[4], got[5],
-                                face->surfaceData),
-                  0);
-        const int triple[6] = {0, 1, 3, 2, 4, 6};  // point, u, v, uu, uv, vv
+        ASSERT_EQ(
+            face->surface(uv, got[0], got[1], got[2], got[3], got[4], got[5], face->surfaceData),
+            0);
         for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(std::memcmp(got[k], want + 3 * triple[k], sizeof got[k]), 0)
+            EXPECT_EQ(std::memcmp(got[k], want[k], sizeof got[k]), 0)
                 << "face " << face->id << ", answer " << k;
     }
-    EXPECT_EQ(planes, 2);
-    EXPECT_GE(curved, 1);
+    EXPECT_GE(planes, 1);
+    EXPECT_GE(closedForm, 1);
+    EXPECT_GE(others, 1);
+}
+
+namespace {
+
+// A host surface that records the rectangles asked and answers triple (i, j) with
+// (100 + 10 i + j, 200 + 10 i + j, 300 + 10 i + j), the normal with -1; or fails.
+struct RecordingSurface : IForgeSurface {
+    std::vector<std::pair<LONG, LONG>> asked;
+    HRESULT result = 0;
+    HRESULT QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }  // lives on the test's stack
+    ULONG Release() override { return 1; }
+    HRESULT GetParameterization(ForgeSurfaceParameterization*) override { return E_NOTIMPL; }
+    HRESULT Evaluate(double, double, LONG nu, LONG nv, double* values) override {
+        asked.emplace_back(nu, nv);
+        for (LONG j = 0; j <= nv; ++j)
+            for (LONG i = 0; i <= nu; ++i)
+                for (int c = 0; c < 3; ++c)
+                    values[3 * (j * (nu + 1) + i) + c] = 100.0 * (c + 1) + 10 * i + j;
+        std::fill_n(values + 3 * (nu + 1) * (nv + 1), 3, -1.0);
+        return result;
+    }
+    HRESULT GetKindCodeCount(LONG* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetKindCode(LONG, LONG*) override { return DISP_E_BADINDEX; }
+};
+
+}  // namespace
+
+// The host is asked for no derivative of total order above 2 (those it evaluates afresh from
+// a spline's poles), once per rectangle, and every answer comes from its own triple: the point
+// and first derivatives alone take one request, the second ones of a curved surface three,
+// those of a plane one (its pure second derivatives are zeros); a surface evaluated in closed
+// form gives them all in one (2, 2) request.
+TEST(FcxBodyCad, SurfaceCallbackAsksTheHostForOrdersUpToTwo) {
+    const FcxUnitModeGuard hostUnits(false);  // answers as the host gives them
+    using Asks = std::vector<std::pair<LONG, LONG>>;
+    struct Case {
+        const char* name;
+        bool plane, closedForm, first, second;
+        Asks asks;
+    };
+    const Case cases[] = {
+        {"point", false, false, false, false, {{0, 0}}},
+        {"first", false, false, true, false, {{1, 1}}},
+        {"first, closed form", false, true, true, false, {{1, 1}}},
+        {"second, curved", false, false, true, true, {{1, 1}, {2, 0}, {0, 2}}},
+        {"second, plane", true, false, true, true, {{1, 1}}},
+        {"second, closed form", false, true, true, true, {{2, 2}}},
+    };
+    const auto triple = [](int i, int j) {
+        return std::vector<double>{100.0 + 10 * i + j, 200.0 + 10 * i + j, 300.0 + 10 * i + j};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSurface host;
+        FcxSurfaceSlot slot;
+        slot.Surface = &host;
+        slot.Plane = c.plane;
+        slot.ClosedForm = c.closedForm;
+        const double uv[2] = {0.25, 0.5};
+        std::vector<double> out[6];
+        for (auto& o : out) o.assign(3, -7.0);
+        double* first = c.first ? out[1].data() : nullptr;
+        double* firstV = c.first ? out[2].data() : nullptr;
+        double* second[3] = {nullptr, nullptr, nullptr};
+        if (c.second)
+            second[0] = out[3].data(), second[1] = out[4].data(), second[2] = out[5].data();
+        ASSERT_EQ(FcxSurfaceEvalCallback(uv, out[0].data(), first, firstV, second[0], second[1],
+                                         second[2], &slot),
+                  0);
+        EXPECT_EQ(host.asked, c.asks);
+        EXPECT_EQ(out[0], triple(0, 0));
+        if (c.first) {
+            EXPECT_EQ(out[1], triple(1, 0));
+            EXPECT_EQ(out[2], triple(0, 1));
+        }
+        if (c.second) {
+            EXPECT_EQ(out[3], c.plane ? std::vector<double>(3, 0.0) : triple(2, 0));
+            EXPECT_EQ(out[4], triple(1, 1));
+            EXPECT_EQ(out[5], c.plane ? std::vector<double>(3, 0.0) : triple(0, 2));
+        } else {
+            for (int k = 3; k < 6; ++k) EXPECT_EQ(out[k], std::vector<double>(3, -7.0));
+        }
+        host.asked.clear();
+        host.result = E_FAIL;
+        EXPECT_EQ(FcxSurfaceEvalCallback(uv, out[0].data(), first, firstV, second[0], second[1],
+                                         second[2], &slot),
+                  -1);
+    }
 }
 
 TEST_F(FcxBodyCadPoints, FacePointsOutsideTheirFaceAreLeftOutWithoutGaps) {

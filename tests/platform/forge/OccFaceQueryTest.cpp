@@ -1,6 +1,6 @@
 // Closest points of bounded faces against Open CASCADE's own point-to-shape distance: the same
 // point, on the same kind of support (inside, on an edge, at a vertex), on a table of faces and
-// probes around each.
+// probes around each; which surfaces get seeds for their projections.
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -11,9 +11,17 @@
 #include <BRepTools.hxx>
 #include <ElCLib.hxx>
 #include <ElSLib.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_Circle.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Lin.hxx>
@@ -21,6 +29,7 @@
 #include <map>
 
 #include "OccFixtures.h"
+#include "internal/OccFaceQuery.h"
 
 using namespace forge_test;
 
@@ -173,5 +182,69 @@ TEST(OccFaceQuery, ProbesEverywhereEquallyNearGetAPointAtThatDistance) {
         ASSERT_EQ(faces[0]->GetClosestPoint(query, got), S_OK);
         const gp_Pnt point = gp_Pnt(got[0], got[1], got[2]).XYZ() / kScale;
         EXPECT_NEAR(c.probe.Distance(point), c.distance, 1e-7);
+    }
+}
+
+// Seeds are made exactly for the surfaces whose own projection searches a grid for every point:
+// splines, surfaces of revolution (a skew line or a tilted circle turned about an axis is no
+// closed-form case) and extrusions of a free-form curve; not for planes, quadrics or
+// extrusions of lines and conics. On every surface given seeds, points of the face come back
+// with their own parameters.
+TEST(OccFaceQuery, SeedsAreMadeForTheSurfacesWhoseProjectionSearches) {
+    const gp_Ax1 axis(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
+    const Handle(Geom_Line) skewLine = new Geom_Line(gp_Pnt(5, 0, 0), gp_Dir(0, 1, 1));
+    const Handle(Geom_Circle) tiltedCircle =
+        new Geom_Circle(gp_Ax2(gp_Pnt(8, 0, 0), gp_Dir(0.3, 1, 0.2)), 2);
+    TColgp_Array1OfPnt poles(1, 4);
+    poles(1) = gp_Pnt(0, 0, 0), poles(2) = gp_Pnt(3, 4, 0), poles(3) = gp_Pnt(6, -2, 1),
+    poles(4) = gp_Pnt(9, 1, 0);
+    TColStd_Array1OfReal knots(1, 2);
+    TColStd_Array1OfInteger mults(1, 2);
+    knots(1) = 0, knots(2) = 1, mults(1) = mults(2) = 4;
+    const Handle(Geom_BSplineCurve) wave = new Geom_BSplineCurve(poles, knots, mults, 3);
+    const gp_Dir up(0.1, 0.2, 1);
+    const struct {
+        const char* name;
+        TopoDS_Shape face;
+        bool seeded;
+    } cases[] = {
+        {"plane", MakePatch(new Geom_Plane(gp_Ax3(gp::XOY())), -3, 4, -2, 5), false},
+        {"cylinder", MakePatch(new Geom_CylindricalSurface(gp_Ax3(gp::XOY()), 6), 0.2, 2.4, 0, 9),
+         false},
+        {"bspline", MakeBSplineFace(), true},
+        {"revolved skew line",
+         MakePatch(new Geom_SurfaceOfRevolution(skewLine, axis), 0.3, 2.5, -4, 4), true},
+        {"revolved tilted circle",
+         MakePatch(new Geom_SurfaceOfRevolution(tiltedCircle, axis), 0.2, 1.9, 0.4, 2.6), true},
+        {"extruded line", MakePatch(new Geom_SurfaceOfLinearExtrusion(skewLine, up), -3, 3, 0, 5),
+         false},
+        {"extruded circle",
+         MakePatch(new Geom_SurfaceOfLinearExtrusion(tiltedCircle, up), 0.5, 2.5, 0, 5), false},
+        {"extruded spline", MakePatch(new Geom_SurfaceOfLinearExtrusion(wave, up), 0, 1, 0, 5),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TopoDS_Face& face = TopoDS::Face(c.face);
+        const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+        double uv[4];
+        BRepTools::UVBounds(face, uv[0], uv[1], uv[2], uv[3]);
+        EXPECT_EQ(forge_internal::SurfaceSeeds(face, surface, uv).Usable(), c.seeded);
+
+        auto doc = OpenDocument(c.face);
+        const auto faces = Faces(Bodies(doc)[0]);
+        ASSERT_EQ(faces.size(), 1u);
+        for (const double a : {0.13, 0.5, 0.91}) {
+            for (const double b : {0.07, 0.62}) {
+                const double u = uv[0] + a * (uv[1] - uv[0]), v = uv[2] + b * (uv[3] - uv[2]);
+                const gp_Pnt p = surface->Value(u, v);
+                const double query[3] = {p.X() * kScale, p.Y() * kScale, p.Z() * kScale};
+                double five[5];
+                ASSERT_EQ(faces[0]->ProjectPointOnSurface(query, five), S_OK);
+                EXPECT_TRUE(Near(five[3], u * kScale, 1e-7)) << five[3] << " " << u * kScale;
+                EXPECT_TRUE(Near(five[4], v * kScale, 1e-7)) << five[4] << " " << v * kScale;
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(five[k], query[k], 1e-12);
+            }
+        }
     }
 }

@@ -195,6 +195,49 @@ TEST(OccSurface, EvaluateGivesOpenCascadesDerivativesAndNormalAtEveryOrder) {
     }
 }
 
+// The mesher asks for the second derivatives at a point in three rectangles of total order 2,
+// one after the other. Each answer is still the surface's own at the point asked: after the
+// same point on another surface (a spline and its offset, a cylinder), after a point that
+// differs only in u or only in v, when the three come in another order, and for third
+// derivatives asked at the same point.
+TEST(OccSurface, SecondOrderAnswersAreTheSurfacesOwnAtThePointAsked) {
+    const std::vector<SurfaceCase> all = SurfaceCases();
+    std::vector<SurfaceCase> cases;
+    for (const SurfaceCase& c : all)
+        if (c.name == "bspline" || c.name == "offset" || c.name == "cylinder") cases.push_back(c);
+    ASSERT_EQ(cases.size(), 3u);
+    std::vector<CComPtr<CForgeDocument>> docs;
+    std::vector<CComPtr<IForgeSurface>> surfaces;
+    ASSERT_NO_FATAL_FAILURE(OpenCases(cases, docs, surfaces));
+    // Cases 0, 1, 2: the cylinder, the spline, its offset; points inside every box.
+    const double p[2] = {0.4, 0.7}, q[2] = {0.4, 0.9}, r[2] = {0.6, 0.7};
+    const struct {
+        size_t surface;
+        const double* uv;
+        LONG nu, nv;
+    } calls[] = {
+        {0, p, 1, 1}, {0, p, 2, 0}, {0, p, 0, 2}, {1, p, 2, 0}, {1, p, 1, 1}, {2, p, 0, 2},
+        {2, r, 0, 2}, {2, q, 2, 0}, {2, p, 0, 2}, {0, r, 1, 1}, {0, q, 1, 1}, {0, q, 2, 0},
+        {1, q, 1, 1}, {1, q, 2, 0}, {1, q, 2, 1}, {1, q, 1, 2}, {1, q, 0, 2},
+    };
+    for (const auto& call : calls) {
+        const SurfaceCase& c = cases[call.surface];
+        const double u = call.uv[0], v = call.uv[1];
+        SCOPED_TRACE(c.name + " at (" + std::to_string(u) + ", " + std::to_string(v) + ") orders " +
+                     std::to_string(call.nu) + ", " + std::to_string(call.nv));
+        double values[3 * 10];
+        ASSERT_EQ(
+            surfaces[call.surface]->Evaluate(u * kScale, v * kScale, call.nu, call.nv, values),
+            S_OK);
+        for (LONG j = 0; j <= call.nv; ++j)
+            for (LONG i = 0; i <= call.nu; ++i)
+                EXPECT_TRUE(NearVector(values + 3 * (j * (call.nu + 1) + i),
+                                       ModelDerivative(c.surface, u, v, i, j),
+                                       std::pow(kScale, 1.0 - (i + j))))
+                    << "(" << i << ", " << j << ")";
+    }
+}
+
 // Each derivative up to total order 3 is the central difference of the one below it, at points
 // inside the spans (across an inner knot a cubic's third derivative jumps). Above order 3 the
 // answers are Open CASCADE's DN, which in 7.6 is off for some (a torus's (3, 1), (1, 3) and

@@ -95,16 +95,16 @@ private:
 };
 
 // Points of a face's surface on a grid over the face's (u, v) range, for surfaces whose
-// projection is a search (splines, offsets): a projection of a point on the face starts a
-// Newton search from the nearest of them. The surface's own search measures the distance to
-// every point of a finer grid for each point asked, which over the mesher's many questions
-// about the points of a face's edges cost more than the meshing itself.
+// projection is a search (splines, offsets, most swept surfaces): a projection of a point on the
+// face starts a Newton search from the nearest of them. The surface's own search measures the
+// distance to every point of a finer grid for each point asked, which over the mesher's many
+// questions about the points of a face's edges cost more than the meshing itself.
 class SurfaceSeeds {
 public:
     SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) & surface, const double uv[4]);
 
-    // False for surfaces projected in closed form (planes, quadrics, tori, swept surfaces),
-    // and for a surface that cannot be evaluated over the face's range.
+    // False for surfaces projected in closed form (planes, quadrics, tori, extrusions of
+    // conics and lines), and for a surface that cannot be evaluated over the face's range.
     bool Usable() const { return !points_.empty(); }
     // The (u, v) of the grid point nearest to p.
     void Nearest(const gp_Pnt& p, double* u, double* v) const;
