@@ -546,9 +546,13 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     LoadedObjects loaded;
     CArray<CSurfaceData*>& objects = loaded.objects;
 
-    // 1. The CAD model; a file that cannot be read ends with one line.
+    // 1. The CAD model; a file that cannot be read ends with one line. A size given for every
+    // body leaves nothing for the suggested ones to decide.
     view.Hold();
-    LoadPart(gui, options.part, options.readerLimits, &view, objects);
+    {
+        const CadSizeEstimateScope estimates(!(options.size > 0.0));
+        LoadPart(gui, options.part, options.readerLimits, &view, objects);
+    }
     view.Release(true);
 
     // 2. The host's side: groups of touching bodies.

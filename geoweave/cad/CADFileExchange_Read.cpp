@@ -11,6 +11,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "forge/ForgeApp.h"
 #include "geoweave/CADFileExchange.h"
+#include "geoweave/CadImportMeasures.h"
 #include "mfc/AfxHost.h"
 #include "mfc/Wnd.h"
 
@@ -116,7 +117,8 @@ int ImportShape(const cad_internal::CadShapeRead& read, CArray<CSurfaceData*>& o
                                      listIndices ? *listIndices : none,
                                      listBodyNumbers ? *listBodyNumbers : none, freeEdges);
     const int added = objects.GetSize() - before;
-    if (!skipEstimate && added > 0) worker.EstimateObjectMeshSizes(objects, added);
+    if (!skipEstimate && added > 0 && CadSizeEstimateScope::Estimated())
+        worker.EstimateObjectMeshSizes(objects, added);
     return added;
 }
 

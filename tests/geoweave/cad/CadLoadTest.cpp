@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -210,49 +211,67 @@ TEST_F(CadLoadTest, EachBodyBecomesACadObjectWithItsMeasures) {
     }
 }
 
-// Loads in a scope that skips the volumes leave m_Volume at 0 and give every other measure,
-// the box and the suggested sizes to the bit; an inner scope that measures, and the end of the
-// scope, bring the volumes back.
-TEST_F(CadLoadTest, AScopeWithoutVolumesChangesNothingElse) {
+// Loads in a scope that skips one measure leave its field at 0 and give every other measure and
+// the box to the bit; an inner scope that measures, and the end of the scope, bring it back.
+template <class Scope>
+void ExpectTheScopeSkipsOnly(double CSurfaceData::*skipped,
+                             const std::function<CArray<CSurfaceData*>&()>& load) {
     struct Measures {
-        std::vector<double> others;   // per object: areas, size, shortest edge, box
-        std::vector<double> volumes;  // per object
+        std::vector<double> others;   // per object: every measure but the skipped one, box
+        std::vector<double> skipped;  // per object
     };
-    const auto load = [&]() {
+    const auto measure = [&]() {
+        Measures m;
+        for (const CSurfaceData* o : load()) {
+            for (double CSurfaceData::*field :
+                 {&CSurfaceData::m_Area, &CSurfaceData::m_Volume, &CSurfaceData::m_MeshSize,
+                  &CSurfaceData::m_MinCadEdgeLength}) {
+                if (field != skipped) m.others.push_back(o->*field);
+            }
+            for (int f = 0; f < o->m_FaceAreaList.GetSize(); ++f)
+                m.others.push_back(o->m_FaceAreaList[f]);
+            m.others.insert(m.others.end(), {o->m_MinPoint.x, o->m_MinPoint.y, o->m_MinPoint.z,
+                                             o->m_MaxPoint.x, o->m_MaxPoint.y, o->m_MaxPoint.z});
+            m.skipped.push_back(o->*skipped);
+        }
+        return m;
+    };
+    const Measures plain = measure();
+    ASSERT_EQ(plain.skipped.size(), 4u);
+    for (double value : plain.skipped) EXPECT_GT(value, 0.0);
+    {
+        const Scope off(false);
+        const Measures without = measure();
+        EXPECT_EQ(without.others, plain.others);
+        EXPECT_EQ(without.skipped, std::vector<double>(4, 0.0));
+        {
+            const Scope on(true);
+            EXPECT_EQ(measure().skipped, plain.skipped);
+        }
+        EXPECT_EQ(measure().skipped, std::vector<double>(4, 0.0));
+    }
+    const Measures after = measure();
+    EXPECT_EQ(after.others, plain.others);
+    EXPECT_EQ(after.skipped, plain.skipped);
+}
+
+TEST_F(CadLoadTest, ScopesThatSkipTheVolumesOrTheSizeEstimatesChangeNothingElse) {
+    const auto load = [&]() -> CArray<CSurfaceData*>& {
         geoweave_test::ResetModel();
         for (CSurfaceData* o : objects) delete o;
         objects.RemoveAll();
         EXPECT_FALSE(
             loader.Load(Format::kStep, objects, WriteModel(Format::kStep, "m.step"), &host.view));
-        Measures m;
-        for (const CSurfaceData* o : objects) {
-            m.others.push_back(o->m_Area);
-            for (int f = 0; f < o->m_FaceAreaList.GetSize(); ++f)
-                m.others.push_back(o->m_FaceAreaList[f]);
-            m.others.insert(m.others.end(),
-                            {o->m_MeshSize, o->m_MinCadEdgeLength, o->m_MinPoint.x, o->m_MinPoint.y,
-                             o->m_MinPoint.z, o->m_MaxPoint.x, o->m_MaxPoint.y, o->m_MaxPoint.z});
-            m.volumes.push_back(o->m_Volume);
-        }
-        return m;
+        return objects;
     };
-    const Measures plain = load();
-    ASSERT_EQ(plain.volumes.size(), 4u);
-    for (double volume : plain.volumes) EXPECT_GT(volume, 0.0);
     {
-        const CadVolumeScope skipped(false);
-        const Measures without = load();
-        EXPECT_EQ(without.others, plain.others);
-        EXPECT_EQ(without.volumes, std::vector<double>(4, 0.0));
-        {
-            const CadVolumeScope measured(true);
-            EXPECT_EQ(load().volumes, plain.volumes);
-        }
-        EXPECT_EQ(load().volumes, std::vector<double>(4, 0.0));
+        SCOPED_TRACE("volumes");
+        ExpectTheScopeSkipsOnly<CadVolumeScope>(&CSurfaceData::m_Volume, load);
     }
-    const Measures after = load();
-    EXPECT_EQ(after.others, plain.others);
-    EXPECT_EQ(after.volumes, plain.volumes);
+    {
+        SCOPED_TRACE("size estimates");
+        ExpectTheScopeSkipsOnly<CadSizeEstimateScope>(&CSurfaceData::m_MeshSize, load);
+    }
     for (CSurfaceData* o : objects) delete o;
     objects.RemoveAll();
 }
