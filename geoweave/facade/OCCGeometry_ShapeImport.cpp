@@ -30,6 +30,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/CadImportMeasures.h"
 #include "geoweave/ShapeHealing.h"
+#include "trellis/ThreadBudget.h"
 
 int ShapeDefectStatus = 0;
 CComPtr<IForgeProgress> GeometryProgressIndicator;
@@ -114,15 +115,20 @@ bool IsListed(int body, CArray<int>& indices, CArray<int>& bodyNumbers) {
 }
 
 // Area per face in map order and their sum; volume of the stored shape unless the loads skip
-// it (CadVolumeScope); shortest edge.
+// it (CadVolumeScope); shortest edge. The faces' areas are integrated side by side within the
+// job's threads (a spline face's integration is the larger part of a small part's import) and
+// summed in map order, as one after another would.
 void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored,
                    const TopTools_IndexedMapOfShape& faces,
                    const TopTools_IndexedMapOfShape& edges) {
-    object->m_Area = 0.0;
-    for (int f = 1; f <= faces.Extent(); ++f) {
+    std::vector<double> areas(static_cast<size_t>(faces.Extent()));
+    RunSideBySide(static_cast<unsigned int>(areas.size()), [&](unsigned int i) {
         GProp_GProps props;
-        BRepGProp::SurfaceProperties(faces.FindKey(f), props);
-        const double area = std::fabs(props.Mass());
+        BRepGProp::SurfaceProperties(faces.FindKey(static_cast<int>(i) + 1), props);
+        areas[i] = std::fabs(props.Mass());
+    });
+    object->m_Area = 0.0;
+    for (double area : areas) {
         object->m_FaceAreaList.Add(area);
         object->m_Area += area;
     }

@@ -8,12 +8,14 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
+#include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -27,6 +29,7 @@
 #include <gp_Ax1.hxx>
 #include <gp_Trsf.hxx>
 #include <numeric>
+#include <vector>
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
@@ -413,3 +416,42 @@ TEST_F(ShapeImportTest, LooseFacesOfABodyComeInAsOneClosedSolid) {
 }
 
 }  // namespace
+
+// A body's face areas are integrated side by side within the job's threads: each face's area
+// stays in its place of the face map, and their sum is the one of a single thread's, to the bit.
+TEST_F(ShapeImportTest, FaceAreasAtAnyThreadCountAreEachFacesOwnInMapOrder) {
+    const TopoDS_Shape tube = cadtest::Tube();
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(tube, TopAbs_FACE, faces);
+    ASSERT_GE(faces.Extent(), 3);
+    std::vector<double> own;
+    double sum = 0.0;
+    for (int f = 1; f <= faces.Extent(); ++f) {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(faces(f), props);
+        own.push_back(std::fabs(props.Mass()));
+        sum += own.back();
+    }
+    for (const unsigned int threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const ThreadBudgetScope budget(threads);
+        geoweave_test::ResetModel();
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        ASSERT_EQ(Import(tube), 1);
+        const CSurfaceData& o = *objects[0];
+        ASSERT_EQ(ObjectFaceMapTable[0].Extent(), faces.Extent());
+        std::vector<double> got;
+        for (int f = 1; f <= faces.Extent(); ++f) {
+            // The import's face map may order the faces otherwise: match them by shape.
+            const int at = ObjectFaceMapTable[0].FindIndex(faces(f));
+            ASSERT_GT(at, 0);
+            got.push_back(o.m_FaceAreaList[at - 1]);
+        }
+        EXPECT_EQ(got, own);
+        double mapSum = 0.0;
+        for (int f = 0; f < o.m_FaceAreaList.GetSize(); ++f) mapSum += o.m_FaceAreaList[f];
+        EXPECT_EQ(o.m_Area, mapSum);
+        EXPECT_NEAR(o.m_Area, sum, 1e-12 * sum);
+    }
+}
