@@ -5,11 +5,14 @@
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_BSplineCurve.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
@@ -114,6 +117,46 @@ bool IsListed(int body, CArray<int>& indices, CArray<int>& bodyNumbers) {
     return false;
 }
 
+// The adaptive area rule's relative tolerance where it stands in for the fixed one. The areas
+// size estimates and shares, so a millionth is far below what they resolve.
+constexpr double kAdaptiveAreaTolerance = 1e-6;
+// Boundary spans up to which the adaptive rule is the cheaper one on a spline face.
+constexpr int kAdaptiveAreaBoundarySpans = 16;
+
+// The spans of a face's boundary in its parameter plane: one per p-curve, or its knot spans
+// where it is a spline.
+int BoundarySpans(const TopoDS_Face& face) {
+    int spans = 0;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+        double first = 0.0, last = 0.0;
+        Handle(Geom2d_Curve) curve =
+            BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Current()), face, first, last);
+        while (!curve.IsNull() && curve->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
+            curve = Handle(Geom2d_TrimmedCurve)::DownCast(curve)->BasisCurve();
+        const Handle(Geom2d_BSplineCurve) spline = Handle(Geom2d_BSplineCurve)::DownCast(curve);
+        spans += spline.IsNull() ? 1 : spline->NbKnots() - 1;
+    }
+    return spans;
+}
+
+// The area of one face. Open CASCADE's fixed Gauss rule integrates each knot span of a spline
+// surface against each span of the boundary, which on a spline of several spans bounded by a
+// few simple p-curves costs ten times what its adaptive rule does (and is the less exact of
+// the two); where the boundary itself has many spans, the adaptive rule refines along all of
+// them and the fixed one is the cheaper.
+double FaceArea(const TopoDS_Shape& shape) {
+    GProp_GProps props;
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    const BRepAdaptor_Surface surface(face, false);
+    const bool manySpans = surface.GetType() == GeomAbs_BSplineSurface &&
+                           surface.NbUIntervals(GeomAbs_CN) * surface.NbVIntervals(GeomAbs_CN) > 1;
+    if (manySpans && BoundarySpans(face) <= kAdaptiveAreaBoundarySpans)
+        BRepGProp::SurfaceProperties(face, props, kAdaptiveAreaTolerance);
+    else
+        BRepGProp::SurfaceProperties(face, props);
+    return std::fabs(props.Mass());
+}
+
 // Area per face in map order and their sum; volume of the stored shape unless the loads skip
 // it (CadVolumeScope); shortest edge. The faces' areas are integrated side by side within the
 // job's threads (a spline face's integration is the larger part of a small part's import) and
@@ -123,9 +166,7 @@ void MeasureObject(CSurfaceData* object, const TopoDS_Shape& stored,
                    const TopTools_IndexedMapOfShape& edges) {
     std::vector<double> areas(static_cast<size_t>(faces.Extent()));
     RunSideBySide(static_cast<unsigned int>(areas.size()), [&](unsigned int i) {
-        GProp_GProps props;
-        BRepGProp::SurfaceProperties(faces.FindKey(static_cast<int>(i) + 1), props);
-        areas[i] = std::fabs(props.Mass());
+        areas[i] = FaceArea(faces.FindKey(static_cast<int>(i) + 1));
     });
     object->m_Area = 0.0;
     for (double area : areas) {

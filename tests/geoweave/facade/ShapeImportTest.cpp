@@ -7,6 +7,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -454,4 +455,27 @@ TEST_F(ShapeImportTest, FaceAreasAtAnyThreadCountAreEachFacesOwnInMapOrder) {
         EXPECT_EQ(o.m_Area, mapSum);
         EXPECT_NEAR(o.m_Area, sum, 1e-12 * sum);
     }
+}
+
+// A spline face of several spans bounded by a few simple p-curves is integrated to a
+// hundred-thousandth: the side of a cylinder made a rational spline (three spans round, bounded by its
+// seam and two circles) has the cylinder's area, where Open CASCADE's fixed Gauss rule is
+// three thousandths out.
+TEST_F(ShapeImportTest, ASplineFaceOfSeveralSpansHasItsAreaToAHundredThousandth) {
+    const double radius = 2.0, height = 3.0;
+    const TopoDS_Shape spline =
+        BRepBuilderAPI_NurbsConvert(BRepPrimAPI_MakeCylinder(radius, height).Shape()).Shape();
+    ASSERT_EQ(Import(spline), 1);
+    const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[0];
+    ASSERT_EQ(objects[0]->m_FaceAreaList.GetSize(), faces.Extent());
+    int sides = 0;
+    for (int f = 1; f <= faces.Extent(); ++f) {
+        const BRepAdaptor_Surface surface(TopoDS::Face(faces(f)), false);
+        ASSERT_EQ(surface.GetType(), GeomAbs_BSplineSurface);
+        if (surface.NbUIntervals(GeomAbs_CN) * surface.NbVIntervals(GeomAbs_CN) == 1) continue;
+        ++sides;
+        const double side = 2.0 * M_PI * radius * height;
+        EXPECT_NEAR(objects[0]->m_FaceAreaList[f - 1], side, 1e-5 * side);
+    }
+    EXPECT_EQ(sides, 1);
 }
