@@ -62,6 +62,14 @@ bool BoxesApart(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolerance) 
     return boxA.IsOut(boxB);
 }
 
+// The box of a shape from its geometry, widened by `tolerance`.
+Bnd_Box WidenedBox(const TopoDS_Shape& shape, double tolerance) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, false);
+    box.Enlarge(tolerance);
+    return box;
+}
+
 // True when the two shapes lie within `tolerance` of each other (inclusive); a distance
 // computation that fails counts as apart.
 bool WithinTolerance(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolerance) {
@@ -122,8 +130,15 @@ bool COCCGeometry::CheckTwoShapesTouched(int i, int j, double tolerance) {
     const bool splitI = facesI.Extent() > facesJ.Extent();
     const TopTools_IndexedMapOfShape& faces = splitI ? facesI : facesJ;
     const TopoDS_Shape& whole = splitI ? shapeJ : shapeI;
+    // Most faces of two touching bodies lie far from the other body: a face whose box keeps
+    // clear of the other's box cannot be within the tolerance, and is settled without the
+    // distance search (whose inside test of a solid alone costs a classifier per face).
+    const Bnd_Box wholeBox = WidenedBox(whole, tolerance);
     for (int f = 1; f <= faces.Extent(); ++f) {
-        if (WithinTolerance(faces.FindKey(f), whole, tolerance)) return true;
+        const TopoDS_Shape& face = faces.FindKey(f);
+        const Bnd_Box faceBox = WidenedBox(face, 0.0);
+        if (!wholeBox.IsVoid() && !faceBox.IsVoid() && wholeBox.IsOut(faceBox)) continue;
+        if (WithinTolerance(face, whole, tolerance)) return true;
     }
     return false;
 }
