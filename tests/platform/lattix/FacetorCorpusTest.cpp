@@ -209,6 +209,35 @@ TEST_P(FacetorCorpusAngles, SmallestAngleHoldsAtTheBenchmarkSize) {
     EXPECT_EQ(mesh.closedProblem(), "");
 }
 
+// The host's sizes on a small part whose body has fillets of 0.0125 mm all round: the size is
+// the diagonal / 20, its minimum a quarter of it, with curvature sizes and a gradation of
+// 1.2. The bend limit keeps the fillets' sides at their radius, and the faces beside them
+// must grow from there: they took the minimum size at once and came out at 9.5 degrees
+// (27.4 now).
+TEST_F(FacetorCorpus, FacesBesideSmallFilletsKeepTheirAnglesAtTheHostsSizes) {
+    const std::string file = std::string(kComponentLibrary) + "/SOT23.stp";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is missing";
+    const TopoDS_Shape shape = loadModel(file);
+    ASSERT_FALSE(shape.IsNull());
+    OccCad cad(context_, shape);
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double h = std::sqrt(box.SquareExtent()) / 20.0;
+    TriangleMesh mesh;
+    ASSERT_EQ(meshCad(context_, cad.cad(),
+                      {{"physical_size_mode", "global"},
+                       {"global_physical_size", std::to_string(h)},
+                       {"size_min", std::to_string(h / 4.0)},
+                       {"geometric_size_mode", "global"},
+                       {"gradation", "1.2"}},
+                      &mesh),
+              0);
+    const std::vector<double> angles = mesh.minAngles();
+    ASSERT_FALSE(angles.empty());
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 25.0);
+    EXPECT_EQ(mesh.closedProblem(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     MendedParts, FacetorCorpusAngles,
     ::testing::Values(

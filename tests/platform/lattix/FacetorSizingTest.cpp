@@ -2,8 +2,11 @@
 // gradation, and curvature-driven sizes.
 #include <gtest/gtest.h>
 
+#include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -228,6 +231,33 @@ TEST_F(FacetorSizing, GeometricModeKeepsTheChordalDeviationWithinItsBound) {
     EXPECT_EQ(fine.closedProblem(), "");
     EXPECT_GT(chordalDeviation(coarse, r), 0.05 * r);
     EXPECT_LE(chordalDeviation(fine, r), 0.01 * r);
+}
+
+// A 10 mm cube with one edge rounded by a fillet of radius r, far below the smallest size the
+// parts are meshed at below: the bend limit holds the fillet's sides to its radius, and the
+// plane faces beside it must grow from there, not jump to their own sizes at once.
+TopoDS_Shape filletedCube(double r) {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape();
+    BRepFilletAPI_MakeFillet fillet(box);
+    fillet.Add(r, TopoDS::Edge(TopExp_Explorer(box, TopAbs_EDGE).Current()));
+    return fillet.Shape();
+}
+
+TEST_F(FacetorSizing, FacesBesideASmallFilletGrowFromItsSides) {
+    OccCad cad(context_, filletedCube(0.15));
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "2.000000"},
+                       {"size_min", "0.5"},
+                       {"geometric_size_mode", "global"},
+                       {"gradation", "1.2"}},
+                      &m),
+              0);
+    EXPECT_EQ(m.closedProblem(), "");
+    const std::vector<double> angles = m.minAngles();
+    // Needles of a few degrees along the fillet's edges when the plane faces took the
+    // smallest size right at them.
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 20.0);
 }
 
 }  // namespace

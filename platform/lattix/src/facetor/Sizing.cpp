@@ -146,6 +146,7 @@ struct UseNormals {
     std::vector<Vec3> points;
     std::vector<Vec3> normals;
     bool curved = false;      // the face is curved at the edge's middle
+    double curvature = 0.0;   // its greatest curvature there (when curved)
     bool acrossBend = false;  // the face bends across this edge (see kAlongShare)
 };
 
@@ -193,6 +194,7 @@ FaceSamples sampleFace(const lattix_cad_face_t& face) {
             length += distance(normals.points[i - 1], normals.points[i]);
         }
         normals.curved = haveMiddle && evalCurvature(&face, middle, &k) && k > 0.0;
+        if (normals.curved) normals.curvature = k;
         normals.acrossBend = normals.curved && length > 0.0 && turn <= kAlongShare * k * length;
         out.normals.push_back(std::move(normals));
     }
@@ -498,6 +500,38 @@ std::vector<FeatureSize> featureSizes(const std::vector<FaceSamples>& samples, d
     return out;
 }
 
+// The edges of faces bent tighter than the least feature size (a small fillet, whose sides the
+// bend limit holds to its radius below every minimum) as features of that radius: the faces
+// beside them then grow from their sides' length, not from the minimum size at once, which
+// left a row of needles along each such edge. Radii below a tiny share of the least size are
+// no fillet but a kink or a pole of the surface where the edge's middle was measured: spread
+// around, they refined whole parts down to them.
+std::vector<FeatureSize> bendFeatures(const std::vector<FaceSamples>& samples, double least) {
+    std::vector<FeatureSize> features;
+    for (const FaceSamples& face : samples) {
+        for (const UseNormals& use : face.normals) {
+            const double size = use.curved ? bendLimit(use.curvature) : kInfinite;
+            if (!(size < least) || size < kTinyFraction * least || use.points.empty()) continue;
+            features.push_back({use.points.front(), size, 0.0});
+            // Places no farther apart than the size, between the samples: the field between
+            // two of them must not rise above it.
+            for (size_t i = 1; i < use.points.size(); ++i) {
+                const Vec3& a = use.points[i - 1];
+                const Vec3& b = use.points[i];
+                const int pieces = static_cast<int>(
+                    std::clamp(std::ceil(distance(a, b) / size), 1.0, double(kMostWidthPoints)));
+                for (int j = 1; j <= pieces; ++j) {
+                    const double w = double(j) / pieces;
+                    const Vec3 p{a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]),
+                                 a[2] + w * (b[2] - a[2])};
+                    features.push_back({p, size, 0.0});
+                }
+            }
+        }
+    }
+    return features;
+}
+
 }  // namespace
 
 std::vector<FeatureSize> featureSizes(const lattix_cad_t& cad, double wanted, double least,
@@ -565,8 +599,9 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     if (parameters.physicalMode != SizeMode::None) {
         // The edge uses are sampled once for the widths, the wedges and the blends.
         const std::vector<FaceSamples> samples = sampleFaces(cad);
-        std::vector<FeatureSize> features = featureSizes(
-            samples, global_, std::max(global_ * kFeatureFloor, minimum_), global_ * kNoWidth);
+        const double least = std::max(global_ * kFeatureFloor, minimum_);
+        std::vector<FeatureSize> features =
+            featureSizes(samples, global_, least, global_ * kNoWidth);
         const double growth = std::max(growth_, kLeastFeatureGrowth);
         // A sharp wedge's tip takes the size that the features give it when all spread at
         // the plain pace, and passes it on at that pace.
@@ -581,6 +616,10 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
             }
         }
         features_ = FeatureIndex(std::move(features), growth, global_);
+        if (parameters.geometricMode != SizeMode::None) {
+            std::vector<FeatureSize> bends = bendFeatures(samples, least);
+            if (!bends.empty()) bends_ = FeatureIndex(std::move(bends), growth, global_);
+        }
         blendFaces_ = blendFaces(cad, samples);
     }
 }
@@ -646,6 +685,7 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     h = clampSize(h);
     if (parameters_.geometricMode != SizeMode::None && curvature() && k > 0.0)
         h = std::min(h, bendLimit(k));
+    if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }
 
@@ -664,6 +704,7 @@ double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature, double f
     h = clampSize(h);
     if (parameters_.geometricMode != SizeMode::None && curvature > 0.0)
         h = std::min(h, bendLimit(curvature));
+    if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }
 

@@ -83,6 +83,9 @@ private:
     std::map<const lattix_cad_face_t*, int> faceTags_;
     // Feature sizes spreading at least as fast as the gradation asks.
     FeatureIndex features_;
+    // Edges of faces bent tighter than the least feature size, at their radius (geometric
+    // modes): like the bend limit itself, below the minimum size.
+    FeatureIndex bends_;
     // Ids of the faces that are fillets or blends (see blendFaces in Sizing.cpp).
     std::set<int> blendFaces_;
 };
