@@ -99,6 +99,21 @@ TEST_F(ShapeContact, GroupsAreTheBodiesConnectedByContact) {
     EXPECT_EQ(groups, (std::vector<int>{0, 0, 1, 0, 2, 2}));
 }
 
+// Only pairs whose boxes meet are measured: bodies listed out of the order of their place,
+// a long body reaching past others, and contacts exactly at the tolerance across y and z
+// still group as every pair measured would.
+TEST_F(ShapeContact, GroupsAreTheSameWhenOnlyPairsWhoseBoxesMeetAreMeasured) {
+    AddBox(29.5, 11.5, 0, 30.5, 12.5, 1);  // 0: 0.5 across y from the bar's end
+    AddBox(0, 0, 0, 1, 1, 1);              // 1
+    AddBox(2, 0, 0, 3, 1, 1);              // 2: 1 across x from 1, alone
+    AddBox(-5, 10, 0, 30, 11, 1);          // 3: the bar
+    AddBox(0, 1.5, 0, 1, 2.5, 1);          // 4: 0.5 across y from 1
+    AddBox(0, 0, 1.5, 1, 1, 2.5);          // 5: 0.5 across z from 1
+    std::vector<int> groups;
+    EXPECT_EQ(gui.CheckShapeGroup(objects, groups, 0.5), 3);
+    EXPECT_EQ(groups, (std::vector<int>{0, 1, 2, 0, 1, 1}));
+}
+
 TEST_F(ShapeContact, HeldLabelsAndObjectsWithoutShape) {
     AddBox(0, 0, 0, 1, 1, 1);
     AddBox(1, 0, 0, 2, 1, 1)->m_State = CSurfaceData::kPlainMesh;  // not a CAD object
