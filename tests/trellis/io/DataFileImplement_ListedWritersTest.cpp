@@ -63,16 +63,14 @@ SurfacePtr Torus(int nu, int nv) {
 
 // The grid with vectors out of step with its face set, as editing code leaves them: the node
 // vector reversed and holding a node no face uses, a face of the vector gone from the set, and
-// three faces in the set only (created in an order their addresses need not follow).
+// eight faces in the set only (which the set lists in an order of its own).
 SurfacePtr StaleGrid() {
     SurfacePtr s = WavyGrid(5, 4, true);
     std::vector<CVertexData*>& nodes = s->m_VertexArray;
-    const std::vector<CVertexData*> corners = {nodes[0], nodes[7], nodes[13], nodes[20]};
     g_hash_table_remove(s->m_FaceTable, s->m_FaceArray[3]);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 8; ++k) {
         auto* f = new CTriangleData;
-        f->m_Vertex[0] = corners[k], f->m_Vertex[1] = corners[k + 1];
-        f->m_Vertex[2] = nodes[29 - k];
+        f->m_Vertex[0] = nodes[k], f->m_Vertex[1] = nodes[k + 1], f->m_Vertex[2] = nodes[29 - k];
         g_hash_table_insert(s->m_FaceTable, f, f);
     }
     std::reverse(nodes.begin(), nodes.end());
