@@ -592,9 +592,9 @@ std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& object
     // GTS sets its classes up on first use, which two threads must not do at once.
     gts_bbox_class();
     const unsigned int budget = GetThreadBudget();
-    RunBesideWithShare(std::max(budget / 4, 1u),
-                       [&] { WriteBodies(objects, meshed, staged, outcomes); },
-                       [&] { CheckAndMeasure(objects, meshed, outcomes); });
+    RunBesideWithShare(
+        std::max(budget / 4, 1u), [&] { WriteBodies(objects, meshed, staged, outcomes); },
+        [&] { CheckAndMeasure(objects, meshed, outcomes); });
     return outcomes;
 }
 

@@ -90,8 +90,8 @@ SurfacePtr TwinGrid() {
         const CTriangleData* f = s->m_FaceArray[i];
         FaceNodes twin;
         for (int k = f->GetNodeCount() - 1; k >= 0; --k) {
-            const auto at = std::find(s->m_VertexArray.begin(), s->m_VertexArray.begin() + n,
-                                      f->m_Vertex[k]);
+            const auto at =
+                std::find(s->m_VertexArray.begin(), s->m_VertexArray.begin() + n, f->m_Vertex[k]);
             twin.push_back(static_cast<int>(at - s->m_VertexArray.begin() + n));
         }
         fixtures::AddFace(s.get(), twin);
@@ -163,8 +163,8 @@ TEST(ListedWriters, WriteTheRebuiltSurfaceAndLeaveTheSurfaceAsItWas) {
         const SurfaceListing listing = ListSurface(s.get());
         EXPECT_EQ(listing.nodes, std::vector<const CVertexData*>(s->m_VertexArray.begin(),
                                                                  s->m_VertexArray.end()));
-        EXPECT_EQ(listing.faces, std::vector<const CTriangleData*>(s->m_FaceArray.begin(),
-                                                                   s->m_FaceArray.end()));
+        EXPECT_EQ(listing.faces,
+                  std::vector<const CTriangleData*>(s->m_FaceArray.begin(), s->m_FaceArray.end()));
         ASSERT_TRUE(tool.WriteMeshFile(listing, dir.Wide("b.mesh")));
         ASSERT_TRUE(tool.WritePG2(s.get(), dir.Wide("b.pg2")));  // sorts in place
         EXPECT_EQ(iotest::ReadBytes(dir.Path("a.mesh")), iotest::ReadBytes(dir.Path("b.mesh")));

@@ -39,8 +39,8 @@ BodyDefect CheckBody(CSurfaceData* surface);
 /// calling thread's thread budget (trellis/ThreadBudget.h): the bodies' relations and edge
 /// and area checks side by side, then the crossing searches, the largest body first: that of
 /// a body holding more than a thread's share of the faces still to search over the whole
-/// budget, so that a large body is not left to one thread, the others side by side. The results, in the order of `surfaces`, are those of
-/// CheckBody at any budget.
+/// budget, so that a large body is not left to one thread, the others side by side. The
+/// results, in the order of `surfaces`, are those of CheckBody at any budget.
 std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces);
 
 /// True when CheckBodies searches the crossings of a body of `faces` faces, among bodies of

@@ -19,9 +19,9 @@ struct OrderedFace {
 
 /// The output order of nodes and faces.
 struct OutputOrder {
-    std::vector<int> nodeAt;      ///< node k of the output is input node nodeAt[k]
-    std::vector<int> rankOf;      ///< output position of input node i
-    std::vector<int> faceAt;      ///< face k of the output is input face faceAt[k]
+    std::vector<int> nodeAt;       ///< node k of the output is input node nodeAt[k]
+    std::vector<int> rankOf;       ///< output position of input node i
+    std::vector<int> faceAt;       ///< face k of the output is input face faceAt[k]
     std::vector<uint8_t> startOf;  ///< the corner input face i starts at once turned
 };
 
