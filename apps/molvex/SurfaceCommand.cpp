@@ -591,9 +591,16 @@ std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& object
         if (outcomes[i].meshed) meshed.push_back(i);
     // GTS sets its classes up on first use, which two threads must not do at once.
     gts_bbox_class();
-    const unsigned int budget = GetThreadBudget();
+    // Below two writer threads, a quarter of the budget is too few for the files: the checks
+    // and then the files on the whole budget end sooner.
+    const unsigned int writers = GetThreadBudget() / 4;
+    if (writers < 2) {
+        CheckAndMeasure(objects, meshed, outcomes);
+        WriteBodies(objects, meshed, staged, outcomes);
+        return outcomes;
+    }
     RunBesideWithShare(
-        std::max(budget / 4, 1u), [&] { WriteBodies(objects, meshed, staged, outcomes); },
+        writers, [&] { WriteBodies(objects, meshed, staged, outcomes); },
         [&] { CheckAndMeasure(objects, meshed, outcomes); });
     return outcomes;
 }
