@@ -12,11 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,12 +32,12 @@
 #include "geoweave/CadImportMeasures.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
-#include "surfacemesh/internal/FcxGroupThreads.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/SurfaceListing.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -432,13 +435,26 @@ namespace {
 
 using namespace molvex_surface;
 
+// The three files of a meshed body, in the order they are reported.
+enum BodyFile { kStlFile, kMeshFile, kPg2File, kBodyFiles };
+constexpr const char* kBodyFileExtensions[kBodyFiles] = {".stl", ".mesh", ".pg2"};
+
 // What a meshed body measured, how the check found it and how its files were written.
 struct BodyOutcome {
     bool meshed = false;
     AngleSummary angles;
     BodyDefect defect;
-    ProgressRecord progress;  // the writers' progress, shown in body order
-    std::string failure;      // the first file that could not be written, in words
+    ProgressRecord progress[kBodyFiles];  // each writer's progress, shown in body and file order
+    bool written[kBodyFiles] = {};
+    // The first file that could not be written, in words; empty when all were.
+    std::string Failure(const std::string& base, const COutputSet& files) const {
+        for (int k = 0; k < kBodyFiles; ++k)
+            if (!written[k]) return "cannot write " + files.Target(base + kBodyFileExtensions[k]);
+        return {};
+    }
+    void ReplayProgress() const {
+        for (const ProgressRecord& record : progress) record.Replay();
+    }
 };
 
 // Checks and measures the objects at `which` (meshed ones) within the calling thread's budget:
@@ -454,40 +470,106 @@ void CheckAndMeasure(const CArray<CSurfaceData*>& objects, const std::vector<uns
     });
 }
 
-// Writes one object's three files (the staged paths of `base`); the first that cannot be
-// written is named, by its final path, in `failure`.
-void WriteObject(CSurfaceData* surface, const std::string& base, COutputSet& files,
-                 const std::string& staged, std::string& failure) {
-    const CString stl = CString::FromUtf8(staged + ".stl");
-    const CString mesh = CString::FromUtf8(staged + ".mesh");
-    const CString pg2 = CString::FromUtf8(staged + ".pg2");
-    if (!m_DataFileTool.WriteSTLFile(surface, stl))
-        failure = "cannot write " + files.Target(base + ".stl");
-    else if (!m_DataFileTool.WriteMeshFile(surface, mesh))
-        failure = "cannot write " + files.Target(base + ".mesh");
-    else if (!m_DataFileTool.WritePG2(surface, pg2))
-        failure = "cannot write " + files.Target(base + ".pg2");
+// Writes file `file` of a body to `staged` + its extension, its progress kept in the outcome:
+// the .stl from the surface, the others from its listing. The writers only read the surface,
+// so that a body's files can be written at once and beside its check.
+void WriteBodyFile(BodyFile file, const CSurfaceData* surface, const SurfaceListing& listing,
+                   const std::string& staged, BodyOutcome& outcome) {
+    const ProgressRecordScope recording(outcome.progress[file]);
+    const CString path = CString::FromUtf8(staged + kBodyFileExtensions[file]);
+    switch (file) {
+        case kStlFile:
+            outcome.written[file] = m_DataFileTool.WriteSTLFile(surface, path);
+            break;
+        case kMeshFile:
+            outcome.written[file] = m_DataFileTool.WriteMeshFile(listing, path);
+            break;
+        default:
+            outcome.written[file] = m_DataFileTool.WritePG2(listing, path);
+            break;
+    }
 }
 
-// Writes the files of the objects at `which` (meshed ones, largest first) into the run's set,
-// side by side within the calling thread's budget: each writer touches only its own body's
-// surface and files, and its progress is kept in its outcome, to be shown in body order.
+// Writes one object's three files in turn, up to the first that cannot be written.
+void WriteObject(const CSurfaceData* surface, const std::string& staged, BodyOutcome& outcome) {
+    const SurfaceListing listing = ListSurface(surface);
+    for (int k = 0; k < kBodyFiles; ++k) {
+        WriteBodyFile(static_cast<BodyFile>(k), surface, listing, staged, outcome);
+        if (!outcome.written[k]) return;
+    }
+}
+
+// Writes the files of the objects at `which` (meshed ones, largest first) into their staged
+// paths, side by side within the calling thread's budget; with 2 threads or more the first
+// body's three files are three tasks, so that the largest body's writing is not left to one
+// thread. Each writer only reads its body's surface and writes its own file.
 void WriteBodies(const CArray<CSurfaceData*>& objects, const std::vector<unsigned int>& which,
-                 const std::string& name, const std::vector<std::string>& staged,
-                 std::vector<BodyOutcome>& outcomes, COutputSet& files) {
-    RunSideBySide(static_cast<unsigned int>(which.size()), [&](unsigned int k) {
-        const unsigned int i = which[k];
-        BodyOutcome& outcome = outcomes[i];
-        const ProgressRecordScope recording(outcome.progress);
-        WriteObject(objects[static_cast<int>(i)], name + "_" + std::to_string(i + 1), files,
-                    staged[i], outcome.failure);
+                 const std::vector<std::string>& staged, std::vector<BodyOutcome>& outcomes) {
+    if (which.empty()) return;
+    // Tasks 0 to apart - 1 are the first body's files, the others one body each from `from`.
+    const unsigned int apart = GetThreadBudget() >= 2 ? kBodyFiles : 0;
+    const unsigned int from = apart > 0 ? 1 : 0;
+    const unsigned int first = which.front();
+    const BodyFile firstFiles[kBodyFiles] = {kPg2File, kMeshFile, kStlFile};  // longest first
+    const auto tasks = static_cast<unsigned int>(apart + which.size() - from);
+    RunSideBySide(tasks, [&](unsigned int k) {
+        if (k < apart) {
+            // Each of the three lists the surface for itself: at once, that costs no time.
+            const CSurfaceData* surface = objects[static_cast<int>(first)];
+            const SurfaceListing listing =
+                firstFiles[k] == kStlFile ? SurfaceListing{} : ListSurface(surface);
+            WriteBodyFile(firstFiles[k], surface, listing, staged[first], outcomes[first]);
+            return;
+        }
+        const unsigned int i = which[k - apart + from];
+        WriteObject(objects[static_cast<int>(i)], staged[i], outcomes[i]);
     });
 }
 
+// Runs `side` on a thread of its own holding `share` threads of the calling thread's budget,
+// beside `main` on the calling thread with the rest; main and then side on the calling thread
+// when the budget has fewer than 2 threads or no thread can be had. When either throws, main's
+// exception, else side's, is rethrown once both are done.
+void RunBesideWithShare(unsigned int share, const std::function<void()>& side,
+                        const std::function<void()>& main) {
+    const unsigned int budget = GetThreadBudget();
+    std::exception_ptr sideFailure, mainFailure;
+    const auto guarded = [](const std::function<void()>& work, std::exception_ptr& failure) {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    share = std::clamp(share, 1u, std::max(budget, 2u) - 1);
+    std::thread helper;
+    if (budget >= 2) {
+        try {
+            helper = std::thread([&] {
+                const ThreadShareScope own(share);
+                guarded(side, sideFailure);
+            });
+        } catch (const std::system_error&) {
+            // no thread to be had: side follows main on the calling thread
+        }
+    }
+    if (helper.joinable()) {
+        const ThreadShareScope rest(budget - share);
+        guarded(main, mainFailure);
+        helper.join();
+    } else {
+        guarded(main, mainFailure);
+        guarded(side, sideFailure);
+    }
+    if (mainFailure) std::rethrow_exception(mainFailure);
+    if (sideFailure) std::rethrow_exception(sideFailure);
+}
+
 // Checks, measures and writes every meshed object into the run's set within the job's thread
-// budget. A body holding more than a thread's share of the faces has its crossing search alone
-// on the whole budget; it is checked first, then measured and written on one thread beside the
-// checks and files of the others, which would otherwise wait for it.
+// budget. The writers read no more of a surface than its check leaves as it was (the vectors,
+// corners and positions; the check edits relations, marks and attach words), so the files are
+// written beside the checks, on a quarter of the budget: the checks, about twice the work,
+// keep the rest for the crossing searches of the large bodies (CheckBodies).
 std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& objects,
                                              const std::string& name, COutputSet& files) {
     std::vector<BodyOutcome> outcomes(static_cast<size_t>(objects.GetSize()));
@@ -505,33 +587,21 @@ std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& object
         return outcomes[i].meshed ? objects[static_cast<int>(i)]->m_FaceArray.size() : 0;
     };
     std::vector<unsigned int> meshed;
-    size_t total = 0;
-    for (unsigned int i : LargestFirst(static_cast<unsigned int>(outcomes.size()), faces)) {
-        if (!outcomes[i].meshed) continue;
-        meshed.push_back(i);
-        total += faces(i);
-    }
+    for (unsigned int i : LargestFirst(static_cast<unsigned int>(outcomes.size()), faces))
+        if (outcomes[i].meshed) meshed.push_back(i);
     // GTS sets its classes up on first use, which two threads must not do at once.
     gts_bbox_class();
-    const size_t budget = GetThreadBudget();
-    if (meshed.empty() || budget < 2 ||
-        !CrossingsSearchedAlone(faces(meshed.front()), total, budget)) {
+    // Below two writer threads, a quarter of the budget is too few for the files: the checks
+    // and then the files on the whole budget end sooner.
+    const unsigned int writers = GetThreadBudget() / 4;
+    if (writers < 2) {
         CheckAndMeasure(objects, meshed, outcomes);
-        WriteBodies(objects, meshed, name, staged, outcomes, files);
+        WriteBodies(objects, meshed, staged, outcomes);
         return outcomes;
     }
-    const std::vector<unsigned int> lead{meshed.front()};
-    const std::vector<unsigned int> rest(meshed.begin() + 1, meshed.end());
-    outcomes[lead.front()].defect = CheckBody(objects[static_cast<int>(lead.front())]);
-    RunFcxBeside(
-        [&] {
-            outcomes[lead.front()].angles.Add(objects[static_cast<int>(lead.front())]);
-            WriteBodies(objects, lead, name, staged, outcomes, files);
-        },
-        [&] {
-            CheckAndMeasure(objects, rest, outcomes);
-            WriteBodies(objects, rest, name, staged, outcomes, files);
-        });
+    RunBesideWithShare(
+        writers, [&] { WriteBodies(objects, meshed, staged, outcomes); },
+        [&] { CheckAndMeasure(objects, meshed, outcomes); });
     return outcomes;
 }
 
@@ -616,8 +686,9 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         total.Add(outcome.angles);
         // A broken body is written all the same, for the user to look at, but never as sound.
         const BodyDefect& defect = outcome.defect;
-        outcome.progress.Replay();
-        if (!outcome.failure.empty()) throw CommandError{outcome.failure};
+        outcome.ReplayProgress();
+        const std::string failure = outcome.Failure(label, files);
+        if (!failure.empty()) throw CommandError{failure};
         char sizeText[48];
         std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
                       sizes[static_cast<size_t>(i)]);

@@ -5,6 +5,7 @@
 
 #include "io/internal/ReplacingFile.h"
 #include "trellis/DataFileImplement.h"
+#include "trellis/SurfaceListing.h"
 
 namespace {
 
@@ -64,13 +65,20 @@ void ClearCornerNumbers(CSurfaceData* surface) {
             if (v) v->m_AttachData = 0;
 }
 
-// Vertex lines of the plain form; each node gets its 1-based number as attach word.
-void WritePlainVertices(LineWriter& out, CSurfaceData* surface) {
-    int64_t number = 0;
-    for (CVertexData* v : surface->m_VertexArray) {
-        v->m_AttachData = ++number;
+// Vertex lines of the plain form, in listing order (number = position + 1).
+void WritePlainVertices(LineWriter& out, const SurfaceListing& listing) {
+    for (const CVertexData* v : listing.nodes) {
         const Vec3f& p = v->m_Position;
         out.Scientific(p.x).Text(" ").Scientific(p.y).Text(" ").Scientific(p.z).Text(" 0\n");
+        out.Flush();
+    }
+}
+
+// Triangle lines of the listing: the numbers of the first three corners and reference 0.
+void WriteListedTriangles(LineWriter& out, const SurfaceListing& listing) {
+    for (size_t i = 0; i < listing.faces.size(); ++i) {
+        out.Int(listing.Corner(i, 0) + 1).Text(" ").Int(listing.Corner(i, 1) + 1).Text(" ");
+        out.Int(listing.Corner(i, 2) + 1).Text(" 0\n");
         out.Flush();
     }
 }
@@ -96,22 +104,25 @@ void WriteTriangles(LineWriter& out, const CSurfaceData* surface) {
 
 }  // namespace
 
-bool CDataFileImplement::WriteMeshFile(CSurfaceData* surface, CString file) {
+bool CDataFileImplement::WriteMeshFile(const CSurfaceData* surface, CString file) {
     if (!surface) return false;
-    surface->HastableUpdataVector(nullptr);
+    return WriteMeshFile(ListSurface(surface), file);
+}
+
+bool CDataFileImplement::WriteMeshFile(const SurfaceListing& listing, CString file) {
     trellis_internal::ReplacingFile out;
     if (!out.Open(file)) return false;
     std::FILE* f = out.Stream();
     std::fprintf(f, "MeshVersionFormatted 1\n\n\n Dimension \n 3\n");
-    std::fprintf(f, "Vertices\n%d\n", static_cast<int>(surface->m_VertexArray.size()));
+    std::fprintf(f, "Vertices\n%d\n", static_cast<int>(listing.nodes.size()));
     LineWriter lines(f);
-    WritePlainVertices(lines, surface);
-    const bool complete = CornersNumbered(surface);
+    WritePlainVertices(lines, listing);
+    // A face lacking a corner leaves the file without its triangles, and unwritten.
+    const bool complete = listing.CornersPresent();
     if (complete) {
-        std::fprintf(f, "Triangles\n%d\n", static_cast<int>(surface->m_FaceArray.size()));
-        WriteTriangles(lines, surface);
+        std::fprintf(f, "Triangles\n%d\n", static_cast<int>(listing.faces.size()));
+        WriteListedTriangles(lines, listing);
     }
-    for (CVertexData* v : surface->m_VertexArray) v->m_AttachData = 0;
     return complete && out.Commit();
 }
 

@@ -15,10 +15,12 @@
 #include "lumivex/PipeData.h"
 #include "lumivex/WriteFileMesh.h"
 #include "mfc/AfxHost.h"
+#include "surface/internal/OutputOrder.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/SurfaceListing.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -135,6 +137,47 @@ void WriteOneSurface(Pg2Output& out, const CSurfaceData* surface) {
         const Vec3f& p = node->m_Position;
         NodeLine(out, line, static_cast<int>(node->m_AttachData), p.x / 10.0, p.y / 10.0,
                  p.z / 10.0, " -1\r\n");
+        Stepit(nullptr);
+    }
+}
+
+// The listing's faces as the output order sees them; false when a face lacks a corner.
+bool OrderedFaces(const SurfaceListing& listing,
+                  std::vector<trellis_internal::OrderedFace>& faces) {
+    faces.resize(listing.faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const CTriangleData* f = listing.faces[i];
+        faces[i].count = static_cast<uint8_t>(f->GetNodeCount());
+        faces[i].triangle = f->m_bTriangle;
+        for (int k = 0; k < faces[i].count; ++k) {
+            faces[i].corner[k] = listing.Corner(i, k);
+            if (faces[i].corner[k] == SurfaceListing::kNoNode) return false;
+        }
+    }
+    return true;
+}
+
+// WriteOneSurface of the listed surface in `order`: file number of a node = output rank + 1.
+void WriteOrderedSurface(Pg2Output& out, const SurfaceListing& listing,
+                         const std::vector<trellis_internal::OrderedFace>& faces,
+                         const trellis_internal::OutputOrder& order) {
+    out.Line("%s", kHeader);
+    out.Line("%d\t%d   1.000000   1.000000\n", static_cast<int>(listing.faces.size()),
+             static_cast<int>(listing.nodes.size()));
+    trellis_internal::TextLine line;
+    int element = 0;
+    for (const int i : order.faceAt) {
+        const trellis_internal::OrderedFace& f = faces[i];
+        const int start = order.startOf[i];
+        int numbers[3];
+        for (int k = 0; k < 3; ++k) numbers[k] = order.rankOf[f.corner[(start + k) % f.count]] + 1;
+        FaceLine(out, line, ++element, numbers);
+        Stepit(nullptr);
+    }
+    int number = 0;
+    for (const int i : order.nodeAt) {
+        const Vec3f& p = listing.nodes[i]->m_Position;
+        NodeLine(out, line, ++number, p.x / 10.0, p.y / 10.0, p.z / 10.0, " -1\r\n");
         Stepit(nullptr);
     }
 }
@@ -383,6 +426,26 @@ bool CDataFileImplement::WritePG2(CSurfaceData* surface, CString file) {
     bool ok = NumberNodes(surface) && out.Open(file);
     if (ok) {
         WriteOneSurface(out, surface);
+        ok = out.Commit();
+    }
+    StepEnd(nullptr);
+    return ok;
+}
+
+bool CDataFileImplement::WritePG2(const SurfaceListing& listing, CString file) {
+    std::vector<trellis_internal::OrderedFace> faces;
+    if (!listing.CornersPresent() || !OrderedFaces(listing, faces)) return false;
+    SetProgessBar(CString(), static_cast<int>(listing.faces.size() + listing.nodes.size() + 1),
+                  nullptr);
+    std::vector<Vec3f> points(listing.nodes.size());
+    for (size_t i = 0; i < points.size(); ++i) points[i] = listing.nodes[i]->m_Position;
+    const trellis_internal::OutputOrder order =
+        trellis_internal::OrderTrianglesThenQuadrangles(points, faces);
+    Stepit(nullptr);
+    Pg2Output out;
+    bool ok = out.Open(file);
+    if (ok) {
+        WriteOrderedSurface(out, listing, faces, order);
         ok = out.Commit();
     }
     StepEnd(nullptr);

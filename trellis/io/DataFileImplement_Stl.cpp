@@ -64,9 +64,9 @@ bool CornersPresent(const CSurfaceData* surface) {
 }
 
 // Writes the faces of the surfaces into one file; false when it cannot be written whole.
-bool WriteFacets(const std::vector<CSurfaceData*>& surfaces, const CString& path) {
+bool WriteFacets(const std::vector<const CSurfaceData*>& surfaces, const CString& path) {
     uint64_t count = 0;
-    for (CSurfaceData* s : surfaces) {
+    for (const CSurfaceData* s : surfaces) {
         if (!CornersPresent(s)) return false;
         count += s->m_FaceArray.size();
     }
@@ -82,7 +82,7 @@ bool WriteFacets(const std::vector<CSurfaceData*>& surfaces, const CString& path
         PutWord(head + kHeaderSize, static_cast<uint32_t>(count));
         ok = std::fwrite(head, 1, sizeof head, out.Stream()) == sizeof head;
         unsigned char record[kFacetSize];
-        for (CSurfaceData* s : surfaces)
+        for (const CSurfaceData* s : surfaces)
             for (const CTriangleData* face : s->m_FaceArray) {
                 FacetRecord(face, record);
                 ok = ok && std::fwrite(record, 1, kFacetSize, out.Stream()) == kFacetSize;
@@ -421,14 +421,14 @@ CSurfaceData* SurfaceOfFacets(const std::vector<float>& corners, bool* repeats) 
 
 }  // namespace
 
-bool CDataFileImplement::WriteSTLFile(CSurfaceData* surface, CString path) {
+bool CDataFileImplement::WriteSTLFile(const CSurfaceData* surface, CString path) {
     if (!surface) return false;
     return WriteFacets({surface}, path);
 }
 
 bool CDataFileImplement::WriteSTLFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces,
                                       CString path) {
-    std::vector<CSurfaceData*> written;
+    std::vector<const CSurfaceData*> written;
     for (int i = 0; i < surfaces.GetSize(); ++i)
         if (surfaces[i] && surfaces[i]->m_State != CSurfaceData::kCadNotMeshed)
             written.push_back(surfaces[i]);

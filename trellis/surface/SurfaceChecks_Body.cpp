@@ -158,18 +158,21 @@ std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) 
     RunSideBySide(static_cast<unsigned int>(surfaces.size()), [&](unsigned int t) {
         crossingsToSearch[order[t]] = StartCheck(runs[order[t]]) ? 1 : 0;
     });
-    // 2. Faces cutting each other: a body of more than a thread's share of all faces alone,
-    // its search over the whole budget; the others side by side, on their shares of it.
-    size_t total = 0;
-    for (size_t i = 0; i < runs.size(); ++i) total += crossingsToSearch[i] ? faces(i) : 0;
+    // 2. Faces cutting each other, the largest body first: a body of more than a thread's
+    // share of the faces still to search alone, its search over the whole budget; the others
+    // side by side, on their shares of it.
+    size_t left = 0;
+    for (size_t i = 0; i < runs.size(); ++i) left += crossingsToSearch[i] ? faces(i) : 0;
     const size_t budget = GetThreadBudget();
     std::vector<size_t> shared;
     for (size_t i : order) {
         if (!crossingsToSearch[i]) continue;
-        if (CrossingsSearchedAlone(faces(i), total, budget))
+        if (CrossingsSearchedAlone(faces(i), left, budget)) {
             runs[i].defect = CheckCrossings(runs[i].surface);
-        else
+            left -= faces(i);
+        } else {
             shared.push_back(i);
+        }
     }
     RunSideBySide(static_cast<unsigned int>(shared.size()), [&](unsigned int t) {
         runs[shared[t]].defect = CheckCrossings(runs[shared[t]].surface);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "lumivex/GtsBasicTools.h"
+#include "surface/internal/OutputOrder.h"
 #include "trellis/SortTools.h"
 #include "trellis/SurfaceImplement.h"
 
@@ -179,6 +180,58 @@ CSurfaceData* CSurfaceImplement::SortDataTorQ(CSurfaceData* surface) {
     surface->m_FaceArray.insert(surface->m_FaceArray.end(), quadrangles.begin(), quadrangles.end());
     return surface;
 }
+
+namespace trellis_internal {
+
+// The steps of SortDataTorQ, over the positions of the nodes instead of their attach words.
+OutputOrder OrderTrianglesThenQuadrangles(const std::vector<Vec3f>& points,
+                                          const std::vector<OrderedFace>& faces) {
+    OutputOrder order;
+    // 1. Nodes in space-point order.
+    const size_t n = points.size();
+    std::vector<double> x(n), y(n), z(n);
+    for (size_t i = 0; i < n; ++i) points[i].getValue(x[i], y[i], z[i]);
+    order.nodeAt = Identity(n);
+    GtsBasicTools().Sort_Tool_SortBySpacePoint(x.data(), y.data(), z.data(), static_cast<int>(n),
+                                               order.nodeAt.data());
+    order.rankOf.assign(n, 0);
+    for (size_t k = 0; k < n; ++k) order.rankOf[order.nodeAt[k]] = static_cast<int>(k);
+    // 2. Each face turned to its highest-ranked corner (RotateToHighestNode), triangles and
+    // quadrangles apart.
+    const auto rank = [&](const OrderedFace& f, int k) { return order.rankOf[f.corner[k]]; };
+    order.startOf.assign(faces.size(), 0);
+    std::vector<int> triangles, quadrangles;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const OrderedFace& f = faces[i];
+        int m = rank(f, 1) >= rank(f, 0) ? 1 : 0;
+        for (int k = 2; k < f.count; ++k)
+            if (rank(f, k) > rank(f, m)) m = k;
+        order.startOf[i] = static_cast<uint8_t>(m);
+        (f.triangle ? triangles : quadrangles).push_back(static_cast<int>(i));
+    }
+    // 3. Each kind by the ranks of its turned corners (OrderFacesByNodeNumbers).
+    const auto orderKind = [&](std::vector<int>& kind, int keyCount) {
+        std::vector<std::vector<int>> keys(keyCount, std::vector<int>(kind.size()));
+        for (size_t j = 0; j < kind.size(); ++j) {
+            const OrderedFace& f = faces[kind[j]];
+            for (int k = 0; k < keyCount; ++k)
+                keys[k][j] = rank(f, (order.startOf[kind[j]] + k) % f.count);
+        }
+        const int* keyArrays[4] = {};
+        for (int k = 0; k < keyCount; ++k) keyArrays[k] = keys[k].data();
+        std::vector<int> index = Identity(kind.size());
+        GtsBasicTools().Sort_Tool_SortByTriQuadrangleIndex(keyCount == 4, keyArrays, index.data(),
+                                                           static_cast<int>(kind.size()));
+        Permute(kind, index);
+    };
+    orderKind(triangles, 3);
+    orderKind(quadrangles, 4);
+    order.faceAt = std::move(triangles);
+    order.faceAt.insert(order.faceAt.end(), quadrangles.begin(), quadrangles.end());
+    return order;
+}
+
+}  // namespace trellis_internal
 
 CSurfaceData* CSurfaceImplement::SortSurfaceData(CSurfaceData* surface) {
     if (!surface) return nullptr;

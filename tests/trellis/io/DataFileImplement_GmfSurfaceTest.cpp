@@ -147,7 +147,7 @@ TEST(GmfSurface, ThreadedReadsShareNothing) {
     for (size_t n : faces) EXPECT_EQ(n, 20u * 14u);
 }
 
-TEST(GmfSurface, WriteMeshFileWritesThePlainFormAndClearsTheNumbers) {
+TEST(GmfSurface, WriteMeshFileWritesThePlainFormAndLeavesTheScratchWords) {
     TempDir dir;
     fixtures::SurfacePtr s =
         fixtures::MakeSurface({{0, 0, 0}, {1.5, 0, 0}, {0, -2, 1e-9}}, {{0, 1, 2}});
@@ -159,7 +159,8 @@ TEST(GmfSurface, WriteMeshFileWritesThePlainFormAndClearsTheNumbers) {
               "1.50000000e+00 0.00000000e+00 0.00000000e+00 0\n"
               "0.00000000e+00 -2.00000000e+00 1.00000000e-09 0\n"
               "Triangles\n1\n1 2 3 0\n");
-    for (CVertexData* v : s->m_VertexArray) EXPECT_EQ(v->m_AttachData, 0);
+    // Numbered beside the surface: other work may be reading its scratch words meanwhile.
+    for (CVertexData* v : s->m_VertexArray) EXPECT_EQ(v->m_AttachData, -1);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.mesh"});  // no temporary file left
 }
 

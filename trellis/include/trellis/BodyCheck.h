@@ -37,14 +37,14 @@ BodyDefect CheckBody(CSurfaceData* surface);
 
 /// CheckBody of every surface (distinct surfaces; null entries are kNoFaces), within the
 /// calling thread's thread budget (trellis/ThreadBudget.h): the bodies' relations and edge
-/// and area checks side by side, then the crossing searches: that of a body holding more than
-/// a thread's share of all faces over the whole budget, so that a large body is not left to
-/// one thread, the others side by side. The results, in the order of `surfaces`, are those of
-/// CheckBody at any budget.
+/// and area checks side by side, then the crossing searches, the largest body first: that of
+/// a body holding more than a thread's share of the faces still to search over the whole
+/// budget, so that a large body is not left to one thread, the others side by side. The
+/// results, in the order of `surfaces`, are those of CheckBody at any budget.
 std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces);
 
 /// True when CheckBodies searches the crossings of a body of `faces` faces, among bodies of
-/// `total` faces in all, alone over a budget of `budget` threads.
+/// `total` faces still to search (its own included), alone over a budget of `budget` threads.
 inline bool CrossingsSearchedAlone(size_t faces, size_t total, size_t budget) {
     return faces * budget > total || budget == 1;
 }

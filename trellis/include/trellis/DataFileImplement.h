@@ -18,6 +18,7 @@
 
 class CBEALineData;
 class CPipeData;
+struct SurfaceListing;
 
 class CDataFileImplement : public CArray<CSurfaceData*, CSurfaceData*> {
 public:
@@ -97,11 +98,13 @@ public:
     /// Text files for outside programs; vertex numbers are node-vector positions + 1, faces in
     /// face-vector order with their first three nodes, no End line. The file is written under a
     /// temporary name and replaces `file` only when complete.
-    /// Rebuilds the vectors from the face set, then writes "MeshVersionFormatted 1", dimension
-    /// 3, vertices as "%.8le %.8le %.8le 0", triangles as "a b c 0". The nodes' attach words
-    /// are 0 afterwards. False (the old file kept) for a null surface, a face without its
-    /// corners, or a file that cannot be written.
-    bool WriteMeshFile(CSurfaceData* surface, CString file);
+    /// Writes the surface as its face set gives it (ListSurface: the vectors HastableUpdataVector
+    /// would rebuild) without editing it: "MeshVersionFormatted 1", dimension 3, vertices as
+    /// "%.8le %.8le %.8le 0", triangles as "a b c 0". False (the old file kept) for a null
+    /// surface, a face without its corners, or a file that cannot be written.
+    bool WriteMeshFile(const CSurfaceData* surface, CString file);
+    /// The same from a listing made beforehand, which several writers may share.
+    bool WriteMeshFile(const SurfaceListing& listing, CString file);
     /// Writes `name` + ".mesh" for the mesh cleaner: vertices as "%f %f %f n" with n the
     /// vertex's own number, which stays in its attach word. 1 when written; -1 for a null
     /// surface, a face corner missing from the node vector, or a file that cannot be written.
@@ -130,7 +133,7 @@ public:
     /// Progress (host text 711) steps once per face. The file is written under a temporary
     /// name and replaces `path` only when complete. False (the old file kept) for a null
     /// surface, a face without its corners, or a file that cannot be written.
-    bool WriteSTLFile(CSurfaceData* surface, CString path);
+    bool WriteSTLFile(const CSurfaceData* surface, CString path);
     /// The faces of every surface of the array not waiting for meshing (state 1), in array
     /// order, into one file; null entries are skipped.
     bool WriteSTLFile(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CString path);
@@ -248,6 +251,11 @@ public:
     /// One surface, sorted in place (SortDataTorQ: triangles first); the nodes keep their
     /// 1-based file numbers in their attach words. No merging, no gates.
     bool WritePG2(CSurfaceData* surface, CString file);
+    /// The file the form above writes of the listed surface once its vectors are the
+    /// listing's, written without editing the surface: the order SortDataTorQ would give is
+    /// worked out beside it. Same progress calls; false (the old file kept) for a face without
+    /// its corners or a file that cannot be written.
+    bool WritePG2(const SurfaceListing& listing, CString file);
     /// One surface in its present order, then "[PG3S_Index]" and one line "i value" per entry
     /// of `index` (i from 1) when it is not empty. Attach words as above.
     bool WritePG2(CSurfaceData* surface, CString file, CArray<int, int&>& index);
