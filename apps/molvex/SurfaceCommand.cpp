@@ -18,8 +18,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -526,45 +524,6 @@ void WriteBodies(const CArray<CSurfaceData*>& objects, const std::vector<unsigne
     });
 }
 
-// Runs `side` on a thread of its own holding `share` threads of the calling thread's budget,
-// beside `main` on the calling thread with the rest; main and then side on the calling thread
-// when the budget has fewer than 2 threads or no thread can be had. When either throws, main's
-// exception, else side's, is rethrown once both are done.
-void RunBesideWithShare(unsigned int share, const std::function<void()>& side,
-                        const std::function<void()>& main) {
-    const unsigned int budget = GetThreadBudget();
-    std::exception_ptr sideFailure, mainFailure;
-    const auto guarded = [](const std::function<void()>& work, std::exception_ptr& failure) {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    share = std::clamp(share, 1u, std::max(budget, 2u) - 1);
-    std::thread helper;
-    if (budget >= 2) {
-        try {
-            helper = std::thread([&] {
-                const ThreadShareScope own(share);
-                guarded(side, sideFailure);
-            });
-        } catch (const std::system_error&) {
-            // no thread to be had: side follows main on the calling thread
-        }
-    }
-    if (helper.joinable()) {
-        const ThreadShareScope rest(budget - share);
-        guarded(main, mainFailure);
-        helper.join();
-    } else {
-        guarded(main, mainFailure);
-        guarded(side, sideFailure);
-    }
-    if (mainFailure) std::rethrow_exception(mainFailure);
-    if (sideFailure) std::rethrow_exception(sideFailure);
-}
-
 // Checks, measures and writes every meshed object into the run's set within the job's thread
 // budget. The writers read no more of a surface than its check leaves as it was (the vectors,
 // corners and positions; the check edits relations, marks and attach words), so the files are
@@ -599,9 +558,8 @@ std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& object
         WriteBodies(objects, meshed, staged, outcomes);
         return outcomes;
     }
-    RunBesideWithShare(
-        writers, [&] { WriteBodies(objects, meshed, staged, outcomes); },
-        [&] { CheckAndMeasure(objects, meshed, outcomes); });
+    RunBeside([&] { WriteBodies(objects, meshed, staged, outcomes); },
+              [&] { CheckAndMeasure(objects, meshed, outcomes); }, writers);
     return outcomes;
 }
 

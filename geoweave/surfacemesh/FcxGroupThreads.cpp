@@ -176,34 +176,5 @@ void RunFcxUnits(const std::vector<double>& sizes,
 }
 
 void RunFcxBeside(const std::function<void()>& side, const std::function<void()>& main) {
-    const unsigned int budget = GetThreadBudget();
-    std::exception_ptr sideFailure, mainFailure;
-    const auto guarded = [](const std::function<void()>& work, std::exception_ptr& failure) {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    std::thread helper;
-    if (budget >= 2) {
-        try {
-            helper = std::thread([&] {
-                const ThreadShareScope one(1);
-                guarded(side, sideFailure);
-            });
-        } catch (const std::system_error&) {
-            // no thread to be had: side runs first on the calling thread
-        }
-    }
-    if (helper.joinable()) {
-        const ThreadShareScope rest(budget - 1);
-        guarded(main, mainFailure);
-        helper.join();
-    } else {
-        guarded(side, sideFailure);
-        guarded(main, mainFailure);
-    }
-    if (mainFailure) std::rethrow_exception(mainFailure);
-    if (sideFailure) std::rethrow_exception(sideFailure);
+    RunBeside(side, main, 1);
 }

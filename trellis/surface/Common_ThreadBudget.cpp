@@ -94,6 +94,41 @@ void RunSideBySide(unsigned int tasks, const std::function<void(unsigned int)>& 
         if (failure) std::rethrow_exception(failure);
 }
 
+void RunBeside(const std::function<void()>& side, const std::function<void()>& main,
+               unsigned int sideShare) {
+    const unsigned int budget = GetThreadBudget();
+    std::exception_ptr sideFailure, mainFailure;
+    const auto guarded = [](const std::function<void()>& work, std::exception_ptr& failure) {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    std::thread helper;
+    if (budget >= 2) {
+        sideShare = std::clamp(sideShare, 1u, budget - 1);
+        try {
+            helper = std::thread([&] {
+                const ThreadShareScope own(sideShare);
+                guarded(side, sideFailure);
+            });
+        } catch (const std::system_error&) {
+            // no thread to be had: side runs first on the calling thread
+        }
+    }
+    if (helper.joinable()) {
+        const ThreadShareScope rest(budget - sideShare);
+        guarded(main, mainFailure);
+        helper.join();
+    } else {
+        guarded(side, sideFailure);
+        guarded(main, mainFailure);
+    }
+    if (mainFailure) std::rethrow_exception(mainFailure);
+    if (sideFailure) std::rethrow_exception(sideFailure);
+}
+
 std::vector<unsigned int> LargestFirst(unsigned int count,
                                        const std::function<size_t(unsigned int)>& size) {
     std::vector<size_t> sizes(count);

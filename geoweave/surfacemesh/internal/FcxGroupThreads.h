@@ -72,9 +72,5 @@ void RunFcxUnits(const std::vector<double>& sizes,
                  const std::function<void(size_t, FcxWorkerShare&)>& unit,
                  const std::vector<unsigned int>& caps = {});
 
-/// Runs `side` beside `main` when the calling thread's budget (GetThreadBudget()) has 2
-/// threads or more: `side` on a thread of its own with a share of 1, `main` on the calling
-/// thread with the rest; else `side`, then `main`, on the calling thread. Returns when both are
-/// done. The two must touch nothing the other touches. When either throws, main's exception,
-/// else side's, is rethrown once both are done.
+/// RunBeside(side, main) with a share of 1 for `side` (trellis/ThreadBudget.h).
 void RunFcxBeside(const std::function<void()>& side, const std::function<void()>& main);

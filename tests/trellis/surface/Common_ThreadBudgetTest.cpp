@@ -157,6 +157,40 @@ TEST(ThreadBudget, RunningSideBySideRethrowsTheFirstFailureAfterEveryTask) {
     EXPECT_EQ(runs, std::vector<int>(7, 1));
 }
 
+// Run beside: side holds its share (at least 1, leaving main at least 1) on a thread of its
+// own and main the rest; below two threads both run in turn on the calling thread, side first.
+TEST(ThreadBudget, RunningBesideSharesTheBudgetBetweenSideAndMain) {
+    const struct {
+        unsigned int budget, share, side, main;
+    } cases[] = {{8, 2, 2, 6}, {8, 1, 1, 7}, {4, 9, 3, 1}, {4, 0, 1, 3}, {1, 3, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.budget) + " threads, share " + std::to_string(c.share));
+        const ThreadBudgetScope budget(c.budget);
+        unsigned int sideSaw = 0, mainSaw = 0;
+        std::thread::id sideThread, mainThread;
+        std::vector<std::string> order;
+        std::mutex lock;
+        RunBeside(
+            [&] {
+                const std::lock_guard<std::mutex> hold(lock);
+                sideSaw = GetThreadBudget(), sideThread = std::this_thread::get_id();
+                order.push_back("side");
+            },
+            [&] {
+                const std::lock_guard<std::mutex> hold(lock);
+                mainSaw = GetThreadBudget(), mainThread = std::this_thread::get_id();
+                order.push_back("main");
+            },
+            c.share);
+        EXPECT_EQ(sideSaw, c.side);
+        EXPECT_EQ(mainSaw, c.main);
+        EXPECT_EQ(mainThread, std::this_thread::get_id());
+        EXPECT_EQ(sideThread != mainThread, c.budget >= 2);
+        if (c.budget < 2) EXPECT_EQ(order, (std::vector<std::string>{"side", "main"}));
+        EXPECT_EQ(GetThreadBudget(), c.budget);
+    }
+}
+
 }  // namespace
 
 TEST(ThreadBudget, LargestFirstKeepsEqualSizesInIndexOrder) {

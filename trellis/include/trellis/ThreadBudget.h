@@ -67,6 +67,15 @@ private:
 /// of their own, read in task order after the return.
 void RunSideBySide(unsigned int tasks, const std::function<void(unsigned int)>& task);
 
+/// Runs `side` beside `main` when the calling thread's budget (GetThreadBudget()) has 2
+/// threads or more: `side` on a thread of its own holding `sideShare` threads of it (at least
+/// 1, leaving at least 1), `main` on the calling thread with the rest; else `side`, then
+/// `main`, on the calling thread (also when no thread can be had). Returns when both are done.
+/// The two must touch nothing the other touches. When either throws, main's exception, else
+/// side's, is rethrown once both are done.
+void RunBeside(const std::function<void()>& side, const std::function<void()>& main,
+               unsigned int sideShare = 1);
+
 /// The indices 0 to count - 1, largest size first (equal sizes in index order): tasks run side
 /// by side in this order end with a small one rather than wait on a large one started last.
 std::vector<unsigned int> LargestFirst(unsigned int count,
