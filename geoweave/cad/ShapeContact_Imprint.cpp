@@ -7,6 +7,7 @@
 #include <ShapeUpgrade_ShapeDivideClosed.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <sstream>
@@ -77,7 +78,18 @@ bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double toler
             imageFaces.push_back(FacesOf(images.back()));
         }
 
-        // 2. Copies sharing nothing, with each face's origin and whether another image holds it.
+        // 2. Copies sharing nothing, with each face's origin and whether another image holds it
+        // (a face two images hold: counted once over all the images' faces, not sought in every
+        // other image, which grew with the square of the group's bodies).
+        TopTools_DataMapOfShapeInteger holders;
+        for (const TopTools_IndexedMapOfShape& faces : imageFaces) {
+            for (int f = 1; f <= faces.Extent(); ++f) {
+                if (Standard_Integer* held = holders.ChangeSeek(faces(f)))
+                    ++*held;
+                else
+                    holders.Bind(faces(f), 1);
+            }
+        }
         std::vector<ImprintedBody> result(bodies.size());
         for (size_t b = 0; b < bodies.size(); ++b) {
             BRepBuilderAPI_Copy copy(images[b], Standard_True, Standard_False);
@@ -98,9 +110,7 @@ bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double toler
                 }
             }
             for (int f = 1; f <= imageFaces[b].Extent(); ++f) {
-                bool common = false;
-                for (size_t o = 0; o < images.size() && !common; ++o)
-                    common = o != b && imageFaces[o].Contains(imageFaces[b](f));
+                const bool common = holders.Find(imageFaces[b](f)) > 1;
                 const int k = indexInCopy(imageFaces[b](f));
                 if (common && k >= 0) r.contactFace[static_cast<size_t>(k)] = true;
             }
