@@ -50,24 +50,20 @@ BRepCheck_Status SubShapeFault(const BRepCheck_Analyzer& analyzer, const TopoDS_
     return fault;
 }
 
-// True when the shapes' boxes are more than `tolerance` apart along some axis, so that the
-// shapes cannot touch. The boxes are taken from the geometry, which they always enclose (a
-// triangulation's box may not); an empty box decides nothing.
-bool BoxesApart(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolerance) {
-    Bnd_Box boxA, boxB;
-    BRepBndLib::Add(a, boxA, false);
-    BRepBndLib::Add(b, boxB, false);
-    if (boxA.IsVoid() || boxB.IsVoid()) return false;
-    boxA.Enlarge(tolerance);
-    return boxA.IsOut(boxB);
-}
-
-// The box of a shape from its geometry, widened by `tolerance`.
+// The box of a shape from its geometry, which it always encloses (a triangulation's box may
+// not), widened by `tolerance`.
 Bnd_Box WidenedBox(const TopoDS_Shape& shape, double tolerance) {
     Bnd_Box box;
     BRepBndLib::Add(shape, box, false);
     box.Enlarge(tolerance);
     return box;
+}
+
+// True when the shapes' boxes are more than `tolerance` apart along some axis, so that the
+// shapes cannot touch; an empty box decides nothing.
+bool BoxesApart(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolerance) {
+    const Bnd_Box boxA = WidenedBox(a, tolerance), boxB = WidenedBox(b, 0.0);
+    return !boxA.IsVoid() && !boxB.IsVoid() && boxA.IsOut(boxB);
 }
 
 // True when the two shapes lie within `tolerance` of each other (inclusive); a distance

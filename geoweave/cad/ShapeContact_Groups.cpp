@@ -4,7 +4,6 @@
 #include <Precision.hxx>
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <utility>
 #include <vector>
 
