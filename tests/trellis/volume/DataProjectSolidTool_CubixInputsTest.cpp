@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <array>
 #include <cstdio>
@@ -91,12 +92,18 @@ InputFile ReadInput(const std::string& path) {
 struct TwoCubes : ::testing::Test {
     SurfacePtr lower = GridCube(0, 20, 2), upper = GridCube(20, 20, 2);
     CArray<CSurfaceData*> surfaces;
-    std::string folder = ::testing::TempDir() + "cubix_inputs/";
+    // A folder of each test's own: ctest runs these tests side by side.
+    std::string folder;
     void SetUp() override {
         surfaces.Add(lower.get());
         surfaces.Add(upper.get());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        std::string pattern = (fs::temp_directory_path() / "cubix_inputs.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern + "/";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!folder.empty()) fs::remove_all(folder, ignored);
     }
     // The first face of the lower cube on its top (z = 20), 1-based in the merged order.
     int FirstLowerTopFace() const {
