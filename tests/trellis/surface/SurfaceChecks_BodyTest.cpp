@@ -231,6 +231,55 @@ TEST(BodyCheck, EveryBudgetFindsTheSameFirstDefect) {
     EXPECT_EQ(together.back().kind, BodyDefect::kNoFaces);
 }
 
+// A face's first corner moved onto its second: it and the face across that edge have no area,
+// and the surface stays closed and manifold.
+SurfacePtr Collapsed(SurfacePtr s, int face) {
+    CTriangleData* f = s->m_FaceArray[face];
+    f->m_Vertex[0]->m_Position = f->m_Vertex[1]->m_Position;
+    return s;
+}
+
+// A ball of 32,768 faces, checked at budget 4, has its edge and area checks split in parts:
+// the parts' finds merge into what one pass over all the faces finds (budget 1), the earlier
+// kind winning over a part that met a later kind first, counts added over the parts, the
+// first instance from the earliest part.
+TEST(BodyCheck, ALargeBodysPartsFindWhatOnePassFinds) {
+    const struct {
+        const char* name;
+        std::function<SurfacePtr()> make;
+        BodyDefect::Kind kind;
+        size_t count;
+    } cases[] = {
+        {"flipped in three parts",
+         [] { return Flipped(Flipped(Flipped(Ball(6, Vec3f(0, 0, 0)), 100), 20000), 30000); },
+         BodyDefect::kSameDirection, 9},
+        {"flipped early, open late",
+         [] { return WithoutFace(Flipped(Ball(6, Vec3f(0, 0, 0)), 100), 30000); },
+         BodyDefect::kOpenEdge, 3},
+        {"no area in two parts",
+         [] { return Collapsed(Collapsed(Ball(6, Vec3f(0, 0, 0)), 100), 30000); },
+         BodyDefect::kZeroArea, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr s = c.make();
+        ASSERT_GT(s->m_FaceArray.size(), 30000u);
+        BodyDefect atOne, atFour;
+        {
+            const ThreadBudgetScope one(1);
+            atOne = CheckBody(s.get());
+        }
+        {
+            const ThreadBudgetScope four(4);
+            atFour = CheckBody(s.get());
+        }
+        EXPECT_EQ(atOne.kind, c.kind) << DescribeBodyDefect(atOne);
+        EXPECT_EQ(atOne.count, c.count);
+        EXPECT_EQ(DescribeBodyDefect(atFour), DescribeBodyDefect(atOne));
+        EXPECT_TRUE(atFour.position == atOne.position);
+    }
+}
+
 TEST(BodyCheck, DescribesTheDefectInOneLine) {
     BodyDefect d;
     EXPECT_EQ(DescribeBodyDefect(d), "sound");
