@@ -911,8 +911,7 @@ TEST(SurfaceCommand, ALargeBodysAngleSummaryCountsEveryTriangleOnce) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(
             r.out, m,
-            std::regex(
-                R"(slab_1: (\d+) triangles, smallest angle ([\d.]+) degrees, ([\d.]+)%)")))
+            std::regex(R"(slab_1: (\d+) triangles, smallest angle ([\d.]+) degrees, ([\d.]+)%)")))
             << r.out;
         lines[threads] = m[0].str();
         SurfacePtr mesh = ReadMesh(out / "slab_1.mesh");

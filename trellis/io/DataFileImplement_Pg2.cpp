@@ -84,8 +84,7 @@ private:
         if (m_pending.size() >= kBlockBytes) WritePending();
     }
     void WritePending() {
-        if (std::fwrite(m_pending.data(), 1, m_pending.size(), m_file.Stream()) !=
-            m_pending.size())
+        if (std::fwrite(m_pending.data(), 1, m_pending.size(), m_file.Stream()) != m_pending.size())
             m_failed = true;
         m_pending.clear();
     }

@@ -209,8 +209,8 @@ TEST(ListedWriters, ALargePg2FileHasEveryLineOnceInOrder) {
         at = end + 2;
     }
     ASSERT_EQ(lines.size(), 2 + faces + nodes);
-    EXPECT_EQ(lines[1], std::to_string(faces) + "\t" + std::to_string(nodes) +
-                            "   1.000000   1.000000");
+    EXPECT_EQ(lines[1],
+              std::to_string(faces) + "\t" + std::to_string(nodes) + "   1.000000   1.000000");
     for (size_t k = 0; k < faces + nodes; ++k) {
         const std::string& line = lines[2 + k];
         const size_t number = k < faces ? k + 1 : k - faces + 1;

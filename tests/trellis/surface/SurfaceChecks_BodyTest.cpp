@@ -10,6 +10,7 @@
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/BodyCheck.h"
+#include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -277,6 +278,42 @@ TEST(BodyCheck, ALargeBodysPartsFindWhatOnePassFinds) {
         EXPECT_EQ(atOne.count, c.count);
         EXPECT_EQ(DescribeBodyDefect(atFour), DescribeBodyDefect(atOne));
         EXPECT_TRUE(atFour.position == atOne.position);
+    }
+}
+
+// The crossing search reads the surface only, yet finds the faces the repair tools' search
+// marks: as many, the first of them in face order where it reports the first, at budgets 1
+// and 4.
+TEST(BodyCheck, CrossingsAreTheFacesTheRepairSearchMarks) {
+    const struct {
+        const char* name;
+        std::function<SurfacePtr()> make;
+    } cases[] = {
+        {"overlapping cubes", [] { return Both(Cube(), CubeAt(0.5, 0.5, 0.5)); }},
+        {"overlapping balls",
+         [] { return Both(Ball(4, Vec3f(0, 0, 0)), Ball(4, Vec3f(0.9, 0.2, 0.1))); }},
+        {"folded ball", FoldedBall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr s = c.make();
+        std::vector<BodyDefect> found;
+        for (unsigned int budget : {1u, 4u}) {
+            const ThreadBudgetScope scope(budget);
+            found.push_back(CheckBody(s.get()));
+        }
+        m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+        ASSERT_TRUE(
+            CDataProjectCheckSurfaceSituation().CheckSurfaceSituation_IntersectionMain(s.get()));
+        size_t marked = 0;
+        Vec3f first;
+        for (CTriangleData* f : s->m_FaceArray)
+            if (f->m_AttachData == 1 && marked++ == 0) first = m_DataTriangleTool.MissCenter(f);
+        for (const BodyDefect& d : found) {
+            EXPECT_EQ(d.kind, BodyDefect::kCrossing) << DescribeBodyDefect(d);
+            EXPECT_EQ(d.count, marked);
+            EXPECT_TRUE(d.position == first) << DescribeBodyDefect(d);
+        }
     }
 }
 
