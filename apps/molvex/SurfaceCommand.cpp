@@ -188,9 +188,10 @@ struct AngleSummary {
     size_t triangles = 0;
     size_t above20 = 0;
     double smallest = 180.0;
-    void Add(const CSurfaceData* surface) {
-        for (const CTriangleData* face : surface->m_FaceArray) {
-            const double angle = SmallestAngle(face);
+    // The faces from `begin` to `end` (excluded) of the surface's vector.
+    void Add(const CSurfaceData* surface, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const double angle = SmallestAngle(surface->m_FaceArray[k]);
             ++triangles;
             if (angle > 20.0) ++above20;
             smallest = std::min(smallest, angle);
@@ -455,6 +456,9 @@ struct BodyOutcome {
     }
 };
 
+// Faces whose angles one task measures: enough that a task's start is not felt.
+constexpr size_t kAnglePiece = 8192;
+
 // Checks and measures the objects at `which` (meshed ones) within the calling thread's budget:
 // each check reads and puts back only its own body's surface.
 void CheckAndMeasure(const CArray<CSurfaceData*>& objects, const std::vector<unsigned int>& which,
@@ -463,9 +467,24 @@ void CheckAndMeasure(const CArray<CSurfaceData*>& objects, const std::vector<uns
     for (unsigned int i : which) surfaces.push_back(objects[static_cast<int>(i)]);
     const std::vector<BodyDefect> defects = CheckBodies(surfaces);
     for (size_t k = 0; k < which.size(); ++k) outcomes[which[k]].defect = defects[k];
-    RunSideBySide(static_cast<unsigned int>(which.size()), [&](unsigned int k) {
-        outcomes[which[k]].angles.Add(objects[static_cast<int>(which[k])]);
+    // The angles in pieces of kAnglePiece faces, so that a large body's are shared out too;
+    // a summary is counts and a minimum, the same whatever the pieces.
+    struct Piece {
+        unsigned int body;
+        size_t begin, end;
+        AngleSummary angles;
+    };
+    std::vector<Piece> pieces;
+    for (unsigned int i : which) {
+        const size_t n = objects[static_cast<int>(i)]->m_FaceArray.size();
+        for (size_t begin = 0; begin < n; begin += kAnglePiece)
+            pieces.push_back({i, begin, std::min(n, begin + kAnglePiece), {}});
+    }
+    RunSideBySide(static_cast<unsigned int>(pieces.size()), [&](unsigned int k) {
+        Piece& piece = pieces[k];
+        piece.angles.Add(objects[static_cast<int>(piece.body)], piece.begin, piece.end);
     });
+    for (const Piece& piece : pieces) outcomes[piece.body].angles.Add(piece.angles);
 }
 
 // Writes file `file` of a body to `staged` + its extension, its progress kept in the outcome:

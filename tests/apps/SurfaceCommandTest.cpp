@@ -895,6 +895,36 @@ TEST(SurfaceCommand, TheShareAbove20DegreesIsNotAllWhenSomeAreBelow) {
     EXPECT_GT(std::stod(m[2]), share - 0.01);
 }
 
+// A body of more triangles than one task measures has its angles measured in pieces side by
+// side: its summary line counts every triangle of its file once, with the file's smallest
+// angle and share above 20 degrees, the same at one thread and at four.
+TEST(SurfaceCommand, ALargeBodysAngleSummaryCountsEveryTriangleOnce) {
+    Folder folder;
+    ASSERT_TRUE(WriteStep(Boxes({{0, 0, 0, 30, 30, 6}}), folder.path / "slab.step"));
+    std::map<std::string, std::string> lines;
+    for (const std::string threads : {"1", "4"}) {
+        SCOPED_TRACE(threads + " threads");
+        const fs::path out = folder.path / ("out" + threads);
+        const Result r = RunHost(folder, {"surface", (folder.path / "slab.step").string(), "-o",
+                                          out.string(), "--size", "0.7", "--threads", threads});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            r.out, m,
+            std::regex(R"(slab_1: (\d+) triangles, smallest angle ([\d.]+) degrees, ([\d.]+)%)")))
+            << r.out;
+        lines[threads] = m[0].str();
+        SurfacePtr mesh = ReadMesh(out / "slab_1.mesh");
+        ASSERT_TRUE(mesh);
+        ASSERT_GT(mesh->m_FaceArray.size(), 8192u);
+        EXPECT_EQ(std::stoul(m[1].str()), mesh->m_FaceArray.size());
+        size_t above20 = 0;
+        EXPECT_NEAR(std::stod(m[2].str()), SmallestAngle(*mesh, &above20), 0.011);
+        EXPECT_NEAR(std::stod(m[3].str()), 100.0 * above20 / mesh->m_FaceArray.size(), 0.051);
+    }
+    EXPECT_EQ(lines["1"], lines["4"]);
+}
+
 // Without --size, touching bodies take the smallest size any of them would take alone, and a
 // lone body its own; the summary names each body's size.
 TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {

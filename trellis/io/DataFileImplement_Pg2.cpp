@@ -58,27 +58,41 @@ public:
             m_failed = true;
             return;
         }
-        m_text.clear();
         for (int i = 0; i < n; ++i) {
-            if (line[i] == '\n') m_text.push_back('\r');
-            m_text.push_back(line[i]);
+            if (line[i] == '\n') m_pending.push_back('\r');
+            m_pending.push_back(line[i]);
         }
-        if (std::fwrite(m_text.data(), 1, m_text.size(), m_file.Stream()) != m_text.size())
-            m_failed = true;
+        WriteWhenFull();
     }
     // Writes a line built with the numbers printf would give (its line end already CR LF): the
     // face and node lines, the bulk of a file, are formatted several times faster so.
     void Put(trellis_internal::TextLine& line) {
-        if (!line.Write(m_file.Stream())) m_failed = true;
+        line.AppendTo(m_pending);
+        WriteWhenFull();
     }
     // Completes the file; false (target untouched) when any line failed.
-    bool Commit() { return !m_failed && m_file.Commit(); }
+    bool Commit() {
+        WritePending();
+        return !m_failed && m_file.Commit();
+    }
 
 private:
+    // Lines are gathered and written in blocks of about this many bytes: a write per line
+    // cost a stream lock and call each, a good part of a large file's time.
+    static constexpr size_t kBlockBytes = 1 << 16;
+    void WriteWhenFull() {
+        if (m_pending.size() >= kBlockBytes) WritePending();
+    }
+    void WritePending() {
+        if (std::fwrite(m_pending.data(), 1, m_pending.size(), m_file.Stream()) != m_pending.size())
+            m_failed = true;
+        m_pending.clear();
+    }
+
     locale_t m_c;
     locale_t m_previous;
     trellis_internal::ReplacingFile m_file;
-    std::string m_text;
+    std::string m_pending;  // lines not yet written
     bool m_failed = false;
 };
 

@@ -1,10 +1,14 @@
+#include <omp.h>
+
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "trellis/BodyCheck.h"
 #include "trellis/DataProjectCheckSurfaceSituation.h"
+#include "trellis/FlatBoxTree.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -14,36 +18,35 @@ namespace {
 // then far below what single-precision positions resolve.
 constexpr double kZeroAreaRatio = 1e-10;
 
-// The scratch words the crossing search clears and writes, put back on every exit path.
-class ScratchWords {
-public:
-    explicit ScratchWords(CSurfaceData* surface) : surface_(surface) {
-        for (CTriangleData* f : surface->m_FaceArray)
-            faces_.push_back({f->m_Flag, f->m_AttachData});
-        for (CVertexData* v : surface->m_VertexArray)
-            nodes_.push_back({v->m_Flag, v->m_AttachData});
-    }
-    ~ScratchWords() {
-        for (size_t i = 0; i < faces_.size(); ++i) {
-            surface_->m_FaceArray[i]->m_Flag = faces_[i].flag;
-            surface_->m_FaceArray[i]->m_AttachData = faces_[i].attach;
-        }
-        for (size_t i = 0; i < nodes_.size(); ++i) {
-            surface_->m_VertexArray[i]->m_Flag = nodes_[i].flag;
-            surface_->m_VertexArray[i]->m_AttachData = nodes_[i].attach;
-        }
-    }
-    ScratchWords(const ScratchWords&) = delete;
-    ScratchWords& operator=(const ScratchWords&) = delete;
+// Faces one part of a pass over a surface takes at least: below this a thread's start costs
+// more than its share of the pass.
+constexpr size_t kFacesPerPart = 4096;
+// Faces whose boxes one task of the crossing search searches at least, and tasks per thread of
+// the budget: boxes of a dense region cost more than those of a flat one, and smaller tasks
+// even out the threads' loads.
+constexpr size_t kFacesPerSearchTask = 256;
+constexpr size_t kSearchTasksPerThread = 8;
 
-private:
-    struct Words {
-        uint8_t flag;
-        int64_t attach;
+// The threads a pass started here may use: one inside an OpenMP team.
+size_t PassThreads() { return omp_in_parallel() ? 1 : GetThreadBudget(); }
+
+// Runs pass(begin, end) over `count` items in parts of kFacesPerPart items at least, side by
+// side within the calling thread's budget, and returns the parts' results in item order.
+template <class Result, class Pass>
+std::vector<Result> InParts(size_t count, Pass&& pass) {
+    const size_t threads = PassThreads();
+    const size_t parts = std::max<size_t>(1, std::min(threads, count / kFacesPerPart));
+    std::vector<Result> results(parts);
+    const auto run = [&](unsigned int p) {
+        results[p] = pass(count * p / parts, count * (p + 1) / parts);
     };
-    CSurfaceData* surface_;
-    std::vector<Words> faces_, nodes_;
-};
+    if (parts == 1) {
+        run(0);
+    } else {
+        RunSideBySide(static_cast<unsigned int>(parts), run);
+    }
+    return results;
+}
 
 // True when the face runs the edge from its node 0 to its node 1.
 bool RunsForward(const CTriangleData* face, const CEdgeData* edge) {
@@ -77,13 +80,45 @@ void Record(BodyDefect& defect, BodyDefect::Kind kind, const Vec3f& where) {
     if (kind == defect.kind) ++defect.count;
 }
 
-// The first kind of edge defect over the relations built.
-BodyDefect CheckEdges(CSurfaceData* surface) {
+// The defects found part by part, in item order, as Record over all the items would find them:
+// a part's first kind wins when it comes before the kind so far, adds its count when it is that
+// kind, and its first instance is later than that of an earlier part.
+BodyDefect Merged(const std::vector<BodyDefect>& parts) {
     BodyDefect defect;
-    std::vector<CEdgeData*> edges;
-    m_DataSurfaceTool.Surface_Edge_Array(surface, edges);
-    for (const CEdgeData* e : edges) Record(defect, EdgeKind(e), Midpoint(e));
+    for (const BodyDefect& part : parts) {
+        if (part.kind == BodyDefect::kNone) continue;
+        if (defect.kind == BodyDefect::kNone || part.kind < defect.kind)
+            defect = part;
+        else if (part.kind == defect.kind)
+            defect.count += part.count;
+    }
     return defect;
+}
+
+// True when slot `slot` of the face is where relations just built met their edge first: the
+// build links faces in face order and slots in turn, so an edge's first face is where it was
+// made, and the first slot of that face holding it. The edges met this way come in the order
+// of CSurfaceImplement::Surface_Edge_Array, without a set of those seen.
+bool FirstMeeting(const CTriangleData* face, int slot) {
+    const CEdgeData* edge = face->m_Edge[slot];
+    if (edge == nullptr || edge->m_FaceArray.empty() || edge->m_FaceArray[0] != face) return false;
+    for (int i = 0; i < slot; ++i)
+        if (face->m_Edge[i] == edge) return false;
+    return true;
+}
+
+// The first kind of edge defect over the relations just built (BuildRelationship), the edges
+// in the order of their first meeting.
+BodyDefect CheckEdges(const CSurfaceData* surface) {
+    const std::vector<CTriangleData*>& faces = surface->m_FaceArray;
+    return Merged(InParts<BodyDefect>(faces.size(), [&](size_t begin, size_t end) {
+        BodyDefect defect;
+        for (size_t k = begin; k < end; ++k)
+            for (int i = 0; i < faces[k]->GetNodeCount(); ++i)
+                if (FirstMeeting(faces[k], i))
+                    Record(defect, EdgeKind(faces[k]->m_Edge[i]), Midpoint(faces[k]->m_Edge[i]));
+        return defect;
+    }));
 }
 
 bool HasNoArea(CTriangleData* face) {
@@ -95,35 +130,135 @@ bool HasNoArea(CTriangleData* face) {
     return m_DataTriangleTool.Face_Area(face) <= kZeroAreaRatio * longest;
 }
 
-BodyDefect CheckAreas(CSurfaceData* surface) {
-    BodyDefect defect;
-    for (CTriangleData* f : surface->m_FaceArray)
-        if (HasNoArea(f)) Record(defect, BodyDefect::kZeroArea, m_DataTriangleTool.MissCenter(f));
-    return defect;
-}
-
-// The repair tools' self-crossing search marks each face it finds cutting another with 1.
-BodyDefect CheckCrossings(CSurfaceData* surface) {
-    BodyDefect defect;
-    ScratchWords kept(surface);
-    if (!CDataProjectCheckSurfaceSituation().CheckSurfaceSituation_IntersectionMain(surface))
+BodyDefect CheckAreas(const CSurfaceData* surface) {
+    const std::vector<CTriangleData*>& faces = surface->m_FaceArray;
+    return Merged(InParts<BodyDefect>(faces.size(), [&](size_t begin, size_t end) {
+        BodyDefect defect;
+        for (size_t k = begin; k < end; ++k)
+            if (HasNoArea(faces[k]))
+                Record(defect, BodyDefect::kZeroArea, m_DataTriangleTool.MissCenter(faces[k]));
         return defect;
-    for (CTriangleData* f : surface->m_FaceArray)
-        if (f->m_AttachData == 1)
-            Record(defect, BodyDefect::kCrossing, m_DataTriangleTool.MissCenter(f));
+    }));
+}
+
+// The faces of the surface that have all their corners, in face-vector order, with their boxes
+// (item i of `boxes` is faces[i]).
+struct CornerFaces {
+    std::vector<CTriangleData*> faces;
+    std::vector<FlatBoxTree::Box> boxes;
+};
+
+// The box of a face's corners; false when a corner is missing.
+bool BoxOfCorners(const CTriangleData* f, FlatBoxTree::Box& b) {
+    const int n = f->GetNodeCount();
+    if (n <= 0 || !std::all_of(f->m_Vertex, f->m_Vertex + n,
+                               [](const CVertexData* v) { return v != nullptr; }))
+        return false;
+    const Vec3f& p0 = f->m_Vertex[0]->m_Position;
+    b.lo[0] = b.hi[0] = p0.x, b.lo[1] = b.hi[1] = p0.y, b.lo[2] = b.hi[2] = p0.z;
+    for (int i = 1; i < n; ++i) {
+        const Vec3f& p = f->m_Vertex[i]->m_Position;
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min(b.lo[k], c[k]);
+            b.hi[k] = std::max(b.hi[k], c[k]);
+        }
+    }
+    return true;
+}
+
+// The boxes are measured part by part; faces without all their corners, rare, are left out
+// afterwards.
+CornerFaces FacesWithCorners(const CSurfaceData* surface) {
+    const std::vector<CTriangleData*>& all = surface->m_FaceArray;
+    CornerFaces out;
+    out.boxes.resize(all.size());
+    std::vector<char> complete(all.size());
+    const std::vector<size_t> lacking = InParts<size_t>(all.size(), [&](size_t begin, size_t end) {
+        size_t missing = 0;
+        for (size_t k = begin; k < end; ++k) {
+            complete[k] = BoxOfCorners(all[k], out.boxes[k]) ? 1 : 0;
+            missing += complete[k] ? 0 : 1;
+        }
+        return missing;
+    });
+    if (std::all_of(lacking.begin(), lacking.end(), [](size_t m) { return m == 0; })) {
+        out.faces = all;
+        return out;
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (!complete[k]) continue;
+        out.boxes[kept++] = out.boxes[k];
+        out.faces.push_back(all[k]);
+    }
+    out.boxes.resize(kept);
+    return out;
+}
+
+// True when the faces cross either way round: an edge of one without a node of the other
+// crosses it (the repair tools' self-crossing test, over the relations built).
+bool PairCrosses(CTriangleData* a, CTriangleData* b) {
+    return CDataProjectCheckSurfaceSituation::FaceEdgeCrossesFace(a, b) ||
+           CDataProjectCheckSurfaceSituation::FaceEdgeCrossesFace(b, a);
+}
+
+// The faces with all their corners and the tree of their boxes (item i is faces[i]). It reads
+// only the corners' positions, so it can be built before or beside the relations.
+struct FaceBoxTree {
+    std::vector<CTriangleData*> faces;
+    FlatBoxTree tree;
+    explicit FaceBoxTree(const CSurfaceData* surface) {
+        CornerFaces corners = FacesWithCorners(surface);
+        faces = std::move(corners.faces);
+        tree = FlatBoxTree(std::move(corners.boxes));
+    }
+};
+
+// The faces cutting another face of the surface, as the repair tools' self-crossing search
+// (CheckSurfaceSituation_IntersectionMain) marks them, without its marks: the surface is only
+// read, so no scratch word needs saving and putting back. The boxes' pairs are searched in
+// ranges side by side within the caller's budget; a pair whose faces are both marked already
+// can mark nothing more, so the marks come out the same whatever the order the pairs are met in.
+BodyDefect CheckCrossings(const FaceBoxTree& boxes) {
+    const std::vector<CTriangleData*>& faces = boxes.faces;
+    std::vector<std::atomic<char>> hit(faces.size());
+    const size_t threads = PassThreads();
+    const size_t tasks = std::max<size_t>(
+        1, std::min(threads * kSearchTasksPerThread, faces.size() / kFacesPerSearchTask));
+    const auto search = [&](unsigned int task) {
+        boxes.tree.ForEachMeetingPairOfPart(task, tasks, [&](size_t i, size_t j) {
+            if ((hit[i].load(std::memory_order_relaxed) &&
+                 hit[j].load(std::memory_order_relaxed)) ||
+                !PairCrosses(faces[i], faces[j]))
+                return;
+            hit[i].store(1, std::memory_order_relaxed);
+            hit[j].store(1, std::memory_order_relaxed);
+        });
+    };
+    if (tasks == 1 || threads == 1) {
+        for (unsigned int task = 0; task < tasks; ++task) search(task);
+    } else {
+        RunSideBySide(static_cast<unsigned int>(tasks), search);
+    }
+    BodyDefect defect;
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (hit[i].load(std::memory_order_relaxed))
+            Record(defect, BodyDefect::kCrossing, m_DataTriangleTool.MissCenter(faces[i]));
     return defect;
 }
 
-// One body's check between its steps: the relations it built and what it found so far.
+// One body's check between its steps: the relations it built, its box tree when built ahead,
+// and what it found so far.
 struct BodyRun {
     CSurfaceData* surface = nullptr;
     bool hadRelations = false;
+    std::unique_ptr<FaceBoxTree> boxes;
     BodyDefect defect;
 };
 
-// 1. Relations built, then the edge and area checks; false when the body is done with (no
-// faces, or a defect found).
-bool StartCheck(BodyRun& run) {
+// 1. The relations built; false when the body has no faces.
+bool BuildRelations(BodyRun& run) {
     CSurfaceData* surface = run.surface;
     if (surface == nullptr || surface->m_FaceArray.empty()) {
         run.defect.kind = BodyDefect::kNoFaces;
@@ -132,9 +267,18 @@ bool StartCheck(BodyRun& run) {
     run.hadRelations = std::any_of(surface->m_FaceArray.begin(), surface->m_FaceArray.end(),
                                    [](const CTriangleData* f) { return f->m_Edge[0]; });
     m_DataSurfaceTool.BuildRelationship(true, surface, false);
-    run.defect = CheckEdges(surface);
-    if (run.defect.Sound()) run.defect = CheckAreas(surface);
-    return run.defect.Sound();
+    return true;
+}
+
+// 2. The edge and area checks, then, when they find nothing, the crossing search (over the box
+// tree built ahead, or one built now), each within the calling thread's budget.
+void CheckRelated(BodyRun& run) {
+    run.defect = CheckEdges(run.surface);
+    if (run.defect.Sound()) run.defect = CheckAreas(run.surface);
+    if (!run.defect.Sound()) return;
+    if (!run.boxes) run.boxes = std::make_unique<FaceBoxTree>(run.surface);
+    run.defect = CheckCrossings(*run.boxes);
+    run.boxes.reset();
 }
 
 // 3. The relations the check built removed again.
@@ -153,30 +297,42 @@ std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces) 
     const auto faces = [&](size_t i) { return surfaces[i] ? surfaces[i]->m_FaceArray.size() : 0; };
     const std::vector<unsigned int> order =
         LargestFirst(static_cast<unsigned int>(surfaces.size()), faces);
-    // 1. Each body's own checks, the largest first so that the last to end is a small one.
-    std::vector<char> crossingsToSearch(surfaces.size(), 0);
-    RunSideBySide(static_cast<unsigned int>(surfaces.size()), [&](unsigned int t) {
-        crossingsToSearch[order[t]] = StartCheck(runs[order[t]]) ? 1 : 0;
-    });
-    // 2. Faces cutting each other, the largest body first: a body of more than a thread's
-    // share of the faces still to search alone, its search over the whole budget; the others
-    // side by side, on their shares of it.
+    // A body of more than a thread's share of the faces still to check is checked alone over
+    // the whole budget, the largest first, so that a large body is not left to one thread.
     size_t left = 0;
-    for (size_t i = 0; i < runs.size(); ++i) left += crossingsToSearch[i] ? faces(i) : 0;
+    for (size_t i = 0; i < surfaces.size(); ++i) left += faces(i);
     const size_t budget = GetThreadBudget();
-    std::vector<size_t> shared;
-    for (size_t i : order) {
-        if (!crossingsToSearch[i]) continue;
-        if (CrossingsSearchedAlone(faces(i), left, budget)) {
-            runs[i].defect = CheckCrossings(runs[i].surface);
-            left -= faces(i);
-        } else {
-            shared.push_back(i);
-        }
+    std::vector<char> alone(surfaces.size(), 0);
+    std::vector<unsigned int> aloneOrder;
+    for (unsigned int i : order) {
+        if (faces(i) == 0 || !CrossingsSearchedAlone(faces(i), left, budget)) continue;
+        alone[i] = 1;
+        aloneOrder.push_back(i);
+        left -= faces(i);
     }
-    RunSideBySide(static_cast<unsigned int>(shared.size()), [&](unsigned int t) {
-        runs[shared[t]].defect = CheckCrossings(runs[shared[t]].surface);
+    // 1. Every body's relations side by side, the largest first, and beside them, with two
+    // threads or more, the box trees of the bodies checked alone (built from the positions
+    // only; unused when the body fails an earlier check). The other bodies are checked whole on
+    // their shares, which fills the threads while the large bodies' relations and trees are
+    // built.
+    struct Step {
+        unsigned int body;
+        bool tree;
+    };
+    std::vector<Step> steps;
+    for (unsigned int i : order) {
+        steps.push_back({i, false});
+        if (alone[i] && budget >= 2) steps.push_back({i, true});
+    }
+    RunSideBySide(static_cast<unsigned int>(steps.size()), [&](unsigned int t) {
+        BodyRun& run = runs[steps[t].body];
+        if (steps[t].tree)
+            run.boxes = std::make_unique<FaceBoxTree>(run.surface);
+        else if (BuildRelations(run) && !alone[steps[t].body])
+            CheckRelated(run);
     });
+    // 2. The large bodies one after the other, each over the whole budget.
+    for (unsigned int i : aloneOrder) CheckRelated(runs[i]);
     RunSideBySide(static_cast<unsigned int>(surfaces.size()),
                   [&](unsigned int t) { EndCheck(runs[order[t]]); });
     std::vector<BodyDefect> defects;

@@ -190,6 +190,35 @@ TEST(ListedWriters, RefuseAFaceWithoutItsCornersAndKeepTheOldFile) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.mesh", "a.pg2"}));
 }
 
+// A file of many times the writer's block of lines comes out whole: the two head lines, then
+// every face line and every node line once, numbered from 1 in turn, each ended CR LF, and
+// the last line complete.
+TEST(ListedWriters, ALargePg2FileHasEveryLineOnceInOrder) {
+    TempDir dir;
+    SurfacePtr s = WavyGrid(150, 80, false);
+    const size_t faces = s->m_FaceArray.size(), nodes = s->m_VertexArray.size();
+    CDataFileImplement tool;
+    ASSERT_TRUE(tool.WritePG2(ListSurface(s.get()), dir.Wide("large.pg2")));
+    const std::string text = iotest::ReadBytes(dir.Path("large.pg2"));
+    ASSERT_GT(text.size(), size_t{1} << 20);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line without its end at byte " << at;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 2 + faces + nodes);
+    EXPECT_EQ(lines[1],
+              std::to_string(faces) + "\t" + std::to_string(nodes) + "   1.000000   1.000000");
+    for (size_t k = 0; k < faces + nodes; ++k) {
+        const std::string& line = lines[2 + k];
+        const size_t number = k < faces ? k + 1 : k - faces + 1;
+        ASSERT_EQ(line.substr(0, line.find(' ')), std::to_string(number)) << "line " << k + 3;
+        ASSERT_EQ(std::count(line.begin(), line.end(), ' '), k < faces ? 8 : 4) << line;
+    }
+}
+
 // The host writes a large body's three files, each on a thread of its own, beside its check:
 // the files and the check's finding are those of each alone.
 TEST(ListedWriters, ThreeWritersAndTheCheckOnOneSurfaceAtOnce) {

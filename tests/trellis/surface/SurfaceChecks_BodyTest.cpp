@@ -10,6 +10,7 @@
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
 #include "trellis/BodyCheck.h"
+#include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
@@ -229,6 +230,91 @@ TEST(BodyCheck, EveryBudgetFindsTheSameFirstDefect) {
         EXPECT_TRUE(together[i].position == alone[i].position);
     }
     EXPECT_EQ(together.back().kind, BodyDefect::kNoFaces);
+}
+
+// A face's first corner moved onto its second: it and the face across that edge have no area,
+// and the surface stays closed and manifold.
+SurfacePtr Collapsed(SurfacePtr s, int face) {
+    CTriangleData* f = s->m_FaceArray[face];
+    f->m_Vertex[0]->m_Position = f->m_Vertex[1]->m_Position;
+    return s;
+}
+
+// A ball of 32,768 faces, checked at budget 4, has its edge and area checks split in parts:
+// the parts' finds merge into what one pass over all the faces finds (budget 1), the earlier
+// kind winning over a part that met a later kind first, counts added over the parts, the
+// first instance from the earliest part.
+TEST(BodyCheck, ALargeBodysPartsFindWhatOnePassFinds) {
+    const struct {
+        const char* name;
+        std::function<SurfacePtr()> make;
+        BodyDefect::Kind kind;
+        size_t count;
+    } cases[] = {
+        {"flipped in three parts",
+         [] { return Flipped(Flipped(Flipped(Ball(6, Vec3f(0, 0, 0)), 100), 20000), 30000); },
+         BodyDefect::kSameDirection, 9},
+        {"flipped early, open late",
+         [] { return WithoutFace(Flipped(Ball(6, Vec3f(0, 0, 0)), 100), 30000); },
+         BodyDefect::kOpenEdge, 3},
+        {"no area in two parts",
+         [] { return Collapsed(Collapsed(Ball(6, Vec3f(0, 0, 0)), 100), 30000); },
+         BodyDefect::kZeroArea, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr s = c.make();
+        ASSERT_GT(s->m_FaceArray.size(), 30000u);
+        BodyDefect atOne, atFour;
+        {
+            const ThreadBudgetScope one(1);
+            atOne = CheckBody(s.get());
+        }
+        {
+            const ThreadBudgetScope four(4);
+            atFour = CheckBody(s.get());
+        }
+        EXPECT_EQ(atOne.kind, c.kind) << DescribeBodyDefect(atOne);
+        EXPECT_EQ(atOne.count, c.count);
+        EXPECT_EQ(DescribeBodyDefect(atFour), DescribeBodyDefect(atOne));
+        EXPECT_TRUE(atFour.position == atOne.position);
+    }
+}
+
+// The crossing search reads the surface only, yet finds the faces the repair tools' search
+// marks: as many, the first of them in face order where it reports the first, at budgets 1
+// and 4.
+TEST(BodyCheck, CrossingsAreTheFacesTheRepairSearchMarks) {
+    const struct {
+        const char* name;
+        std::function<SurfacePtr()> make;
+    } cases[] = {
+        {"overlapping cubes", [] { return Both(Cube(), CubeAt(0.5, 0.5, 0.5)); }},
+        {"overlapping balls",
+         [] { return Both(Ball(4, Vec3f(0, 0, 0)), Ball(4, Vec3f(0.9, 0.2, 0.1))); }},
+        {"folded ball", FoldedBall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr s = c.make();
+        std::vector<BodyDefect> found;
+        for (unsigned int budget : {1u, 4u}) {
+            const ThreadBudgetScope scope(budget);
+            found.push_back(CheckBody(s.get()));
+        }
+        m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+        ASSERT_TRUE(
+            CDataProjectCheckSurfaceSituation().CheckSurfaceSituation_IntersectionMain(s.get()));
+        size_t marked = 0;
+        Vec3f first;
+        for (CTriangleData* f : s->m_FaceArray)
+            if (f->m_AttachData == 1 && marked++ == 0) first = m_DataTriangleTool.MissCenter(f);
+        for (const BodyDefect& d : found) {
+            EXPECT_EQ(d.kind, BodyDefect::kCrossing) << DescribeBodyDefect(d);
+            EXPECT_EQ(d.count, marked);
+            EXPECT_TRUE(d.position == first) << DescribeBodyDefect(d);
+        }
+    }
 }
 
 TEST(BodyCheck, DescribesTheDefectInOneLine) {

@@ -36,15 +36,16 @@ struct BodyDefect {
 BodyDefect CheckBody(CSurfaceData* surface);
 
 /// CheckBody of every surface (distinct surfaces; null entries are kNoFaces), within the
-/// calling thread's thread budget (trellis/ThreadBudget.h): the bodies' relations and edge
-/// and area checks side by side, then the crossing searches, the largest body first: that of
-/// a body holding more than a thread's share of the faces still to search over the whole
-/// budget, so that a large body is not left to one thread, the others side by side. The
-/// results, in the order of `surfaces`, are those of CheckBody at any budget.
+/// calling thread's thread budget (trellis/ThreadBudget.h): the bodies' relations side by side,
+/// the largest first, each body but the large ones checked whole beside them; then each body
+/// holding more than a thread's share of the faces still to check (CrossingsSearchedAlone),
+/// the largest first, checked alone with its passes over the whole budget, so that a large
+/// body is not left to one thread. The results, in the order of `surfaces`, are those of
+/// CheckBody at any budget.
 std::vector<BodyDefect> CheckBodies(const std::vector<CSurfaceData*>& surfaces);
 
-/// True when CheckBodies searches the crossings of a body of `faces` faces, among bodies of
-/// `total` faces still to search (its own included), alone over a budget of `budget` threads.
+/// True when CheckBodies checks a body of `faces` faces, among bodies of `total` faces still to
+/// check (its own included), alone over a budget of `budget` threads.
 inline bool CrossingsSearchedAlone(size_t faces, size_t total, size_t budget) {
     return faces * budget > total || budget == 1;
 }

@@ -47,6 +47,12 @@ bool TextLine::Write(std::FILE* stream) {
     return ok;
 }
 
+void TextLine::AppendTo(std::string& out) {
+    out += m_line;
+    m_line.clear();
+    m_overflow = false;
+}
+
 void TextLine::Field(const char* begin, const char* end, int width, Align align) {
     const int length = static_cast<int>(end - begin);
     if (length > width && width > 0) m_overflow = true;

@@ -34,6 +34,9 @@ public:
     /// Writes the line to the stream and starts an empty one; false when the stream reported
     /// an error.
     bool Write(std::FILE* stream);
+    /// Appends the line to `out` and starts an empty one: lines gathered so are written in one
+    /// go, where a write per line costs a stream lock and call each.
+    void AppendTo(std::string& out);
 
 private:
     void Field(const char* begin, const char* end, int width, Align align);
