@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "trellis/DataProjectCheckSurfaceSituation.h"
+#include "trellis/FaceCrossings.h"
 #include "trellis/FlatBoxTree.h"
 #include "trellis/GtsDataTool.h"
 #include "trellis/ThreadBudget.h"
@@ -45,65 +46,12 @@ FlatBoxTree FaceTree(const CSurfaceData* s, std::vector<CTriangleData*>& faces) 
     boxes.reserve(s->m_FaceArray.size());
     faces.reserve(s->m_FaceArray.size());
     for (CTriangleData* f : s->m_FaceArray) {
-        const int n = f->GetNodeCount();
-        if (n <= 0 || !std::all_of(f->m_Vertex, f->m_Vertex + n,
-                                   [](const CVertexData* v) { return v != nullptr; }))
-            continue;
         FlatBoxTree::Box b;
-        const Vec3f& p0 = f->m_Vertex[0]->m_Position;
-        b.lo[0] = b.hi[0] = p0.x, b.lo[1] = b.hi[1] = p0.y, b.lo[2] = b.hi[2] = p0.z;
-        for (int i = 1; i < n; ++i) {
-            const Vec3f& p = f->m_Vertex[i]->m_Position;
-            const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) {
-                b.lo[k] = std::min(b.lo[k], c[k]);
-                b.hi[k] = std::max(b.hi[k], c[k]);
-            }
-        }
+        if (!FaceCornerBox(f, b)) continue;
         boxes.push_back(b);
         faces.push_back(f);
     }
     return FlatBoxTree(std::move(boxes));
-}
-
-// True when the faces cross either way round: an edge of one without a node of the other
-// crosses it.
-bool PairCrosses(CTriangleData* a, CTriangleData* b) {
-    return Checks::FaceEdgeCrossesFace(a, b) || Checks::FaceEdgeCrossesFace(b, a);
-}
-
-// Faces whose boxes are searched by one task at least: below this a thread's start costs more
-// than its share of the search.
-constexpr size_t kFacesPerTask = 256;
-// Tasks per thread of the budget: boxes of a dense region cost more than those of a flat one,
-// and smaller tasks even out the threads' loads.
-constexpr size_t kTasksPerThread = 8;
-
-// Marks both faces of every crossing pair of the tree's items in `hit`. The items' boxes are
-// searched in ranges side by side within the caller's thread budget (on the calling thread
-// alone inside an OpenMP team); a pair whose faces are both marked already can mark nothing
-// more, so the marks come out the same whatever the order the pairs are met in.
-void MarkCrossingPairs(const FlatBoxTree& tree, const std::vector<CTriangleData*>& faces,
-                       std::vector<std::atomic<char>>& hit) {
-    const size_t n = faces.size();
-    const size_t threads = omp_in_parallel() ? 1 : GetThreadBudget();
-    const size_t tasks =
-        std::max<size_t>(1, std::min(threads * kTasksPerThread, n / kFacesPerTask));
-    const auto search = [&](unsigned int task) {
-        tree.ForEachMeetingPairOfPart(task, tasks, [&](size_t i, size_t j) {
-            if ((hit[i].load(std::memory_order_relaxed) &&
-                 hit[j].load(std::memory_order_relaxed)) ||
-                !PairCrosses(faces[i], faces[j]))
-                return;
-            hit[i].store(1, std::memory_order_relaxed);
-            hit[j].store(1, std::memory_order_relaxed);
-        });
-    };
-    if (tasks == 1 || threads == 1) {
-        for (unsigned int task = 0; task < tasks; ++task) search(task);
-        return;
-    }
-    RunSideBySide(static_cast<unsigned int>(tasks), search);
 }
 
 // Builds a tree over the boxes without taking the list (the boxes stay in it).
@@ -127,6 +75,56 @@ GSList* SelfCheckAndCollect(const std::vector<CSurfaceData*>& list, GSList* all)
 }
 
 }  // namespace
+
+bool FaceCornerBox(const CTriangleData* f, FlatBoxTree::Box& b) {
+    const int n = f->GetNodeCount();
+    if (n <= 0 || !std::all_of(f->m_Vertex, f->m_Vertex + n,
+                               [](const CVertexData* v) { return v != nullptr; }))
+        return false;
+    const Vec3f& p0 = f->m_Vertex[0]->m_Position;
+    b.lo[0] = b.hi[0] = p0.x, b.lo[1] = b.hi[1] = p0.y, b.lo[2] = b.hi[2] = p0.z;
+    for (int i = 1; i < n; ++i) {
+        const Vec3f& p = f->m_Vertex[i]->m_Position;
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min(b.lo[k], c[k]);
+            b.hi[k] = std::max(b.hi[k], c[k]);
+        }
+    }
+    return true;
+}
+
+bool FacesCross(CTriangleData* a, CTriangleData* b) {
+    return Checks::FaceEdgeCrossesFace(a, b) || Checks::FaceEdgeCrossesFace(b, a);
+}
+
+void MarkCrossingPairs(const FlatBoxTree& tree, const std::vector<CTriangleData*>& faces,
+                       std::vector<std::atomic<char>>& hit) {
+    // Faces whose boxes one task searches at least (below this a thread's start costs more
+    // than its share), and tasks per thread: boxes of a dense region cost more than those of
+    // a flat one, and smaller tasks even out the threads' loads.
+    constexpr size_t kFacesPerTask = 256;
+    constexpr size_t kTasksPerThread = 8;
+    const size_t n = faces.size();
+    const size_t threads = omp_in_parallel() ? 1 : GetThreadBudget();
+    const size_t tasks =
+        std::max<size_t>(1, std::min(threads * kTasksPerThread, n / kFacesPerTask));
+    const auto search = [&](unsigned int task) {
+        tree.ForEachMeetingPairOfPart(task, tasks, [&](size_t i, size_t j) {
+            if ((hit[i].load(std::memory_order_relaxed) &&
+                 hit[j].load(std::memory_order_relaxed)) ||
+                !FacesCross(faces[i], faces[j]))
+                return;
+            hit[i].store(1, std::memory_order_relaxed);
+            hit[j].store(1, std::memory_order_relaxed);
+        });
+    };
+    if (tasks == 1 || threads == 1) {
+        for (unsigned int task = 0; task < tasks; ++task) search(task);
+        return;
+    }
+    RunSideBySide(static_cast<unsigned int>(tasks), search);
+}
 
 bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_IntersectionMain(
     CSurfaceData* surface) {
@@ -162,7 +160,7 @@ bool CDataProjectCheckSurfaceSituation::CheckSurfaceSituation_Is_IntersectionMai
     const FlatBoxTree tree = FaceTree(surface, faces);
     bool found = false;
     tree.ForEachMeetingPair([&](size_t i, size_t j) {
-        if (!found && PairCrosses(faces[i], faces[j])) found = true;
+        if (!found && FacesCross(faces[i], faces[j])) found = true;
     });
     return found;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "trellis/BodyCheck.h"
-#include "trellis/DataProjectCheckSurfaceSituation.h"
+#include "trellis/FaceCrossings.h"
 #include "trellis/FlatBoxTree.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
@@ -21,11 +21,6 @@ constexpr double kZeroAreaRatio = 1e-10;
 // Faces one part of a pass over a surface takes at least: below this a thread's start costs
 // more than its share of the pass.
 constexpr size_t kFacesPerPart = 4096;
-// Faces whose boxes one task of the crossing search searches at least, and tasks per thread of
-// the budget: boxes of a dense region cost more than those of a flat one, and smaller tasks
-// even out the threads' loads.
-constexpr size_t kFacesPerSearchTask = 256;
-constexpr size_t kSearchTasksPerThread = 8;
 
 // The threads a pass started here may use: one inside an OpenMP team.
 size_t PassThreads() { return omp_in_parallel() ? 1 : GetThreadBudget(); }
@@ -148,25 +143,6 @@ struct CornerFaces {
     std::vector<FlatBoxTree::Box> boxes;
 };
 
-// The box of a face's corners; false when a corner is missing.
-bool BoxOfCorners(const CTriangleData* f, FlatBoxTree::Box& b) {
-    const int n = f->GetNodeCount();
-    if (n <= 0 || !std::all_of(f->m_Vertex, f->m_Vertex + n,
-                               [](const CVertexData* v) { return v != nullptr; }))
-        return false;
-    const Vec3f& p0 = f->m_Vertex[0]->m_Position;
-    b.lo[0] = b.hi[0] = p0.x, b.lo[1] = b.hi[1] = p0.y, b.lo[2] = b.hi[2] = p0.z;
-    for (int i = 1; i < n; ++i) {
-        const Vec3f& p = f->m_Vertex[i]->m_Position;
-        const double c[3] = {p.x, p.y, p.z};
-        for (int k = 0; k < 3; ++k) {
-            b.lo[k] = std::min(b.lo[k], c[k]);
-            b.hi[k] = std::max(b.hi[k], c[k]);
-        }
-    }
-    return true;
-}
-
 // The boxes are measured part by part; faces without all their corners, rare, are left out
 // afterwards.
 CornerFaces FacesWithCorners(const CSurfaceData* surface) {
@@ -177,7 +153,7 @@ CornerFaces FacesWithCorners(const CSurfaceData* surface) {
     const std::vector<size_t> lacking = InParts<size_t>(all.size(), [&](size_t begin, size_t end) {
         size_t missing = 0;
         for (size_t k = begin; k < end; ++k) {
-            complete[k] = BoxOfCorners(all[k], out.boxes[k]) ? 1 : 0;
+            complete[k] = FaceCornerBox(all[k], out.boxes[k]) ? 1 : 0;
             missing += complete[k] ? 0 : 1;
         }
         return missing;
@@ -196,13 +172,6 @@ CornerFaces FacesWithCorners(const CSurfaceData* surface) {
     return out;
 }
 
-// True when the faces cross either way round: an edge of one without a node of the other
-// crosses it (the repair tools' self-crossing test, over the relations built).
-bool PairCrosses(CTriangleData* a, CTriangleData* b) {
-    return CDataProjectCheckSurfaceSituation::FaceEdgeCrossesFace(a, b) ||
-           CDataProjectCheckSurfaceSituation::FaceEdgeCrossesFace(b, a);
-}
-
 // The faces with all their corners and the tree of their boxes (item i is faces[i]). It reads
 // only the corners' positions, so it can be built before or beside the relations.
 struct FaceBoxTree {
@@ -217,30 +186,11 @@ struct FaceBoxTree {
 
 // The faces cutting another face of the surface, as the repair tools' self-crossing search
 // (CheckSurfaceSituation_IntersectionMain) marks them, without its marks: the surface is only
-// read, so no scratch word needs saving and putting back. The boxes' pairs are searched in
-// ranges side by side within the caller's budget; a pair whose faces are both marked already
-// can mark nothing more, so the marks come out the same whatever the order the pairs are met in.
+// read, so no scratch word needs saving and putting back.
 BodyDefect CheckCrossings(const FaceBoxTree& boxes) {
     const std::vector<CTriangleData*>& faces = boxes.faces;
     std::vector<std::atomic<char>> hit(faces.size());
-    const size_t threads = PassThreads();
-    const size_t tasks = std::max<size_t>(
-        1, std::min(threads * kSearchTasksPerThread, faces.size() / kFacesPerSearchTask));
-    const auto search = [&](unsigned int task) {
-        boxes.tree.ForEachMeetingPairOfPart(task, tasks, [&](size_t i, size_t j) {
-            if ((hit[i].load(std::memory_order_relaxed) &&
-                 hit[j].load(std::memory_order_relaxed)) ||
-                !PairCrosses(faces[i], faces[j]))
-                return;
-            hit[i].store(1, std::memory_order_relaxed);
-            hit[j].store(1, std::memory_order_relaxed);
-        });
-    };
-    if (tasks == 1 || threads == 1) {
-        for (unsigned int task = 0; task < tasks; ++task) search(task);
-    } else {
-        RunSideBySide(static_cast<unsigned int>(tasks), search);
-    }
+    MarkCrossingPairs(boxes.tree, faces, hit);
     BodyDefect defect;
     for (size_t i = 0; i < faces.size(); ++i)
         if (hit[i].load(std::memory_order_relaxed))
