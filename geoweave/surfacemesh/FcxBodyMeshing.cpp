@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "corvane/PointerSet.h"
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
@@ -230,20 +231,22 @@ bool CleanFcxBodyResult(CSurfaceData* result) {
             kept.push_back(face);
         }
     }
-    result->m_FaceArray = kept;
-    std::unordered_set<const CVertexData*> used;
-    for (const CTriangleData* face : kept) used.insert(face->m_Vertex, face->m_Vertex + 3);
+    result->m_FaceArray.swap(kept);
+    corvane::PointerSet used(result->m_VertexArray.size());
+    for (const CTriangleData* face : result->m_FaceArray)
+        for (const CVertexData* node : {face->m_Vertex[0], face->m_Vertex[1], face->m_Vertex[2]})
+            used.Insert(node);
     std::vector<CVertexData*> nodes;
+    nodes.reserve(result->m_VertexArray.size());
     for (CVertexData* node : result->m_VertexArray) {
-        if (used.count(node) != 0) {
+        if (used.Contains(node)) {
             nodes.push_back(node);
         } else {
             delete node;
         }
     }
-    result->m_VertexArray = nodes;
-    result->UpdateHashTable(nullptr);
-    result->HastableUpdataVector(nullptr);
+    result->m_VertexArray.swap(nodes);
+    result->UpdateHashTableAndVectors();
     return true;
 }
 
@@ -332,7 +335,8 @@ void MeshFcxBodiesInParallel(CSurfaceData** combined, GHashTable* bodies,
         if (result->m_FaceTable != nullptr) g_hash_table_remove_all(result->m_FaceTable);
         delete result;
     }
-    all->UpdateHashTable(nullptr);
+    // The merge fills the face set itself, and the removal of unused nodes fills it again
+    // when the merge has no nodes to work on.
     m_DataSurfaceTool.MergeToocloseNode(all, kCoincidentNodes);
     m_DataSurfaceTool.RemoveUn_UsedNodeData(all);
     *combined = all;

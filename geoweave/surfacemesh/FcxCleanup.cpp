@@ -18,6 +18,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "surfacemesh/internal/HostEntities.h"
 #include "trellis/PointGrid.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 #include "trellis/TriangleDataImplement.h"
 
@@ -36,23 +37,47 @@ struct SnapMaps {
     bool collision = false;
 };
 
+// Below this many nodes a surface's searches run on the calling thread alone.
+constexpr size_t kParallelNodes = 8192;
+
+// The number of each node's nearest combined node (the first by number, should two be as
+// near) when within the tolerance, else -1. Searched side by side in blocks of nodes within
+// the calling thread's budget: a search reads the grid and its own node only.
+std::vector<int> NearestReferences(const std::vector<CVertexData*>& nodes, const PointGrid& grid,
+                                   const std::vector<Vec3f>& points, double tolerance) {
+    const double limit = tolerance * tolerance;
+    const size_t n = nodes.size();
+    const size_t blocks =
+        n < kParallelNodes ? 1 : std::min<size_t>(4 * size_t{GetThreadBudget()}, n / 2048);
+    std::vector<int> nearest(n, -1);
+    RunSideBySide(static_cast<unsigned int>(blocks), [&](unsigned int b) {
+        std::vector<int> near;
+        for (size_t i = n * b / blocks; i < n * (b + 1) / blocks; ++i) {
+            const CVertexData* v = nodes[i];
+            if (v == nullptr) continue;
+            grid.Within(v->m_Position, near);
+            int index = -1;
+            double d2 = DBL_MAX;
+            for (int k : near) {
+                const double d = v->m_Position.distanceSquared(points[static_cast<size_t>(k)]);
+                if (d < d2) index = k, d2 = d;
+            }
+            if (d2 < limit) nearest[i] = index;
+        }
+    });
+    return nearest;
+}
+
 // Moves every node within the tolerance of its nearest combined node onto it (the first
-// nearest by number, should two be as near).
+// nearest by number, should two be as near), in node order.
 SnapMaps SnapNodes(CSurfaceData* s, const PointGrid& grid, const std::vector<Vec3f>& points,
                    double tolerance) {
     SnapMaps maps;
-    const double limit = tolerance * tolerance;
-    std::vector<int> near;
-    for (CVertexData* v : s->m_VertexArray) {
-        if (v == nullptr) continue;
-        grid.Within(v->m_Position, near);
-        int index = -1;
-        double d2 = DBL_MAX;
-        for (int k : near) {
-            const double d = v->m_Position.distanceSquared(points[static_cast<size_t>(k)]);
-            if (d < d2) index = k, d2 = d;
-        }
-        if (!(d2 < limit)) continue;
+    const std::vector<int> nearest = NearestReferences(s->m_VertexArray, grid, points, tolerance);
+    for (size_t i = 0; i < nearest.size(); ++i) {
+        const int index = nearest[i];
+        if (index < 0) continue;
+        CVertexData* v = s->m_VertexArray[i];
         v->m_Position = points[static_cast<size_t>(index)];
         maps.reference[v] = index;
         if (!maps.first.emplace(index, v).second) maps.collision = true;

@@ -1,5 +1,7 @@
 // The surface-meshing request: its progress steps, the multi-body driver, the final clean-up
 // of the meshed objects, and the release of the legacy per-object results.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "corvane/DataModelGlobals.h"
@@ -74,6 +76,34 @@ void FinishMeshedObject(CSurfaceData* o) {
     m_DataSurfaceTool.Remove_Repeat(o, false);
 }
 
+// The clean-ups of `objects` (largest first) within the calling thread's budget. The largest
+// runs on a share in proportion to its part of the faces (its merge searches on threads of its
+// own), at least 1 and leaving at least 1 to the others, which run side by side on the rest:
+// with one thread each, a large object's clean-up ran alone long after the small ones were
+// done. One thread, or one object: one after another, the largest first.
+void FinishInShares(const std::vector<CSurfaceData*>& objects,
+                    const std::vector<unsigned int>& order) {
+    const unsigned int budget = GetThreadBudget();
+    if (order.size() < 2 || budget < 2) {
+        RunSideBySide(static_cast<unsigned int>(order.size()),
+                      [&](unsigned int t) { FinishMeshedObject(objects[order[t]]); });
+        return;
+    }
+    double total = 0.0;
+    for (const CSurfaceData* o : objects) total += static_cast<double>(o->m_FaceArray.size());
+    const double part =
+        total > 0.0 ? objects[order[0]]->m_FaceArray.size() / total : 1.0 / objects.size();
+    const long wanted = std::lround(budget * part);
+    const auto largest =
+        static_cast<unsigned int>(std::clamp(wanted, 1L, static_cast<long>(budget) - 1));
+    RunBeside(
+        [&] {
+            RunSideBySide(static_cast<unsigned int>(order.size() - 1),
+                          [&](unsigned int t) { FinishMeshedObject(objects[order[t + 1]]); });
+        },
+        [&] { FinishMeshedObject(objects[order[0]]); }, budget - largest);
+}
+
 // Step 6. of the request: the last clean-up of the visible meshed objects of the mode's kinds,
 // side by side within the calling thread's budget, the largest first; each touches only its
 // own object.
@@ -88,8 +118,7 @@ void FinishMeshedObjects(CArray<CSurfaceData*>& objects, int mode) {
     const std::vector<unsigned int> order =
         LargestFirst(static_cast<unsigned int>(finished.size()),
                      [&](unsigned int i) { return finished[i]->m_FaceArray.size(); });
-    RunSideBySide(static_cast<unsigned int>(order.size()),
-                  [&](unsigned int t) { FinishMeshedObject(finished[order[t]]); });
+    FinishInShares(finished, order);
 }
 
 }  // namespace

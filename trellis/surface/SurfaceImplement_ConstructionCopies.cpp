@@ -2,10 +2,12 @@
 // emptying a surface.
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cassert>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
+#include "corvane/PointerSet.h"
 #include "lumivex/Mesh.h"
 #include "surface/internal/FaceEdges.h"
 #include "surface/internal/NodeMerging.h"
@@ -17,33 +19,62 @@ namespace {
 using trellis_internal::TriangleCorners;
 
 // Node copies of one copy operation: each source node is copied once, through `copyNode`.
+// The map from source to copy is one open-addressing array: a node map that allocated an entry
+// per node was most of the cost of copying a large mesh.
 class NodeCopier {
 public:
+    explicit NodeCopier(size_t expected) {
+        size_t n = 16;
+        while (n < 2 * expected + 2) n *= 2;
+        m_slots.assign(n, Slot{});
+    }
     template <class CopyNode>
     CVertexData* Get(CVertexData* source, CopyNode copyNode) {
-        auto [it, added] = m_copies.try_emplace(source, nullptr);
-        if (added) {
-            it->second = copyNode(source);
-            m_created.push_back(it->second);
+        assert(source != nullptr);
+        if (2 * (m_created.size() + 1) > m_slots.size()) Grow();
+        Slot& slot = m_slots[Find(source)];
+        if (slot.source == nullptr) {
+            slot.source = source;
+            slot.copy = copyNode(source);
+            m_created.push_back(slot.copy);
         }
-        return it->second;
+        return slot.copy;
     }
     // The copies in the source's node order, then those of corners outside that order.
     std::vector<CVertexData*> InSourceOrder(const std::vector<CVertexData*>& sourceNodes) const {
         std::vector<CVertexData*> nodes;
-        std::unordered_set<CVertexData*> listed;
+        nodes.reserve(m_created.size());
+        corvane::PointerSet listed(m_created.size());
         for (CVertexData* v : sourceNodes) {
-            auto it = m_copies.find(v);
-            if (it != m_copies.end() && listed.insert(it->second).second)
-                nodes.push_back(it->second);
+            if (v == nullptr) continue;
+            const Slot& slot = m_slots[Find(v)];
+            if (slot.source != nullptr && listed.Insert(slot.copy)) nodes.push_back(slot.copy);
         }
         for (CVertexData* copy : m_created)
-            if (!listed.count(copy)) nodes.push_back(copy);
+            if (listed.Insert(copy)) nodes.push_back(copy);
         return nodes;
     }
 
 private:
-    std::unordered_map<CVertexData*, CVertexData*> m_copies;
+    struct Slot {
+        const CVertexData* source = nullptr;
+        CVertexData* copy = nullptr;
+    };
+    // The slot holding `source`, or the empty slot where it belongs.
+    size_t Find(const CVertexData* source) const {
+        const size_t mask = m_slots.size() - 1;
+        const uint64_t h = (reinterpret_cast<uintptr_t>(source) >> 4) * 0x9e3779b97f4a7c15ull;
+        for (size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
+            if (m_slots[i].source == source || m_slots[i].source == nullptr) return i;
+    }
+    void Grow() {
+        std::vector<Slot> old(2 * m_slots.size());
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.source != nullptr) m_slots[Find(slot.source)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
     std::vector<CVertexData*> m_created;
 };
 
@@ -241,7 +272,7 @@ void CSurfaceImplement::CopyTriangularMeshOnly_Fcx(int32_t number, GHashTable* t
     }
     if (!target->m_FaceTable) target->m_FaceTable = g_hash_table_new(g_direct_hash, g_direct_equal);
 
-    NodeCopier copier;
+    NodeCopier copier(source->m_VertexArray.size());
     auto copyNode = [](CVertexData* v) {
         auto* copy = new CVertexData(v->m_Position);
         copy->m_AttachData = v->m_AttachData;
@@ -268,7 +299,7 @@ void CSurfaceImplement::CopyTriangularMeshOnly_Fcx(int32_t number, GHashTable* t
 CSurfaceData* CSurfaceImplement::Copy_Without_Relationship(CSurfaceData* surface) {
     if (!surface) return nullptr;
     auto* copy = new CSurfaceData;
-    NodeCopier copier;
+    NodeCopier copier(surface->m_VertexArray.size());
     auto copyNode = [](CVertexData* v) {
         auto* c = new CVertexData(v->m_Position);
         c->m_Flag = v->m_Flag;

@@ -8,6 +8,7 @@
 #include "corvane/PointerSet.h"
 #include "trellis/PointGrid.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
@@ -44,12 +45,19 @@ std::vector<CVertexData*> LooseNodes(const std::vector<CVertexData*>& nodes,
 }
 
 // Frees the doomed nodes, rebuilds both vectors from the face set and lists the loose nodes
-// after the face nodes.
+// after the face nodes. `kept`, when given, is the face vector whose faces alone the set now
+// holds: the vectors then come from it without looking each face up in the set.
 void FinishMerge(CSurfaceData* surface, const std::vector<CVertexData*>& nodes,
-                 const std::vector<char>& doomed, const std::vector<CVertexData*>& loose) {
+                 const std::vector<char>& doomed, const std::vector<CVertexData*>& loose,
+                 std::vector<CTriangleData*>* kept = nullptr) {
     for (size_t i = 0; i < nodes.size(); ++i)
         if (doomed[i]) delete nodes[i];
-    surface->HastableUpdataVector(nullptr);
+    if (kept != nullptr) {
+        surface->m_FaceArray.swap(*kept);
+        surface->UpdataVectorFromFaceVector();
+    } else {
+        surface->HastableUpdataVector(nullptr);
+    }
     surface->m_VertexArray.insert(surface->m_VertexArray.end(), loose.begin(), loose.end());
 }
 
@@ -62,26 +70,65 @@ bool RepeatsNode(const CTriangleData* face) {
     return false;
 }
 
+// The numbers of the points within the grid's radius of each point, in point order: the
+// searches of a block of points listed one after another, `start[i]` opening point i's.
+struct NeighbourBlock {
+    size_t first = 0;  // the block's first point
+    std::vector<size_t> start;
+    std::vector<int> found;
+};
+
+// Below this many nodes a merge searches on the calling thread alone.
+constexpr size_t kParallelNodes = 8192;
+
+// The neighbours of every point, searched side by side in blocks within the calling thread's
+// budget: a search only reads the grid, and each block fills a list of its own.
+std::vector<NeighbourBlock> SearchNeighbours(const PointGrid& grid,
+                                             const std::vector<Vec3f>& points) {
+    const size_t n = points.size();
+    const size_t blocks =
+        n < kParallelNodes ? 1 : std::min<size_t>(4 * size_t{GetThreadBudget()}, n / 2048);
+    std::vector<NeighbourBlock> out(blocks);
+    RunSideBySide(static_cast<unsigned int>(blocks), [&](unsigned int b) {
+        NeighbourBlock& block = out[b];
+        block.first = n * b / blocks;
+        const size_t last = n * (b + 1) / blocks;
+        block.start.reserve(last - block.first + 1);
+        block.found.reserve(last - block.first);
+        std::vector<int> one;
+        for (size_t i = block.first; i < last; ++i) {
+            grid.Within(points[i], one);
+            block.start.push_back(block.found.size());
+            block.found.insert(block.found.end(), one.begin(), one.end());
+        }
+        block.start.push_back(block.found.size());
+    });
+    return out;
+}
+
 // Tolerance merge, steps 1-2: every node gets the 1-based number of its group's starter in
-// its attach word; a node met again as a grouped node is doomed and marked.
+// its attach word; a node met again as a grouped node is doomed and marked. The searches go
+// first, side by side; the groups then form in node order, as from one search after another.
 std::vector<char> GroupNodes(const std::vector<CVertexData*>& nodes, double tolerance) {
     std::vector<Vec3f> points(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) points[i] = nodes[i]->m_Position;
     const PointGrid grid(points, tolerance * tolerance);
+    const std::vector<NeighbourBlock> blocks = SearchNeighbours(grid, points);
     std::vector<int> group(nodes.size(), 0);
     std::vector<char> doomed(nodes.size(), 0);
-    std::vector<int> found;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (group[i] != 0) {
-            nodes[i]->m_Flag = 1;
-            doomed[i] = 1;
-            continue;
-        }
-        grid.Within(points[i], found);
-        for (int k : found) {
-            const size_t j = static_cast<size_t>(k);
-            group[j] = static_cast<int>(i) + 1;
-            nodes[j]->m_AttachData = static_cast<int64_t>(i) + 1;
+    for (const NeighbourBlock& block : blocks) {
+        for (size_t r = 0; r + 1 < block.start.size(); ++r) {
+            const size_t i = block.first + r;
+            if (group[i] != 0) {
+                nodes[i]->m_Flag = 1;
+                doomed[i] = 1;
+                continue;
+            }
+            for (size_t m = block.start[r]; m < block.start[r + 1]; ++m) {
+                const auto j = static_cast<size_t>(block.found[m]);
+                group[j] = static_cast<int>(i) + 1;
+                nodes[j]->m_AttachData = static_cast<int64_t>(i) + 1;
+            }
         }
     }
     return doomed;
@@ -296,12 +343,12 @@ CSurfaceData* CSurfaceImplement::MergeToocloseNode(CSurfaceData* surface, double
             if (f->m_Vertex[k]) f->m_Vertex[k]->m_AttachData = 0;
     const std::vector<char> doomed = GroupNodes(nodes, tolerance);
 
-    // 3. Faces onto the group starters, collapsed ones freed.
-    const std::vector<CTriangleData*> kept = MoveFacesToStarters(surface, nodes);
+    // 3. Faces onto the group starters, collapsed ones freed; the set holds the kept ones.
+    std::vector<CTriangleData*> kept = MoveFacesToStarters(surface, nodes);
 
     // 4. The merged nodes freed and the vectors rebuilt.
     const std::vector<CVertexData*> loose = LooseNodes(nodes, doomed, kept);
-    FinishMerge(surface, nodes, doomed, loose);
+    FinishMerge(surface, nodes, doomed, loose, &kept);
     return surface;
 }
 
@@ -318,15 +365,16 @@ void CSurfaceImplement::MergeToocloseNode(CArray<CSurfaceData*, CSurfaceData*>& 
 
 void CSurfaceImplement::RemoveUn_UsedNodeData(CSurfaceData* surface) {
     if (!surface) return;
-    surface->UpdateHashTable(nullptr);
+    // The set is filled from the face vector, so the new node vector holds exactly the nodes
+    // the faces use.
+    std::vector<CVertexData*> before;
+    before.swap(surface->m_VertexArray);
+    surface->UpdateHashTableAndVectors();
     corvane::PointerSet used(surface->m_VertexArray.size());
-    for (CTriangleData* f : surface->m_FaceArray)
-        for (int k = 0; f && k < f->GetNodeCount(); ++k)
-            if (f->m_Vertex[k]) used.Insert(f->m_Vertex[k]);
+    for (CVertexData* v : surface->m_VertexArray) used.Insert(v);
     corvane::PointerSet freed(0);
-    for (CVertexData* v : surface->m_VertexArray)
+    for (CVertexData* v : before)
         if (v && !used.Contains(v) && freed.Insert(v)) delete v;
-    surface->HastableUpdataVector(nullptr);
 }
 
 void CSurfaceImplement::Remove_Repeat(CSurfaceData* surface, bool skip) {

@@ -148,15 +148,27 @@ public:
         for (CEdgeData* e : b->m_EdgeArray)
             if (e->m_Vertex[0] == a || e->m_Vertex[1] == a) return e;
         CEdgeData* e = Fresh(a, b);
-        a->m_EdgeArray.push_back(e);
-        b->m_EdgeArray.push_back(e);
+        Append(a->m_EdgeArray, e);
+        Append(b->m_EdgeArray, e);
         return e;
     }
 
 private:
-    // An edge from a to b as its constructor makes it.
+    // Most nodes of a surface mesh have five to eight edges: a node's list gets that room
+    // at once instead of growing four times, the costliest part of a first build.
+    static constexpr size_t kNodeEdges = 8;
+    static void Append(std::vector<CEdgeData*>& list, CEdgeData* e) {
+        if (list.capacity() == 0) list.reserve(kNodeEdges);
+        list.push_back(e);
+    }
+
+    // An edge from a to b as its constructor makes it; a fresh one has room for its two faces.
     CEdgeData* Fresh(CVertexData* a, CVertexData* b) {
-        if (m_spare.empty()) return new CEdgeData(a, b);
+        if (m_spare.empty()) {
+            auto* e = new CEdgeData(a, b);
+            e->m_FaceArray.reserve(2);
+            return e;
+        }
         CEdgeData* e = m_spare.back();
         m_spare.pop_back();
         e->m_Vertex[0] = a, e->m_Vertex[1] = b;

@@ -1,6 +1,7 @@
 #include "corvane/SurfaceData.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +97,41 @@ void CSurfaceData::HastableUpdataVector(CSurfaceData*) {
     m_FaceArray.swap(faces);
 
     // 3. Nodes in the order the faces first use them.
+    NodesInFirstUse();
+}
+
+void CSurfaceData::UpdataVectorFromFaceVector() {
+    if (!m_FaceTable) {
+        m_FaceArray.clear();
+        m_VertexArray.clear();
+        return;
+    }
+    // Every face of the vector is in the set and the set has no others, so step 1 of
+    // HastableUpdataVector keeps each non-null face once and step 2 adds none. When the set is
+    // as large as the vector's non-null faces, those are distinct already.
+    size_t held = 0;
+    for (const CTriangleData* f : m_FaceArray) held += f != nullptr ? 1 : 0;
+    if (held != m_FaceArray.size() || held != g_hash_table_size(m_FaceTable)) {
+        std::vector<CTriangleData*> faces;
+        faces.reserve(g_hash_table_size(m_FaceTable));
+        PointerSet taken(g_hash_table_size(m_FaceTable));
+        for (CTriangleData* f : m_FaceArray)
+            if (f && taken.Insert(f)) faces.push_back(f);
+        m_FaceArray.swap(faces);
+    }
+#ifndef NDEBUG
+    assert(m_FaceArray.size() == g_hash_table_size(m_FaceTable));
+    for (CTriangleData* f : m_FaceArray) assert(g_hash_table_contains(m_FaceTable, f));
+#endif
+    NodesInFirstUse();
+}
+
+void CSurfaceData::UpdateHashTableAndVectors() {
+    UpdateHashTable(nullptr);
+    UpdataVectorFromFaceVector();
+}
+
+void CSurfaceData::NodesInFirstUse() {
     std::vector<CVertexData*> nodes;
     nodes.reserve(m_FaceArray.size() / 2 + 3);
     PointerSet seen(m_FaceArray.size() / 2 + 3);

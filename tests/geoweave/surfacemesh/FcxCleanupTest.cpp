@@ -1,6 +1,7 @@
 // Clean-up of per-body mesher results against the group's combined mesh: snapping, collapsed
 // edges, slivers, and the host's face-tag renumbering.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "../../common/SurfaceRecord.h"
 #include "SurfaceMeshFixture.h"
 #include "surfacemesh/internal/FcxCleanup.h"
+#include "trellis/ThreadBudget.h"
 
 using namespace surfacemesh_test;
 using fixtures::MakeSurface;
@@ -235,6 +237,66 @@ TEST(FcxCleanup, SliverSplitsFoldNoTriangle) {
             const Vec3f& a = f->m_Vertex[0]->m_Position;
             EXPECT_GT((f->m_Vertex[1]->m_Position - a).cross(f->m_Vertex[2]->m_Position - a).z,
                       0.0);
+        }
+    }
+}
+
+// A large surface is searched side by side in blocks of nodes, as many as the budget allows;
+// the snaps still go in node order. Every node near a combined node lands on it, the others
+// stay; pairs of neighbours near one combined node collapse their edge; the surface is the
+// same at every budget.
+TEST(FcxCleanup, SnappingALargeSurfaceIsTheSameAtEveryThreadBudget) {
+    const int n = 91;  // 8,464 nodes: above the size searched on one thread
+    SurfacePtr combined = fixtures::Grid(n, 1.0);  // the tolerance is 1 / 20
+    std::vector<double> first;
+    for (unsigned int budget : {1u, 4u}) {
+        SCOPED_TRACE(budget);
+        SurfacePtr s = fixtures::Grid(n, 1.0);
+        auto far = [](int i, int j) { return (i + 2 * j) % 7 == 0; };
+        size_t near = 0, alone = 0, collapsed = 0;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                Vec3f& p = s->m_VertexArray[static_cast<size_t>(i + (n + 1) * j)]->m_Position;
+                if (far(i, j)) {
+                    p += Vec3f(0.2, 0.1, 0);  // too far from any combined node
+                } else if (i % 17 == 3 && j % 13 == 5) {
+                    // Onto the combined node of its right neighbour: the edge between them
+                    // collapses when the neighbour snaps too.
+                    p += Vec3f(0.98, 0.01, 0);
+                    ++(far(i + 1, j) ? alone : collapsed);
+                } else {
+                    p += Vec3f(0.03 * std::sin(i + 3.0 * j), 0.03 * std::cos(2.0 * i - j), 0.01);
+                    ++near;
+                }
+            }
+        s = Related(std::move(s));
+        {
+            const ThreadBudgetScope scope(budget);
+            Clean({s.get()}, combined.get());
+        }
+        size_t onGrid = 0;
+        for (const CVertexData* v : s->m_VertexArray) {
+            const Vec3f& p = v->m_Position;
+            onGrid += p.x == std::round(p.x) && p.y == std::round(p.y) && p.z == 0.0 ? 1 : 0;
+        }
+        // A moved node and its snapped neighbour become one, and their edge's faces go.
+        EXPECT_GT(collapsed, 10u);
+        EXPECT_GT(alone, 0u);
+        EXPECT_EQ(onGrid, near + alone);
+        EXPECT_EQ(s->m_FaceArray.size(), size_t(2 * n * n) - 2 * collapsed);
+        // The node positions in vector order, then each face's corners by position.
+        std::vector<double> record;
+        for (const CVertexData* v : s->m_VertexArray)
+            record.insert(record.end(), {v->m_Position.x, v->m_Position.y, v->m_Position.z});
+        for (const CTriangleData* f : s->m_FaceArray)
+            for (int k = 0; k < 3; ++k)
+                record.insert(record.end(),
+                              {f->m_Vertex[k]->m_Position.x, f->m_Vertex[k]->m_Position.y});
+        if (first.empty()) {
+            EXPECT_EQ(fixtures::CheckRelations(s.get()), "");
+            first = record;
+        } else {
+            EXPECT_TRUE(record == first);
         }
     }
 }

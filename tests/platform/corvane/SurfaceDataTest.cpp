@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "common/SurfaceFixtures.h"
 
 using namespace fixtures;
@@ -68,6 +71,51 @@ TEST(CSurfaceData, SetAndVectorRoundTripKeepsDistinctNodes) {
     EXPECT_EQ(s->m_VertexArray.size(), 8u);
     EXPECT_EQ(s->m_VertexArray[0], orphan);
     delete unused;  // dropped nodes are not freed by the rebuild
+}
+
+// Right after the set is filled from the face vector, the vectors come from the face vector
+// alone: the same faces and nodes, in the same order, as the general rebuild through the set,
+// for vectors listing a face twice or a null face, and nodes out of use order or used by none.
+TEST(CSurfaceData, VectorsFromTheFaceVectorAreThoseOfTheRebuildThroughTheSet) {
+    const struct {
+        const char* name;
+        std::function<void(CSurfaceData*)> edit;
+        size_t faces;
+    } cases[] = {
+        {"as built", [](CSurfaceData*) {}, 12},
+        {"a face listed twice and a null face",
+         [](CSurfaceData* s) {
+             s->m_FaceArray.insert(s->m_FaceArray.begin() + 2, s->m_FaceArray[7]);
+             s->m_FaceArray.push_back(nullptr);
+             s->m_FaceArray.push_back(s->m_FaceArray[0]);
+         },
+         12},
+        {"nodes in reverse, faces reordered",
+         [](CSurfaceData* s) {
+             std::reverse(s->m_VertexArray.begin(), s->m_VertexArray.end());
+             std::rotate(s->m_FaceArray.begin(), s->m_FaceArray.begin() + 5, s->m_FaceArray.end());
+         },
+         12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePtr general = Cube();
+        SurfacePtr direct = Cube();
+        // A node no face uses: both rebuilds drop it from the vector without freeing it.
+        auto* loose = new CVertexData(9, 9, 9);
+        general->m_VertexArray.push_back(loose);
+        direct->m_VertexArray.push_back(loose);
+        c.edit(general.get());
+        c.edit(direct.get());
+        general->UpdateHashTable(nullptr);
+        general->HastableUpdataVector(nullptr);
+        direct->UpdateHashTableAndVectors();
+        EXPECT_EQ(direct->m_FaceArray.size(), c.faces);
+        EXPECT_EQ(g_hash_table_size(direct->m_FaceTable), c.faces);
+        EXPECT_EQ(direct->m_VertexArray.size(), 8u);
+        EXPECT_EQ(Signature(*direct), Signature(*general));
+        delete loose;
+    }
 }
 
 TEST(CSurfaceData, DestructorFreesEverythingOnce) {

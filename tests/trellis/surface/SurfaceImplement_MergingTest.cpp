@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "common/RelationChecker.h"
 #include "common/SurfaceFixtures.h"
+#include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
 
 using namespace fixtures;
@@ -131,6 +133,57 @@ TEST(NodeMerging, ChainMovesTheMiddleNodeToTheLaterGroup) {
     EXPECT_EQ(first->m_AttachData, 1);
     EXPECT_EQ(third->m_AttachData, 3);
     ExpectVectorsInStep(s.get());
+}
+
+// A large soup is searched side by side in blocks of nodes, as many as the budget allows; the
+// groups still form in node order. Exact copies weld to the grid's nodes; copies moved apart
+// by up to more than the tolerance form groups that depend on that order (a node near two
+// starters goes to the later one).
+TEST(NodeMerging, ToleranceMergeOfALargeSoupIsTheSameAtEveryThreadBudget) {
+    const int n = 64;  // 24,576 nodes: above the size searched on one thread
+    const struct {
+        const char* name;
+        double shift;  // largest move of a copy along each axis
+        double tolerance;
+    } cases[] = {{"exact copies", 0.0, 1e-6}, {"moved copies", 0.1, 0.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<double>> first;
+        for (unsigned int budget : {1u, 3u, 8u}) {
+            SCOPED_TRACE(budget);
+            SurfacePtr s = GridSoup(n);
+            for (size_t i = 0; i < s->m_VertexArray.size(); ++i) {
+                Vec3f& p = s->m_VertexArray[i]->m_Position;
+                p.x += c.shift * std::sin(1.7 * i);
+                p.y += c.shift * std::cos(2.3 * i);
+                p.z += c.shift * std::sin(0.9 * i + 1);
+            }
+            {
+                const ThreadBudgetScope scope(budget);
+                m_DataSurfaceTool.MergeToocloseNode(s.get(), c.tolerance);
+            }
+            ExpectVectorsInStep(s.get());
+            if (c.shift == 0.0) {
+                EXPECT_EQ(s->m_VertexArray.size(), size_t((n + 1) * (n + 1)));
+                EXPECT_EQ(s->m_FaceArray.size(), size_t(2 * n * n));
+            }
+            std::vector<std::vector<double>> record(2);
+            for (const CTriangleData* f : s->m_FaceArray)
+                for (const CVertexData* v : f->m_Vertex)
+                    if (v) record[0].insert(record[0].end(), {v->m_Position.x, v->m_Position.y});
+            for (const CVertexData* v : s->m_VertexArray) {
+                record[1].insert(record[1].end(), {v->m_Position.x, v->m_Position.y});
+                record[1].push_back(static_cast<double>(v->m_AttachData));
+            }
+            if (first.empty()) {
+                first = record;
+                // Some moved copies stay apart: the groups depend on the order.
+                if (c.shift > 0.0) EXPECT_GT(s->m_VertexArray.size(), size_t((n + 1) * (n + 1)));
+            } else {
+                EXPECT_TRUE(record == first);
+            }
+        }
+    }
 }
 
 TEST(NodeMerging, CollapsedFaceGoesOnlyWithTheToleranceMerge) {
@@ -288,5 +341,20 @@ TEST(MeshCleaning, RemoveUnusedNodesFreesOnlyLooseNodes) {
     m_DataSurfaceTool.RemoveUn_UsedNodeData(s.get());
     EXPECT_EQ(s->m_VertexArray.size(), 4u);
     EXPECT_EQ(m_DataSurfaceTool.Number_Edge(s.get()), 5);  // relations kept
+    ExpectVectorsInStep(s.get());
+}
+
+TEST(MeshCleaning, RemoveUnusedNodesListsTheRestInUseOrderAndFreesARepeatedNodeOnce) {
+    SurfacePtr s = TwoTriangles();  // faces (0, 1, 2) and (2, 1, 3)
+    std::reverse(s->m_VertexArray.begin(), s->m_VertexArray.end());
+    auto* loose = new CVertexData(7, 7, 7);
+    s->m_VertexArray.insert(s->m_VertexArray.begin() + 1, loose);
+    s->m_VertexArray.push_back(loose);            // listed twice, freed once
+    s->m_FaceArray.push_back(s->m_FaceArray[0]);  // a face listed twice
+    m_DataSurfaceTool.RemoveUn_UsedNodeData(s.get());
+    ASSERT_EQ(s->m_FaceArray.size(), 2u);
+    const std::vector<Vec3f> order = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    ASSERT_EQ(s->m_VertexArray.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(s->m_VertexArray[i]->m_Position, order[i]);
     ExpectVectorsInStep(s.get());
 }

@@ -103,6 +103,13 @@ public:
     /// of those faces once. Faces that stay keep their order, new faces follow in creation order;
     /// nodes come in the order the faces first use them. Nodes that drop out are not freed.
     void HastableUpdataVector(CSurfaceData* unused = nullptr);
+    /// The vectors as HastableUpdataVector leaves them, for a face set that holds exactly the
+    /// faces of the face vector (as UpdateHashTable leaves it): each face once in vector order,
+    /// each node once in order of first use. It skips the set lookups, which on a large surface
+    /// cost more than the rest; a set that holds other faces is a caller's error.
+    void UpdataVectorFromFaceVector();
+    /// UpdateHashTable, then UpdataVectorFromFaceVector.
+    void UpdateHashTableAndVectors();
 
     /// \name Queries
     /// A runner object that carries a hot-runner temperature; surfaces carry none, so only the
@@ -111,4 +118,8 @@ public:
     /// Mesher refinement modes from the size mode: 2 gives (1, 1); 0, 1 and 3 give (2, 0), and
     /// 3 also sets the flag.
     void GetLocalRefinementParameters(int& physicalMode, int& geometricMode, bool& flag) const;
+
+private:
+    /// The node vector: each corner node of the face vector once, in order of first use.
+    void NodesInFirstUse();
 };

@@ -675,17 +675,18 @@ void mergeNodes(const std::map<int, int>& merged, SurfaceResult* r) {
         auto found = merged.find(node);
         return found != merged.end() ? found->second : node;
     };
-    std::vector<std::array<int, 3>> triangles;
-    std::vector<int> triangleTags;
+    // In place: the kept triangles move down over the dropped ones, in order.
+    size_t kept = 0;
     for (size_t t = 0; t < r->triangles.size(); ++t) {
         std::array<int, 3> tri{as(r->triangles[t][0]), as(r->triangles[t][1]),
                                as(r->triangles[t][2])};
         if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) continue;
-        triangles.push_back(tri);
-        triangleTags.push_back(r->triangleTags[t]);
+        r->triangles[kept] = tri;
+        r->triangleTags[kept] = r->triangleTags[t];
+        ++kept;
     }
-    r->triangles.swap(triangles);
-    r->triangleTags.swap(triangleTags);
+    r->triangles.resize(kept);
+    r->triangleTags.resize(kept);
     std::vector<std::array<int, 2>> edges;
     std::vector<int> edgeTags;
     for (size_t e = 0; e < r->edges.size(); ++e) {
@@ -756,6 +757,16 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     }
     auto result = std::make_unique<SurfaceResult>();
     result->nodes = std::move(prep.nodes);
+    // Room for every face's vertices and triangles at once: growing the vertex list moved
+    // each vertex with its locations again and again.
+    size_t nodeCount = result->nodes.size(), triangleCount = 0;
+    for (const FaceMesh& mesh : meshes) {
+        nodeCount += mesh.newXyz.size();
+        triangleCount += mesh.triangles.size();
+    }
+    result->nodes.reserve(nodeCount);
+    result->triangles.reserve(triangleCount);
+    result->triangleTags.reserve(triangleCount);
     addEdges(prep, result.get());
     int failures = 0;
     int warnings = 0;
