@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -19,26 +18,18 @@ namespace {
 using trellis_internal::TriangleCorners;
 
 // Node copies of one copy operation: each source node is copied once, through `copyNode`.
-// The map from source to copy is one open-addressing array: a node map that allocated an entry
-// per node was most of the cost of copying a large mesh.
+// The map from source to copy allocates nothing per node: a node map that did was most of the
+// cost of copying a large mesh.
 class NodeCopier {
 public:
-    explicit NodeCopier(size_t expected) {
-        size_t n = 16;
-        while (n < 2 * expected + 2) n *= 2;
-        m_slots.assign(n, Slot{});
-    }
+    explicit NodeCopier(size_t expected) : m_copies(expected) {}
     template <class CopyNode>
     CVertexData* Get(CVertexData* source, CopyNode copyNode) {
         assert(source != nullptr);
-        if (2 * (m_created.size() + 1) > m_slots.size()) Grow();
-        Slot& slot = m_slots[Find(source)];
-        if (slot.source == nullptr) {
-            slot.source = source;
-            slot.copy = copyNode(source);
-            m_created.push_back(slot.copy);
-        }
-        return slot.copy;
+        return m_copies.FindOrMake(source, [&] {
+            m_created.push_back(copyNode(source));
+            return m_created.back();
+        });
     }
     // The copies in the source's node order, then those of corners outside that order.
     std::vector<CVertexData*> InSourceOrder(const std::vector<CVertexData*>& sourceNodes) const {
@@ -47,8 +38,8 @@ public:
         corvane::PointerSet listed(m_created.size());
         for (CVertexData* v : sourceNodes) {
             if (v == nullptr) continue;
-            const Slot& slot = m_slots[Find(v)];
-            if (slot.source != nullptr && listed.Insert(slot.copy)) nodes.push_back(slot.copy);
+            CVertexData* const* copy = m_copies.Lookup(v);
+            if (copy != nullptr && listed.Insert(*copy)) nodes.push_back(*copy);
         }
         for (CVertexData* copy : m_created)
             if (listed.Insert(copy)) nodes.push_back(copy);
@@ -56,25 +47,7 @@ public:
     }
 
 private:
-    struct Slot {
-        const CVertexData* source = nullptr;
-        CVertexData* copy = nullptr;
-    };
-    // The slot holding `source`, or the empty slot where it belongs.
-    size_t Find(const CVertexData* source) const {
-        const size_t mask = m_slots.size() - 1;
-        const uint64_t h = (reinterpret_cast<uintptr_t>(source) >> 4) * 0x9e3779b97f4a7c15ull;
-        for (size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
-            if (m_slots[i].source == source || m_slots[i].source == nullptr) return i;
-    }
-    void Grow() {
-        std::vector<Slot> old(2 * m_slots.size());
-        old.swap(m_slots);
-        for (const Slot& slot : old)
-            if (slot.source != nullptr) m_slots[Find(slot.source)] = slot;
-    }
-
-    std::vector<Slot> m_slots;
+    corvane::PointerMap<CVertexData*> m_copies;
     std::vector<CVertexData*> m_created;
 };
 
