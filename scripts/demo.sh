@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds Release into build/ and runs the command-line host on the sample part.
+# Builds the command-line host in Release into build/ (the host, its job modules and the
+# programs it starts; no tests or benchmarks) and runs it on the sample part.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake --build "$top/build" -j "${JOBS:-$(nproc)}"
+cmake --build "$top/build" -j "${JOBS:-$(nproc)}" --target molvex
 molvex="$top/build/bin/molvex"
 "$molvex" --version
 "$molvex" --help

@@ -1,15 +1,46 @@
 #!/usr/bin/env bash
-# Builds with AddressSanitizer and UndefinedBehaviorSanitizer into build-test/ and runs every test.
+# Builds and runs every test: `scripts/test.sh [sanitize|release]...` (default: both, in that order).
+#   sanitize  AddressSanitizer and UndefinedBehaviorSanitizer, into build-test/
+#   release   the build users run (the one scripts/demo.sh makes), into build/
+# A binary's tests run in shards of MOLVEX_TESTS_PER_SHARD tests (default 15), one process each;
+# JOBS compilations and shards run at once (default: the cores this process may use).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 jobs=${JOBS:-$(nproc)}
-cmake -S "$top" -B "$top/build-test" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DMOLVEX_SANITIZE=ON \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake --build "$top/build-test" -j "$jobs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}
-cd "$top/build-test"
-ctest --output-on-failure -j "$jobs"
+per_shard=${MOLVEX_TESTS_PER_SHARD:-15}
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(sanitize release)
+# The test binaries precompile their common headers; ccache takes such compilations only so.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+
+# build_and_test DIR CMAKE_ARGUMENT...
+build_and_test() {
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DMOLVEX_TESTS_PER_SHARD="$per_shard" "$@"
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+
+for build in "${builds[@]}"; do
+  case $build in
+    sanitize)
+      # Line tables only: the sanitizers' reports keep their files and lines, and the build
+      # writes a fifth of the debugging data. The benchmarks are timed in the release build.
+      (export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+       export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}
+       build_and_test "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DMOLVEX_SANITIZE=ON \
+         -DMOLVEX_BENCH=OFF -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+      ;;
+    release)
+      build_and_test "$top/build" -DCMAKE_BUILD_TYPE=Release
+      ;;
+    *)
+      echo "scripts/test.sh: unknown build '$build' (sanitize or release)" >&2
+      exit 2
+      ;;
+  esac
+done

@@ -1,3 +1,4 @@
+#include <tbb/info.h>
 #include <tbb/task_arena.h>
 
 #include <BRepBndLib.hxx>
@@ -7,6 +8,7 @@
 #include <ShapeUpgrade_ShapeDivideClosed.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -37,7 +39,10 @@ void Triangulate(const TopoDS_Shape& shape, double deflection, unsigned int thre
         return;
     }
     // The mesher's parallel loops run on the arena's threads, the calling thread one of them.
-    tbb::task_arena arena(static_cast<int>(threads));
+    // An arena wider than the cores this process may use would only make the pool print a
+    // warning on standard error.
+    const int width = std::min(static_cast<int>(threads), tbb::info::default_concurrency());
+    tbb::task_arena arena(width);
     arena.execute([&] { BRepMesh_IncrementalMesh mesh(shape, deflection, false, 0.5, true); });
 }
 
