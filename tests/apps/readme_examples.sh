@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The figures the README quotes from its example runs, checked against what the runs print:
+# `readme_examples.sh MOLVEX SOURCE_DIR`. After each `run`, every `expect QUOTED PRINTED` needs
+# the README to hold QUOTED (line breaks and indentation read as one space) and the run's
+# standard output and error to hold PRINTED. A README figure that goes stale, or a run that
+# comes to print another one, fails here.
+set -u
+molvex=$1
+top=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+readme=$(tr '\n' ' ' < "$top/README.md" | tr -s ' ')
+failures=0
+command_line=
+
+# run ARGUMENT...: runs the host in the scratch folder, paths relative to the source tree.
+run() {
+  command_line="molvex $*"
+  (cd "$top" && "$molvex" "$@") > "$work/printed.txt" 2>&1
+  echo "ran: $command_line (exit $?)"
+}
+
+# expect QUOTED PRINTED
+expect() {
+  if [[ $readme != *"$1"* ]]; then
+    echo "README.md does not quote \"$1\""
+    failures=$((failures + 1))
+  fi
+  if ! grep -qF -- "$2" "$work/printed.txt"; then
+    echo "$command_line did not print \"$2\"; it printed:"
+    sed 's/^/  | /' "$work/printed.txt"
+    failures=$((failures + 1))
+  fi
+}
+
+out=$work/out
+run surface examples/ribbed_plate.step -o "$out/surface"
+expect "5,414 triangles, smallest angle 24.37 degrees" "5414 triangles, smallest angle 24.37 degrees"
+expect "element size 7.267 mm" "element size 7.267 mm"
+run volume "$out/surface/ribbed_plate_1.mesh" -o "$out/volume"
+expect "2,825 nodes and 8,739 tetrahedra" "2825 nodes, 8739 tetrahedra"
+expect "median quality 8.69, worst 57.6" "median 8.690  worst decile from 12.353  worst 57.556"
+
+run volume examples/ribbed_plate.stl -o "$out/given"
+expect "median 91.6 and worst 8.2e6 as given" "median 91.556  worst decile from 607.852  worst 8210270.000"
+run volume examples/ribbed_plate.stl --remesh 3 -o "$out/remeshed"
+expect "become median 7.55 and worst 116 with \`--remesh 3\`" "median 7.553  worst decile from 10.922  worst 115.811"
+
+run volume examples/two_cubes_lower.stl examples/two_cubes_upper.stl --cells hexa --size 2 -o "$out/hexa"
+expect "gives 2,000 hexahedra in 2 domains" "2000 hexahedra"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
