@@ -194,3 +194,46 @@ TEST(ZipBoundaryLoops, RefusalsLeaveTheFirstSurfaceAsItWas) {
         delete first;
     }
 }
+
+TEST(ZipBoundaryLoops, AsManyRisesAsFallsRunTheLoopsForward) {
+    // Two guides on the squares of EqualDiagonalsAdvanceTheSecondLoop: the indices 0, 2 rise
+    // once and fall once, which counts as forward, so the quads are split as there.
+    const std::vector<Vec3f> a{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+    const std::vector<Vec3f> b{{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}};
+    CSurfaceData* first = Disc(a);
+    fixtures::SurfacePtr second = Annulus(b, {{3, 0, 0}, {0, 3, 0}, {-3, 0, 0}, {0, -3, 0}});
+    GateNode gate = Gate({0, 0, 1});
+    CSurfaceData* result = ZipBoundaryLoops(&gate, first, second.get(), {a[0], a[2]}, {b[0], b[2]});
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_FaceArray.size(), 4u + 8u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_TRUE(HasEdge(result, a[k], b[(k + 1) % 4])) << k;
+        EXPECT_FALSE(HasEdge(result, a[(k + 1) % 4], b[k])) << k;
+    }
+    DeleteCsurfaceData(result, false, true);
+    delete first;
+}
+
+TEST(ZipBoundaryLoops, TheWholeResultTurnsOnlyBeyondNinetyDegreesFromTheAxis) {
+    // The disc alone (no guides): the first orientation pass leaves its faces facing -z; the
+    // second pass runs only when the mean normal is more than 90 degrees from the axis.
+    const struct {
+        Vec3f axis;
+        double normalZ;
+    } cases[] = {
+        {{1, 0, 0}, -1.0},      // exactly 90 degrees: kept
+        {{1, 0, -0.01}, -1.0},  // less: kept
+        {{1, 0, 0.01}, 1.0},    // more: turned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis.z);
+        CSurfaceData* first = Disc(Circle(12, 4.0));
+        fixtures::SurfacePtr second = Annulus(Circle(12, 6.0), Circle(12, 8.0));
+        GateNode gate = Gate(c.axis);
+        CSurfaceData* result = ZipBoundaryLoops(&gate, first, second.get(), {}, {});
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(AllFacesAlong(result, {0, 0, c.normalZ}));
+        DeleteCsurfaceData(result, false, true);
+        delete first;
+    }
+}
