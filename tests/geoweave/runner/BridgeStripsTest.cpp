@@ -135,21 +135,31 @@ TEST(ZipBoundaryLoops, CoaxialTwelveLoopsGiveAnAlternatingStripAlongTheAxis) {
 
 TEST(ZipBoundaryLoops, EqualDiagonalsAdvanceTheSecondLoop) {
     // Squares of radius 1 and 2: |A_k - B_k+1| and |B_k - A_k+1| are both sqrt 5, so every
-    // quad is split along A_k - B_k+1 (the second loop moves first).
+    // quad is split along A_k - B_k+1 (the second loop moves first). With two guides the
+    // indices 0, 2 rise once and fall once, which counts as forward: the same split.
     const std::vector<Vec3f> a{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
     const std::vector<Vec3f> b{{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}};
-    CSurfaceData* first = Disc(a);
-    fixtures::SurfacePtr second = Annulus(b, {{3, 0, 0}, {0, 3, 0}, {-3, 0, 0}, {0, -3, 0}});
-    GateNode gate = Gate({0, 0, 1});
-    CSurfaceData* result = ZipBoundaryLoops(&gate, first, second.get(), a, b);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->m_FaceArray.size(), 4u + 8u);
-    for (size_t k = 0; k < 4; ++k) {
-        EXPECT_TRUE(HasEdge(result, a[k], b[(k + 1) % 4])) << k;
-        EXPECT_FALSE(HasEdge(result, a[(k + 1) % 4], b[k])) << k;
+    const struct {
+        const char* name;
+        std::vector<Vec3f> firstGuides, secondGuides;
+    } cases[] = {{"a guide per vertex", a, b},
+                 {"as many rises as falls", {a[0], a[2]}, {b[0], b[2]}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSurfaceData* first = Disc(a);
+        fixtures::SurfacePtr second = Annulus(b, {{3, 0, 0}, {0, 3, 0}, {-3, 0, 0}, {0, -3, 0}});
+        GateNode gate = Gate({0, 0, 1});
+        CSurfaceData* result =
+            ZipBoundaryLoops(&gate, first, second.get(), c.firstGuides, c.secondGuides);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->m_FaceArray.size(), 4u + 8u);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_TRUE(HasEdge(result, a[k], b[(k + 1) % 4])) << k;
+            EXPECT_FALSE(HasEdge(result, a[(k + 1) % 4], b[k])) << k;
+        }
+        DeleteCsurfaceData(result, false, true);
+        delete first;
     }
-    DeleteCsurfaceData(result, false, true);
-    delete first;
 }
 
 TEST(ZipBoundaryLoops, EmptyGuidesGiveAnOrientedCopyOfTheFirstSurface) {
@@ -193,25 +203,6 @@ TEST(ZipBoundaryLoops, RefusalsLeaveTheFirstSurfaceAsItWas) {
         EXPECT_EQ(first->m_VertexArray.size(), nodes);
         delete first;
     }
-}
-
-TEST(ZipBoundaryLoops, AsManyRisesAsFallsRunTheLoopsForward) {
-    // Two guides on the squares of EqualDiagonalsAdvanceTheSecondLoop: the indices 0, 2 rise
-    // once and fall once, which counts as forward, so the quads are split as there.
-    const std::vector<Vec3f> a{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
-    const std::vector<Vec3f> b{{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}};
-    CSurfaceData* first = Disc(a);
-    fixtures::SurfacePtr second = Annulus(b, {{3, 0, 0}, {0, 3, 0}, {-3, 0, 0}, {0, -3, 0}});
-    GateNode gate = Gate({0, 0, 1});
-    CSurfaceData* result = ZipBoundaryLoops(&gate, first, second.get(), {a[0], a[2]}, {b[0], b[2]});
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->m_FaceArray.size(), 4u + 8u);
-    for (size_t k = 0; k < 4; ++k) {
-        EXPECT_TRUE(HasEdge(result, a[k], b[(k + 1) % 4])) << k;
-        EXPECT_FALSE(HasEdge(result, a[(k + 1) % 4], b[k])) << k;
-    }
-    DeleteCsurfaceData(result, false, true);
-    delete first;
 }
 
 TEST(ZipBoundaryLoops, TheWholeResultTurnsOnlyBeyondNinetyDegreesFromTheAxis) {
