@@ -128,6 +128,22 @@ TEST_F(PickEdgesTest, RectanglesTakeTheEdgesSeenOrWithPickThroughAllOfThem) {
     }
 }
 
+TEST_F(PickEdgesTest, AFaceInFrontHidesAnEdgeFromARectangle) {
+    // A square between the boxes, under the front box's top face: its edge along y = 40 is
+    // covered by that face, not by another edge.
+    CSurfaceData* under = AddSquare(24, 24, 40, 40, 10, -1);
+    const int edge = EdgeKeyAt(under, 32, 40, 10);
+    ASSERT_NE(edge, 0);
+    for (bool pickThrough : {false, true}) {
+        SCOPED_TRACE(pickThrough ? "through" : "seen");
+        ClearSelection();
+        DrawScene();
+        Pick({29, 22}, {36, 27}, 0, pickThrough, true);
+        EXPECT_EQ(SelectedEdges(under), pickThrough ? std::vector<int>{edge} : std::vector<int>{});
+        EXPECT_TRUE(SelectedEdges(front).empty());
+    }
+}
+
 TEST_F(PickEdgesTest, ColourReadsArePackedWithoutRowPaddingAndTheHostsAlignmentComesBack) {
     // Mesa's pixel packing is not instrumented, so a write past a buffer sized for the
     // rectangle would go unseen: the reads must not pad rows at all.
