@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <string>
@@ -126,6 +127,22 @@ TEST_F(PickEdgesTest, RectanglesTakeTheEdgesSeenOrWithPickThroughAllOfThem) {
         Pick({29, 14}, {36, 19}, 8, c.pickThrough, true);
         EXPECT_TRUE(SelectedEdges(front).empty()) << c.name;
     }
+}
+
+TEST_F(PickEdgesTest, AClickAsNearToTwoEdgesTakesTheFirstOfTheFace) {
+    DrawScene();
+    // Model (44, 44) on the front top face lies 4 from its edges along x = 48 and y = 48.
+    const int alongY = EdgeKeyAt(front, 32, 48, 30), alongX = EdgeKeyAt(front, 48, 32, 30);
+    ASSERT_TRUE(alongY && alongX);
+    const TopoDS_Shape top = ObjectFaceMapTable[front->m_ShapeIndex](FaceKeyAtZ(front, 30));
+    const TopTools_IndexedMapOfShape& edges = ObjectEdgeMapTable[front->m_ShapeIndex];
+    int first = 0;
+    for (TopExp_Explorer e(top, TopAbs_EDGE); e.More() && first == 0; e.Next()) {
+        const int key = edges.FindIndex(e.Current());
+        if (key == alongY || key == alongX) first = key;
+    }
+    Pick({44, 20}, {44, 20}, 0, false, true);
+    EXPECT_EQ(SelectedEdges(front), std::vector<int>{first});
 }
 
 TEST_F(PickEdgesTest, AFaceInFrontHidesAnEdgeFromARectangle) {
