@@ -1,5 +1,3 @@
-#include "win/KernelObjects.h"
-
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "win/ChildProcess.h"
+#include "win/KernelObjects.h"
 
 extern char** environ;
 
