@@ -52,6 +52,33 @@ void SetTriangle(LegacyObjectSlot& s, int t, int a, int b, int c) {
     to[0] = a, to[1] = b, to[2] = c;
 }
 
+// The corners c run from a to b (b follows a in their cyclic order).
+bool RunsFrom(const Corners& c, int a, int b) {
+    for (size_t k = 0; k < 3; ++k)
+        if (c[k] == a && c[(k + 1) % 3] == b) return true;
+    return false;
+}
+
+Corners CornersOf(const LegacyObjectSlot& s, int t) {
+    return {Corner(s, t, 0), Corner(s, t, 1), Corner(s, t, 2)};
+}
+
+// Rewrites two triangles that trade a diagonal for the new edge `made`: `first` gets the
+// corners f and `second` the corners g, each reversed where needed so that `first` runs along
+// its edge `kept` (an edge of its old corners) as before and `second` runs along `made` against
+// `first`. Two triangles running one way along a shared edge would leave the surface
+// inconsistently oriented for every later step.
+void RewriteOrientedPair(LegacyObjectSlot& s, int first, Corners f, std::pair<int, int> kept,
+                         int second, Corners g, std::pair<int, int> made) {
+    if (RunsFrom(f, kept.first, kept.second) !=
+        RunsFrom(CornersOf(s, first), kept.first, kept.second))
+        std::swap(f[0], f[1]);
+    if (RunsFrom(g, made.first, made.second) == RunsFrom(f, made.first, made.second))
+        std::swap(g[0], g[1]);
+    SetTriangle(s, first, f[0], f[1], f[2]);
+    SetTriangle(s, second, g[0], g[1], g[2]);
+}
+
 // Point i (0-based) has a non-zero flag; a point without a flag entry counts as unflagged.
 bool Flagged(const LegacyObjectSlot& s, int i) {
     return i >= 0 && static_cast<size_t>(i) < s.PointFlags.size() &&
@@ -143,8 +170,8 @@ void SwapAroundCommonCorner(LegacyObjectSlot& a, int count, int q, int u, int w)
         const bool othersExist = onU.Triangle[1 - i] >= 0 && onW.Triangle[1 - j] >= 0;
         if (othersExist && onU.Third[1 - i] == onW.Third[1 - j]) continue;
         const int x = onU.Third[i];
-        SetTriangle(a, onU.Triangle[i], u, w, q);
-        SetTriangle(a, onW.Triangle[j], u, w, x);
+        RewriteOrientedPair(a, onU.Triangle[i], {u, w, q}, {q, u}, onW.Triangle[j], {u, w, x},
+                            {u, w});
         return;
     }
 }
@@ -519,8 +546,7 @@ void COCCGeometry::SwapDiagonalForMissingEdge(int slotA, int countA, int slotB, 
         const int t1 = FindPresentTriangle(a, countA, q, p + 1, u);
         const int t2 = FindPresentTriangle(a, countA, q, p + 1, w);
         if (t1 < 0 || t2 < 0) return;
-        SetTriangle(a, t1, u, w, q);
-        SetTriangle(a, t2, u, w, p + 1);
+        RewriteOrientedPair(a, t1, {u, w, q}, {q, u}, t2, {u, w, p + 1}, {u, w});
         return;
     }
     // 5.
@@ -563,8 +589,8 @@ void COCCGeometry::FlipEdgeToMatchOtherObject(int corner, int slotB, int countB,
         if (!PresentEdge(b, countB, m1, m2) || !PresentEdge(b, countB, m2, qb) ||
             !PresentEdge(b, countB, qb, m1))
             continue;
-        SetTriangle(a, t, o1, o2, x);
-        SetTriangle(a, tA, x, c, side0 ? o2 : o1);
+        const int y = side0 ? o1 : o2, other = side0 ? o2 : o1;
+        RewriteOrientedPair(a, t, {o1, o2, x}, {y, x}, tA, {x, c, other}, {other, x});
         return;
     }
 }

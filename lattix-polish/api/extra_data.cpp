@@ -510,12 +510,13 @@ int outbbf(WorkMesh* mesh, const char* path, int kind) {
         routine_stack_pop();
         return 0;
     }
-    if (engine_options.verbosity != 0) std::printf("  %%%% %s OPENED\n", path);
     if (!write_whole(path, text)) {
         message_args.number = 8001;
         routine_stack_pop();
         return 0;
     }
+    // Said only once the file is there: a failed write must not read as an opened file.
+    if (engine_options.verbosity != 0) std::printf("  %%%% %s OPENED\n", path);
     routine_stack_pop();
     return 1;
 }

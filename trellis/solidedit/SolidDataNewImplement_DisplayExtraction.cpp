@@ -6,6 +6,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "corvane/DataModelGlobals.h"
 #include "corvane/DsplayDataProject.h"
 #include "corvane/VboArray.h"
@@ -193,13 +195,15 @@ void CSolidDataNewImplement::ExtractInputRangeDisplayMesh(CArray<CSolidDataNew*>
 void CSolidDataNewImplement::CalculteCorrespondColoer(float value, float w, float minimum,
                                                       unsigned char* rgb) {
     const float t = value - minimum;
-    // A zero band (maximum equal to minimum) is the top of the scale; testing before the
-    // division also keeps NaN and huge ratios away from the integer conversion.
-    const float bands = w > 0.0f ? t / w : 4.0f;
+    // A zero band (maximum equal to minimum) is the top of the scale; testing the ratio before
+    // the conversion keeps NaN and huge ratios away from it. The band is the ratio truncated
+    // towards zero, so a value less than one band below the minimum falls in band 0 with the
+    // low byte of a negative fraction, and one further below is off the scale (red).
+    const float bands = w != 0.0f ? t / w : 4.0f;
     int i = 4, f = 0;
-    if (!(bands >= 0.0f))
+    if (std::isnan(bands))
         i = 0;
-    else if (bands < 4.0f) {
+    else if (bands > -1.0f && bands < 4.0f) {
         i = static_cast<int>(bands);
         f = static_cast<int>((t - static_cast<float>(i) * w) / w * 255.0f) & 0xFF;
     }

@@ -71,21 +71,25 @@ bool LogFailure(const char* what) {
     return false;
 }
 
-// The cells and points in table order as one solid of domain code -1, for the PG3 writer.
-CSolidDataNew* AsSolid(PG3Data& data) {
+}  // namespace
+
+CSolidDataNew* trellis_internal::LayerOnlySolid(const CArray<PG3Cell_new>& cells,
+                                                const CArray<Vec3f>& points, int* refused) {
+    *refused = -1;
+    for (int c = 0; c < cells.GetSize(); ++c) {
+        if (cells[c].m_Type != 5) {
+            *refused = c;
+            return nullptr;
+        }
+    }
     CSolidDataNew* solid = InitialSolidDataNew(-1);
-    solid->m_VertexDataVector->assign(data.m_PointArray.GetData(),
-                                      data.m_PointArray.GetData() + data.m_PointArray.GetSize());
-    for (int c = 0; c < data.m_CellArray.GetSize(); ++c) {
-        const PG3Cell_new& cell = data.m_CellArray[c];
-        if (cell.m_Type != 5) continue;
+    solid->m_VertexDataVector->assign(points.GetData(), points.GetData() + points.GetSize());
+    for (int c = 0; c < cells.GetSize(); ++c) {
         CTetrahedralDataNew& t = solid->m_TetrahedralDataVector->emplace_back();
-        for (int k = 0; k < 4; ++k) t.GetNodeIndices()[k] = cell.m_pNodeIndex[k];
+        for (int k = 0; k < 4; ++k) t.GetNodeIndices()[k] = cells[c].m_pNodeIndex[k];
     }
     return solid;
 }
-
-}  // namespace
 
 void trellis_internal::SnapResultPoints(CArray<CVertexData*>& nodes, CArray<Vec3f>& points,
                                         double d2) {
@@ -151,7 +155,14 @@ bool CDataProjectSolidTool::SavePg23File(CArray<CSurfaceData*>& surfaces, CStrin
         data.m_PointArray[p] = data.m_PointArray[p] * (1.0 / m_AddInDisplayScale);
     // 4. Nothing to write is no failure; cells that cannot be written are.
     if (data.m_CellArray.IsEmpty()) return true;
-    CSolidDataNew* solid = AsSolid(data);
+    int refused = -1;
+    CSolidDataNew* solid =
+        trellis_internal::LayerOnlySolid(data.m_CellArray, data.m_PointArray, &refused);
+    if (solid == nullptr) {
+        const std::string what =
+            "cell " + std::to_string(refused + 1) + " is not a tetrahedron; nothing was written";
+        return LogFailure(what.c_str());
+    }
     const bool written = SavePg3File_Vexel(solid, file);
     DeleteSolidDataNew(solid, true);
     if (!written) return LogFailure("the PG3 file could not be written");

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win/KernelObjects.h"
 #include "win/ProcessCleanup.h"
 
 extern char** environ;
@@ -72,6 +73,8 @@ bool reap(pid_t pid, bool block, int* status) {
     }
     if (info.si_pid == 0) return false;
     ForgetChild(pid);
+    // Handles opened on the child keep its status: once reaped, its id may name another.
+    NoteChildEnded(pid, info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status);
     *status = 0;
     while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,14 +32,17 @@ struct KernelHandle {
     std::string name;
     bool creator = false;
     bool readOnly = false;
-    // Process: its id.
+    // Process: its id and start time (together they name one process: an id alone can be
+    // reused once its process is reaped), and its exit status once this handle has seen it.
     pid_t pid = -1;
+    unsigned long long startTime = 0;
+    bool ended = false;
+    int exitStatus = 0;
 };
 
 std::mutex g_mutex;
 std::map<const void*, KernelHandle*> g_handles;  // every live handle
 std::map<const void*, size_t> g_views;           // view address -> mapped length
-std::map<pid_t, int> g_collected;                // exit status of collected children
 
 HANDLE Register(KernelHandle* handle) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -105,38 +109,62 @@ HANDLE OpenExisting(const std::string& name, bool readOnly) {
     return Register(handle);
 }
 
-// The status of an ended child (a signal counts as 128 + its number).
-int StatusCode(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 0;
-}
-
-// True while the process runs; `code` receives its exit status once it has ended.
-bool ProcessRunning(pid_t pid, DWORD& code) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    const auto known = g_collected.find(pid);
-    if (known != g_collected.end()) {
-        code = static_cast<DWORD>(known->second);
-        return false;
-    }
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-        g_collected[pid] = StatusCode(status);
-        code = static_cast<DWORD>(g_collected[pid]);
-        return false;
-    }
-    if (done == 0) return true;
-    // Not a child of ours: alive while it exists and is no zombie; its status is not ours
-    // to read.
-    code = 0;
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+// The start time of process `pid` (clock ticks since boot) and whether it is a zombie;
+// false when there is no such process.
+bool ReadProcessStart(pid_t pid, unsigned long long& start, bool& zombie) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
-    std::getline(stat, text);
+    if (!std::getline(stat, text)) return false;
+    // The name in parentheses may hold spaces: fields are counted after its closing one.
     const size_t close = text.rfind(')');
-    return !(close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+    if (close == std::string::npos || close + 2 >= text.size()) return false;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    fields >> field;
+    zombie = field == "Z";
+    // Fields 4 to 21 lie between the state (3) and the start time (22).
+    for (int skip = 4; skip <= 21; ++skip) fields >> field;
+    return static_cast<bool>(fields >> start);
+}
+
+// The status of a child from its wait record (a signal counts as 128 + its number).
+int StatusOfRecord(const siginfo_t& info) {
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+// True while the process of the handle runs; `code` receives its exit status once it has
+// ended. The caller holds g_mutex. Nothing here reaps: a child belongs to whoever started it,
+// which reaps it (ChildProcess tells the handles first, NoteChildEnded); a child still
+// unreaped is only looked at (WNOWAIT), so its starter still gets its status.
+bool ProcessRunning(KernelHandle& handle, DWORD& code) {
+    if (!handle.ended) {
+        unsigned long long start = 0;
+        bool zombie = false;
+        if (!ReadProcessStart(handle.pid, start, zombie) || start != handle.startTime) {
+            // Gone, or its id now names another process: ended, its status unknown here.
+            handle.ended = true;
+            handle.exitStatus = 0;
+        } else if (zombie) {
+            siginfo_t info{};
+            handle.ended = true;
+            handle.exitStatus = 0;  // not our child: its status is not ours to read
+            if (::waitid(P_PID, static_cast<id_t>(handle.pid), &info,
+                         WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == handle.pid)
+                handle.exitStatus = StatusOfRecord(info);
+        }
+    }
+    code = static_cast<DWORD>(handle.exitStatus);
+    return !handle.ended;
+}
+
+// ProcessRunning on the handle, under the lock; ended when the handle was closed meanwhile.
+bool HandleRunning(HANDLE process, DWORD& code) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = g_handles.find(process);
+    code = 0;
+    if (it == g_handles.end() || it->second->kind != win::HandleKind::Process) return false;
+    return ProcessRunning(*it->second, code);
 }
 
 }  // namespace
@@ -239,13 +267,16 @@ BOOL UnmapViewOfFile(const void* view) {
 
 HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
     const pid_t pid = static_cast<pid_t>(processId);
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+    unsigned long long start = 0;
+    bool zombie = false;
+    if (pid <= 0 || !ReadProcessStart(pid, start, zombie)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto* handle = new KernelHandle;
     handle->kind = win::HandleKind::Process;
     handle->pid = pid;
+    handle->startTime = start;
     return Register(handle);
 }
 
@@ -256,7 +287,7 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
         return FALSE;
     }
     DWORD code = 0;
-    *exitCode = ProcessRunning(handle->pid, code) ? STILL_ACTIVE : code;
+    *exitCode = HandleRunning(process, code) ? STILL_ACTIVE : code;
     return TRUE;
 }
 
@@ -295,16 +326,29 @@ DWORD WaitForHandle(HANDLE handle, DWORD milliseconds) {
     constexpr DWORD kWaitObject = 0, kWaitTimeout = 258, kWaitFailed = 0xFFFFFFFFu;
     const KernelHandle* object = Find(handle);
     if (!object || object->kind != HandleKind::Process) return kWaitFailed;
-    const pid_t pid = object->pid;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         DWORD code = 0;
-        if (!ProcessRunning(pid, code)) return kWaitObject;
+        if (!HandleRunning(handle, code)) return kWaitObject;
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
         if (milliseconds != 0xFFFFFFFFu && waited.count() >= static_cast<int64_t>(milliseconds))
             return kWaitTimeout;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void NoteChildEnded(pid_t pid, int exitStatus) {
+    unsigned long long start = 0;
+    bool zombie = false;
+    if (!ReadProcessStart(pid, start, zombie)) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (auto& [key, handle] : g_handles) {
+        if (handle->kind == HandleKind::Process && handle->pid == pid &&
+            handle->startTime == start && !handle->ended) {
+            handle->ended = true;
+            handle->exitStatus = exitStatus;
+        }
     }
 }
 

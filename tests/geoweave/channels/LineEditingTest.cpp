@@ -146,6 +146,7 @@ TEST_F(LineEditing, AHeaterKeepsItsElementUnlessItStopsBeingOne) {
     };
     for (const Case& c : std::vector<Case>{{"stays a heater", 3, 3, true},
                                            {"no heater any more", 3, 0, false},
+                                           {"becomes a heater", 0, 3, false},
                                            {"was none", 0, 0, false}}) {
         SCOPED_TRACE(c.name);
         ResetVolumeLines();

@@ -1,6 +1,7 @@
 // Volume lines from the host's selected sketches: neutral reading, lines with the caller's
 // attributes, references and draft, the arc axis and spline degree rules, and heating lines.
 #include <cmath>
+#include <utility>
 
 #include "SketchFixture.h"
 #include "forge/ForgeBlockDefinition.h"
@@ -215,6 +216,12 @@ TEST(DraftRule, RefusesWithoutDimensionsAndStopsAtTheFirstFailure) {
     double circle[3] = {5, 0, 0};
     EXPECT_TRUE(gui.CalNewDimByDraftAngle(10, -std::atan(0.1), 3, circle));
     EXPECT_NEAR(circle[0], 4, 1e-12);
+    // A narrowing draft may leave a section down to just above 1e-4 mm, not less.
+    for (const auto& [left, kept] : {std::pair{2e-4, true}, std::pair{0.5e-4, false}}) {
+        double narrowed[3] = {1, 0, 0};
+        EXPECT_EQ(gui.CalNewDimByDraftAngle(1, std::atan(left - 1), 3, narrowed), kept) << left;
+        EXPECT_NEAR(narrowed[0], left, 1e-12);
+    }
     double s[3] = {2, 2, 2}, e[3] = {7, 7, 7};
     EXPECT_FALSE(gui.CalNewDimByDraftAngle(ChannelDraftPara(false, false, 0.1), Vec3f(),
                                            Vec3f(1, 0, 0), 3, s, e));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <BRepTools.hxx>
 #include <cmath>
 #include <string>
 
@@ -229,6 +230,42 @@ TEST_F(DrawTest, MouldBoxAndEdgesOfObjects) {
         EXPECT_EQ(edges[0].vertices[0].b, selected ? 1.0f : 0.0f);
         EXPECT_EQ(edges[0].vertices[0].r, selected ? 0.0f : 1.0f);
     }
+}
+
+// The box's face at the second z value, then the one at the first, then the four edges along
+// z, each from the second z value to the first.
+TEST_F(DrawTest, MouldBoxEdgesComeFaceByFaceThenAlongZ) {
+    glDisable(GL_LIGHTING);
+    MoldDisplayFlag = true;
+    const double box[6] = {40, 20, 40, 20, 5, -5};  // xmax, xmin, ymax, ymin, zmax, zmin
+    std::copy(box, box + 6, MoldBox);
+    const auto lines = gl.Feedback([&] { COCCGeometry().DrawObjectEdges(objects, false, 0, 0); });
+    MoldDisplayFlag = false;
+    ASSERT_EQ(lines.size(), 12u);
+    // Depth grows away from the viewer: the face at z = -5 lies deeper than the one at 5.
+    const float low = lines[0].vertices[0].z, high = lines[4].vertices[0].z;
+    EXPECT_GT(low, high);
+    for (size_t k = 0; k < 8; ++k)
+        for (const auto& v : lines[k].vertices) EXPECT_EQ(v.z, k < 4 ? low : high) << "line " << k;
+    for (size_t k = 8; k < 12; ++k) {
+        const auto& v = lines[k].vertices;
+        EXPECT_EQ(v[0].z, low) << "line " << k;
+        EXPECT_EQ(v[1].z, high) << "line " << k;
+        EXPECT_EQ(v[0].x, v[1].x) << "line " << k;
+        EXPECT_EQ(v[0].y, v[1].y) << "line " << k;
+    }
+}
+
+// A selected edge without a polygon on a triangulation is drawn through 501 points of its
+// curve: 500 segments.
+TEST_F(DrawTest, ASelectedEdgeWithoutTriangulationIsSampledAt501Points) {
+    CSurfaceData* square = MiddleSquare(-1);
+    BRepTools::Clean(ObjectShapeTable[square->m_ShapeIndex]);
+    ASSERT_GE(square->m_EdgeSelectedCount, 1);
+    square->m_pEdgeSelected[0] = true;
+    const auto segments =
+        gl.Feedback([&] { COCCGeometry().DrawSelectedEdges(objects, kSelectedFace); });
+    EXPECT_EQ(segments.size(), 500u);
 }
 
 TEST_F(DrawTest, AReversedFaceGetsItsNormalsTurnedOutward) {

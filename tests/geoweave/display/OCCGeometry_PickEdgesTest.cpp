@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <string>
@@ -125,6 +126,38 @@ TEST_F(PickEdgesTest, RectanglesTakeTheEdgesSeenOrWithPickThroughAllOfThem) {
         // Ctrl alone clears exactly what the same rectangle sets.
         Pick({29, 14}, {36, 19}, 8, c.pickThrough, true);
         EXPECT_TRUE(SelectedEdges(front).empty()) << c.name;
+    }
+}
+
+TEST_F(PickEdgesTest, AClickAsNearToTwoEdgesTakesTheFirstOfTheFace) {
+    DrawScene();
+    // Model (44, 44) on the front top face lies 4 from its edges along x = 48 and y = 48.
+    const int alongY = EdgeKeyAt(front, 32, 48, 30), alongX = EdgeKeyAt(front, 48, 32, 30);
+    ASSERT_TRUE(alongY && alongX);
+    const TopoDS_Shape top = ObjectFaceMapTable[front->m_ShapeIndex](FaceKeyAtZ(front, 30));
+    const TopTools_IndexedMapOfShape& edges = ObjectEdgeMapTable[front->m_ShapeIndex];
+    int first = 0;
+    for (TopExp_Explorer e(top, TopAbs_EDGE); e.More() && first == 0; e.Next()) {
+        const int key = edges.FindIndex(e.Current());
+        if (key == alongY || key == alongX) first = key;
+    }
+    Pick({44, 20}, {44, 20}, 0, false, true);
+    EXPECT_EQ(SelectedEdges(front), std::vector<int>{first});
+}
+
+TEST_F(PickEdgesTest, AFaceInFrontHidesAnEdgeFromARectangle) {
+    // A square between the boxes, under the front box's top face: its edge along y = 40 is
+    // covered by that face, not by another edge.
+    CSurfaceData* under = AddSquare(24, 24, 40, 40, 10, -1);
+    const int edge = EdgeKeyAt(under, 32, 40, 10);
+    ASSERT_NE(edge, 0);
+    for (bool pickThrough : {false, true}) {
+        SCOPED_TRACE(pickThrough ? "through" : "seen");
+        ClearSelection();
+        DrawScene();
+        Pick({29, 22}, {36, 27}, 0, pickThrough, true);
+        EXPECT_EQ(SelectedEdges(under), pickThrough ? std::vector<int>{edge} : std::vector<int>{});
+        EXPECT_TRUE(SelectedEdges(front).empty());
     }
 }
 

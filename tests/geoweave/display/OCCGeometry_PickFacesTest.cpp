@@ -77,6 +77,15 @@ TEST_F(PickTest, ClicksAndRectanglesSelectWhatTheyShould) {
     }
 }
 
+TEST_F(PickTest, OfTwoFacesAtEqualDepthAClickTakesTheFirstDrawn) {
+    CSurfaceData* first = AddSquare(20, 20, 44, 44, 40, -1);
+    CSurfaceData* second = AddSquare(20, 20, 44, 44, 40, -1);
+    Pick({32, 32}, {32, 32}, 0, false);
+    EXPECT_EQ(SelectedFaces(first), std::vector<int>{1});
+    EXPECT_TRUE(SelectedFaces(second).empty());
+    EXPECT_TRUE(SelectedFaces(front).empty());
+}
+
 TEST_F(PickTest, CtrlAloneClearsAndAnyOtherFlagsSet) {
     struct Case {
         unsigned int flags;

@@ -214,6 +214,37 @@ TEST_F(ProjectPointTest, ADiskSpillingOverAnEdgeAssignsItOnTheTouchingEdgesOfEar
     }
 }
 
+TEST_F(ProjectPointTest, ADiskPointNearestToACornerOfTheFaceIsSkipped) {
+    CSurfaceData* box = AddBox(0, 0, 0, 100, 100, 10, -1);
+    for (const double x : {100.0, 50.0}) {
+        AssignTriangleSizeTable.RemoveAll();
+        double centre[3] = {x, 100, 10}, normal[3] = {0, 0, 1};
+        COCCGeometry().CalculateProjectCirclePoints(objects, centre, normal, 0, 0,
+                                                    FaceKeyAtZ(box, 10), 4, 0.5);
+        EXPECT_EQ(AssignTriangleSizeTable.GetSize(), x == 100.0 ? 0 : 1) << x;
+    }
+}
+
+TEST_F(ProjectPointTest, AnEdgePointReachesAnEarlierObjectOnlyWithinATenthOfTheSize) {
+    struct Case {
+        double gap;
+        bool assigned;
+    };
+    for (const Case& c : {Case{0.3, true}, Case{0.5, false}}) {
+        SCOPED_TRACE(c.gap);
+        ResetModel();
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        AssignTriangleSizeTable.RemoveAll();
+        AddBox(20 + c.gap, 0, 0, 40, 20, 10, -1);  // apart from the point by the gap
+        AddBox(0, 0, 0, 20, 20, 10, -1);
+        const double at[3] = {20, 10, 10};
+        COCCGeometry().ProjectCircleEdgePointToOtherObjects(objects, 1, at, 4, 4, 0.5);
+        EXPECT_EQ(AssignTriangleSizeTable.GetSize() > 0, c.assigned);
+        for (const AssignTriangleSize& a : AssignTriangleSizeTable) EXPECT_EQ(a.ObjectIndex, 0);
+    }
+}
+
 TEST_F(ProjectPointTest, TheFacadeClearsTheProjectionAfterTheDiskAndDrawsItsMarker) {
     CSurfaceData* box = AddBox(0, 0, 0, 100, 100, 10, -1);
     IGES_GUI gui;

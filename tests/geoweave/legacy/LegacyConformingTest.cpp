@@ -42,6 +42,17 @@ std::vector<Triangle> TrianglesOf(const LegacyObjectSlot& s) {
     return out;
 }
 
+// No directed edge is used twice: the triangles that share an edge run along it oppositely.
+bool ConsistentlyOriented(const std::vector<Triangle>& triangles) {
+    std::set<std::pair<int, int>> directed;
+    for (const Triangle& t : triangles) {
+        if (t == Triangle{0, 0, 0}) continue;
+        for (size_t k = 0; k < 3; ++k)
+            if (!directed.insert({t[k], t[(k + 1) % 3]}).second) return false;
+    }
+    return true;
+}
+
 // Slots A and B, the kd search over one of them, the required points and the fill surface,
 // all released at the end.
 struct Slots {
@@ -89,7 +100,9 @@ TEST(SwapDiagonalForMissingEdge, RewritesTheQuadSoThatATakesBsEdgeUBeforeW) {
         double tolerance;
         std::vector<Triangle> expected;
     };
-    const std::vector<Triangle> swapped = {{2, 4, 1}, {2, 4, 3}};
+    // The two rewritten triangles run along the new edge oppositely, the first as its old
+    // triangle ran along (1, 2).
+    const std::vector<Triangle> swapped = {{2, 4, 1}, {4, 2, 3}};
     const std::vector<Case> cases = {
         {"far corner unflagged: common third corner", {{1, 2, 3}, {1, 3, 4}}, 0, 0.0, 1.0, swapped},
         {"common corner pair is (second, first)",
@@ -97,7 +110,7 @@ TEST(SwapDiagonalForMissingEdge, RewritesTheQuadSoThatATakesBsEdgeUBeforeW) {
          0,
          0.0,
          1.0,
-         {{2, 1, 5}, {2, 4, 1}, {2, 4, 3}}},
+         {{2, 1, 5}, {2, 4, 1}, {4, 2, 3}}},
         {"far corner flagged, matched closer than tolerance / 20",
          {{1, 2, 3}, {1, 3, 4}},
          1,
@@ -117,6 +130,14 @@ TEST(SwapDiagonalForMissingEdge, RewritesTheQuadSoThatATakesBsEdgeUBeforeW) {
          1.0,
          {{1, 2, 3}, {1, 3, 4}, {1, 2, 4}}},
         {"two edges missing", {{1, 2, 3}}, 0, 0.0, 1.0, {{1, 2, 3}}},
+        // Both triangles on (1, 2) and both on (1, 4) pair up by third corner (3 and 5): which
+        // quadrilateral to swap is ambiguous, so none is.
+        {"ambiguous quadrilateral",
+         {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}, {1, 4, 5}},
+         0,
+         0.0,
+         1.0,
+         {{1, 2, 3}, {1, 3, 4}, {2, 1, 5}, {1, 4, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +150,9 @@ TEST(SwapDiagonalForMissingEdge, RewritesTheQuadSoThatATakesBsEdgeUBeforeW) {
         s.geometry.SwapDiagonalForMissingEdge(kA, s.a.TriangleCount, kB, 2, 0, 1, 2, 4, 0, 1, 3,
                                               c.tolerance);
         EXPECT_EQ(TrianglesOf(s.a), c.expected);
+        if (ConsistentlyOriented(c.a)) {
+            EXPECT_TRUE(ConsistentlyOriented(TrianglesOf(s.a)));
+        }
     }
 }
 
@@ -191,7 +215,7 @@ TEST(FlipEdgeToMatchOtherObject, FlipsTheFirstCandidateWhoseTriangleBHas) {
         {"side 0: the edge (1, 2) flipped",
          {{1, 2, 3}, {2, 1, 5}},
          {{2, 3, 5}},
-         {{5, 1, 3}, {2, 3, 5}}},
+         {{1, 5, 3}, {2, 3, 5}}},
         {"side 1: the edge (1, 3) flipped",
          {{1, 2, 3}, {1, 3, 6}},
          {{6, 3, 2}},
@@ -204,7 +228,7 @@ TEST(FlipEdgeToMatchOtherObject, FlipsTheFirstCandidateWhoseTriangleBHas) {
         {"a candidate whose triangle A has is skipped",
          {{1, 2, 3}, {1, 3, 6}, {2, 3, 6}, {2, 1, 5}},
          {{2, 3, 6}, {2, 3, 5}},
-         {{5, 1, 3}, {1, 3, 6}, {2, 3, 6}, {2, 3, 5}}},
+         {{1, 5, 3}, {1, 3, 6}, {2, 3, 6}, {2, 3, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +239,9 @@ TEST(FlipEdgeToMatchOtherObject, FlipsTheFirstCandidateWhoseTriangleBHas) {
         s.geometry.FlipEdgeToMatchOtherObject(0, kB, s.b.TriangleCount, kA, s.a.TriangleCount, 0, 1,
                                               2, 3, 0, 1, 2);
         EXPECT_EQ(TrianglesOf(s.a), c.expected);
+        if (ConsistentlyOriented(c.a)) {
+            EXPECT_TRUE(ConsistentlyOriented(TrianglesOf(s.a)));
+        }
     }
 }
 

@@ -184,6 +184,19 @@ TEST(LegacyFacetorInput, DivideEdgeByLengthSpacesVerticesEvenly) {
     const Case cases[] = {
         {"short line", line, 5.0, 5.0, {0.0, 5.0}},
         {"line of 2.5 h", line, 10.0, 4.0, {0.0, 10.0 / 3, 20.0 / 3, 10.0}},
+        {"line of 2 h: two segments", line, 8.0, 4.0, {0.0, 4.0, 8.0}},
+        // A third of a turn spans two sixths, as many as its length asks for: h is kept, and
+        // the arc, shorter than 1.2 h, gets no interior vertex.
+        {"third of a circle under 1.2 h",
+         circle,
+         2 * M_PI / 3,
+         20 * M_PI / 3 / 1.1,
+         {0.0, 2 * M_PI / 3}},
+        {"third of a circle of 1.5 h",
+         circle,
+         2 * M_PI / 3,
+         20 * M_PI / 3 / 1.5,
+         {0.0, M_PI / 3, 2 * M_PI / 3}},
         {"half circle", circle, M_PI, 50.0, {0.0, M_PI / 3, 2 * M_PI / 3, M_PI}},
         {"quarter arc", circle, M_PI / 2, 50.0, {0.0, M_PI / 2}},
     };

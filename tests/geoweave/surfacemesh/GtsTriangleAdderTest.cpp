@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -113,6 +115,31 @@ TEST(GtsTriangleAdder, HugeAndNonFiniteCoordinatesGiveABucketInsideTheArray) {
     t.Add(2, 3, 4, 8);
     t.Add(3, 5, 6, 7);
     EXPECT_EQ(gts_surface_face_number(t.Surface()), 3u);
+}
+
+// Sums past the 32-bit range are brought back by whole multiples of 2^31 - 1 (above) or 2^31
+// (below) before the remainder: the vertex goes to that bucket, as the 32-bit arithmetic
+// gives it while the quotient fits.
+TEST(GtsTriangleAdder, LargeSumsTakeTheBucketOfTheThirtyTwoBitReduction) {
+    const int count = 7;
+    const auto expected = [count](double x) {
+        double h = x * count;
+        if (h > 2147483647.0)
+            h -= static_cast<int32_t>(h / 2147483647.0) * 2147483647.0;
+        else if (h < -2147483648.0)
+            h += static_cast<int32_t>(-h / 2147483648.0) * 2147483648.0;
+        return std::abs(static_cast<int32_t>(h)) % count;
+    };
+    for (double x : {1e9, 3e9, 123456789.0 * 64, -1e9, -3e9, -123456789.0 * 64}) {
+        SCOPED_TRACE(x);
+        GtsTarget t({{static_cast<float>(x), 0, 0}, {0, 1, 0}, {0, 0, 1}}, count);
+        t.Add(0, 0, 1, 2);
+        const size_t bucket = static_cast<size_t>(expected(static_cast<float>(x)));
+        bool found = false;
+        for (GSList* i = t.Buckets()[bucket]; i != nullptr; i = i->next)
+            found = found || GTS_POINT(i->data)->x == static_cast<float>(x);
+        EXPECT_TRUE(found) << "bucket " << bucket;
+    }
 }
 
 TEST(GtsTriangleAdder, PositionsOutsideTheArraysAreRefused) {

@@ -272,6 +272,19 @@ TEST_F(ExtraDataFields, DegreeAndMeanEdgeLengthAtTheCentreOfAFan) {
     EXPECT_NEAR(field(AVERAGE_EDGE_LENGTH)[0], 1.5, 1e-12);
 }
 
+TEST_F(ExtraDataFields, TheFileIsReportedOpenedOnlyWhenItWasWritten) {
+    build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}});
+    polish::engine_options.verbosity = 3;
+    const std::string written = folder.path() + "/f.bb";
+    const std::string unwritable = folder.path() + "/missing/f.bb";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(polish::outbbf(mesh, unwritable.c_str(), VERTEX_DEGREE), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(polish::outbbf(mesh, written.c_str(), VERTEX_DEGREE), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  %% " + written + " OPENED\n");
+}
+
 TEST_F(ExtraDataFields, MapCheckIsTheWorstRatioToTheSizeField) {
     build({{0, 0, 0}, {1, 0, 0}, {0.5, std::sqrt(3.0) / 2, 0}}, {{1, 2, 3}});
     for (int v = 1; v <= 3; ++v) mesh->vertices[v].size = 1.0;

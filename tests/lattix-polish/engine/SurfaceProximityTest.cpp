@@ -86,6 +86,40 @@ TEST_F(PolishProximity, FacingLinesRecordTheirGap) {
     }
 }
 
+// Two separate parallel plates 8 x 2, the second 0.5 above the first. The fronts spread over
+// the triangles of one plate only, so each long side records its own plate's width (2), never
+// the gap (0.5) between the plates: the proximity is measured within the surface.
+TEST_F(PolishProximity, TwoParallelPlatesEachRecordTheirOwnWidth) {
+    std::vector<Point> points, upper;
+    std::vector<Triangle> triangles, upperTriangles;
+    grid_surface(8, 2, 1.0, points, triangles);
+    grid_surface(8, 2, 1.0, upper, upperTriangles);
+    const int plate = static_cast<int>(points.size());  // 27 vertices per plate
+    for (Point p : upper) {
+        p[2] += 0.5;
+        points.push_back(p);
+    }
+    for (Triangle t : upperTriangles) {
+        for (int& v : t) v += plate;
+        triangles.push_back(t);
+    }
+    build(points, triangles);
+    for (int first : {0, plate})
+        for (int p : {1, 9, 19, 27}) mesh->vertices[first + p].flags |= polish::VERTEX_CORNER;
+    polish::mesh_stats.bbox_diagonal = 100.0;
+    ASSERT_EQ(polish::proximite(mesh), 0);
+    for (int p = 1; p <= mesh->vertex_count; ++p) {
+        const polish::ProximityRecord& r = mesh->proximity[p];
+        const int j = ((p - 1) % plate) / 9;
+        if (j == 0 || j == 2) {
+            EXPECT_NEAR(r.distance, 2.0, 1e-12) << "vertex " << p;
+            EXPECT_EQ(r.dz, 0.0) << "vertex " << p;  // across its own plate
+        } else if (p % 9 != 1 && p % 9 != 0) {
+            EXPECT_EQ(r.distance, -1.0) << "vertex " << p;
+        }
+    }
+}
+
 TEST_F(PolishProximity, SizesAreBoundedByTheScaledGap) {
     strip(8, 2);
     options->near2d_layers = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "OverlapFixtures.h"
@@ -54,6 +55,17 @@ TEST(FeatureLines, AStraightLineOfThreeFeatureEdgesHasTwoCornersAndNumbersByItsF
         EXPECT_EQ(v->m_AttachData, 77);  // put back
     }
     g_hash_table_destroy(corners);
+}
+
+TEST(FeatureLines, AnEdgeAtExactlyTheFeatureAngleIsAFeatureEdge) {
+    for (const auto& [angle, nodes] : {std::pair{90.0, 4u}, std::pair{90.5, 0u}}) {
+        SCOPED_TRACE(angle);
+        SurfacePtr ridge = Ridge();  // faces at right angles along the ridge
+        CArray<CSurfaceData*> surfaces = Related({ridge.get()});
+        GHashTable* corners = COverlapErrorFunction::FindCornerVertex(surfaces, angle, 0.0);
+        EXPECT_EQ(g_hash_table_size(corners), nodes);
+        g_hash_table_destroy(corners);
+    }
 }
 
 TEST(FeatureLines, FeatureNodesOfAnOpenSurfaceAreItsBorderNodesWithTheirPartners) {

@@ -138,6 +138,17 @@ TEST(ProjectEdgeToCavity, ASelfPairAHiddenOrUnmeshedSurfaceOrABadIndexDoesNothin
     }
 }
 
+// A surface paired with itself takes no part: not even its face normals are computed anew.
+TEST(ProjectEdgeToCavity, ASelfPairLeavesEvenTheSourcesFaceNormalsAlone) {
+    Cavity c(false);
+    CTriangleData* face = c.box->m_FaceArray[0];
+    face->m_Normal = Vec3f(9, 9, 9);
+    CUndo_CSurfaceData undo;
+    COverlapErrorFunction::ProjectEdgeToCavity(c.surfaces, 0, 0, 60.0, 0.05, nullptr, &undo);
+    EXPECT_EQ(face->m_Normal, Vec3f(9, 9, 9));
+    EXPECT_TRUE(undo.m_StepArray.empty());
+}
+
 TEST(ProjectEdgeToCavity, TheDriverStepRangesOverTheOrderedPairsAndDoesNothingWithOneSurface) {
     SurfacePtr box = UnitBox({0, 0, 0});
     CArray<CSurfaceData*> surfaces = Related({box.get()});

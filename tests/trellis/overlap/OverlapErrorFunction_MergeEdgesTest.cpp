@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "OverlapFixtures.h"
@@ -82,6 +83,7 @@ TEST(MergeCloseEdges, ACollapseThatWouldFreeWhatItRelinksIsRefusedAndChangesNoth
     };
     const Case cases[] = {
         {"a side edge on the border", [] { return Grid(); }, 1, 5},
+        {"a side edge on the border at the kept node", [] { return Grid(); }, 5, 1},
         {"two faces on the same three nodes", fixtures::DoubleSided, 0, 1},
         {"nodes without an edge", [] { return Grid(); }, 0, 15},
     };
@@ -165,4 +167,33 @@ TEST(MergeCloseEdges, NodeWiseMergingRecordsItsStepsAndEndsOnARefusedAttempt) {
         EXPECT_EQ(s->m_FaceArray.size(), faces);
         g_hash_table_destroy(table);
     }
+}
+
+// Three nodes 0.2 apart along the border of a strip, both short edges in the table: the first
+// merge takes the middle node into the first one, which then leaves the table and the sweep
+// moves on, so the third node stays, 0.4 away (within the distance, but no longer paired).
+TEST(MergeCloseEdges, NodeWiseMergingMovesOnAfterAMerge) {
+    const double xs[5] = {0, 1, 1.2, 1.4, 2.4};
+    std::vector<Vec3f> p;
+    for (double y : {0.0, 1.0})
+        for (double x : xs) p.emplace_back(x, y, 0);
+    std::vector<fixtures::FaceNodes> f;
+    for (int i = 0; i < 4; ++i) {
+        f.push_back({i, i + 1, i + 6});
+        f.push_back({i, i + 6, i + 5});
+    }
+    SurfacePtr s = MakeSurface(p, f);
+    CArray<CSurfaceData*> surfaces = Related({s.get()});
+    GHashTable* table = EdgeTable(s.get(), {EdgeOf(s.get(), 1, 2), EdgeOf(s.get(), 2, 3)});
+    HostViewScope host;
+    CUndo_CSurfaceData undo;
+    COverlapErrorFunction::OverlapFunction_MergeCloseEdge_fix(surfaces, table, 0.5, &host.view,
+                                                              false, &undo, false);
+    EXPECT_EQ(CheckRelations(s.get()), "");
+    std::vector<double> border;
+    for (CVertexData* v : s->m_VertexArray)
+        if (v->m_Position.y == 0) border.push_back(v->m_Position.x);
+    std::sort(border.begin(), border.end());
+    EXPECT_EQ(border, (std::vector<double>{0, 1, 1.4, 2.4}));
+    g_hash_table_destroy(table);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <utility>
 
 #include "../repair/RepairFixtures.h"
@@ -63,6 +64,28 @@ TEST(TriangleQuality, BothClassificationsProposeTheShortestEdge) {
                            exclude);
         EXPECT_TRUE(faces.empty());
         g_hash_table_destroy(exclude);
+    }
+}
+
+// A face is thin (merged across its shortest edge's opposite node) once its longest side,
+// squared, reaches twenty times its shortest side squared.
+TEST(TriangleQuality, AspectRatioTwentyOfTheSquaredSidesMakesAFaceThin) {
+    for (const double ratio : {19.0, 21.0}) {
+        SCOPED_TRACE(ratio);
+        // Shortest side 1 (nodes 0-1), longest sqrt(ratio) (nodes 0-2), 0.05 rad apart.
+        const std::vector<Vec3f> points = {
+            {0, 0, 0},  {std::cos(0.05), std::sin(0.05), 0}, {std::sqrt(ratio), 0, 0}, {10, 0, 0},
+            {11, 0, 0}, {10.5, 0.8660254037844386, 0}};
+        SurfacePtr s = MakeSurface(points, {{3, 4, 5}, {0, 2, 1}});
+        CArray<CSurfaceData*> surfaces = Related({s.get()});
+        COverlapErrorFunction::VertexRecords vertices;
+        COverlapErrorFunction::EdgeRecords edges;
+        std::vector<CTriangleData*> faces;
+        std::vector<CSurfaceData*> owners;
+        std::vector<int32_t> pairs;
+        ClassifyByAspectRatio(surfaces, kLower, vertices, edges, faces, owners, pairs);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(pairs[0], ratio > 20 ? 1 : 0);
     }
 }
 

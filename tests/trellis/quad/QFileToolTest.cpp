@@ -117,6 +117,8 @@ TEST(QuadObjFile, ReaderCases) {
         {"five corners skipped", v3 + "v 1 1 0\nv 2 2 0\nf 1 2 3 4 5\n", {}, 5},
         {"two corners skipped", v3 + "f 1 2\n", {}, 3},
         {"repeated corner skipped", v3 + "f 1 2 2\n", {}, 3},
+        {"mixed signs skipped", v3 + "f -1 2 3\n", {}, 3},
+        {"mixed signs after three relative skipped", v3 + "v 1 1 0\nf -4 -3 -2 1\n", {}, 4},
         {"short vertex skipped", "v 1 2\n" + v3 + "f 1 2 3\n", {{0, 1, 2}}, 3},
         {"four numbers", "v 7 8 9 1\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {{0, 1, 2}}, 3},
         {"other lines ignored",

@@ -115,6 +115,8 @@ TEST(QuadMergeNodes, MergedCornersOfAGrid) {
     const std::vector<Case> cases = {
         {"adjacent corners, vector", byVector, {{0, 0}, {1, 0}}, 4, 1, 8, Vec3f(0.5, 0, 0)},
         {"opposite corners, vector", byVector, {{0, 0}, {1, 1}}, 3, 0, 8, Vec3f(0.5, 0.5, 0)},
+        // Corner slots 1 and 3 of q1: it goes too, no triangle is left.
+        {"opposite corners 1 and 3", byVector, {{2, 0}, {1, 1}}, 3, 0, 8, Vec3f(1.5, 0.5, 0)},
         {"all four corners, vector",
          byVector,
          {{0, 0}, {1, 0}, {1, 1}, {0, 1}},

@@ -193,6 +193,11 @@ TEST(QualityColours, FiveBandScaleAndDegenerateBand) {
     // Far past the top or NaN never reaches the integer conversion.
     EXPECT_EQ(Colour(tool, 1e30f, 1e-30f, 0.0f), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(Colour(tool, std::nanf(""), 0.25f, 0.0f), (std::vector<int>{0, 0, 255}));
+    // Below the minimum the band truncates towards zero: half a band below is band 0 with
+    // the low byte of -127 (129); a whole band below is off the scale.
+    EXPECT_EQ(Colour(tool, -0.125f, 0.25f, 0.0f), (std::vector<int>{0, 129, 255}));
+    EXPECT_EQ(Colour(tool, -0.25f, 0.25f, 0.0f), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Colour(tool, -0.3f, 0.25f, 0.0f), (std::vector<int>{255, 0, 0}));
 }
 
 std::vector<int> QuadColourAt(const CSolidDataNew* s, int face) {

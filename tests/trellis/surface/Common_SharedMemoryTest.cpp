@@ -194,6 +194,7 @@ TEST(SharedMemory, RunningStatusOfAnalysisPrograms) {
     EXPECT_TRUE(GetExitCodeProcess(done, &code));
     EXPECT_EQ(code, 0u);
     CloseHandle(done);
+    ::waitpid(ended, nullptr, 0);  // looking through a handle leaves the child to its starter
 
     const char* slow[] = {"/bin/sleep", "10", nullptr};
     const pid_t running = Spawn(slow);
@@ -211,6 +212,7 @@ TEST(SharedMemory, RunningStatusOfAnalysisPrograms) {
     EXPECT_TRUE(GetExitCodeProcess(live, &code));
     EXPECT_EQ(code, 128u + SIGKILL);
     CloseHandle(live);
+    ::waitpid(running, nullptr, 0);
 
     // A mapping handle is no process: not waited on, not taken for a thread.
     Name name = UniqueName(L"notprocess");

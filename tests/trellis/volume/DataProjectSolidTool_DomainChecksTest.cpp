@@ -141,6 +141,28 @@ TEST(BeforSolidChckSituation, ABlockThatLeavesACavityOutsideGetsNoLevel) {
     EXPECT_EQ(apart->m_pParent, outer);
 }
 
+// Inside the outer block, a block holding the cavity takes a block beside it as a side
+// block when it is larger; one of equal size is not larger, so the first block gets no level.
+TEST(BeforSolidChckSituation, ABlockBesideAnEqualOneTakesNoLevel) {
+    struct Case {
+        const char* name;
+        float secondSize;
+        int firstLevel;
+    };
+    for (const Case& c : {Case{"equal", 10, 0}, Case{"second smaller", 9, 2}}) {
+        SCOPED_TRACE(c.name);
+        Model model;
+        model.Add(Domain(Vec3f(0, 0, 0), Vec3f(40, 40, 40), kBlock));
+        model.Add(Domain(Vec3f(4, 4, 4), Vec3f(6, 6, 6), kCavity));
+        CSurfaceData* first = model.Add(Domain(Vec3f(2, 2, 2), Vec3f(12, 12, 12), kBlock));
+        CSurfaceData* second = model.Add(Domain(
+            Vec3f(20, 2, 2), Vec3f(20 + c.secondSize, 2 + c.secondSize, 2 + c.secondSize), kBlock));
+        CDataProjectSolidTool::BeforSolidChckSituation(model.surfaces);
+        EXPECT_EQ(first->m_NestLevel, c.firstLevel);
+        EXPECT_EQ(second->m_NestLevel, 0);
+    }
+}
+
 TEST(BeforSolidChckSituation, SendsItsProgressStepsToTheMainView) {
     CRecordingView view;
     CView* previous = m_mainframwindows_view;

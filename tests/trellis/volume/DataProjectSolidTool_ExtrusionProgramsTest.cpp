@@ -67,14 +67,15 @@ const double kCube[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
 
 // A result file of one hexahedron 1..8 over the cube's corners, each corner moved onto the
 // corner `onto[k]` (itself when equal), so that corners coincide as separate points; a
-// coincident point is put 2e-6 away to show the merge tolerance.
-std::string CollapsedCube(const int onto[8]) {
+// coincident point is put `nudge` away to show the merge tolerance (a hundred-thousandth of
+// the box diagonal, about 1.7e-5 here).
+std::string CollapsedCube(const int onto[8], double nudge = 2e-6) {
     std::ostringstream out;
     out << "MeshVersionFormatted 2\nDimension 3\nVertices\n8\n";
     for (int k = 0; k < 8; ++k) {
         const double* p = kCube[onto[k]];
-        const double nudge = onto[k] != k ? 2e-6 : 0;
-        out << p[0] + nudge << " " << p[1] << " " << p[2] << " 0\n";
+        out.precision(17);
+        out << p[0] + (onto[k] != k ? nudge : 0) << " " << p[1] << " " << p[2] << " 0\n";
     }
     out << "Hexahedra\n1\n1 2 3 4 5 6 7 8 0\nEnd\n";
     return out.str();
@@ -91,6 +92,7 @@ TEST(ReadPressa3DReslut, CollapsedHexahedraBecomeTheCellsOfTheirDistinctCornersA
         const char* name;
         int onto[8];
         int nodes, tetrahedra, pyramids, prisms, hexahedra;
+        double nudge = 2e-6;
     };
     const Case cases[] = {
         {"no collapse", {0, 1, 2, 3, 4, 5, 6, 7}, 8, 0, 0, 0, 1},
@@ -100,11 +102,12 @@ TEST(ReadPressa3DReslut, CollapsedHexahedraBecomeTheCellsOfTheirDistinctCornersA
         {"triangle under a point", {0, 1, 2, 2, 4, 4, 4, 4}, 4, 1, 0, 0, 0},
         {"seven corners", {0, 1, 2, 2, 4, 5, 6, 7}, 7, 0, 0, 0, 0},
         {"layer of no height: a flat cell is dropped", {0, 1, 2, 3, 0, 1, 2, 3}, 4, 0, 0, 0, 0},
+        {"corners 2.5e-5 apart stay apart", {0, 1, 2, 2, 4, 5, 6, 6}, 8, 0, 0, 0, 1, 2.5e-5},
     };
     for (const Case& c : cases) {
         SolidPtr solid;
         ASSERT_TRUE(CDataProjectSolidTool::ReadPressa3DReslut(
-            Write(data, "r.mesh", CollapsedCube(c.onto)), solid.s))
+            Write(data, "r.mesh", CollapsedCube(c.onto, c.nudge)), solid.s))
             << c.name;
         const CSolidDataNew& s = *solid.s;
         EXPECT_EQ(s.m_VertexDataVector->size(), size_t(c.nodes)) << c.name;

@@ -153,4 +153,47 @@ TEST(SavePg23File, WritesTheCavitiesTogetherOrNothing) {
     }
 }
 
+// The road writes tetrahedra only: a cell of another kind refuses the whole mesh instead of
+// being dropped from the file.
+TEST(LayerOnlySolid, TakesEveryTetrahedronAndRefusesAnyOtherCell) {
+    CArray<Vec3f> points;
+    for (const Vec3f& p : {kA, kB, kC, kD, kA + Vec3f(0, 0, -1), kB + Vec3f(0, 0, -1)})
+        points.Add(p);
+    const auto cell = [](uint8_t type, std::vector<int32_t> nodes) {
+        PG3Cell_new c(type, -1);
+        for (size_t k = 0; k < nodes.size(); ++k) c.m_pNodeIndex[k] = nodes[k];
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> types;
+        int refused;  // -1: a solid of all cells
+    } cases[] = {
+        {"tetrahedra only", {5, 5}, -1},
+        {"a prism after a tetrahedron", {5, 7}, 1},
+        {"a pyramid first", {6, 5}, 0},
+        {"a hexahedron", {5, 5, 8}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CArray<PG3Cell_new> cells;
+        for (uint8_t type : c.types)
+            cells.Add(type == 5 ? cell(5, {0, 2, 1, 3}) : cell(type, {0, 1, 2, 3, 4, 5, 4, 5}));
+        int refused = 99;
+        CSolidDataNew* solid = trellis_internal::LayerOnlySolid(cells, points, &refused);
+        EXPECT_EQ(refused, c.refused);
+        if (c.refused >= 0) {
+            EXPECT_EQ(solid, nullptr);
+            continue;
+        }
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->m_VertexDataVector->size(), 6u);
+        ASSERT_EQ(solid->m_TetrahedralDataVector->size(), c.types.size());
+        for (const CTetrahedralDataNew& t : *solid->m_TetrahedralDataVector)
+            EXPECT_EQ(std::vector<int32_t>(t.m_NodeIndex, t.m_NodeIndex + 4),
+                      (std::vector<int32_t>{0, 2, 1, 3}));
+        DeleteSolidDataNew(solid, true);
+    }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 // process handles apart from each other and from thread handles, and refuse anything else.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -56,13 +58,14 @@ void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offset
 BOOL UnmapViewOfFile(const void* view);
 
 /// \name Processes
-/// A handle of the process with that id; null when no such process exists. Its exit code can
-/// be read only when it is a child of the calling process (other processes read 0 once they
-/// have ended).
+/// A handle of the process that has that id now; null when no such process exists. The
+/// handle names that process alone: should it end and its id be taken by another, the handle
+/// still sees its own process ended. Its exit code can be read only when it is a child of the
+/// calling process (other processes read 0 once they have ended).
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 /// STILL_ACTIVE while the process runs, then its exit status (128 + the signal when a signal
-/// ended it). The first look after a child ended collects it; later looks, through any handle
-/// of this process, answer the same.
+/// ended it), the same at every later look through this handle. Looking never reaps a child:
+/// its starter does (ChildProcess), and still gets its status.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
 /// \name Handles
@@ -80,6 +83,9 @@ HandleKind KindOfHandle(HANDLE handle);
 /// when the process has ended (0 WAIT_OBJECT_0, else 258 WAIT_TIMEOUT after `milliseconds`,
 /// 0xFFFFFFFF waits without limit); a mapping handle cannot be waited on (WAIT_FAILED).
 DWORD WaitForHandle(HANDLE handle, DWORD milliseconds);
+/// Told by the starter of a child that has ended and is about to be reaped (its id still
+/// names it): the open handles of that process keep `exitStatus` as its exit code.
+void NoteChildEnded(pid_t pid, int exitStatus);
 /// The size in bytes of the mapping behind a mapping handle, as it is now; -1 for another
 /// handle.
 int64_t FileMappingSize(HANDLE mapping);
