@@ -40,6 +40,12 @@ function(molvex_test name)
                         GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE -O0)
+  # In a sanitized build the engine's code keeps both sanitizers; the test sources themselves
+  # are checked by AddressSanitizer alone, since instrumenting the assertion macros' expansions
+  # for undefined behaviour doubles what a test source costs to compile.
+  if(MOLVEX_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   molvex_precompile(${name} <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> <random>
                     <sstream> ${ARG_PRECOMPILE})
   # CTest starts the binary once per test. Linked position-dependent, its millions of address
