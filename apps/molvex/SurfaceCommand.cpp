@@ -420,6 +420,15 @@ void CheckCoordinateRange(const std::vector<CSurfaceHost::BodyExtent>& extents,
                           const std::vector<double>& sizes) {
     for (size_t i = 0; i < extents.size(); ++i) {
         const double x = extents[i].farthest;
+        if (!(std::fabs(x) < 1e99)) {
+            // Open CASCADE's open box: no coordinate but an entity without geometry.
+            throw CommandError{
+                "body " + std::to_string(i + 1) +
+                " has no bounded extent: " + std::to_string(extents[i].unboundedFaces) +
+                " of its faces and " + std::to_string(extents[i].unboundedEdges) +
+                " of its edges reach infinity (entities the file's damage left without bounded "
+                "geometry)"};
+        }
         const float f = static_cast<float>(x);
         const double step =
             std::isfinite(f) ? std::nextafter(std::fabs(f), FLT_MAX) - std::fabs(f) : HUGE_VAL;
