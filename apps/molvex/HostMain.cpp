@@ -93,7 +93,7 @@ void PrintHelp() {
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
         "  --read-time-limit SECONDS\n"
         "                           end the CAD file's reader when it takes longer; 0 for no\n"
-        "                           limit (default: 20 s per MB of the file, at least 300 s)\n"
+        "                           limit (default: 20 s per MB of the file, at least 30 s)\n"
         "  --read-memory-limit MB   end the CAD file's reader when it needs more memory; 0 for\n"
         "                           no limit (default: half of the machine's memory)\n"
         "  --threads N              the threads the job may use at once, shared between the\n"
