@@ -96,6 +96,35 @@ std::string LineProblem(int index) {
     return {};
 }
 
+// A line end rounded to the node tolerance.
+using PointKey = std::tuple<long long, long long, long long>;
+PointKey KeyOf(const Vec3f& p) {
+    return std::make_tuple(std::llround(p.x / kSameEnd), std::llround(p.y / kSameEnd),
+                           std::llround(p.z / kSameEnd));
+}
+
+// The first node where more than kMostLinesAtANode line ends meet; empty when none.
+std::string CrowdedNode() {
+    std::vector<std::pair<PointKey, int>> ends;
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+        ends.emplace_back(KeyOf(VolumeLineTable[i].StartPoint), i);
+        ends.emplace_back(KeyOf(VolumeLineTable[i].EndPoint), i);
+    }
+    std::sort(ends.begin(), ends.end());
+    for (size_t first = 0, next = 0; first < ends.size(); first = next) {
+        for (next = first; next < ends.size() && ends[next].first == ends[first].first;) ++next;
+        if (next - first <= static_cast<size_t>(kMostLinesAtANode)) continue;
+        const Vec3f& at = VolumeLineTable[ends[first].second].StartPoint;
+        const Vec3f& p =
+            KeyOf(at) == ends[first].first ? at : VolumeLineTable[ends[first].second].EndPoint;
+        return "the node at (" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) +
+               ") joins " + std::to_string(next - first) + " line ends (lines " +
+               std::to_string(ends[first].second) + ", " + std::to_string(ends[first + 1].second) +
+               ", ...): a junction is built for at most " + std::to_string(kMostLinesAtANode);
+    }
+    return {};
+}
+
 // The ends of a straight line, the smaller first, rounded to the node tolerance.
 using EndKey = std::tuple<long long, long long, long long, long long, long long, long long>;
 EndKey KeyOf(const VolumeLines& line) {
@@ -115,6 +144,8 @@ std::string VolumeLineProblem() {
         std::string problem = LineProblem(i);
         if (!problem.empty()) return problem;
     }
+    std::string crowded = CrowdedNode();
+    if (!crowded.empty()) return crowded;
     // Straight lines on each other give the kernel a junction without directions. Sorted by
     // their ends, such lines are neighbours.
     std::vector<std::pair<EndKey, int>> straight;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +280,68 @@ TEST_F(HostileInput, AJobRemovesWhatKilledRunsLeftInItsFolder) {
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(live / "cube.pg3"));
     EXPECT_TRUE(fs::exists(out / "cube.pg3"));
+}
+
+// A STEP file whose damage leaves a face without bounds (its edge's line entity blanked) is
+// refused for that, not as coordinates out of range.
+TEST_F(HostileInput, ADamagedStepBodyIsNamedForItsUnboundedFace) {
+    std::ifstream example(fs::path(MOLVEX_SOURCE_DIR) / "examples" / "runner_part.step");
+    std::ofstream damaged(At("damaged.step"));
+    std::string line;
+    while (std::getline(example, line))
+        damaged << (line.rfind("#27 = LINE(", 0) == 0 ? "" : line) << "\n";
+    damaged.close();
+    ExpectRefused(Molvex({"surface", "damaged.step", "-o", "out"}), "surface",
+                  "damaged.step: body 2 has no bounded extent: 1 of its faces and 0 of its edges "
+                  "reach infinity");
+    EXPECT_FALSE(fs::exists(folder.path / "out"));
+}
+
+// Crowded nodes and networks far from the origin, which kept the geometry busy without end,
+// are refused in one line at once.
+TEST_F(HostileInput, CrowdedAndFarNetworksAreRefusedAtOnce) {
+    IGES_GUI gui;
+    gui.ClearVolumeLinesData(false);
+    // N lines from one node, spread over the sphere (a golden-angle spiral).
+    for (int n : {9, 30}) {
+        for (int k = 0; k < n; ++k) {
+            const double z = 1 - (2 * k + 1.0) / n, r = std::sqrt(1 - z * z), a = 2.399963 * k;
+            Line(gui, 0, 0, 0, 100 * r * std::cos(a), 100 * r * std::sin(a), 100 * z, 2);
+        }
+        Save(gui, "star" + std::to_string(n) + ".bea");
+    }
+    // The bundled network scaled up.
+    const fs::path example = fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea";
+    for (double scale : {1e9, 1e12}) {
+        gui.ReadBEA_ForVolumeLines(CString::FromUtf8(example.string()));
+        ASSERT_GT(VolumeLineTable.GetSize(), 0);
+        std::vector<VolumeLines> lines(VolumeLineTable.GetData(),
+                                       VolumeLineTable.GetData() + VolumeLineTable.GetSize());
+        gui.ClearVolumeLinesData(false);
+        for (const VolumeLines& l : lines)
+            Line(gui, scale * l.StartPoint.x, scale * l.StartPoint.y, scale * l.StartPoint.z,
+                 scale * l.EndPoint.x, scale * l.EndPoint.y, scale * l.EndPoint.z,
+                 scale * l.SectionSize[0]);
+        Save(gui, "scaled" + std::to_string(int(std::log10(scale))) + ".bea");
+    }
+    struct Case {
+        std::string file, reason;
+    };
+    const Case cases[] = {
+        {"star9.bea",
+         "the node at (0, 0, 0) joins 9 line ends (lines 0, 1, ...): a junction is "
+         "built for at most 8"},
+        {"star30.bea", "the node at (0, 0, 0) joins 30 line ends"},
+        {"scaled9.bea", "line 0 (curve entry 1): it reaches x = 1e+11 mm, beyond the 1e+06 mm"},
+        {"scaled12.bea", "line 0 (curve entry 1): it reaches x = 1e+14 mm, beyond the 1e+06 mm"},
+    };
+    for (const Case& c : cases) {
+        for (const char* job : {"pipes", "channels"}) {
+            SCOPED_TRACE(std::string(job) + " " + c.file);
+            ExpectRefused(Molvex({job, c.file, "-o", "out"}), job, c.file + ": " + c.reason);
+            EXPECT_FALSE(fs::exists(folder.path / "out"));
+        }
+    }
 }
 
 }  // namespace
