@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "ChannelNetwork.h"
+#include "LineChecks.h"
 #include "VolumeShared.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/OCCGeometry.h"
@@ -82,6 +83,8 @@ void ReadLines(IGES_GUI& gui, const std::string& path) {
         throw CommandError{path + ": " + why};
     }
     if (VolumeLineTable.GetSize() == 0) throw CommandError{path + ": no volume lines"};
+    const std::string problem = VolumeLineProblem();
+    if (!problem.empty()) throw CommandError{path + ": " + problem};
 }
 
 std::string Refusal(const CRequestView& view) {

@@ -29,7 +29,6 @@ using molvex_volume::CommandError;
 using molvex_volume::SolidPtr;
 using namespace molvex_channels;
 
-
 struct ChannelsOptions {
     std::string lines;
     std::string folder = ".";
@@ -129,12 +128,9 @@ int Run(const ChannelsOptions& options) {
     ReadLines(gui, options.lines);
     MouldBlocks blocks = ReadMouldBlocks(options.moulds);
     view.Release(true);
-    std::error_code ec;
-    fs::create_directories(options.folder, ec);
-    if (!fs::is_directory(options.folder))
-        throw CommandError{options.folder + ": cannot create the output folder"};
-    const std::string name = fs::path(options.lines).stem().string();
     COutputSet files(options.folder);
+    if (!files.Open()) throw CommandError{options.folder + ": cannot create the output folder"};
+    const std::string name = fs::path(options.lines).stem().string();
     std::vector<std::string> outputs = MouldFileNames(name, blocks.surfaces.size());
     outputs.insert(outputs.begin(), {name + ".pg3", name + ".mesh"});
     for (const std::string& file : outputs) {

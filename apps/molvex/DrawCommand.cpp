@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
+#include "win/FileKinds.h"
 
 namespace {
 
@@ -186,10 +189,47 @@ size_t CellCount(const CSolidDataNew* s) {
            size(s->m_PrismDataVector) + size(s->m_HexahedralDataVector);
 }
 
+// The first cell line the reader passed over (a type code it does not know), as "line N:
+// unknown cell type code C"; empty when every cell line gave a cell. `table` holds the read's
+// cell positions.
+std::string PassedOverCell(const std::string& path, GHashTable* table, int positions) {
+    int position = 1;
+    while (position <= positions && g_hash_table_contains(table, GINT_TO_POINTER(position)))
+        ++position;
+    if (position > positions) return {};
+    // The banner and the counts line come before the cell lines.
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    for (int k = 0; k < position + 2 && std::getline(in, line); ++k) {
+    }
+    long number = 0, code = 0;
+    std::istringstream(line) >> number >> code;
+    return "line " + std::to_string(position + 2) + ": unknown cell type code " +
+           std::to_string(code) + " (5, 6, 7, 8 or 26)";
+}
+
+// The cell lines a PG3 file announces: the first three counts of its second line.
+int AnnouncedCells(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    long part = 0, unused = 0, mould = 0, cooling = 0;
+    std::istringstream(line) >> part >> unused >> mould >> cooling;
+    return static_cast<int>(part + mould + cooling);
+}
+
 void LoadVolume(const std::string& path, VolumeModel& model, Scene& scene, size_t& cells) {
     CArray<int> groups;
-    if (!CSolidDataNewImplement().ReadPG3File(CString::FromUtf8(path), model.solids, groups))
-        throw CommandError{path + ": cannot read the volume mesh (a malformed PG3 file)"};
+    CSolidDataNewImplement reader;
+    GHashTable* table = g_hash_table_new(g_direct_hash, g_direct_equal);
+    const bool read = reader.ReadPG3File(CString::FromUtf8(path), model.solids, groups, table);
+    // A cell of a code the reader does not know would be drawn as missing, unnoticed.
+    const std::string passedOver = read ? PassedOverCell(path, table, AnnouncedCells(path)) : "";
+    reader.ReleasePG3CellRecords(table);
+    g_hash_table_destroy(table);
+    if (!read) throw CommandError{path + ": cannot read the volume mesh (a malformed PG3 file)"};
+    if (!passedOver.empty()) throw CommandError{path + ": " + passedOver};
     cells = 0;
     for (int i = 0; i < model.solids.GetSize(); ++i) {
         const CSolidDataNew* s = model.solids[i];
@@ -341,6 +381,12 @@ int Run(const DrawOptions& options) {
         throw CommandError{options.file +
                            ": unknown file kind (step, stp, iges, igs, brep or pg3)"};
     if (fs::is_directory(options.file)) throw CommandError{options.file + ": is a folder"};
+    // Before any open: a FIFO would block it, a device would never end.
+    std::error_code missing;
+    if (fs::exists(options.file, missing)) {
+        const std::string kind = win::NotARegularFile(options.file);
+        if (!kind.empty()) throw CommandError{options.file + ": " + kind};
+    }
     if (std::FILE* probe = std::fopen(options.file.c_str(), "rb"))
         std::fclose(probe);
     else
@@ -348,6 +394,9 @@ int Run(const DrawOptions& options) {
     std::error_code same;
     if (fs::equivalent(options.picture, options.file, same))
         throw CommandError{options.picture + ": the picture would replace the file it shows"};
+    // The picture replaces only a file: never a device, a FIFO or a socket.
+    const std::string blocked = win::NotReplaceable(options.picture);
+    if (!blocked.empty()) throw CommandError{options.picture + ": " + blocked};
 
     // 1. The model.
     CTerminalView terminal(stderr, false);

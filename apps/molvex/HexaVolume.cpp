@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CellEstimate.h"
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "VolumeShared.h"
@@ -16,8 +17,8 @@
 #include "trellis/SolidMesh.h"
 
 const char kHexaVolumeUsage[] =
-    "usage: molvex volume SURFACE... --cells hexa [--size MM] [--program] [-o DIR] "
-    "[--yes|--no]\n";
+    "usage: molvex volume SURFACE... --cells hexa [--size MM] [--max-cells N] [--program] "
+    "[-o DIR] [--yes|--no]\n";
 
 namespace {
 
@@ -28,6 +29,7 @@ struct HexaOptions {
     std::vector<std::string> surfaces;  // surface k is domain k, tag k + 1
     std::string folder = ".";
     double size = 0;  // millimetres; 0: the mean edge length of the input triangles
+    double maxCells = kDefaultMaxCells;
     bool program = false;
     bool answerYes = false;
 };
@@ -48,6 +50,13 @@ bool ParseOptions(int argc, char** argv, HexaOptions& options) {
                 std::fprintf(stderr,
                              "molvex volume: the size must be a number of millimetres "
                              "above 0\n");
+                return false;
+            }
+        } else if (arg == "--max-cells" && hasValue) {
+            if (!ParseMaxCells(argv[++i], options.maxCells)) {
+                std::fprintf(stderr,
+                             "molvex volume: the cell limit must be a whole number from 1 to "
+                             "1e12\n");
                 return false;
             }
         } else if (arg == "--program") {
@@ -189,13 +198,23 @@ int Run(const HexaOptions& options) {
         surfaces.Add(owned.back().get());
     }
     const double size = options.size > 0 ? options.size : MeanEdge(owned);
+    // The grid is known before meshing: a size it cannot be made at is refused now.
+    std::vector<const CSurfaceData*> given;
+    for (const SurfacePtr& s : owned) given.push_back(s.get());
+    const MeshExtent extent = ExtentOf(given);
+    const std::string option = options.size > 0 ? "--size" : "the mean triangle side; --size";
+    try {
+        CheckSizeResolved(extent, size, option);
+        CheckCellLimit(EstimateHexahedra(extent, size), options.maxCells, "hexahedra", size,
+                       "--size", HexaSizeFor(extent, options.maxCells));
+    } catch (const CommandError& refused) {
+        throw CommandError{options.surfaces.front() + ": " + refused.message};
+    }
     // 2. The output folder, refused before meshing when it cannot take the files.
     std::error_code ec;
-    fs::create_directories(options.folder, ec);
-    if (!fs::is_directory(options.folder))
-        throw CommandError{"cannot create the output folder " + options.folder};
-    const std::string name = fs::path(options.surfaces.front()).stem().string();
     COutputSet files(options.folder);
+    if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
+    const std::string name = fs::path(options.surfaces.front()).stem().string();
     for (const char* ext : kVolumeFiles) {
         const std::string why = files.Blocked(name + ext);
         if (!why.empty())

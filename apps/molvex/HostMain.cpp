@@ -52,6 +52,8 @@ void PrintHelp() {
         "  --remesh MM              remesh the closed surface first, at about MM millimetres,\n"
         "                           keeping edges where it turns by more than 45 degrees\n"
         "                           (default: the surface as given)\n"
+        "  --max-cells N            with --remesh, refuse before any work a run estimated past\n"
+        "                           N tetrahedra, naming a size that fits (default 5000000)\n"
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
         "\n%s"
         "  SURFACE...               closed surfaces, one domain each (argument k has tag k + 1);\n"
@@ -60,6 +62,8 @@ void PrintHelp() {
         "                           (the boundary is a staircase within one cube of the surface)\n"
         "  --size MM                the cube edge in millimetres (default: the mean triangle "
         "side)\n"
+        "  --max-cells N            refuse before meshing a grid estimated past N hexahedra,\n"
+        "                           naming a size that fits (default 5000000)\n"
         "  --program                mesh through the hexahedral program instead of in process\n"
         "\n%s"
         "  --cells layers           layers of prisms grown inward from the closed surface around\n"
@@ -89,7 +93,7 @@ void PrintHelp() {
         "  --yes, --no              the answer to every question the engine asks (default no)\n"
         "  --read-time-limit SECONDS\n"
         "                           end the CAD file's reader when it takes longer; 0 for no\n"
-        "                           limit (default: 20 s per MB of the file, at least 300 s)\n"
+        "                           limit (default: 20 s per MB of the file, at least 30 s)\n"
         "  --read-memory-limit MB   end the CAD file's reader when it needs more memory; 0 for\n"
         "                           no limit (default: half of the machine's memory)\n"
         "  --threads N              the threads the job may use at once, shared between the\n"
@@ -141,7 +145,10 @@ void PrintHelp() {
         "                           size suggested for the part)\n"
         "  --layers L, --ring-cut R, --size-ratio S\n"
         "                           as for channels (defaults 4, 6 and -1)\n"
-        "  --junction 1|2           the junction connector variant (default 1)\n",
+        "  --junction 1|2           the junction connector variant (default 1)\n"
+        "  --max-cells N            refuse, before the runner is meshed, a part whose cavity\n"
+        "                           fill is estimated past N tetrahedra, naming a --size that\n"
+        "                           fits (default 5000000)\n",
         MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
         kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage, kRunnerUsage);
 }

@@ -199,11 +199,9 @@ int Run(LayerOptions options) {
     if (options.firstHeight == 0) options.firstHeight = 0.1 * MeanEdge(surface.get());
     // 2. The output folder, refused before meshing when it cannot take the files.
     std::error_code ec;
-    fs::create_directories(options.folder, ec);
-    if (!fs::is_directory(options.folder))
-        throw CommandError{"cannot create the output folder " + options.folder};
-    const std::string name = fs::path(options.surface).stem().string();
     COutputSet files(options.folder);
+    if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
+    const std::string name = fs::path(options.surface).stem().string();
     for (const char* ext : kVolumeFiles) {
         const std::string why = files.Blocked(name + ext);
         if (!why.empty())

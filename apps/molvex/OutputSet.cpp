@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "win/FileKinds.h"
 #include "win/ProcessCleanup.h"
 
 namespace {
@@ -20,6 +21,10 @@ namespace fs = std::filesystem;
 // The folder inside the private one that keeps the previous versions of replaced files until
 // the Commit has ended.
 constexpr char kPrevious[] = "previous";
+
+// The start of the private folders' names; the process id and mkdtemp's six letters follow,
+// so that a later run can tell whether their process still runs.
+constexpr char kPrivatePrefix[] = ".molvex-output";
 
 // The system's reason for the last failed call.
 std::string LastError() { return std::strerror(errno); }
@@ -37,10 +42,28 @@ bool KeepPrevious(const fs::path& target, const fs::path& copy) {
 COutputSet::COutputSet(std::string folder) : m_folder(std::move(folder)) {}
 
 COutputSet::~COutputSet() {
-    if (m_private.empty()) return;
-    win::ForgetPrivateFolder(m_private);
+    if (!m_private.empty()) {
+        win::ForgetPrivateFolder(m_private);
+        win::RemoveFolderTree(m_private);
+    }
+    // Only an empty folder goes: rmdir refuses any other.
+    for (const std::string& folder : m_created) ::rmdir(folder.c_str());
+}
+
+bool COutputSet::Open() {
+    std::vector<fs::path> missing;
     std::error_code ec;
-    fs::remove_all(m_private, ec);
+    for (fs::path at = fs::path(m_folder).lexically_normal();
+         !at.empty() && !fs::exists(fs::symlink_status(at, ec)); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    fs::create_directories(m_folder, ec);
+    for (const fs::path& folder : missing)
+        if (fs::is_directory(fs::symlink_status(folder, ec))) m_created.push_back(folder.string());
+    if (!fs::is_directory(m_folder, ec)) return false;
+    win::RemoveStalePrivateFolders(m_folder, kPrivatePrefix);
+    return true;
 }
 
 std::string COutputSet::Target(const std::string& name) const {
@@ -48,17 +71,14 @@ std::string COutputSet::Target(const std::string& name) const {
 }
 
 std::string COutputSet::Blocked(const std::string& name) const {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(Target(name), ec);
-    if (!fs::exists(status) || fs::is_regular_file(status) || fs::is_symlink(status)) return {};
-    return fs::is_directory(status) ? "a folder of that name is in the way"
-                                    : "something that is not a file is in the way";
+    return win::NotReplaceable(Target(name));
 }
 
 std::string COutputSet::Stage(const std::string& name, std::string* error) {
     if (m_private.empty()) {
         // An interrupt removes it with the host's other private folders.
-        std::string folder = win::MakePrivateFolderIn(m_folder, ".molvex-output");
+        std::string folder = win::MakePrivateFolderIn(
+            m_folder, std::string(kPrivatePrefix) + "-" + std::to_string(::getpid()));
         if (folder.empty()) {
             *error = "cannot make a private folder in " + m_folder + ": " + LastError();
             return {};

@@ -1,7 +1,8 @@
 // COutputSet: the files of one run as one set. Each file is written into a private folder
 // made inside the output folder (so that moving it into place is a rename on the same file
 // system), and all are moved into place together once every one is complete. A run that
-// ends before Commit, or a Commit that fails, leaves the output folder as it was.
+// ends before Commit, or a Commit that fails, leaves the output folder as it was, and an
+// output folder the run made and wrote nothing into goes with it.
 #pragma once
 
 #include <string>
@@ -9,13 +10,18 @@
 
 class COutputSet {
 public:
-    /// `folder`: the output folder, which must exist.
+    /// `folder`: the output folder; Open makes it when missing.
     explicit COutputSet(std::string folder);
     /// Removes the private folder and whatever is still in it (a failed run's files, the
-    /// previous versions of replaced files).
+    /// previous versions of replaced files), then the folders Open made, when empty.
     ~COutputSet();
     COutputSet(const COutputSet&) = delete;
     COutputSet& operator=(const COutputSet&) = delete;
+
+    /// Makes the output folder when missing (with its missing parents) and removes the
+    /// private folders left in it by this user's runs that were killed outright (their
+    /// process has ended). False when the folder cannot be made.
+    bool Open();
 
     /// The final path of the file `name` in the output folder.
     std::string Target(const std::string& name) const;
@@ -39,5 +45,6 @@ private:
     void Undo(const std::vector<std::string>& placed, const std::vector<std::string>& kept);
 
     std::string m_folder;
-    std::string m_private;  ///< empty until the first Stage
+    std::string m_private;               ///< empty until the first Stage
+    std::vector<std::string> m_created;  ///< folders Open made, the deepest first
 };

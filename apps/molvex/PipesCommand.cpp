@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "LineChecks.h"
 #include "OutputSet.h"
 #include "TerminalView.h"
 #include "corvane/SurfaceData.h"
@@ -19,6 +20,7 @@
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/ReadFailure.h"
+#include "win/ProcessCleanup.h"
 
 const char kPipesUsage[] = "usage: molvex pipes LINES.bea [-o DIR]\n";
 
@@ -55,6 +57,35 @@ int LinesOfRoute(int route) {
     int n = 0;
     for (const VolumeLines& rec : VolumeLineTable) n += rec.RouteId == route;
     return n;
+}
+
+// A private temporary folder for the bodies while they are built, removed with them.
+struct WorkFolder {
+    const std::string path = win::MakePrivateTemporaryFolder();
+    ~WorkFolder() {
+        if (path.empty()) return;
+        win::ForgetPrivateFolder(path);
+        win::RemoveFolderTree(path);
+    }
+};
+
+// Moves the bodies written into `work` into the output set; false, with `error`, when one
+// cannot be staged.
+bool StageBodies(const std::string& work, COutputSet& output, std::string* error) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        const std::string staged = output.Stage(entry.path().filename().string(), error);
+        if (staged.empty()) return false;
+        // The temporary folder may be on another file system than DIR.
+        fs::rename(entry.path(), staged, ec);
+        if (ec && !fs::copy_file(entry.path(), staged, ec)) {
+            *error = "cannot write " + staged + ": " + ec.message();
+            return false;
+        }
+    }
+    if (ec) *error = "cannot list " + work + ": " + ec.message();
+    return !ec;
 }
 
 int Refuse(const std::string& file, const std::string& why) {
@@ -94,25 +125,24 @@ int RunPipesCommand(int argc, char** argv) {
         return Refuse(input, why);
     }
     if (VolumeLineTable.GetSize() == 0) return Refuse(input, "no volume lines");
+    const std::string problem = molvex_channels::VolumeLineProblem();
+    if (!problem.empty()) return Refuse(input, problem);
     std::fprintf(stderr, "reading %s: %d volume lines\n", input.c_str(), VolumeLineTable.GetSize());
-    // 3. The request writes into a private folder inside DIR; the bodies move into DIR as one
-    // set only when every route was built and written.
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder)) return Refuse(folder, "cannot create the output folder");
+    // 3. The request writes its bodies into a private temporary folder; they join DIR's
+    // output set only once every route was built, and move into DIR as one set.
     COutputSet output(folder);
+    if (!output.Open()) return Refuse(folder, "cannot create the output folder");
+    const WorkFolder work;
+    if (work.path.empty()) return Refuse(input, "cannot make a private temporary folder");
     std::string error;
-    const std::string staged = output.Stage("x", &error);
-    if (staged.empty()) return Refuse(folder, error);
-    const std::string work = fs::path(staged).parent_path().string();
     const std::string name = fs::path(input).stem().string();
     CPipesView view;
     view.Install();
     view.Hold();
     CArray<CSurfaceData*> objects;
     const bool built = gui.BuildVolumeLinesToPiples(
-        objects, CString::FromUtf8((fs::path(work) / (name + ".bea")).string()));
-    const bool placed = built && output.Commit(&error);
+        objects, CString::FromUtf8((fs::path(work.path) / (name + ".bea")).string()));
+    const bool placed = built && StageBodies(work.path, output, &error) && output.Commit(&error);
     view.Release(built);
     int status = 0;
     if (!built) {

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CellEstimate.h"
 #include "ChannelNetwork.h"
 #include "ChannelShared.h"
 #include "OutputSet.h"
@@ -34,7 +35,8 @@
 
 const char kRunnerUsage[] =
     "usage: molvex runner PART LINES.bea [-o DIR] [--size MM (> 0)] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2]\n";
+    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2] "
+    "[--max-cells N]\n";
 
 namespace {
 
@@ -56,6 +58,7 @@ struct RunnerOptions {
     std::string lines;
     std::string folder = ".";
     double size = 0;  // millimetres; 0: the smallest size suggested for the part
+    double maxCells = molvex_volume::kDefaultMaxCells;  // the cavity fill's estimate
     PipeOptions pipe;
 };
 
@@ -84,6 +87,8 @@ bool ParseOptions(int argc, char** argv, RunnerOptions& options) {
             options.folder = argv[++i];
         } else if (arg == "--size" && hasValue) {
             good = ParseSize(argv[++i], options.size);
+        } else if (arg == "--max-cells" && hasValue) {
+            good = molvex_volume::ParseMaxCells(argv[++i], options.maxCells);
         } else if (!arg.empty() && arg[0] != '-' && options.part.empty()) {
             options.part = arg;
         } else if (!arg.empty() && arg[0] != '-' && options.lines.empty()) {
@@ -230,6 +235,27 @@ std::vector<std::string> OverlapWarnings(int status) {
     return warnings;
 }
 
+// Refuses a part whose cavities' tetrahedral fill, estimated from their enclosed volumes at
+// their surface sizes, would pass the cell limit.
+void CheckCavityFill(const RunnerOptions& options, const CArray<CSurfaceData*>& objects,
+                     const std::vector<double>& sizes) {
+    double tetrahedra = 0;
+    std::vector<const CSurfaceData*> all;
+    for (int i = 0; i < objects.GetSize(); ++i) {
+        all.push_back(objects[i]);
+        tetrahedra += molvex_volume::EstimateTetrahedra(molvex_volume::ExtentOf({objects[i]}),
+                                                        sizes[static_cast<size_t>(i)]);
+    }
+    const double size = *std::min_element(sizes.begin(), sizes.end());
+    try {
+        molvex_volume::CheckCellLimit(
+            tetrahedra, options.maxCells, "cavity tetrahedra", size, "--size",
+            molvex_volume::TetraSizeFor(molvex_volume::ExtentOf(all), options.maxCells));
+    } catch (const CommandError& refused) {
+        throw CommandError{options.part + ": " + refused.message};
+    }
+}
+
 // The part loaded, its surfaces meshed as `molvex surface` meshes them; the objects are the
 // request's part cavities.
 void MeshPart(const RunnerOptions& options, CRequestView& view, CSurfaceHost& host,
@@ -258,6 +284,7 @@ void MeshPart(const RunnerOptions& options, CRequestView& view, CSurfaceHost& ho
         o->m_DomainCode = kCavityCode;
         triangles += o->m_FaceArray.size();
     }
+    CheckCavityFill(options, objects, sizes);
     std::fprintf(stderr, "reading %s: %d bodies, %zu surface triangles at %.4g mm\n",
                  options.part.c_str(), objects.GetSize(), triangles,
                  *std::min_element(sizes.begin(), sizes.end()));
@@ -331,12 +358,9 @@ int Run(const RunnerOptions& options) {
     molvex_surface::LoadPart(gui, options.part, CadReaderLimits(), &view, objects);
     ReadLines(gui, options.lines);
     view.Release(true);
-    std::error_code ec;
-    fs::create_directories(options.folder, ec);
-    if (!fs::is_directory(options.folder))
-        throw CommandError{options.folder + ": cannot create the output folder"};
-    const std::string name = fs::path(options.part).stem().string();
     COutputSet files(options.folder);
+    if (!files.Open()) throw CommandError{options.folder + ": cannot create the output folder"};
+    const std::string name = fs::path(options.part).stem().string();
     for (const std::string& file : {name + ".pg3", name + ".mesh"}) {
         const std::string why = files.Blocked(file);
         if (!why.empty()) throw CommandError{"cannot write " + files.Target(file) + ": " + why};

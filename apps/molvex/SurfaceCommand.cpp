@@ -38,6 +38,7 @@
 #include "trellis/SurfaceListing.h"
 #include "trellis/ThreadBudget.h"
 #include "trellis/ToolObjects.h"
+#include "win/FileKinds.h"
 
 const char kSurfaceUsage[] =
     "usage: molvex surface PART [-o DIR] [--size MM] [--max-triangles N] [--yes|--no] "
@@ -337,6 +338,11 @@ void ReadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& lim
     const CadKind kind = KindOf(part);
     if (kind == CadKind::kUnknown)
         throw CommandError{"unknown CAD file kind of " + part + " (step, stp, iges, igs or brep)"};
+    std::error_code ec;
+    if (!fs::exists(part, ec)) throw CommandError{"cannot open " + part};
+    // Before any open: a FIFO would block it, a device would never end.
+    const std::string notFile = win::NotARegularFile(part);
+    if (!notFile.empty()) throw CommandError{"cannot read " + part + ": " + notFile};
     if (std::FILE* probe = std::fopen(part.c_str(), "rb")) {
         std::fclose(probe);
     } else {
@@ -414,6 +420,15 @@ void CheckCoordinateRange(const std::vector<CSurfaceHost::BodyExtent>& extents,
                           const std::vector<double>& sizes) {
     for (size_t i = 0; i < extents.size(); ++i) {
         const double x = extents[i].farthest;
+        if (!(std::fabs(x) < 1e99)) {
+            // Open CASCADE's open box: no coordinate but an entity without geometry.
+            throw CommandError{
+                "body " + std::to_string(i + 1) +
+                " has no bounded extent: " + std::to_string(extents[i].unboundedFaces) +
+                " of its faces and " + std::to_string(extents[i].unboundedEdges) +
+                " of its edges reach infinity (entities the file's damage left without bounded "
+                "geometry)"};
+        }
         const float f = static_cast<float>(x);
         const double step =
             std::isfinite(f) ? std::nextafter(std::fabs(f), FLT_MAX) - std::fabs(f) : HUGE_VAL;
@@ -624,10 +639,8 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     for (const std::string& warning : host.Warnings())
         std::fprintf(stderr, "molvex surface: warning: %s: %s\n", options.part.c_str(),
                      warning.c_str());
-    std::error_code ec;
-    fs::create_directories(options.folder, ec);
-    if (!fs::is_directory(options.folder))
-        throw CommandError{"cannot create the output folder " + options.folder};
+    COutputSet files(options.folder);
+    if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
     if (!host.Mesh(objects, sizes, &view))
         throw CommandError{options.part + ": the request was refused"};
 
@@ -649,7 +662,6 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
             [&](CSurfaceData* o) { return o->m_GroupNumber < host.CoincidentGroupCount(); })),
         sizeText);
     // The files are one set: placed together once all are written, or none.
-    COutputSet files(options.folder);
     std::vector<BodyOutcome> outcomes = CheckAndWriteBodies(objects, name, files);
     for (int i = 0; i < objects.GetSize(); ++i) {
         const BodyOutcome& outcome = outcomes[static_cast<size_t>(i)];

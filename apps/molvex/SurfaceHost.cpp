@@ -14,6 +14,8 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <algorithm>
 #include <cmath>
@@ -287,7 +289,8 @@ bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* err
     for (int i = 0; i < objects.GetSize(); ++i) {
         const CSurfaceData* o = objects[i];
         const cad_internal::ImprintedBody* imprint = ImprintOf(static_cast<size_t>(i));
-        builder.Add(compound, imprint != nullptr ? imprint->shape : ObjectShapeTable[o->m_ShapeIndex]);
+        builder.Add(compound,
+                    imprint != nullptr ? imprint->shape : ObjectShapeTable[o->m_ShapeIndex]);
         if (imprint != nullptr || o->m_ShapeIndex >= ObjectFaceMapTable.GetSize()) continue;
         const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[o->m_ShapeIndex];
         if (faces.Extent() != o->m_FaceAreaList.GetSize()) continue;
@@ -442,6 +445,36 @@ std::vector<IForgeFace*> CSurfaceHost::ListedFaces(int index) const {
     return out;
 }
 
+namespace {
+
+// A box corner this far out is the box of something without geometry (Open CASCADE's open
+// box), not a coordinate.
+constexpr double kUnboundedBox = 1e99;
+
+// True when the box of `shape` is unbounded (or it has no geometry to bound).
+bool Unbounded(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    if (box.IsVoid()) return false;
+    double c[6];
+    box.Get(c[0], c[1], c[2], c[3], c[4], c[5]);
+    for (double v : c)
+        if (!(std::fabs(v) < kUnboundedBox)) return true;
+    return false;
+}
+
+// Counts the body's edges and faces whose own box is unbounded: entities the file's damage
+// left without a bounded curve or surface.
+void CountEmptyEntities(const TopoDS_Shape& shape, CSurfaceHost::BodyExtent& e) {
+    TopTools_IndexedMapOfShape edges, faces;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int k = 1; k <= edges.Extent(); ++k) e.unboundedEdges += Unbounded(edges(k)) ? 1 : 0;
+    for (int k = 1; k <= faces.Extent(); ++k) e.unboundedFaces += Unbounded(faces(k)) ? 1 : 0;
+}
+
+}  // namespace
+
 std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
     const CArray<CSurfaceData*>& objects) {
     std::vector<BodyExtent> out(static_cast<size_t>(objects.GetSize()));
@@ -474,6 +507,7 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
                 e.axis = k % 3;
             }
         }
+        if (!(std::fabs(e.farthest) < kUnboundedBox)) CountEmptyEntities(shape, e);
     }
     return out;
 }

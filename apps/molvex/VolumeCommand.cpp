@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "CellEstimate.h"
 #include "HexaVolume.h"
 #include "LayerVolume.h"
 #include "OutputSet.h"
@@ -28,11 +29,12 @@
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 #include "trellis/ToolObjects.h"
+#include "win/FileKinds.h"
 
 const char kVolumeUsage[] =
     "usage: molvex volume SURFACE [-o DIR] [--cells tetra|hexa|layers|extrude] [--gradation G] "
     "[--optimisation light|medium|standard|strong] [--time-limit SECONDS] [--remesh MM] "
-    "[--program] [--yes|--no]\n";
+    "[--max-cells N] [--program] [--yes|--no]\n";
 
 namespace {
 
@@ -46,6 +48,7 @@ struct VolumeOptions {
     int optimisationLevel = 3;
     double timeLimit = -1;  // seconds; 0 none; below 0: derived from the surface's size
     double remeshSize = 0;  // millimetres; 0: the surface is meshed as given
+    double maxCells = kDefaultMaxCells;  // the estimate's limit with --remesh
     bool answerYes = false;
     bool program = false;  // through the tetrahedral program over exchange files
 };
@@ -93,6 +96,13 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
                 std::fprintf(stderr,
                              "molvex volume: the remeshing size must be a number of millimetres "
                              "above 0\n");
+                return false;
+            }
+        } else if (arg == "--max-cells" && hasValue) {
+            if (!ParseMaxCells(argv[++i], options.maxCells)) {
+                std::fprintf(stderr,
+                             "molvex volume: the cell limit must be a whole number from 1 to "
+                             "1e12\n");
                 return false;
             }
         } else if (arg == "--program") {
@@ -172,6 +182,10 @@ SurfacePtr ReadSurface(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec))
         throw CommandError{path + " is a folder, not a surface mesh file"};
+    if (!fs::exists(path, ec)) throw CommandError{"cannot open " + path};
+    // Before any open: a FIFO would block it, a device would never end.
+    const std::string kind = win::NotARegularFile(path);
+    if (!kind.empty()) throw CommandError{"cannot read " + path + ": " + kind};
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) throw CommandError{"cannot open " + path};
     std::fclose(probe);
@@ -422,6 +436,20 @@ void CheckOutputFolder(const VolumeOptions& options, const COutputSet& set,
 // The closed surface remeshed at the size asked for by the surface optimiser, which finds the
 // sharp edges itself (by its ridge angle) and keeps them as feature lines: the part keeps
 // its shape while the input's slivers go. The result must be closed as well.
+// Refuses, before any work, a remeshing size single precision cannot resolve or one whose
+// tetrahedra would pass the cell limit.
+void CheckRemeshSize(const CSurfaceData* surface, const VolumeOptions& options) {
+    const MeshExtent extent = ExtentOf({surface});
+    try {
+        CheckSizeResolved(extent, options.remeshSize, "--remesh");
+        CheckCellLimit(EstimateTetrahedra(extent, options.remeshSize), options.maxCells,
+                       "tetrahedra", options.remeshSize, "--remesh",
+                       TetraSizeFor(extent, options.maxCells));
+    } catch (const CommandError& refused) {
+        throw CommandError{options.surface + ": " + refused.message};
+    }
+}
+
 SurfacePtr RemeshSurface(CSurfaceData* surface, const VolumeOptions& options) {
     // Nothing is required: a marked face or edge would keep the input's triangles.
     for (CTriangleData* f : surface->m_FaceArray) {
@@ -539,14 +567,11 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
     CleanSurface(surface.get());
     CheckClosed(surface.get(), options.surface);
     clock.Lap(&VolumeTimings::clean);
+    if (options.remeshSize > 0) CheckRemeshSize(surface.get(), options);
 
-    std::error_code ec;
-    fs::create_directories(options.folder, ec);
-    if (!fs::is_directory(options.folder)) {
-        throw CommandError{"cannot create the output folder " + options.folder};
-    }
-    const std::string name = fs::path(options.surface).stem().string();
     COutputSet files(options.folder);
+    if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
+    const std::string name = fs::path(options.surface).stem().string();
     CheckOutputFolder(options, files, name);
 
     if (options.remeshSize > 0) {

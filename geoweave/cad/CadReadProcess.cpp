@@ -21,8 +21,12 @@
 namespace {
 
 constexpr const char* kProgramName = "molvex-cadread";
-constexpr double kTimeFloor = 300.0;          // seconds
-constexpr double kSecondsPerMegabyte = 20.0;  // a sound file reads at about 1 MB/s
+// A sound file reads at 5 to 7 s per MB in the sanitizer build (the corpus's largest: a 1.8 MB
+// STEP file in 9 s, a 1.3 MB IGES file in 6 s, a 3.8 MB BREP file in 2.3 s), several times
+// faster in a release build; small files in well under a second. The limits keep three times
+// that or more, so that a damaged small file holds the user half a minute, not five.
+constexpr double kTimeFloor = 30.0;  // seconds
+constexpr double kSecondsPerMegabyte = 20.0;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 // The helper's exit status when it ran out of memory (see the helper).
 constexpr int kOutOfMemoryStatus = 5;

@@ -1,11 +1,14 @@
 // File access of the volume-line files.
 #include "channels/internal/ChannelFiles.h"
 
-#include <filesystem>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <string>
-#include <system_error>
 
 #include "trellis/ReadFailure.h"
+#include "win/FileKinds.h"
 #include "win/ReplacementFile.h"
 #include "win/WinApi.h"
 
@@ -17,26 +20,28 @@ bool ReadWholeFile(const CString& path, std::string& data) {
         trellis::SetReadFailure("no file name");
         return false;
     }
-    // A folder opens like a file here and fails only at the first read.
+    // Only a regular file, and no more than its size: a FIFO would block the read, a device
+    // such as /dev/zero would never end it.
     const std::string native = win::NativePath(path.str());
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(native, error);
-    if (status.type() == std::filesystem::file_type::directory) {
-        trellis::SetReadFailure("a folder, not a file");
+    std::uint64_t size = 0;
+    std::string why;
+    const int fd = win::OpenRegularFile(native, &size, &why);
+    if (fd < 0) {
+        trellis::SetReadFailure(why == "no such file" ? "cannot open the file" : why);
         return false;
     }
-    std::FILE* file = std::fopen(native.c_str(), "rb");
-    if (!file) {
-        trellis::SetReadFailure("cannot open the file");
-        return false;
-    }
-    char buffer[1 << 16];
+    data.resize(static_cast<size_t>(size));
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
-    const bool read = !std::ferror(file);
-    std::fclose(file);
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, &data[got], data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    const bool read = got == data.size();
+    ::close(fd);
     if (!read) {
-        trellis::SetReadFailure("cannot read the file after byte " + std::to_string(data.size()));
+        trellis::SetReadFailure("cannot read the file after byte " + std::to_string(got));
         data.clear();
     }
     return read;

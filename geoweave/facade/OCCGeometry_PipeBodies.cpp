@@ -1,5 +1,6 @@
 // COCCGeometry: the pipe-body request. Every route of the volume lines becomes one sewn shell of
 // lofts and end pieces, written as a STEP body and registered as a CAD object not yet meshed.
+#include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
 #include <string>
@@ -85,6 +86,11 @@ bool RunPipeBodyRequest(COCCGeometry& worker, CArray<CSurfaceData*>& objects, co
         if (built[r]) {
             bool cooling = true;
             const TopoDS_Compound compound = facade_internal::GatherRouteShells(r, false, cooling);
+            if (!TopExp_Explorer(compound, TopAbs_FACE).More()) {
+                Log("Route " + std::to_string(r) + ": its lines give no pipe surface");
+                ok = false;
+                continue;
+            }
             if (!facade_internal::ExportRouteObject(worker, r, compound, cooling, folder, objects,
                                                     extents, true))
                 ok = false;

@@ -39,6 +39,9 @@ TopoDS_Compound GatherFrom(const Table& lines, int route, bool& cooling) {
         cooling = cooling && rec.Cooler;
         const int shell = rec.RouteShellIndex;
         if (shell < 0 || shell >= RouteShellTable.GetSize() || !seen.insert(shell).second) continue;
+        // A route whose pieces gave no face (a line of no length, an arc of radius 0) has no
+        // shell.
+        if (RouteShellTable[shell].IsNull()) continue;
         builder.Add(compound, RouteShellTable[shell]);
     }
     return compound;

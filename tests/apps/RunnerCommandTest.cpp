@@ -229,7 +229,8 @@ TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
               "molvex runner: " + lines.string() + ": line 1 bends tighter than its section\n")
         << err;
     EXPECT_TRUE(out.empty()) << out;
-    EXPECT_TRUE(Snapshot(outDir).empty());
+    // The folder the job made goes with the refusal.
+    EXPECT_FALSE(fs::exists(outDir));
 }
 
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.

@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "usage: molvex")
   message(FATAL_ERROR "--help: rc=${rc} out=${out}")
 endif()
 # The CAD reader's limits are stated with their defaults.
-if(NOT out MATCHES "--read-time-limit SECONDS" OR NOT out MATCHES "at least 300 s"
+if(NOT out MATCHES "--read-time-limit SECONDS" OR NOT out MATCHES "at least 30 s"
    OR NOT out MATCHES "--read-memory-limit MB +end" OR NOT out MATCHES "half of the machine")
   message(FATAL_ERROR "--help does not state the CAD reader's limits: ${out}")
 endif()

@@ -15,8 +15,8 @@ struct CadReaderLimits {
     double memoryLimit = -1;
 };
 
-/// The default time limit for a file of `bytes`: 20 seconds per megabyte, at least 300
-/// seconds; far above what a sound file needs.
+/// The default time limit for a file of `bytes`: 20 seconds per megabyte, at least 30
+/// seconds; several times what a sound file needs.
 double DefaultCadReadTimeLimit(uint64_t bytes);
 /// The default memory limit in megabytes: half of the machine's memory.
 double DefaultCadReadMemoryLimit();

@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 // The prefix of private temporary folders; the process id and mkdtemp's six letters follow.
-constexpr char kPrefix[] = "molvex-";
+constexpr char kPrefix[] = "molvex";
 
 // Deletes the entries of the folder open as `fd` (closed here), sub-folders first emptied.
 void EmptyOpenFolder(int fd, int depth) {
@@ -59,11 +59,12 @@ void EmptyOpenFolder(int fd, int depth) {
     ::closedir(dir);
 }
 
-// The process id in a private temporary folder's name, molvex-PID-XXXXXX; 0 for any other
-// name.
-pid_t OwnerOf(const std::string& name) {
-    const size_t prefix = sizeof kPrefix - 1;
-    if (name.compare(0, prefix, kPrefix) != 0) return 0;
+// The process id in a private folder's name, PREFIX-PID-XXXXXX; 0 for any other name.
+pid_t OwnerOf(const std::string& name, const std::string& start) {
+    const size_t prefix = start.size() + 1;
+    if (name.compare(0, start.size(), start) != 0 || name.size() <= prefix ||
+        name[start.size()] != '-')
+        return 0;
     const size_t dash = name.find('-', prefix);
     if (dash == std::string::npos || dash == prefix || name.size() != dash + 7) return 0;
     long pid = 0;
@@ -106,13 +107,14 @@ bool RemoveFolderTree(const std::string& path) {
     return ::rmdir(path.c_str()) == 0;
 }
 
-int RemoveStaleTemporaryFolders() {
-    const std::string base = TemporaryBase();
+int RemoveStaleTemporaryFolders() { return RemoveStalePrivateFolders(TemporaryBase(), kPrefix); }
+
+int RemoveStalePrivateFolders(const std::string& base, const std::string& prefix) {
     DIR* dir = ::opendir(base.c_str());
     if (!dir) return 0;
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = OwnerOf(entry->d_name);
+        const pid_t owner = OwnerOf(entry->d_name, prefix);
         if (owner <= 0 || owner == ::getpid()) continue;
         const std::string path = base + "/" + entry->d_name;
         if (IsOwnPrivateFolder(path) && ProcessIsGone(owner)) stale.push_back(path);

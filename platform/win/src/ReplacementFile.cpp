@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "win/FileKinds.h"
+
 namespace win {
 
 namespace {
@@ -21,6 +23,11 @@ std::string TemporaryName(const std::string& target, int attempt) {
 
 std::FILE* CreateReplacementFile(const std::string& target, std::string& temporary) {
     if (target.empty()) return nullptr;
+    // The rename at the end would replace a device, FIFO or socket node itself.
+    if (!NotReplaceable(target).empty()) {
+        errno = EEXIST;
+        return nullptr;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = TemporaryName(target, attempt);
         const int fd =
@@ -41,12 +48,13 @@ std::FILE* CreateReplacementFile(const std::string& target, std::string& tempora
     return nullptr;
 }
 
-bool CommitReplacementFile(std::FILE* file, const std::string& temporary,
-                           const std::string& target, bool sync) {
+bool CommitReplacementFile(std::FILE* file, const std::string& temporary, const std::string& target,
+                           bool sync) {
     bool ok = std::fflush(file) == 0 && !std::ferror(file);
     if (sync) ok = ::fsync(::fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    // Checked again: the target may have changed kind while the file was written.
+    ok = ok && NotReplaceable(target).empty() && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
 }

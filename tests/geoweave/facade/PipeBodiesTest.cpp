@@ -106,5 +106,16 @@ TEST_F(PipeBodiesTest, ARouteShorterThanItsSetBacksIsRefusedAndTheOthersExported
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Cooling Channel2.step"});
 }
 
+// A route of one line of no length gives no shell at all: refused by name, the others
+// exported.
+TEST_F(PipeBodiesTest, ARouteThatGivesNoShellIsRefusedAndTheOthersExported) {
+    Line(Vec3f(0, 0, 0), Vec3f(0, 0, 0));
+    Line(Vec3f(300, 0, 0), Vec3f(350, 0, 0));
+    EXPECT_FALSE(gui.BuildVolumeLinesToPiples(objects, PathIn("part7.bea")));
+    ASSERT_EQ(objects.GetSize(), 1);
+    EXPECT_EQ(objects[0]->m_RouteNumber, 2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Cooling Channel2.step"});
+}
+
 }  // namespace
 }  // namespace geoweave_test

@@ -113,6 +113,21 @@ TEST_F(ProcessCleanupTest, StaleFoldersGoOnlyWhenTheirProcessHasEnded) {
     EXPECT_TRUE(fs::exists(target / "MolvexMVTemp" / "temp.step"));
 }
 
+// The same in a job's output folder, by the output set's prefix: a folder of another prefix
+// (a temporary folder's name) stays.
+TEST_F(ProcessCleanupTest, StaleOutputFoldersGoByTheirPrefix) {
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(::getppid());
+    const fs::path gone = Folder(".molvex-output-" + dead + "-aB3dE9");
+    const fs::path running = Folder(".molvex-output-" + live + "-aB3dE9");
+    const fs::path temporary = Folder("molvex-" + dead + "-aB3dE9");
+    const fs::path unnumbered = Folder(".molvex-output-aB3dE9");
+    EXPECT_EQ(win::RemoveStalePrivateFolders(base.string(), ".molvex-output"), 1);
+    EXPECT_FALSE(fs::exists(gone));
+    for (const fs::path& kept : {running, temporary, unnumbered})
+        EXPECT_TRUE(fs::exists(kept / "MolvexMVTemp" / "temp.step")) << kept;
+}
+
 // The process made a private folder and started a child; SIGTERM ends it by that signal,
 // after the child was ended and the folder removed.
 TEST_F(ProcessCleanupTest, SigtermEndsTheChildAndRemovesTheFoldersFirst) {

@@ -45,6 +45,9 @@ bool RemoveFolderTree(const std::string& path);
 /// has ended. A folder of a running process, of another user, one others may enter, a link
 /// or any other name is left. Returns how many were removed.
 int RemoveStaleTemporaryFolders();
+/// The same in the folder `base` for private folders named PREFIX-PID-XXXXXX (such as those
+/// MakePrivateFolderIn makes with PREFIX-PID as its prefix).
+int RemoveStalePrivateFolders(const std::string& base, const std::string& prefix);
 
 /// \name Interrupt cleanup (ProcessCleanup.cpp)
 /// Installs the handlers of SIGINT and SIGTERM and starts the cleanup's thread. Once per

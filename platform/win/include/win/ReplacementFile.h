@@ -10,13 +10,15 @@
 namespace win {
 
 /// Creates the temporary file for the native path `target` and opens it for binary writing;
-/// `temporary` receives its name. Null when it cannot be created.
+/// `temporary` receives its name. Null when it cannot be created, or when something other
+/// than a regular file (or a link to one) is at `target` (win/FileKinds.h NotReplaceable).
 std::FILE* CreateReplacementFile(const std::string& target, std::string& temporary);
 
 /// Flushes (and with `sync`, forces to disk) and closes `file`, then renames `temporary` over
 /// `target`. False, with the temporary file removed and the target untouched, when a write,
-/// the close or the rename failed. `file` is closed in every case.
-bool CommitReplacementFile(std::FILE* file, const std::string& temporary,
-                           const std::string& target, bool sync);
+/// the close or the rename failed, or something other than a regular file took the target's
+/// place meanwhile. `file` is closed in every case.
+bool CommitReplacementFile(std::FILE* file, const std::string& temporary, const std::string& target,
+                           bool sync);
 
 }  // namespace win

@@ -1,0 +1,29 @@
+// Checks of the volume lines read from a BEA file before the geometry kernel sees them, so
+// that a line the pipes cannot be built from is refused with its rule in the user's words
+// rather than with the kernel's text (or a crash, or a run without end).
+#pragma once
+
+#include <string>
+
+namespace molvex_channels {
+
+/// The sections and lengths below this cannot be built: the kernel's tolerance is 1e-7 mm and
+/// a section ring's points must lie well apart. Millimetres.
+constexpr double kSmallestLineSize = 1e-3;
+/// A junction's cost grows steeply with the pipes meeting in it (8 take seconds, 12 minutes):
+/// more line ends than this at one node are refused.
+constexpr int kMostLinesAtANode = 8;
+/// Coordinates beyond this lose the kernel's tolerance in double rounding. Millimetres.
+constexpr double kFarthestCoordinate = 1e6;
+
+/// Empty when every line of the model's volume-line table can be given to the geometry
+/// kernel; else the first problem, "line K (curve entry K + 1): what is wrong", K numbered
+/// from 0 as `molvex lines` lists them. The rules, in order per line: every coordinate
+/// within ±kFarthestCoordinate; every section dimension the line's profile uses at least
+/// kSmallestLineSize; a length of at least kSmallestLineSize; single precision (the meshes'
+/// coordinates) resolving the line's farthest coordinate to a hundredth of its smallest
+/// section. Then no node joining more than kMostLinesAtANode line ends ("the node at (x, y,
+/// z) joins N line ends ..."), and no two straight lines with the same two ends.
+std::string VolumeLineProblem();
+
+}  // namespace molvex_channels
