@@ -171,9 +171,8 @@ TEST(DrawCommand, TheSamplePartAndItsVolumeMeshArePictured) {
     const Outcome solid =
         Molvex(folder.path, {"draw", "vol/ribbed_plate.pg3", "--size", "320x240"});
     ExpectPicture(solid, folder.path / "ribbed_plate.png", 320, 240, true);
-    const Outcome top =
-        Molvex(folder.path, {"draw", "vol/ribbed_plate.pg3", "-o", "T.png", "--size", "200x300",
-                             "--view", "top", "--edges", "mesh"});
+    const Outcome top = Molvex(folder.path, {"draw", "vol/ribbed_plate.pg3", "-o", "T.png",
+                                             "--size", "200x300", "--view", "top"});
     ExpectPicture(top, folder.path / "T.png", 200, 300, false);
 }
 
