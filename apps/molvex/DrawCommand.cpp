@@ -7,6 +7,7 @@
 #include <Message_PrinterOStream.hxx>
 #include <Standard_Failure.hxx>
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PngFile.h"
@@ -27,6 +29,7 @@
 #include "geoweave/CadReader.h"
 #include "geoweave/IGES_GUI.h"
 #include "lumivex/GLConfig.h"
+#include "lumivex/PG3Data.h"
 #include "trellis/SolidDataNewImplement.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
@@ -42,6 +45,7 @@ struct DrawOptions {
     std::string picture;  // default: FILE's stem + ".png" in the current folder
     int width = 1024, height = 768;
     std::string view = "iso";
+    bool meshEdges = false;  // a volume mesh's boundary edges all, not only its feature lines
 };
 
 struct CommandError {
@@ -68,6 +72,10 @@ bool ParseOptions(int argc, char** argv, DrawOptions& options) {
             if (options.view != "iso" && options.view != "top" && options.view != "front" &&
                 options.view != "right")
                 return false;
+        } else if (arg == "--edges" && hasValue) {
+            const std::string edges = argv[++i];
+            if (edges != "feature" && edges != "mesh") return false;
+            options.meshEdges = edges == "mesh";
         } else if (!arg.empty() && arg[0] != '-' && options.file.empty()) {
             options.file = arg;
         } else {
@@ -324,13 +332,15 @@ void FitView(const Scene& scene, const DrawOptions& options, GLConfig& view) {
     glGetDoublev(GL_PROJECTION_MATRIX, view.m_Projection);
 }
 
-// One light from the viewer, two-sided, the current colour showing through the material.
+// One light from a fixed direction above, to the right of and in front of the view, two-sided,
+// the current colour showing through the material. A light from the viewer would give the
+// faces of the iso view's three axis directions one shade, and a box's ribs would vanish.
 void SetUpLighting() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const GLfloat towardsViewer[4] = {0, 0, 1, 0};
-    glLightfv(GL_LIGHT0, GL_POSITION, towardsViewer);
+    const GLfloat aside[4] = {0.35f, 0.55f, 0.76f, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, aside);
     glPopMatrix();
     const GLfloat ambient[4] = {0.35f, 0.35f, 0.35f, 1}, diffuse[4] = {0.65f, 0.65f, 0.65f, 1},
                   none[4] = {0, 0, 0, 1};
@@ -343,6 +353,78 @@ void SetUpLighting() {
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_NORMALIZE);
+}
+
+// The faces of the solid's cells that no other cell shares, corners counter-clockwise seen
+// from outside (the tables' order); a triangle's fourth corner is -1.
+std::vector<std::array<int32_t, 4>> BoundaryFaces(const CSolidDataNew& solid) {
+    std::map<std::array<int32_t, 4>, std::pair<int, std::array<int32_t, 4>>> faces;
+    const auto add = [&](const int32_t* nodes, const int* row, int corners) {
+        std::array<int32_t, 4> face{-1, -1, -1, -1};
+        for (int k = 0; k < corners; ++k) face[size_t(k)] = nodes[row[k]];
+        std::array<int32_t, 4> key = face;
+        std::sort(key.begin(), key.begin() + corners);
+        auto& entry = faces[key];
+        ++entry.first;
+        entry.second = face;
+    };
+    const auto addCells = [&](const auto* cells, const auto& table) {
+        if (!cells) return;
+        for (const auto& cell : *cells)
+            for (const auto& row : table) {
+                const int corners =
+                    int(std::size(row)) == 4 && row[3] < 0 ? 3 : int(std::size(row));
+                add(cell.GetNodeIndices(), row, corners);
+            }
+    };
+    addCells(solid.m_TetrahedralDataVector, PG3Data::m_TETFaceIndex);
+    addCells(solid.m_PyramidDataVector, PG3Data::m_PyramidFaceIndex);
+    addCells(solid.m_PrismDataVector, PG3Data::m_PrisamFaceIndex);
+    addCells(solid.m_HexahedralDataVector, PG3Data::m_HexFaceIndex);
+    std::vector<std::array<int32_t, 4>> boundary;
+    for (const auto& [key, entry] : faces)
+        if (entry.first == 1) boundary.push_back(entry.second);
+    return boundary;
+}
+
+// Draws in black the edges of the solid's boundary where it turns by more than 30 degrees (or
+// ends): the feature lines a CAD drawing shows as its edges. With `all`, every edge of the
+// boundary faces. Returns the count of edges drawn.
+int DrawBoundaryEdges(const CSolidDataNew& solid, bool all) {
+    if (!solid.m_VertexDataVector) return 0;
+    const std::vector<Vec3f>& p = *solid.m_VertexDataVector;
+    std::map<std::pair<int32_t, int32_t>, std::vector<Vec3f>> normals;
+    for (const auto& face : BoundaryFaces(solid)) {
+        const int corners = face[3] < 0 ? 3 : 4;
+        Vec3f normal(0, 0, 0);  // Newell's normal
+        for (int k = 0; k < corners; ++k) {
+            const Vec3f& a = p[size_t(face[size_t(k)])];
+            const Vec3f& b = p[size_t(face[size_t((k + 1) % corners)])];
+            normal = normal + (a - b).cross(a + b) * 0.5;
+        }
+        normal.normalize();
+        for (int k = 0; k < corners; ++k) {
+            const int32_t a = face[size_t(k)], b = face[size_t((k + 1) % corners)];
+            normals[std::minmax(a, b)].push_back(normal);
+        }
+    }
+    const double kFeatureCosine = std::cos(30.0 * M_PI / 180.0);
+    GLboolean lighting = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    glColor3ub(0, 0, 0);
+    glLineWidth(1.5f);
+    glBegin(GL_LINES);
+    int drawn = 0;
+    for (const auto& [edge, around] : normals) {
+        const bool feature = all || around.size() != 2 || around[0].dot(around[1]) < kFeatureCosine;
+        if (!feature) continue;
+        for (int32_t n : {edge.first, edge.second})
+            glVertex3d(p[size_t(n)].x, p[size_t(n)].y, p[size_t(n)].z);
+        ++drawn;
+    }
+    glEnd();
+    if (lighting) glEnable(GL_LIGHTING);
+    return drawn;
 }
 
 void SetColour(uint32_t word) {
@@ -439,6 +521,9 @@ int Run(const DrawOptions& options) {
                           false);
     } else {
         CSolidDataNewImplement tool;
+        // The faces stand back a little so that the edges drawn on them stay in front.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1, 1);
         for (int i = 0; i < volumeModel.solids.GetSize(); ++i) {
             CSolidDataNew* solid = volumeModel.solids[i];
             // Mould solids carry no colours of their own: the current colour shows.
@@ -446,6 +531,9 @@ int Run(const DrawOptions& options) {
             tool.DrawEachSolid(solid, false, 1);
             scene.faces += solid->m_TriangleCount + solid->m_QuadCount;
         }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        for (int i = 0; i < volumeModel.solids.GetSize(); ++i)
+            scene.edges += DrawBoundaryEdges(*volumeModel.solids[i], options.meshEdges);
     }
     glFinish();
     const std::vector<uint8_t> rgb = ReadPicture(options.width, options.height);

@@ -3,4 +3,5 @@
 #include "DrawCommand.h"
 
 const char kDrawUsage[] =
-    "usage: molvex draw FILE [-o PICTURE.png] [--size WxH] [--view iso|top|front|right]\n";
+    "usage: molvex draw FILE [-o PICTURE.png] [--size WxH] [--view iso|top|front|right] "
+    "[--edges feature|mesh]\n";

@@ -1,10 +1,12 @@
 #include "HexaVolume.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CellEstimate.h"
@@ -77,18 +79,6 @@ bool ParseOptions(int argc, char** argv, HexaOptions& options) {
     return true;
 }
 
-// The terminal view that also keeps the last message box, where the mesher program's own
-// error line arrives.
-class CHexaView : public CTerminalView {
-public:
-    using CTerminalView::CTerminalView;
-    int HostMessageBox(const CString& text, UINT type) override {
-        m_lastBox = text.ToUtf8();
-        return CTerminalView::HostMessageBox(text, type);
-    }
-    std::string m_lastBox;
-};
-
 // Mean side length of the triangles of every surface.
 double MeanEdge(const std::vector<SurfacePtr>& surfaces) {
     double sum = 0;
@@ -129,6 +119,30 @@ struct Solids {
     }
 };
 
+// The mesher's solids, one per domain, in the order of the surfaces, each marked with its
+// surface's domain by the rule every road follows. The mesher tags a domain's cells with its
+// surface's place (from 1); a solid without a tag in range keeps its place in the list.
+std::vector<CSolidDataNew*> PartsInSurfaceOrder(Solids& solids, size_t surfaces) {
+    std::vector<std::pair<int, CSolidDataNew*>> tagged;
+    for (int i = 0; i < solids.list.GetSize(); ++i) {
+        CSolidDataNew* solid = solids.list[i];
+        int tag = i + 1;
+        if (solid->m_HexahedralDataVector && !solid->m_HexahedralDataVector->empty()) {
+            const uint32_t first = solid->m_HexahedralDataVector->front().m_Attribute;
+            if (first >= 1 && first <= surfaces) tag = int(first);
+        }
+        tagged.emplace_back(tag, solid);
+    }
+    std::stable_sort(tagged.begin(), tagged.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CSolidDataNew*> parts;
+    for (const auto& [tag, solid] : tagged) {
+        MarkPartDomain(solid, tag);
+        parts.push_back(solid);
+    }
+    return parts;
+}
+
 // The in-process road.
 void MeshInProcess(CArray<CSurfaceData*>& surfaces, double size, Solids& solids) {
     std::vector<LXSizemapData> noSizes;
@@ -156,7 +170,7 @@ void MeshInProcess(CArray<CSurfaceData*>& surfaces, double size, Solids& solids)
 }
 
 // The program road: the input under a claimed work name, the program, its result.
-void MeshThroughProgram(CArray<CSurfaceData*>& surfaces, double size, CHexaView& view,
+void MeshThroughProgram(CArray<CSurfaceData*>& surfaces, double size, CTerminalView& view,
                         Solids& solids) {
     CDataProjectSolidTool::WhenProgramStart();
     const CString base = CDataProjectSolidTool::GetExecuteName();
@@ -174,17 +188,17 @@ void MeshThroughProgram(CArray<CSurfaceData*>& surfaces, double size, CHexaView&
     }
     char options[96];
     std::snprintf(options, sizeof options, "-v 1 --max_size %g --min_size %g", size, size);
-    view.m_lastBox.clear();
+    const std::string before = view.LastMessageBox();
     if (!CDataProjectSolidTool::ExecuteCubix2012(base, solids.list, CString::FromUtf8(options))) {
-        throw CommandError{view.m_lastBox.empty()
+        throw CommandError{view.LastMessageBox() == before
                                ? "the hexahedral program gave no volume mesh (it could not be "
                                  "started, or its result was refused)"
-                               : view.m_lastBox};
+                               : view.LastMessageBox()};
     }
 }
 
 int Run(const HexaOptions& options) {
-    CHexaView view(stderr, options.answerYes);
+    CTerminalView view(stderr, options.answerYes);
     view.Install();
     // 1. Every surface read, cleaned and checked closed.
     std::vector<SurfacePtr> owned;
@@ -237,12 +251,20 @@ int Run(const HexaOptions& options) {
         throw CommandError{options.surfaces.front() + ": " + error.message};
     }
     view.Release(true);
+    const std::vector<CSolidDataNew*> parts = PartsInSurfaceOrder(solids, options.surfaces.size());
     CSolidDataNewImplement tool;
     SolidPtr mesh(tool.Combine_Solid(solids.list, false));
-    if (!mesh || mesh->m_HexahedralDataVector->empty())
+    if (!mesh || !mesh->m_HexahedralDataVector || mesh->m_HexahedralDataVector->empty())
         throw CommandError{options.surfaces.front() + ": the mesh holds no hexahedron"};
+    // The combination leaves out the vectors of kinds without cells; the summary reads all.
+    if (!mesh->m_TetrahedralDataVector)
+        mesh->m_TetrahedralDataVector = new std::vector<CTetrahedralDataNew>;
+    if (!mesh->m_PyramidDataVector) mesh->m_PyramidDataVector = new std::vector<CPyramidDataNew>;
+    if (!mesh->m_PrismDataVector) mesh->m_PrismDataVector = new std::vector<CPrismDataNew>;
     // 4. The files, then the summary.
-    WriteMixedVolumeAndReport(mesh.get(), name, solids.list.GetSize(), files);
+    const QualitySummary quality = WriteMixedVolumeAndReport(parts, mesh.get(), name, files);
+    WarnWhenUnusable(quality, "volume", options.surfaces.front(),
+                     "a smaller --size follows the walls more closely");
     return 0;
 }
 

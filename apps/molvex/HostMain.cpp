@@ -3,6 +3,7 @@
 // volume, surface and drawing jobs, HostModules.h).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ChannelsCommand.h"
 #include "DrawCommand.h"
@@ -22,7 +23,7 @@ const char kUsage[] =
     "usage: molvex [--help | --version | surface ... | volume ... | lines ... | draw ... | "
     "pipes ... | channels ... | runner ...]\n";
 
-void PrintHelp() {
+void PrintHelp(const char* layerUsages) {
     std::printf(
         "molvex %s: the meshing engine's command-line host.\n\n%s\n"
         "  --help      show this text\n"
@@ -109,6 +110,9 @@ void PrintHelp() {
         "                           (default 1024x768)\n"
         "  --view iso|top|front|right\n"
         "                           the direction the model is seen from (default iso)\n"
+        "  --edges feature|mesh     a volume mesh's edges drawn: where its boundary turns by\n"
+        "                           more than 30 degrees, or every boundary edge (default\n"
+        "                           feature)\n"
         "\n%s"
         "  LINES                    a BEA file of volume lines\n"
         "  -o DIR                   the folder for \"Cooling Channel<r>.step\", one per route,\n"
@@ -149,7 +153,7 @@ void PrintHelp() {
         "  --max-cells N            refuse, before the runner is meshed, a part whose cavity\n"
         "                           fill is estimated past N tetrahedra, naming a --size that\n"
         "                           fits (default 5000000)\n",
-        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, kLayerVolumeUsage, kSurfaceUsage,
+        MOLVEX_VERSION, kUsage, kVolumeUsage, kHexaVolumeUsage, layerUsages, kSurfaceUsage,
         kLinesUsage, kDrawUsage, kPipesUsage, kChannelsUsage, kRunnerUsage);
 }
 
@@ -157,13 +161,16 @@ void PrintHelp() {
 
 extern "C" MOLVEX_MODULE_ENTRY int MolvexHostMain(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        PrintHelp();
+        const std::string layers = std::string(kLayerVolumeUsage) + kExtrudeVolumeUsage;
+        PrintHelp(layers.c_str());
         return 0;
     }
     // A job stopped by SIGINT or SIGTERM ends its helper programs and removes its temporary
     // folders; those of jobs that were killed outright go at the next start.
     win::InstallInterruptCleanup();
     win::RemoveStaleTemporaryFolders();
+    // The meshers' work files, claims and logs live in the job's own private folder.
+    const win::JobWorkFolder work;
     if (argc >= 2 && std::strcmp(argv[1], "lines") == 0) return RunLinesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "pipes") == 0) return RunPipesCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "channels") == 0)

@@ -1,5 +1,7 @@
 #include "LayerVolume.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OutputSet.h"
@@ -19,8 +22,9 @@
 const char kLayerVolumeUsage[] =
     "usage: molvex volume SURFACE --cells layers [--layers N] [--first-height MM] "
     "[--progression G] [--layer-mesher hybrid|cell] [--program] [--gradation G] [-o DIR] "
-    "[--yes|--no]\n"
-    "       molvex volume SURFACE --cells extrude --first-height MM [-o DIR] [--yes|--no]\n";
+    "[--yes|--no]\n";
+const char kExtrudeVolumeUsage[] =
+    "usage: molvex volume SURFACE --cells extrude --first-height MM [-o DIR] [--yes|--no]\n";
 
 namespace {
 
@@ -38,6 +42,7 @@ struct LayerOptions {
     bool cellMesher = false;
     bool program = false;
     bool answerYes = false;
+    bool heightGiven = false;
 };
 
 // The number in text when it is one whole number within [low, high]; false otherwise.
@@ -51,6 +56,13 @@ bool ReadNumber(const char* text, double low, double high, bool lowOpen, double*
     return true;
 }
 
+// The options the extrusion program has no use for: it always grows two layers, the second
+// 1.2 times the first, and is a program already.
+bool IgnoredByExtrusion(const std::string& arg) {
+    return arg == "--layers" || arg == "--progression" || arg == "--layer-mesher" ||
+           arg == "--program" || arg == "--gradation";
+}
+
 // Parses the arguments; false (with a message printed) for a wrong one.
 bool ParseOptions(int argc, char** argv, LayerOptions& o) {
     bool heightGiven = false;
@@ -58,12 +70,23 @@ bool ParseOptions(int argc, char** argv, LayerOptions& o) {
         std::fprintf(stderr, "molvex volume: %s\n", what);
         return false;
     };
+    for (int i = 0; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--cells") == 0)
+            o.extrude = std::strcmp(argv[i + 1], "extrude") == 0;
+    const char* usage = o.extrude ? kExtrudeVolumeUsage : kLayerVolumeUsage;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         double x = 0;
+        if (o.extrude && IgnoredByExtrusion(arg)) {
+            std::fprintf(stderr,
+                         "molvex volume: %s does not apply to --cells extrude (its program always "
+                         "grows two layers, the second 1.2 times the first)\n",
+                         arg.c_str());
+            return false;
+        }
         if (arg == "--cells" && hasValue) {
-            o.extrude = std::strcmp(argv[++i], "extrude") == 0;
+            ++i;
         } else if (arg == "-o" && hasValue) {
             o.folder = argv[++i];
         } else if (arg == "--layers" && hasValue) {
@@ -93,14 +116,15 @@ bool ParseOptions(int argc, char** argv, LayerOptions& o) {
         } else if (!arg.empty() && arg[0] != '-' && o.surface.empty()) {
             o.surface = arg;
         } else {
-            std::fprintf(stderr, "%s", kLayerVolumeUsage);
+            std::fprintf(stderr, "%s", usage);
             return false;
         }
     }
     if (o.surface.empty() || (o.extrude && !heightGiven)) {
-        std::fprintf(stderr, "%s", kLayerVolumeUsage);
+        std::fprintf(stderr, "%s", usage);
         return false;
     }
+    o.heightGiven = heightGiven;
     return true;
 }
 
@@ -149,8 +173,70 @@ CLXPlyflowParameter CellParameter(const LayerOptions& o, const CSurfaceData* sur
     return p;
 }
 
-// The layers of the closed surface, by the road the options choose.
-SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o) {
+// The least and largest first-layer height of the mesh: over the layer cells whose one end
+// lies on the surface and the other off it, each side edge's length across the base (its part
+// along the base's normal, so that a stack leaning at a corner counts as high as it stands).
+// {0, 0} when no such cell is found.
+std::pair<double, double> FirstHeights(const CSurfaceData* surface, const CSolidDataNew& mesh) {
+    std::set<std::array<double, 3>> onSurface;
+    for (const CVertexData* v : surface->m_VertexArray)
+        onSurface.insert({v->m_Position.x, v->m_Position.y, v->m_Position.z});
+    const std::vector<Vec3f>& nodes = *mesh.m_VertexDataVector;
+    const auto isSurface = [&](int32_t n) {
+        const Vec3f& p = nodes[size_t(n)];
+        return onSurface.count({p.x, p.y, p.z}) > 0;
+    };
+    double least = 0, largest = 0;
+    bool any = false;
+    const auto sides = [&](const auto& cells, int corners) {
+        // The two ends hold corners 0.. and half..; side edges join corner k of each.
+        const int half = corners / 2;
+        for (const auto& cell : cells) {
+            const int32_t* n = cell.GetNodeIndices();
+            int onFirst = 0, onSecond = 0;
+            for (int k = 0; k < half; ++k) {
+                onFirst += isSurface(n[k]) ? 1 : 0;
+                onSecond += isSurface(n[k + half]) ? 1 : 0;
+            }
+            if (!((onFirst == half && onSecond == 0) || (onSecond == half && onFirst == 0)))
+                continue;
+            const int base = onFirst == half ? 0 : half, top = half - base;
+            Vec3f normal(0, 0, 0);  // Newell's normal of the base
+            for (int k = 0; k < half; ++k)
+                normal = normal +
+                         nodes[size_t(n[base + k])].cross(nodes[size_t(n[base + (k + 1) % half])]);
+            if (normal.normalize() == 0) continue;
+            for (int k = 0; k < half; ++k) {
+                const double h =
+                    std::abs((nodes[size_t(n[top + k])] - nodes[size_t(n[base + k])]).dot(normal));
+                least = any ? std::min(least, h) : h;
+                largest = any ? std::max(largest, h) : h;
+                any = true;
+            }
+        }
+    };
+    if (mesh.m_PrismDataVector) sides(*mesh.m_PrismDataVector, 6);
+    if (mesh.m_HexahedralDataVector) sides(*mesh.m_HexahedralDataVector, 8);
+    return {least, largest};
+}
+
+// One warning line when the mesher lowered the first layer below the height asked (where
+// opposite walls come close): the height asked and the range used.
+void WarnWhenLowered(const CSurfaceData* surface, const CSolidDataNew& mesh,
+                     const LayerOptions& o) {
+    const auto [least, largest] = FirstHeights(surface, mesh);
+    if (!(largest > 0) || !(least < o.firstHeight * (1 - 1e-3))) return;
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "molvex volume: warning: %s: the first layer is lowered where walls come close: "
+                 "%.3g mm %s, %.3g to %.3g mm used\n",
+                 o.surface.c_str(), o.firstHeight, o.heightGiven ? "asked" : "by default", least,
+                 largest);
+}
+
+// The layers of the closed surface, by the road the options choose; a program's own reason
+// for a failure arrives in `view`'s message box.
+SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o, const CTerminalView& view) {
     SolidPtr solid;
     if (o.extrude) {
         CDataProjectSolidTool::WhenProgramStart();
@@ -170,6 +256,7 @@ SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o) {
     }
     // A pure triangle surface is first turned to agree with its tetrahedral skin.
     surface->m_bNormalCheck = 1;
+    const std::string before = view.LastMessageBox();
     if (o.program)
         solid.reset(CLattixTools::TransformTriQuadrangleToPlyflow_Execute(
             surface, CellParameter(o, surface)));
@@ -180,9 +267,13 @@ SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o) {
         solid.reset(CLattixTools::TransformTriQuadrangleToHybrid(surface, HybridParameter(o)));
     if (!solid) {
         std::string reason;
-        CLattixTools::GetLastLattixError(&reason);
-        throw CommandError{o.surface + ": the boundary-layer mesher gave no mesh" +
-                           (reason.empty() || o.program ? std::string() : ": " + reason)};
+        if (o.program)
+            reason = view.LastMessageBox() != before ? view.LastMessageBox() : std::string();
+        else
+            CLattixTools::GetLastLattixError(&reason);
+        throw CommandError{o.surface + ": the boundary-layer " +
+                           (o.program ? "mesher's program" : "mesher") + " gave no mesh" +
+                           (reason.empty() ? std::string() : ": " + reason)};
     }
     return solid;
 }
@@ -214,7 +305,7 @@ int Run(LayerOptions options) {
     view.Hold();
     SolidPtr mesh;
     try {
-        mesh = MeshLayers(surface.get(), options);
+        mesh = MeshLayers(surface.get(), options, view);
     } catch (const CommandError&) {
         view.Release(false);
         throw;
@@ -223,7 +314,12 @@ int Run(LayerOptions options) {
     if (mesh->m_PrismDataVector->empty() && mesh->m_HexahedralDataVector->empty())
         throw CommandError{options.surface + ": the mesh holds no layer cell"};
     // 4. The files, then the summary.
-    WriteMixedVolumeAndReport(mesh.get(), name, 1, files);
+    MarkPartDomain(mesh.get(), 1);
+    const QualitySummary quality = WriteMixedVolumeAndReport({mesh.get()}, mesh.get(), name, files);
+    WarnWhenLowered(surface.get(), *mesh, options);
+    WarnWhenUnusable(quality, "volume", options.surface,
+                     "flat triangles of the surface make flat core cells: give it a surface "
+                     "without slivers, as molvex surface writes from the CAD part");
     return 0;
 }
 

@@ -7,5 +7,6 @@
 /// standard error for a failure, 2 for a wrong argument (with the usage line).
 int RunLayerVolumeCommand(int argc, char** argv);
 
-/// The usage line of the layer roads.
+/// The usage lines of the layer road and of the extrusion road.
 extern const char kLayerVolumeUsage[];
+extern const char kExtrudeVolumeUsage[];

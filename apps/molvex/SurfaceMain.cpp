@@ -10,6 +10,8 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexSurfaceMain(int argc, char** argv) {
     // what killed jobs left goes now.
     win::InstallInterruptCleanup();
     win::RemoveStaleTemporaryFolders();
+    // The meshers' work files, claims and logs live in the job's own private folder.
+    const win::JobWorkFolder work;
     LeaveSurfaceMeshesToProcessEnd();
     return RunSurfaceCommand(argc - 2, argv + 2);
 }

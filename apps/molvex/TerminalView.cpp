@@ -149,6 +149,7 @@ void CTerminalView::Release(bool show) {
 }
 
 int CTerminalView::HostMessageBox(const CString& text, UINT type) {
+    m_lastBox = text.ToUtf8();
     OnLogLine(text);
     return Answer(type);
 }

@@ -22,6 +22,9 @@ public:
     int OnQuestion(UINT textId, UINT styles) override;
     void OnLogLine(const CString& line) override;
     int HostMessageBox(const CString& text, UINT type) override;
+    /// The text of the last message box, where a mesher program's own error line arrives;
+    /// empty when none was shown.
+    const std::string& LastMessageBox() const { return m_lastBox; }
 
     /// Makes this view the engine's main view and message-box host until it is destroyed.
     void Install();
@@ -51,4 +54,5 @@ private:
     int m_lastShown = -1;
     bool m_holding = false;
     std::string m_held;
+    std::string m_lastBox;
 };

@@ -316,62 +316,16 @@ void CheckClosed(const CSurfaceData* surface, const std::string& what) {
     }
 }
 
-QualitySummary SummariseQuality(CSolidDataNew* solid) {
-    return SummariseQuality(std::vector<CSolidDataNew*>{solid});
-}
-
-QualitySummary SummariseQuality(const std::vector<CSolidDataNew*>& solids) {
-    QualitySummary q;
-    CSolidDataNewImplement tool;
-    std::vector<float> sorted;
-    for (CSolidDataNew* solid : solids) {
-        std::unique_ptr<float[]> ratios(tool.CheckAspectRatio(solid));
-        const size_t count = solid->m_TetrahedralDataVector->size() +
-                             solid->m_PyramidDataVector->size() + solid->m_PrismDataVector->size() +
-                             solid->m_HexahedralDataVector->size();
-        if (ratios) sorted.insert(sorted.end(), ratios.get(), ratios.get() + count);
-    }
-    q.count = sorted.size();
-    if (q.count == 0) return QualitySummary();
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](double f) { return sorted[static_cast<size_t>(f * (q.count - 1))]; };
-    q.best = sorted.front();
-    q.median = at(0.5);
-    q.worstDecile = at(0.9);
-    q.worst = sorted.back();
-    q.above100 =
-        static_cast<size_t>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 100.0f));
-    return q;
-}
-
-void PrintQuality(const QualitySummary& q) {
-    if (q.count == 0) return;
-    std::printf(
-        "quality (circumscribed diameter / inscribed radius, 6 is regular, larger is worse):\n"
-        "  best %.3f  median %.3f  worst decile from %.3f  worst %.3f\n",
-        q.best, q.median, q.worstDecile, q.worst);
-}
-
 }  // namespace molvex_volume
 
 namespace {
 
-// Past either bound a flow or warp analysis on the mesh is not to be trusted: cells that flat
-// make its matrices nearly singular.
-constexpr double kUnusableShare = 0.01;  // of the cells above a ratio of 100
-constexpr double kUnusableWorst = 1e4;
-
-// One line on standard error, after the summary, when the mesh is unusable for an analysis.
+// The warning for a mesh no analysis can use, with the advice of this road.
 void WarnWhenUnusable(const QualitySummary& q, const VolumeOptions& options) {
-    const double share = q.count == 0 ? 0.0 : static_cast<double>(q.above100) / q.count;
-    if (!(share > kUnusableShare) && !(q.worst > kUnusableWorst)) return;
-    const char* advice = options.remeshSize > 0 ? "remesh the surface at a smaller --remesh size"
-                                                : "remesh the surface first with --remesh SIZE";
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "molvex volume: warning: %s: the mesh is unusable for an analysis (%.1f%% of "
-                 "the tetrahedra above 100, worst %.3g); %s\n",
-                 options.surface.c_str(), 100.0 * share, q.worst, advice);
+    molvex_volume::WarnWhenUnusable(q, "volume", options.surface,
+                                    options.remeshSize > 0
+                                        ? "remesh the surface at a smaller --remesh size"
+                                        : "remesh the surface first with --remesh SIZE");
 }
 
 // Adds the time since the last lap to one phase.
@@ -494,17 +448,16 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
 }
 
 void WriteVolumeFiles(const std::vector<CSolidDataNew*>& all, const std::string& name,
-                      COutputSet& set, std::initializer_list<const char*> extensions) {
-    CSolidDataNew* solid = all.front();
-    CArray<CSolidDataNew*> solids;
-    solids.Add(solid);
+                      COutputSet& set, std::initializer_list<const char*> extensions,
+                      const CSolidDataNew* gmf) {
+    const CSolidDataNew& gmfSolid = gmf ? *gmf : *all.front();
     CArray<CSolidDataNew*> every;
     for (CSolidDataNew* s : all) every.Add(s);
     CSolidDataNewImplement tool;
     CArray<int> noSourceIndices;
     const auto write = [&](const std::string& ext, const CString& path) {
-        if (ext == ".bdf") return tool.WriteNastranFile(path, solids);
-        if (ext == ".mesh") return trellis::WriteGmfVolume(*solid, path);
+        if (ext == ".bdf") return tool.WriteNastranFile(path, every);
+        if (ext == ".mesh") return trellis::WriteGmfVolume(gmfSolid, path);
         // The analyses' own file; its BCM3 companion comes only for cells with mirror faces.
         return tool.WritePG3File(path, every, noSourceIndices, true);
     };
@@ -535,19 +488,37 @@ size_t NonPositiveCells(const CSolidDataNew& solid) {
     return count;
 }
 
-void WriteMixedVolumeAndReport(CSolidDataNew* mesh, const std::string& name, int domains,
-                               COutputSet& files) {
-    WriteVolumeFiles(mesh, name, files);
+void MarkPartDomain(CSolidDataNew* solid, int k) {
+    solid->m_DomainCode = -k;
+    const auto mark = [k](auto* cells) {
+        if (!cells) return;
+        for (CSolidBasicCell& cell : *cells) {
+            cell.m_DomainCode = -k;
+            cell.m_Attribute = uint32_t(k);
+        }
+    };
+    mark(solid->m_TetrahedralDataVector);
+    mark(solid->m_PyramidDataVector);
+    mark(solid->m_PrismDataVector);
+    mark(solid->m_HexahedralDataVector);
+}
+
+QualitySummary WriteMixedVolumeAndReport(const std::vector<CSolidDataNew*>& parts,
+                                         CSolidDataNew* mesh, const std::string& name,
+                                         COutputSet& files) {
+    WriteVolumeFiles(parts, name, files, {kVolumeFiles[0], kVolumeFiles[1], kVolumeFiles[2]}, mesh);
     std::printf(
-        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in %d "
+        "%s: %zu nodes, %zu prisms, %zu tetrahedra, %zu pyramids, %zu hexahedra in %zu "
         "domains\n",
         name.c_str(), mesh->m_VertexDataVector->size(), mesh->m_PrismDataVector->size(),
         mesh->m_TetrahedralDataVector->size(), mesh->m_PyramidDataVector->size(),
-        mesh->m_HexahedralDataVector->size(), domains);
-    PrintQuality(SummariseQuality(mesh));
+        mesh->m_HexahedralDataVector->size(), parts.size());
+    const QualitySummary quality = SummariseQuality(mesh);
+    PrintQuality(quality);
     std::printf("cells with non-positive volume: %zu\n", NonPositiveCells(*mesh));
     std::printf("wrote %s, %s and %s\n", files.Target(name + ".bdf").c_str(),
                 files.Target(name + ".mesh").c_str(), files.Target(name + ".pg3").c_str());
+    return quality;
 }
 
 }  // namespace molvex_volume
@@ -583,6 +554,7 @@ int Run(const VolumeOptions& options, VolumeTimings* timings) {
         options.timeLimit >= 0 ? options.timeLimit : DefaultTimeLimit(surface->m_FaceArray.size());
     SolidPtr solid = options.program ? MeshThroughProgram(surface.get(), options, timeLimit)
                                      : MeshInProcess(surface.get(), options, timeLimit);
+    MarkPartDomain(solid.get(), 1);
     clock.Lap(&VolumeTimings::mesh);
 
     WriteVolumeFiles(solid.get(), name, files);

@@ -9,5 +9,7 @@ extern "C" MOLVEX_MODULE_ENTRY int MolvexVolumeMain(int argc, char** argv) {
     // what killed jobs left goes now.
     win::InstallInterruptCleanup();
     win::RemoveStaleTemporaryFolders();
+    // The meshers' work files, claims and logs live in the job's own private folder.
+    const win::JobWorkFolder work;
     return RunVolumeCommand(argc - 2, argv + 2);
 }

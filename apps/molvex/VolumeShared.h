@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OutputSet.h"
+#include "QualityReport.h"
 #include "corvane/DataModel.h"
 #include "trellis/SolidMesh.h"
 
@@ -37,19 +38,6 @@ void CleanSurface(CSurfaceData* surface);
 /// closed.
 void CheckClosed(const CSurfaceData* surface, const std::string& what);
 
-/// The cells' ratios of circumscribed diameter to inscribed radius (6 regular, larger is
-/// worse), over every cell kind, summed up.
-struct QualitySummary {
-    size_t count = 0;
-    size_t above100 = 0;
-    float best = 0, median = 0, worstDecile = 0, worst = 0;
-};
-QualitySummary SummariseQuality(CSolidDataNew* solid);
-/// The same over the cells of every solid of `solids`.
-QualitySummary SummariseQuality(const std::vector<CSolidDataNew*>& solids);
-/// The summary's line on standard output (nothing for no cells).
-void PrintQuality(const QualitySummary& q);
-
 /// The files of a run, in the output folder, named after the (first) surface.
 constexpr const char* kVolumeFiles[] = {".bdf", ".mesh", ".pg3"};
 /// Writes the run's files as one set: all of them in place, or none (CommandError).
@@ -58,9 +46,11 @@ void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet&
 void WriteVolumeFiles(CSolidDataNew* solid, const std::string& name, COutputSet& set,
                       std::initializer_list<const char*> extensions);
 /// As above with several solids: the PG3 file holds them all (merged by domain code and runner
-/// flag, sorted), the NASTRAN and GMF files the first alone. The solids are not changed.
+/// flag, sorted), the NASTRAN file too (property k for the k-th solid), the GMF file `gmf`
+/// (null: the first solid alone). The solids are not changed.
 void WriteVolumeFiles(const std::vector<CSolidDataNew*>& solids, const std::string& name,
-                      COutputSet& set, std::initializer_list<const char*> extensions);
+                      COutputSet& set, std::initializer_list<const char*> extensions,
+                      const CSolidDataNew* gmf = nullptr);
 
 /// The tetrahedral mesher's settings of `molvex volume` (its defaults).
 struct TetraSettings {
@@ -77,9 +67,16 @@ SolidPtr MeshTetrahedra(CSurfaceData* surface, const TetraSettings& settings,
 
 /// Cells of every kind whose signed volume in the tables' convention is not positive.
 size_t NonPositiveCells(const CSolidDataNew& solid);
+/// The domain rule of every road of `molvex volume`: the k-th surface given (from 1) is part
+/// cavity k, so the solid and its cells get domain code -k (the PG3 file's domain) and each
+/// cell attribute k (the GMF reference; the NASTRAN property is the solid's place, k).
+void MarkPartDomain(CSolidDataNew* solid, int k);
 /// The files of a mixed-cell run written as one set, then its summary on standard output: the
-/// node and cell counts, the quality line, the count of non-positive cells and the files.
-void WriteMixedVolumeAndReport(CSolidDataNew* mesh, const std::string& name, int domains,
-                               COutputSet& files);
+/// node and cell counts, the quality lines, the count of non-positive cells and the files.
+/// `parts` holds one solid per surface (MarkPartDomain done), for the PG3 and NASTRAN files;
+/// `mesh` all of them in one solid, for the GMF file and the summary. Returns the quality.
+QualitySummary WriteMixedVolumeAndReport(const std::vector<CSolidDataNew*>& parts,
+                                         CSolidDataNew* mesh, const std::string& name,
+                                         COutputSet& files);
 
 }  // namespace molvex_volume

@@ -111,8 +111,7 @@ void FinishBlock(CSurfaceData* mould, const std::vector<CarvedGroup>& carved,
 // Steps 2 to 12 of one join of one volume mesh with one block; false when the block was not
 // touched.
 bool JoinOneBlock(CSurfaceData* mould, CSolidDataNew* solid, JoinKind kind,
-                  CArray<CSurfaceData*, CSurfaceData*>& surfaces, const MouldCopies& copies,
-                  CoolMoldBlockResult& result) {
+                  CArray<CSurfaceData*, CSurfaceData*>& surfaces, CoolMoldBlockResult& result) {
     if (!BoxesCross(mould, solid)) return false;
     std::vector<uint8_t> sides, nearFlags;
     ClassifyNodesAgainstSurface(mould, MeanSquaredSkinEdgeLength(solid), sides, nearFlags,
@@ -138,7 +137,6 @@ bool JoinOneBlock(CSurfaceData* mould, CSolidDataNew* solid, JoinKind kind,
     if (kind == JoinKind::kCooling) StraightenMouldFeatureLines(mould);
 
     DeleteCSolidDataNewUnUsedPoint_Multi(solid);
-    CountCellsOutsideMoulds(solid, copies.copies);
     RefreshRelationAndBox(solid);
 
     result.Mould = mould;
@@ -173,11 +171,13 @@ void Connect(CArray<CSurfaceData*, CSurfaceData*>& surfaces, CSolidDataNew* soli
     if (moulds.empty()) return;
     for (CSurfaceData* mould : moulds) {
         CoolMoldBlockResult result;
-        if (!JoinOneBlock(mould, solid, kind, surfaces, copies, result)) continue;
+        if (!JoinOneBlock(mould, solid, kind, surfaces, result)) continue;
         g_lastResult.Blocks.push_back(result);
         if (!joinedMoulds) joinedMoulds = g_hash_table_new(g_direct_hash, g_direct_equal);
         g_hash_table_insert(joinedMoulds, mould, mould);
     }
+    // Counted on every path: a block that meets no channel still has every cell outside it.
+    CountCellsOutsideMoulds(solid, copies.copies);
     g_lastResult.CellsOutsideEveryMould += CountCellsOutsideAll(solid, int(copies.copies.size()));
 }
 

@@ -55,17 +55,17 @@ private:
 };
 
 // Steps 2 to 5 shared by Draw and Draw_Besides_Mold: blending off, both drawing flags on,
-// the required points, the projection point's marker and the edges.
-void DrawPointsAndEdges(IGES_GUI& gui, CArray<CSurfaceData*>& objects, GLConfig& view,
+// the required points, the projection point's marker and the edges. False when an edge list
+// could not be made: the entry then draws nothing more.
+bool DrawPointsAndEdges(IGES_GUI& gui, CArray<CSurfaceData*>& objects, GLConfig& view,
                         bool skipRoutes, uint32_t edgeColour, uint32_t selectedEdgeColour) {
     glDisable(GL_BLEND);
     gui.m_ViewFlags[1] = gui.m_ViewFlags[2] = true;
     DrawRequiredPoints();
     gui.DrawProjectPoint(view);
-    if (gui.m_ViewFlags[2]) {
-        COCCGeometry worker;
-        worker.DrawObjectEdges(objects, skipRoutes, edgeColour, selectedEdgeColour);
-    }
+    if (!gui.m_ViewFlags[2]) return true;
+    COCCGeometry worker;
+    return worker.DrawObjectEdges(objects, skipRoutes, edgeColour, selectedEdgeColour);
 }
 
 // A window point of the view unprojected at `depth`; false when the matrices do not invert.
@@ -93,7 +93,8 @@ void IGES_GUI::Draw(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edg
                     bool translucentParts) {
     if (FacetorBusy) return;
     LineStateScope lines;
-    DrawPointsAndEdges(*this, objects, view, skipRoutes, edgeColour, selectedEdgeColour);
+    if (!DrawPointsAndEdges(*this, objects, view, skipRoutes, edgeColour, selectedEdgeColour))
+        return;
     if (m_ViewFlags[1]) {
         COCCGeometry worker;
         worker.Draw(objects, skipRoutes, selectedFaceColour, cavityPalette, cavityHighlight,
@@ -111,7 +112,8 @@ void IGES_GUI::Draw_Besides_Mold(CArray<CSurfaceData*>& objects, GLConfig& view,
                                  uint32_t mouldHighlight, const uint32_t* heaterPalette,
                                  uint32_t heaterHighlight, bool skipRoutes) {
     if (FacetorBusy) return;
-    DrawPointsAndEdges(*this, objects, view, skipRoutes, edgeColour, selectedEdgeColour);
+    if (!DrawPointsAndEdges(*this, objects, view, skipRoutes, edgeColour, selectedEdgeColour))
+        return;
     if (!m_ViewFlags[1]) return;
     if (m_ViewFlags[4] && !facade_internal::IsEmptyBox(MoldBox)) {
         // The mould box's maximum corner, where the mould box itself is drawn.

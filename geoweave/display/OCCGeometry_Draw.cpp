@@ -145,7 +145,7 @@ bool HasShownShape(const CSurfaceData* object) {
 
 }  // namespace
 
-void COCCGeometry::DrawObjectEdges(CArray<CSurfaceData*>& objects, bool skipRoutes,
+bool COCCGeometry::DrawObjectEdges(CArray<CSurfaceData*>& objects, bool skipRoutes,
                                    uint32_t edgeColour, uint32_t selectedEdgeColour) {
     DrawSelectedEdges(objects, selectedEdgeColour);
     if (MoldDisplayFlag) DrawMoldBox();
@@ -154,9 +154,10 @@ void COCCGeometry::DrawObjectEdges(CArray<CSurfaceData*>& objects, bool skipRout
         SetColour(object->m_bSelected ? selectedEdgeColour : edgeColour, false);
         if (!CallObjectList(*this, objects, object, 1)) {
             glDisable(GL_BLEND);
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void COCCGeometry::Draw(CArray<CSurfaceData*>& objects, bool skipRoutes,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,53 @@ TEST(ChannelsMouldCommand, JoinsTheBundledNetworkToTheBlock) {
     EXPECT_EQ(names, (std::vector<std::string>{"cooling_network.mesh", "cooling_network.pg3",
                                                "cooling_network_mould_1.mesh",
                                                "cooling_network_mould_1.stl"}));
+}
+
+// The count of channel cells outside every block, by value: a cell is outside a block when a
+// node of it lies outside the block's box (the blocks here are boxes). The bundled block is
+// crossed; the same block moved 1000 mm away meets no channel and has every cell outside.
+TEST(ChannelsMouldCommand, CountsTheCellsOutsideEveryBlockOnEveryPath) {
+    Folder folder("molvex-channels-mould-outside");
+    std::string stl = Slurp(kBlock);
+    const std::regex vertex(R"(vertex\s+(\S+))");
+    std::string moved;
+    auto from = stl.cbegin();
+    for (std::smatch m; std::regex_search(from, stl.cend(), m, vertex); from = m[0].second)
+        moved += m.prefix().str() + "vertex " + std::to_string(std::stod(m[1]) + 1000);
+    moved.append(from, stl.cend());
+    const fs::path away = folder.path / "away.stl";
+    std::ofstream(away) << moved;
+    struct Case {
+        const char* name;
+        fs::path block;
+        P lo, hi;
+    };
+    for (const Case& c : {Case{"crossed", kBlock, {50, -30, -30}, {150, 30, 30}},
+                          Case{"away", away, {1050, -30, -30}, {1150, 30, 30}}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = folder.path / c.name;
+        const Result r = RunHost(folder.path, "channels " + Quoted(kLines) + " -o " + Quoted(out) +
+                                                  " --mould " + Quoted(c.block));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Mesh channel = ReadMesh(out / "cooling_network.mesh");
+        size_t outside = 0, cells = 0;
+        for (const auto& [kind, list] : channel.cells)
+            for (const auto& cell : list) {
+                ++cells;
+                bool out = false;
+                for (int v : cell)
+                    for (size_t a = 0; a < 3; ++a)
+                        out = out || channel.points[size_t(v)][a] < c.lo[a] - 1e-3 ||
+                              channel.points[size_t(v)][a] > c.hi[a] + 1e-3;
+                outside += out ? 1 : 0;
+            }
+        if (std::string(c.name) == "away") {
+            EXPECT_EQ(outside, cells);
+        }
+        EXPECT_NE(r.out.find("cells outside every mould block: " + std::to_string(outside) + "\n"),
+                  std::string::npos)
+            << r.out;
+    }
 }
 
 // A missing or open block is refused in one line naming it, before the channels are meshed,

@@ -108,7 +108,26 @@ Shares Measure(const Picture& p, int r, int g, int b) {
     return {100.0 * covered / n, 100.0 * hue / n, 100.0 * dark / n};
 }
 
-// The summary's size and the colour of the first domain line.
+// The brightness levels (the largest channel, in bins of 16) of the pixels of the colour's
+// hue that each hold at least 1 % of the picture: one per orientation of the faces lit.
+std::vector<int> Shades(const Picture& p, int r, int g, int b) {
+    const auto [want, wantSaturation] = HueOf(r, g, b);
+    std::vector<size_t> bins(16, 0);
+    const size_t n = p.rgb.size() / 3;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* c = &p.rgb[3 * i];
+        const auto [h, s] = HueOf(c[0], c[1], c[2]);
+        if (s > wantSaturation * 0.5 && std::abs(h - want) < 8)
+            ++bins[std::max({c[0], c[1], c[2]}) / 16];
+    }
+    std::vector<int> shades;
+    for (int k = 0; k < 16; ++k)
+        if (bins[size_t(k)] * 100 >= n) shades.push_back(k);
+    return shades;
+}
+
+// The summary's size and the colour of the first domain line; with `edges`, edge pixels and
+// faces of two orientations in two shades at least 32 levels apart.
 void ExpectPicture(const Outcome& r, const fs::path& png, int width, int height, bool edges) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::smatch m;
@@ -128,7 +147,11 @@ void ExpectPicture(const Outcome& r, const fs::path& png, int width, int height,
     EXPECT_GE(s.covered, 10.0);
     EXPECT_GE(s.hue, 5.0);
     if (edges) {
-        EXPECT_GT(s.dark, 0.0);
+        EXPECT_GT(s.dark, 0.5);
+        const std::vector<int> shades =
+            Shades(p, std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]));
+        ASSERT_FALSE(shades.empty());
+        EXPECT_GE(shades.back() - shades.front(), 2) << shades.size() << " shades";
     }
 }
 
@@ -140,13 +163,17 @@ TEST(DrawCommand, TheSamplePartAndItsVolumeMeshArePictured) {
         folder.path, {"draw", kExamples + "ribbed_plate.step", "-o", "P.png", "--size", "320x240"});
     ExpectPicture(cad, folder.path / "P.png", 320, 240, true);
 
+    // The volume mesh of the same part shows the same: its ribs by their shades and edges.
     const Outcome volume =
         Molvex(folder.path, {"volume", kExamples + "ribbed_plate.stl", "-o", "vol"});
     ASSERT_EQ(volume.status, 0) << volume.err;
     // The picture's default name: the file's, in the current folder.
     const Outcome solid =
-        Molvex(folder.path, {"draw", "vol/ribbed_plate.pg3", "--size", "200x300", "--view", "top"});
-    ExpectPicture(solid, folder.path / "ribbed_plate.png", 200, 300, false);
+        Molvex(folder.path, {"draw", "vol/ribbed_plate.pg3", "--size", "320x240"});
+    ExpectPicture(solid, folder.path / "ribbed_plate.png", 320, 240, true);
+    const Outcome top = Molvex(folder.path, {"draw", "vol/ribbed_plate.pg3", "-o", "T.png",
+                                             "--size", "200x300", "--view", "top"});
+    ExpectPicture(top, folder.path / "T.png", 200, 300, false);
 }
 
 TEST(DrawCommand, BadInputGivesOneLineAndNoPicture) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +95,10 @@ TEST(MolvexVolumeLayers, RibbedPlateGetsPositivePrismLayersAroundTetrahedra) {
                                                   folder.path.string() + "'" + road);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("cells with non-positive volume: 0"), std::string::npos) << r.out;
+        // The tessellation's slivers make the core's tetrahedra flat, which every road says.
+        EXPECT_NE(r.err.find("warning: " + kPlate + ": the mesh is unusable for an analysis ("),
+                  std::string::npos)
+            << r.err;
         const Mesh m = ReadMesh(folder.path / "ribbed_plate.mesh");
         ASSERT_TRUE(m.cells.count("Prisms") && m.cells.count("Tetrahedra"));
         EXPECT_EQ(m.cells.at("Prisms").size(), 3 * surface.size());
@@ -122,6 +127,65 @@ TEST(MolvexVolumeLayers, ExtrusionGivesTwoPositivePrismsPerTriangle) {
     }
 }
 
+// The surface `molvex surface` writes from the sample part's CAD file takes layers on every
+// layer road, as it takes tetrahedra; a cleaner surface, no unusable-mesh warning.
+TEST(MolvexVolumeLayers, TheCadRoadsSurfaceOfTheSamplePartGetsLayers) {
+    host_test::Folder folder("molvex-layers-cad");
+    const Result surface = RunHost(folder.path, "surface '" + std::string(MOLVEX_SOURCE_DIR) +
+                                                    "/examples/ribbed_plate.step' -o '" +
+                                                    folder.path.string() + "/S'");
+    ASSERT_EQ(surface.status, 0) << surface.err;
+    const std::string mesh = (folder.path / "S" / "ribbed_plate_1.mesh").string();
+    for (const char* road : {"", " --layer-mesher cell", " --program"}) {
+        SCOPED_TRACE(road);
+        const fs::path out = folder.path / "out";
+        fs::remove_all(out);
+        const Result r = RunHost(
+            folder.path, "volume '" + mesh + "' --cells layers -o '" + out.string() + "'" + road);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("cells with non-positive volume: 0"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("unusable"), std::string::npos) << r.err;
+        const Mesh m = ReadMesh(out / "ribbed_plate_1.mesh");
+        EXPECT_GT(m.Count("Prisms"), 0u);
+        EXPECT_GT(m.Count("Tetrahedra"), 0u);
+    }
+}
+
+// Layers lowered below the first height asked (opposite walls of a 20 mm cube under 100 mm
+// layers) are named in one warning with the height asked and the range used; layers that fit
+// give none.
+TEST(MolvexVolumeLayers, AFirstLayerLoweredBelowTheHeightAskedIsNamed) {
+    host_test::Folder folder("molvex-layers-lowered");
+    const fs::path cube = folder.path / "cube.mesh";
+    std::ofstream(cube) << "MeshVersionFormatted 2\nDimension 3\nVertices\n8\n"
+                           "0 0 0 0\n20 0 0 0\n20 20 0 0\n0 20 0 0\n"
+                           "0 0 20 0\n20 0 20 0\n20 20 20 0\n0 20 20 0\n"
+                           "Triangles\n12\n1 4 3 0\n3 2 1 0\n5 6 7 0\n7 8 5 0\n1 2 6 0\n"
+                           "6 5 1 0\n2 3 7 0\n7 6 2 0\n3 4 8 0\n8 7 3 0\n4 1 5 0\n"
+                           "5 8 4 0\nEnd\n";
+    struct Case {
+        const char* height;
+        bool lowered;
+    };
+    for (const Case c : {Case{"100", true}, Case{"0.5", false}}) {
+        SCOPED_TRACE(c.height);
+        const Result r =
+            RunHost(folder.path, "volume '" + cube.string() + "' --cells layers --first-height " +
+                                     c.height + " -o '" + folder.path.string() + "/out'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::regex warning(
+            "molvex volume: warning: .*cube.mesh: the first layer is lowered where walls come "
+            "close: " +
+            std::string(c.height) + " mm asked, ([0-9.e+-]+) to ([0-9.e+-]+) mm used\n");
+        std::smatch m;
+        ASSERT_EQ(std::regex_search(r.err, m, warning), c.lowered) << r.err;
+        if (c.lowered) {
+            EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
+            EXPECT_LT(std::stod(m[2]), 10.0);
+        }
+    }
+}
+
 // Wrong values and an open surface: one line, a non-zero exit, nothing written.
 TEST(MolvexVolumeLayers, BadInputGivesOneLineAndNoFile) {
     host_test::Folder folder("molvex-layers-bad");
@@ -140,6 +204,8 @@ TEST(MolvexVolumeLayers, BadInputGivesOneLineAndNoFile) {
         {"'" + kPlate + "' --cells layers --layers 0", 2},
         {"'" + kPlate + "' --cells layers --first-height -1", 2},
         {"'" + kPlate + "' --cells extrude", 2},
+        {"'" + kPlate + "' --cells extrude --first-height 0.2 --layers 3", 2},
+        {"'" + kPlate + "' --cells extrude --first-height 0.2 --program", 2},
         {"'" + open.string() + "' --cells layers", 1},
     };
     for (const Case& c : cases) {
@@ -147,15 +213,12 @@ TEST(MolvexVolumeLayers, BadInputGivesOneLineAndNoFile) {
         const Result r = RunHost(folder.path, "volume " + c.args + " -o '" + out.string() + "'");
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find("molvex volume"), std::string::npos) << r.err;
-        // Progress lines may come before; a refusal is one line (a usage error shows both
-        // usage lines).
+        // Progress lines may come before; a refusal or a usage error is one line.
         size_t lines = 0;
         for (size_t at = r.err.find("molvex volume"); at != std::string::npos;
              at = r.err.find("molvex volume", at + 1))
             ++lines;
-        if (c.status == 1) {
-            EXPECT_EQ(lines, 1u) << r.err;
-        }
+        EXPECT_EQ(lines, 1u) << r.err;
         EXPECT_FALSE(fs::exists(out / "ribbed_plate.mesh"));
         EXPECT_FALSE(fs::exists(out / "open.mesh"));
     }

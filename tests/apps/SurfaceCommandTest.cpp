@@ -477,8 +477,8 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
         BRep_Builder builder;
         builder.MakeCompound(compound);
         builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 6, 6, 6).Shape());
-        builder.Add(compound, BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20, 0, 0), gp_Dir(0, 0, 1)),
-                                                      0, width, 0, height)
+        builder.Add(compound, BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20, 0, 0), gp_Dir(0, 0, 1)), 0,
+                                                      width, 0, height)
                                   .Face());
         ASSERT_TRUE(WriteStep(compound, folder.path / "mixed.step"));
         const Result r =
@@ -498,10 +498,10 @@ TEST(SurfaceCommand, AnOpenSurfaceIsWrittenAndNamedAndTheRunFails) {
 
 // The job's thread budget changes how fast it runs, never what it gives: two groups of
 // touching bodies (a block on a plate, two blocks side by side), two lone boxes and a sheet
-// (an open body) mesh to the same lines and the same bytes in every file, the mesher log
-// included, at one thread, at four (the plate's group beside the others, one after another)
-// and at eight (both groups and the lone bodies at once), and the sheet alone is named as not
-// sound.
+// (an open body) mesh to the same lines and the same bytes in every file at one thread, at
+// four (the plate's group beside the others, one after another) and at eight (both groups and
+// the lone bodies at once), and the sheet alone is named as not sound. The mesher log stays
+// in the job's private folder: nothing is left in the application-data folder.
 TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
     Folder folder;
     TopoDS_Compound compound = Boxes({{0, 0, 0, 30, 24, 3},
@@ -530,8 +530,8 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
                 files[threads][fs::relative(entry.path(), data).string()] = Slurp(entry.path());
         results[threads] = r;
     }
-    // Three files for each of the seven bodies, and the mesher log.
-    EXPECT_EQ(files["1"].size(), 22u);
+    // Three files for each of the seven bodies.
+    EXPECT_EQ(files["1"].size(), 21u);
     for (const std::string threads : {"4", "8"}) {
         SCOPED_TRACE(threads + " threads");
         for (const auto& [name, bytes] : files["1"]) {

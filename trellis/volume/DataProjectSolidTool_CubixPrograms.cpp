@@ -236,12 +236,13 @@ bool RunOlderCubix(const CString& base, const CString& options) {
     return outcome.end != win::ChildEnd::NotStarted && trellis_internal::PathExists(output);
 }
 
-// The older program's clean-up: its input and result, then the files of the input name.
+// The older program's clean-up: its input and result, then the files of the base and its
+// claim.
 void CleanUpOlderCubix(const CString& base) {
     RemoveFile(base + L".mesh");
     RemoveFile(base + L"Q.mesh");
     ProgressStep();
-    CDataProjectSolidTool::DeleteusedFile(base + L".mesh");
+    CDataProjectSolidTool::DeleteusedFile(base);
 }
 
 }  // namespace

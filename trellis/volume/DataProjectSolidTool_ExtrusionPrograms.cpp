@@ -301,7 +301,8 @@ CSolidDataNew* CDataProjectSolidTool::ExecutePressa3(CString base, double firstH
     RemoveFile(input);
     RemoveFile(output);
     ProgressStep();
-    DeleteusedFile(input);
+    // The base itself is the run's claim: it goes with the run's files.
+    DeleteusedFile(base);
     return solid;
 }
 

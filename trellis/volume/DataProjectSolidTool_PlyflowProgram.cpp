@@ -138,13 +138,18 @@ CSolidDataNew* CDataProjectSolidTool::ExecutePlyflow(CString base, CLXPlyflowPar
         return nullptr;
     }
     RemoveFile(output);
-    request.program = win::KilnboxProgram("Win7/v2.13-2/lattix-plyflow.exe");
-    request.workingFolder = win::LibraryFolder();
-    request.timeLimit = trellis_internal::ProgramTimeLimit();
+    // The program's output is caught: its "ERROR n: text" line is the reason of a run without
+    // result, which the host's message box then shows.
+    win::ChildRequest child;
+    child.program = win::KilnboxProgram("Win7/v2.13-2/lattix-plyflow.exe");
+    child.arguments = request.arguments;
+    child.workingFolder = win::LibraryFolder();
+    std::string printed;
     win::ChildOutcome outcome;
     {
         [[maybe_unused]] CWaitCursor wait;
-        outcome = win::ShellStartAndWait(request);
+        outcome =
+            win::RunChildProcessCaptured(child, &printed, trellis_internal::ProgramTimeLimit());
     }
     ProgressStep();
     CSolidDataNew* solid = nullptr;
@@ -154,6 +159,14 @@ CSolidDataNew* CDataProjectSolidTool::ExecutePlyflow(CString base, CLXPlyflowPar
             WriteLogToFCPFromView(L"boundary-layer mesher program: the result " + output +
                                   L" cannot be read");
             AfxMessageBox(kUnreadableResultText, MB_OK);
+        }
+    } else if (outcome.end != win::ChildEnd::NotStarted) {
+        const size_t error = printed.find("ERROR");
+        const size_t end = error == std::string::npos ? error : printed.find('\n', error);
+        if (end != std::string::npos) {
+            std::string line = printed.substr(error, end - error);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            AfxMessageBox(CString::FromUtf8(line).GetString(), MB_OK);
         }
     }
     RemoveFile(base + L".mesh");

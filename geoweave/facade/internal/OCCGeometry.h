@@ -551,8 +551,8 @@ public:
     /// its faces and edges in two display lists (m_DisplayList[0], [1]) made on first use.
     /// When OpenGL gives no list name the call stops there with blending off.
     /// The selected edges, the mould box (MoldDisplayFlag) and every candidate's edges, in
-    /// the selected-edge colour for a selected object.
-    void DrawObjectEdges(CArray<CSurfaceData*>& objects, bool skipRoutes, uint32_t edgeColour,
+    /// the selected-edge colour for a selected object. False when a list could not be made.
+    bool DrawObjectEdges(CArray<CSurfaceData*>& objects, bool skipRoutes, uint32_t edgeColour,
                          uint32_t selectedEdgeColour);
     /// The selected point assignments and faces, then the part side (blended only with
     /// `translucentParts`), then the mould blocks blended.

@@ -875,7 +875,8 @@ public:
     /// `selectedEdgeColour`), then the selected point assignments and faces and the objects'
     /// faces (part cavities in the data model's cavity and runner tables, blended only with
     /// `translucentParts`; mould blocks last, blended); line smoothing and width are put back.
-    /// With `skipRoutes` objects made for a channel route are left out.
+    /// With `skipRoutes` objects made for a channel route are left out. When OpenGL gives no
+    /// list name for an object's edges, nothing more is drawn (blending off).
     void Draw(CArray<CSurfaceData*>& objects, GLConfig& view, uint32_t edgeColour,
               uint32_t selectedEdgeColour, uint32_t selectedFaceColour,
               const uint32_t* cavityPalette, uint32_t cavityHighlight,

@@ -35,16 +35,11 @@ corvane::ObjectPool& PoolOf() {
 
 template <class T>
 void* New(size_t size) {
-    if (!corvane::ModelPoolsActive()) return ::operator new(size);
+    (void)size;
     return PoolOf<T>().Allocate();
 }
 
-void Delete(void* object) {
-    if (!corvane::ModelPoolsActive())
-        ::operator delete(object);
-    else
-        corvane::ObjectPool::Free(object);
-}
+void Delete(void* object) { corvane::ObjectPool::Free(object); }
 
 }  // namespace
 

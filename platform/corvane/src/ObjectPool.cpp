@@ -17,12 +17,20 @@
 
 #ifdef CORVANE_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
-// Free and never-used slots are poisoned, so that the pool's own tests see any reach into them.
+#include <sanitizer/lsan_interface.h>
+// Free and never-used slots are poisoned, so that a reach into a freed object stops the program
+// as a use after free of its own allocation would.
 #define POOL_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(at, bytes)
 #define POOL_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION(at, bytes)
+// The leak checker does not look into mapped memory of its own accord: the blocks are roots, so
+// that what live objects point to (a node's edge array, say) is not reported as leaked.
+#define POOL_ROOT(at, bytes) __lsan_register_root_region(at, bytes)
+#define POOL_UNROOT(at, bytes) __lsan_unregister_root_region(at, bytes)
 #else
 #define POOL_POISON(at, bytes) ((void)(at), (void)(bytes))
 #define POOL_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
+#define POOL_ROOT(at, bytes) ((void)(at), (void)(bytes))
+#define POOL_UNROOT(at, bytes) ((void)(at), (void)(bytes))
 #endif
 
 namespace corvane {
@@ -49,7 +57,15 @@ void* MapBlock(bool large) {
 #else
     (void)large;
 #endif
+    POOL_ROOT(block, size);
     return block;
+}
+
+// Gives a block of MapBlock back to the system.
+void UnmapBlock(void* block) {
+    POOL_UNPOISON(block, ObjectPool::kBlockSize);
+    POOL_UNROOT(block, ObjectPool::kBlockSize);
+    munmap(block, ObjectPool::kBlockSize);
 }
 
 }  // namespace
@@ -91,11 +107,10 @@ ObjectPool::ObjectPool(size_t size, size_t alignment) {
 }
 
 ObjectPool::~ObjectPool() {
-    for (Block* b : m_spare) munmap(b, kBlockSize);
+    for (Block* b : m_spare) UnmapBlock(b);
     for (Block* b = m_newest; b;) {
         Block* older = b->older;
-        POOL_UNPOISON(b, kBlockSize);
-        munmap(b, kBlockSize);
+        UnmapBlock(b);
         b = older;
     }
 }
@@ -194,7 +209,7 @@ void ObjectPool::Release(Block* b) {
     --m_blocks;
     POOL_UNPOISON(b, kBlockSize);
     if (m_spare.size() >= kMaxSpare) {
-        munmap(b, kBlockSize);
+        UnmapBlock(b);
         return;
     }
     m_spare.push_back(b);
@@ -213,14 +228,6 @@ void ObjectPool::Unlink(Block* b) {
     if (b->next) b->next->prev = b->prev;
     b->prev = b->next = nullptr;
     b->linked = false;
-}
-
-bool ModelPoolsActive() {
-#ifdef CORVANE_ADDRESS_SANITIZER
-    return false;
-#else
-    return true;
-#endif
 }
 
 }  // namespace corvane

@@ -10,7 +10,9 @@
 
 using corvane::PointerSet;
 
-CSurfaceData::CSurfaceData() : m_FaceTable(g_hash_table_new(g_direct_hash, g_direct_equal)) {}
+CSurfaceData::CSurfaceData()
+    : m_FaceTable(g_hash_table_new(g_direct_hash, g_direct_equal)),
+      m_AgreedSerial(CTriangleData::NextSerial()) {}
 
 CSurfaceData::~CSurfaceData() {
     // Gather every element once: faces of the vector and of the set, nodes of the vector and
@@ -67,6 +69,7 @@ void CSurfaceData::UpdateHashTable(CSurfaceData*) {
         m_FaceTable = g_hash_table_new(g_direct_hash, g_direct_equal);
     for (CTriangleData* f : m_FaceArray)
         if (f) g_hash_table_insert(m_FaceTable, f, f);
+    m_AgreedSerial = CTriangleData::NextSerial();
 }
 
 void CSurfaceData::HastableUpdataVector(CSurfaceData*) {
@@ -75,12 +78,16 @@ void CSurfaceData::HastableUpdataVector(CSurfaceData*) {
         m_VertexArray.clear();
         return;
     }
-    // 1. Faces still in the set keep their order; each is taken once.
+    // 1. Faces still in the set keep their order; each is taken once. A face made since the
+    //    last agreement is new even where the vector names its address: that entry may be a
+    //    freed face whose room the pool gave to the new one.
+    const uint64_t agreed = m_AgreedSerial;
     std::vector<CTriangleData*> faces;
     faces.reserve(g_hash_table_size(m_FaceTable));
     PointerSet taken(g_hash_table_size(m_FaceTable));
     for (CTriangleData* f : m_FaceArray)
-        if (f && g_hash_table_contains(m_FaceTable, f) && taken.Insert(f)) faces.push_back(f);
+        if (f && g_hash_table_contains(m_FaceTable, f) && f->m_Serial < agreed && taken.Insert(f))
+            faces.push_back(f);
 
     // 2. Faces new to the set follow in creation order, never in hash (address) order.
     const size_t kept = faces.size();
@@ -95,6 +102,7 @@ void CSurfaceData::HastableUpdataVector(CSurfaceData*) {
         faces.begin() + static_cast<std::ptrdiff_t>(kept), faces.end(),
         [](const CTriangleData* a, const CTriangleData* b) { return a->m_Serial < b->m_Serial; });
     m_FaceArray.swap(faces);
+    m_AgreedSerial = CTriangleData::NextSerial();
 
     // 3. Nodes in the order the faces first use them.
     NodesInFirstUse();
@@ -123,6 +131,7 @@ void CSurfaceData::UpdataVectorFromFaceVector() {
     assert(m_FaceArray.size() == g_hash_table_size(m_FaceTable));
     for (CTriangleData* f : m_FaceArray) assert(g_hash_table_contains(m_FaceTable, f));
 #endif
+    m_AgreedSerial = CTriangleData::NextSerial();
     NodesInFirstUse();
 }
 

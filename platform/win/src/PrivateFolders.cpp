@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win/ProcessCleanup.h"
+#include "win/WinApi.h"
 
 namespace win {
 
@@ -123,6 +124,17 @@ int RemoveStalePrivateFolders(const std::string& base, const std::string& prefix
     int removed = 0;
     for (const std::string& path : stale) removed += RemoveFolderTree(path) ? 1 : 0;
     return removed;
+}
+
+JobWorkFolder::JobWorkFolder() : m_path(MakePrivateTemporaryFolder()) {
+    if (!m_path.empty()) SetApplicationDataFolder(m_path);
+}
+
+JobWorkFolder::~JobWorkFolder() {
+    if (m_path.empty()) return;
+    SetApplicationDataFolder(std::string());
+    if (IsOwnPrivateFolder(m_path)) RemoveFolderTree(m_path);
+    ForgetPrivateFolder(m_path);
 }
 
 }  // namespace win

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,15 @@ bool FillFindData(FindState& state, WIN32_FIND_DATAW* data) {
         return true;
     }
     return false;
+}
+
+// The folder a host set in place of the environment's application-data folder.
+std::mutex g_applicationDataMutex;
+std::wstring g_applicationData;
+
+std::wstring ApplicationDataFolder() {
+    std::lock_guard<std::mutex> lock(g_applicationDataMutex);
+    return g_applicationData;
 }
 
 std::wstring EnvWide(const char* name) {
@@ -202,7 +213,8 @@ BOOL FindClose(HANDLE search) {
 
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     if (folder != CSIDL_COMMON_APPDATA || !path) return E_FAIL;
-    std::wstring root = EnvWide("MOLVEX_DATA");
+    std::wstring root = ApplicationDataFolder();
+    if (root.empty()) root = EnvWide("MOLVEX_DATA");
     if (root.empty()) root = EnvWide("XDG_DATA_HOME");
     if (root.empty()) {
         const std::wstring home = EnvWide("HOME");
@@ -342,6 +354,11 @@ ComputerNameSource SetComputerNameSource(ComputerNameSource source) {
 }
 LocalTimeSource SetLocalTimeSource(LocalTimeSource source) {
     return g_localTimeSource.exchange(source);
+}
+
+void SetApplicationDataFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_applicationDataMutex);
+    g_applicationData = Utf8ToWide(folder);
 }
 
 }  // namespace win

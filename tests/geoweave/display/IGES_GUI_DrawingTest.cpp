@@ -79,6 +79,23 @@ TEST_F(FacadeDrawingTest, DrawLeavesBlendingOffAndLineStateAsItWas) {
     EXPECT_TRUE(gui.m_ViewFlags[1] && gui.m_ViewFlags[2]);
 }
 
+// When OpenGL gives no list name for an object's edges (it gives none between glBegin and
+// glEnd), the entry draws nothing more: no selected face, no face list.
+TEST_F(FacadeDrawingTest, NothingMoreIsDrawnWhenTheEdgesGetNoList) {
+    CSurfaceData* square = AddSquare(8, 8, 56, 56, 0, -1);
+    square->m_pFaceSelected[0] = true;
+    const auto drawn = gl.Feedback([&] {
+        // Vertices of anything drawn from here on become points of this primitive.
+        glBegin(GL_POINTS);
+        DrawAll();
+        glEnd();
+    });
+    EXPECT_TRUE(drawn.empty()) << drawn.size() << " primitives";
+    EXPECT_EQ(square->m_DisplayList[1], 0u);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 TEST_F(FacadeDrawingTest, ColourBarsKeepTheRangeWithoutValues) {
     double top = 0, max = 7, min = -7;
     view.m_Right = view.m_Top = 50;

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
-#include <random>
 #include <thread>
 #include <vector>
-
-#include <sys/mman.h>
 
 #include "corvane/EdgeData.h"
 #include "corvane/ObjectPool.h"
@@ -152,12 +151,25 @@ TEST(ObjectPoolDeathTest, FreedSlotsArePoisoned) {
 }
 #endif
 
-// Nodes, faces and edges are made and freed one by one as before, whether they come from the
-// pools or, under the address sanitizer, from their own allocations.
-TEST(ObjectPool, ModelObjectsAreMadeAndFreedSingly) {
+// Model objects come from the pools in every build, so a freed face's room goes to the next
+// face as it does in the build users run; under the sanitizer the freed face is poisoned.
+TEST(ObjectPoolDeathTest, AFreedModelObjectsRoomGoesToTheNextInEveryBuild) {
+    auto* first = new CTriangleData;
+    auto* kept = new CTriangleData;
+    void* const room = first;
+    delete first;
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_FALSE(corvane::ModelPoolsActive());
+    EXPECT_DEATH(static_cast<CTriangleData*>(room)->m_Flag = 1, "use-after-poison");
 #endif
+    auto* next = new CTriangleData;
+    EXPECT_EQ(static_cast<void*>(next), room);
+    EXPECT_GT(next->m_Serial, kept->m_Serial);
+    delete next;
+    delete kept;
+}
+
+// Nodes, faces and edges are made and freed one by one.
+TEST(ObjectPool, ModelObjectsAreMadeAndFreedSingly) {
     std::vector<CVertexData*> nodes;
     std::vector<CTriangleData*> faces;
     std::vector<CEdgeData*> edges;

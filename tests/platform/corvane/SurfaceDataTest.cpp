@@ -58,6 +58,29 @@ TEST(CSurfaceData, RebuildIsDeterministicWhateverTheAllocationPattern) {
     EXPECT_EQ(a->m_VertexArray.size(), 8u);
 }
 
+// A face freed before the next is made gives it its room, so the vector may name the new
+// face's address where the freed one stood: the new face still follows the survivors, in
+// creation order, exactly as where the room is fresh.
+TEST(CSurfaceData, ANewFaceInAFreedFacesRoomFollowsTheSurvivors) {
+    for (bool freedFirst : {false, true}) {
+        SCOPED_TRACE(freedFirst);
+        SurfacePtr s = Cube();
+        CTriangleData* dropped[2] = {s->m_FaceArray[1], s->m_FaceArray[3]};
+        for (CTriangleData* f : dropped) g_hash_table_remove(s->m_FaceTable, f);
+        if (freedFirst)
+            for (CTriangleData*& f : dropped) delete f, f = nullptr;
+        std::vector<CTriangleData*> made;
+        for (const FaceNodes& nodes : {FaceNodes{7, 6, 5}, FaceNodes{4, 2, 1}})
+            made.push_back(AddFace(s.get(), nodes));
+        s->HastableUpdataVector(nullptr);
+        for (CTriangleData* f : dropped) delete f;
+        ASSERT_EQ(s->m_FaceArray.size(), 12u);
+        EXPECT_EQ(s->m_FaceArray[10], made[0]);
+        EXPECT_EQ(s->m_FaceArray[11], made[1]);
+        EXPECT_EQ(s->m_FaceArray[1]->m_Vertex[0]->m_Position, Vec3f(0, 0, 1));  // was face 2
+    }
+}
+
 TEST(CSurfaceData, SetAndVectorRoundTripKeepsDistinctNodes) {
     SurfacePtr s = Cube();
     s->m_FaceArray.push_back(s->m_FaceArray[0]);  // a duplicate entry in the vector
@@ -162,9 +185,9 @@ TEST(CSolidDataNew, CellsDeepCopyWhatTheyOwn) {
 }
 
 TEST(DataModel, DomainKindsAndLayout) {
-    const std::vector<std::pair<int, int>> kinds = {{-200, -1}, {-199, 1}, {-100, 1}, {-99, 0}, {-1, 0},
-                                                    {0, 3}, {1, 2}, {200, 3}, {201, 4}, {299, 4},
-                                                    {300, 3}, {301, 2}};
+    const std::vector<std::pair<int, int>> kinds = {{-200, -1}, {-199, 1}, {-100, 1}, {-99, 0},
+                                                    {-1, 0},    {0, 3},    {1, 2},    {200, 3},
+                                                    {201, 4},   {299, 4},  {300, 3},  {301, 2}};
     for (const auto& [code, kind] : kinds) EXPECT_EQ(GetDomainCorrespondIndex(code), kind) << code;
     static_assert(sizeof(Vec3f) == 24);
     static_assert(sizeof(CVertexData::m_AttachData) == 8);

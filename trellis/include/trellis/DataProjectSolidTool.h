@@ -238,8 +238,9 @@ public:
     /// (a right-handed GMF text volume mesh, renumbered in by ReadMeshFile_Solid). The
     /// record's thread count is overwritten. A new solid, or null when the record holds an
     /// enumerated value outside its list (one log line naming the field, no run), the program
-    /// cannot start or leaves no result, or the result is refused (log line and the host's
-    /// text 145). Every path removes the input and the result.
+    /// cannot start or leaves no result (its "ERROR n: text" line, when it printed one, in a
+    /// message box), or the result is refused (log line and the host's text 145). Every path
+    /// removes the input and the result.
     static CSolidDataNew* ExecutePlyflow(CString base, CLXPlyflowParameter* parameter);
     /// The program's argument vector: --in base.mesh --out base.Plyflow.mesh, then the 32
     /// options as "--name" "value" pairs in the record's order ("yes"/"no", decimals, reals
@@ -253,7 +254,8 @@ public:
     /// GMF text surface base + ".mesh", the first `firstHeight` high and the second 1.2 x
     /// `firstHeight` (a length), into base + "Q.mesh". The parameter string goes to the log.
     /// A new solid of the layers, or null when the program cannot start, leaves no result or
-    /// its result is refused. Every path removes the input and the result.
+    /// its result is refused. Every path removes the input, the result and the base's claim
+    /// (DeleteusedFile of the base).
     static CSolidDataNew* ExecutePressa3(CString base, double firstHeight);
     /// The program's argument vector: --extrude --in base.mesh --h H --growth_rate 1.2H
     /// --nblayer 2 --out baseQ.mesh, reals with six decimals.

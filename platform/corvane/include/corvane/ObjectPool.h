@@ -5,6 +5,10 @@
 // Freed slots are reused first; a block whose objects are all freed is kept, up to a bound, for
 // the next model, so that reading the next file does not pay the first touch of its memory
 // again; past the bound it goes back to the system.
+//
+// Under the address sanitizer the pools work the same way (so slots are reused as in the build
+// users run) and free slots are poisoned: reaching into a freed object stops the program. A
+// model object that is never freed is not reported as a leak, since its block stays reachable.
 #pragma once
 
 #include <atomic>
@@ -57,10 +61,5 @@ private:
     size_t m_live = 0;
     std::vector<Block*> m_spare;
 };
-
-/// True when the model's nodes, faces and edges come from pools. Under the address sanitizer
-/// each object stays its own allocation, so that leaks and use after free of single objects are
-/// reported as they would be without pools.
-bool ModelPoolsActive();
 
 }  // namespace corvane

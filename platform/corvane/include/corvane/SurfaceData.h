@@ -46,11 +46,11 @@ public:
     int32_t m_RouteNumber = -1;     ///< channel route that made the object, -1 for none
     int32_t m_VolumeLineLink = -1;  ///< link number of the object's volume lines, -1 for none
     uint8_t m_PipeBodyMark = 0;
-    uint8_t m_bMoldBlockMark = 0;   ///< a generated mould block
+    uint8_t m_bMoldBlockMark = 0;  ///< a generated mould block
     uint8_t m_bRunner = 0;
-    CString m_PersistReference;     ///< host persistent reference, empty for none
+    CString m_PersistReference;         ///< host persistent reference, empty for none
     CSurfaceData* m_pParent = nullptr;  ///< enclosing surface, null at the top level
-    int64_t m_NestLevel = 0;        ///< 0 none, 1 outermost mould block, 2, ...
+    int64_t m_NestLevel = 0;            ///< 0 none, 1 outermost mould block, 2, ...
     uint8_t m_bOuterMold = 0;
     uint8_t m_bNormalCheck = 0;
     /// Positions of linked surfaces (1-based), filled by the host; may be null.
@@ -66,23 +66,23 @@ public:
     /// \name Measures (millimetres)
     double m_Area = 0.0;
     double m_Volume = 0.0;
-    double m_MeshSize = 0.0;        ///< object mesh size, 0 or less for none
+    double m_MeshSize = 0.0;  ///< object mesh size, 0 or less for none
     double m_MinSizeRatio = 0.0;
-    int32_t m_SizeMode = 0;         ///< 0 to 3
+    int32_t m_SizeMode = 0;  ///< 0 to 3
     double m_Gradation = 0.0;
     uint8_t m_bOutOfMemory = 0;     ///< the last mesher run ran out of memory
     CArray<double> m_FaceAreaList;  ///< area of each CAD face, in face-map order
     double m_MinCadEdgeLength = 0.0;
-    Vec3f m_MaxPoint;               ///< box: maximum corner first, then minimum
+    Vec3f m_MaxPoint;  ///< box: maximum corner first, then minimum
     Vec3f m_MinPoint;
-    Vec3f m_SectionMax;             ///< section box: upper corner, then lower
+    Vec3f m_SectionMax;  ///< section box: upper corner, then lower
     Vec3f m_SectionMin;
 
     /// \name Display
     uint8_t m_bVisible = 1;
-    uint8_t m_bSelected = 0;         ///< the object itself is selected
+    uint8_t m_bSelected = 0;                ///< the object itself is selected
     uint32_t m_DisplayList[3] = {0, 0, 0};  ///< OpenGL lists: faces, edges, a third; 0 none
-    uint32_t m_TriangleCount = 0;    ///< triangles in the client arrays
+    uint32_t m_TriangleCount = 0;           ///< triangles in the client arrays
     float* m_pDrawArray[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     int64_t m_DrawExtra = 0;
     float* m_pDrawExtraArray[2] = {nullptr, nullptr};
@@ -102,6 +102,10 @@ public:
     /// Makes the face vector agree with the face set again, and the node vector hold each node
     /// of those faces once. Faces that stay keep their order, new faces follow in creation order;
     /// nodes come in the order the faces first use them. Nodes that drop out are not freed.
+    /// A face is new when it was made after the vector and the set last agreed (this call,
+    /// UpdateHashTable or UpdataVectorFromFaceVector; before that, after the object was made),
+    /// wherever the caller put it: the vector may still name freed faces whose room a new face
+    /// now has, and the order must not depend on that.
     void HastableUpdataVector(CSurfaceData* unused = nullptr);
     /// The vectors as HastableUpdataVector leaves them, for a face set that holds exactly the
     /// faces of the face vector (as UpdateHashTable leaves it): each face once in vector order,
@@ -122,4 +126,8 @@ public:
 private:
     /// The node vector: each corner node of the face vector once, in order of first use.
     void NodesInFirstUse();
+
+    /// Faces with a serial from this one on were made after the vector and the set last
+    /// agreed (or, before they first agree, after the object was made).
+    uint64_t m_AgreedSerial;
 };

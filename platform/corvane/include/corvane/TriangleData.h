@@ -26,11 +26,11 @@ public:
     /// Creation order of faces in this process: the rebuilt face vector lists new faces in this
     /// order, so output never depends on where faces lie in memory.
     const uint64_t m_Serial;
-    int32_t m_BodyIndex = 0;   ///< host body number (the object's host body index + 1)
-    int32_t m_CadFaceTag = -1; ///< CAD face number, -1 for none
+    int32_t m_BodyIndex = 0;    ///< host body number (the object's host body index + 1)
+    int32_t m_CadFaceTag = -1;  ///< CAD face number, -1 for none
     /// The low byte is the situation code (1 to 4).
     uint16_t m_Situation = 0;
-    bool m_bTriangle = true;  ///< false: a quadrangle
+    bool m_bTriangle = true;   ///< false: a quadrangle
     uint8_t m_Flag = 0;        ///< mark
     uint8_t m_RegionFlag = 0;  ///< kHidden, kOverlapRegion, kOverlapRegionExtra
     /// First shared-face byte; also the overlap mark of faces in an overlap region between
@@ -45,6 +45,8 @@ public:
 
     CTriangleData();
     CTriangleData(const CTriangleData&) = delete;
+    /// The serial the next face will get: every face made so far has a smaller one.
+    static uint64_t NextSerial();
     CTriangleData& operator=(const CTriangleData&) = delete;
 
     int GetNodeCount() const { return m_bTriangle ? 3 : 4; }

@@ -66,8 +66,8 @@ InnerSurface innerSurface(LayerResult* r) {
             centre = add(centre, scale(q, 0.25));
             side = std::min(side, norm(sub(q, p[size_t(c[size_t(4 + (k + 1) % 4)])])));
         }
-        const V3 normal = unit(cross(sub(p[size_t(c[6])], p[size_t(c[4])]),
-                                     sub(p[size_t(c[7])], p[size_t(c[5])])));
+        const V3 normal = unit(
+            cross(sub(p[size_t(c[6])], p[size_t(c[4])]), sub(p[size_t(c[7])], p[size_t(c[5])])));
         const V3 apex = add(centre, scale(normal, 0.3 * side));
         const int a = int(r->xyz.size() / 3);
         r->xyz.insert(r->xyz.end(), apex.begin(), apex.end());
@@ -139,10 +139,17 @@ bool meshCore(lattix_context_t* context, const LayerSettings& settings, LayerRes
 
 bool meshLayers(lattix_context_t* context, const LayerSurface& surface,
                 const LayerSettings& settings, LayerResult* result, LayerFault* fault) {
-    *result = LayerResult();
-    if (!growLayers(surface, settings, result, fault)) return false;
-    if (settings.core == Core::None) return true;
-    if (!meshCore(context, settings, result, fault)) return false;
+    // Rounds of halving the layers' heights when the core cannot be meshed.
+    constexpr int kCoreRounds = 6;
+    LayerSettings lowered = settings;
+    for (int round = 0;; ++round) {
+        *result = LayerResult();
+        if (!growLayers(surface, lowered, result, fault)) return false;
+        if (settings.core == Core::None) return true;
+        if (meshCore(context, lowered, result, fault)) break;
+        if (round == kCoreRounds) return false;
+        lowered.heightScale *= 0.5;
+    }
     // The core's cells are checked as the layers' are: a pyramid whose apex the tetrahedral
     // mesher could not keep clear fails the run rather than give a turned cell.
     const Points p = toPoints(result->xyz);

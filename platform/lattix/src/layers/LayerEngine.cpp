@@ -320,6 +320,7 @@ void LayerBuilder::heights() {
                 s.progression = spec.progression;
             }
         }
+        s.height *= m_settings.heightScale;
     }
 }
 

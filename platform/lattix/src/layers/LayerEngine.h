@@ -53,6 +53,7 @@ struct LayerSettings {
     double collisionReach = 2;        // a wall closer than this many total heights collides
     Core core = Core::Tetrahedra;
     double gradation = 1.05;
+    double heightScale = 1;  // every first height times this (meshLayers lowers it)
 };
 
 /// A failure: message number, text and integer data.
@@ -81,9 +82,11 @@ bool growLayers(const LayerSurface& surface, const LayerSettings& settings, Laye
                 LayerFault* fault);
 
 /// Grows the layers of the closed surface and fills the core (through a tetrahedral session
-/// on `context`, whose messages go to the context's callback). False with the fault when the
-/// surface is open, encloses nothing, turns too sharply, layers collide in stop mode, a cell
-/// cannot be made positive or the core cannot be meshed.
+/// on `context`, whose messages go to the context's callback). Where the inner surface of the
+/// layers cannot be meshed (thick layers fold it over itself at a rib or a boss) the layers
+/// are grown again at half the height, a few times. False with the fault when the surface is
+/// open, encloses nothing, turns too sharply, layers collide in stop mode, a cell cannot be
+/// made positive or the core cannot be meshed even so.
 bool meshLayers(lattix_context_t* context, const LayerSurface& surface,
                 const LayerSettings& settings, LayerResult* result, LayerFault* fault);
 

@@ -49,6 +49,24 @@ int RemoveStaleTemporaryFolders();
 /// MakePrivateFolderIn makes with PREFIX-PID as its prefix).
 int RemoveStalePrivateFolders(const std::string& base, const std::string& prefix);
 
+/// A job's work folder (PrivateFolders.cpp): for the guard's life a new private temporary
+/// folder is the process's application-data folder (SetApplicationDataFolder), so that the
+/// outside meshers' work files, claims and logs stay inside it; the guard removes it with
+/// what it holds and gives the environment's folder back. Where no private folder can be
+/// made the environment's folder stays in use.
+class JobWorkFolder {
+public:
+    JobWorkFolder();
+    ~JobWorkFolder();
+    JobWorkFolder(const JobWorkFolder&) = delete;
+    JobWorkFolder& operator=(const JobWorkFolder&) = delete;
+    /// The folder, empty when none could be made.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 /// \name Interrupt cleanup (ProcessCleanup.cpp)
 /// Installs the handlers of SIGINT and SIGTERM and starts the cleanup's thread. Once per
 /// process (later calls answer as the first); false when the pipe, the thread or a handler

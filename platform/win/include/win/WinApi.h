@@ -32,8 +32,9 @@ BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);
 BOOL FindClose(HANDLE search);
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-/// Special folders: only CSIDL_COMMON_APPDATA (35) is known; it is $MOLVEX_DATA, else
-/// $XDG_DATA_HOME, else ~/.local/share. Returns S_OK, or E_FAIL for another folder id.
+/// Special folders: only CSIDL_COMMON_APPDATA (35) is known; it is the folder a host set with
+/// win::SetApplicationDataFolder, else $MOLVEX_DATA, else $XDG_DATA_HOME, else ~/.local/share.
+/// Returns S_OK, or E_FAIL for another folder id.
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
 
 /// \name Last error of the calling thread (each thread keeps its own; 0 until set)
@@ -88,6 +89,12 @@ MemoryStatusSource SetMemoryStatusSource(MemoryStatusSource source);
 WorkingSetSource SetWorkingSetSource(WorkingSetSource source);
 ComputerNameSource SetComputerNameSource(ComputerNameSource source);
 LocalTimeSource SetLocalTimeSource(LocalTimeSource source);
+
+/// Makes `folder` (UTF-8, absolute) the common application-data folder of this process, where
+/// the engine keeps the outside meshers' work files, claims and logs; empty gives the
+/// environment's folder back. A host sets it to a job's private folder so that nothing stays
+/// behind in the user's own folders.
+void SetApplicationDataFolder(const std::string& folder);
 
 /// UTF-8 <-> wide (UTF-32 here). Invalid input becomes U+FFFD, never an error.
 std::string WideToUtf8(std::wstring_view wide);
