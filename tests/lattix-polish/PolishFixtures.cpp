@@ -7,6 +7,7 @@
 
 #include "api/Session.h"
 #include "engine/PointerTable.h"
+#include "messages/Messages.h"
 
 namespace polish_test {
 
@@ -103,5 +104,22 @@ FullPointerTable::~FullPointerTable() {
 bool FullPointerTable::full() const {
     return polish::pointer_table != nullptr && polish::pointer_count >= polish::POINTER_TABLE_SLOTS;
 }
+
+namespace {
+
+// Each test starts with the routine stack of a fresh process. An input routine that fails keeps
+// its name on the stack, as the error reports expect, and several tests share one process.
+class FreshRoutineStack : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        while (polish::routine_depth > 0) polish::routine_stack_pop();
+    }
+};
+
+const bool kFreshRoutineStackListens = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRoutineStack);
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace polish_test
