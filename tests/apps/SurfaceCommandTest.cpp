@@ -555,6 +555,43 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
         << results["4"].err;
 }
 
+// A screw (a head on a shank) and a block standing on a plate: each contact face's
+// required points come from every node of the group's mesh on it (the block's bottom holds
+// several hundred, far more than eight threads' first chunks), looked for side by side, so
+// that all threads classify points against the same faces at once. Eight threads write the
+// bytes one thread writes.
+TEST(SurfaceCommand, LargeContactsAtEightThreadsWriteTheBytesOfOne) {
+    Folder folder;
+    TopoDS_Compound compound = Boxes({{0, 0, 0, 26, 18, 2}, {2, 2, 2, 14, 14, 3}});
+    BRep_Builder builder;
+    const gp_Dir up(0, 0, 1);
+    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(21, 9, 2), up), 1.5, 5).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(21, 9, 7), up), 2.2, 1.2).Shape());
+    ASSERT_TRUE(WriteStep(compound, folder.path / "plate.step"));
+    std::map<std::string, std::map<std::string, std::string>> files;  // by thread count
+    for (const std::string threads : {"1", "8"}) {
+        const fs::path out = folder.path / ("out" + threads);
+        const Result r = RunHost(folder, {"surface", (folder.path / "plate.step").string(), "-o",
+                                          out.string(), "--size", "1", "--threads", threads});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& entry : fs::directory_iterator(out))
+            files[threads][entry.path().filename().string()] = Slurp(entry.path());
+    }
+    ASSERT_EQ(files["1"].size(), files["8"].size());
+    for (const auto& [name, bytes] : files["1"]) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(files["8"].count(name), 1u);
+        EXPECT_TRUE(bytes == files["8"][name]);
+    }
+    // The work the loop shares out: the block's bottom nodes.
+    const SurfacePtr block = ReadMesh(folder.path / "out8" / "plate_2.mesh");
+    ASSERT_TRUE(block);
+    size_t bottom = 0;
+    for (const CVertexData* v : block->m_VertexArray)
+        bottom += std::abs(v->m_Position.z - 2) < 1e-6;
+    EXPECT_GT(bottom, 8u * 16u);
+}
+
 // A file that cannot be placed (a folder of its name is in the way) fails the run once its
 // bodies are meshed and written side by side: exit 1, the line naming the file, and the
 // output folder as it was, with no file of the run and the file it would have replaced kept.
