@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <map>
 #include <memory>
@@ -555,16 +557,26 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
         << results["4"].err;
 }
 
-// A screw (a head on a shank) and a block standing on a plate: each contact face's
+// A screw (a head on a shank) and a block standing on a plate with holes: each contact face's
 // required points come from every node of the group's mesh on it (the block's bottom holds
 // several hundred, far more than eight threads' first chunks), looked for side by side, so
 // that all threads classify points against the same faces at once. Eight threads write the
 // bytes one thread writes.
 TEST(SurfaceCommand, LargeContactsAtEightThreadsWriteTheBytesOfOne) {
     Folder folder;
-    TopoDS_Compound compound = Boxes({{0, 0, 0, 26, 18, 2}, {2, 2, 2, 14, 14, 3}});
-    BRep_Builder builder;
+    // The plate's top holds three holes: its classifier keeps a boundary per wire.
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(26, 0, 0), gp_Pnt(26, 18, 0),
+                                       gp_Pnt(0, 18, 0), true);
+    BRepBuilderAPI_MakeFace sheet(outline.Wire(), true);
     const gp_Dir up(0, 0, 1);
+    for (const auto& [x, y, r] : {std::array<double, 3>{21, 3.5, 1}, {21, 14.5, 1}, {24.5, 9, 0.7}})
+        sheet.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(
+                                   BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(x, y, 0), up), r)))
+                                   .Wire()
+                                   .Reversed()));
+    TopoDS_Compound compound = Boxes({{2, 2, 2, 14, 14, 3}});
+    BRep_Builder builder;
+    builder.Add(compound, BRepPrimAPI_MakePrism(sheet.Face(), gp_Vec(0, 0, 2)).Shape());
     builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(21, 9, 2), up), 1.5, 5).Shape());
     builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(21, 9, 7), up), 2.2, 1.2).Shape());
     ASSERT_TRUE(WriteStep(compound, folder.path / "plate.step"));
@@ -584,7 +596,7 @@ TEST(SurfaceCommand, LargeContactsAtEightThreadsWriteTheBytesOfOne) {
         EXPECT_TRUE(bytes == files["8"][name]);
     }
     // The work the loop shares out: the block's bottom nodes.
-    const SurfacePtr block = ReadMesh(folder.path / "out8" / "plate_2.mesh");
+    const SurfacePtr block = ReadMesh(folder.path / "out8" / "plate_1.mesh");
     ASSERT_TRUE(block);
     size_t bottom = 0;
     for (const CVertexData* v : block->m_VertexArray)
