@@ -565,26 +565,27 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
 TEST(SurfaceCommand, LargeContactsAtEightThreadsWriteTheBytesOfOne) {
     Folder folder;
     // The plate's top holds three holes: its classifier keeps a boundary per wire.
-    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(26, 0, 0), gp_Pnt(26, 18, 0),
-                                       gp_Pnt(0, 18, 0), true);
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(20, 0, 0), gp_Pnt(20, 14, 0),
+                                       gp_Pnt(0, 14, 0), true);
     BRepBuilderAPI_MakeFace sheet(outline.Wire(), true);
     const gp_Dir up(0, 0, 1);
-    for (const auto& [x, y, r] : {std::array<double, 3>{21, 3.5, 1}, {21, 14.5, 1}, {24.5, 9, 0.7}})
+    for (const auto& [x, y, r] :
+         {std::array<double, 3>{16, 2.5, 0.8}, {16, 11.5, 0.8}, {18.8, 7, 0.5}})
         sheet.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(
                                    BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(x, y, 0), up), r)))
                                    .Wire()
                                    .Reversed()));
-    TopoDS_Compound compound = Boxes({{2, 2, 2, 14, 14, 3}});
+    TopoDS_Compound compound = Boxes({{2, 2, 2, 10, 10, 3}});
     BRep_Builder builder;
     builder.Add(compound, BRepPrimAPI_MakePrism(sheet.Face(), gp_Vec(0, 0, 2)).Shape());
-    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(21, 9, 2), up), 1.5, 5).Shape());
-    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(21, 9, 7), up), 2.2, 1.2).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(16, 7, 2), up), 1.2, 5).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(16, 7, 7), up), 1.8, 1.2).Shape());
     ASSERT_TRUE(WriteStep(compound, folder.path / "plate.step"));
     std::map<std::string, std::map<std::string, std::string>> files;  // by thread count
     for (const std::string threads : {"1", "8"}) {
         const fs::path out = folder.path / ("out" + threads);
         const Result r = RunHost(folder, {"surface", (folder.path / "plate.step").string(), "-o",
-                                          out.string(), "--size", "1", "--threads", threads});
+                                          out.string(), "--size", "0.9", "--threads", threads});
         ASSERT_EQ(r.status, 0) << r.err;
         for (const auto& entry : fs::directory_iterator(out))
             files[threads][entry.path().filename().string()] = Slurp(entry.path());
