@@ -1016,19 +1016,21 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
     EXPECT_NE(r.err.find("), body 3 at "), std::string::npos) << r.err;
 }
 
-// The parts written by other CAD systems that Debian installs (netgen-doc's examples and
-// freecad-common's component library), each meshed as a user would, at the default size:
+// The parts written by other CAD systems that Debian installs (netgen-doc's examples,
+// freecad-common's component library and Open CASCADE's samples in occt-misc), each meshed as
+// a user would, at the default size:
 // every body written passes the check it had before it was written, and reads back sound.
 // 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
 // (meshed as they are, their neighbours cut each other); SOT_96 holds strips 1.7 micrometres
 // wide whose one long side is a chain of edges broken by the leads' tiny steps. SOD_323 has
-// a test of its own.
+// a test of its own. linkrods holds one solid with a p-curve that differs from its edge at
+// equal parameters and is sound as written: the solid stays whole.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
     const fs::path part = GetParam();
     if (!fs::exists(part))
-        GTEST_SKIP() << part << " is missing: install netgen-doc and freecad-common";
+        GTEST_SKIP() << part << " is missing: install netgen-doc, freecad-common and occt-misc";
     Folder folder;
     const fs::path out = folder.path / "out";
     const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
@@ -1066,7 +1068,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "/usr/share/freecad/Mod/Idf/Idflibs/0805_SMD.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/2512_SMD.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/MSOP_10.stp",
-                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp"),
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp",
+                      "/usr/share/opencascade/data/step/linkrods.step",
+                      "/usr/share/opencascade/data/occ/solid.brep",
+                      "/usr/share/opencascade/data/occ/wedge_ok.brep"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name = fs::path(info.param).stem().string();
         for (char& c : name)
