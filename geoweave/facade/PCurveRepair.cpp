@@ -3,6 +3,7 @@
 #include "geoweave/PCurveRepair.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -72,9 +73,19 @@ bool RepairOne(const TopoDS_Edge& edge, const TopoDS_Face& face) {
         return false;
     }
     if (projected.IsNull()) return false;
+    // A p-curve may disagree at equal parameters and still be sound (an edge whose curves are
+    // not parameterised alike), and a projection onto a periodic surface may land a period
+    // away from its neighbours: a face valid as written keeps its p-curve unless the new one
+    // keeps it valid.
+    const bool validBefore = BRepCheck_Analyzer(face).IsValid();
     // The new p-curve takes the range of the curve in space.
     BRep_Builder().UpdateEdge(edge, projected, face, BRep_Tool::Tolerance(edge));
     BRep_Builder().Range(edge, face, cf, cl);
+    if (validBefore && !BRepCheck_Analyzer(face).IsValid()) {
+        BRep_Builder().UpdateEdge(edge, pcurve, face, BRep_Tool::Tolerance(edge));
+        BRep_Builder().Range(edge, face, first, last);
+        return false;
+    }
     return true;
 }
 

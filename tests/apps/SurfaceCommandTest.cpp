@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <map>
 #include <memory>
@@ -555,6 +557,54 @@ TEST(SurfaceCommand, EveryThreadCountWritesTheSameFilesAndLines) {
         << results["4"].err;
 }
 
+// A screw (a head on a shank) and a block standing on a plate with holes: each contact face's
+// required points come from every node of the group's mesh on it (the block's bottom holds
+// several hundred, far more than eight threads' first chunks), looked for side by side, so
+// that all threads classify points against the same faces at once. Eight threads write the
+// bytes one thread writes.
+TEST(SurfaceCommand, LargeContactsAtEightThreadsWriteTheBytesOfOne) {
+    Folder folder;
+    // The plate's top holds three holes: its classifier keeps a boundary per wire.
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(20, 0, 0), gp_Pnt(20, 14, 0),
+                                       gp_Pnt(0, 14, 0), true);
+    BRepBuilderAPI_MakeFace sheet(outline.Wire(), true);
+    const gp_Dir up(0, 0, 1);
+    for (const auto& [x, y, r] :
+         {std::array<double, 3>{16, 2.5, 0.8}, {16, 11.5, 0.8}, {18.8, 7, 0.5}})
+        sheet.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(
+                                   BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(x, y, 0), up), r)))
+                                   .Wire()
+                                   .Reversed()));
+    TopoDS_Compound compound = Boxes({{2, 2, 2, 10, 10, 3}});
+    BRep_Builder builder;
+    builder.Add(compound, BRepPrimAPI_MakePrism(sheet.Face(), gp_Vec(0, 0, 2)).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(16, 7, 2), up), 1.2, 5).Shape());
+    builder.Add(compound, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(16, 7, 7), up), 1.8, 1.2).Shape());
+    ASSERT_TRUE(WriteStep(compound, folder.path / "plate.step"));
+    std::map<std::string, std::map<std::string, std::string>> files;  // by thread count
+    for (const std::string threads : {"1", "8"}) {
+        const fs::path out = folder.path / ("out" + threads);
+        const Result r = RunHost(folder, {"surface", (folder.path / "plate.step").string(), "-o",
+                                          out.string(), "--size", "0.9", "--threads", threads});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& entry : fs::directory_iterator(out))
+            files[threads][entry.path().filename().string()] = Slurp(entry.path());
+    }
+    ASSERT_EQ(files["1"].size(), files["8"].size());
+    for (const auto& [name, bytes] : files["1"]) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(files["8"].count(name), 1u);
+        EXPECT_TRUE(bytes == files["8"][name]);
+    }
+    // The work the loop shares out: the block's bottom nodes.
+    const SurfacePtr block = ReadMesh(folder.path / "out8" / "plate_1.mesh");
+    ASSERT_TRUE(block);
+    size_t bottom = 0;
+    for (const CVertexData* v : block->m_VertexArray)
+        bottom += std::abs(v->m_Position.z - 2) < 1e-6;
+    EXPECT_GT(bottom, 8u * 16u);
+}
+
 // A file that cannot be placed (a folder of its name is in the way) fails the run once its
 // bodies are meshed and written side by side: exit 1, the line naming the file, and the
 // output folder as it was, with no file of the run and the file it would have replaced kept.
@@ -966,19 +1016,21 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
     EXPECT_NE(r.err.find("), body 3 at "), std::string::npos) << r.err;
 }
 
-// The parts written by other CAD systems that Debian installs (netgen-doc's examples and
-// freecad-common's component library), each meshed as a user would, at the default size:
+// The parts written by other CAD systems that Debian installs (netgen-doc's examples,
+// freecad-common's component library and Open CASCADE's samples in occt-misc), each meshed as
+// a user would, at the default size:
 // every body written passes the check it had before it was written, and reads back sound.
 // 0805_SMD, 2512_SMD and MSOP_10 hold faces a few micrometres wide that the mesher closes up
 // (meshed as they are, their neighbours cut each other); SOT_96 holds strips 1.7 micrometres
 // wide whose one long side is a chain of edges broken by the leads' tiny steps. SOD_323 has
-// a test of its own.
+// a test of its own. linkrods holds one solid with a p-curve that differs from its edge at
+// equal parameters and is sound as written: the solid stays whole.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
     const fs::path part = GetParam();
     if (!fs::exists(part))
-        GTEST_SKIP() << part << " is missing: install netgen-doc and freecad-common";
+        GTEST_SKIP() << part << " is missing: install netgen-doc, freecad-common and occt-misc";
     Folder folder;
     const fs::path out = folder.path / "out";
     const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
@@ -1016,7 +1068,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "/usr/share/freecad/Mod/Idf/Idflibs/0805_SMD.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/2512_SMD.stp",
                       "/usr/share/freecad/Mod/Idf/Idflibs/MSOP_10.stp",
-                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp"),
+                      "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp",
+                      "/usr/share/opencascade/data/step/linkrods.step",
+                      "/usr/share/opencascade/data/occ/solid.brep",
+                      "/usr/share/opencascade/data/occ/wedge_ok.brep"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name = fs::path(info.param).stem().string();
         for (char& c : name)

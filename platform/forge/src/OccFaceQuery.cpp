@@ -60,7 +60,10 @@ const std::array<double, 6>& LazyFaceBox::Get(const TopoDS_Face& face) const {
 }
 
 FaceQuery::FaceQuery(const TopoDS_Face& face)
-    : tolerance_(BRep_Tool::Tolerance(face)), classifier_(face, BRep_Tool::Tolerance(face)) {
+    : face_(face), tolerance_(BRep_Tool::Tolerance(face)) {
+    // The first classifier is made here, so that a boundary it cannot take fails the query
+    // at once, as before any thread asks.
+    idle_.push_back(std::make_unique<BRepTopAdaptor_FClass2d>(face_, tolerance_));
     TopTools_IndexedMapOfShape seen;
     for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
@@ -90,10 +93,35 @@ FaceQuery::FaceQuery(const TopoDS_Face& face)
     }
 }
 
+FaceQuery::Classifier FaceQuery::Borrow() const {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!idle_.empty()) {
+            Classifier c = std::move(idle_.back());
+            idle_.pop_back();
+            return c;
+        }
+    }
+    // Made outside the lock: sampling the boundary costs far more than a classification.
+    return std::make_unique<BRepTopAdaptor_FClass2d>(face_, tolerance_);
+}
+
+void FaceQuery::GiveBack(Classifier classifier) const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    idle_.push_back(std::move(classifier));
+}
+
 TopAbs_State FaceQuery::Classify(double u, double v) const {
+    Classifier classifier = Borrow();
+    // Given back on every way out: a classification may throw.
+    struct Lease {
+        const FaceQuery& owner;
+        Classifier& held;
+        ~Lease() { owner.GiveBack(std::move(held)); }
+    } lease{*this, classifier};
     // The point comes from a search bounded by the face's own (u, v) range: no period to
     // bring it into.
-    return classifier_.Perform(gp_Pnt2d(u, v), false);
+    return classifier->Perform(gp_Pnt2d(u, v), false);
 }
 
 SurfaceSeeds::SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,

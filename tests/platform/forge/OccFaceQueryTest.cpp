@@ -23,10 +23,15 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopoDS.hxx>
+#include <algorithm>
+#include <cmath>
 #include <gp_Circ.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 #include <map>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 #include "OccFixtures.h"
 #include "internal/OccFaceQuery.h"
@@ -247,4 +252,43 @@ TEST(OccFaceQuery, SeedsAreMadeForTheSurfacesWhoseProjectionSearches) {
             }
         }
     }
+}
+
+// A plate of 20 round holes classified from eight threads at once: the classifier walks its
+// boundaries (one per wire) through a list that remembers where it was last read, so a
+// classifier shared between threads answers against another thread's wire. Every thread's
+// answers are those of one thread.
+TEST(OccFaceQuery, EightThreadsClassifyAsOne) {
+    BRepBuilderAPI_MakeFace plate(gp_Pln(), -50, 50, -40, 40);
+    std::vector<gp_Pnt2d> centres;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) centres.emplace_back(-40 + 20 * i, -30 + 20 * j);
+    for (const gp_Pnt2d& c : centres)
+        plate.Add(TopoDS::Wire(
+            BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(gp_Circ(
+                                        gp_Ax2(gp_Pnt(c.X(), c.Y(), 0), gp_Dir(0, 0, 1)), 4)))
+                .Wire()
+                .Reversed()));
+    ASSERT_TRUE(plate.IsDone());
+    const forge_internal::FaceQuery query(plate.Face());
+    // Points in and beside each hole, on a plane whose (u, v) are (x, y).
+    std::vector<gp_Pnt2d> probes;
+    for (const gp_Pnt2d& c : centres)
+        for (int k = 0; k < 12; ++k) {
+            const double a = k * M_PI / 6, r = k % 2 == 0 ? 2.0 : 6.0;
+            probes.emplace_back(c.X() + r * std::cos(a), c.Y() + r * std::sin(a));
+        }
+    std::vector<TopAbs_State> serial;
+    for (const gp_Pnt2d& p : probes) serial.push_back(query.Classify(p.X(), p.Y()));
+    ASSERT_EQ(std::count(serial.begin(), serial.end(), TopAbs_OUT), 120);
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round)
+                for (size_t k = 0; k < probes.size(); ++k)
+                    wrong[t] += query.Classify(probes[k].X(), probes[k].Y()) != serial[k];
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::accumulate(wrong.begin(), wrong.end(), 0), 0);
 }

@@ -1,8 +1,10 @@
-// What the closest-point queries of one face keep between calls: the classifier of its (u, v)
-// domain and its boundary (edges with their boxes, vertices). Made on the face's first query
-// and only read afterwards, so that threads share it without a lock; everything that keeps a
-// scratch state while it works (surface and curve adaptors, extremum searches) is made per
-// thread instead (OccGeometry.cpp).
+// What the closest-point queries of one face keep between calls: the classifiers of its (u, v)
+// domain and its boundary (edges with their boxes, vertices). The boundary is made on the
+// face's first query and only read afterwards, so that threads share it without a lock. A
+// classifier keeps scratch state while it works (its adaptors and, for points near the
+// boundary, a whole-face classification): each is lent to one thread at a time, and a thread
+// that finds none free makes its own. Everything else that keeps a scratch state (surface and
+// curve adaptors, extremum searches) is made per thread too (OccGeometry.cpp).
 #pragma once
 
 #include <BRepGProp.hxx>
@@ -31,7 +33,8 @@ public:
     // Throws Standard_Failure when the face's boundary cannot be classified against.
     explicit FaceQuery(const TopoDS_Face& face);
 
-    // IN, ON or OUT of the face for a point of its (u, v) range.
+    // IN, ON or OUT of the face for a point of its (u, v) range. Safe to call from several
+    // threads at once.
     TopAbs_State Classify(double u, double v) const;
 
     // False when an edge has no curve in space: the boundary cannot be searched here.
@@ -41,11 +44,17 @@ public:
     const std::vector<gp_Pnt>& Vertices() const { return vertices_; }
 
 private:
+    using Classifier = std::unique_ptr<BRepTopAdaptor_FClass2d>;
+    Classifier Borrow() const;
+    void GiveBack(Classifier classifier) const;
+
+    TopoDS_Face face_;
     double tolerance_;  // the face's own
     bool complete_ = true;
-    BRepTopAdaptor_FClass2d classifier_;
-    std::vector<FaceBoundaryEdge> edges_;  // distinct, without degenerated ones
-    std::vector<gp_Pnt> vertices_;         // distinct
+    mutable std::mutex lock_;               // guards idle_
+    mutable std::vector<Classifier> idle_;  // classifiers no thread is using
+    std::vector<FaceBoundaryEdge> edges_;   // distinct, without degenerated ones
+    std::vector<gp_Pnt> vertices_;          // distinct
 };
 
 // A face's query data, made once by the first thread that asks.
@@ -67,7 +76,9 @@ private:
 class LazyFaceArea {
 public:
     // An area the caller integrated already for this very face.
-    void Set(double area) { std::call_once(once_, [&] { area_ = area; }); }
+    void Set(double area) {
+        std::call_once(once_, [&] { area_ = area; });
+    }
 
     double Get(const TopoDS_Face& face) const {
         std::call_once(once_, [&] {

@@ -56,7 +56,14 @@ inline lattix_context_t* supportContext(void* handle) {
 /// ObjectHeader (standard layout), which makes the two pointers interconvertible.
 template <class T>
 T* as(void* handle) {
+#if defined(__clang__)
+    // To clang, libstdc++'s unique_ptr (an empty deleter packed as a base) is not standard
+    // layout, nor any record holding one: there the cast's own need is checked, no virtual
+    // table before the header.
+    static_assert(!std::is_polymorphic_v<T>, "family objects start with their header");
+#else
     static_assert(std::is_standard_layout_v<T>, "family objects start with their header");
+#endif
     if (handle == nullptr) return nullptr;
     auto* header = static_cast<ObjectHeader*>(handle);
     return header->kind == T::kKind ? static_cast<T*>(handle) : nullptr;

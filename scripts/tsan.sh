@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds with ThreadSanitizer into build-tsan/ (clang with LLVM's OpenMP runtime and its
+# Archer tool, which tells the sanitizer about OpenMP's barriers: GCC's libgomp is not built
+# for it and gives false reports) and runs the surface road at 8 threads: the tests of the
+# CAD layer, the face mesher and the surface meshing, then `molvex surface` on the multi-body
+# parts of the corpus (Debian's CAD files and the generated assembly the benches use).
+#   scripts/tsan.sh [PART...]      (parts given replace the corpus list)
+# Logs go to build-tsan/tsan-logs/; the script ends non-zero when any run gave a report or
+# failed. JOBS sets the build's parallel jobs (default: the cores).
+# Open CASCADE, CGAL's headers aside, and the other Debian libraries are not instrumented: a
+# race wholly inside one of them is not seen, only where our code touches what it shares.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$top/build-tsan"
+logs="$build/tsan-logs"
+threads=${THREADS:-8}
+
+bash "$top/scripts/install-deps.sh"
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
+                                           -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEX_TSAN=ON \
+  -DMOLVEX_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+  > /dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target forge_tests lattix_tests geoweave_tests \
+  molvex make_assembly
+
+archer=$(ls /usr/lib/llvm-*/lib/libarcher.so 2> /dev/null | sort -V | tail -n 1 || true)
+[ -n "$archer" ] || { echo "tsan.sh: libarcher.so is missing: install libomp-14-dev" >&2; exit 1; }
+export OMP_TOOL_LIBRARIES="$archer"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+rm -rf "$logs"
+mkdir -p "$logs"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+# Runs a command with its output to LOG; counts the reports it gave. It fails on a report, or
+# on an exit status above MOST (a refused part ends with 1: that is a finding of its own).
+run() {
+  local log="$logs/$1.log" most=$2
+  shift 2
+  local status=0
+  "$@" > "$log" 2>&1 || status=$?
+  local reports
+  reports=$(grep -c '^WARNING: ThreadSanitizer' "$log" || true)
+  printf '%-40s exit %3d, %d reports\n' "$(basename "$log" .log)" "$status" "$reports"
+  if [ "$status" -gt "$most" ] || [ "$reports" -ne 0 ]; then failed=1; fi
+}
+
+# 1. The tests of the surface road.
+run forge_tests 0 "$build/bin/forge_tests" --gtest_filter='OccDocument.*:OccFaceQuery.*:OccGeometry.*'
+run lattix_tests 0 "$build/bin/lattix_tests" --gtest_filter='Facetor*:FaceTriangulator*:FaceImprover*'
+run geoweave_surface 0 "$build/bin/geoweave_tests" \
+  --gtest_filter='MultiBodyRequest.*:RequiredPoints.*:SurfaceMesh*:Fcx*'
+
+# 2. `molvex surface` on the multi-body parts.
+parts=("$@")
+if [ ${#parts[@]} -eq 0 ]; then
+  "$build/bin/make_assembly" "$work/assembly.step"
+  parts=("$work/assembly.step")
+  for p in /usr/share/freecad/Mod/Idf/Idflibs/I22_2_5_16withEPL22_6_16.stp \
+           /usr/share/freecad/Mod/Idf/Idflibs/SOD_323.stp \
+           /usr/share/freecad/Mod/Idf/Idflibs/SOT404.stp \
+           /usr/share/opencascade/data/step/linkrods.step \
+           /usr/share/opencascade/data/occ/Motor-c.brep; do
+    [ -e "$p" ] && parts+=("$p")
+  done
+fi
+for part in "${parts[@]}"; do
+  out="$work/out-$(basename "$part")"
+  run "surface-$(basename "$part")" 1 "$build/bin/molvex" surface "$part" -o "$out" \
+    --threads "$threads"
+done
+exit "$failed"
