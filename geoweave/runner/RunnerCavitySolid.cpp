@@ -36,7 +36,6 @@
 #include "trellis/Progress.h"
 
 CArray<TopoDS_Shape> HighlightEdgeTable;
-CArray<FacetorRestrictPt> RestrictPointTable;
 
 namespace runner_internal {
 namespace {
@@ -338,8 +337,10 @@ int LargestRouteId() {
 
 void BuildRunnerCavitySolidAt(COCCGeometry& worker, CArray<CSurfaceData*>& objects, double h,
                               RebuildCursor& cursor) {
-    // 1. The profile's points and the last rebuild's inner edges belong to earlier models.
-    RestrictPointTable.RemoveAll();
+    // 1. The profile's required points and the last rebuild's inner edges belong to earlier
+    // models; the profile fills the mesher's one table, so that is the one emptied.
+    FacetorRestrictPtTable.RemoveAll();
+    FacetorRestrictPtTable.FreeExtra();
     HighlightEdgeTable.RemoveAll();
     const std::vector<int> cavities = CavityShapes(objects);
     // 2. Routes by the lines' own ids: the shared route count is also written by the channel

@@ -27,7 +27,7 @@ public:
         m_shapes.Copy(ObjectShapeTable);
         m_lines.Copy(VolumeLineTable);
         m_highlights.Copy(HighlightEdgeTable);
-        m_points.Copy(RestrictPointTable);
+        m_points.Copy(FacetorRestrictPtTable);
     }
 
     void Restore() {
@@ -38,7 +38,7 @@ public:
         ObjectEdgeMapTable.SetSize(m_edgeMapCount);
         VolumeLineTable.Copy(m_lines);
         HighlightEdgeTable.Copy(m_highlights);
-        RestrictPointTable.Copy(m_points);
+        FacetorRestrictPtTable.Copy(m_points);
         RunnerSewingShape = m_sewing;
     }
 

@@ -80,7 +80,8 @@ std::string NonPositiveTetrahedron(const CArray<CSolidDataNew*>& solids) {
 TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
     const fs::path outDir = folder.path / "made" / "here";
     const int status = Run(Quoted(kPart) + " " + Quoted(kLines) + " -o " + Quoted(outDir));
-    // A gate the overlap step could not join leaves the files written, with exit status 1.
+    // A gate the overlap step could not join leaves the files written, with exit status 1:
+    // the files are checked either way, the status at the end.
     ASSERT_TRUE(status == 0 || status == 1) << err;
     const Mesh mesh = ReadMesh(outDir / "runner_part.mesh");
     EXPECT_GT(mesh.Count("Prisms"), 0u);
@@ -124,14 +125,9 @@ TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
     EXPECT_NE(out.find("heating elements: 1 (parts by domain code: 0 1, 201 1)"), std::string::npos)
         << out;
 
-    // The gate: joined, no warning, status 0; or named as not joined, a warning line per bit.
-    if (status != 0) {
-        EXPECT_NE(err.find("gates joined: 0 of 1"), std::string::npos) << err;
-        EXPECT_NE(err.find("molvex runner: warning: " + kLines.string() + ": status bit "),
-                  std::string::npos)
-            << err;
-        GTEST_SKIP() << "the overlap step does not join the example's gate yet:\n" << err;
-    }
+    // The gate: joined, no warning, status 0. A gate the overlap step no longer joins is a
+    // regression, not a skip.
+    EXPECT_EQ(status, 0) << "the example's gate was not joined:\n" << err;
     EXPECT_NE(err.find("gates joined: 1 of 1"), std::string::npos) << err;
     EXPECT_NE(out.find("status 0\n"), std::string::npos) << out;
     EXPECT_EQ(err.find("warning"), std::string::npos) << err;

@@ -832,7 +832,7 @@ public:
     void SewVolumeLineShapes(int line, double tolerance);
     /// Opens every cavity object (domain code -199 to -1) where a free runner line end lies
     /// within `h` of it, moves the runner end back, bridges the two and imports each touched
-    /// route's sewn shell as new objects of domain code -1. Empties RestrictPointTable and
+    /// route's sewn shell as new objects of domain code -1. Empties FacetorRestrictPtTable and
     /// HighlightEdgeTable first. Open CASCADE and class-library exceptions reach the caller with
     /// the model part changed: RebuildRunnerCavitySolids (runner/internal/RunnerCavity.h)
     /// puts it back.

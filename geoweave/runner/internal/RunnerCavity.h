@@ -27,8 +27,6 @@ class CSurfaceData;
 extern TopoDS_Shape RunnerSewingShape;
 /// The inner edges of the openings of the last rebuild, drawn by the view.
 extern CArray<TopoDS_Shape> HighlightEdgeTable;
-/// Required points of the runner-cavity profile; every rebuild empties it.
-extern CArray<FacetorRestrictPt> RestrictPointTable;
 
 namespace runner_internal {
 

@@ -90,6 +90,18 @@ TEST_F(LineSectionsTest, SetBackEndsMoveInAndTaperOnlyForTheRunner) {
     EXPECT_EQ(Runner(1).radii.back(), 5.0);
 }
 
+TEST_F(LineSectionsTest, AnEndMovedInTapersTowardsTheOtherEndsRadius) {
+    // Radii 4 to 8, the end set back to 90 and moved 6 further by its node of size 12: 16 of
+    // the 100 from the end, the radius there is 8 + 0.16 (4 - 8); the start keeps 4.
+    Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0), 4, 8);
+    Work();
+    SetBack(0, 1, Vec3f(90, 0, 0), AddNode(12.0));
+    const Sections s = Runner(0);
+    EXPECT_NEAR(s.points.back().X(), 84.0, 1e-12);
+    EXPECT_NEAR(s.radii.back(), 7.36, 1e-12);
+    EXPECT_NEAR(s.radii.front(), 4.0, 1e-12);
+}
+
 TEST_F(LineSectionsTest, LinesWithoutSectionsAreRefusedWithNothingAppended) {
     const struct {
         const char* name;

@@ -58,6 +58,13 @@ CSurfaceData* LoopLostRemesh(CSurfaceData*, CLXPolishParameter) {
     return s;
 }
 CSolidDataNew* NoTetrahedra(CSurfaceData*) { return nullptr; }
+// A mesher that answers with a solid holding its nodes but no tetrahedron.
+CSolidDataNew* EmptyTetrahedra(CSurfaceData* s) {
+    CSolidDataNew* solid = InitialSolidDataNew(1);
+    for (const CVertexData* v : s->m_VertexArray)
+        solid->m_VertexDataVector->push_back(v->m_Position);
+    return solid;
+}
 
 // The used nodes of the solid, as positions, each position once; false when two coincide.
 bool UsedNodesDistinct(CSolidDataNew* s) {
@@ -202,7 +209,8 @@ TEST(MouldRefill, FailedRemeshOrTetrahedraKeepTheGroupsCellsAndAreReported) {
     for (const Case& c :
          {Case{"optimiser gives null", &NoRemesh, nullptr, "optimiser"},
           Case{"optimiser loses the section", &LoopLostRemesh, nullptr, "optimiser"},
-          Case{"mesher gives nothing", &CopyRemesh, &NoTetrahedra, "tetrahedral"}}) {
+          Case{"mesher gives nothing", &CopyRemesh, &NoTetrahedra, "tetrahedral"},
+          Case{"mesher gives no tetrahedron", &CopyRemesh, &EmptyTetrahedra, "tetrahedral"}}) {
         HostViewScope host;
         CarvedGrid g;
         ASSERT_EQ(g.carved.size(), 1u) << c.name;

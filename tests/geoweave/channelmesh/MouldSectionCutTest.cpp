@@ -1,8 +1,11 @@
 // The section of a carved region's surface at the nearest mould face, and its loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "../../common/HostViewScope.h"
 #include "MouldFixture.h"
 #include "channelmesh/internal/MouldSection.h"
 
@@ -77,4 +80,48 @@ TEST(MouldSectionCut, CutWithAGapIsReportedNotReturnedAsAShortLoop) {
     ASSERT_EQ(s.loops.size(), 1u);
     EXPECT_EQ(s.open[0], 1);
     EXPECT_TRUE(s.loops[0].empty());
+}
+
+TEST(MouldSectionCut, ARunOfNodesWhoseEndsAreNotJoinedIsNoLoop) {
+    // A strip of triangles; each set holds three consecutive nodes of its lower edge. A walk
+    // from an end node reaches all three, and only the missing closing edge tells it open.
+    // The sets start their walks at different nodes, so some walks cover their run.
+    HostViewScope host;
+    constexpr int kRun = 12;
+    std::vector<Vec3f> p;
+    for (int i = 0; i < kRun; ++i) p.emplace_back(i, 0, 0), p.emplace_back(i, 1, 0);
+    std::vector<fixtures::FaceNodes> f;
+    for (int i = 0; i + 1 < kRun; ++i) {
+        f.push_back({2 * i, 2 * i + 2, 2 * i + 3});
+        f.push_back({2 * i, 2 * i + 3, 2 * i + 1});
+    }
+    fixtures::SurfacePtr strip = fixtures::MakeSurface(p, f);
+    m_DataSurfaceTool.BuildRelationship(true, strip.get(), false);
+    std::vector<CVertexData*> lower;
+    for (CVertexData* v : strip->m_VertexArray)
+        if (v->m_Position.y == 0.0) lower.push_back(v);
+    std::sort(lower.begin(), lower.end(), [](const CVertexData* a, const CVertexData* b) {
+        return a->m_Position.x < b->m_Position.x;
+    });
+    ASSERT_EQ(lower.size(), static_cast<size_t>(kRun));
+    std::vector<GHashTable*> sets;
+    std::vector<CSurfaceData*> surfaces;
+    for (int i = 0; i + 2 < kRun; ++i) {
+        GHashTable* set = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (int k = 0; k < 3; ++k) g_hash_table_add(set, lower[static_cast<size_t>(i + k)]);
+        sets.push_back(set);
+        surfaces.push_back(strip.get());
+    }
+    std::vector<std::vector<CVertexData*>> loops;
+    std::vector<uint8_t> open;
+    OrderSectionLoops(surfaces, sets, loops, open);
+    int covered = 0;
+    for (const CRecordingView::Message& m : host.view.Messages())
+        covered += m.text.ToUtf8().find("(3 of 3 nodes joined)") != std::string::npos;
+    EXPECT_GT(covered, 0) << "no walk covered its run: the fixture tests nothing";
+    for (size_t i = 0; i < sets.size(); ++i) {
+        EXPECT_EQ(open[i], 1) << i;
+        EXPECT_TRUE(loops[i].empty()) << i;
+        EXPECT_EQ(sets[i], nullptr);
+    }
 }

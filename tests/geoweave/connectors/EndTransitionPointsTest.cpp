@@ -210,6 +210,40 @@ TEST_F(EndTransitionPointsTest, CentrePathTargetsTheAxisSegmentOfTenRadii) {
     }
 }
 
+// Of restrict points equally far from the axis start, the first in the order sets the target:
+// one on the axis 7 in, one 7 beside the axis start (whose foot is the start itself).
+TEST_F(EndTransitionPointsTest, CentrePathTargetsTheFirstOfEquallyFarPoints) {
+    BuildY(5.0);
+    const int code = EndOnLine(0);
+    LineEndFrame frame;
+    std::string why;
+    ASSERT_TRUE(ReadLineEndFrame(code, frame, why)) << why;
+    gp_Vec aside = frame.axisInward.Crossed(gp_Vec(0, 0, 1));
+    aside.Normalize();
+    for (const bool onAxisFirst : {true, false}) {
+        SCOPED_TRACE(onAxisFirst);
+        std::vector<gp_Pnt> points(builder.LayerCount * 2, frame.axisPoint);
+        const gp_Pnt onAxis = frame.axisPoint.Translated(frame.axisInward * 7.0);
+        const gp_Pnt beside = frame.axisPoint.Translated(aside * 7.0);
+        points[0] = onAxisFirst ? onAxis : beside;
+        points[1] = onAxisFirst ? beside : onAxis;
+        ASSERT_EQ(points[0].Distance(frame.axisPoint), points[1].Distance(frame.axisPoint));
+        const std::vector<ConnectorOpeningRecord> order{{0, 0.0}, {1, 0.0}};
+        const std::vector<int> map(builder.RingCutNumber, 0);
+        std::vector<Vec3f> rows;
+        ASSERT_TRUE(builder.BuildEndTransitionPoints(node, code, 2, points, order, map, rows));
+        const std::vector<gp_Pnt> disc = builder.ComputeNodeEndDisc(code);
+        const gp_Pnt target = onAxisFirst ? onAxis : frame.axisPoint;
+        double dmax = 0.0;
+        for (int j = 0; j < builder.RingCutNumber; ++j)
+            dmax = std::max(dmax, disc[j].Distance(points[0]));
+        int n = int(std::floor(dmax / (12.0 * 5.0 / builder.RingCutNumber)));
+        if (n < 2) n = 3;
+        ASSERT_EQ(rows.size(), size_t(n - 1));
+        ExpectColumn(rows, 1, 0, disc.back(), target, n, n - 1, 1, "centre");
+    }
+}
+
 // Inputs that do not fit each other: false, no rows, no exception.
 TEST_F(EndTransitionPointsTest, RefusedInputsGiveNoRows) {
     BuildY();

@@ -94,10 +94,11 @@ TEST_F(PipeBodiesTest, RefusalsBuildNothing) {
 }
 
 TEST_F(PipeBodiesTest, ARouteShorterThanItsSetBacksIsRefusedAndTheOthersExported) {
-    // Route 1 has a 3 mm line between two bends set back 5.5 mm each.
+    // Route 1 has an 8 mm line between two bends set back 5.5 mm each: longer than either
+    // set-back, shorter than the two together.
     Line(Vec3f(0, 0, 0), Vec3f(100, 0, 0));
-    Line(Vec3f(100, 0, 0), Vec3f(100, 3, 0));
-    Line(Vec3f(100, 3, 0), Vec3f(0, 3, 0));
+    Line(Vec3f(100, 0, 0), Vec3f(100, 8, 0));
+    Line(Vec3f(100, 8, 0), Vec3f(0, 8, 0));
     Line(Vec3f(300, 0, 0), Vec3f(350, 0, 0));
     EXPECT_FALSE(gui.BuildVolumeLinesToPiples(objects, PathIn("part7.bea")));
     ASSERT_EQ(objects.GetSize(), 1);

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "../../common/HostViewScope.h"
 #include "facade/internal/ModelState.h"
 #include "legacy/internal/LegacyOverlapTrimming.h"
 
@@ -155,4 +157,24 @@ TEST_F(TrimmingTest, WithoutAPairBothStayAndBadNumbersAreAbsent) {
     LegacyLastSlot = 0;
     TrimOverlappedLegacyTriangles(1e-3);
     EXPECT_EQ(LegacyObjectSlots[0].Triangles, before[0]);
+}
+
+TEST_F(TrimmingTest, ProfileNumbersOutsideTheSlotsAreCountedInOneLogLine) {
+    // Below 0 and beyond the last slot, in either place of an entry; the pair (0, 1) still
+    // trims.
+    HostViewScope host;
+    AddProfile(10, 5, 5, -1, 0);
+    AddProfile(10, 5, 5, 0, 2);
+    AddProfile(10, 5, 5, 7, 1);
+    TrimOverlappedLegacyTriangles(1e-3);
+    std::vector<std::string> lines;
+    for (const CRecordingView::Message& m : host.view.Messages())
+        if (m.text.ToUtf8().find("Overlap trimming") != std::string::npos)
+            lines.push_back(m.text.ToUtf8());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("3 profile object numbers outside 0..1 ignored"), std::string::npos)
+        << lines[0];
+    int deleted = 0, twoInside = 0;
+    Outcome(0, kB, before[0], deleted, twoInside);
+    EXPECT_EQ(deleted, 8);
 }

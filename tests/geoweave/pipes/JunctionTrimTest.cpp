@@ -132,6 +132,20 @@ TEST_F(JunctionTrimTest, APieceCrossingOneProbeTwiceSurvivesWhenFarthest) {
     EXPECT_TRUE(out[0].IsSame(hairpin));
 }
 
+TEST_F(JunctionTrimTest, OnATieAlongAProbeTheLaterPieceWins) {
+    // Two pieces of one line (never cut) through (12, 0, 0), 2 out from ring-A position 0 on
+    // the probe along +x: the first piece's sample at a quarter of its length is that point,
+    // and the second crosses the probe there, exactly as far out.
+    const TopoDS_Edge first =
+        BRepBuilderAPI_MakeEdge(gp_Pnt(12, -2.5, 0), gp_Pnt(12, 7.5, 0)).Edge();
+    const TopoDS_Edge second = BRepBuilderAPI_MakeEdge(gp_Pnt(12, -5, -5), gp_Pnt(12, 5, 5)).Edge();
+    bool closed = false;
+    const std::vector<TopoDS_Edge> out = Trim({first, second}, {3, 3}, 1e-3, closed);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(out[0].IsSame(second));
+    for (const TopoDS_Edge& e : out) EXPECT_FALSE(e.IsSame(first));
+}
+
 TEST_F(JunctionTrimTest, TheClosingArcSpansTheGap) {
     struct Case {
         const char* what;

@@ -23,11 +23,13 @@ TEST_F(PipeBodyTest, TwoLineJointsAreSetBackUnlessNearlyStraightOrFolded) {
     struct Case {
         double degrees;  // between the two lines' inward directions
         bool setBack;
+        double first = 5.0, second = 4.0;  // sizes; the larger one sets the bend either way
     };
-    for (const Case& c : {Case{90, true}, Case{179, false}, Case{1, false}, Case{177, true}}) {
+    for (const Case& c : {Case{90, true}, Case{179, false}, Case{1, false}, Case{177, true},
+                          Case{90, true, 4.0, 5.0}}) {
         Reset();
-        Line(Vec3f(100, 0, 0), Vec3f(), 5.0);  // its end at the joint
-        Line(Vec3f(), Towards(c.degrees), 4.0);
+        Line(Vec3f(100, 0, 0), Vec3f(), c.first);  // its end at the joint
+        Line(Vec3f(), Towards(c.degrees), c.second);
         EXPECT_FALSE(tool.FindVolumeLineNeighbours()) << c.degrees;
         const VolumeLines &a = VolumeLineTable[0], &b = VolumeLineTable[1];
         EXPECT_EQ(a.NeighbourEnds[1][0], 2);
@@ -153,14 +155,18 @@ TEST_F(PipeBodyTest, JointsWithoutADirectionOrTooShortACurveRaise) {
 }
 
 TEST_F(PipeBodyTest, ShortStraightLinesCollapseIntoTheirMidpoint) {
+    // Short against 1.1 times the largest size of the line and the ends it meets: a thin line
+    // between thick ones goes by their size.
     struct Case {
         double length;
         bool removed;
+        double size = 5.0;  // of the middle line
     };
-    for (const Case& c : {Case{5.0, true}, Case{5.5, true}, Case{6.0, false}}) {
+    for (const Case& c :
+         {Case{5.0, true}, Case{5.5, true}, Case{6.0, false}, Case{5.0, true, 1.0}}) {
         Reset();
         Line(Vec3f(-100, 0, 0), Vec3f());
-        Line(Vec3f(), Vec3f(c.length, 0, 0));
+        Line(Vec3f(), Vec3f(c.length, 0, 0), c.size);
         Line(Vec3f(c.length, 0, 0), Vec3f(c.length, 100, 0));
         tool.FindVolumeLineNeighbours();
         tool.CollapseShortStraightLines();

@@ -79,6 +79,29 @@ TEST_F(HeatingLinesTest, TubeStartingOnThePartGetsAPlainStartPiece) {
     EXPECT_EQ(VolumeLineTable[1].DivideNum, 1);
 }
 
+// A free end counts as on the part (class 1, a plain piece of 2.5 r) up to half its radius
+// from the plate, and as free (class 0, heated to the end) beyond it.
+TEST_F(HeatingLinesTest, FreeEndWithinHalfItsRadiusOfThePartIsOnIt) {
+    struct Case {
+        double gap;
+        bool onPart;
+    };
+    for (const Case& c : {Case{0.45, true}, Case{0.55, false}}) {
+        SCOPED_TRACE(c.gap);
+        geoweave_test::ResetVolumeLines();
+        Line(Vec3f(0, 0, c.gap), Vec3f(0, 0, 10), 1.0, 1, kTube);
+        ASSERT_TRUE(Prepare());
+        if (c.onPart) {
+            ASSERT_EQ(VolumeLineTable.GetSize(), 2);
+            ExpectLine(0, Vec3f(0, 0, c.gap), Vec3f(0, 0, c.gap + 2.5), 0);
+            ExpectLine(1, Vec3f(0, 0, c.gap + 2.5), Vec3f(0, 0, 10), 1);
+        } else {
+            ASSERT_EQ(VolumeLineTable.GetSize(), 1);
+            ExpectLine(0, Vec3f(0, 0, c.gap), Vec3f(0, 0, 10), 1);
+        }
+    }
+}
+
 // A tube from z = 20 to 30 of radius 1 (its start free, far from the plate) whose end meets
 // another line: the heated piece ends `clearance` before it.
 TEST_F(HeatingLinesTest, EndClassesSetTheClearanceAtAJoint) {

@@ -135,21 +135,31 @@ TEST(ZipBoundaryLoops, CoaxialTwelveLoopsGiveAnAlternatingStripAlongTheAxis) {
 
 TEST(ZipBoundaryLoops, EqualDiagonalsAdvanceTheSecondLoop) {
     // Squares of radius 1 and 2: |A_k - B_k+1| and |B_k - A_k+1| are both sqrt 5, so every
-    // quad is split along A_k - B_k+1 (the second loop moves first).
+    // quad is split along A_k - B_k+1 (the second loop moves first). With two guides the
+    // indices 0, 2 rise once and fall once, which counts as forward: the same split.
     const std::vector<Vec3f> a{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
     const std::vector<Vec3f> b{{2, 0, 0}, {0, 2, 0}, {-2, 0, 0}, {0, -2, 0}};
-    CSurfaceData* first = Disc(a);
-    fixtures::SurfacePtr second = Annulus(b, {{3, 0, 0}, {0, 3, 0}, {-3, 0, 0}, {0, -3, 0}});
-    GateNode gate = Gate({0, 0, 1});
-    CSurfaceData* result = ZipBoundaryLoops(&gate, first, second.get(), a, b);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->m_FaceArray.size(), 4u + 8u);
-    for (size_t k = 0; k < 4; ++k) {
-        EXPECT_TRUE(HasEdge(result, a[k], b[(k + 1) % 4])) << k;
-        EXPECT_FALSE(HasEdge(result, a[(k + 1) % 4], b[k])) << k;
+    const struct {
+        const char* name;
+        std::vector<Vec3f> firstGuides, secondGuides;
+    } cases[] = {{"a guide per vertex", a, b},
+                 {"as many rises as falls", {a[0], a[2]}, {b[0], b[2]}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSurfaceData* first = Disc(a);
+        fixtures::SurfacePtr second = Annulus(b, {{3, 0, 0}, {0, 3, 0}, {-3, 0, 0}, {0, -3, 0}});
+        GateNode gate = Gate({0, 0, 1});
+        CSurfaceData* result =
+            ZipBoundaryLoops(&gate, first, second.get(), c.firstGuides, c.secondGuides);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->m_FaceArray.size(), 4u + 8u);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_TRUE(HasEdge(result, a[k], b[(k + 1) % 4])) << k;
+            EXPECT_FALSE(HasEdge(result, a[(k + 1) % 4], b[k])) << k;
+        }
+        DeleteCsurfaceData(result, false, true);
+        delete first;
     }
-    DeleteCsurfaceData(result, false, true);
-    delete first;
 }
 
 TEST(ZipBoundaryLoops, EmptyGuidesGiveAnOrientedCopyOfTheFirstSurface) {
@@ -191,6 +201,30 @@ TEST(ZipBoundaryLoops, RefusalsLeaveTheFirstSurfaceAsItWas) {
         EXPECT_EQ(zip(&gate, first, second.get(), c.firstGuides, c.secondGuides), nullptr);
         EXPECT_EQ(first->m_FaceArray.size(), faces);
         EXPECT_EQ(first->m_VertexArray.size(), nodes);
+        delete first;
+    }
+}
+
+TEST(ZipBoundaryLoops, TheWholeResultTurnsOnlyBeyondNinetyDegreesFromTheAxis) {
+    // The disc alone (no guides): the first orientation pass leaves its faces facing -z; the
+    // second pass runs only when the mean normal is more than 90 degrees from the axis.
+    const struct {
+        Vec3f axis;
+        double normalZ;
+    } cases[] = {
+        {{1, 0, 0}, -1.0},      // exactly 90 degrees: kept
+        {{1, 0, -0.01}, -1.0},  // less: kept
+        {{1, 0, 0.01}, 1.0},    // more: turned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis.z);
+        CSurfaceData* first = Disc(Circle(12, 4.0));
+        fixtures::SurfacePtr second = Annulus(Circle(12, 6.0), Circle(12, 8.0));
+        GateNode gate = Gate(c.axis);
+        CSurfaceData* result = ZipBoundaryLoops(&gate, first, second.get(), {}, {});
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(AllFacesAlong(result, {0, 0, c.normalZ}));
+        DeleteCsurfaceData(result, false, true);
         delete first;
     }
 }

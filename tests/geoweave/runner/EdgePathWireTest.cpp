@@ -150,12 +150,13 @@ TEST(ShortestEdgePath, CollinearEdgesInMixedDirectionsMakeOneWire) {
     EXPECT_EQ(EdgeCount(wire), 3);
 }
 
-// An edge of zero length at `p`: a line's curve over the range [0, 0].
-TopoDS_Edge ZeroLengthEdge(const gp_Pnt& p) {
+// An edge of `length` (zero unless given) at `p`: a line's curve over the range [0, length],
+// both ends on one vertex.
+TopoDS_Edge ZeroLengthEdge(const gp_Pnt& p, double length = 0.0) {
     BRep_Builder builder;
     TopoDS_Edge edge;
     builder.MakeEdge(edge, new Geom_Line(p, gp_Dir(1, 0, 0)), 1e-7);
-    builder.Range(edge, 0.0, 0.0);
+    builder.Range(edge, 0.0, length);
     TopoDS_Vertex v;
     builder.MakeVertex(v, p, 1e-7);
     builder.Add(edge, v.Oriented(TopAbs_FORWARD));
@@ -181,6 +182,24 @@ TEST(ShortestEdgePath, DegenerateInputGivesANullWireWithoutHangOrException) {
         const TopoDS_Wire wire = set.Chain(a, b);
         ASSERT_FALSE(wire.IsNull());
         EXPECT_EQ(EdgeCount(wire), 1);
+    }
+    {
+        SCOPED_TRACE("edges no longer than the node distance at the end take no part");
+        // Listed first and so short that adding them leaves a distance as it was: usable,
+        // they would lead the path round through themselves.
+        for (const double length : {1e-16, 0.01, 0.05}) {
+            SCOPED_TRACE(length);
+            EdgeSet set;
+            for (int k = 0; k < 2; ++k) {
+                set.edges.Add(ZeroLengthEdge(b, length));
+                set.ends.Add(b), set.ends.Add(b), set.valid.Add(1);
+            }
+            set.Add(a, b);
+            const TopoDS_Wire wire = set.Chain(a, b);
+            ASSERT_FALSE(wire.IsNull());
+            EXPECT_EQ(EdgeCount(wire), 1);
+            EXPECT_NEAR(WireLength(wire), 10.0, 1e-9);
+        }
     }
     {
         SCOPED_TRACE("a chain whose edges do not join into one wire");

@@ -184,6 +184,58 @@ TEST_F(GatePatchTest, PatchReachingAForbiddenFaceIsRefusedWithOneLogLine) {
     g_hash_table_destroy(forbidden);
 }
 
+// An open roof: the gate face z = 0 (outward -z) over x, y in [-10, 10], then a wing rising
+// from the line x = 10 with its normal turned by `degrees` about y; squares of 2.5, two
+// triangles each, relations built. The faces outside the patch are one component larger than
+// the patch, so none joins it as a hole.
+fixtures::SurfacePtr Roof(double degrees) {
+    const double a = degrees * M_PI / 180.0, step = 2.5;
+    constexpr int kFlat = 8, kWing = 8, kAcross = 8;
+    std::vector<Vec3f> p;
+    for (int u = 0; u <= kFlat + kWing; ++u)
+        for (int v = 0; v <= kAcross; ++v) {
+            const double y = -10.0 + step * v;
+            if (u <= kFlat) {
+                p.emplace_back(-10.0 + step * u, y, 0.0);
+            } else {
+                const double t = step * (u - kFlat);
+                p.emplace_back(10.0 + t * std::cos(a), y, t * std::sin(a));
+            }
+        }
+    std::vector<fixtures::FaceNodes> f;
+    auto at = [&](int u, int v) { return u * (kAcross + 1) + v; };
+    for (int u = 0; u < kFlat + kWing; ++u)
+        for (int v = 0; v < kAcross; ++v) {
+            f.push_back({at(u, v), at(u + 1, v + 1), at(u + 1, v)});
+            f.push_back({at(u, v), at(u, v + 1), at(u + 1, v + 1)});
+        }
+    fixtures::SurfacePtr roof = fixtures::MakeSurface(p, f);
+    CSurfaceImplement().BuildRelationship(true, roof.get(), false);
+    return roof;
+}
+
+TEST_F(GatePatchTest, WingFacesAreTakenOnlyWhenTurnedLessThanSixtyDegrees) {
+    // A gate of radius 2.3, 2 from the fold: wing faces lie within its reach; at exactly 60
+    // degrees they do not face the gate.
+    for (const double degrees : {59.0, 60.0}) {
+        SCOPED_TRACE(degrees);
+        Reset({8, 0, 0});
+        gate.Radius = gate.RingRadius = 2.3;
+        plate = Roof(degrees);
+        gate.Cavity = plate.get();
+        GHashTable* patch = Place(Seed());
+        ASSERT_NE(patch, nullptr);
+        int wing = 0;
+        for (CTriangleData* f : plate->m_FaceArray)
+            wing += g_hash_table_contains(patch, f) && !OnGateFace(f);
+        if (degrees < 60.0) {
+            EXPECT_GT(wing, 0);
+        } else {
+            EXPECT_EQ(wing, 0);
+        }
+    }
+}
+
 TEST(TriangleNearAxis, MeasuresTheFaceTheEdgeOrTheVertexLeft) {
     // The axis is the z axis; each shape's nearest point is 3 from it, its first node further
     // unless it is that point.

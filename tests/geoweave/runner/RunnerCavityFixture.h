@@ -35,7 +35,7 @@ protected:
         RouteSewingShape.Nullify();
         RunnerSewingShape.Nullify();
         HighlightEdgeTable.RemoveAll();
-        RestrictPointTable.RemoveAll();
+        FacetorRestrictPtTable.RemoveAll();
     }
 
     /// The box cavity of side 100 from `corner` (domain code -1); returns its object.

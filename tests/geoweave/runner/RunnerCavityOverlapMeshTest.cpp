@@ -84,9 +84,9 @@ protected:
     }
 
     /// A runner of radius kRunnerRadius ending at `end` along +z: its ring mesh (8 sections,
-    /// 14 long) in SolidMeshUnderConstruction and its straight line in the volume-line table.
-    void AddRunner(const Vec3f& end) {
-        RingMeshLayout rings;
+    /// 14 long, unless `rings` says otherwise) in SolidMeshUnderConstruction and its straight
+    /// line in the volume-line table.
+    void AddRunner(const Vec3f& end, RingMeshLayout rings = RingMeshLayout()) {
         rings.radius = kRunnerRadius;
         std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
         const size_t base = nodes.size();
@@ -419,6 +419,32 @@ TEST(RunnerCavityOverlapFaces, RemoveFacesInSetTakesOnlyTheSurfacesOwnFaces) {
     RemoveFacesInSet(set, nullptr);
     EXPECT_EQ(cube->m_FaceArray.size(), 10u);
     g_hash_table_destroy(set);
+}
+
+TEST_F(RunnerCavityOverlapTest, AGateFailedAfterItsCutPutsTheMarksBackForTheNextGate) {
+    // A runner 10 long between two plates: every cut of either end passes layers the other
+    // end's deepest cut marked. The first gate to reach its patch is failed right after its
+    // cut; the other must still find an unmarked ring stack and cut (it is then failed too, at
+    // the same step, to keep the test short).
+    RingMeshLayout shortRunner;
+    shortRunner.sections = 6;
+    AddRunner(Vec3f(0, 0, 0), shortRunner);
+    BuildGraph();
+    AddPlate();
+    PlateLayout below;
+    below.theta = M_PI;  // the gate face faces +z, the plate lies below it
+    AddPlate(below, Vec3f(0, 0, -10));
+    std::vector<double> cutGates;
+    const OverlapGateCheck stopAfterTheCut = [&](OverlapGateStep step, const GateNode& gate) {
+        if (step != OverlapGateStep::RingPyramids) return true;
+        cutGates.push_back(gate.GatePoint.z);
+        return false;
+    };
+    EXPECT_EQ(BuildRunnerCavityOverlapMesh(objects, stopAfterTheCut), kOverlapGateFailed) << Log();
+    ASSERT_EQ(cutGates.size(), 2u) << Log();
+    EXPECT_NE(cutGates[0], cutGates[1]);
+    EXPECT_EQ(LogLines("at the ring pyramids, status bit 16"), 2);
+    EXPECT_EQ(LogLines("at the runner cut"), 0);
 }
 
 }  // namespace

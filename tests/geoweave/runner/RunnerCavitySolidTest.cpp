@@ -60,7 +60,7 @@ TEST_F(RunnerCavityTest, RunnerEndingOnTheCavityOpensItAndJoinsTheShells) {
     }
     // Routes are taken from the lines, whatever the shared route count says.
     VolumeLineRouteCount = 0;
-    RestrictPointTable.Add(FacetorRestrictPt());
+    FacetorRestrictPtTable.Add(FacetorRestrictPt());
     HighlightEdgeTable.Add(ObjectShapeTable[cavity->m_ShapeIndex]);
     const TopoDS_Shape closed = ObjectShapeTable[cavity->m_ShapeIndex];
     const int before = objects.GetSize();
@@ -86,7 +86,7 @@ TEST_F(RunnerCavityTest, RunnerEndingOnTheCavityOpensItAndJoinsTheShells) {
     EXPECT_EQ(cavity->m_DomainCode, -1);
     EXPECT_EQ(LogLines("free edges"), 0);
     // The tables of the views hold nothing of earlier models.
-    EXPECT_TRUE(RestrictPointTable.IsEmpty());
+    EXPECT_TRUE(FacetorRestrictPtTable.IsEmpty());
     for (const TopoDS_Shape& edge : HighlightEdgeTable) EXPECT_EQ(edge.ShapeType(), TopAbs_EDGE);
 }
 
@@ -151,10 +151,19 @@ TEST_F(RunnerCavityTest, LinesThatCannotBeJoinedAreSkipped) {
 }
 
 TEST_F(RunnerCavityTest, EveryRebuildEmptiesTheViewTables) {
-    RestrictPointTable.Add(FacetorRestrictPt());
+    // Points as the runner-cavity profile leaves them in the mesher's table: inside faces of
+    // the cavity (slot 0) and of the runner (slot 1).
+    for (int slot : {0, 1}) {
+        FacetorRestrictPt point;
+        point.x = 50.0, point.y = 50.0, point.z = 100.0;
+        point.FaceNumber = 6;
+        point.ObjectIndex = slot;
+        point.Kind = 2;
+        FacetorRestrictPtTable.Add(point);
+    }
     HighlightEdgeTable.Add(TopoDS_Shape());
     COCCGeometry().BuildRunnerCavitySolid(objects, 1.0);
-    EXPECT_TRUE(RestrictPointTable.IsEmpty());
+    EXPECT_TRUE(FacetorRestrictPtTable.IsEmpty());
     EXPECT_TRUE(HighlightEdgeTable.IsEmpty());
 }
 

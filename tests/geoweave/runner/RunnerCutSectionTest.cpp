@@ -169,6 +169,42 @@ TEST_F(RunnerCutSectionTest, RefusesUnevenSectionsAndLeavesMarksAndRemovalAsThey
         }
 }
 
+TEST_F(RunnerCutSectionTest, InnermostRingNodesWithin1e5OfOneDistanceMakeOneRing) {
+    // The innermost ring's nodes pushed out and in by turns, by d, in every section: their
+    // distances from the centroid (which does not move) differ by 2d. Up to 1e-5 they are
+    // one ring; beyond it the ring splits and the section is refused.
+    struct Case {
+        double d;
+        bool cut;
+    };
+    for (const Case& c : {Case{4e-6, true}, Case{6e-6, false}}) {
+        SCOPED_TRACE(c.d);
+        TearDown();
+        SetUp();
+        removal = g_hash_table_new(g_direct_hash, g_direct_equal);
+        layout = RingMeshLayout();
+        BuildRingMesh(layout, Solid());
+        std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
+        for (int s = 0; s < layout.sections; ++s)
+            for (int k = 0; k < layout.ringNodes[0]; ++k) {
+                Vec3f& p = nodes[static_cast<size_t>(RingNode(layout, s, 0, k))];
+                const double r = std::hypot(p.x, p.y);
+                const double scale = (r + (k % 2 == 0 ? c.d : -c.d)) / r;
+                p.x *= scale;
+                p.y *= scale;
+            }
+        gate.GatePoint = Vec3f(0, 0, 0);
+        gate.Axis = Vec3f(0, 0, 1);
+        gate.FaceNormal = Vec3f(0, 0, 1);
+        gate.Radius = gate.RingRadius = layout.radius;
+        Index();
+        // The last depth factor, the one that reports a refusal.
+        EXPECT_EQ(Cut(0.5), c.cut);
+        EXPECT_EQ(K, c.cut ? 6 : K);
+        EXPECT_EQ(LogLines("each ring cut number must bigger than 6"), c.cut ? 0 : 1);
+    }
+}
+
 TEST_F(RunnerCutSectionTest, RefusesSilentlyWhatIsNotACleanRingStack) {
     // A cell hanging off the gate layer brings a node the next layer does not have.
     Build(RingMeshLayout());

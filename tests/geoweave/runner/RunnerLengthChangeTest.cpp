@@ -172,6 +172,22 @@ TEST_F(RunnerLengthTest, OnlyTheFirstLineAtTheEndMovesUnlessTheRatioIsZero) {
         GeomAbs_Line);
 }
 
+TEST_F(RunnerLengthTest, ASecondLineEndingAtThePointIsLeftAlone) {
+    // Two lines ending at p, the second's last point p bit for bit: the first line's moved end
+    // becomes the picked point, which the second line's end no longer equals.
+    const Vec3f p(10, 0, 0);
+    AddStraight(Vec3f(0, 0, 0), p);
+    AddStraight(Vec3f(10, 10, 0), p);
+    const TopoDS_Shape second = VolumeLineEdgeMap(2);
+    PickedLineEnd = p;
+    COCCGeometry().ChangeRunnerLength(0.5);
+    ExpectPoint(PropertyVolumeLineTable[0].StartPoint, Vec3f(15, 0, 0), "first line moved");
+    ExpectPoint(PickedLineEnd, Vec3f(15, 0, 0), "picked follows it");
+    EXPECT_TRUE(VolumeLineEdgeMap(2).IsSame(second));
+    ExpectPoint(PropertyVolumeLineTable[1].EndPoint, p, "second line's end");
+    ExpectPoint(PropertyVolumeLineTable[1].MiddlePoint, Vec3f(-1, -1, -1), "record untouched");
+}
+
 TEST_F(RunnerLengthTest, EdgesWithoutRecordsAndKernelFailuresChangeNothing) {
     {
         SCOPED_TRACE("an edge past the records");
