@@ -107,8 +107,7 @@ const Boundary_Loop_Verex* LoopNearest(const std::vector<Boundary_Loop_Verex>& l
 // True when a and b (both alive) share an edge with one face.
 bool JoinedByBorderEdge(const CVertexData* a, const CVertexData* b) {
     for (const CEdgeData* e : a->m_EdgeArray)
-        if (e->m_FaceArray.size() == 1 && (e->m_Vertex[0] == b || e->m_Vertex[1] == b))
-            return true;
+        if (e->m_FaceArray.size() == 1 && (e->m_Vertex[0] == b || e->m_Vertex[1] == b)) return true;
     return false;
 }
 
@@ -188,16 +187,15 @@ int CollapseOnePass(CSurfaceData* surface, const Vec3f& gatePoint) {
 }  // namespace
 
 CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* gate,
-                                     const SectionNodeList& section,
-                                     std::vector<Vec3f>& ringPoints, int* count) {
+                                     const SectionNodeList& section, std::vector<Vec3f>& ringPoints,
+                                     int* count) {
     return MeshRunnerJunctionStub(gatePatch, gate, section, ringPoints, count,
                                   MeshShapesByCadMesher);
 }
 
 CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* gate,
-                                     const SectionNodeList& section,
-                                     std::vector<Vec3f>& ringPoints, int* count,
-                                     const CadMesherRun& mesher) {
+                                     const SectionNodeList& section, std::vector<Vec3f>& ringPoints,
+                                     int* count, const CadMesherRun& mesher) {
     if (gate == nullptr || count == nullptr) return nullptr;
     // 1.-3. The runner ring, and the footprint it is lofted to.
     std::vector<Vec3f> runnerRing;
@@ -206,10 +204,17 @@ CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* ga
     std::vector<Vec3f> footprint;
     if (!TraceRunnerFootprint(gatePatch, map, ringPoints, footprint, gate, count)) return nullptr;
 
-    // 4.-6. The runner-side piece of the loft. An empty piece would only trip every sewing
-    // and the mesher in turn, so it ends here with one line.
-    TopoDS_Shape stub = LoftRunnerJunctionStub(gatePatch, runnerRing, footprint, map, gate);
+    // 4.-6. The runner-side piece of the loft.
+    const TopoDS_Shape stub = LoftRunnerJunctionStub(gatePatch, runnerRing, footprint, map, gate);
     if (stub.IsNull()) return nullptr;
+    return MeshRunnerJunctionStubPiece(stub, gate, mesher);
+}
+
+CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gate,
+                                          const CadMesherRun& mesher) {
+    if (gate == nullptr || stub.IsNull()) return nullptr;
+    // An empty piece would only trip every sewing and the mesher in turn, so it ends here with
+    // one line.
     if (!ShapeHasFace(stub)) {
         LogWithGatePoint("the runner junction stub has no face at the gate", gate->GatePoint);
         return nullptr;
@@ -238,8 +243,7 @@ bool PushedStubPoint(const Vec3f& ringPoint, const Vec3f& footprintPoint, const 
     const double length = v.length();
     if (!(length > 0.0)) return false;
     const double angle = AngleOf2Vector(v, axis * -1.0, false);
-    const double raw =
-        angle <= kStraightAngle ? 2.0 : (ringRadius / std::tan(angle)) / length;
+    const double raw = angle <= kStraightAngle ? 2.0 : (ringRadius / std::tan(angle)) / length;
     double factor = (raw - 1.0) * 0.5 + 1.0;
     factor = std::min(factor, kLargestPush);
     if (factor <= kSmallestPush) factor = kSmallestPush;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "mfc/Thread.h"
+#include "surface/internal/SharedMemoryNames.h"
 #include "trellis/MolvexWrapperUtility.h"
 #include "win/KernelObjects.h"
 #include "win/WinApi.h"
@@ -22,13 +23,16 @@ HANDLE CreateMapping(const std::wstring& name, int size, bool& existed) {
     return mapping;
 }
 
-// The first generated name whose mapping is new: a failed creation or an existing mapping
-// moves on to the next number; the search is bounded.
-HANDLE CreateUnderFreeName(std::wstring& name, int size, const wchar_t* suffix) {
+}  // namespace
+
+// A failed creation or an existing mapping moves on to the next number; the bound keeps a
+// machine whose names are all taken from searching forever.
+HANDLE trellis_internal::CreateMappingUnderFreeName(const std::wstring& base, int lastNumber,
+                                                    const wchar_t* suffix, int size,
+                                                    std::wstring& name) {
     if (size < 0) return nullptr;
-    for (int n = 0; n <= CMolvexWrapperUtility::kLastNameNumber; ++n) {
-        const std::wstring candidate =
-            CMolvexWrapperUtility::kShareMemoryBase + std::to_wstring(n) + suffix;
+    for (int n = 0; n <= lastNumber; ++n) {
+        const std::wstring candidate = base + std::to_wstring(n) + suffix;
         bool existed = false;
         HANDLE mapping = CreateMapping(candidate, size, existed);
         if (!mapping) continue;
@@ -40,6 +44,15 @@ HANDLE CreateUnderFreeName(std::wstring& name, int size, const wchar_t* suffix) 
         return mapping;
     }
     return nullptr;
+}
+
+namespace {
+
+// The first free generated name of the machine-wide range.
+HANDLE CreateUnderFreeName(std::wstring& name, int size, const wchar_t* suffix) {
+    return trellis_internal::CreateMappingUnderFreeName(CMolvexWrapperUtility::kShareMemoryBase,
+                                                        CMolvexWrapperUtility::kLastNameNumber,
+                                                        suffix, size, name);
 }
 
 }  // namespace

@@ -76,13 +76,17 @@ bool TraceRunnerFootprint(const TopoDS_Shape& gatePatch, std::vector<int>& map,
 /// when the runner-side piece has no face (one log line naming the gate point, no message
 /// box), or when the mesher gives nothing.
 CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* gate,
-                                     const SectionNodeList& section,
-                                     std::vector<Vec3f>& ringPoints, int* count);
+                                     const SectionNodeList& section, std::vector<Vec3f>& ringPoints,
+                                     int* count);
 /// The same with the CAD-surface mesher run given.
 CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* gate,
-                                     const SectionNodeList& section,
-                                     std::vector<Vec3f>& ringPoints, int* count,
-                                     const CadMesherRun& mesher);
+                                     const SectionNodeList& section, std::vector<Vec3f>& ringPoints,
+                                     int* count, const CadMesherRun& mesher);
+/// Steps after the loft: `stub` (the runner-side piece) sewn, meshed by `mesher` and cleaned
+/// on its gate-side loop. Null for a null stub or gate, when the stub has no face (one log
+/// line naming the gate point; the mesher is not run), or when the mesher gives nothing.
+CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gate,
+                                          const CadMesherRun& mesher);
 
 /// Where ring point `ringPoint` is pushed past its footprint point `footprintPoint`:
 /// ringPoint + f v, v = footprintPoint - ringPoint, with f = ((r / tan a) / |v| - 1) / 2 + 1

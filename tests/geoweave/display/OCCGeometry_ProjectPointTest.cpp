@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gp.hxx>
 #include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 #include <map>
@@ -223,6 +224,25 @@ TEST_F(ProjectPointTest, ADiskPointNearestToACornerOfTheFaceIsSkipped) {
                                                     FaceKeyAtZ(box, 10), 4, 0.5);
         EXPECT_EQ(AssignTriangleSizeTable.GetSize(), x == 100.0 ? 0 : 1) << x;
     }
+}
+
+TEST_F(ProjectPointTest, ADiskPointAsNearToACornerAsToAnEdgeIsSkipped) {
+    CSurfaceData* box = AddBox(0, 0, 0, 100, 100, 10, -1);
+    // Radius 5, size 4: the ring point (99.8, 100.3) is 0.3 from the edge y = 100 and 0.36
+    // from the corner (100, 100), so the distance search (deflection 0.4) answers with both.
+    double centre[3] = {97.3, 100.3, 10}, normal[3] = {0, 0, 1};
+    COCCGeometry().CalculateProjectCirclePoints(objects, centre, normal, 5, 0, FaceKeyAtZ(box, 10),
+                                                4, 0.5);
+    const gp_Pnt corner(100, 100, 10);
+    int onEdge = 0;
+    for (const AssignTriangleSize& a : AssignTriangleSizeTable) {
+        if (a.HostRefs[3] != 1) continue;
+        ++onEdge;
+        const gp_Pnt q(a.Point[0], a.Point[1], a.Point[2]);
+        EXPECT_GT(q.Distance(corner), 1.0) << q.X() << " " << q.Y();
+    }
+    // The centre, the two points at 180 degrees and the one 0.2 inside the edge x = 100.
+    EXPECT_EQ(onEdge, 4);
 }
 
 TEST_F(ProjectPointTest, AnEdgePointReachesAnEarlierObjectOnlyWithinATenthOfTheSize) {

@@ -139,6 +139,34 @@ TEST(LegacyTouchingPartObjects, TwoTouchingBoxesEndConformal) {
     EXPECT_EQ(LegacyKdSearch.Tree, nullptr);
 }
 
+TEST(LegacyTouchingPartObjects, ASmallerBoxOnALargerOneSharesItsWholeContactFace) {
+    // A cube of side `side` centred on the face x = 10 of the 10-box. Its contact face lies
+    // inside the larger face, so its border nodes reach the larger box's mesh only on the
+    // second run, which meshes each box through the other's nodes.
+    struct Case {
+        double side, size;
+    };
+    for (const Case c : {Case{6.0, 3.0}, Case{4.0, 2.5}}) {
+        DriverModel model;
+        CSurfaceData* large = AddCadObject(model, Box10(), -1);
+        const double o = (10.0 - c.side) / 2;
+        CSurfaceData* small = AddCadObject(
+            model, BRepPrimAPI_MakeBox(gp_Pnt(10, o, o), c.side, c.side, c.side).Shape(), -2);
+        RunDriver(model, c.size);
+        RunDriver(model, c.size);
+        const std::string where = "side " + std::to_string(c.side);
+        EXPECT_TRUE(ClosedAndOriented(large)) << where;
+        EXPECT_TRUE(ClosedAndOriented(small)) << where;
+        int flaggedLarge = 0, flaggedSmall = 0;
+        const auto onLarge = SharedTriangles(large, flaggedLarge);
+        const auto onSmall = SharedTriangles(small, flaggedSmall);
+        ASSERT_FALSE(onSmall.empty()) << where;
+        for (const auto& t : onSmall) EXPECT_EQ(onLarge.count(t), 1u) << where;
+        EXPECT_EQ(flaggedSmall, static_cast<int>(onSmall.size())) << where;
+        EXPECT_EQ(flaggedLarge, static_cast<int>(onSmall.size())) << where;
+    }
+}
+
 TEST(LegacyTouchingPartObjects, OnlyPartObjectsAreMeshed) {
     DriverModel model;
     CSurfaceData* part = AddCadObject(model, Box10(), -1);

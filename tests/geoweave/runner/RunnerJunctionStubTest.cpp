@@ -1,12 +1,17 @@
 // The runner junction stub: the push of the ring past its footprint, the loft's refusals, the
 // stub meshed on a flat gate against a ring-mesh runner, and the collapse of short edges on the
 // gate-side loop.
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <cmath>
 #include <gp_Pln.hxx>
 #include <vector>
 
+#include "../../common/HostViewScope.h"
 #include "../../common/SurfaceFixtures.h"
 #include "RingMeshFixture.h"
 #include "corvane/SurfaceData.h"
@@ -109,6 +114,28 @@ TEST(LoftRunnerJunctionStub, RefusesCoincidentRingPointsAndShortRings) {
     EXPECT_TRUE(LoftRunnerJunctionStub(FlatPatch(), footprint, footprint, map, &gate).IsNull());
 }
 
+TEST(MeshRunnerJunctionStubPiece, APieceWithoutAFaceGivesNullAndOneLogLineWithoutMeshing) {
+    BRep_Builder builder;
+    TopoDS_Compound empty, edgeOnly;
+    builder.MakeCompound(empty);
+    builder.MakeCompound(edgeOnly);
+    builder.Add(edgeOnly, BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)).Edge());
+    const GateNode gate = GateAt(Vec3f(1, 2, 3));
+    for (const TopoDS_Shape& piece : {TopoDS_Shape(empty), TopoDS_Shape(edgeOnly)}) {
+        HostViewScope host;
+        int meshed = 0;
+        const CadMesherRun mesher = [&](const TopoDS_Shape&, const CadMesherInput&) {
+            ++meshed;
+            return new CSurfaceData;
+        };
+        CSurfaceData* mesh = MeshRunnerJunctionStubPiece(piece, &gate, mesher);
+        EXPECT_EQ(mesh, nullptr);
+        EXPECT_EQ(meshed, 0);
+        EXPECT_EQ(host.view.Count(hostview::MSG_LOG_LINE), 1);
+        if (mesh != nullptr) DeleteCsurfaceData(mesh, false, true);
+    }
+}
+
 class RunnerJunctionStub : public geoweave_test::RingMeshTest {};
 
 TEST_F(RunnerJunctionStub, RunnerSideBoundaryRunsThroughTheRingNodes) {
@@ -162,7 +189,7 @@ TEST(CollapseShortEdgesOnGateLoop, EqualEdgesMergeNothing) {
 TEST(CollapseShortEdgesOnGateLoop, EquallyStraightEndsLoseTheSecondVertex) {
     // A short edge a-b mirrored across the x-axis, so both ends turn alike.
     const Vec3f a(-10, 0.2, 0), b(-10, -0.2, 0);
-    const std::vector<Vec3f> loop{{10, 0, 0}, {5, 8.5, 0}, {-5, 8.5, 0}, a,
+    const std::vector<Vec3f> loop{{10, 0, 0}, {5, 8.5, 0},   {-5, 8.5, 0}, a,
                                   b,          {-5, -8.5, 0}, {5, -8.5, 0}};
     fixtures::SurfacePtr fan = Fan(loop, Vec3f());
     // The edge runs from the node earlier in the sorted node order.

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "mfc/Thread.h"
+#include "surface/internal/SharedMemoryNames.h"
 #include "trellis/MolvexWrapperUtility.h"
 #include "win/ChildProcess.h"
 #include "win/KernelObjects.h"
@@ -99,6 +101,26 @@ TEST(SharedMemory, GeneratedNamesAreTheFirstFreeAndReachAnotherProcess) {
     HANDLE e = CMolvexWrapperUtility::GetSharedSysMemory(again, 64);
     EXPECT_EQ(again, base + L"0");
     for (HANDLE h : {b, c, d, e}) EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST(SharedMemory, TheNameSearchTriesItsLastNumberAndNoFurther) {
+    // A private range 0 .. 2, so that the machine-wide names stay untouched. Every handle is
+    // closed even when a check fails, so that no name outlives the test.
+    const std::wstring base = UniqueName(L"range") + L"_";
+    const wchar_t* suffix = L"_status";
+    std::vector<HANDLE> held;
+    std::vector<std::wstring> names;
+    for (int n = 0; n <= 3; ++n) {
+        std::wstring name = L"untouched";
+        held.push_back(trellis_internal::CreateMappingUnderFreeName(base, 2, suffix, 8, name));
+        names.push_back(name);
+    }
+    // The fourth search finds every number taken: nothing is created past the last.
+    EXPECT_EQ(names, (std::vector<std::wstring>{base + L"0" + suffix, base + L"1" + suffix,
+                                                base + L"2" + suffix, L"untouched"}));
+    EXPECT_EQ(held[3], nullptr);
+    for (HANDLE h : held)
+        if (h != nullptr) CloseHandle(h);
 }
 
 TEST(SharedMemory, RefusedRequestsCreateAndWriteNothing) {

@@ -138,6 +138,29 @@ TEST(PointInsertion, APointWhoseStartFaceWasSplitLandsInTheNearestLiveDescendant
     }
 }
 
+TEST(PointInsertion, OfDescendantsEquallyFarTheFirstInItsListIsChosen) {
+    // Triangle L R T; m splits L-R, so the list of the triangle is (T, L, m), (R, T, m).
+    SurfacePtr s = MakeSurface({{-2, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    m_DataSurfaceTool.BuildRelationship(true, s.get(), false);
+    CTriangleData* start = s->m_FaceArray[0];
+    CVertexData* const l = s->m_VertexArray[0];
+    CVertexData* const r = s->m_VertexArray[1];
+    Series series(s.get());
+    CUndo_CSurfaceData undo;
+    CVertexData* m = Insert({0, 0, 0}, s.get(), series, start, &undo);
+    ASSERT_NE(m, nullptr);
+    // m is reused and moved down, so the two descendants no longer share a plane.
+    ASSERT_EQ(Insert({0, 0, -2}, s.get(), series, start, &undo, 100.0), m);
+    // (0, -3, 3) is nearest to corner L of the first and to corner R of the second, both at
+    // squared distance 22; the chosen face's corner is reused (within 5).
+    const Vec3f p(0, -3, 3);
+    ASSERT_EQ((p - l->m_Position).lengthSquared(), 22.0);
+    ASSERT_EQ((p - r->m_Position).lengthSquared(), 22.0);
+    EXPECT_EQ(Insert(p, s.get(), series, start, &undo, 50.0), l);
+    EXPECT_EQ(r->m_Position, Vec3f(2, 0, 0));
+    s->HastableUpdataVector();
+}
+
 TEST(PointInsertion, ASurfaceWithoutFacesGivesNull) {
     CSurfaceData empty;
     Series series(&empty);
