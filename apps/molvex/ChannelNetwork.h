@@ -32,10 +32,18 @@ struct ChannelNetwork {
     int bends = 0;
     int routes = 0;                  ///< groups of lines joined through nodes
     std::vector<Point> lineMiddles;  ///< the middle of each line's curve, in table order
+    /// The pipes' volume with round sections (mm3): each line a cone frustum of its curve's
+    /// length between its end radii, overlaps at the nodes counted twice; 0 when a line's
+    /// section is not round.
+    double pipeVolume = 0;
 };
 
 /// The network of VolumeLineTable and its edge map (millimetres).
 ChannelNetwork DescribeNetwork();
+
+/// The first line of VolumeLineTable whose curve has no length (its ends within the channel
+/// graph's tolerance along it), or -1: such a line makes no pipe, only a node of its own.
+int ZeroLengthLine();
 
 /// The index of the curved line of VolumeLineTable whose sharpest curvature (1/mm) is
 /// nearest `curvature`: the line a refusal of the curvature check names by that figure

@@ -18,6 +18,7 @@
 #include "trellis/Progress.h"
 #include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
+#include "trellis/SolidMeshCheck.h"
 
 namespace {
 
@@ -69,7 +70,16 @@ void PipeMeshBuilder::MeshSolidPipeConnectors() {
         if (!mesh || PasteConnectorMesh(mesh.get(), i) == nullptr) continue;
         const SolidPtr volume = ConvertClosedSurface(mesh.get());
         mesh.reset();
-        if (volume) AttachSolidDataNew(collection.get(), volume.get());
+        if (!volume) continue;
+        // A connector is whole and sound or absent: its gap is then named, never written as
+        // cells that break the mesh.
+        const trellis::SolidMeshDefect defect = trellis::CheckSolidMesh(*volume);
+        if (!defect.Sound()) {
+            Log("Connector of node " + std::to_string(i) + ": its cells fail the check (" +
+                trellis::DescribeSolidMeshDefect(defect) + "); taken back");
+            continue;
+        }
+        AttachSolidDataNew(collection.get(), volume.get());
     }
     AppendConnectorSolid(collection.get());
 }

@@ -778,12 +778,17 @@ public:
         /// Three or more ends with the mirror flag, sent to the junction builder by the flag
         /// dispatch (the mirror-node builder only builds two-end nodes).
         std::vector<int> rerouted;
+        /// Nodes whose connector was built but whose cells failed the appended-cell check
+        /// (trellis/SolidMeshCheck.h) and were taken back, with the defect; also in unbuilt.
+        std::vector<std::pair<int, std::string>> failedCheck;
     };
     /// Walks ChannelNodeTable once and sends every node of two or more ends to its builder:
     /// two ends to the mirror-node builder when the node has the mirror flag, else to the bend
     /// connector; three or more to the junction connector (variant 0: the second variant, any
     /// other value: the first). Plain bends (IsPlainBendNode) are skipped. Every node without
-    /// cells gets a log line; the walk goes on whatever a builder does.
+    /// cells gets a log line; the walk goes on whatever a builder does. A connector whose cells
+    /// fail the appended-cell check is taken back whole (its pipes' end discs put back) and
+    /// counted as unbuilt.
     ConnectorTally BuildConnectors(unsigned junctionVariant);
     /// As BuildConnectors, by the node's flags: plain bends skipped, then the mirror flag sends
     /// two-end nodes to the mirror-node builder and the others to the junction connector, then
