@@ -895,9 +895,11 @@ public:
     /// shape) with a volume mesh whose nodes on the pipe end sections are the rings' own: the
     /// shapes are sewn, every node gets its restrict points, then each is meshed by the
     /// CAD-surface mesher (once more with sewing when the mesh or its clean-up fails), closed
-    /// with its end discs and converted (hybrid, else tetrahedral). The volumes are collected
-    /// and appended to SolidMeshUnderConstruction by AppendConnectorSolid. A node whose chain
-    /// fails twice, or whose conversion fails, is left without cells.
+    /// with its end discs and converted (hybrid, else tetrahedral). Each volume is appended to
+    /// SolidMeshUnderConstruction on its own, the pipe end nodes of ConnectorEndNodeIds taking
+    /// over the connector nodes within 1e-4 mm of them, and taken back whole (logged) when its
+    /// cells fail the appended-cell check (trellis/SolidMeshCheck.h). A node whose chain fails
+    /// twice, or whose conversion fails, is left without cells.
     void MeshSolidPipeConnectors();
     /// One restrict point per ConnectorNodeIds entry of node `*nodeIndex` (a ring vertex of its
     /// ConnectorSurface): the nearest place of the connector shape's free boundary, on a
