@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ChannelNetwork.h"
+#include "ChannelShared.h"
 #include "HostCommandFixture.h"
+#include "corvane/SolidDataNew.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/SolidMesh.h"
 
 namespace {
 
@@ -48,5 +52,134 @@ class PipesCheck : public HostCommandTest {
 protected:
     PipesCheck() : HostCommandTest("pipes", "molvex-pipes-check") {}
 };
+
+/// Two lines of 60 mm turning by `degrees` at (60, 0, 0).
+Lines Bend(double degrees) {
+    const double a = degrees * M_PI / 180;
+    return {{0, 0, 0, 60, 0, 0}, {60, 0, 0, 60 + 60 * std::cos(a), 60 * std::sin(a), 0}};
+}
+
+// The "mesh check:" line of the summary, or empty.
+std::string CheckLine(const std::string& out) {
+    const size_t at = out.find("mesh check: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// Bends from almost straight to almost folded back, by the default road: each ends sound
+// with exit 0, or names its node in a warning with exit 1, and never writes a mesh that fails
+// the check with exit 0. At 30 and 45 degrees the connector's corners were glued onto pipe
+// nodes a millimetre away, which turned cells over; they mesh sound now.
+TEST_F(ChannelsCheck, BendsMeshSoundOrNameTheirNode) {
+    const struct {
+        double degrees;
+        bool sound;  // must end sound with exit 0
+    } cases[] = {{5, false}, {30, true}, {45, true}, {150, false}};
+    for (const auto& c : cases) {
+        const std::string name = "bend" + std::to_string(int(c.degrees));
+        SCOPED_TRACE(name);
+        const fs::path lines = WriteLines(folder.path / (name + ".bea"), Bend(c.degrees));
+        const fs::path outDir = folder.path / name;
+        const int status = Run(Quoted(lines) + " -o " + Quoted(outDir));
+        ASSERT_NE(CheckLine(out), "") << out << err;
+        if (c.sound) {
+            EXPECT_EQ(status, 0) << out << err;
+        }
+        if (status == 0) {
+            const Mesh mesh = ReadMesh(outDir / (name + ".mesh"));
+            EXPECT_EQ(VolumeFault(mesh), "");
+            EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+            EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+            EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(err.find("molvex channels: warning: "), std::string::npos) << err;
+            EXPECT_NE(err.find("(60, 0, 0)"), std::string::npos) << err;
+        }
+    }
+}
+
+// A line whose ends meet makes a node and no pipe: the job refuses the file naming the line,
+// in one line, with nothing written.
+TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {
+    const fs::path lines = WriteLines(folder.path / "zero.bea", {{0, 0, 0, 60, 0, 0},
+                                                                 {60, 0, 0, 60, 0, 0},
+                                                                 {60, 0, 0, 60, 60, 0}});
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
+    EXPECT_EQ(err, "molvex channels: " + lines.string() +
+                       ": line 1 has no length (it starts and ends at (60, 0, 0))\n");
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// The Y of three lines by every road: sound, one piece, its volume near the pipes'.
+TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
+    const fs::path lines = WriteLines(folder.path / "wye.bea", Star({90, 210, 330}));
+    for (const char* road : {"", " --junction 1", " --junction 2"}) {
+        SCOPED_TRACE(road);
+        const fs::path outDir = folder.path / "out";
+        ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + road), 0) << err;
+        const std::string line = CheckLine(out);
+        EXPECT_EQ(line.rfind("mesh check: sound, volume ", 0), 0u) << out;
+        EXPECT_NE(line.find(", 1 piece"), std::string::npos) << line;
+        const double volume = std::atof(line.c_str() + line.find("volume ") + 7);
+        const double pipes = std::atof(line.c_str() + line.find("(pipes ") + 7);
+        EXPECT_GT(pipes, 0.8 * 3 * M_PI * 25 * 60) << line;  // hexagons of the circles
+        EXPECT_NEAR(volume, pipes, 0.1 * pipes) << line;
+        EXPECT_EQ(VolumeFault(ReadMesh(outDir / "wye.mesh")), "");
+    }
+}
+
+// The rules beyond the cells: a network of one route meshed in two pieces, or with far less
+// or more volume than its pipes, fails; a network with a named gap is not held to them.
+TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
+    CSolidDataNew* solid = InitialSolidDataNew(1);
+    std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
+    for (int copy = 0; copy < 2; ++copy)
+        for (const Vec3f& p : {Vec3f(0, 0, 0), Vec3f(0, 6, 0), Vec3f(6, 0, 0), Vec3f(0, 0, 6)})
+            nodes.push_back(p + Vec3f(10.0 * copy, 0, 0));
+    for (int copy = 0; copy < 2; ++copy) {
+        CTetrahedralDataNew t;
+        for (int k = 0; k < 4; ++k) t.m_NodeIndex[k] = 4 * copy + k;
+        solid->m_TetrahedralDataVector->push_back(t);
+    }
+    molvex_channels::ChannelNetwork network;
+    network.routes = 2;
+    // Six nodes per ring make hexagons: the pipes' 72 mm3 of volume become 72 * 0.827.
+    network.pipeVolume = 72 / (3 * std::sqrt(3.0) / (2 * M_PI));
+    const auto faults = [&](bool complete) {
+        return molvex_channels::CheckChannelSolid(*solid, network, 6, complete).faults;
+    };
+    EXPECT_TRUE(faults(true).empty());  // two tetrahedra of 36 mm3, two routes
+    network.routes = 1;
+    ASSERT_EQ(faults(true).size(), 1u);
+    EXPECT_EQ(faults(true)[0], "the mesh falls into 2 separate pieces where the network has 1 routes");
+    EXPECT_TRUE(faults(false).empty());
+    network.routes = 2;
+    for (double share : {0.6, 1.2}) {
+        network.pipeVolume = 72 / share / (3 * std::sqrt(3.0) / (2 * M_PI));
+        ASSERT_EQ(faults(true).size(), 1u) << share;
+        EXPECT_NE(faults(true)[0].find("a piece is missing or doubled"), std::string::npos);
+    }
+    network.pipeVolume = 72 / 0.75 / (3 * std::sqrt(3.0) / (2 * M_PI));
+    EXPECT_TRUE(faults(true).empty());
+    DeleteSolidDataNew(solid, true);
+}
+
+// A pipe body that is not closed fails the job: the STEP file is written, the warning names
+// the node where its free edges lie, and the exit status is 1.
+TEST_F(PipesCheck, ABodyWithFreeEdgesFailsNamingItsNode) {
+    std::vector<double> eight;
+    for (int k = 0; k < 8; ++k) eight.push_back(45.0 * k);
+    const fs::path lines = WriteLines(folder.path / "star.bea", Star(eight));
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
+    EXPECT_NE(err.find("molvex pipes: warning: " + lines.string() + ": route 1 has "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(" free edges at node 0 (0, 0, 0) (8 line ends)"), std::string::npos) << err;
+    EXPECT_NE(out.find("route 1: 8 lines, cooling, "), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(outDir / "Cooling Channel1.step"));
+}
 
 }  // namespace
