@@ -23,9 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using molvex_volume::CommandError;
 
-// Beyond these the cell count grows past any use and the memory past the machine's.
+// Beyond these the cell count grows past any use and the memory past the machine's. The
+// connectors' tetrahedra grow with about the cube of the ring cut: at 72 the bundled network
+// takes five times as long as at 36 (1.3 million cells), at 360 it would not end in hours.
 constexpr long kMaxLayers = 50;
-constexpr long kMaxRingCut = 360;
+constexpr long kMaxRingCut = 72;
 // The start of the curvature check's refusal, and where its figure follows.
 constexpr char kTightCurve[] = "The Curvature of curved pipe is to large";
 constexpr char kCurvatureFigure[] = "maxCurvature = ";

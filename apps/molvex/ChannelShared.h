@@ -29,7 +29,7 @@ struct PipeOptions {
 /// How ParsePipeOption took an argument.
 enum class OptionTaken { kTaken, kNotPipeOption, kBadValue };
 
-/// Takes `arg` when it is --layers L (an integer 1 to 50), --ring-cut R (an integer 6 to 360),
+/// Takes `arg` when it is --layers L (an integer 1 to 50), --ring-cut R (an integer 6 to 72),
 /// --size-ratio S (-1, or a number 0.2 to 4) or --junction 1|2, with `value` (null when no
 /// argument follows) as its value; kBadValue for a value out of range, not the whole text a
 /// number, or missing. The request would clamp or refuse such a value, so the job refuses it

@@ -34,7 +34,7 @@
 
 const char kRunnerUsage[] =
     "usage: molvex runner PART LINES.bea [-o DIR] [--size MM (> 0)] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2]\n";
+    "[--ring-cut R (integer 6 to 72)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2]\n";
 
 namespace {
 

@@ -112,6 +112,19 @@ TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {
     EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
 }
 
+// A ring cut past 72 would run for hours: the usage line, exit 2, nothing written.
+TEST_F(ChannelsCheck, RefusesRingCutsPastTheBound) {
+    const fs::path lines = WriteLines(folder.path / "wye.bea", Star({90, 210, 330}));
+    const fs::path outDir = folder.path / "out";
+    for (const char* ringCut : {"73", "360"}) {
+        SCOPED_TRACE(ringCut);
+        EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --ring-cut " + ringCut), 2);
+        EXPECT_EQ(err.rfind("usage: molvex channels LINES.bea", 0), 0u) << err;
+        EXPECT_NE(err.find("[--ring-cut R (integer 6 to 72)]"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(outDir));
+    }
+}
+
 // The Y of three lines by every road: sound, one piece, its volume near the pipes'.
 TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
     const fs::path lines = WriteLines(folder.path / "wye.bea", Star({90, 210, 330}));
