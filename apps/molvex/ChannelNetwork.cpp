@@ -1,8 +1,8 @@
 #include "ChannelNetwork.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <GCPnts_AbscissaPoint.hxx>
 #include <BRep_Tool.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
 #include <GeomLProp_CLProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>

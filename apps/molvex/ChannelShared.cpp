@@ -94,10 +94,9 @@ void ReadLines(IGES_GUI& gui, const std::string& path) {
     const int empty = ZeroLengthLine();
     if (empty >= 0) {
         const VolumeLines& line = VolumeLineTable[empty];
-        throw CommandError{path + ": line " + std::to_string(empty) +
-                           " has no length (it starts and ends at " +
-                           Describe({line.StartPoint.x, line.StartPoint.y, line.StartPoint.z}) +
-                           ")"};
+        throw CommandError{
+            path + ": line " + std::to_string(empty) + " has no length (it starts and ends at " +
+            Describe({line.StartPoint.x, line.StartPoint.y, line.StartPoint.z}) + ")"};
     }
 }
 
@@ -137,8 +136,8 @@ size_t CellCount(const CSolidDataNew& solid) {
            solid.m_PrismDataVector->size() + solid.m_HexahedralDataVector->size();
 }
 
-SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& network,
-                             int ringCut, bool complete, bool extraVolume) {
+SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& network, int ringCut,
+                             bool complete, bool extraVolume) {
     SolidCheck check;
     check.defect = trellis::CheckSolidMesh(solid);
     check.routes = network.routes;
@@ -168,9 +167,8 @@ SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& n
 }
 
 void PrintSolidCheck(const SolidCheck& check) {
-    const std::string state = check.defect.Sound()
-                                  ? "sound"
-                                  : trellis::DescribeSolidMeshDefect(check.defect);
+    const std::string state =
+        check.defect.Sound() ? "sound" : trellis::DescribeSolidMeshDefect(check.defect);
     std::printf("mesh check: %s, volume %.1f mm3 (pipes %.1f mm3), %d %s\n", state.c_str(),
                 check.defect.volume, check.pipeVolume, check.defect.pieces,
                 check.defect.pieces == 1 ? "piece" : "pieces");

@@ -87,8 +87,8 @@ struct SolidCheck {
 /// line and connector got cells, so each route is one piece and the volume is the pipes' (a
 /// gap, already named, breaks neither rule). With `extraVolume` (a runner's gates) the volume
 /// may exceed the pipes'.
-SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& network,
-                             int ringCut, bool complete, bool extraVolume = false);
+SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& network, int ringCut,
+                             bool complete, bool extraVolume = false);
 /// "mesh check: sound, volume V mm3 (pipes P mm3), N pieces" on standard output, or the
 /// first defect in place of "sound".
 void PrintSolidCheck(const SolidCheck& check);

@@ -29,7 +29,6 @@ using molvex_volume::CommandError;
 using molvex_volume::SolidPtr;
 using namespace molvex_channels;
 
-
 struct ChannelsOptions {
     std::string lines;
     std::string folder = ".";
@@ -204,8 +203,7 @@ int Run(const ChannelsOptions& options) {
     for (const std::string& fault : check.faults)
         std::fprintf(stderr, "molvex channels: warning: %s: %s\n", options.lines.c_str(),
                      fault.c_str());
-    return coverage.gaps.empty() && inverted == 0 && join.warnings.empty() &&
-                   check.faults.empty()
+    return coverage.gaps.empty() && inverted == 0 && join.warnings.empty() && check.faults.empty()
                ? 0
                : 1;
 }

@@ -70,8 +70,8 @@ std::string NearestNode(const molvex_channels::ChannelNetwork& network,
     double best = -1;
     for (size_t k = 0; k < network.nodes.size(); ++k) {
         const molvex_channels::Point& q = network.nodes[k].position;
-        const double d = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) +
-                         (q.z - p.z) * (q.z - p.z);
+        const double d =
+            (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z);
         if (best < 0 || d < best) best = d, nearest = k;
     }
     if (best < 0) return "at " + molvex_channels::Describe(p);
@@ -159,8 +159,7 @@ int RunPipesCommand(int argc, char** argv) {
             const FreeEdges free = FindFreeEdges(ObjectShapeTable[object->m_ShapeIndex]);
             const int freeEdges = free.count;
             if (freeEdges > 0) {
-                std::fprintf(stderr,
-                             "molvex pipes: warning: %s: route %d has %d free edges %s\n",
+                std::fprintf(stderr, "molvex pipes: warning: %s: route %d has %d free edges %s\n",
                              input.c_str(), route, freeEdges,
                              NearestNode(network, free.first).c_str());
                 status = 1;

@@ -153,8 +153,9 @@ public:
             return true;
         }
         const std::string why = trellis::DescribeSolidMeshDefect(defect);
-        connectors_internal::LogNode(node, "the cells of the " + std::string(connectors_internal::ConnectorName(kind)) +
-                          " fail the check (" + why + "); taken back");
+        connectors_internal::LogNode(
+            node, "the cells of the " + std::string(connectors_internal::ConnectorName(kind)) +
+                      " fail the check (" + why + "); taken back");
         rejected.emplace_back(node, why);
         return false;  // the checkpoint restores the solid as it goes
     }
@@ -182,7 +183,8 @@ private:
 
 PipeMeshBuilder::ConnectorTally PipeMeshBuilder::BuildConnectors(unsigned junctionVariant) {
     RequestBuilders builders(*this);
-    ConnectorTally tally = connectors_internal::DispatchConnectors(builders, false, junctionVariant);
+    ConnectorTally tally =
+        connectors_internal::DispatchConnectors(builders, false, junctionVariant);
     tally.failedCheck = std::move(builders.rejected);
     return tally;
 }

@@ -101,9 +101,9 @@ TEST_F(ChannelsCheck, BendsMeshSoundOrNameTheirNode) {
 // A line whose ends meet makes a node and no pipe: the job refuses the file naming the line,
 // in one line, with nothing written.
 TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {
-    const fs::path lines = WriteLines(folder.path / "zero.bea", {{0, 0, 0, 60, 0, 0},
-                                                                 {60, 0, 0, 60, 0, 0},
-                                                                 {60, 0, 0, 60, 60, 0}});
+    const fs::path lines =
+        WriteLines(folder.path / "zero.bea",
+                   {{0, 0, 0, 60, 0, 0}, {60, 0, 0, 60, 0, 0}, {60, 0, 0, 60, 60, 0}});
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
     EXPECT_EQ(err, "molvex channels: " + lines.string() +
@@ -166,7 +166,8 @@ TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
     EXPECT_TRUE(faults(true).empty());  // two tetrahedra of 36 mm3, two routes
     network.routes = 1;
     ASSERT_EQ(faults(true).size(), 1u);
-    EXPECT_EQ(faults(true)[0], "the mesh falls into 2 separate pieces where the network has 1 routes");
+    EXPECT_EQ(faults(true)[0],
+              "the mesh falls into 2 separate pieces where the network has 1 routes");
     EXPECT_TRUE(faults(false).empty());
     network.routes = 2;
     for (double share : {0.6, 1.2}) {

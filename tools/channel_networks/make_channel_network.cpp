@@ -51,7 +51,9 @@ public:
     double Uniform(double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(m_engine);
     }
-    int Integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_engine); }
+    int Integer(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(m_engine);
+    }
 
 private:
     std::mt19937 m_engine;
@@ -88,7 +90,8 @@ Network StarNetwork(Draw& draw, double radius, bool runner) {
         const double r = radius * draw.Uniform(1, 2);
         n.lines.push_back({{0, 0, 0}, d * (length / norm), r, r, runner});
     }
-    n.what = "node of " + std::to_string(count) + (planar ? " lines in a plane" : " lines in space");
+    n.what =
+        "node of " + std::to_string(count) + (planar ? " lines in a plane" : " lines in space");
     return n;
 }
 

@@ -1,8 +1,8 @@
 #include "trellis/SolidMeshCheck.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <unordered_map>
@@ -100,7 +100,8 @@ void FindCoincidentNodes(const std::vector<Vec3f>& p, const std::vector<char>& u
     std::vector<int> order;
     for (size_t i = 0; i < used.size(); ++i)
         if (used[i]) order.push_back(int(i));
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return p[size_t(a)].x < p[size_t(b)].x; });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return p[size_t(a)].x < p[size_t(b)].x; });
     for (size_t i = 0; i < order.size(); ++i) {
         const Vec3f& a = p[size_t(order[i])];
         for (size_t j = i + 1; j < order.size() && p[size_t(order[j])].x - a.x <= tolerance; ++j) {
@@ -118,13 +119,14 @@ void FindCoincidentNodes(const std::vector<Vec3f>& p, const std::vector<char>& u
 std::vector<int> Representatives(const std::vector<Vec3f>& p, double tolerance) {
     std::vector<int> order(p.size()), canon(p.size(), -1);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return p[size_t(a)].x < p[size_t(b)].x; });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return p[size_t(a)].x < p[size_t(b)].x; });
     for (size_t i = 0; i < order.size(); ++i) {
         const int a = order[i];
         if (canon[size_t(a)] >= 0) continue;
         canon[size_t(a)] = a;
-        for (size_t j = i + 1; j < order.size() && p[size_t(order[j])].x - p[size_t(a)].x <= tolerance;
-             ++j) {
+        for (size_t j = i + 1;
+             j < order.size() && p[size_t(order[j])].x - p[size_t(a)].x <= tolerance; ++j) {
             const int b = order[j];
             if (canon[size_t(b)] < 0 && std::fabs(p[size_t(a)].y - p[size_t(b)].y) <= tolerance &&
                 std::fabs(p[size_t(a)].z - p[size_t(b)].z) <= tolerance)

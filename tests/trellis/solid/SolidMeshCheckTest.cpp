@@ -1,8 +1,6 @@
 // The soundness check of volume meshes: sound fixtures pass with their volume and piece count;
 // each kind of defect is found, placed and counted; the check of appended cells looks only
 // around them and takes nodes at one place as one.
-#include "trellis/SolidMeshCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "SolidFixtures.h"
+#include "trellis/SolidMeshCheck.h"
 
 namespace {
 

@@ -16,21 +16,21 @@ namespace trellis {
 /// position of its first instance (millimetres) and the number of instances of that kind.
 struct SolidMeshDefect {
     enum Kind {
-        kNone,            ///< sound
-        kNoCells,         ///< no cell to check
-        kBadNode,         ///< a cell names a node outside the node vector
-        kNonPositive,     ///< a cell whose volume in the tables' convention is not positive
-        kFaceOverused,    ///< a face shared by three or more cells
-        kFaceSameSense,   ///< a face two cells run in the same sense
-        kOpenSkin,        ///< an edge of the skin (faces of one cell) in one skin face only
-        kNonManifold,     ///< an edge of the skin in three or more skin faces, or run twice one way
-        kCoincidentNodes, ///< two used nodes at one place (whole checks only)
+        kNone,           ///< sound
+        kNoCells,        ///< no cell to check
+        kBadNode,        ///< a cell names a node outside the node vector
+        kNonPositive,    ///< a cell whose volume in the tables' convention is not positive
+        kFaceOverused,   ///< a face shared by three or more cells
+        kFaceSameSense,  ///< a face two cells run in the same sense
+        kOpenSkin,       ///< an edge of the skin (faces of one cell) in one skin face only
+        kNonManifold,    ///< an edge of the skin in three or more skin faces, or run twice one way
+        kCoincidentNodes,  ///< two used nodes at one place (whole checks only)
     };
     Kind kind = kNone;
-    Vec3f position;      ///< a cell's or face's centroid, an edge's midpoint, a node
-    size_t count = 0;    ///< instances of that kind
-    double volume = 0;   ///< the checked cells' signed volumes summed, millimetres cubed
-    int pieces = 0;      ///< face-connected groups of cells (whole checks only)
+    Vec3f position;     ///< a cell's or face's centroid, an edge's midpoint, a node
+    size_t count = 0;   ///< instances of that kind
+    double volume = 0;  ///< the checked cells' signed volumes summed, millimetres cubed
+    int pieces = 0;     ///< face-connected groups of cells (whole checks only)
     bool Sound() const { return kind == kNone; }
 };
 
