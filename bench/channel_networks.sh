@@ -55,7 +55,7 @@ classify() {
 
 for ((seed = first; seed < first + seeds; ++seed)); do
   bea=$work/net$seed.bea
-  what=$("$bin/make_channel_network" "$seed" "$bea") || { echo "seed $seed: not written" >&2; continue; }
+  what=$("$bin/make_channel_network" "$seed" "$bea" | head -1) || { echo "seed $seed: not written" >&2; continue; }
   ringCut=$((6 + seed % 19))
   layers=$((1 + seed % 6))
   for road in "${roads[@]}"; do

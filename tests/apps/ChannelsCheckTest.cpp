@@ -143,6 +143,41 @@ TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
     }
 }
 
+// A generated node of five runner lines (seed 10 of tools/channel_networks): the second
+// junction variant turns two of its cells over at the node's far end. The connector is taken
+// back whole and named with its defect; what is written holds no cell turned over.
+TEST_F(ChannelsCheck, TakesBackAConnectorWhoseCellsFail) {
+    const double lines[][7] = {
+        {10.631000089290392, 47.182985515477476, 46.96219799447266, 7.4083750406466704},
+        {12.873407660912624, 26.960354083871614, 26.834196112336784, 5.7350903977025753},
+        {4.7938856198302195, -51.276307161397504, -51.036365398052922, 6.1156130960577979},
+        {33.51512915982552, 42.642822185771301, 42.443279852953957, 4.8995264747751177},
+        {65.194442252574802, 28.6524174695593, 28.518341676033607, 6.5026434610150394}};
+    const fs::path bea = folder.path / "five.bea";
+    {
+        IGES_GUI gui;
+        gui.ClearVolumeLinesData(false);
+        for (const auto& l : lines)
+            gui.BuildStraightLine(0, 0, 0, l[0], l[1], l[2], l[3], l[3], l[3], l[3], l[3], l[3],
+                                  1.0, false, 0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
+                                  ChannelDraftPara());
+        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(bea.string()));
+        gui.ClearVolumeLinesData(false);
+    }
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 --ring-cut 16 --layers 5"),
+              1);
+    EXPECT_NE(err.find("connector node at (12.8734, 26.9604, 26.8342) has no cells: the cells of "
+                       "the junction connector (second variant) failed the check (2 cells of "
+                       "non-positive volume"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 1 junctions\n"), std::string::npos)
+        << err;
+    EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
+    EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, ", 0), 0u) << out;
+}
+
 // The rules beyond the cells: a network of one route meshed in two pieces, or with far less
 // or more volume than its pipes, fails; a network with a named gap is not held to them.
 TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {

@@ -8,10 +8,10 @@
 // 6 lines in a plane or out of it (angles between lines 2 to 178 degrees, radii 1 to 2 times
 // each other), a chain of up to 7 lines turning by 5 to 175 degrees, or a grid of up to 40
 // lines; cooling or runner sections of radius 2 to 8 mm. Standard output gets one line saying
-// what was drawn. The second reads lines "ax ay az bx by bz ra rb [runner]" (millimetres, the
-// radius at each end; "runner" for a runner section). Exit status 0 on success, 1 with a
-// one-line message when the file cannot be written or a line cannot be read, 2 on a wrong
-// argument.
+// what was drawn, then its lines as the second form reads them. The second reads lines "ax ay az bx
+// by bz ra rb [runner]" (millimetres, the radius at each end; "runner" for a runner section). Exit
+// status 0 on success, 1 with a one-line message when the file cannot be written or a line cannot
+// be read, 2 on a wrong argument.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -210,5 +210,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", n.what.c_str());
+    for (const Line& l : n.lines)
+        std::printf("%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g%s\n", l.a.x, l.a.y, l.a.z,
+                    l.b.x, l.b.y, l.b.z, l.ra, l.rb, l.runner ? " runner" : "");
     return 0;
 }
