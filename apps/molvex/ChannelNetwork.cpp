@@ -2,6 +2,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
 #include <GeomLProp_CLProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
@@ -65,6 +66,31 @@ void LineEnds(int i, LineEnd ends[2]) {
     ends[1].inward = Unit(end);
 }
 
+// The length of line `i` along its curve; -1 when it cannot be measured.
+double LineLength(int i) {
+    const VolumeLines& line = VolumeLineTable[i];
+    if (line.LineType == 0 || i + 1 > VolumeLineEdgeMap.Extent())
+        return Length(Sub(FromVec(line.EndPoint), FromVec(line.StartPoint)));
+    try {
+        return GCPnts_AbscissaPoint::Length(
+            BRepAdaptor_Curve(TopoDS::Edge(VolumeLineEdgeMap(i + 1))));
+    } catch (const Standard_Failure&) {
+        return -1;
+    }
+}
+
+// The volume of line `i`'s pipe with a round section: a frustum along its curve; -1 for a
+// section that is not round.
+double LinePipeVolume(int i) {
+    const VolumeLines& line = VolumeLineTable[i];
+    const int profile = line.ProfileType;
+    if (profile != 0 && profile != 1 && profile != 2 && profile != 6) return -1;
+    const double length = LineLength(i);
+    if (length < 0) return -1;
+    const double a = line.SectionSize[0], b = line.SectionSize[1];
+    return M_PI * length * (a * a + a * b + b * b) / 3.0;
+}
+
 // The index of the node at `p`, appended when there is none.
 int NodeAt(std::vector<NetworkNode>& nodes, const Point& p) {
     for (size_t k = 0; k < nodes.size(); ++k)
@@ -113,6 +139,11 @@ ChannelNetwork DescribeNetwork() {
         network.lineMiddles.push_back(FromVec(VolumeLineTable[i].MiddlePoint));
         LineEnd ends[2];
         LineEnds(i, ends);
+        const double volume = LinePipeVolume(i);
+        if (volume < 0 || network.pipeVolume < 0)
+            network.pipeVolume = -1;
+        else
+            network.pipeVolume += volume;
         for (const LineEnd& end : ends) {
             const size_t k = static_cast<size_t>(NodeAt(network.nodes, end.position));
             if (k == nodeEnds.size()) {
@@ -129,6 +160,7 @@ ChannelNetwork DescribeNetwork() {
         network.bends += network.nodes[k].bend ? 1 : 0;
     }
     for (int i = 0; i < lineCount; ++i) network.routes += Root(parent, i) == i ? 1 : 0;
+    network.pipeVolume = std::max(network.pipeVolume, 0.0);
     return network;
 }
 

@@ -32,6 +32,10 @@ struct ChannelNetwork {
     int bends = 0;
     int routes = 0;                  ///< groups of lines joined through nodes
     std::vector<Point> lineMiddles;  ///< the middle of each line's curve, in table order
+    /// The pipes' volume with round sections (mm3): each line a cone frustum of its curve's
+    /// length between its end radii, overlaps at the nodes counted twice; 0 when a line's
+    /// section is not round.
+    double pipeVolume = 0;
 };
 
 /// The network of VolumeLineTable and its edge map (millimetres).

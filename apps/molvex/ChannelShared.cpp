@@ -1,7 +1,9 @@
 #include "ChannelShared.h"
 
 #include <Standard_Failure.hxx>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 using molvex_volume::CommandError;
 
-// Beyond these the cell count grows past any use and the memory past the machine's.
+// Beyond these the cell count grows past any use and the memory past the machine's. The
+// connectors' tetrahedra grow with about the cube of the ring cut: at 72 the bundled network
+// takes five times as long as at 36 (1.3 million cells), at 360 it would not end in hours.
 constexpr long kMaxLayers = 50;
-constexpr long kMaxRingCut = 360;
+constexpr long kMaxRingCut = 72;
 // The start of the curvature check's refusal, and where its figure follows.
 constexpr char kTightCurve[] = "The Curvature of curved pipe is to large";
 constexpr char kCurvatureFigure[] = "maxCurvature = ";
+
+// The mesh's volume may fall short of the pipes' by the overlaps at the nodes and the corners
+// cut at the bends, and pass it by little; a mesh outside these shares of the pipes' volume
+// lacks or doubles a piece.
+constexpr double kLeastVolumeShare = 0.7, kMostVolumeShare = 1.1;
 
 // An integer in [low, high], the whole text.
 bool ParseInteger(const char* text, long low, long high, int& value) {
@@ -121,6 +130,44 @@ int RunReportingFailures(const char* job, const std::string& file,
 size_t CellCount(const CSolidDataNew& solid) {
     return solid.m_TetrahedralDataVector->size() + solid.m_PyramidDataVector->size() +
            solid.m_PrismDataVector->size() + solid.m_HexahedralDataVector->size();
+}
+
+SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& network, int ringCut,
+                             bool complete, bool extraVolume) {
+    SolidCheck check;
+    check.defect = trellis::CheckSolidMesh(solid);
+    check.routes = network.routes;
+    // The rings are polygons of ringCut corners on the section circles.
+    check.pipeVolume =
+        network.pipeVolume * ringCut / (2 * M_PI) * std::sin(2 * M_PI / std::max(ringCut, 3));
+    if (!check.defect.Sound()) {
+        check.faults.push_back("the mesh fails the check: " +
+                               trellis::DescribeSolidMeshDefect(check.defect));
+        return check;
+    }
+    if (!complete) return check;
+    if (check.defect.pieces != network.routes)
+        check.faults.push_back("the mesh falls into " + std::to_string(check.defect.pieces) +
+                               " separate pieces where the network has " +
+                               std::to_string(network.routes) + " routes");
+    const double share = check.pipeVolume > 0 ? check.defect.volume / check.pipeVolume : 1.0;
+    if (share < kLeastVolumeShare || (!extraVolume && share > kMostVolumeShare)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the mesh's volume %.1f mm3 is %.0f%% of the pipes' %.1f mm3: a piece is "
+                      "missing or doubled",
+                      check.defect.volume, 100 * share, check.pipeVolume);
+        check.faults.push_back(text);
+    }
+    return check;
+}
+
+void PrintSolidCheck(const SolidCheck& check) {
+    const std::string state =
+        check.defect.Sound() ? "sound" : trellis::DescribeSolidMeshDefect(check.defect);
+    std::printf("mesh check: %s, volume %.1f mm3 (pipes %.1f mm3), %d %s\n", state.c_str(),
+                check.defect.volume, check.pipeVolume, check.defect.pieces,
+                check.defect.pieces == 1 ? "piece" : "pieces");
 }
 
 }  // namespace molvex_channels

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TerminalView.h"
 #include "geoweave/IGES_GUI.h"
+#include "trellis/SolidMeshCheck.h"
 
 class CSolidDataNew;
 
@@ -27,7 +29,7 @@ struct PipeOptions {
 /// How ParsePipeOption took an argument.
 enum class OptionTaken { kTaken, kNotPipeOption, kBadValue };
 
-/// Takes `arg` when it is --layers L (an integer 1 to 50), --ring-cut R (an integer 6 to 360),
+/// Takes `arg` when it is --layers L (an integer 1 to 50), --ring-cut R (an integer 6 to 72),
 /// --size-ratio S (-1, or a number 0.2 to 4) or --junction 1|2, with `value` (null when no
 /// argument follows) as its value; kBadValue for a value out of range, not the whole text a
 /// number, or missing. The request would clamp or refuse such a value, so the job refuses it
@@ -52,7 +54,8 @@ private:
 };
 
 /// Reads the lines of the BEA file `path` into the empty model of `gui`; CommandError naming
-/// the file for a folder, an unreadable or malformed file, or one without lines.
+/// the file for a folder, an unreadable or malformed file, one without lines, or one with a
+/// line of no length (named, since it would make a node and no pipe).
 void ReadLines(IGES_GUI& gui, const std::string& path);
 
 /// Why a channel request gave no solid, in the user's terms: the curved line that bends too
@@ -67,5 +70,27 @@ int RunReportingFailures(const char* job, const std::string& file,
 
 /// The cells of every kind.
 size_t CellCount(const CSolidDataNew& solid);
+
+struct ChannelNetwork;
+
+/// The whole check of a channel or runner solid before it is written: the cells and skin
+/// (trellis::CheckSolidMesh), the pieces against the network's routes, the volume against the
+/// pipes'.
+struct SolidCheck {
+    trellis::SolidMeshDefect defect;
+    double pipeVolume = 0;  ///< the network's, its sections as rings of ringCut nodes; 0 unknown
+    int routes = 0;
+    /// One text per fault, for the warnings; empty when the mesh is sound.
+    std::vector<std::string> faults;
+};
+/// Checks `solid` against `network` meshed with rings of `ringCut` nodes. `complete`: every
+/// line and connector got cells, so each route is one piece and the volume is the pipes' (a
+/// gap, already named, breaks neither rule). With `extraVolume` (a runner's gates) the volume
+/// may exceed the pipes'.
+SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& network, int ringCut,
+                             bool complete, bool extraVolume = false);
+/// "mesh check: sound, volume V mm3 (pipes P mm3), N pieces" on standard output, or the
+/// first defect in place of "sound".
+void PrintSolidCheck(const SolidCheck& check);
 
 }  // namespace molvex_channels

@@ -19,7 +19,7 @@
 
 const char kChannelsUsage[] =
     "usage: molvex channels LINES.bea [-o DIR] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2] "
+    "[--ring-cut R (integer 6 to 72)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2] "
     "[--mould BLOCK ...]\n";
 
 namespace {
@@ -167,6 +167,9 @@ int Run(const ChannelsOptions& options) {
     }
     if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
+    // The mesh as it will be written, checked whole.
+    const SolidCheck check =
+        CheckChannelSolid(*solid, network, options.pipe.ringCut, coverage.gaps.empty());
 
     // 4. The files as one set, then the summary.
     StageMouldFiles(blocks, name, files);
@@ -179,6 +182,7 @@ int Run(const ChannelsOptions& options) {
     molvex_volume::PrintQuality(molvex_volume::SummariseQuality(solid.get()));
     const size_t inverted = molvex_volume::NonPositiveCells(mesh);
     std::printf("cells with non-positive volume: %zu\n", inverted);
+    PrintSolidCheck(check);
     PrintMouldSummary(blocks, join, name);
     std::printf("wrote %s and %s\n", files.Target(name + ".pg3").c_str(),
                 files.Target(name + ".mesh").c_str());
@@ -193,7 +197,12 @@ int Run(const ChannelsOptions& options) {
     if (inverted > 0)
         std::fprintf(stderr, "molvex channels: warning: %s: %zu cells with non-positive volume\n",
                      options.lines.c_str(), inverted);
-    return coverage.gaps.empty() && inverted == 0 && join.warnings.empty() ? 0 : 1;
+    for (const std::string& fault : check.faults)
+        std::fprintf(stderr, "molvex channels: warning: %s: %s\n", options.lines.c_str(),
+                     fault.c_str());
+    return coverage.gaps.empty() && inverted == 0 && join.warnings.empty() && check.faults.empty()
+               ? 0
+               : 1;
 }
 
 }  // namespace

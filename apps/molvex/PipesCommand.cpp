@@ -1,16 +1,19 @@
 #include "PipesCommand.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
 #include <ShapeAnalysis_Shell.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "ChannelNetwork.h"
 #include "LineChecks.h"
 #include "OutputSet.h"
 #include "TerminalView.h"
@@ -43,14 +46,41 @@ private:
     std::string m_last;
 };
 
-// Edges of the body that bound one face only (seams count twice).
-int FreeEdgeCount(const TopoDS_Shape& body) {
+// Edges of the body that bound one face only (seams count twice), and the middle of the first.
+struct FreeEdges {
+    int count = 0;
+    molvex_channels::Point first;
+};
+FreeEdges FindFreeEdges(const TopoDS_Shape& body) {
+    FreeEdges found;
     ShapeAnalysis_Shell shells;
     shells.LoadShells(body);
-    if (!shells.CheckOrientedShells(body, Standard_True) && !shells.HasFreeEdges()) return 0;
-    int n = 0;
-    for (TopExp_Explorer e(shells.FreeEdges(), TopAbs_EDGE); e.More(); e.Next()) ++n;
-    return n;
+    if (!shells.CheckOrientedShells(body, Standard_True) && !shells.HasFreeEdges()) return found;
+    for (TopExp_Explorer e(shells.FreeEdges(), TopAbs_EDGE); e.More(); e.Next()) {
+        if (found.count++ > 0) continue;
+        const BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
+        const gp_Pnt middle = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
+        found.first = {middle.X(), middle.Y(), middle.Z()};
+    }
+    return found;
+}
+
+// "node k at (x, y, z)": the network node nearest `p`, where a free edge of a pipe body lies.
+std::string NearestNode(const molvex_channels::ChannelNetwork& network,
+                        const molvex_channels::Point& p) {
+    size_t nearest = 0;
+    double best = -1;
+    for (size_t k = 0; k < network.nodes.size(); ++k) {
+        const molvex_channels::Point& q = network.nodes[k].position;
+        const double d =
+            (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z);
+        if (best < 0 || d < best) best = d, nearest = k;
+    }
+    if (best < 0) return "at " + molvex_channels::Describe(p);
+    const molvex_channels::NetworkNode& node = network.nodes[nearest];
+    return "at node " + std::to_string(nearest) + " " + molvex_channels::Describe(node.position) +
+           " (" + std::to_string(node.endCount) + " line ends), the first at " +
+           molvex_channels::Describe(p);
 }
 
 int LinesOfRoute(int route) {
@@ -151,13 +181,19 @@ int RunPipesCommand(int argc, char** argv) {
     } else if (!placed) {
         status = Refuse(input, error);
     } else {
-        // 4. The summary, one line per route.
+        // 4. The summary, one line per route; a body with free edges is not closed, which
+        // fails the job, its place named.
+        const molvex_channels::ChannelNetwork network = molvex_channels::DescribeNetwork();
         for (CSurfaceData* object : objects) {
             const int route = object->m_RouteNumber;
-            const int freeEdges = FreeEdgeCount(ObjectShapeTable[object->m_ShapeIndex]);
-            if (freeEdges > 0)
-                std::fprintf(stderr, "molvex pipes: warning: %s: route %d has %d free edges\n",
-                             input.c_str(), route, freeEdges);
+            const FreeEdges free = FindFreeEdges(ObjectShapeTable[object->m_ShapeIndex]);
+            const int freeEdges = free.count;
+            if (freeEdges > 0) {
+                std::fprintf(stderr, "molvex pipes: warning: %s: route %d has %d free edges %s\n",
+                             input.c_str(), route, freeEdges,
+                             NearestNode(network, free.first).c_str());
+                status = 1;
+            }
             const std::string file =
                 (fs::path(folder) / fs::path(object->m_Name.ToUtf8()).filename()).string();
             std::printf(

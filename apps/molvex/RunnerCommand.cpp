@@ -35,7 +35,7 @@
 
 const char kRunnerUsage[] =
     "usage: molvex runner PART LINES.bea [-o DIR] [--size MM (> 0)] [--layers L (integer >= 1)] "
-    "[--ring-cut R (integer >= 6)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2] "
+    "[--ring-cut R (integer 6 to 72)] [--size-ratio S (-1, or 0.2 to 4)] [--junction 1|2] "
     "[--max-cells N]\n";
 
 namespace {
@@ -408,7 +408,10 @@ int Run(const RunnerOptions& options) {
     }
     std::fprintf(stderr, "cavity tetrahedra: %zu\n", cavityTetrahedra);
 
-    // 5. The files as one set, then the summary.
+    // 5. The runner checked whole (its gates add to the pipes' volume), the files as one set,
+    // then the summary.
+    const SolidCheck check = CheckChannelSolid(*runner, network, options.pipe.ringCut,
+                                               coverage.gaps.empty(), /*extraVolume*/ true);
     std::vector<CSolidDataNew*> solids{runner.get()};
     for (const SolidPtr& solid : cavitySolids) solids.push_back(solid.get());
     for (const auto& part : heatingParts) solids.push_back(part.second);
@@ -425,6 +428,7 @@ int Run(const RunnerOptions& options) {
     size_t inverted = 0;
     for (const CSolidDataNew* solid : solids) inverted += molvex_volume::NonPositiveCells(*solid);
     std::printf("cells with non-positive volume: %zu\n", inverted);
+    PrintSolidCheck(check);
     std::printf("status %d\n", status);
     std::printf("wrote %s and %s\n", files.Target(name + ".pg3").c_str(),
                 files.Target(name + ".mesh").c_str());
@@ -435,6 +439,7 @@ int Run(const RunnerOptions& options) {
     warnings.insert(warnings.end(), coverage.gaps.begin(), coverage.gaps.end());
     if (inverted > 0)
         warnings.push_back(std::to_string(inverted) + " cells with non-positive volume");
+    warnings.insert(warnings.end(), check.faults.begin(), check.faults.end());
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "molvex runner: warning: %s: %s\n", options.lines.c_str(),
                      warning.c_str());

@@ -193,7 +193,7 @@ void PipeMeshBuilder::MatchConnectorPointsToRings(const CSolidDataNew* connector
 namespace channelmesh_internal {
 
 void AppendConnectorOnClaimedNodes(CSolidDataNew& solid, const CSolidDataNew& connector,
-                                   const std::vector<int>& claims) {
+                                   const std::vector<int>& claims, double reach) {
     const auto any = [](const auto* v) { return v != nullptr && !v->empty(); };
     if (!any(connector.m_VertexDataVector) ||
         !(any(connector.m_TetrahedralDataVector) || any(connector.m_PrismDataVector) ||
@@ -209,7 +209,8 @@ void AppendConnectorOnClaimedNodes(CSolidDataNew& solid, const CSolidDataNew& co
         for (int g : claims) {
             int nearest = -1;
             if (g >= 0 && size_t(g) < nodes.size() &&
-                tree.SearchANNNearPoint_FindKNearstPoint(nodes[size_t(g)], nearest))
+                tree.SearchANNNearPoint_FindKNearstPoint(nodes[size_t(g)], nearest) &&
+                (reach <= 0 || nodes[size_t(g)].distance(points[size_t(nearest)]) <= reach))
                 match[size_t(nearest)] = g;
         }
     }

@@ -11,19 +11,24 @@
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "connectors/internal/ConnectorFreeEdges.h"
+#include "connectors/internal/JunctionConnector2.h"
 #include "corvane/DataModel.h"
 #include "facade/internal/VolumeLines.h"
 #include "mfc/AfxHost.h"
 #include "stratum/ConvertDataprojectToHybridMesh.h"
-#include "trellis/Progress.h"
 #include "trellis/OwnedMeshes.h"
+#include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
+#include "trellis/SolidMeshCheck.h"
 
 namespace {
 
 // The hybrid layer is a tenth of the surface's mean edge long; the core grows gently inward.
 constexpr double kLayerHeightRatio = 0.1;
 constexpr double kGradation = 1.05;
+// A pipe end node takes over a connector node only this close (millimetres): the connector's
+// surface was meshed with a node pinned at every ring point, so its own lie within rounding.
+constexpr double kClaimReach = 1e-4;
 
 bool IsConnectorNode(const ChannelNode& node) {
     return node.JoinedEnds.size() >= 2 && !node.ConnectorShape.IsNull();
@@ -53,6 +58,26 @@ SolidPtr ConvertClosedSurface(CSurfaceData* surface) {
     return volume;
 }
 
+// Appends one connector's volume to the solid under construction on the pipe end nodes that
+// lie at its own nodes, and keeps it only when its cells pass the check there: a connector is
+// whole and sound or absent, its gap then named rather than written as cells that break the
+// mesh.
+void AppendCheckedConnector(const CSolidDataNew& volume, int nodeIndex) {
+    CSolidDataNew* solid = SolidMeshUnderConstruction;
+    if (solid == nullptr || !solid->m_VertexDataVector) return;
+    const trellis::SolidCellCounts before = trellis::CellCountsOf(*solid);
+    connectors_internal::SolidCheckpoint checkpoint(*solid, {});
+    channelmesh_internal::AppendConnectorOnClaimedNodes(*solid, volume, ConnectorEndNodeIds,
+                                                        kClaimReach);
+    const trellis::SolidMeshDefect defect = trellis::CheckAppendedCells(*solid, before);
+    if (defect.Sound() || defect.kind == trellis::SolidMeshDefect::kNoCells) {
+        checkpoint.Commit();
+        return;
+    }
+    Log("Connector of node " + std::to_string(nodeIndex) + ": its cells fail the check (" +
+        trellis::DescribeSolidMeshDefect(defect) + "); taken back");
+}
+
 }  // namespace
 
 void PipeMeshBuilder::MeshSolidPipeConnectors() {
@@ -61,7 +86,6 @@ void PipeMeshBuilder::MeshSolidPipeConnectors() {
     // Every node has its restrict points before any is meshed; a retry reads them again.
     for (int i = 0; i < ChannelNodeTable.GetSize(); ++i)
         if (IsConnectorNode(ChannelNodeTable[i])) FindPipeEndRestrictPoints(&i);
-    SolidPtr collection(InitialSolidDataNew(1));
     for (int i = 0; i < ChannelNodeTable.GetSize(); ++i) {
         if (!IsConnectorNode(ChannelNodeTable[i])) continue;
         SurfacePtr mesh = MeshAndTrimConnector(*this, i, false);
@@ -69,9 +93,8 @@ void PipeMeshBuilder::MeshSolidPipeConnectors() {
         if (!mesh || PasteConnectorMesh(mesh.get(), i) == nullptr) continue;
         const SolidPtr volume = ConvertClosedSurface(mesh.get());
         mesh.reset();
-        if (volume) AttachSolidDataNew(collection.get(), volume.get());
+        if (volume) AppendCheckedConnector(*volume, i);
     }
-    AppendConnectorSolid(collection.get());
 }
 
 bool PipeMeshBuilder::FindPipeEndRestrictPoints(int* nodeIndex) {

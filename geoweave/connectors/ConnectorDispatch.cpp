@@ -5,8 +5,12 @@
 #include <Standard_Failure.hxx>
 #include <string>
 
+#include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "connectors/internal/JunctionConnector2.h"
+#include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
 #include "trellis/Progress.h"
+#include "trellis/SolidMeshCheck.h"
 
 namespace connectors_internal {
 
@@ -125,7 +129,9 @@ PipeMeshBuilder::ConnectorTally DispatchConnectors(ConnectorBuilders& builders, 
 
 namespace {
 
-// The builders of this request: every kind of connector exists.
+// The builders of this request: every kind of connector exists. Each connector's cells are
+// checked as soon as they are appended, and taken back whole when they fail, so that a bad
+// connector leaves a named gap rather than a broken mesh.
 class RequestBuilders : public connectors_internal::ConnectorBuilders {
 public:
     explicit RequestBuilders(PipeMeshBuilder& builder) : builder_(builder) {}
@@ -133,6 +139,31 @@ public:
         return kind != connectors_internal::ConnectorKind::None;
     }
     bool Build(connectors_internal::ConnectorKind kind, int node) override {
+        CSolidDataNew* solid = SolidMeshUnderConstruction;
+        if (solid == nullptr || !solid->m_VertexDataVector) return BuildUnchecked(kind, node);
+        const trellis::SolidCellCounts before = trellis::CellCountsOf(*solid);
+        connectors_internal::SolidCheckpoint checkpoint(
+            *solid, connectors_internal::EndDiscNodes(ChannelNodeTable[node]));
+        if (!BuildUnchecked(kind, node)) return false;
+        // The request turns the hexahedra the right way out after the last connector.
+        const trellis::SolidMeshDefect defect =
+            trellis::CheckAppendedCells(*solid, before, /*hexahedraTurned*/ true);
+        if (defect.Sound()) {
+            checkpoint.Commit();
+            return true;
+        }
+        const std::string why = trellis::DescribeSolidMeshDefect(defect);
+        connectors_internal::LogNode(
+            node, "the cells of the " + std::string(connectors_internal::ConnectorName(kind)) +
+                      " fail the check (" + why + "); taken back");
+        rejected.emplace_back(node, why);
+        return false;  // the checkpoint restores the solid as it goes
+    }
+
+    std::vector<std::pair<int, std::string>> rejected;
+
+private:
+    bool BuildUnchecked(connectors_internal::ConnectorKind kind, int node) {
         if (kind == connectors_internal::ConnectorKind::Bend)
             return builder_.BuildBendConnectorMesh(node);
         if (kind == connectors_internal::ConnectorKind::Mirror)
@@ -152,11 +183,16 @@ private:
 
 PipeMeshBuilder::ConnectorTally PipeMeshBuilder::BuildConnectors(unsigned junctionVariant) {
     RequestBuilders builders(*this);
-    return connectors_internal::DispatchConnectors(builders, false, junctionVariant);
+    ConnectorTally tally =
+        connectors_internal::DispatchConnectors(builders, false, junctionVariant);
+    tally.failedCheck = std::move(builders.rejected);
+    return tally;
 }
 
 PipeMeshBuilder::ConnectorTally PipeMeshBuilder::BuildConnectorsByNodeFlags(
     unsigned junctionVariant) {
     RequestBuilders builders(*this);
-    return connectors_internal::DispatchConnectors(builders, true, junctionVariant);
+    ConnectorTally tally = connectors_internal::DispatchConnectors(builders, true, junctionVariant);
+    tally.failedCheck = std::move(builders.rejected);
+    return tally;
 }

@@ -81,9 +81,13 @@ void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& op
                 ? connectors_internal::RouteByEndCount(record, settings.junctionVariant)
                 : connectors_internal::RouteByNodeFlags(record, settings.junctionVariant);
         const std::string name = connectors_internal::ConnectorName(route.kind);
-        report.gaps.push_back(GapAt(
-            node, false,
-            missing ? "the " + name + " is not available" : "the " + name + " made no cells"));
+        std::string why =
+            missing ? "the " + name + " is not available" : "the " + name + " made no cells";
+        for (const auto& [failed, defect] : tally.failedCheck)
+            if (failed == node)
+                why = "the cells of the " + name + " failed the check (" + defect +
+                      ") and were taken back";
+        report.gaps.push_back(GapAt(node, false, why));
     }
 }
 

@@ -14,8 +14,10 @@ namespace channelmesh_internal {
 /// wins). The unclaimed connector nodes are appended to `solid` in their order, then every
 /// cell (hexahedra, prisms, pyramids, tetrahedra, each in order) with its corners renumbered;
 /// a cell naming a node the connector does not have is not taken over. The used counts then
-/// equal the vector lengths. Nothing happens for a connector without nodes or cells.
+/// equal the vector lengths. Nothing happens for a connector without nodes or cells. With a
+/// `reach` (millimetres, 0 for none) a claim whose nearest connector node lies farther is
+/// ignored: gluing a cell corner onto a node that far off turns the cell over.
 void AppendConnectorOnClaimedNodes(CSolidDataNew& solid, const CSolidDataNew& connector,
-                                   const std::vector<int>& claims);
+                                   const std::vector<int>& claims, double reach = 0);
 
 }  // namespace channelmesh_internal

@@ -778,12 +778,17 @@ public:
         /// Three or more ends with the mirror flag, sent to the junction builder by the flag
         /// dispatch (the mirror-node builder only builds two-end nodes).
         std::vector<int> rerouted;
+        /// Nodes whose connector was built but whose cells failed the appended-cell check
+        /// (trellis/SolidMeshCheck.h) and were taken back, with the defect; also in unbuilt.
+        std::vector<std::pair<int, std::string>> failedCheck;
     };
     /// Walks ChannelNodeTable once and sends every node of two or more ends to its builder:
     /// two ends to the mirror-node builder when the node has the mirror flag, else to the bend
     /// connector; three or more to the junction connector (variant 0: the second variant, any
     /// other value: the first). Plain bends (IsPlainBendNode) are skipped. Every node without
-    /// cells gets a log line; the walk goes on whatever a builder does.
+    /// cells gets a log line; the walk goes on whatever a builder does. A connector whose cells
+    /// fail the appended-cell check is taken back whole (its pipes' end discs put back) and
+    /// counted as unbuilt.
     ConnectorTally BuildConnectors(unsigned junctionVariant);
     /// As BuildConnectors, by the node's flags: plain bends skipped, then the mirror flag sends
     /// two-end nodes to the mirror-node builder and the others to the junction connector, then
@@ -890,9 +895,11 @@ public:
     /// shape) with a volume mesh whose nodes on the pipe end sections are the rings' own: the
     /// shapes are sewn, every node gets its restrict points, then each is meshed by the
     /// CAD-surface mesher (once more with sewing when the mesh or its clean-up fails), closed
-    /// with its end discs and converted (hybrid, else tetrahedral). The volumes are collected
-    /// and appended to SolidMeshUnderConstruction by AppendConnectorSolid. A node whose chain
-    /// fails twice, or whose conversion fails, is left without cells.
+    /// with its end discs and converted (hybrid, else tetrahedral). Each volume is appended to
+    /// SolidMeshUnderConstruction on its own, the pipe end nodes of ConnectorEndNodeIds taking
+    /// over the connector nodes within 1e-4 mm of them, and taken back whole (logged) when its
+    /// cells fail the appended-cell check (trellis/SolidMeshCheck.h). A node whose chain fails
+    /// twice, or whose conversion fails, is left without cells.
     void MeshSolidPipeConnectors();
     /// One restrict point per ConnectorNodeIds entry of node `*nodeIndex` (a ring vertex of its
     /// ConnectorSurface): the nearest place of the connector shape's free boundary, on a

@@ -1,0 +1,235 @@
+// The channel jobs check a mesh whole before they call it sound: `molvex channels` prints the
+// check, names a connector whose cells it took back, refuses a line of no length, and exits 1
+// for a mesh that fails; `molvex pipes` exits 1 for a body with free edges, naming the node.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChannelNetwork.h"
+#include "ChannelShared.h"
+#include "HostCommandFixture.h"
+#include "corvane/SolidDataNew.h"
+#include "geoweave/IGES_GUI.h"
+#include "trellis/SolidMesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host_test;
+
+using Lines = std::vector<std::array<double, 6>>;
+
+/// A BEA file of straight lines of radius 5 given by their end points.
+fs::path WriteLines(const fs::path& path, const Lines& lines) {
+    IGES_GUI gui;
+    gui.ClearVolumeLinesData(false);
+    for (const auto& l : lines)
+        gui.BuildStraightLine(l[0], l[1], l[2], l[3], l[4], l[5], 5, 5, 5, 5, 5, 5, 1.0, true, 0,
+                              0.0, false, 0, 0, 0, Vec3f(), 0, CString(), ChannelDraftPara());
+    gui.SaveBEA_ForVolumeLines(CString::FromUtf8(path.string()));
+    gui.ClearVolumeLinesData(false);
+    return path;
+}
+
+/// Lines of 60 mm from the origin at the given angles (degrees) in the XY plane.
+Lines Star(const std::vector<double>& degrees) {
+    Lines lines;
+    for (double a : degrees)
+        lines.push_back({0, 0, 0, 60 * std::cos(a * M_PI / 180), 60 * std::sin(a * M_PI / 180), 0});
+    return lines;
+}
+
+class ChannelsCheck : public HostCommandTest {
+protected:
+    ChannelsCheck() : HostCommandTest("channels", "molvex-check") {}
+};
+
+class PipesCheck : public HostCommandTest {
+protected:
+    PipesCheck() : HostCommandTest("pipes", "molvex-pipes-check") {}
+};
+
+/// Two lines of 60 mm turning by `degrees` at (60, 0, 0).
+Lines Bend(double degrees) {
+    const double a = degrees * M_PI / 180;
+    return {{0, 0, 0, 60, 0, 0}, {60, 0, 0, 60 + 60 * std::cos(a), 60 * std::sin(a), 0}};
+}
+
+// The "mesh check:" line of the summary, or empty.
+std::string CheckLine(const std::string& out) {
+    const size_t at = out.find("mesh check: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// Bends from almost straight to almost folded back, by the default road: each ends sound
+// with exit 0, or names its node in a warning with exit 1, and never writes a mesh that fails
+// the check with exit 0. At 30 and 45 degrees the connector's corners were glued onto pipe
+// nodes a millimetre away, which turned cells over; they mesh sound now.
+TEST_F(ChannelsCheck, BendsMeshSoundOrNameTheirNode) {
+    const struct {
+        double degrees;
+        bool sound;  // must end sound with exit 0
+    } cases[] = {{5, false}, {30, true}, {45, true}, {150, false}};
+    for (const auto& c : cases) {
+        const std::string name = "bend" + std::to_string(int(c.degrees));
+        SCOPED_TRACE(name);
+        const fs::path lines = WriteLines(folder.path / (name + ".bea"), Bend(c.degrees));
+        const fs::path outDir = folder.path / name;
+        const int status = Run(Quoted(lines) + " -o " + Quoted(outDir));
+        ASSERT_NE(CheckLine(out), "") << out << err;
+        if (c.sound) {
+            EXPECT_EQ(status, 0) << out << err;
+        }
+        if (status == 0) {
+            const Mesh mesh = ReadMesh(outDir / (name + ".mesh"));
+            EXPECT_EQ(VolumeFault(mesh), "");
+            EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+            EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+            EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(err.find("molvex channels: warning: "), std::string::npos) << err;
+            EXPECT_NE(err.find("(60, 0, 0)"), std::string::npos) << err;
+        }
+    }
+}
+
+// A line whose ends meet makes a node and no pipe: the job refuses the file naming the line,
+// in one line, with nothing written.
+TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {
+    const fs::path lines =
+        WriteLines(folder.path / "zero.bea",
+                   {{0, 0, 0, 60, 0, 0}, {60, 0, 0, 60, 0, 0}, {60, 0, 0, 60, 60, 0}});
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
+    EXPECT_EQ(err.rfind("molvex channels: " + lines.string() + ": line 1 ", 0), 0u) << err;
+    EXPECT_NE(err.find("a length of 0 mm (its ends coincide)\n"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// A ring cut past 72 would run for hours: the usage line, exit 2, nothing written.
+TEST_F(ChannelsCheck, RefusesRingCutsPastTheBound) {
+    const fs::path lines = WriteLines(folder.path / "wye.bea", Star({90, 210, 330}));
+    const fs::path outDir = folder.path / "out";
+    for (const char* ringCut : {"73", "360"}) {
+        SCOPED_TRACE(ringCut);
+        EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --ring-cut " + ringCut), 2);
+        EXPECT_EQ(err.rfind("usage: molvex channels LINES.bea", 0), 0u) << err;
+        EXPECT_NE(err.find("[--ring-cut R (integer 6 to 72)]"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(outDir));
+    }
+}
+
+// The Y of three lines by every road: sound, one piece, its volume near the pipes'.
+TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
+    const fs::path lines = WriteLines(folder.path / "wye.bea", Star({90, 210, 330}));
+    for (const char* road : {"", " --junction 1", " --junction 2"}) {
+        SCOPED_TRACE(road);
+        const fs::path outDir = folder.path / "out";
+        ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + road), 0) << err;
+        const std::string line = CheckLine(out);
+        EXPECT_EQ(line.rfind("mesh check: sound, volume ", 0), 0u) << out;
+        EXPECT_NE(line.find(", 1 piece"), std::string::npos) << line;
+        const double volume = std::atof(line.c_str() + line.find("volume ") + 7);
+        const double pipes = std::atof(line.c_str() + line.find("(pipes ") + 7);
+        EXPECT_GT(pipes, 0.8 * 3 * M_PI * 25 * 60) << line;  // hexagons of the circles
+        EXPECT_NEAR(volume, pipes, 0.1 * pipes) << line;
+        EXPECT_EQ(VolumeFault(ReadMesh(outDir / "wye.mesh")), "");
+    }
+}
+
+// A generated node of five runner lines (seed 10 of tools/channel_networks): the second
+// junction variant turns two of its cells over at the node's far end. The connector is taken
+// back whole and named with its defect; what is written holds no cell turned over.
+TEST_F(ChannelsCheck, TakesBackAConnectorWhoseCellsFail) {
+    const double lines[][7] = {
+        {10.631000089290392, 47.182985515477476, 46.96219799447266, 7.4083750406466704},
+        {12.873407660912624, 26.960354083871614, 26.834196112336784, 5.7350903977025753},
+        {4.7938856198302195, -51.276307161397504, -51.036365398052922, 6.1156130960577979},
+        {33.51512915982552, 42.642822185771301, 42.443279852953957, 4.8995264747751177},
+        {65.194442252574802, 28.6524174695593, 28.518341676033607, 6.5026434610150394}};
+    const fs::path bea = folder.path / "five.bea";
+    {
+        IGES_GUI gui;
+        gui.ClearVolumeLinesData(false);
+        for (const auto& l : lines)
+            gui.BuildStraightLine(0, 0, 0, l[0], l[1], l[2], l[3], l[3], l[3], l[3], l[3], l[3],
+                                  1.0, false, 0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
+                                  ChannelDraftPara());
+        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(bea.string()));
+        gui.ClearVolumeLinesData(false);
+    }
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 --ring-cut 16 --layers 5"),
+              1);
+    EXPECT_NE(err.find("connector node at (12.8734, 26.9604, 26.8342) has no cells: the cells of "
+                       "the junction connector (second variant) failed the check (2 cells of "
+                       "non-positive volume"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 1 junctions\n"), std::string::npos)
+        << err;
+    EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
+    EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, ", 0), 0u) << out;
+}
+
+// The rules beyond the cells: a network of one route meshed in two pieces, or with far less
+// or more volume than its pipes, fails; a network with a named gap is not held to them.
+TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
+    CSolidDataNew* solid = InitialSolidDataNew(1);
+    std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
+    for (int copy = 0; copy < 2; ++copy)
+        for (const Vec3f& p : {Vec3f(0, 0, 0), Vec3f(0, 6, 0), Vec3f(6, 0, 0), Vec3f(0, 0, 6)})
+            nodes.push_back(p + Vec3f(10.0 * copy, 0, 0));
+    for (int copy = 0; copy < 2; ++copy) {
+        CTetrahedralDataNew t;
+        for (int k = 0; k < 4; ++k) t.m_NodeIndex[k] = 4 * copy + k;
+        solid->m_TetrahedralDataVector->push_back(t);
+    }
+    molvex_channels::ChannelNetwork network;
+    network.routes = 2;
+    // Six nodes per ring make hexagons: the pipes' 72 mm3 of volume become 72 * 0.827.
+    network.pipeVolume = 72 / (3 * std::sqrt(3.0) / (2 * M_PI));
+    const auto faults = [&](bool complete) {
+        return molvex_channels::CheckChannelSolid(*solid, network, 6, complete).faults;
+    };
+    EXPECT_TRUE(faults(true).empty());  // two tetrahedra of 36 mm3, two routes
+    network.routes = 1;
+    ASSERT_EQ(faults(true).size(), 1u);
+    EXPECT_EQ(faults(true)[0],
+              "the mesh falls into 2 separate pieces where the network has 1 routes");
+    EXPECT_TRUE(faults(false).empty());
+    network.routes = 2;
+    for (double share : {0.6, 1.2}) {
+        network.pipeVolume = 72 / share / (3 * std::sqrt(3.0) / (2 * M_PI));
+        ASSERT_EQ(faults(true).size(), 1u) << share;
+        EXPECT_NE(faults(true)[0].find("a piece is missing or doubled"), std::string::npos);
+    }
+    network.pipeVolume = 72 / 0.75 / (3 * std::sqrt(3.0) / (2 * M_PI));
+    EXPECT_TRUE(faults(true).empty());
+    DeleteSolidDataNew(solid, true);
+}
+
+// A pipe body that is not closed fails the job: the STEP file is written, the warning names
+// the node where its free edges lie, and the exit status is 1.
+TEST_F(PipesCheck, ABodyWithFreeEdgesFailsNamingItsNode) {
+    std::vector<double> eight;
+    for (int k = 0; k < 8; ++k) eight.push_back(45.0 * k);
+    const fs::path lines = WriteLines(folder.path / "star.bea", Star(eight));
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
+    EXPECT_NE(err.find("molvex pipes: warning: " + lines.string() + ": route 1 has "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(" free edges at node 0 (0, 0, 0) (8 line ends)"), std::string::npos) << err;
+    EXPECT_NE(out.find("route 1: 8 lines, cooling, "), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(outDir / "Cooling Channel1.step"));
+}
+
+}  // namespace
