@@ -120,6 +120,7 @@ void StageMouldFiles(const MouldBlocks& blocks, const std::string& name, COutput
 
 void PrintMouldSummary(const MouldBlocks& blocks, const MouldJoinSummary& summary,
                        const std::string& name) {
+    if (blocks.surfaces.empty()) return;  // no --mould: nothing was joined or counted
     for (size_t k = 0; k < blocks.surfaces.size(); ++k) {
         const CSurfaceData* s = blocks.surfaces[k].get();
         std::printf("%s_mould_%zu: %zu vertices, %zu triangles, %d sections\n", name.c_str(), k + 1,

@@ -107,7 +107,7 @@ TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
     EXPECT_EQ(err.rfind("molvex channels: " + lines.string() + ": line 1 ", 0), 0u) << err;
-    EXPECT_NE(err.find("a length of 0 mm (its ends coincide)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("a length of 0 mm (its ends coincide)"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(out.empty()) << out;
     EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));

@@ -59,7 +59,7 @@ TEST_F(ChannelsCommand, MeshesTheBundledNetworkIntoOneClosedVolume) {
     EXPECT_EQ(PrintedCount(out, "hexahedra"), long(mesh.Count("Hexahedra"))) << out;
     EXPECT_EQ(out.rfind("cooling_network: ", 0), 0u) << out;
     EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  best "), std::string::npos) << out;
+    EXPECT_NE(out.find(": best "), std::string::npos) << out;
     for (const char* line :
          {"reading ", ": 4 volume lines\n",
           "network: 5 nodes, 1 junctions of three or more ends, 1 bends, 1 routes\n",

@@ -94,7 +94,7 @@ TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
     EXPECT_EQ(PrintedCount(out, runner, "tetrahedra,"), long(mesh.Count("Tetrahedra"))) << out;
     EXPECT_EQ(PrintedCount(out, runner, "pyramids,"), long(mesh.Count("Pyramids"))) << out;
     EXPECT_EQ(PrintedCount(out, runner, "hexahedra"), long(mesh.Count("Hexahedra"))) << out;
-    for (const char* line : {"cells with non-positive volume: 0\n", "  best "})
+    for (const char* line : {"cells with non-positive volume: 0\n", ": best "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     for (const char* line :
          {"reading ", "1 bodies", "3 runner lines, 1 heating elements\n",
