@@ -50,5 +50,25 @@ expect "become median 7.55 and worst 116 with \`--remesh 3\`" "median 7.553  wor
 run volume examples/two_cubes_lower.stl examples/two_cubes_upper.stl --cells hexa --size 2 -o "$out/hexa"
 expect "gives 2,000 hexahedra in 2 domains" "2000 hexahedra"
 
+run pipes examples/cooling_channels.bea -o "$out/pipes"
+expect "\`examples/cooling_channels.bea\` gives two closed bodies" "2 routes, 2 STEP bodies"
+expect "two closed bodies" "0 free edges, area 4729.8 mm2"
+
+run channels examples/cooling_network.bea -o "$out/channels"
+expect "gives 1,190 nodes, 1,386 prisms and 1,642 tetrahedra" \
+  "cooling_network: 1190 nodes, 1386 prisms, 1642 tetrahedra, 0 pyramids, 0 hexahedra"
+run channels examples/cooling_network.bea --junction 1 -o "$out/junction1"
+expect "(the example: 1 of 1 bends, 1 of 1 junctions, 630 hexahedra)" \
+  "connectors meshed: 1 of 1 bends, 1 of 1 junctions"
+expect "1 of 1 junctions, 630 hexahedra" "54 pyramids, 630 hexahedra"
+run channels examples/cooling_network.bea --junction 2 -o "$out/junction2"
+expect "(the example: 1 of 1 junctions, 1,130 nodes, 540 prisms, 126 tetrahedra, 630 hexahedra)" \
+  "cooling_network: 1130 nodes, 540 prisms, 126 tetrahedra, 0 pyramids, 630 hexahedra"
+
+run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
+expect "a runner solid of 10,542 nodes (360 hexahedra, 120 prisms, 18 pyramids, 56,690 tetrahedra," \
+  "runner_part: runner 10542 nodes, 120 prisms, 56690 tetrahedra, 18 pyramids, 360 hexahedra"
+expect "a cavity of 4,730 tetrahedra" "cavity: 1092 nodes, 4730 tetrahedra"
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]
