@@ -3,7 +3,7 @@
 # seed (nodes of 2 to 6 lines in a plane or out of it, chains, grids; cooling or runner
 # sections), and each is run through `molvex pipes` and `molvex channels` by its three roads
 # (default, --junction 1, --junction 2), each with a ring cut of 6 to 24 and 1 to 6 layers
-# drawn from the seed. Per road the table counts the runs that end sound with exit 0, those
+# drawn from its seed number. Per road the table counts the runs that end sound with exit 0, those
 # refused or warned with exit 1 naming a node or line, those that fail the mesh check yet
 # exit 0 (must stay 0), and the rest (a crash, a time-out, an exit 1 naming nothing).
 #

@@ -133,4 +133,10 @@ bool ParseMaxCells(const char* text, double& value) {
     return true;
 }
 
+bool ParseVolumeMaxCells(const char* text, double& value) {
+    if (ParseMaxCells(text, value)) return true;
+    std::fprintf(stderr, "molvex volume: the cell limit must be a whole number from 1 to 1e12\n");
+    return false;
+}
+
 }  // namespace molvex_volume

@@ -53,4 +53,7 @@ void CheckCellLimit(double estimate, double limit, const char* kind, double size
 /// Parses a --max-cells value: a whole number from 1 to 1e12. False for anything else.
 bool ParseMaxCells(const char* text, double& value);
 
+/// ParseMaxCells for `molvex volume`'s roads: a refused value also prints their usage error.
+bool ParseVolumeMaxCells(const char* text, double& value);
+
 }  // namespace molvex_volume

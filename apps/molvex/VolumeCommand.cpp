@@ -99,12 +99,7 @@ bool ParseOptions(int argc, char** argv, VolumeOptions& options) {
                 return false;
             }
         } else if (arg == "--max-cells" && hasValue) {
-            if (!ParseMaxCells(argv[++i], options.maxCells)) {
-                std::fprintf(stderr,
-                             "molvex volume: the cell limit must be a whole number from 1 to "
-                             "1e12\n");
-                return false;
-            }
+            if (!ParseVolumeMaxCells(argv[++i], options.maxCells)) return false;
         } else if (arg == "--program") {
             options.program = true;
         } else if (arg == "--yes" || arg == "--no") {
