@@ -16,42 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
 #include "HostTestFiles.h"
-#include "win/ChildProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using host_test::Folder;
+using host_test::Outcome;
 using host_test::Slurp;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs molvex with `args` in `folder`, its output kept in files there.
+// Runs molvex with `args` in `folder`.
 Outcome Molvex(const fs::path& folder, const std::vector<std::string>& args) {
-    const fs::path out = folder / ".out", err = folder / ".err";
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    win::ChildRequest request;
-    request.program = MOLVEX_EXE;
-    request.arguments = args;
-    request.workingFolder = folder.string();
-    request.descriptors = {{1, o}, {2, e}};
-    const win::ChildOutcome outcome = win::RunChildProcess(request, 900);
-    close(o);
-    close(e);
-    Outcome r;
-    r.status = outcome.end == win::ChildEnd::Exited ? outcome.exitCode : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    // A test build's sanitizer summary is not the command's output.
-    r.err = r.err.substr(0, r.err.find("-----------------------------------------------------\n"));
-    return r;
+    return host_test::RunMolvex(folder, args, 900);
 }
 
 struct Picture {

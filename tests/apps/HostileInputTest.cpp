@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "HostCommandFixture.h"
+#include "HostRun.h"
 #include "HostTestFiles.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
-#include "win/ChildProcess.h"
 
 namespace {
 
@@ -42,35 +42,13 @@ std::string Pg3(const std::string& cells = "", int extra = 0) {
            cells + "1 0 0 0\n2 10 0 0\n3 0 10 0\n4 0 0 10\n";
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using host_test::Outcome;
 
 class HostileInput : public ::testing::Test {
 protected:
     // Runs molvex with `args` in the test's folder; a run past a minute counts as a hang.
     Outcome Molvex(const std::vector<std::string>& args) {
-        const fs::path out = folder.path / ".out", err = folder.path / ".err";
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        win::ChildRequest request;
-        request.program = MOLVEX_EXE;
-        request.arguments = args;
-        request.workingFolder = folder.path.string();
-        request.descriptors = {{1, o}, {2, e}};
-        const win::ChildOutcome outcome = win::RunChildProcess(request, 60);
-        ::close(o);
-        ::close(e);
-        Outcome r;
-        r.status = outcome.end == win::ChildEnd::Exited ? outcome.exitCode : -1;
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        r.err =
-            r.err.substr(0, r.err.find("-----------------------------------------------------\n"));
-        return r;
+        return host_test::RunMolvex(folder.path, args, 60);
     }
     // The run ended with exit 1 and one line "molvex JOB: " holding `reason` (after the
     // progress lines some jobs print), nothing on standard output.
