@@ -62,13 +62,15 @@ void EnterLine(int line, int shellIndex, std::vector<TopoDS_Shape>& order) {
     rec.SewVisited = true;
 }
 
-// One line of the walk with its place in its six steps: per side, its own piece, then the
-// first and the second neighbour end.
+// One line of the walk with its place in its steps: per side, its own piece, then every
+// neighbour end listed there. Following only the first two would leave a line of a node of
+// four or more ends that every list names third or later to a shell of its own, and the
+// route's body open.
 struct WalkFrame {
     int line;
     int step;
 };
-constexpr int kStepsPerSide = 3;
+constexpr int kStepsPerSide = 1 + kNeighbourEndSlots;
 
 }  // namespace
 
@@ -107,8 +109,8 @@ std::vector<TopoDS_Shape> PlanSewingWalk(int line, int shellIndex) {
         }
         const int32_t* list = VolumeLineTable[current].NeighbourEnds[side];
         const int end = list[slot];
-        // A free end follows nothing; a joint of one other end follows only that one.
-        if (end == -1 || (slot == 1 && list[0] == -1)) continue;
+        // A free end follows nothing; a joint follows each end it lists.
+        if (end == -1 || list[0] == -1) continue;
         const int next = LineOfEnd(end);
         TakePieceOnce(next, SideOfEnd(end), order);
         if (VolumeLineTable[next].SewVisited) continue;

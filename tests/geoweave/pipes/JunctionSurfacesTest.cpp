@@ -1,6 +1,8 @@
 // Junction surfaces of whole nodes: which nodes take the prebuilt tee or corner and which the
 // in-place construction, the marks the builder leaves, and every node's route sewn closed.
 #include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,21 @@
 namespace geoweave_test {
 namespace {
 
+// A unit direction at `a` degrees in the XY plane (lifted by z) as a user types it: cos and
+// sin to twelve places, so the axes come out exact (cos 90 degrees is 0, not 6e-17).
 gp_Vec Degrees(double a, double z = 0.0) {
     const double r = a * kPi / 180.0;
-    return gp_Vec(std::cos(r), std::sin(r), z);
+    const auto typed = [](double v) { return std::round(v * 1e12) / 1e12; };
+    return gp_Vec(typed(std::cos(r)), typed(std::sin(r)), z);
+}
+
+// The edges of `shape` shared by more than two of its faces.
+int NonManifoldEdges(const TopoDS_Shape& shape) {
+    TopTools_IndexedDataMapOfShapeListOfShape faces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces);
+    int n = 0;
+    for (int k = 1; k <= faces.Extent(); ++k) n += faces(k).Extent() > 2;
+    return n;
 }
 
 class JunctionSurfacesTest : public PipeBodyTest {
@@ -82,6 +96,46 @@ TEST_F(JunctionSurfacesTest, NodesTakeTheirPathAndCloseTheRoute) {
         // The junction takes a little of the lines' cylinders, never much.
         const double lines = double(c.directions.size()) * kPi * 25 * 60;
         EXPECT_NEAR(EnclosedVolume(RouteShellTable[0]), lines, 0.05 * lines);
+    }
+}
+
+// A cross of four lines from one node as a user types it, in millimetres to three places, so
+// that the axes hold exact zeros and the four ends lie exactly on one point. Whatever order the
+// neighbour search lists such tied ends in, every arm joins the route's one shell, closed and
+// manifold, holding the cross's volume.
+TEST_F(JunctionSurfacesTest, TypedCrossesCloseInEveryOrientation) {
+    // Four cylinders of radius 5 and length 60, less a quarter bicylinder (16 r^3 / 3) for
+    // each of the four neighbouring pairs.
+    const double volume = 4 * kPi * 25 * 60 - 16 * 125.0 / 3;
+    const auto typed = [](double v) { return std::round(v * 1e3) / 1e3 + 0.0; };
+    enum Plane { XY, XZ, YZ };
+    const struct {
+        Plane plane;
+        double turn;
+    } cases[] = {{XY, 0}, {XY, 10}, {XY, 30}, {XY, 45}, {XY, 60},
+                 {XZ, 0}, {XZ, 30}, {YZ, 0},  {YZ, 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("plane " + std::to_string(int(c.plane)) + ", turned " +
+                     std::to_string(c.turn));
+        Reset();
+        for (double a : {0.0, 90.0, 180.0, 270.0}) {
+            const double r = (a + c.turn) * kPi / 180.0;
+            const double u = typed(60 * std::cos(r)), v = typed(60 * std::sin(r));
+            Line(Vec3f(0, 0, 0), c.plane == XY   ? Vec3f(u, v, 0)
+                                 : c.plane == XZ ? Vec3f(u, 0, v)
+                                                 : Vec3f(0, u, v));
+        }
+        Prepare();
+        tool.BuildRouteSectionWires(1);
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_EQ(SewRoute(), 0);
+        ASSERT_EQ(RouteShellTable.GetSize(), 1);
+        const TopoDS_Shape& body = RouteShellTable[0];
+        ASSERT_EQ(CountOf(body, TopAbs_SHELL), 1);
+        EXPECT_TRUE(TopExp_Explorer(body, TopAbs_SHELL).Current().Closed());
+        EXPECT_EQ(NonManifoldEdges(body), 0);
+        EXPECT_TRUE(tool.CheckShapeValidity(body));
+        EXPECT_NEAR(EnclosedVolume(body), volume, 0.002 * volume);
     }
 }
 

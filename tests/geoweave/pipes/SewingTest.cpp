@@ -58,31 +58,34 @@ TEST_F(SewingTest, WalkTakesLoftsAndPiecesDepthFirst) {
     EXPECT_EQ(RouteShellTable.GetSize(), 0);
 }
 
-TEST_F(SewingTest, FourLineJunctionGivesTwoShellsAndNothingTwice) {
+TEST_F(SewingTest, FourLineJunctionGivesOneShellAndNothingTwice) {
     const Vec3f far[4] = {Vec3f(100, 0, 0), Vec3f(0, 100, 0), Vec3f(-100, 0, 0), Vec3f(0, -100, 0)};
     for (const Vec3f& f : far) Line(Vec3f(), f);
     Line(Vec3f(0, 0, 50), Vec3f(100, 0, 50));  // another route, never touched
     Body();
-    // Each start lists the other three in table order: line 3 is everybody's third.
+    // Each start lists the other three in table order: line 3 is everybody's third, and the
+    // walk reaches it all the same.
     for (int i = 0; i < 4; ++i) {
         int slot = 0;
         for (int o = 0; o < 4; ++o)
             if (o != i) VolumeLineTable[i].NeighbourEnds[0][slot++] = 2 * o;
     }
     tool.LoftRoutePipeSegments(1);
+    int faces = 0;  // of the four lofts and caps; no junction piece is ready
+    for (int i = 0; i < 4; ++i)
+        faces += CountOf(VolumeLineTable[i].LoftShape, TopAbs_FACE) +
+                 CountOf(VolumeLineTable[i].EndSurfaces[1], TopAbs_FACE);
     tool.SewRouteFaces(1);
-    ASSERT_EQ(RouteShellTable.GetSize(), 2);
-    EXPECT_EQ(VolumeLineTable[0].RouteShellIndex, 0);
-    EXPECT_EQ(VolumeLineTable[1].RouteShellIndex, 0);
-    EXPECT_EQ(VolumeLineTable[2].RouteShellIndex, 0);
-    EXPECT_EQ(VolumeLineTable[3].RouteShellIndex, 1);
+    ASSERT_EQ(RouteShellTable.GetSize(), 1);
+    EXPECT_EQ(CountOf(RouteShellTable[0], TopAbs_FACE), faces);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(VolumeLineTable[i].RouteShellIndex, 0) << i;
     EXPECT_EQ(VolumeLineTable[4].RouteShellIndex, -1);
     EXPECT_FALSE(VolumeLineTable[4].SewVisited);
     // A second call on the marked lines appends nothing.
     EXPECT_EQ(tool.SewRouteFaces(1), 0);
-    EXPECT_EQ(RouteShellTable.GetSize(), 2);
+    EXPECT_EQ(RouteShellTable.GetSize(), 1);
     EXPECT_EQ(tool.SewRouteFaces(9), 0);  // no such route
-    EXPECT_EQ(RouteShellTable.GetSize(), 2);
+    EXPECT_EQ(RouteShellTable.GetSize(), 1);
 }
 
 TEST_F(SewingTest, OpenRouteReportsItsFreeEdges) {
