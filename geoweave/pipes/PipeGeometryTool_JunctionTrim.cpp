@@ -69,6 +69,28 @@ bool CrossesInsideEdge(const BRepExtrema_DistShapeShape& d, int k, double tol) {
            d.PointOnShape1(k).Distance(d.PointOnShape2(k)) <= tol;
 }
 
+// The parameters on the first shape of the solutions of `d` that cross inside its edge
+// within `tol`, one per crossing point. Where a curve ends exactly on this one, the distance
+// search can report the point twice (at the end's vertex and inside its edge, 1e-7 apart); a
+// second pair of halves along the node circle would double that stretch of the boundary, as
+// the probes cannot tell pieces lying on their ring apart.
+std::vector<double> CrossingParameters(const BRepExtrema_DistShapeShape& d, double tol) {
+    std::vector<double> out;
+    std::vector<gp_Pnt> taken;
+    for (int s = 1; s <= d.NbSolution(); ++s) {
+        if (!CrossesInsideEdge(d, s, tol)) continue;
+        const gp_Pnt p = d.PointOnShape1(s);
+        bool seen = false;
+        for (const gp_Pnt& q : taken) seen = seen || p.Distance(q) <= tol;
+        if (seen) continue;
+        double t = 0.0;
+        d.ParOnEdgeS1(s, t);
+        out.push_back(t);
+        taken.push_back(p);
+    }
+    return out;
+}
+
 // Step 1: curve i cut against every curve of another line. The first cut is against the whole
 // curve (blocked by a solution at one of curve i's vertices); later ones cut the pieces so far.
 void CutCurve(int i, CArray<TopoDS_Edge, TopoDS_Edge&>& curves, CArray<int, int&>& tags, double tol,
@@ -84,12 +106,7 @@ void CutCurve(int i, CArray<TopoDS_Edge, TopoDS_Edge&>& curves, CArray<int, int&
             for (int s = 1; s <= d.NbSolution(); ++s)
                 atVertex = atVertex || d.SupportTypeShape1(s) == BRepExtrema_IsVertex;
             if (atVertex) continue;
-            for (int s = 1; s <= d.NbSolution(); ++s) {
-                if (!CrossesInsideEdge(d, s, tol)) continue;
-                double t = 0.0;
-                d.ParOnEdgeS1(s, t);
-                AppendHalves(curves[i], t, cuts);
-            }
+            for (double t : CrossingParameters(d, tol)) AppendHalves(curves[i], t, cuts);
             continue;
         }
         const size_t present = cuts.size();
@@ -99,10 +116,7 @@ void CutCurve(int i, CArray<TopoDS_Edge, TopoDS_Edge&>& curves, CArray<int, int&
             d.LoadS1(cuts[c].Edge);
             d.LoadS2(curves[k]);
             if (!d.Perform()) continue;
-            for (int s = 1; s <= d.NbSolution(); ++s) {
-                if (!CrossesInsideEdge(d, s, tol)) continue;
-                double t = 0.0;
-                d.ParOnEdgeS1(s, t);
+            for (double t : CrossingParameters(d, tol)) {
                 AppendHalves(cuts[c].Edge, t, cuts);
                 cuts[c].Discarded = true;
             }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "geoweave/IGES_GUI.h"
 
@@ -148,6 +150,53 @@ TEST_F(PipesCommand, TheBundledChannelsBecomeTwoClosedBodies) {
     EXPECT_EQ(err.rfind("molvex pipes: " + (folder / "cut.bea").string() + ": ", 0), 0u) << err;
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(!fs::exists(none) || fs::is_empty(none));
+}
+
+// Nodes as a user types them, with exact coordinates: every end lies exactly on the node and
+// the axes hold exact zeros. Each becomes one closed body with exit 0.
+TEST_F(PipesCommand, TypedJunctionsBecomeClosedBodies) {
+    struct Case {
+        std::string name;
+        std::vector<std::array<double, 3>> arms;  // far ends of 60 mm lines from the origin
+        double volume;                            // expected, mm3
+    };
+    // Cylinders of radius 5 less their overlaps: a stem at angle a to a run overlaps it by
+    // 8 r^3 / (3 sin a), two arms at right angles by a quarter bicylinder (16 r^3 / 3 / 4),
+    // and three at right angles share an eighth of a tricylinder (8 (2 - sqrt 2) r^3 / 8).
+    const double cylinder = kPi * 25 * 60, quarter = 16 * 125.0 / 3 / 4;
+    const double tricylinder = 8 * (2 - std::sqrt(2.0)) * 125;
+    const Case cases[] = {
+        {"cross", {{60, 0, 0}, {-60, 0, 0}, {0, 60, 0}, {0, -60, 0}}, 4 * cylinder - 4 * quarter},
+        {"cross in XZ turned by 30 degrees",
+         {{51.962, 0, 30}, {-51.962, 0, -30}, {-30, 0, 51.962}, {30, 0, -51.962}},
+         4 * cylinder - 4 * quarter},
+        {"tee with its stem at 120 degrees",
+         {{60, 0, 0}, {-60, 0, 0}, {-30, 51.962, 0}},
+         3 * cylinder - 8 * 125 / (3 * std::sin(kPi / 3))},
+        {"six axes",
+         {{60, 0, 0}, {-60, 0, 0}, {0, 60, 0}, {0, -60, 0}, {0, 0, 60}, {0, 0, -60}},
+         6 * cylinder - 12 * quarter + tricylinder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bea = folder / "node.bea", out_dir = folder / "node";
+        {
+            IGES_GUI gui;
+            gui.ClearVolumeLinesData(false);
+            for (const auto& a : c.arms)
+                gui.BuildStraightLine(0, 0, 0, a[0], a[1], a[2], 5, 5, 5, 5, 5, 5, 1.0, true, 0,
+                                      0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
+                                      ChannelDraftPara());
+            gui.SaveBEA_ForVolumeLines(CString::FromUtf8(bea.string()));
+            gui.ClearVolumeLinesData(false);
+        }
+        EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(out_dir)), 0) << err;
+        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
+        const std::string step = ReadFile(out_dir / "Cooling Channel1.step");
+        EXPECT_NE(step.find("CLOSED_SHELL"), std::string::npos);
+        EXPECT_EQ(step.find("OPEN_SHELL"), std::string::npos);
+        EXPECT_NEAR(PrintedVolume(out, 1), c.volume, 0.002 * c.volume) << out;
+    }
 }
 
 TEST_F(PipesCommand, RefusesBadInputInOneLineWritingNothing) {

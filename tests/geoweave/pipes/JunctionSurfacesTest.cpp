@@ -139,6 +139,33 @@ TEST_F(JunctionSurfacesTest, TypedCrossesCloseInEveryOrientation) {
     }
 }
 
+// Tees whose stem leans towards one run arm or the other, typed in millimetres: a stem
+// section that ends exactly on the node circle of a run arm must cut that circle once. Each
+// closes into one shell holding three cylinders less the stem's overlap with the run,
+// 8 r^3 / (3 sin a), the same for a tee and its mirror image.
+TEST_F(JunctionSurfacesTest, SkewedTeesCloseWithTheirVolume) {
+    for (const double stem : {60.0, 100.0, 120.0, 135.0}) {
+        SCOPED_TRACE("stem at " + std::to_string(stem) + " degrees");
+        const double a = stem * kPi / 180.0;
+        Reset();
+        Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0));
+        Line(Vec3f(0, 0, 0), Vec3f(-60, 0, 0));
+        Line(Vec3f(0, 0, 0),
+             Vec3f(std::round(60e3 * std::cos(a)) / 1e3, std::round(60e3 * std::sin(a)) / 1e3, 0));
+        Prepare();
+        tool.BuildRouteSectionWires(1);
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_EQ(SewRoute(), 0);
+        ASSERT_EQ(RouteShellTable.GetSize(), 1);
+        const TopoDS_Shape& body = RouteShellTable[0];
+        EXPECT_EQ(CountOf(body, TopAbs_SHELL), 1);
+        EXPECT_EQ(NonManifoldEdges(body), 0);
+        EXPECT_TRUE(tool.CheckShapeValidity(body));
+        const double volume = 3 * kPi * 25 * 60 - 8 * 125 / (3 * std::sin(a));
+        EXPECT_NEAR(EnclosedVolume(body), volume, 0.002 * volume);
+    }
+}
+
 // Every end of the node is handled once the node is built, whatever slots its neighbour list
 // uses; the piece is stored on the processed end only, which alone is ready for the sewing. The
 // older general form leaves the same marks.
