@@ -73,11 +73,14 @@ JunctionArm InPlaceArm(const NodeEnd& end, const gp_Vec& d, double R) {
     arm.EndSection = rec.TrimSectionWires[1];
     const bool atStart = end.EndCode == 1;
     if (rec.LineType == 0) {
-        const TopoDS_Edge start = CircleEdge(ToPnt(rec.StartPoint), d, R, kSeamTurn);
-        const TopoDS_Edge finish = CircleEdge(ToPnt(rec.EndPoint), d, R, kSeamTurn);
-        arm.NodeCircle = atStart ? start : finish;
-        arm.FarCircle = atStart ? finish : start;
-        arm.Stub = LoftCircles({start, finish});
+        // Along `d` from the node, which may be a straight partner's axis rather than the
+        // line's own.
+        const gp_Pnt node = NodePoint(end);
+        const gp_Pnt far = node.Translated(d * rec.StartPoint.distance(rec.EndPoint));
+        arm.NodeCircle = CircleEdge(node, d, R, kSeamTurn);
+        arm.FarCircle = CircleEdge(far, d, R, kSeamTurn);
+        arm.Stub = atStart ? LoftCircles({arm.NodeCircle, arm.FarCircle})
+                           : LoftCircles({arm.FarCircle, arm.NodeCircle});
         return arm;
     }
     const gp_Pnt trim = ToPnt(rec.TrimPoints[end.EndCode - 1]).Translated(d * R);
@@ -86,6 +89,38 @@ JunctionArm InPlaceArm(const NodeEnd& end, const gp_Vec& d, double R) {
     arm.Stub = atStart ? LoftCircles({arm.NodeCircle, arm.FarCircle})
                        : LoftCircles({arm.FarCircle, arm.NodeCircle});
     return arm;
+}
+
+// An arm of the node other than i and j lies within kCrowdedDegrees of arm i or arm j.
+constexpr double kCrowdedDegrees = 30.0;
+bool Crowded(const std::vector<gp_Vec>& d, size_t i, size_t j) {
+    for (size_t k = 0; k < d.size(); ++k)
+        if (k != i && k != j &&
+            (AngleDegrees(d[k], d[i]) < kCrowdedDegrees ||
+             AngleDegrees(d[k], d[j]) < kCrowdedDegrees))
+            return true;
+    return false;
+}
+
+// The stub axes of the in-place arms: each arm's own direction, except that the two arms of a
+// straight pair share the axis halfway between them. Both then stop on one node circle; two
+// arms a few degrees off straight would stop on two circles tilted against each other, leaving
+// a sliver open between them. A pair with a third arm close beside it keeps its own axes:
+// turning them would turn its stubs against that arm's.
+std::vector<gp_Vec> StubAxes(const std::vector<gp_Vec>& d) {
+    std::vector<gp_Vec> axes = d;
+    std::vector<bool> aligned(d.size(), false);
+    for (size_t i = 0; i < d.size(); ++i)
+        for (size_t j = i + 1; j < d.size(); ++j)
+            if (!aligned[i] && !aligned[j] &&
+                IsParallelPair(ParallelRule::InPlace, AngleDegrees(d[i], d[j])) &&
+                !Crowded(d, i, j)) {
+                const gp_Vec b = (d[i] - d[j]).Normalized();
+                axes[i] = b;
+                axes[j] = -b;
+                aligned[i] = aligned[j] = true;
+            }
+    return axes;
 }
 
 // The slots (a, b, t) of a right-angle tee or corner among three ends, with `tee` set for a
@@ -192,7 +227,8 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     }
     // 4. Every other node: the pipeline in place, straight pairs meeting on their node circles.
     std::vector<JunctionArm> arms;
-    for (size_t k = 0; k < ends.size(); ++k) arms.push_back(InPlaceArm(ends[k], d[k], R));
+    const std::vector<gp_Vec> axes = StubAxes(d);
+    for (size_t k = 0; k < ends.size(); ++k) arms.push_back(InPlaceArm(ends[k], axes[k], R));
     SampleArms(arms);
     CollectTrimCurves(arms, tol, ParallelRule::InPlace);
     TopoDS_Compound piece = FinishArms(*this, arms, tol, true);

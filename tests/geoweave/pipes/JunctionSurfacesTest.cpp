@@ -166,6 +166,50 @@ TEST_F(JunctionSurfacesTest, SkewedTeesCloseWithTheirVolume) {
     }
 }
 
+// Nodes whose run is bent a few degrees from straight, as drawn: the two run arms stop on one
+// node circle, so the side arm's strips meet both and the node closes. The bent tee holds
+// about the straight tee's volume, the others a little less than their cylinders.
+TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
+    const double cylinder = kPi * 25 * 60;
+    const struct {
+        std::string name;
+        std::vector<Vec3f> arms;  // far ends of lines from the origin
+        std::vector<double> sizes;
+        double volume, tolerance;
+    } cases[] = {
+        {"tee bent by 3.3 degrees",
+         {Vec3f(60, 0, 0), Vec3f(-59.9, 3.5, 0), Vec3f(0, 60, 0)},
+         {5, 5, 5},
+         3 * cylinder - 8 * 125 / 3.0,
+         0.005},
+        {"the same in three sizes",
+         {Vec3f(60, 0, 0), Vec3f(-59.9, 3.5, 0), Vec3f(0, 60, 0)},
+         {5, 4, 3},
+         kPi * (25 + 16 + 9) * 60,
+         0.1},
+        {"Y bent out of its plane",
+         {Vec3f(60, 0, 0), Vec3f(-59.5, -6, 4), Vec3f(-20, 50, 0)},
+         {5, 5, 5},
+         3 * cylinder,
+         0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        for (size_t k = 0; k < c.arms.size(); ++k) Line(Vec3f(0, 0, 0), c.arms[k], c.sizes[k]);
+        Prepare();
+        tool.BuildRouteSectionWires(1);
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_EQ(SewRoute(), 0);
+        ASSERT_EQ(RouteShellTable.GetSize(), 1);
+        const TopoDS_Shape& body = RouteShellTable[0];
+        EXPECT_EQ(CountOf(body, TopAbs_SHELL), 1);
+        EXPECT_EQ(NonManifoldEdges(body), 0);
+        EXPECT_TRUE(tool.CheckShapeValidity(body));
+        EXPECT_NEAR(EnclosedVolume(body), c.volume, c.tolerance * c.volume);
+    }
+}
+
 // Every end of the node is handled once the node is built, whatever slots its neighbour list
 // uses; the piece is stored on the processed end only, which alone is ready for the sewing. The
 // older general form leaves the same marks.
