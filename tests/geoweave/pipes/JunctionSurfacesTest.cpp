@@ -54,6 +54,23 @@ protected:
         tool.LoftRoutePipeSegments(1);
         return tool.SewRouteFaces(1);
     }
+    /// Builds route 1 of the lines made so far as the request does, checks that it becomes one
+    /// closed, manifold and valid shell, and returns its volume (-1 when it is not one shell).
+    double ClosedBodyVolume() {
+        Prepare();
+        tool.BuildRouteSectionWires(1);
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_EQ(SewRoute(), 0);
+        if (RouteShellTable.GetSize() != 1 || CountOf(RouteShellTable[0], TopAbs_SHELL) != 1) {
+            ADD_FAILURE() << "not one shell";
+            return -1.0;
+        }
+        const TopoDS_Shape& body = RouteShellTable[0];
+        EXPECT_TRUE(TopExp_Explorer(body, TopAbs_SHELL).Current().Closed());
+        EXPECT_EQ(NonManifoldEdges(body), 0);
+        EXPECT_TRUE(tool.CheckShapeValidity(body));
+        return EnclosedVolume(body);
+    }
 };
 
 // A node takes the prebuilt shape exactly when its three ends form a right-angle tee or corner
@@ -125,17 +142,7 @@ TEST_F(JunctionSurfacesTest, TypedCrossesCloseInEveryOrientation) {
                                  : c.plane == XZ ? Vec3f(u, 0, v)
                                                  : Vec3f(0, u, v));
         }
-        Prepare();
-        tool.BuildRouteSectionWires(1);
-        tool.BuildRouteEndsAndJunctions(1);
-        EXPECT_EQ(SewRoute(), 0);
-        ASSERT_EQ(RouteShellTable.GetSize(), 1);
-        const TopoDS_Shape& body = RouteShellTable[0];
-        ASSERT_EQ(CountOf(body, TopAbs_SHELL), 1);
-        EXPECT_TRUE(TopExp_Explorer(body, TopAbs_SHELL).Current().Closed());
-        EXPECT_EQ(NonManifoldEdges(body), 0);
-        EXPECT_TRUE(tool.CheckShapeValidity(body));
-        EXPECT_NEAR(EnclosedVolume(body), volume, 0.002 * volume);
+        EXPECT_NEAR(ClosedBodyVolume(), volume, 0.002 * volume);
     }
 }
 
@@ -152,17 +159,8 @@ TEST_F(JunctionSurfacesTest, SkewedTeesCloseWithTheirVolume) {
         Line(Vec3f(0, 0, 0), Vec3f(-60, 0, 0));
         Line(Vec3f(0, 0, 0),
              Vec3f(std::round(60e3 * std::cos(a)) / 1e3, std::round(60e3 * std::sin(a)) / 1e3, 0));
-        Prepare();
-        tool.BuildRouteSectionWires(1);
-        tool.BuildRouteEndsAndJunctions(1);
-        EXPECT_EQ(SewRoute(), 0);
-        ASSERT_EQ(RouteShellTable.GetSize(), 1);
-        const TopoDS_Shape& body = RouteShellTable[0];
-        EXPECT_EQ(CountOf(body, TopAbs_SHELL), 1);
-        EXPECT_EQ(NonManifoldEdges(body), 0);
-        EXPECT_TRUE(tool.CheckShapeValidity(body));
         const double volume = 3 * kPi * 25 * 60 - 8 * 125 / (3 * std::sin(a));
-        EXPECT_NEAR(EnclosedVolume(body), volume, 0.002 * volume);
+        EXPECT_NEAR(ClosedBodyVolume(), volume, 0.002 * volume);
     }
 }
 
@@ -197,16 +195,7 @@ TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
         SCOPED_TRACE(c.name);
         Reset();
         for (size_t k = 0; k < c.arms.size(); ++k) Line(Vec3f(0, 0, 0), c.arms[k], c.sizes[k]);
-        Prepare();
-        tool.BuildRouteSectionWires(1);
-        tool.BuildRouteEndsAndJunctions(1);
-        EXPECT_EQ(SewRoute(), 0);
-        ASSERT_EQ(RouteShellTable.GetSize(), 1);
-        const TopoDS_Shape& body = RouteShellTable[0];
-        EXPECT_EQ(CountOf(body, TopAbs_SHELL), 1);
-        EXPECT_EQ(NonManifoldEdges(body), 0);
-        EXPECT_TRUE(tool.CheckShapeValidity(body));
-        EXPECT_NEAR(EnclosedVolume(body), c.volume, c.tolerance * c.volume);
+        EXPECT_NEAR(ClosedBodyVolume(), c.volume, c.tolerance * c.volume);
     }
 }
 
