@@ -3,7 +3,6 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/RouteObjects.h"
 #include "facade/internal/VolumeLines.h"
-#include "network/internal/CollinearRuns.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "trellis/Progress.h"
 
@@ -51,12 +49,7 @@ bool RunPipeBodyRequest(COCCGeometry& worker, CArray<CSurfaceData*>& objects, co
         Log("Pipe bodies: " + path.ToUtf8() + " names no folder for the STEP bodies");
         return false;
     }
-    // 2. Neighbours and routes; every line sewn afresh. A run of collinear lines is built as
-    // one line (each line more would cost a loft and a sewing step on the growing shell); the
-    // caller's lines come back when the request ends. The second form keeps an earlier pass's
-    // lists, which name the caller's lines.
-    std::optional<network_internal::CollinearRunsMerged> runs;
-    if (!secondForm) runs.emplace();
+    // 2. Neighbours and routes; every line sewn afresh.
     CPipeGeometryTool tool;
     if (!secondForm) {
         tool.FindVolumeLineNeighbours();
