@@ -325,7 +325,7 @@ TEST_F(HostileInput, CrowdedAndFarNetworksAreRefusedAtOnce) {
 // The route's figures from the pipes summary: "route 1: N lines, ..., F free edges, ...,
 // volume V mm3"; false when the line is not there.
 struct RouteSummary {
-    int lines = -1, freeEdges = -1;
+    int lines = -1, faces = -1, freeEdges = -1;
     double volume = -1;
 };
 bool ReadRouteSummary(const std::string& out, RouteSummary& r) {
@@ -335,13 +335,16 @@ bool ReadRouteSummary(const std::string& out, RouteSummary& r) {
     if (edges == std::string::npos || volume == std::string::npos) return false;
     r.lines = std::atoi(out.c_str() + at + 9);
     r.freeEdges = std::atoi(out.c_str() + out.rfind(", ", edges) + 2);
+    const size_t faces = out.find(" faces", at);
+    if (faces != std::string::npos) r.faces = std::atoi(out.c_str() + out.rfind(", ", faces) + 2);
     r.volume = std::atof(out.c_str() + volume + 7);
     return true;
 }
 
-// A chain of hundreds of collinear lines is built as the one straight pipe it is (each line
-// lofted and sewn on its own took minutes): closed, of the cylinder's volume, its lines
-// counted as given. A right-angle kink halfway is kept, and so is the channel road's mesh.
+// A chain of hundreds of collinear lines is built as the one straight pipe it is, lofted as one
+// line (each line lofted and sewn on its own took minutes): closed, of the cylinder's volume,
+// its lines counted as given. A right-angle kink halfway is kept, and so is the channel road's
+// mesh.
 TEST_F(HostileInput, ALongCollinearChainIsBuiltAsTheStraightPipeItIs) {
     constexpr int kLines = 300;
     constexpr double kRadius = 5.0, kStep = 10.0, kPi = 3.141592653589793;
@@ -368,10 +371,11 @@ TEST_F(HostileInput, ALongCollinearChainIsBuiltAsTheStraightPipeItIs) {
     struct Case {
         const char* file;
         double tolerance;  // of the volume, relative
+        int faces;         // -1: any
     };
     // The elbow changes the volume by less than a percent; a pipe along the chord would lack
     // 29 %.
-    for (const Case c : {Case{"chain.bea", 1e-5}, Case{"kinked.bea", 0.01}}) {
+    for (const Case c : {Case{"chain.bea", 1e-5, 4}, Case{"kinked.bea", 0.01, -1}}) {
         SCOPED_TRACE(c.file);
         const Outcome r = Molvex({"pipes", c.file, "-o", "out"});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -379,6 +383,8 @@ TEST_F(HostileInput, ALongCollinearChainIsBuiltAsTheStraightPipeItIs) {
         ASSERT_TRUE(ReadRouteSummary(r.out, route)) << r.out;
         EXPECT_EQ(route.lines, kLines);
         EXPECT_EQ(route.freeEdges, 0);
+        // One wall of two faces and two caps: the chain is lofted as one line.
+        if (c.faces >= 0) EXPECT_EQ(route.faces, c.faces);
         EXPECT_NEAR(route.volume, cylinder, c.tolerance * cylinder);
         EXPECT_TRUE(fs::exists(folder.path / "out" / "Cooling Channel1.step"));
         fs::remove_all(folder.path / "out");
@@ -389,33 +395,54 @@ TEST_F(HostileInput, ALongCollinearChainIsBuiltAsTheStraightPipeItIs) {
     EXPECT_NE(r.out.find(", 1 piece"), std::string::npos) << r.out;
 }
 
-// A curve whose direction turns by more than a right angle between neighbouring section
-// circles (here a hairpin, circles at its three divisions) folds the pipe lofted through
-// them: every job that reads lines refuses it by name before the geometry kernel sees it.
-TEST_F(HostileInput, ACurveThatDoublesBackBetweenItsCirclesIsRefused) {
+// Curves a pipe cannot follow are refused by name before the geometry kernel sees them: a
+// hairpin that folds into itself by every job that reads lines (the pipe bodies were written
+// folded, with exit 0), and, by the pipe bodies lofted through circles at the line's
+// divisions, an arc of 240 degrees divided twice (written with 38 % of its volume missing),
+// which the channel road meshes soundly.
+TEST_F(HostileInput, CurvesThePipeCannotFollowAreRefusedByName) {
     IGES_GUI gui;
     gui.ClearVolumeLinesData(false);
     double poles[] = {0, 0, 0, 100, 0, 0, 0, 2, 0};
     double knots[] = {0, 0, 0, 1, 1, 1};
     gui.BuildBSpline(poles, knots, 3, 6, 2, 0, 0, 2, 2, 2, 2, 2, 2, 10.0, true, 0, 0, false, 0, 0,
                      0, Vec3f(), 0, CString());
-    ASSERT_EQ(VolumeLineTable[0].DivideNum, 3);
     Save(gui, "hairpin.bea");
+    // About -z from (50, 0, 0) to 120 degrees: the long way round, in two fixed divisions.
+    const double r = 50, end = 120 * M_PI / 180;
+    gui.BuildArcToTrimmedCurve(0, 0, 0, 0, 0, -1, r, r, 0, 0, r * std::cos(end), r * std::sin(end),
+                               0, 5, 5, 5, 5, 5, 5, 2.0, true, 0, 0.0, nullptr, true, 0, 0.0, 0.0,
+                               Vec3f(), 0, CString());
+    ASSERT_EQ(VolumeLineTable[0].DivideNum, 2);
+    Save(gui, "arc.bea");
     const std::string part =
         (fs::path(MOLVEX_SOURCE_DIR) / "examples" / "runner_part.step").string();
-    const std::string reason =
-        "hairpin.bea: line 0 (curve entry 1): its direction turns by 176.564 degrees between "
-        "neighbouring section circles (the curve doubles back): a pipe is lofted through turns "
-        "of at most 90 degrees";
-    const std::vector<std::vector<std::string>> runs = {
-        {"pipes", "hairpin.bea", "-o", "out"},
-        {"channels", "hairpin.bea", "-o", "out"},
-        {"runner", part, "hairpin.bea", "-o", "out"},
+    const std::string folds = "hairpin.bea: line 0 bends tighter than its section";
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;  // empty: built
     };
-    for (const std::vector<std::string>& args : runs) {
-        SCOPED_TRACE(args[0]);
-        ExpectRefused(Molvex(args), args[0], reason);
-        EXPECT_FALSE(fs::exists(folder.path / "out"));
+    const Case cases[] = {
+        {{"pipes", "hairpin.bea", "-o", "out"}, folds},
+        {{"channels", "hairpin.bea", "-o", "out"}, folds},
+        {{"runner", part, "hairpin.bea", "-o", "out"}, folds},
+        {{"pipes", "arc.bea", "-o", "out"},
+         "arc.bea: line 0 (curve entry 1): its direction turns by 120 degrees between "
+         "neighbouring circles of its pipe (divided 2 times): a pipe is lofted through turns of "
+         "at most 90 degrees; divide the line more finely"},
+        {{"channels", "arc.bea", "-o", "out"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 3]);
+        const Outcome r = Molvex(c.args);
+        if (c.reason.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("mesh check: sound"), std::string::npos) << r.out;
+        } else {
+            ExpectRefused(r, c.args[0], c.reason);
+            EXPECT_FALSE(fs::exists(folder.path / "out"));
+        }
+        fs::remove_all(folder.path / "out");
     }
 }
 
