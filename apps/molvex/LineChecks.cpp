@@ -1,7 +1,9 @@
 #include "LineChecks.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRep_Tool.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
+#include <Geom_Curve.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "facade/internal/VolumeLines.h"
+#include "network/internal/CurveFolding.h"
+#include "network/internal/PipeSurfaces.h"
 
 namespace molvex_channels {
 
@@ -62,8 +66,50 @@ double LengthOf(int line) {
     }
 }
 
+// The most steps along a curve the turn is sampled at: a cusp, where the direction reverses,
+// shows between any two samples on either side of it.
+constexpr int kMostTurnSamples = 100000;
+
+// The largest turn (radians) of a curved line's direction between neighbouring circles of its
+// pipe body, over the two spacings such a pipe is lofted with: DivideNum steps of the parameter
+// and about half the larger section. 0 for a straight line or a curve that cannot be
+// evaluated. A loft through circles whose planes turn by more than a right angle folds or
+// flattens the pipe, and the kernel's loft can crash the process on it.
+double LargestTurnBetweenCircles(int index, double length) {
+    const VolumeLines& line = VolumeLineTable[index];
+    if (line.LineType == 0 || index >= VolumeLineEdgeMap.Extent()) return 0.0;
+    try {
+        const TopoDS_Edge& edge = TopoDS::Edge(VolumeLineEdgeMap(index + 1));
+        if (BRep_Tool::Degenerated(edge)) return 0.0;
+        double first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+        if (curve.IsNull()) return 0.0;
+        const double largest = std::max(line.SectionSize[0], line.SectionSize[1]);
+        const bool fewCircles = length / (0.5 * largest) < kMostTurnSamples;
+        const int steps[2] = {std::min(std::max(line.DivideNum, 1), kMostTurnSamples),
+                              fewCircles
+                                  ? network_internal::CurvedWallCircleCount(length, largest) - 1
+                                  : kMostTurnSamples};
+        double turn = 0.0;
+        for (const int n : steps) {
+            gp_Vec previous;
+            for (int k = 0; k <= n; ++k) {
+                gp_Pnt p;
+                gp_Vec v;
+                curve->D1(first + (last - first) * k / n, p, v);
+                if (v.Magnitude() <= gp::Resolution()) continue;  // a cusp: its neighbours turn
+                if (previous.Magnitude() > 0.0) turn = std::max(turn, v.Angle(previous));
+                previous = v;
+            }
+        }
+        return turn;
+    } catch (const Standard_Failure&) {
+        return 0.0;
+    }
+}
+
 // The problem of one line by itself; empty when none.
-std::string LineProblem(int index) {
+std::string LineProblem(int index, bool loftedBodies) {
     const VolumeLines& line = VolumeLineTable[index];
     const Vec3f* points[3] = {&line.StartPoint, &line.EndPoint, &line.MiddlePoint};
     double farthest = 0.0;
@@ -88,6 +134,24 @@ std::string LineProblem(int index) {
         return LineName(index) + "a length of " + Number(std::max(length, 0.0)) +
                " mm (its ends coincide), below the shortest a pipe can be built along, " +
                Number(kSmallestLineSize) + " mm";
+    if (line.LineType != 0 && index < VolumeLineEdgeMap.Extent()) {
+        bool folds = false;
+        try {
+            folds = network_internal::CurveFoldsIntoItself(
+                TopoDS::Edge(VolumeLineEdgeMap(index + 1)), line.SectionSize[1]);
+        } catch (const Standard_Failure&) {
+            // A curve that cannot be measured is left to the turn rule and the kernel.
+        }
+        // The channel road's words for the same rule.
+        if (folds) return "line " + std::to_string(index) + " bends tighter than its section";
+    }
+    const double turn = loftedBodies ? LargestTurnBetweenCircles(index, length) : 0.0;
+    if (turn > kSharpestTurn)
+        return LineName(index) + "its direction turns by " + Number(turn * 180.0 / M_PI) +
+               " degrees between neighbouring circles of its pipe (divided " +
+               std::to_string(line.DivideNum) +
+               " times): a pipe is lofted through turns of at most " +
+               Number(kSharpestTurn * 180.0 / M_PI) + " degrees; divide the line more finely";
     const double step = SingleStep(farthest);
     if (step > section / 100.0)
         return LineName(index) + "it reaches " + where +
@@ -139,9 +203,9 @@ EndKey KeyOf(const VolumeLines& line) {
 
 }  // namespace
 
-std::string VolumeLineProblem() {
+std::string VolumeLineProblem(bool loftedBodies) {
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
-        std::string problem = LineProblem(i);
+        std::string problem = LineProblem(i, loftedBodies);
         if (!problem.empty()) return problem;
     }
     std::string crowded = CrowdedNode();

@@ -22,6 +22,7 @@
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
+#include "network/internal/CollinearRuns.h"
 #include "trellis/ReadFailure.h"
 #include "win/ProcessCleanup.h"
 
@@ -155,7 +156,7 @@ int RunPipesCommand(int argc, char** argv) {
         return Refuse(input, why);
     }
     if (VolumeLineTable.GetSize() == 0) return Refuse(input, "no volume lines");
-    const std::string problem = molvex_channels::VolumeLineProblem();
+    const std::string problem = molvex_channels::VolumeLineProblem(true);
     if (!problem.empty()) return Refuse(input, problem);
     std::fprintf(stderr, "reading %s: %d volume lines\n", input.c_str(), VolumeLineTable.GetSize());
     // 3. The request writes its bodies into a private temporary folder; they join DIR's
@@ -170,8 +171,14 @@ int RunPipesCommand(int argc, char** argv) {
     view.Install();
     view.Hold();
     CArray<CSurfaceData*> objects;
-    const bool built = gui.BuildVolumeLinesToPiples(
-        objects, CString::FromUtf8((fs::path(work.path) / (name + ".bea")).string()));
+    bool built = false;
+    {
+        // A run of collinear lines is built as one line: each line more would cost a loft and
+        // a sewing step on the growing shell. The user's lines come back with their routes.
+        const network_internal::CollinearRunsMerged runs;
+        built = gui.BuildVolumeLinesToPiples(
+            objects, CString::FromUtf8((fs::path(work.path) / (name + ".bea")).string()));
+    }
     const bool placed = built && StageBodies(work.path, output, &error) && output.Commit(&error);
     view.Release(built);
     int status = 0;

@@ -2,6 +2,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <GeomLProp_CLProps.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -16,6 +17,7 @@
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "facade/internal/VolumeLines.h"
 #include "mfc/AfxHost.h"
+#include "network/internal/CurveFolding.h"
 #include "network/internal/NetworkGeometry.h"
 
 using namespace network_internal;
@@ -70,29 +72,38 @@ void AppendSamples(const Handle(Geom_Curve) & curve, double first, double last, 
 
 }  // namespace
 
+namespace network_internal {
+
+bool CurveFoldsIntoItself(const TopoDS_Edge& edge, double radius, double* curvature) {
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    if (curve.IsNull()) return false;
+    const SharpestPoint sharpest = FindSharpestPoint(curve, first, last, EdgeLengthOf(edge));
+    if (curvature != nullptr) *curvature = sharpest.curvature;
+    // A line without curvature cannot fold; its centre of curvature does not exist.
+    if (sharpest.curvature <= 0.0) return false;
+    try {
+        GeomLProp_CLProps props(curve, sharpest.parameter, 2, 1e-9);
+        gp_Pnt centre;
+        props.CentreOfCurvature(centre);
+        return FoldsIntoItself(edge, centre, radius);
+    } catch (const Standard_Failure&) {
+        return false;  // no centre at this point: nothing to fold around
+    }
+}
+
+}  // namespace network_internal
+
 bool PipeMeshBuilder::CheckCurvedPipeCurvature() {
     for (int i = 1; i <= VolumeLineEdgeMap.Extent(); ++i) {
         const int line = i - 1;
         const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
         if (rec.LineType == 0) continue;
-        const TopoDS_Edge edge = LineEdge(line);
-        double first = 0.0, last = 0.0;
-        Handle(Geom_Curve) curve = LineCurve(line, first, last);
-        const SharpestPoint sharpest = FindSharpestPoint(curve, first, last, EdgeLengthOf(edge));
-        // A line without curvature cannot fold; its centre of curvature does not exist.
-        if (sharpest.curvature <= 0.0) continue;
-        gp_Pnt centre;
-        try {
-            GeomLProp_CLProps props(curve, sharpest.parameter, 2, 1e-9);
-            props.CentreOfCurvature(centre);
-            if (!FoldsIntoItself(edge, centre, rec.SectionSize[1])) continue;
-        } catch (const Standard_Failure&) {
-            continue;  // no centre at this point: nothing to fold around
-        }
+        double curvature = 0.0;
+        if (!CurveFoldsIntoItself(LineEdge(line), rec.SectionSize[1], &curvature)) continue;
         char text[128];
         std::snprintf(text, sizeof text,
-                      "The Curvature of curved pipe is to large\n maxCurvature = %f",
-                      sharpest.curvature);
+                      "The Curvature of curved pipe is to large\n maxCurvature = %f", curvature);
         AfxMessageBox(CString::FromUtf8(text).GetString());
         return true;
     }

@@ -322,4 +322,128 @@ TEST_F(HostileInput, CrowdedAndFarNetworksAreRefusedAtOnce) {
     }
 }
 
+// The route's figures from the pipes summary: "route 1: N lines, ..., F free edges, ...,
+// volume V mm3"; false when the line is not there.
+struct RouteSummary {
+    int lines = -1, faces = -1, freeEdges = -1;
+    double volume = -1;
+};
+bool ReadRouteSummary(const std::string& out, RouteSummary& r) {
+    const size_t at = out.find("route 1: ");
+    if (at == std::string::npos) return false;
+    const size_t edges = out.find(" free edges", at), volume = out.find("volume ", at);
+    if (edges == std::string::npos || volume == std::string::npos) return false;
+    r.lines = std::atoi(out.c_str() + at + 9);
+    r.freeEdges = std::atoi(out.c_str() + out.rfind(", ", edges) + 2);
+    const size_t faces = out.find(" faces", at);
+    if (faces != std::string::npos) r.faces = std::atoi(out.c_str() + out.rfind(", ", faces) + 2);
+    r.volume = std::atof(out.c_str() + volume + 7);
+    return true;
+}
+
+// A chain of hundreds of collinear lines is built as the one straight pipe it is, lofted as one
+// line (each line lofted and sewn on its own took minutes): closed, of the cylinder's volume,
+// its lines counted as given. A right-angle kink halfway is kept, and so is the channel road's
+// mesh.
+TEST_F(HostileInput, ALongCollinearChainIsBuiltAsTheStraightPipeItIs) {
+    constexpr int kLines = 300;
+    constexpr double kRadius = 5.0, kStep = 10.0, kPi = 3.141592653589793;
+    const double d[3] = {0.48, 0.6, 0.64};  // a unit direction off every axis
+    IGES_GUI gui;
+    gui.ClearVolumeLinesData(false);
+    for (int k = 0; k < kLines; ++k) {
+        double a[3], b[3];
+        for (int c = 0; c < 3; ++c) a[c] = d[c] * kStep * k, b[c] = d[c] * kStep * (k + 1);
+        if (k % 3 == 1) std::swap(a, b);  // some lines run the other way
+        Line(gui, a[0], a[1], a[2], b[0], b[1], b[2], kRadius);
+    }
+    Save(gui, "chain.bea");
+    // Half the chain along x, half along y.
+    for (int k = 0; k < kLines; ++k) {
+        const double u = kStep * (k % (kLines / 2)), v = u + kStep, w = kStep * kLines / 2;
+        if (k < kLines / 2)
+            Line(gui, u, 0, 0, v, 0, 0, kRadius);
+        else
+            Line(gui, w, u, 0, w, v, 0, kRadius);
+    }
+    Save(gui, "kinked.bea");
+    const double cylinder = kPi * kRadius * kRadius * kStep * kLines;
+    struct Case {
+        const char* file;
+        double tolerance;  // of the volume, relative
+        int faces;         // -1: any
+    };
+    // The elbow changes the volume by less than a percent; a pipe along the chord would lack
+    // 29 %.
+    for (const Case c : {Case{"chain.bea", 1e-5, 4}, Case{"kinked.bea", 0.01, -1}}) {
+        SCOPED_TRACE(c.file);
+        const Outcome r = Molvex({"pipes", c.file, "-o", "out"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        RouteSummary route;
+        ASSERT_TRUE(ReadRouteSummary(r.out, route)) << r.out;
+        EXPECT_EQ(route.lines, kLines);
+        EXPECT_EQ(route.freeEdges, 0);
+        // One wall of two faces and two caps: the chain is lofted as one line.
+        if (c.faces >= 0) EXPECT_EQ(route.faces, c.faces);
+        EXPECT_NEAR(route.volume, cylinder, c.tolerance * cylinder);
+        EXPECT_TRUE(fs::exists(folder.path / "out" / "Cooling Channel1.step"));
+        fs::remove_all(folder.path / "out");
+    }
+    const Outcome r = Molvex({"channels", "chain.bea", "-o", "out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("mesh check: sound"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", 1 piece"), std::string::npos) << r.out;
+}
+
+// Curves a pipe cannot follow are refused by name before the geometry kernel sees them: a
+// hairpin that folds into itself by every job that reads lines (the pipe bodies were written
+// folded, with exit 0), and, by the pipe bodies lofted through circles at the line's
+// divisions, an arc of 240 degrees divided twice (written with 38 % of its volume missing),
+// which the channel road meshes soundly.
+TEST_F(HostileInput, CurvesThePipeCannotFollowAreRefusedByName) {
+    IGES_GUI gui;
+    gui.ClearVolumeLinesData(false);
+    double poles[] = {0, 0, 0, 100, 0, 0, 0, 2, 0};
+    double knots[] = {0, 0, 0, 1, 1, 1};
+    gui.BuildBSpline(poles, knots, 3, 6, 2, 0, 0, 2, 2, 2, 2, 2, 2, 10.0, true, 0, 0, false, 0, 0,
+                     0, Vec3f(), 0, CString());
+    Save(gui, "hairpin.bea");
+    // About -z from (50, 0, 0) to 120 degrees: the long way round, in two fixed divisions.
+    const double r = 50, end = 120 * M_PI / 180;
+    gui.BuildArcToTrimmedCurve(0, 0, 0, 0, 0, -1, r, r, 0, 0, r * std::cos(end), r * std::sin(end),
+                               0, 5, 5, 5, 5, 5, 5, 2.0, true, 0, 0.0, nullptr, true, 0, 0.0, 0.0,
+                               Vec3f(), 0, CString());
+    ASSERT_EQ(VolumeLineTable[0].DivideNum, 2);
+    Save(gui, "arc.bea");
+    const std::string part =
+        (fs::path(MOLVEX_SOURCE_DIR) / "examples" / "runner_part.step").string();
+    const std::string folds = "hairpin.bea: line 0 bends tighter than its section";
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;  // empty: built
+    };
+    const Case cases[] = {
+        {{"pipes", "hairpin.bea", "-o", "out"}, folds},
+        {{"channels", "hairpin.bea", "-o", "out"}, folds},
+        {{"runner", part, "hairpin.bea", "-o", "out"}, folds},
+        {{"pipes", "arc.bea", "-o", "out"},
+         "arc.bea: line 0 (curve entry 1): its direction turns by 120 degrees between "
+         "neighbouring circles of its pipe (divided 2 times): a pipe is lofted through turns of "
+         "at most 90 degrees; divide the line more finely"},
+        {{"channels", "arc.bea", "-o", "out"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 3]);
+        const Outcome r = Molvex(c.args);
+        if (c.reason.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("mesh check: sound"), std::string::npos) << r.out;
+        } else {
+            ExpectRefused(r, c.args[0], c.reason);
+            EXPECT_FALSE(fs::exists(folder.path / "out"));
+        }
+        fs::remove_all(folder.path / "out");
+    }
+}
+
 }  // namespace

@@ -66,16 +66,17 @@ bool ClosedAndOriented(const CSurfaceData* object) {
     return true;
 }
 
-// The triangles of the object lying in the plane x = 10, as sets of node positions; `flagged`
+// The triangles of the object lying in the plane x = `x`, as sets of node positions; `flagged`
 // counts those with both shared-face flags.
-std::set<std::set<Point>> SharedTriangles(const CSurfaceData* object, int& flagged) {
+std::set<std::set<Point>> SharedTriangles(const CSurfaceData* object, int& flagged,
+                                          double x = 10.0) {
     std::set<std::set<Point>> triangles;
     flagged = 0;
     for (const CTriangleData* f : object->m_FaceArray) {
         bool onPlane = true;
         std::set<Point> t;
         for (int k = 0; k < 3; ++k) {
-            onPlane = onPlane && std::abs(f->m_Vertex[k]->m_Position.x - 10.0) < 1e-9;
+            onPlane = onPlane && std::abs(f->m_Vertex[k]->m_Position.x - x) < 1e-9;
             t.insert(Key(f->m_Vertex[k]));
         }
         if (!onPlane) continue;
@@ -164,6 +165,35 @@ TEST(LegacyTouchingPartObjects, ASmallerBoxOnALargerOneSharesItsWholeContactFace
         for (const auto& t : onSmall) EXPECT_EQ(onLarge.count(t), 1u) << where;
         EXPECT_EQ(flaggedSmall, static_cast<int>(onSmall.size())) << where;
         EXPECT_EQ(flaggedLarge, static_cast<int>(onSmall.size())) << where;
+    }
+}
+
+TEST(LegacyTouchingPartObjects, ThePairPassesMakeTheLargerMeshFollowTheSmaller) {
+    // A cube of side `side` against the face x = 0 of the 10-box, off its centre by `shift`.
+    // Meshed through each other's nodes, the two contact faces still differ in a diagonal or
+    // two; in the first case only the edge swaps mend it, in the second only the merge.
+    struct Case {
+        const char* pass;
+        double side, size, shift;
+    };
+    for (const Case c : {Case{"edge swaps", 2.7, 2.0, 0.37}, Case{"merge", 3.4, 2.5, 1.1}}) {
+        SCOPED_TRACE(c.pass);
+        DriverModel model;
+        CSurfaceData* large = AddCadObject(model, Box10(), -1);
+        const double o = (10.0 - c.side) / 2 + c.shift;
+        CSurfaceData* small = AddCadObject(
+            model, BRepPrimAPI_MakeBox(gp_Pnt(-c.side, o, o), c.side, c.side, c.side).Shape(), -2);
+        RunDriver(model, c.size);
+        RunDriver(model, c.size);
+        EXPECT_TRUE(ClosedAndOriented(large));
+        EXPECT_TRUE(ClosedAndOriented(small));
+        int flaggedLarge = 0, flaggedSmall = 0;
+        const auto onLarge = SharedTriangles(large, flaggedLarge, 0.0);
+        const auto onSmall = SharedTriangles(small, flaggedSmall, 0.0);
+        ASSERT_FALSE(onSmall.empty());
+        for (const auto& t : onSmall) EXPECT_EQ(onLarge.count(t), 1u);
+        EXPECT_EQ(flaggedSmall, static_cast<int>(onSmall.size()));
+        EXPECT_EQ(flaggedLarge, static_cast<int>(onSmall.size()));
     }
 }
 
