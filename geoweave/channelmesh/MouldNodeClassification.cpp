@@ -1,6 +1,7 @@
 // Channel nodes against a mould block's closed surface, and the cells a join carves.
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "channelmesh/internal/MouldSection.h"
 #include "trellis/GtsDataTool.h"
@@ -94,7 +95,9 @@ std::vector<uint8_t> SidesOf(CSurfaceData* surface, const std::vector<Vec3f>& no
     return sides;
 }
 
-// The cells of a set, in its iteration order.
+// The cells of a set by kind, then by place in the mesh: the set's own order follows the
+// addresses, which differ from run to run. Cells of one kind share one vector of the mesh, so
+// there address order is index order.
 std::vector<CSolidBasicCell*> ListCells(GHashTable* cells) {
     std::vector<CSolidBasicCell*> listed;
     GHashTableIter it;
@@ -102,6 +105,10 @@ std::vector<CSolidBasicCell*> ListCells(GHashTable* cells) {
     g_hash_table_iter_init(&it, cells);
     while (g_hash_table_iter_next(&it, &key, nullptr))
         listed.push_back(static_cast<CSolidBasicCell*>(key));
+    std::sort(listed.begin(), listed.end(), [](CSolidBasicCell* a, CSolidBasicCell* b) {
+        if (a->m_Type != b->m_Type) return a->m_Type < b->m_Type;
+        return std::less<CSolidBasicCell*>()(a, b);
+    });
     return listed;
 }
 

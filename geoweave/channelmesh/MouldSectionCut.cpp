@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -203,6 +204,26 @@ void CollapseBadFacesOnLoop(CSurfaceData* s, const std::vector<CVertexData*>& lo
     s->HastableUpdataVector();
 }
 
+// The node a section's walk starts from: the first of the set in the surface's node order,
+// else the least by coordinates. The set's own order follows the addresses.
+CVertexData* FirstSectionNode(const CSurfaceData* surface, GHashTable* set) {
+    if (surface)
+        for (CVertexData* v : surface->m_VertexArray)
+            if (g_hash_table_contains(set, v)) return v;
+    CVertexData* first = nullptr;
+    GHashTableIter it;
+    gpointer key = nullptr;
+    g_hash_table_iter_init(&it, set);
+    while (g_hash_table_iter_next(&it, &key, nullptr)) {
+        auto* v = static_cast<CVertexData*>(key);
+        const Vec3f& p = v->m_Position;
+        if (!first || std::tie(p.x, p.y, p.z) <
+                          std::tie(first->m_Position.x, first->m_Position.y, first->m_Position.z))
+            first = v;
+    }
+    return first;
+}
+
 }  // namespace
 
 void CutGroupSurfacesAtMouldPlane(std::vector<CSurfaceData*>& surfaces, CSurfaceData* mould,
@@ -238,11 +259,7 @@ void OrderSectionLoops(std::vector<CSurfaceData*>& surfaces, std::vector<GHashTa
         const unsigned listed = g_hash_table_size(set);
         std::vector<CVertexData*>& loop = loops[i];
         if (listed > 0) {
-            GHashTableIter it;
-            gpointer key = nullptr;
-            g_hash_table_iter_init(&it, set);
-            g_hash_table_iter_next(&it, &key, nullptr);
-            CVertexData* v = static_cast<CVertexData*>(key);
+            CVertexData* v = FirstSectionNode(i < surfaces.size() ? surfaces[i] : nullptr, set);
             g_hash_table_remove(set, v);
             loop.push_back(v);
             while (loop.size() < listed) {
@@ -276,7 +293,6 @@ void OrderSectionLoops(std::vector<CSurfaceData*>& surfaces, std::vector<GHashTa
         g_hash_table_destroy(set);
         sectionNodes[i] = nullptr;
     }
-    (void)surfaces;
 }
 
 void CleanSectionLoops(std::vector<CSurfaceData*>& surfaces,

@@ -113,13 +113,23 @@ TEST(ChannelsMouldCommand, JoinsTheBundledNetworkToTheBlock) {
         }
         EXPECT_GE(inSection, 6) << "face " << f.axis << " = " << f.at;
     }
-    EXPECT_NE(r.err.find("mould 1: 3 sections, "), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("cooling_network_mould_1: " + std::to_string(mould.points.size()) +
-                         " vertices, " + std::to_string(mould.triangles.size()) +
-                         " triangles, 3 sections\n"),
+    // The join's figures by value: they come out the same in every build and every run (no
+    // order taken from addresses), and the README quotes them.
+    EXPECT_NE(r.err.find("mould 1: 3 sections, 126 cells carved, 1081 tetrahedra filled\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("cooling_network: 1337 nodes, 1260 prisms, 2723 tetrahedra, 0 pyramids, "
+                         "0 hexahedra\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("cells outside every mould block: "), std::string::npos) << r.out;
+    EXPECT_EQ(channel.points.size(), 1337u);
+    EXPECT_EQ(channel.Count("Tetrahedra"), 2723u);
+    EXPECT_EQ(mould.points.size(), 412u);
+    EXPECT_EQ(mould.triangles.size(), 820u);
+    EXPECT_NE(r.out.find("cooling_network_mould_1: 412 vertices, 820 triangles, 3 sections\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("cells outside every mould block: 1824\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out))

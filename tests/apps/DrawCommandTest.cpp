@@ -153,6 +153,50 @@ TEST(DrawCommand, TheSamplePartAndItsVolumeMeshArePictured) {
     ExpectPicture(top, folder.path / "T.png", 200, 300, false);
 }
 
+// The edge count of the summary line, or -1.
+int EdgesDrawn(const Outcome& r) {
+    std::smatch m;
+    if (!std::regex_search(r.out, m, std::regex(R"(, (\d+) edges; )"))) return -1;
+    return std::stoi(m[1]);
+}
+
+// The lower example cube carries a 5 x 5 grid of squares, each two triangles, on each side:
+// 300 boundary triangles with 450 edges, 60 of them on its 12 box edges. `--edges mesh` draws
+// them all, the default (`feature`) only the box edges.
+TEST(DrawCommand, MeshEdgesDrawEveryBoundaryEdgeFeatureEdgesOnlyTheTurns) {
+    Folder folder("molvex-draw-edges");
+    const Outcome volume =
+        Molvex(folder.path, {"volume", kExamples + "two_cubes_lower.stl", "-o", "vol"});
+    ASSERT_EQ(volume.status, 0) << volume.err;
+    struct Case {
+        std::vector<std::string> edges;
+        const char* png;
+        int drawn;
+    };
+    const Case cases[] = {{{}, "default.png", 60},
+                          {{"--edges", "feature"}, "feature.png", 60},
+                          {{"--edges", "mesh"}, "mesh.png", 450}};
+    std::vector<double> dark;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"draw",   "vol/two_cubes_lower.pg3", "-o", c.png, "--size",
+                                         "320x240"};
+        args.insert(args.end(), c.edges.begin(), c.edges.end());
+        const Outcome r = Molvex(folder.path, args);
+        ExpectPicture(r, folder.path / c.png, 320, 240, true);
+        EXPECT_EQ(EdgesDrawn(r), c.drawn) << c.png << ": " << r.out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            r.out, m, std::regex(R"(domain -1 \(part cavity\): colour (\d+) (\d+) (\d+))")));
+        dark.push_back(
+            Measure(Decode(folder.path / c.png), std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]))
+                .dark);
+    }
+    EXPECT_EQ(Slurp(folder.path / "default.png"), Slurp(folder.path / "feature.png"));
+    // The grid's lines show on the three faces seen: several times the box edges' ink.
+    EXPECT_GT(dark[2], 2.0 * dark[1])
+        << dark[1] << " % dark with feature edges, " << dark[2] << " % with mesh edges";
+}
+
 TEST(DrawCommand, BadInputGivesOneLineAndNoPicture) {
     Folder folder("molvex-draw");
     std::ofstream(folder.path / "notes.txt") << "not a model\n";
@@ -180,6 +224,8 @@ TEST(DrawCommand, BadInputGivesOneLineAndNoPicture) {
         {{"draw", part, "-o", "x.png", "--size", "-20x100"}, 2, "usage: molvex draw"},
         {{"draw", part, "-o", "x.png", "--view", "back"}, 2, "usage: molvex draw"},
         {{"draw", part, "-o", "x.png", "--view"}, 2, "usage: molvex draw"},
+        {{"draw", part, "-o", "x.png", "--edges", "all"}, 2, "usage: molvex draw"},
+        {{"draw", part, "-o", "x.png", "--edges"}, 2, "usage: molvex draw"},
         {{"draw"}, 2, "usage: molvex draw"},
     };
     for (const Case& c : cases) {

@@ -55,7 +55,8 @@ GHashTable* CollectMixedSideCells(CSolidDataNew* solid, const std::vector<uint8_
 void GrowCellSetOverNearNodes(GHashTable* cells, const std::vector<uint8_t>& nearFlags);
 
 /// Splits the set into face-connected groups (breadth first over the face-neighbour slots),
-/// appended to `groups`.
+/// appended to `groups`. Groups start, and are listed, in the mesh's order (by cell kind, then
+/// by place in the kind's vector), never in the set's.
 void SplitCellSetIntoGroups(GHashTable* cells, std::vector<std::vector<CSolidBasicCell*>>& groups);
 
 /// Sets every cell's m_OutsideMouldCount to the number of surfaces of `moulds` that have at
@@ -123,7 +124,9 @@ void RemoveMarkedCells(CSolidDataNew* solid);
 void CutGroupSurfacesAtMouldPlane(std::vector<CSurfaceData*>& surfaces, CSurfaceData* mould,
                                   std::vector<GHashTable*>& sectionNodes);
 
-/// Orders each set's nodes along the surface's edges into a loop. A set whose nodes do not
+/// Orders each set's nodes along the surface's edges into a loop, starting from the set's first
+/// node in the surface's node order (the least by coordinates when the surface holds none of
+/// them, or is missing). A set whose nodes do not
 /// close into one loop covering them all gives an empty loop, a log line and a 1 in
 /// `openLoops` at its index (0 elsewhere). Destroys the sets.
 void OrderSectionLoops(std::vector<CSurfaceData*>& surfaces, std::vector<GHashTable*>& sectionNodes,

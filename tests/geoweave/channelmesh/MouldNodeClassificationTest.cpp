@@ -133,6 +133,31 @@ TEST(MouldNodeClassification, DisjointPiecesBecomeSeparateGroups) {
     EXPECT_EQ(groups.size(), 1u);
 }
 
+// The groups and the cells of each come in the mesh's order whatever the cells' addresses, so
+// the join gives the same mesh in every build and run.
+TEST(MouldNodeClassification, GroupsComeInTheMeshsOrderNotTheSets) {
+    SolidPtr chain;
+    mouldfix::HexGrid(chain.get(), 16, 1, 1, {0, 0, 0}, 1.0);
+    std::vector<uint8_t> sides(chain->m_VertexDataVector->size(), kMouldOutside);
+    HasCellAcrossSurface(chain.get(), sides);  // builds the relation
+    auto& hexes = *chain->m_HexahedralDataVector;
+    // Seven pieces along the chain: singles and pairs, added to the set last to first.
+    const std::vector<std::vector<size_t>> pieces = {{0},  {2, 3}, {5},     {7, 8},
+                                                     {10}, {12},   {14, 15}};
+    SetPtr set{g_hash_table_new(g_direct_hash, g_direct_equal)};
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
+        for (auto c = p->rbegin(); c != p->rend(); ++c) g_hash_table_add(set.t, &hexes[*c]);
+    std::vector<std::vector<CSolidBasicCell*>> groups;
+    SplitCellSetIntoGroups(set.t, groups);
+    ASSERT_EQ(groups.size(), pieces.size());
+    for (size_t g = 0; g < pieces.size(); ++g) {
+        std::vector<size_t> cells;
+        for (CSolidBasicCell* c : groups[g])
+            cells.push_back(size_t(static_cast<CHexahedralDataNew*>(c) - hexes.data()));
+        EXPECT_EQ(cells, pieces[g]) << "group " << g;
+    }
+}
+
 TEST(MouldNodeClassification, GrowthStopsAfterThreePassesAndNeedsNearNodes) {
     SolidPtr chain;
     mouldfix::HexGrid(chain.get(), 6, 1, 1, {0, 0, 0}, 1.0);

@@ -62,6 +62,28 @@ TEST(MouldSectionCut, ClosedCylinderCutByTheNearestMouldFaceGivesOneClosedLoopOn
     }
 }
 
+// Copies of one surface at other addresses give one loop, point for point from the same start:
+// the section set's own order follows the addresses.
+TEST(MouldSectionCut, EqualSurfacesGiveTheSameLoopWhereverTheyLie) {
+    auto mould = mouldfix::Box({-5, -5, -10}, {5, 5, 2.3});
+    std::vector<std::vector<Vec3f>> loops;
+    std::vector<fixtures::SurfacePtr> copies;
+    for (int copy = 0; copy < 4; ++copy) {
+        copies.push_back(mouldfix::Cylinder(16, 5));
+        Section s(copies.back().get(), mould.get(), true);
+        ASSERT_EQ(s.open[0], 0);
+        std::vector<Vec3f> points;
+        for (CVertexData* v : s.loops[0]) points.push_back(v->m_Position);
+        loops.push_back(points);
+    }
+    for (size_t copy = 1; copy < loops.size(); ++copy) {
+        ASSERT_EQ(loops[copy].size(), loops[0].size()) << copy;
+        for (size_t k = 0; k < loops[0].size(); ++k)
+            EXPECT_EQ(loops[copy][k].distance(loops[0][k]), 0.0)
+                << "copy " << copy << " node " << k;
+    }
+}
+
 TEST(MouldSectionCut, NodeNearThePlaneIsMovedOntoItAndNotDoubled) {
     // The plane z = 2 + 5e-7 lies within the tolerance of the ring at z = 2.
     auto mould = mouldfix::Box({-5, -5, -10}, {5, 5, 2.0 + 5e-7});
