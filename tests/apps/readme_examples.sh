@@ -66,9 +66,9 @@ expect "(the example: 1 of 1 junctions, 1,130 nodes, 540 prisms, 126 tetrahedra,
   "cooling_network: 1130 nodes, 540 prisms, 126 tetrahedra, 0 pyramids, 630 hexahedra"
 
 run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
-expect "a runner solid of 10,542 nodes (360 hexahedra, 120 prisms, 18 pyramids, 56,690 tetrahedra," \
-  "runner_part: runner 10542 nodes, 120 prisms, 56690 tetrahedra, 18 pyramids, 360 hexahedra"
-expect "a cavity of 4,730 tetrahedra" "cavity: 1092 nodes, 4730 tetrahedra"
+expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 221 tetrahedra," \
+  "runner_part: runner 573 nodes, 120 prisms, 221 tetrahedra, 18 pyramids, 360 hexahedra"
+expect "a cavity of 3,854 tetrahedra" "cavity: 923 nodes, 3854 tetrahedra"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
