@@ -305,6 +305,32 @@ TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
     EXPECT_FALSE(fs::exists(outDir));
 }
 
+// The cavity's fill is estimated from the part before the runner is built: past --max-cells the
+// job ends in one line naming a --size that fits, and nothing is written; at that size under
+// the same limit the job runs.
+TEST_F(RunnerCommand, ACavityPastTheCellLimitIsRefusedNamingASizeThatFits) {
+    const fs::path outDir = folder.path / "out";
+    const std::string example = Quoted(kPart) + " " + Quoted(kLines) + " -o " + Quoted(outDir);
+    EXPECT_EQ(Run(example + " --max-cells 4000"), 1);
+    // After the part's surface meshing's progress, one line.
+    const std::string head = "molvex runner: " + kPart.string() +
+                             ": about 4.22e+03 cavity tetrahedra at 3.64 mm (--size), past the "
+                             "limit of 4000 (--max-cells): a --size of at least ";
+    const size_t at = err.find("molvex runner: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string line = err.substr(at);
+    EXPECT_EQ(LineCount(line), 1) << err;
+    ASSERT_EQ(line.rfind(head, 0), 0u) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_FALSE(fs::exists(outDir));
+
+    const std::string size = line.substr(head.size(), line.find(" mm fits") - head.size());
+    EXPECT_EQ(size, "3.71");
+    EXPECT_EQ(Run(example + " --max-cells 4000 --size " + size), 0) << err;
+    EXPECT_NE(err.find(" surface triangles at 3.71 mm"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(outDir / "runner_part.pg3"));
+}
+
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.
 TEST(RunnerExample, FilesAreThoseTheGeneratorWrites) {
     Folder folder("molvex-runner-example");
