@@ -331,6 +331,33 @@ TEST_F(RunnerCommand, ACavityPastTheCellLimitIsRefusedNamingASizeThatFits) {
     EXPECT_TRUE(fs::exists(outDir / "runner_part.pg3"));
 }
 
+// A runner that ends on a quarter circle (its axis at the gate is the curve's tangent, not its
+// chord) into the box the network generator sets square to that end: the gate is joined and
+// the runner is sound. Either end of the arc, the generator's box must face the line.
+TEST_F(RunnerCommand, ACurvedRunnerEndJoinsTheGeneratorsPart) {
+    struct Case {
+        const char* what;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ending downwards", "0 0 40 30 0 10 3 3 arc 21.213203435596427 0 31.213203435596427"},
+        {"starting at the part", "30 0 10 0 0 40 3 3 arc 21.213203435596427 0 31.213203435596427"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path lines = folder.path / "arc.bea", part = folder.path / "box.step";
+        const std::string make = "echo '" + std::string(c.line) + "' | '" + MAKE_CHANNEL_NETWORK +
+                                 "' --lines " + Quoted(lines) + " " + Quoted(part) + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const fs::path outDir = folder.path / "out";
+        fs::remove_all(outDir);
+        EXPECT_EQ(Run(Quoted(part) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 0) << err;
+        EXPECT_NE(err.find("gates joined: 1 of 1"), std::string::npos) << err;
+        EXPECT_NE(out.find("mesh check: sound"), std::string::npos) << out;
+        EXPECT_EQ(VolumeFault(ReadMesh(outDir / "box.mesh")), "");
+    }
+}
+
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.
 TEST(RunnerExample, FilesAreThoseTheGeneratorWrites) {
     Folder folder("molvex-runner-example");
