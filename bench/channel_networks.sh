@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The channel jobs on networks a user might draw: make_channel_network draws one network per
-# seed (nodes of 2 to 6 lines in a plane or out of it, chains, grids; cooling or runner
-# sections), and each is run through `molvex pipes` and `molvex channels` by its three roads
-# (default, --junction 1, --junction 2), each with a ring cut of 6 to 24 and 1 to 6 layers
-# drawn from its seed number. Per road the table counts the runs that end sound with exit 0, those
-# refused or warned with exit 1 naming a node or line, those that fail the mesh check yet
-# exit 0 (must stay 0), and the rest (a crash, a time-out, an exit 1 naming nothing).
+# seed (nodes of 2 to 6 lines in a plane or out of it, chains, grids, some lines arcs; cooling or
+# runner sections), and each is run through `molvex pipes` and `molvex channels` by its three
+# roads (default, --junction 1, --junction 2), each with a ring cut of 6 to 24 and 1 to 6 layers
+# drawn from its seed number, and, drawn again with runner sections and a box part under a free
+# end, through `molvex runner` with the same ring cut and layers. Per road the table counts the
+# runs that end sound with exit 0, those refused or warned with exit 1 naming a node or line in a
+# line of the job's own (not its progress), those that fail the mesh check yet exit 0 (must stay
+# 0), the time-outs, and the rest (a crash, an exit 1 naming nothing, no place for the part).
 #
 #   channel_networks.sh BIN SEEDS [FIRST]
 #
@@ -25,9 +27,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOLVEX_DATA=$work
 
-roads=(pipes channels junction1 junction2)
-declare -A sound named bad other
-for road in "${roads[@]}"; do sound[$road]=0 named[$road]=0 bad[$road]=0 other[$road]=0; done
+roads=(pipes channels junction1 junction2 runner)
+declare -A sound named bad late other
+for road in "${roads[@]}"; do sound[$road]=0 named[$road]=0 bad[$road]=0 late[$road]=0 other[$road]=0; done
 notes=()
 
 # Sorts one run into its column: road, exit status, standard output and error files.
@@ -45,7 +47,9 @@ classify() {
   fi
   if [ "$status" = 0 ]; then
     bad[$road]=$((bad[$road] + 1))
-  elif [ "$status" = 1 ] && grep -Eq "node|line [0-9]" "$err"; then
+  elif [ "$status" = 124 ]; then
+    late[$road]=$((late[$road] + 1))
+  elif [ "$status" = 1 ] && grep -Eq "^(molvex|runner-cavity overlap).*(node|line [0-9])" "$err"; then
     named[$road]=$((named[$road] + 1))
   else
     other[$road]=$((other[$road] + 1))
@@ -60,6 +64,15 @@ for ((seed = first; seed < first + seeds; ++seed)); do
   layers=$((1 + seed % 6))
   for road in "${roads[@]}"; do
     case $road in
+      runner)
+        if ! "$bin/make_channel_network" "$seed" "$work/runner$seed.bea" "$work/part$seed.step" \
+          >/dev/null 2>"$work/e.txt"; then
+          other[$road]=$((other[$road] + 1))
+          notes+=("seed $seed ($what) runner: $(tail -1 "$work/e.txt")")
+          continue
+        fi
+        args=(runner "$work/part$seed.step" "$work/runner$seed.bea" --ring-cut "$ringCut"
+          --layers "$layers") ;;
       pipes) args=(pipes "$bea") ;;
       channels) args=(channels "$bea" --ring-cut "$ringCut" --layers "$layers") ;;
       junction1) args=(channels "$bea" --junction 1 --ring-cut "$ringCut" --layers "$layers") ;;
@@ -71,9 +84,9 @@ for ((seed = first; seed < first + seeds; ++seed)); do
   done
 done
 
-printf "%-10s %8s %8s %18s %8s\n" road sound named "failed, exit 0" other
+printf "%-10s %8s %8s %18s %10s %8s\n" road sound named "failed, exit 0" "time-outs" other
 for road in "${roads[@]}"; do
-  printf "%-10s %8d %8d %18d %8d\n" "$road" "${sound[$road]}" "${named[$road]}" "${bad[$road]}" \
-    "${other[$road]}"
+  printf "%-10s %8d %8d %18d %10d %8d\n" "$road" "${sound[$road]}" "${named[$road]}" \
+    "${bad[$road]}" "${late[$road]}" "${other[$road]}"
 done
 for note in "${notes[@]}"; do echo "$note"; done

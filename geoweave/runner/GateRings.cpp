@@ -76,13 +76,18 @@ struct SectionFrame {
     int rings = 0;                  // n
 };
 
+// The ring count the guide rings are spaced by: a section of one ring is spaced as one of two,
+// since ring B, 1.5 spacings inside ring M, would otherwise lie past the section centre, turned
+// half round, and the interface zipped to it would fold over.
+int RingSpacingCount(int rings) { return std::max(rings, 2); }
+
 // The rings of the fitting and the lengths they are placed by.
 struct RingFit {
     const TopoDS_Shape* shape = nullptr;
     const SectionFrame* frame = nullptr;
     double runnerRadius = 0.0;        // R: the test lines run 200 R either side
     double radius = 0.0;              // r, the ring radius
-    double spacing = 0.0;             // s = r / n
+    double spacing = 0.0;             // s = r / n (n at least 2)
     std::vector<Vec3f>* a = nullptr;  // the rings, filled by each test
     std::vector<Vec3f>* b = nullptr;
     std::vector<Vec3f>* m = nullptr;
@@ -201,7 +206,7 @@ bool FitGateRings(const TopoDS_Shape& gateShape, std::vector<Vec3f>& ringA,
     fit.frame = &frame;
     fit.runnerRadius = gate->Radius;
     fit.radius = gate->RingRadius;
-    fit.spacing = fit.radius / frame.rings;
+    fit.spacing = fit.radius / RingSpacingCount(frame.rings);
     fit.a = &ringA;
     fit.b = &ringB;
     fit.m = &ringM;
@@ -237,7 +242,7 @@ bool FitGateRings(const TopoDS_Shape& gateShape, std::vector<Vec3f>& ringA,
         gate->Moved = 1;
         fit.radius *= 0.9;
         gate->RingRadius = fit.radius;
-        fit.spacing = fit.radius / frame.rings;
+        fit.spacing = fit.radius / RingSpacingCount(frame.rings);
         if (fit.radius < limit) return false;
     }
 }

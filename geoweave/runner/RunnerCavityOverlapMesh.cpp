@@ -58,7 +58,10 @@ constexpr double kGateSewingTolerance = 0.1;
 // The runner cut is tried deepest first; the shallowest try is the one that reports.
 constexpr double kCutDepthFactors[] = {2.0, 1.5, 1.0, 0.5};
 constexpr int kCollarRings = 4;
-constexpr double kPatchGradation = 1.05;
+// The patch's closed surface carries the runner section's fine centre fan and pyramids beside
+// sides at the ring's and the part's size; filled at 1.05 it kept the fan's size throughout and
+// the gate took most of the runner's cells.
+constexpr double kPatchGradation = 1.2;
 constexpr UINT kProgressTitleText = 931;
 const char* const kFixedProgressTitle = "Calculate Overlap Mesh Between Runner and Cavity    ";
 

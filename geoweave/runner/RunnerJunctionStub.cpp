@@ -4,8 +4,13 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -67,23 +72,44 @@ bool RunnerRingPositions(const SectionNodeList& section, int count, std::vector<
     return true;
 }
 
-// Every free boundary edge of the stub asks for segments as long as itself; the rest of the
-// stub is meshed at the mean of the shortest and longest of them.
-void FillStubMesherSizes(const TopoDS_Shape& stub, CadMesherInput& input) {
-    MapShapeEdgesByFace(stub, input.SizedEdges);
-    input.EdgeSizes.assign(static_cast<size_t>(input.SizedEdges.Extent()), 0.0);
-    double longest = 0.0, shortest = std::numeric_limits<double>::max();
-    for (int k = 1; k <= input.SizedEdges.Extent(); ++k) {
+// The mean length of the shape's edges (each counted once per face that uses it); 0 without
+// any.
+double MeanEdgeLength(const TopoDS_Shape& shape) {
+    double sum = 0.0;
+    int count = 0;
+    for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
         GProp_GProps props;
-        BRepGProp::LinearProperties(input.SizedEdges(k), props);
-        const double length = props.Mass();
-        input.EdgeSizes[static_cast<size_t>(k - 1)] = length;
-        longest = std::max(longest, length);
-        shortest = std::min(shortest, length);
+        BRepGProp::LinearProperties(edge, props);
+        sum += props.Mass();
+        ++count;
     }
-    input.PhysicalSize = (shortest + longest) * 0.5;
-    input.PhysicalSizeMode = 2;
+    return count == 0 ? 0.0 : sum / count;
+}
+
+// One size for the whole stub, with every free boundary edge kept as one segment, so that the
+// runner-side loop runs through the runner ring's nodes. Sized by each boundary edge's own
+// length, the short pieces the patch cuts off spread their size over the stub and filled the
+// gate with cells far finer than the runner's and the part's.
+void FillStubMesherSizes(const TopoDS_Shape& stub, double size, CadMesherInput& input) {
+    MapShapeEdgesByFace(stub, input.EndPointEdges);
+    input.PhysicalSize = size;
+    input.PhysicalSizeMode = 1;
     input.RespectTags = 1;
+}
+
+// The patch with the faces of one plane merged, for the stub's cut only: the cavity's triangle
+// edges are no features of the stub, and each one its gate-side loop crossed became a boundary
+// edge of its own, some of them hundredths of a millimetre long.
+TopoDS_Shape MergedPatch(const TopoDS_Shape& gatePatch) {
+    try {
+        ShapeUpgrade_UnifySameDomain unify(gatePatch, true, true, false);
+        unify.Build();
+        if (!unify.Shape().IsNull() && ShapeHasFace(unify.Shape())) return unify.Shape();
+    } catch (const Standard_Failure&) {
+    }
+    return gatePatch;
 }
 
 // The loop of `loops` whose mean vertex position lies nearest `point` (the later on ties);
@@ -207,10 +233,18 @@ CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* ga
     // 4.-6. The runner-side piece of the loft.
     const TopoDS_Shape stub = LoftRunnerJunctionStub(gatePatch, runnerRing, footprint, map, gate);
     if (stub.IsNull()) return nullptr;
-    return MeshRunnerJunctionStubPiece(stub, gate, mesher);
+    return MeshRunnerJunctionStubPiece(stub, gate, StubSize(runnerRing, gatePatch), mesher);
 }
 
-CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gate,
+double StubSize(const std::vector<Vec3f>& runnerRing, const TopoDS_Shape& gatePatch) {
+    double ring = 0.0;
+    const size_t n = runnerRing.size();
+    for (size_t i = 0; i < n; ++i) ring += runnerRing[i].distance(runnerRing[(i + 1) % n]);
+    if (n > 0) ring /= static_cast<double>(n);
+    return std::max(ring, MeanEdgeLength(gatePatch));
+}
+
+CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gate, double size,
                                           const CadMesherRun& mesher) {
     if (gate == nullptr || stub.IsNull()) return nullptr;
     // An empty piece would only trip every sewing and the mesher in turn, so it ends here with
@@ -225,10 +259,9 @@ CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gat
     PipeMeshBuilder::SewConnectorFaces(stub, 0.1);
     stub = SortAndSewFaces(stub);
 
-    // 8.-9. Mesh with every boundary edge kept whole, so the runner-side loop runs through the
-    // runner ring's nodes.
+    // 8.-9. Mesh at the one size, every boundary edge kept whole.
     CadMesherInput input;
-    FillStubMesherSizes(stub, input);
+    FillStubMesherSizes(stub, size, input);
     CSurfaceData* mesh = mesher(stub, input);
     m_DataSurfaceTool.RemoveAllRelation(mesh);
 
@@ -285,7 +318,7 @@ TopoDS_Shape LoftRunnerJunctionStub(const TopoDS_Shape& gatePatch,
     const TopoDS_Shape loft = LoftWires(runnerWire, pushedWire);
     if (loft.IsNull()) return TopoDS_Shape();
     TopoDS_Shape g0, g1;
-    ImprintSectionsOnFaces(loft, gatePatch, g0, g1, false, true, false, nullptr);
+    ImprintSectionsOnFaces(loft, MergedPatch(gatePatch), g0, g1, false, true, false, nullptr);
     if (g0.IsNull() || g1.IsNull()) return TopoDS_Shape();
     const double d0 = DistanceToPoint(g0, runnerRing[0]);
     const double d1 = DistanceToPoint(g1, runnerRing[0]);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,45 @@ long PrintedCount(const std::string& out, const std::string& head, const std::st
     if (at == std::string::npos || at > out.find('\n', line)) return -1;
     const size_t start = out.find_last_of(" ,:", at - 1);
     return std::atol(out.c_str() + start + 1);
+}
+
+// The faces of tetrahedra (corner positions) that lie in the plane z = `z` (within 1e-6), once
+// each.
+using Triangle = std::array<P, 3>;
+void AddFacesAt(const std::array<P, 4>& tetrahedron, double z, std::set<Triangle>& faces) {
+    for (int skip = 0; skip < 4; ++skip) {
+        Triangle face;
+        bool inPlane = true;
+        for (int k = 0, j = 0; k < 4; ++k) {
+            if (k == skip) continue;
+            face[size_t(j++)] = tetrahedron[size_t(k)];
+            inPlane = inPlane && std::abs(tetrahedron[size_t(k)][2] - z) <= 1e-6;
+        }
+        std::sort(face.begin(), face.end());
+        if (inPlane) faces.insert(face);
+    }
+}
+
+double Area(const Triangle& t) {
+    const Vec3f a(t[0][0], t[0][1], t[0][2]), b(t[1][0], t[1][1], t[1][2]),
+        c(t[2][0], t[2][1], t[2][2]);
+    return (b - a).cross(c - a).length() / 2;
+}
+
+// True when `faces` holds a triangle whose corners lie within 1e-6 of those of `t` (the PG3
+// file keeps nine digits of centimetres).
+bool HasFace(const std::set<Triangle>& faces, const Triangle& t) {
+    const auto near = [](const P& a, const P& b) {
+        return std::abs(a[0] - b[0]) <= 1e-6 && std::abs(a[1] - b[1]) <= 1e-6 &&
+               std::abs(a[2] - b[2]) <= 1e-6;
+    };
+    for (const Triangle& f : faces) {
+        int matched = 0;
+        for (const P& corner : t)
+            matched += near(corner, f[0]) || near(corner, f[1]) || near(corner, f[2]) ? 1 : 0;
+        if (matched == 3) return true;
+    }
+    return false;
 }
 
 class RunnerCommand : public HostCommandTest {
@@ -108,17 +148,49 @@ TEST_F(RunnerCommand, MeshesTheExampleIntoRunnerCavityAndHeatingParts) {
     ASSERT_TRUE(tool.ReadPG3File(CString::FromUtf8((outDir / "runner_part.pg3").string()),
                                  pg3.solids, groups));
     std::map<int, size_t> cellsByCode;
-    size_t runnerCells = 0;
+    size_t runnerCells = 0, runnerTetrahedra = 0;
+    std::vector<const CSolidDataNew*> cavitySolids;
     for (int i = 0; i < pg3.solids.GetSize(); ++i) {
         const CSolidDataNew& s = *pg3.solids[i];
         const size_t cells = s.m_TetrahedralDataVector->size() + s.m_PyramidDataVector->size() +
                              s.m_PrismDataVector->size() + s.m_HexahedralDataVector->size();
-        if (s.m_bRunner || s.m_DomainCode == 1)
+        if (s.m_bRunner || s.m_DomainCode == 1) {
             runnerCells += cells;
-        else
+            runnerTetrahedra += s.m_TetrahedralDataVector->size();
+        } else {
             cellsByCode[s.m_DomainCode] += cells;
+            if (s.m_DomainCode == -1) cavitySolids.push_back(&s);
+        }
     }
     EXPECT_GT(runnerCells, 0u);
+    // The gate (the runner's tetrahedra, between its cut section and the part) holds no more
+    // than a third of the runner's cells, and its faces on the box's top face (z = 10) are the
+    // cavity's, node for node, covering the runner's footprint (radius 3).
+    EXPECT_LE(3 * runnerTetrahedra, runnerCells) << out;
+    // The runner's own file (the PG3 file's shared node table cannot show a gap).
+    std::set<Triangle> gate, cavityTop;
+    for (const std::vector<int>& cell : mesh.cells.at("Tetrahedra"))
+        AddFacesAt({mesh.points[size_t(cell[0])], mesh.points[size_t(cell[1])],
+                    mesh.points[size_t(cell[2])], mesh.points[size_t(cell[3])]},
+                   10.0, gate);
+    for (const CSolidDataNew* s : cavitySolids) {
+        const auto& nodes = *s->m_VertexDataVector;
+        for (const auto& cell : *s->m_TetrahedralDataVector) {
+            std::array<P, 4> corners;
+            for (size_t k = 0; k < 4; ++k) {
+                const Vec3f& p = nodes[size_t(cell.GetNodeIndices()[k])];
+                corners[k] = {p.x, p.y, p.z};
+            }
+            AddFacesAt(corners, 10.0, cavityTop);
+        }
+    }
+    double gateArea = 0;
+    for (const Triangle& face : gate) {
+        gateArea += Area(face);
+        EXPECT_TRUE(HasFace(cavityTop, face))
+            << "gate face at " << face[0][0] << ", " << face[0][1] << " is no cavity face";
+    }
+    EXPECT_GT(gateArea, 0.5 * M_PI * 3 * 3);
     for (const int code : {-1, 0, 201}) EXPECT_GT(cellsByCode[code], 0u) << "domain " << code;
     EXPECT_EQ(NonPositiveTetrahedron(pg3.solids), "");
     EXPECT_EQ(PrintedCount(out, "cavity:", "tetrahedra"), long(cellsByCode[-1])) << out;
@@ -231,6 +303,59 @@ TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
     EXPECT_TRUE(out.empty()) << out;
     // The folder the job made goes with the refusal.
     EXPECT_FALSE(fs::exists(outDir));
+}
+
+// The cavity's fill is estimated from the part before the runner is built: past --max-cells the
+// job ends in one line naming a --size that fits, and nothing is written; at that size under
+// the same limit the job runs.
+TEST_F(RunnerCommand, ACavityPastTheCellLimitIsRefusedNamingASizeThatFits) {
+    const fs::path outDir = folder.path / "out";
+    const std::string example = Quoted(kPart) + " " + Quoted(kLines) + " -o " + Quoted(outDir);
+    EXPECT_EQ(Run(example + " --max-cells 4000"), 1);
+    // After the part's surface meshing's progress, one line.
+    const std::string head = "molvex runner: " + kPart.string() +
+                             ": about 4.22e+03 cavity tetrahedra at 3.64 mm (--size), past the "
+                             "limit of 4000 (--max-cells): a --size of at least ";
+    const size_t at = err.find("molvex runner: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string line = err.substr(at);
+    EXPECT_EQ(LineCount(line), 1) << err;
+    ASSERT_EQ(line.rfind(head, 0), 0u) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_FALSE(fs::exists(outDir));
+
+    const std::string size = line.substr(head.size(), line.find(" mm fits") - head.size());
+    EXPECT_EQ(size, "3.71");
+    EXPECT_EQ(Run(example + " --max-cells 4000 --size " + size), 0) << err;
+    EXPECT_NE(err.find(" surface triangles at 3.71 mm"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(outDir / "runner_part.pg3"));
+}
+
+// A runner that ends on a quarter circle (its axis at the gate is the curve's tangent, not its
+// chord) into the box the network generator sets square to that end: the gate is joined and
+// the runner is sound. Either end of the arc, the generator's box must face the line.
+TEST_F(RunnerCommand, ACurvedRunnerEndJoinsTheGeneratorsPart) {
+    struct Case {
+        const char* what;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ending downwards", "0 0 40 30 0 10 3 3 arc 21.213203435596427 0 31.213203435596427"},
+        {"starting at the part", "30 0 10 0 0 40 3 3 arc 21.213203435596427 0 31.213203435596427"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path lines = folder.path / "arc.bea", part = folder.path / "box.step";
+        const std::string make = "echo '" + std::string(c.line) + "' | '" + MAKE_CHANNEL_NETWORK +
+                                 "' --lines " + Quoted(lines) + " " + Quoted(part) + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const fs::path outDir = folder.path / "out";
+        fs::remove_all(outDir);
+        EXPECT_EQ(Run(Quoted(part) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 0) << err;
+        EXPECT_NE(err.find("gates joined: 1 of 1"), std::string::npos) << err;
+        EXPECT_NE(out.find("mesh check: sound"), std::string::npos) << out;
+        EXPECT_EQ(VolumeFault(ReadMesh(outDir / "box.mesh")), "");
+    }
 }
 
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.

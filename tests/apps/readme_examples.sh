@@ -74,9 +74,9 @@ expect "a block of 412 vertices and 820 triangles," \
 expect "1,824 cells outside the block;" "cells outside every mould block: 1824"
 
 run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
-expect "a runner solid of 10,542 nodes (360 hexahedra, 120 prisms, 18 pyramids, 56,690 tetrahedra," \
-  "runner_part: runner 10542 nodes, 120 prisms, 56690 tetrahedra, 18 pyramids, 360 hexahedra"
-expect "a cavity of 4,730 tetrahedra" "cavity: 1092 nodes, 4730 tetrahedra"
+expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 221 tetrahedra," \
+  "runner_part: runner 573 nodes, 120 prisms, 221 tetrahedra, 18 pyramids, 360 hexahedra"
+expect "a cavity of 3,854 tetrahedra" "cavity: 923 nodes, 3854 tetrahedra"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -69,8 +69,9 @@ bool TraceRunnerFootprint(const TopoDS_Shape& gatePatch, std::vector<int>& map,
 /// The side wall between the cut runner and the cavity: the runner ring (the first `*count`
 /// nodes of `section` in SolidMeshUnderConstruction) lofted to a ring pushed past the runner's
 /// footprint on `gatePatch` (TraceRunnerFootprint, which also moves `ringPoints` onto the
-/// footprint), cut by the patch, meshed by the CAD-surface mesher with every boundary edge
-/// asking for its own length, and cleaned of short edges on its gate-side loop. Returns a new
+/// footprint), cut by the patch (its faces of one plane merged first), meshed by the CAD-surface
+/// mesher at StubSize with every boundary edge kept as one segment, and cleaned of short edges
+/// on its gate-side loop. Returns a new
 /// surface without relations (the caller frees it with DeleteCsurfaceData) whose runner-side
 /// boundary runs through the runner ring's nodes. Null when the footprint or the loft fails,
 /// when the runner-side piece has no face (one log line naming the gate point, no message
@@ -82,10 +83,15 @@ CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* ga
 CSurfaceData* MeshRunnerJunctionStub(const TopoDS_Shape& gatePatch, GateNode* gate,
                                      const SectionNodeList& section, std::vector<Vec3f>& ringPoints,
                                      int* count, const CadMesherRun& mesher);
-/// Steps after the loft: `stub` (the runner-side piece) sewn, meshed by `mesher` and cleaned
-/// on its gate-side loop. Null for a null stub or gate, when the stub has no face (one log
-/// line naming the gate point; the mesher is not run), or when the mesher gives nothing.
-CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gate,
+/// The stub's element size from the runner and the part around the gate: the larger of the
+/// runner ring's mean edge (the runner's spacing around its section) and the mean edge of
+/// `gatePatch`'s faces (the part's surface size there). 0 when both are empty.
+double StubSize(const std::vector<Vec3f>& runnerRing, const TopoDS_Shape& gatePatch);
+/// Steps after the loft: `stub` (the runner-side piece) sewn, meshed by `mesher` at `size` (one
+/// size, every free boundary edge one segment) and cleaned on its gate-side loop. Null for a
+/// null stub or gate, when the stub has no face (one log line naming the gate point; the mesher
+/// is not run), or when the mesher gives nothing.
+CSurfaceData* MeshRunnerJunctionStubPiece(TopoDS_Shape stub, const GateNode* gate, double size,
                                           const CadMesherRun& mesher);
 
 /// Where ring point `ringPoint` is pushed past its footprint point `footprintPoint`:

@@ -229,6 +229,29 @@ TEST_F(RunnerCavityOverlapTest, RunnerSquareOnAFaceSharesItsInterfaceWithTheCavi
     EXPECT_EQ(LogLines("runner-cavity overlap"), 0);
 }
 
+TEST_F(RunnerCavityOverlapTest, ASectionOfOneRingJoinsWithoutPyramids) {
+    // A runner of one ring around its centre (one layer): its cut section gets no pyramids and
+    // no apex, yet the gate's tetrahedra must join the solid.
+    RingMeshLayout oneRing;
+    oneRing.ringNodes = {8};
+    AddRunner(Vec3f(0, 0, 0), oneRing);
+    BuildGraph();
+    AddPlate();
+    const size_t cellsBefore = Snapshot(Solid()).cells.size();
+
+    ASSERT_EQ(BuildRunnerCavityOverlapMesh(objects), 0) << Log();
+    const volumecheck::Result check = volumecheck::Check(SolidMeshUnderConstruction);
+    ASSERT_TRUE(check.ok()) << check.fault;
+    EXPECT_TRUE(Solid().m_PyramidDataVector->empty());
+    EXPECT_FALSE(Solid().m_TetrahedralDataVector->empty());
+    EXPECT_GT(Snapshot(Solid()).cells.size(), cellsBefore);
+    // The solid reaches the gate plane.
+    double highest = -1.0;
+    for (const Vec3f& p : *Solid().m_VertexDataVector) highest = std::max(highest, p.z);
+    EXPECT_NEAR(highest, 0.0, 1e-9);
+    EXPECT_TRUE(ClosedAndOriented(objects[0]));
+}
+
 TEST_F(RunnerCavityOverlapTest, StatusBitsOfEndsThatMeetNoGate) {
     // Each case: runner end and axis, cavity or not; no gate is built in any of them.
     struct Case {

@@ -128,7 +128,7 @@ TEST(MeshRunnerJunctionStubPiece, APieceWithoutAFaceGivesNullAndOneLogLineWithou
             ++meshed;
             return new CSurfaceData;
         };
-        CSurfaceData* mesh = MeshRunnerJunctionStubPiece(piece, &gate, mesher);
+        CSurfaceData* mesh = MeshRunnerJunctionStubPiece(piece, &gate, 1.0, mesher);
         EXPECT_EQ(mesh, nullptr);
         EXPECT_EQ(meshed, 0);
         EXPECT_EQ(host.view.Count(hostview::MSG_LOG_LINE), 1);
