@@ -119,11 +119,18 @@ void Classify(NetworkNode& node, const std::vector<LineEnd>& ends) {
     if (!(turn > kStraightDegrees)) return;
     node.bend = node.connector = true;
     // The elbow runs inside the corner, between the node and the centre of the turn; how far
-    // in depends on the set-back, so three depths up to the section radius are tried.
+    // in depends on the set-back, so three depths up to the section radius are tried, and
+    // where the elbow's middle passes for the set-back factors of the roads (1.1 to 2 times
+    // the larger radius as the turn's radius): far from the node at a wide turn.
     const Point inside = Unit(Add(ends[0].inward, ends[1].inward));
     const double r = std::min(ends[0].radius, ends[1].radius);
     for (double depth : {0.0, 0.5, 1.0})
         node.probes.push_back(Add(node.position, Scale(inside, depth * r)));
+    const double halfOpening = std::acos(cosine) / 2;
+    const double centreline = std::max(ends[0].radius, ends[1].radius) *
+                              (1 / std::max(std::sin(halfOpening), 1e-3) - 1);
+    for (double factor : {1.1, 1.5, 2.0})
+        node.probes.push_back(Add(node.position, Scale(inside, factor * centreline)));
 }
 
 }  // namespace
