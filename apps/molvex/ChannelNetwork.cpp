@@ -46,6 +46,7 @@ double Volume6(const Point& a, const Point& b, const Point& c, const Point& d) {
 struct LineEnd {
     Point position, inward;
     double radius = 0;
+    double lineLength = 0;  ///< the length of its line along the curve
 };
 
 // The ends of line `i`: start then end, the directions taken from its curve.
@@ -119,11 +120,36 @@ void Classify(NetworkNode& node, const std::vector<LineEnd>& ends) {
     if (!(turn > kStraightDegrees)) return;
     node.bend = node.connector = true;
     // The elbow runs inside the corner, between the node and the centre of the turn; how far
-    // in depends on the set-back, so three depths up to the section radius are tried.
+    // in depends on the set-back, so three depths up to the section radius are tried, and
+    // where the elbow's middle passes for the set-back factors of the roads (1.1 to 2 times
+    // the larger radius as the turn's radius): far from the node at a wide turn.
     const Point inside = Unit(Add(ends[0].inward, ends[1].inward));
     const double r = std::min(ends[0].radius, ends[1].radius);
     for (double depth : {0.0, 0.5, 1.0})
         node.probes.push_back(Add(node.position, Scale(inside, depth * r)));
+    const double halfOpening = std::acos(cosine) / 2;
+    const double centreline = std::max(ends[0].radius, ends[1].radius) *
+                              (1 / std::max(std::sin(halfOpening), 1e-3) - 1);
+    for (double factor : {1.1, 1.5, 2.0})
+        node.probes.push_back(Add(node.position, Scale(inside, factor * centreline)));
+}
+
+// The volume a bend's elbow takes from its two pipes' frustums: each pipe stops where the
+// elbow starts, and the elbow turns about a centre at the set-back factor times the larger
+// radius. The least factor of the roads (1.1) rounds least, so the reference keeps the most
+// volume any road may build; 0 for a node that is no bend.
+double ElbowVolumeChange(const NetworkNode& node, const std::vector<LineEnd>& ends) {
+    if (!node.bend || ends.size() != 2) return 0;
+    constexpr double kLeastSetbackFactor = 1.1;
+    const double cosine = std::clamp(Dot(ends[0].inward, ends[1].inward), -1.0, 1.0);
+    const double turn = M_PI - std::acos(cosine);
+    const double larger = std::max(ends[0].radius, ends[1].radius);
+    const double turnRadius = kLeastSetbackFactor * larger;
+    const double setback = turnRadius * std::tan(turn / 2);
+    double change = M_PI * larger * larger * turnRadius * turn;
+    for (const LineEnd& end : ends)
+        change -= M_PI * end.radius * end.radius * std::min(setback, end.lineLength);
+    return change;
 }
 
 }  // namespace
@@ -139,6 +165,7 @@ ChannelNetwork DescribeNetwork() {
         network.lineMiddles.push_back(FromVec(VolumeLineTable[i].MiddlePoint));
         LineEnd ends[2];
         LineEnds(i, ends);
+        for (LineEnd& end : ends) end.lineLength = LineLength(i);
         const double volume = LinePipeVolume(i);
         if (volume < 0 || network.pipeVolume < 0)
             network.pipeVolume = -1;
@@ -156,6 +183,8 @@ ChannelNetwork DescribeNetwork() {
     }
     for (size_t k = 0; k < network.nodes.size(); ++k) {
         Classify(network.nodes[k], nodeEnds[k]);
+        if (network.pipeVolume > 0)
+            network.pipeVolume += ElbowVolumeChange(network.nodes[k], nodeEnds[k]);
         network.junctions += network.nodes[k].endCount >= 3 ? 1 : 0;
         network.bends += network.nodes[k].bend ? 1 : 0;
     }

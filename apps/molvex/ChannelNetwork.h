@@ -33,8 +33,9 @@ struct ChannelNetwork {
     int routes = 0;                  ///< groups of lines joined through nodes
     std::vector<Point> lineMiddles;  ///< the middle of each line's curve, in table order
     /// The pipes' volume with round sections (mm3): each line a cone frustum of its curve's
-    /// length between its end radii, overlaps at the nodes counted twice; 0 when a line's
-    /// section is not round.
+    /// length between its end radii, overlaps at the nodes counted twice, and each bend
+    /// rounded as an elbow of 1.1 times its larger radius would round it (the pipes stop
+    /// where the elbow starts); 0 when a line's section is not round.
     double pipeVolume = 0;
 };
 

@@ -2,12 +2,14 @@
 // and each junction as a connector reusing the pipes' end nodes. It works on
 // working copies of the lines like the pipe-surface request; the volume lines and their edge
 // map end as they began.
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "corvane/DataModel.h"
+#include "corvane/SolidDataNew.h"
 #include "facade/internal/OCCGeometry.h"
 #include "facade/internal/RunnerStages.h"
 #include "facade/internal/SolidPipeSettings.h"
@@ -22,6 +24,8 @@ namespace {
 // A size ratio of -1 asks for about two ring segments per element along the line.
 constexpr double kAutomaticSizeRatio = -1.0;
 constexpr double kSegmentsPerAutomaticRatio = 12.0;
+// Nodes of the solid closer than this are one node.
+constexpr double kSamePosition = 1e-6;
 
 // The per-request work data of every channel node and line, released whatever ends the
 // request (before the working tables themselves are emptied), with the end-node list.
@@ -54,6 +58,23 @@ public:
         }
     }
 };
+
+int NodeCount() {
+    return static_cast<int>(SolidMeshUnderConstruction->m_VertexDataVector->size());
+}
+
+// The end discs of line `line`, whose section blocks of `blockSize` nodes start at `base`: its
+// first and its last block, for the plain-bend weld. Nothing when the line added no block.
+void RecordEndDiscs(int line, int base, int blockSize) {
+    const int sections = (NodeCount() - base) / blockSize;
+    if (sections < 1) return;
+    for (int side = 0; side < 2; ++side) {
+        auto disc = std::make_shared<std::vector<int>>(blockSize);
+        const int start = base + (side == 0 ? 0 : (sections - 1) * blockSize);
+        for (int k = 0; k < blockSize; ++k) (*disc)[k] = start + k;
+        WorkingVolumeLineTable[line].EndRingNodeIds[side] = disc;
+    }
+}
 
 }  // namespace
 
@@ -107,9 +128,18 @@ CSolidDataNew* COCCGeometry::BuildVolumeLinesToSolidPiples_Vexel(
         stage = "prism rings";
         builder.PropagateSectionStartVertex(true, 2);
         builder.PropagateSectionStartVertex(false, 2);
-        for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) builder.BuildSolidPipePrisms(i);
+        for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) {
+            const int before = NodeCount();
+            builder.BuildSolidPipePrisms(i);
+            RecordEndDiscs(i, before, builder.LayerCount * builder.RingCutNumber + 1);
+        }
         stage = "connectors";
         builder.MeshSolidPipeConnectors();
+        // A plain bend has no connector: the two pipes' end discs, which meet at the node at a
+        // small angle, are welded into one, else the two pipes would only touch at the centre.
+        stage = "plain-bend ring alignment";
+        builder.AlignRingsAtPlainNodes();
+        SearchFilterSamePositionPoint(SolidMeshUnderConstruction, kSamePosition);
         // The caller owns the solid; no stage may append to it after the request.
         return solid->HandOut();
     } catch (...) {

@@ -61,6 +61,21 @@ TopoDS_Shape TransitionLoft(const TopoDS_Shape& first, const TopoDS_Shape& secon
     return TopoDS_Shape();
 }
 
+// The point nearest `near` on the line where the section planes of the elbow's two ends meet
+// (through q_i normal to d_i, through q_j normal to d_j). Turned about that line, one end's
+// section lands in the other's plane; about the rings' meeting point it lands there only
+// when the two rings are alike. `near` itself when the planes are parallel.
+gp_Pnt OnSectionPlanesLine(const gp_Pnt& near, const gp_Pnt& qi, const gp_Vec& di,
+                           const gp_Pnt& qj, const gp_Vec& dj) {
+    const gp_Vec u = di.Crossed(dj);
+    const double uu = u.SquareMagnitude();
+    if (!(uu > 1e-12 * di.SquareMagnitude() * dj.SquareMagnitude())) return near;
+    const double hi = di.Dot(gp_Vec(qi.XYZ())), hj = dj.Dot(gp_Vec(qj.XYZ()));
+    const gp_XYZ onBoth = (dj.Crossed(u).XYZ() * hi + u.Crossed(di).XYZ() * hj) / uu;
+    const gp_Vec axis = u / std::sqrt(uu);
+    return gp_Pnt(onBoth + axis.XYZ() * axis.Dot(gp_Vec(onBoth, near.XYZ())));
+}
+
 }  // namespace
 
 gp_Pnt PipeMeshBuilder::ClosestRingPointsMidpoint(int lineA, int lineB, bool startOfA,
@@ -107,9 +122,13 @@ void PipeMeshBuilder::BuildBendElbow(int line, int end) {
         LogOpenBend(line, e, joined, "the lines meet at " + std::to_string(bend) + " degrees");
         return;
     }
-    // 3.-6. The axis through the rings' meeting point, normal to both elbow ends.
-    const gp_Pnt a = ClosestRingPointsMidpoint(line, j, e == 0, f == 0);
-    const gp_Vec vi(a, ElbowEndPoint(line, e, di)), vj(a, ElbowEndPoint(j, f, dj));
+    // 3.-6. The axis through the rings' meeting point, moved onto the line where both elbow
+    // ends' section planes meet, so that the turned section lies in the joined end's plane
+    // (rings of two sizes meet off the bisector: the step ring would not be sewn on).
+    const gp_Pnt qi = ElbowEndPoint(line, e, di), qj = ElbowEndPoint(j, f, dj);
+    const gp_Pnt a =
+        OnSectionPlanesLine(ClosestRingPointsMidpoint(line, j, e == 0, f == 0), qi, di, qj, dj);
+    const gp_Vec vi(a, qi), vj(a, qj);
     const double sweep = AngleDegrees(vi, vj);
     if (OpenAngle(sweep)) {
         LogOpenBend(line, e, joined, "the elbow would sweep " + std::to_string(sweep) + " degrees");

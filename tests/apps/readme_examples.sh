@@ -55,8 +55,8 @@ expect "\`examples/cooling_channels.bea\` gives two closed bodies" "2 routes, 2 
 expect "two closed bodies" "0 free edges, area 4729.8 mm2"
 
 run channels examples/cooling_network.bea -o "$out/channels"
-expect "gives 1,190 nodes, 1,386 prisms and 1,642 tetrahedra" \
-  "cooling_network: 1190 nodes, 1386 prisms, 1642 tetrahedra, 0 pyramids, 0 hexahedra"
+expect "gives 1,198 nodes, 1,386 prisms and 1,697 tetrahedra" \
+  "cooling_network: 1198 nodes, 1386 prisms, 1697 tetrahedra, 0 pyramids, 0 hexahedra"
 run channels examples/cooling_network.bea --junction 1 -o "$out/junction1"
 expect "(the example: 1 of 1 bends, 1 of 1 junctions, 630 hexahedra)" \
   "connectors meshed: 1 of 1 bends, 1 of 1 junctions"

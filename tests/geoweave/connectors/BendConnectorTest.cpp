@@ -118,6 +118,45 @@ TEST_F(BendConnectorTest, RightAngleDiscIsTheFirstEndDiscTurnedHalfWay) {
     }
 }
 
+// A curved line's section is taken where its rings stop, normal to the curve there. A
+// section on the tangent at the node, set back along it, would stand tilted against the
+// pipe's own end disc and cut through it: part of its rim lies in front of that disc, part
+// behind it, inside the pipe, so discs drawn from one to the other turn cells over on one
+// side of the ring.
+TEST_F(BendConnectorTest, ACurvedEndsSectionOnTheNodeTangentWouldCrossThePipesEndDisc) {
+    Arc(Vec3f(0, -40, 0), 40, 90, 135, 5);  // ends at the origin heading along +X
+    Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+    MeshAllLines();
+    const int node = NodeWithEnds(2);
+    ASSERT_GE(node, 0);
+    const std::vector<int>& disc = EndDisc(0, 1);
+    const Vec3f centre = At(disc[24]);
+    // The pipe's end disc and its normal towards the node.
+    Vec3f normal = (At(disc[0]) - centre).cross(At(disc[1]) - centre);
+    normal = normal * (1.0 / normal.length());
+    if (normal.dot(Vec3f(0, 0, 0) - centre) < 0) normal = normal * -1.0;
+    const double setback = WorkingVolumeLineTable[0].EndSetbacks[1];
+    ASSERT_GT(setback, 1.0);
+    // The tangent section's rim: radius 5 about (-setback, 0, 0), normal to +X.
+    double nearest = 0, farthest = 0;
+    for (int k = 0; k < 72; ++k) {
+        const double t = k * M_PI / 36;
+        const Vec3f rim(-setback, 5 * std::cos(t), 5 * std::sin(t));
+        const double ahead = (rim - centre).dot(normal);
+        nearest = std::min(nearest, ahead);
+        farthest = std::max(farthest, ahead);
+    }
+    EXPECT_LT(nearest, -0.1) << "part of the rim behind the pipe's end disc";
+    EXPECT_GT(farthest, 0.1) << "part of the rim in front of it";
+    // Taken where the rings stop, the bend's cells are all positive (the table above checks
+    // the solid whole).
+    const int hexahedra = Hexahedra();
+    ASSERT_TRUE(builder.BuildBendConnectorMesh(node));
+    EXPECT_GT(Hexahedra(), hexahedra);
+    builder.FlipHexahedraOrientation();
+    ExpectValidSolid("curved end");
+}
+
 TEST_F(BendConnectorTest, ReversedRingsKeepTheirFirstEntryAndTheCentre) {
     std::vector<int> disc(25);
     for (int i = 0; i < 25; ++i) disc[i] = i;

@@ -1,0 +1,78 @@
+// Bends of two straight lines by `molvex channels`, on its three roads: from shallow turns,
+// whose two pipes are welded into one at the node, to wide ones, whose elbow passes far from
+// the node and cuts the corner; with equal sections and with a step of two sizes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "HostCommandFixture.h"
+#include "geoweave/IGES_GUI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host_test;
+
+class ChannelsBend : public HostCommandTest {
+protected:
+    ChannelsBend() : HostCommandTest("channels", "molvex-bend") {}
+
+    /// A BEA file of two lines of 60 mm: (0,0,0) to (60,0,0) of radius `first`, then on from
+    /// there turning by `degrees` in the XY plane, of radius `second`.
+    fs::path WriteBend(const std::string& name, double degrees, double first, double second) {
+        const double a = degrees * M_PI / 180;
+        const fs::path path = folder.path / (name + ".bea");
+        IGES_GUI gui;
+        gui.ClearVolumeLinesData(false);
+        const double lines[2][7] = {{0, 0, 0, 60, 0, 0, first},
+                                    {60, 0, 0, 60 + 60 * std::cos(a), 60 * std::sin(a), 0, second}};
+        for (const auto& l : lines)
+            gui.BuildStraightLine(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[6], l[6], l[6], l[6],
+                                  l[6], 1.0, true, 0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
+                                  ChannelDraftPara());
+        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(path.string()));
+        gui.ClearVolumeLinesData(false);
+        return path;
+    }
+};
+
+// The "mesh check:" line of the summary, or empty.
+std::string CheckLine(const std::string& out) {
+    const size_t at = out.find("mesh check: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// Each bend ends sound with exit 0 on every road: one piece, no warning, the written mesh
+// passing the volume check. Mended here: at 5 and 8 degrees the default road left the two
+// pipes touching only at their centre node (the end discs of a plain bend are now welded);
+// at 150 degrees its elbow lies far from the node, where no probe looked, and the runner
+// road's elbow cuts the corner below 0.7 of the straight pipes' volume (the reference now
+// rounds the bend); at 30 and 45 degrees with a step from radius 5 to 2.5 the default road's
+// elbow ended off the smaller pipe's plane, so its step ring was not sewn on and the
+// connector got no cells (the elbow now turns about the line where both end planes meet).
+TEST_F(ChannelsBend, ShallowAndWideBendsMeshSoundOnEveryRoad) {
+    const struct {
+        double degrees, first, second;
+    } bends[] = {{5, 5, 5},    {8, 5, 5},    {30, 5, 5},     {45, 5, 5},     {150, 5, 5},
+                 {5, 5, 2.5},  {8, 2.5, 5},  {30, 5, 2.5},   {45, 5, 2.5},   {150, 5, 2.5}};
+    for (const auto& b : bends) {
+        const std::string name = "bend" + std::to_string(int(b.degrees)) + "_" +
+                                 std::to_string(int(b.first * 10)) + "_" +
+                                 std::to_string(int(b.second * 10));
+        const fs::path lines = WriteBend(name, b.degrees, b.first, b.second);
+        for (const char* road : {"", " --junction 1", " --junction 2"}) {
+            SCOPED_TRACE(name + road);
+            const fs::path outDir = folder.path / "out";
+            fs::remove_all(outDir);
+            ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + road), 0) << out << err;
+            EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+            EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+            EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+            EXPECT_EQ(VolumeFault(ReadMesh(outDir / (name + ".mesh"))), "");
+        }
+    }
+}
+
+}  // namespace
