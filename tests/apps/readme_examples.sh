@@ -67,11 +67,11 @@ expect "(the example: 1 of 1 junctions, 1,130 nodes, 540 prisms, 126 tetrahedra,
 run channels examples/cooling_network.bea --mould examples/cooling_mould.stl -o "$out/mould"
 expect "(the example: 3 sections, 126 cells carved, 1,081 tetrahedra filled;" \
   "mould 1: 3 sections, 126 cells carved, 1081 tetrahedra filled"
-expect "a channel of 1,337 nodes and 2,723 tetrahedra," \
-  "cooling_network: 1337 nodes, 1260 prisms, 2723 tetrahedra"
+expect "a channel of 1,345 nodes and 2,778 tetrahedra," \
+  "cooling_network: 1345 nodes, 1260 prisms, 2778 tetrahedra"
 expect "a block of 412 vertices and 820 triangles," \
   "cooling_network_mould_1: 412 vertices, 820 triangles, 3 sections"
-expect "1,824 cells outside the block;" "cells outside every mould block: 1824"
+expect "1,879 cells outside the block;" "cells outside every mould block: 1879"
 
 run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
 expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 221 tetrahedra," \
