@@ -11,6 +11,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 jobs=${JOBS:-$(nproc)}
 per_shard=${MOLVEX_TESTS_PER_SHARD:-15}
+# Unity builds (sources compiled in batches) cost about half the compile time of one source at
+# a time; MOLVEX_UNITY=OFF builds source by source, as an editor's build does.
+unity=${MOLVEX_UNITY:-ON}
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(sanitize release)
 # The test binaries precompile their common headers; ccache takes such compilations only so.
@@ -22,7 +25,8 @@ build_and_test() {
   local dir=$1 targets=$2 tests=$3
   shift 3
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DMOLVEX_TESTS_PER_SHARD="$per_shard" "$@"
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DMOLVEX_TESTS_PER_SHARD="$per_shard" \
+    -DMOLVEX_UNITY="$unity" "$@"
   cmake --build "$dir" -j "$jobs" --target $targets
   (cd "$dir" && ctest --output-on-failure -j "$jobs" ${tests:+-R "$tests"})
 }

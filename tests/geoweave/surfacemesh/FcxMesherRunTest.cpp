@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,13 +223,15 @@ TEST(FcxMesherRun, ParallelRunSendsItsOwnTail) {
 // cores: a body run alone the whole budget; bodies run side by side their worker's share,
 // so that the shares together never pass the budget. Of the three boxes the first has 76 %
 // of the area: it runs on that part of the budget (at least 1, leaving at least 1), and the
-// two others share what is left, side by side.
+// two others share what is left, side by side. Which worker takes which of the two depends
+// on which comes free first (one may take both), so each of them may run on either share.
 TEST(FcxMesherRun, TheMesherTakesItsThreadsFromTheJobsBudget) {
     const struct {
         unsigned int budget;
-        std::vector<int> shares;  // ascending
-    } cases[] = {{1, {1, 1, 1}}, {2, {1, 1, 1}},  {3, {1, 1, 2}},  {5, {1, 1, 4}},
-                 {7, {1, 1, 5}}, {12, {1, 2, 9}}, {16, {2, 2, 12}}};
+        int largest;
+        std::set<int> others;  // the shares a small body may run on
+    } cases[] = {{1, 1, {1}},  {2, 1, {1}},     {3, 2, {1}},  {5, 4, {1}},
+                 {7, 5, {1}}, {12, 9, {1, 2}}, {16, 12, {2}}};
     for (const auto& c : cases) {
         SCOPED_TRACE("a budget of " + std::to_string(c.budget));
         const ThreadBudgetScope budget(c.budget);
@@ -261,7 +264,10 @@ TEST(FcxMesherRun, TheMesherTakesItsThreadsFromTheJobsBudget) {
         delete combined;
         std::vector<int> shares = RecordedThreads();
         std::sort(shares.begin(), shares.end());
-        EXPECT_EQ(shares, c.shares);
+        ASSERT_EQ(shares.size(), 3u);
+        EXPECT_EQ(shares.back(), c.largest);
+        EXPECT_TRUE(c.others.count(shares[0]) && c.others.count(shares[1]))
+            << shares[0] << " and " << shares[1];
         // The calling thread has its whole budget again.
         EXPECT_EQ(GetThreadBudget(), c.budget);
     }

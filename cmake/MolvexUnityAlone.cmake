@@ -1,0 +1,165 @@
+# The sources a unity build compiles alone. Each defines a file-local name (a constant, a helper,
+# a type alias) that another source of its target defines too, which one batch cannot hold.
+# molvex_unity_alone(<target> <source path from the top>...)
+function(molvex_unity_alone target)
+  if(NOT TARGET ${target})
+    return()  # a test or benchmark this build leaves out
+  endif()
+  foreach(source ${ARGN})
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${source} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+molvex_unity_alone(curvekit
+  curvekit/c2spline.cpp
+  curvekit/c3spline.cpp)
+molvex_unity_alone(curvekit_tests
+  tests/curvekit/c2splineTest.cpp
+  tests/curvekit/c3splineTest.cpp)
+molvex_unity_alone(geoweave
+  geoweave/channelmesh/JunctionStitching.cpp
+  geoweave/channelmesh/MouldSectionCut.cpp
+  geoweave/channelmesh/MouldSurfaceFinishing.cpp
+  geoweave/channelmesh/MouldSurfacePatch.cpp
+  geoweave/channels/IGES_GUI_BafflesBubblers.cpp
+  geoweave/connectors/JunctionSections.cpp
+  geoweave/connectors/JunctionStubs.cpp
+  geoweave/connectors/SeamWelding.cpp
+  geoweave/connectors/SectionEdgeTrim.cpp
+  geoweave/legacy/LegacyFacetorInput.cpp
+  geoweave/legacy/LegacyMeshMergeGts.cpp
+  geoweave/legacy/LegacyPartObjectServices.cpp
+  geoweave/legacy/LegacyVertexMatching.cpp
+  geoweave/pipes/PipeGeometryTool_RouteEnds.cpp
+  geoweave/runner/RunnerEndBridges.cpp
+  geoweave/runner/RunnerFootprint.cpp
+  geoweave/runner/RunnerJunctionStub.cpp
+  geoweave/surfacemesh/ContactFaces.cpp
+  geoweave/surfacemesh/FcxMultiBody.cpp
+  geoweave/surfacemesh/FcxRequiredPoints.cpp
+  geoweave/surfacemesh/FcxTestFacetorRun.cpp)
+molvex_unity_alone(geoweave_tests
+  tests/geoweave/cad/CadLoadTest.cpp
+  tests/geoweave/cad/CadSaveTest.cpp
+  tests/geoweave/channelmesh/ConnectorPrismLayersTest.cpp
+  tests/geoweave/channelmesh/ConnectorRingStitchTest.cpp
+  tests/geoweave/channelmesh/ConnectorShellMeshingTest.cpp
+  tests/geoweave/channelmesh/JunctionStitchingTest.cpp
+  tests/geoweave/channelmesh/MouldSurfacePatchTest.cpp
+  tests/geoweave/channels/ChannelDesignTest.cpp
+  tests/geoweave/connectors/ConnectorHoleFacesTest.cpp
+  tests/geoweave/connectors/JunctionConnector2Test.cpp
+  tests/geoweave/connectors/JunctionSectionsTest.cpp
+  tests/geoweave/connectors/JunctionStubsTest.cpp
+  tests/geoweave/connectors/MirrorNodeConnectorTest.cpp
+  tests/geoweave/connectors/SectionCurveFitTest.cpp
+  tests/geoweave/legacy/LegacyDiscreteCadSlotTest.cpp
+  tests/geoweave/legacy/LegacyFacetorInputTest.cpp
+  tests/geoweave/legacy/LegacyFacetorRunTest.cpp
+  tests/geoweave/legacy/LegacyNewerDriversTest.cpp
+  tests/geoweave/legacy/LegacyOlderDriversTest.cpp
+  tests/geoweave/network/SectionStartSeamsTest.cpp
+  tests/geoweave/pipes/BendsTest.cpp
+  tests/geoweave/runner/GatePatchSplitTest.cpp
+  tests/geoweave/runner/GateShapeServicesTest.cpp
+  tests/geoweave/runner/RunnerConnectionTest.cpp
+  tests/geoweave/runner/RunnerJunctionStubTest.cpp
+  tests/geoweave/surfacemesh/FcxOverlapRepairTest.cpp)
+molvex_unity_alone(lattix-hexa
+  platform/lattix/src/volume/SurfaceInput.cpp)
+molvex_unity_alone(lattix-layer
+  platform/lattix/src/layers/HybridSession.cpp
+  platform/lattix/src/layers/LayerCore.cpp
+  platform/lattix/src/layers/LayerEngine.cpp
+  platform/lattix/src/layers/LayerGeometry.cpp
+  platform/lattix/src/layers/LayerSession.cpp)
+molvex_unity_alone(lattix-polish
+  lattix-polish/api/extra_data.cpp
+  lattix-polish/api/output_sizemaps.cpp
+  lattix-polish/engine/degenerate_removal.cpp
+  lattix-polish/engine/edge_collapse_open_checks.cpp
+  lattix-polish/engine/engine_options_parser.cpp
+  lattix-polish/engine/engine_options_reset.cpp
+  lattix-polish/engine/hausdorff_decimation.cpp
+  lattix-polish/engine/metric_eigen.cpp
+  lattix-polish/engine/near3d_session_interface.cpp
+  lattix-polish/engine/quad_conversion_split.cpp
+  lattix-polish/engine/relocation_free_vertices.cpp
+  lattix-polish/engine/size_map_curvature.cpp
+  lattix-polish/engine/size_map_gradation.cpp
+  lattix-polish/engine/smoothing_no_shrinkage.cpp
+  lattix-polish/engine/split_passes.cpp
+  lattix-polish/engine/surface_identification_normals.cpp
+  lattix-polish/engine/swap_passes.cpp
+  lattix-polish/messages/messages_information.cpp
+  lattix-polish/messages/reports_geometric_approximation.cpp)
+molvex_unity_alone(lattix_tests
+  tests/platform/lattix/FacetorSessionTest.cpp)
+molvex_unity_alone(molvex_app_tests
+  tests/apps/ChannelsMouldCommandTest.cpp
+  tests/apps/DrawCommandTest.cpp
+  tests/apps/HexaVolumeCommandTest.cpp
+  tests/apps/OutputSetTest.cpp
+  tests/apps/RunnerCommandTest.cpp
+  tests/apps/SurfaceCommandTest.cpp
+  tests/apps/VolumeDomainsTest.cpp)
+molvex_unity_alone(point_triangle_bench
+  geoweave/channelmesh/GeometryHelpers.cpp
+  tests/reference/PointTriangleReference.cpp)
+molvex_unity_alone(trellis
+  trellis/io/DataFileImplement_Pg2Read.cpp
+  trellis/io/DataFileImplement_Pg3s.cpp
+  trellis/io/DataFileImplement_Stl.cpp
+  trellis/overlap/OverlapErrorFunction_NearContacts.cpp
+  trellis/overlap/OverlapErrorFunction_NearVertex.cpp
+  trellis/overlap/OverlapErrorFunction_Relations.cpp
+  trellis/overlap/OverlapErrorFunction_ReplaceRegions.cpp
+  trellis/overlap/OverlapErrorFunction_Status.cpp
+  trellis/overlap/OverlapErrorFunction_SwapEdges.cpp
+  trellis/overlap/OverlapErrorFunction_TriangleQuality.cpp
+  trellis/overlap/internal/PenetrationPasses.cpp
+  trellis/quad/DisplayQMesh.cpp
+  trellis/quad/QFACE_Relations.cpp
+  trellis/quad/QFillHole_Divide.cpp
+  trellis/quad/QFillHole_Fill.cpp
+  trellis/quad/QUSurface_Editing.cpp
+  trellis/quad/QUSurface_Orientation.cpp
+  trellis/repair/DataProjectDFS_Algorithm_HoleSearch.cpp
+  trellis/solid/SolidDataNewImplement_Combine.cpp
+  trellis/solid/SolidDataNewImplement_Pg3Write.cpp
+  trellis/solidedit/SolidDataNewImplement_DisplayExtraction.cpp
+  trellis/solidedit/SolidDataNewImplement_DomainAnalysis.cpp
+  trellis/solidedit/SolidDataNewImplement_PyramidsOffset.cpp
+  trellis/solidedit/SolidDataNewImplement_SurfaceExtraction.cpp
+  trellis/volume/DataProjectSolidTool_CubixPrograms.cpp
+  trellis/volume/DataProjectSolidTool_ExtrusionPrograms.cpp
+  trellis/volume/DataProjectSolidTool_Inputs.cpp
+  trellis/volume/DataProjectSolidTool_PlyflowProgram.cpp
+  trellis/volume/DataProjectSolidTool_Programs.cpp
+  trellis/volume/LattixTools_Plyflow.cpp
+  trellis/volume/LattixTools_Polish.cpp
+  trellis/volume/LattixTools_Tetra.cpp)
+molvex_unity_alone(trellis_tests
+  tests/trellis/io/DataFileImplement_MalformedTest.cpp
+  tests/trellis/io/DataFileImplement_Pg2Test.cpp
+  tests/trellis/io/SolidDataNewImplement_ReadMalformedTest.cpp
+  tests/trellis/io/gmf/GmfFormatTest.cpp
+  tests/trellis/io/gmf/GmfMalformedTest.cpp
+  tests/trellis/io/gmf/GmfRoundTripTest.cpp
+  tests/trellis/io/gmf/GmfThreadTest.cpp
+  tests/trellis/overlap/OverlapErrorFunction_LocalRemeshingTest.cpp
+  tests/trellis/overlap/OverlapErrorFunction_NearContactsTest.cpp
+  tests/trellis/overlap/OverlapErrorFunction_ReplaceRegionsTest.cpp
+  tests/trellis/repair/DataProjectCheckSurfaceSituationTest.cpp
+  tests/trellis/repair/DataProjectDFS_AlgorithmTest.cpp
+  tests/trellis/repair/DataProjectDFS_Algorithm_FillAllHoleTest.cpp
+  tests/trellis/repair/DataProjectMeshClearTool_ProgramTest.cpp
+  tests/trellis/solid/SolidDataNewImplement_Pg3WriteTest.cpp
+  tests/trellis/surface/Common_BoundaryLoopsTest.cpp
+  tests/trellis/surface/InsideTest.cpp
+  tests/trellis/surface/PrimitivesTest.cpp
+  tests/trellis/surface/TriangleDataImplement_OrientationTest.cpp
+  tests/trellis/volume/DataProjectSolidTool_DomainNestingTest.cpp
+  tests/trellis/volume/LattixTools_HybridTest.cpp
+  tests/trellis/volume/LattixTools_PlyflowTest.cpp)
