@@ -594,12 +594,14 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     }
     minimum_ = parameters.sizeMin > 0.0 ? parameters.sizeMin : 0.0;
     if (parameters.removeTinyEdges) tiny_ = kTinyFraction * minimum_;
+    bendFloor_ = kTinyFraction * minimum_;
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
         // The edge uses are sampled once for the widths, the wedges and the blends.
         const std::vector<FaceSamples> samples = sampleFaces(cad);
         const double least = std::max(global_ * kFeatureFloor, minimum_);
+        bendFloor_ = kTinyFraction * least;
         std::vector<FeatureSize> features =
             featureSizes(samples, global_, least, global_ * kNoWidth);
         const double growth = std::max(growth_, kLeastFeatureGrowth);
@@ -684,7 +686,7 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     if (geometry != nullptr && geometry->maxSize > 0.0) h = std::min(h, geometry->maxSize);
     h = clampSize(h);
     if (parameters_.geometricMode != SizeMode::None && curvature() && k > 0.0)
-        h = std::min(h, bendLimit(k));
+        h = std::min(h, std::max(bendLimit(k), bendFloor_));
     if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }
@@ -703,7 +705,7 @@ double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature, double f
     }
     h = clampSize(h);
     if (parameters_.geometricMode != SizeMode::None && curvature > 0.0)
-        h = std::min(h, bendLimit(curvature));
+        h = std::min(h, std::max(bendLimit(curvature), bendFloor_));
     if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }

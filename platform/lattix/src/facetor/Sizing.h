@@ -74,6 +74,10 @@ private:
     double global_ = 1.0;
     double minimum_ = 0.0;
     double tiny_ = 0.0;
+    // The least length a bend asks for: tighter bends are tiny (they spread no feature size
+    // either), and a curvature that rounding blows up near a singular place must not ask for
+    // the edges next to it in their millions.
+    double bendFloor_ = 0.0;
     double growth_ = 0.3;              // gradation - 1
     std::map<int, double> faceSizes_;  // by face tag
     std::map<int, double> edgeSizes_;  // by edge tag (already lowered to its faces')
