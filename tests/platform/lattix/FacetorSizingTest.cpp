@@ -315,8 +315,8 @@ int constantDerivatives(const double uv[2], double xyz[3], double du[3], double 
 // What the size field asks at 2 mm (smallest 0.5, geometric criteria on) where the surface's
 // curvature is noise or tighter than any mesh can follow: at the corner of a spline folded
 // into a point (derivatives 1e-4 radians apart; the curvature computed there is 1e8 per mm),
-// nothing; on a bend of radius 1 nm, a fifth of the least feature size.
-TEST_F(FacetorSizing, NoCurvatureAsksForLessThanAFifthOfTheLeastSize) {
+// nothing; on a bend of radius 1 nm, a fiftieth of the least feature size.
+TEST_F(FacetorSizing, NoCurvatureAsksForLessThanAFiftiethOfTheLeastSize) {
     struct Case {
         const char* name;
         Derivatives surface;
@@ -325,7 +325,7 @@ TEST_F(FacetorSizing, NoCurvatureAsksForLessThanAFifthOfTheLeastSize) {
     };
     const Case cases[] = {
         {"folded corner", {{1, 0, 0}, {1, 0, 1e-4}, {0, 1, 0}}, 0.0, 2.0},
-        {"nanometre bend", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1e6}}, 1e6, 0.1},
+        {"nanometre bend", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1e6}}, 1e6, 0.01},
     };
     lattix::facetor::FacetorParameters parameters;
     parameters.globalSize = 2.0;

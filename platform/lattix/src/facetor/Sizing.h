@@ -74,9 +74,7 @@ private:
     double global_ = 1.0;
     double minimum_ = 0.0;
     double tiny_ = 0.0;
-    // The least length a bend asks for: tighter bends are tiny (they spread no feature size
-    // either), and a curvature that rounding blows up near a singular place must not ask for
-    // the edges next to it in their millions.
+    // The least length a bend asks for (see kBendFloor in Sizing.cpp).
     double bendFloor_ = 0.0;
     double growth_ = 0.3;              // gradation - 1
     std::map<int, double> faceSizes_;  // by face tag
