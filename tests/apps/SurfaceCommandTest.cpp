@@ -1024,7 +1024,9 @@ TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
 // (meshed as they are, their neighbours cut each other); SOT_96 holds strips 1.7 micrometres
 // wide whose one long side is a chain of edges broken by the leads' tiny steps. SOD_323 has
 // a test of its own. linkrods holds one solid with a p-curve that differs from its edge at
-// equal parameters and is sound as written: the solid stays whole.
+// equal parameters and is sound as written: the solid stays whole. CrankArm's second body
+// has spline faces folded into a point at a corner, whose sizes collapsed there until two of
+// its faces' boundaries crossed.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
@@ -1071,6 +1073,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "/usr/share/freecad/Mod/Idf/Idflibs/SOT_96.stp",
                       "/usr/share/opencascade/data/step/linkrods.step",
                       "/usr/share/opencascade/data/occ/solid.brep",
+                      "/usr/share/opencascade/data/occ/CrankArm.brep",
                       "/usr/share/opencascade/data/occ/wedge_ok.brep"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name = fs::path(info.param).stem().string();

@@ -2,9 +2,12 @@
 // gradation, and curvature-driven sizes.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
@@ -13,6 +16,8 @@
 
 #include "FacetorOcc.h"
 #include "SurfaceFixtures.h"
+#include "facetor/CadData.h"
+#include "facetor/Sizing.h"
 
 namespace lattix_test {
 namespace {
@@ -258,6 +263,90 @@ TEST_F(FacetorSizing, FacesBesideASmallFilletGrowFromItsSides) {
     // Needles of a few degrees along the fillet's edges when the plane faces took the
     // smallest size right at them.
     EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 20.0);
+}
+
+// A bilinear patch whose sides leave the corner (1, 0) within 1e-4 radians of one another:
+// a spline folded into a point there, as some exporters leave one. Its curvature computed
+// at that corner is rounding noise (up to 1e9 per mm), and the bend limit, taken at face
+// value, had the edges beside it cut into segments of 1e-9 mm by the hundred thousand.
+TopoDS_Shape foldedPatch() {
+    TColgp_Array2OfPnt poles(1, 2, 1, 2);
+    poles(1, 1) = gp_Pnt(0.0, 0.0, 0.0);
+    poles(2, 1) = gp_Pnt(10.0, 0.0, 0.0);
+    poles(1, 2) = gp_Pnt(0.0, 10.0, 5.0);
+    poles(2, 2) = gp_Pnt(20.0, 0.0, 0.001);
+    return BRepBuilderAPI_MakeFace(new Geom_BezierSurface(poles), 1e-7).Shape();
+}
+
+TEST_F(FacetorSizing, AFoldedSplineCornerAsksForNoEdgesFarBelowTheSizes) {
+    OccCad cad(context_, foldedPatch());
+    TriangleMesh m;
+    ASSERT_LE(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "2.000000"},
+                       {"size_min", "0.5"},
+                       {"geometric_size_mode", "global"}},
+                      &m),
+              1);
+    // About 60 triangles at the sizes; the collapse made thousands.
+    EXPECT_GT(m.triangles.size(), 20u);
+    EXPECT_LT(m.triangles.size(), 400u);
+    const std::vector<double> sides = m.sideLengths();
+    EXPECT_GE(*std::min_element(sides.begin(), sides.end()), 0.01);
+}
+
+// A surface with the same derivatives everywhere (the place is the plane of su and sv).
+struct Derivatives {
+    std::array<double, 3> su, sv, suu;
+};
+int constantDerivatives(const double uv[2], double xyz[3], double du[3], double dv[3], double* duu,
+                        double* duv, double* dvv, void* data) {
+    const auto& d = *static_cast<const Derivatives*>(data);
+    for (int i = 0; i < 3; ++i) {
+        xyz[i] = uv[0] * d.su[i] + uv[1] * d.sv[i];
+        if (du != nullptr) du[i] = d.su[i];
+        if (dv != nullptr) dv[i] = d.sv[i];
+        if (duu != nullptr) duu[i] = d.suu[i];
+        if (duv != nullptr) duv[i] = 0.0;
+        if (dvv != nullptr) dvv[i] = 0.0;
+    }
+    return 0;
+}
+
+// What the size field asks at 2 mm (smallest 0.5, geometric criteria on) where the surface's
+// curvature is noise or tighter than any mesh can follow: at the corner of a spline folded
+// into a point (derivatives 1e-4 radians apart; the curvature computed there is 1e8 per mm),
+// nothing; on a bend of radius 1 nm, a fiftieth of the least feature size.
+TEST_F(FacetorSizing, NoCurvatureAsksForLessThanAFiftiethOfTheLeastSize) {
+    struct Case {
+        const char* name;
+        Derivatives surface;
+        double curvature;  // what the size field reads
+        double size;
+    };
+    const Case cases[] = {
+        {"folded corner", {{1, 0, 0}, {1, 0, 1e-4}, {0, 1, 0}}, 0.0, 2.0},
+        {"nanometre bend", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1e6}}, 1e6, 0.01},
+    };
+    lattix::facetor::FacetorParameters parameters;
+    parameters.globalSize = 2.0;
+    parameters.globalSizeRelative = false;
+    parameters.sizeMin = 0.5;
+    parameters.geometricMode = lattix::facetor::SizeMode::Global;
+    lattix_cad_t cad;
+    const lattix::facetor::SizeField sizes(parameters, cad, 20.0, {});
+    for (const Case& c : cases) {
+        lattix_cad_face_t face;
+        face.surface = constantDerivatives;
+        face.surfaceData = const_cast<Derivatives*>(&c.surface);
+        const lattix::facetor::Vec2 uv{0.5, 0.5};
+        lattix::facetor::Vec3 xyz{};
+        ASSERT_TRUE(lattix::facetor::evalPoint(&face, uv, &xyz)) << c.name;
+        double k = -1.0;
+        ASSERT_TRUE(lattix::facetor::evalCurvature(&face, uv, &k)) << c.name;
+        EXPECT_NEAR(k, c.curvature, 1e-9 * c.curvature) << c.name;
+        EXPECT_DOUBLE_EQ(sizes.onFace(&face, uv, xyz), c.size) << c.name;
+        EXPECT_DOUBLE_EQ(sizes.onEdge(1, xyz, k), c.size) << c.name;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ bool finite(const std::array<double, N>& values) {
     return true;
 }
 
+// Below this share of E G, E G - F^2 is rounding: the surface's derivatives run within a
+// twentieth of a degree of one another (a spline patch folded into a point at a corner), and
+// the normal and the curvature computed there are noise of any size (1e9 per mm and more).
+constexpr double kSingularMetric = 1e-6;
+
 }  // namespace
 
 double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b) {
@@ -70,7 +75,7 @@ bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvat
     double E = dot(su, su), F = dot(su, sv), G = dot(sv, sv);
     double L = dot(suu, n), M = dot(suv, n), N = dot(svv, n);
     double det = E * G - F * F;
-    if (det <= 0.0) {
+    if (det <= kSingularMetric * E * G) {  // (nearly) singular place: as at a pole
         *curvature = 0.0;
         return true;
     }

@@ -40,6 +40,11 @@ constexpr double kNoWidth = 1e-3;
 // Tiny edges and faces, against the smallest size: a side that short could only be kept with
 // triangles far below the smallest size around it.
 constexpr double kTinyFraction = 0.2;
+// Least length a bend asks for, against the least feature size: a curvature blown up by
+// rounding must not ask for edges in their millions, and a tube of this share of it still
+// keeps its half circles apart (at a fifth, the thin tubes of a frame part were joined through
+// one chord and came out non-manifold).
+constexpr double kBendFloor = 0.02;
 // Least growth of the feature sizes: they stay local, back at the global length within about
 // two of it whatever the gradation; spread at the gradation's pace they took three times the
 // triangles of a plain part on small parts with many fillets.
@@ -594,12 +599,14 @@ SizeField::SizeField(const FacetorParameters& parameters, const lattix_cad_t& ca
     }
     minimum_ = parameters.sizeMin > 0.0 ? parameters.sizeMin : 0.0;
     if (parameters.removeTinyEdges) tiny_ = kTinyFraction * minimum_;
+    bendFloor_ = kBendFloor * minimum_;
     // A triangle larger than the short edge or the narrow face it touches cannot be well
     // shaped: the sizes around them follow them, spreading with the gradation (or faster).
     if (parameters.physicalMode != SizeMode::None) {
         // The edge uses are sampled once for the widths, the wedges and the blends.
         const std::vector<FaceSamples> samples = sampleFaces(cad);
         const double least = std::max(global_ * kFeatureFloor, minimum_);
+        bendFloor_ = kBendFloor * least;
         std::vector<FeatureSize> features =
             featureSizes(samples, global_, least, global_ * kNoWidth);
         const double growth = std::max(growth_, kLeastFeatureGrowth);
@@ -684,7 +691,7 @@ double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Ve
     if (geometry != nullptr && geometry->maxSize > 0.0) h = std::min(h, geometry->maxSize);
     h = clampSize(h);
     if (parameters_.geometricMode != SizeMode::None && curvature() && k > 0.0)
-        h = std::min(h, bendLimit(k));
+        h = std::min(h, std::max(bendLimit(k), bendFloor_));
     if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }
@@ -703,7 +710,7 @@ double SizeField::onEdge(int edgeId, const Vec3& xyz, double curvature, double f
     }
     h = clampSize(h);
     if (parameters_.geometricMode != SizeMode::None && curvature > 0.0)
-        h = std::min(h, bendLimit(curvature));
+        h = std::min(h, std::max(bendLimit(curvature), bendFloor_));
     if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }

@@ -74,6 +74,8 @@ private:
     double global_ = 1.0;
     double minimum_ = 0.0;
     double tiny_ = 0.0;
+    // The least length a bend asks for (see kBendFloor in Sizing.cpp).
+    double bendFloor_ = 0.0;
     double growth_ = 0.3;              // gradation - 1
     std::map<int, double> faceSizes_;  // by face tag
     std::map<int, double> edgeSizes_;  // by edge tag (already lowered to its faces')

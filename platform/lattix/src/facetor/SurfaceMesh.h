@@ -101,7 +101,8 @@ double segmentDistance(const Vec3& p, const Vec3& a, const Vec3& b);
 bool evalPoint(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz);
 /// Point and first derivatives.
 bool evalFirst(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz, Vec3* du, Vec3* dv);
-/// Largest normal curvature of the surface at uv (0 for a plane); false on failure.
+/// Largest normal curvature of the surface at uv (0 for a plane, and at a singular place,
+/// where the derivatives are parallel or nearly so); false on failure.
 bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvature);
 /// Settles, once per change of the faces, the whole periods by which each edge use's p-curve
 /// is moved so that it lies in its periodic face's range (the uses of one edge id on a face,

@@ -1,0 +1,98 @@
+#!/bin/bash
+# `molvex surface` against gmsh over CAD files, one row per model. Without FILEs, every STEP,
+# IGES and BREP file that Debian's netgen-doc, freecad-common and occt-misc install; a FOLDER
+# is searched for such files (a sample of kicad-packages3d, say). Each model is meshed at its
+# default size on one thread, then by gmsh (default options, its own threads), first at its
+# default size and then near the count of triangles molvex made (-clscale, corrected twice).
+#   usage: cad_corpus.sh BIN [FILE|FOLDER...]      (BIN: the folder that holds molvex)
+# Row: model, molvex's exit, bodies sound/written, triangles, smallest angle (degrees), CPU
+# seconds (user + system), peak memory (MB); gmsh's triangles, smallest angle, CPU and memory
+# at the matched count; then molvex's rate (triangles per CPU second) over gmsh's, and its
+# smallest angle less gmsh's. "-" where a run wrote no mesh; "T" in the exit column: stopped
+# at the time limit ($CAD_CORPUS_LIMIT seconds, default 600).
+if [ $# -lt 1 ]; then
+  echo "usage: $(basename "$0") BIN [FILE|FOLDER...]" >&2
+  exit 2
+fi
+molvex=$(cd "$1" && pwd)/molvex
+shift
+limit=${CAD_CORPUS_LIMIT:-600}
+if ! command -v gmsh >/dev/null; then
+  echo "cad_corpus.sh: the gmsh program is not on the PATH" >&2
+  exit 2
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MOLVEX_DATA=$work
+
+cad_files() {
+  find "$@" -type f \( -iname '*.step' -o -iname '*.stp' -o -iname '*.iges' -o -iname '*.igs' \
+    -o -iname '*.brep' \) 2>/dev/null | sort
+}
+if [ $# -eq 0 ]; then
+  set -- /usr/share/doc/netgen/examples /usr/share/freecad/Mod /usr/share/opencascade/data
+fi
+mapfile -t files < <(cad_files "$@")
+
+# Triangles and smallest angle (degrees) of a MEDIT .mesh file: "count angle".
+mesh_angles() {
+  awk '
+    function angle(a, b, c,   ab, ac, bc, x) {
+      ab = (X[b]-X[a])^2 + (Y[b]-Y[a])^2 + (Z[b]-Z[a])^2
+      ac = (X[c]-X[a])^2 + (Y[c]-Y[a])^2 + (Z[c]-Z[a])^2
+      bc = (X[c]-X[b])^2 + (Y[c]-Y[b])^2 + (Z[c]-Z[b])^2
+      if (ab <= 0 || ac <= 0) return 0
+      x = ((X[b]-X[a])*(X[c]-X[a]) + (Y[b]-Y[a])*(Y[c]-Y[a]) + (Z[b]-Z[a])*(Z[c]-Z[a])) / sqrt(ab * ac)
+      if (x > 1) x = 1
+      if (x < -1) x = -1
+      return atan2(sqrt(1 - x * x), x) * 180 / 3.141592653589793
+    }
+    $1 == "Vertices" { getline n; for (i = 1; i <= n; i++) { getline; X[i] = $1; Y[i] = $2; Z[i] = $3 } }
+    $1 == "Triangles" { getline n
+      for (i = 1; i <= n; i++) { getline; t++
+        for (k = 0; k < 3; k++) {
+          a = $(1 + k); b = $(1 + (k + 1) % 3); c = $(1 + (k + 2) % 3)
+          v = angle(a, b, c); if (least == "" || v < least) least = v } } }
+    END { if (t == 0) print "- -"; else printf "%d %.2f\n", t, least }' "$1"
+}
+
+# Runs a command under the time limit: "exit cpu mb" (exit T when stopped).
+timed() {
+  local status
+  timeout "$limit" /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status -eq 124 ] && status=T
+  awk -v s="$status" 'END { if (NF < 3) print s, "-", "-"; else printf "%s %.2f %.0f\n", s, $(NF-2) + $(NF-1), $NF / 1024 }' "$work/time"
+}
+
+printf "%-28s %4s %7s %8s %6s %8s %6s | %8s %6s %8s %6s | %6s %6s\n" model exit sound \
+  triangles angle cpu MB gmsh angle cpu MB rate angle
+for file in "${files[@]}"; do
+  name=$(basename "$file")
+  rm -rf "$work/m" "$work"/g*.mesh
+  read -r status cpu mb < <(timed "$molvex" surface "$file" --threads 1 -o "$work/m")
+  bodies=$(ls "$work/m"/*.mesh 2>/dev/null | wc -l)
+  broken=$(grep -c "is not sound" "$work/err")
+  total=$(awk '$1 == "total:" { print $2, $6 }' "$work/out")
+  read -r tris angle <<<"${total:-- -}"
+  # gmsh at its default size, then scaled to molvex's count (triangles go as 1 / scale^2).
+  read -r _ _ _ < <(timed gmsh "$file" -2 -format mesh -o "$work/g0.mesh")
+  read -r g0 _ < <(mesh_angles "$work/g0.mesh" 2>/dev/null || echo "- -")
+  scale=1
+  if [ "$tris" != "-" ] && [ "$g0" != "-" ] && [ -n "$g0" ]; then
+    scale=$(awk -v g="$g0" -v m="$tris" 'BEGIN { printf "%.4f", sqrt(g / m) }')
+  fi
+  # Two corrections: gmsh's curvature and feature sizes do not follow the scale alone.
+  for pass in 1 2; do
+    read -r _ gcpu gmb < <(timed gmsh "$file" -2 -clscale "$scale" -format mesh -o "$work/g1.mesh")
+    read -r gtris gangle < <(mesh_angles "$work/g1.mesh" 2>/dev/null || echo "- -")
+    [ "$tris" = "-" ] || [ "$gtris" = "-" ] || [ -z "$gtris" ] && break
+    scale=$(awk -v s="$scale" -v g="$gtris" -v m="$tris" 'BEGIN { printf "%.4f", s * sqrt(g / m) }')
+  done
+  ratio=$(awk -v t="$tris" -v c="$cpu" -v gt="$gtris" -v gc="$gcpu" -v a="$angle" -v ga="$gangle" 'BEGIN {
+    if (t == "-" || gt == "-" || gt == "" || c <= 0 || gc <= 0) { print "- -"; exit }
+    printf "%.2f %+.1f\n", (t / c) / (gt / gc), a - ga }')
+  printf "%-28s %4s %7s %8s %6s %8s %6s | %8s %6s %8s %6s | %s\n" "${name:0:28}" "$status" \
+    "$((bodies - broken))/$bodies" "$tris" "$angle" "$cpu" "$mb" "${gtris:--}" "${gangle:--}" \
+    "${gcpu:--}" "${gmb:--}" "$ratio"
+done
