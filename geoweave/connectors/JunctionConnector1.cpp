@@ -7,6 +7,8 @@
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@
 #include "trellis/Progress.h"
 #include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
+#include "trellis/ToolObjects.h"
+#include "trellis/EdgeDataImplement.h"
+#include "trellis/TriangleDataImplement.h"
 
 namespace {
 
@@ -90,6 +96,68 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
         default:
             return TopoDS_Shape();
     }
+}
+
+// Two faces folded this far onto each other (degrees between their normals) lie one over
+// the other; after a swap of their edge they must fold less than a right angle.
+constexpr double kFlippedFold = 150.0;
+constexpr double kSwappedFold = 90.0;
+
+// The fold between the triangles (a, o1, o0) and (o1, b, o0) that a swap of edge a-b would
+// make, in degrees; 180 for a degenerate one.
+double FoldAfterSwap(const Vec3f& a, const Vec3f& b, const Vec3f& o0, const Vec3f& o1) {
+    Vec3f n0 = (o1 - a).cross(o0 - a), n1 = (b - o1).cross(o0 - o1);
+    const double l0 = n0.length(), l1 = n1.length();
+    if (l0 <= 0.0 || l1 <= 0.0) return 180.0;
+    const double c = std::max(-1.0, std::min(1.0, n0.dot(n1) / (l0 * l1)));
+    return std::acos(c) * 180.0 / M_PI;
+}
+
+// The vertex of `face` that is on neither end of `edge`.
+CVertexData* Opposite(const CTriangleData* face, const CEdgeData* edge) {
+    for (int c = 0; c < 3; ++c)
+        if (face->m_Vertex[c] != edge->m_Vertex[0] && face->m_Vertex[c] != edge->m_Vertex[1])
+            return face->m_Vertex[c];
+    return nullptr;
+}
+
+// Whether `face` runs from `a` to `b` (a followed by b in its corner order).
+bool RunsFrom(const CTriangleData* face, const CVertexData* a, const CVertexData* b) {
+    for (int c = 0; c < 3; ++c)
+        if (face->m_Vertex[c] == a) return face->m_Vertex[(c + 1) % 3] == b;
+    return false;
+}
+
+// Swaps every inner edge whose two faces lie folded onto each other (a sliver turned over
+// where the mesher's nodes were merged) when the swap unfolds them. The core mesher refuses a
+// surface that crosses itself, so one such sliver leaves the node without cells. Returns the
+// number of swaps.
+int SwapFlippedEdges(CSurfaceData* mesh) {
+    CSurfaceImplement tool;
+    tool.BuildRelationship(true, mesh, false);
+    std::vector<CEdgeData*> edges;
+    tool.Surface_Edge_Array(mesh, edges);
+    int swaps = 0;
+    for (CEdgeData* edge : edges) {
+        if (edge->m_FaceArray.size() != 2) continue;
+        CTriangleData* f0 = edge->m_FaceArray[0];
+        CTriangleData* f1 = edge->m_FaceArray[1];
+        if (!f0->m_bTriangle || !f1->m_bTriangle) continue;
+        if (m_DataTriangleTool.Face_And_Face_Angle(f0, f1) < kFlippedFold) continue;
+        // The swap's faces in the sense of the pair: f0 runs a -> b.
+        CVertexData* a = edge->m_Vertex[0];
+        CVertexData* b = edge->m_Vertex[1];
+        if (!RunsFrom(f0, a, b)) std::swap(a, b);
+        CVertexData* o0 = Opposite(f0, edge);
+        CVertexData* o1 = Opposite(f1, edge);
+        if (!o0 || !o1 || o0 == o1) continue;
+        if (FoldAfterSwap(a->m_Position, b->m_Position, o0->m_Position, o1->m_Position) >=
+            kSwappedFold)
+            continue;
+        if (m_DataEdgeTool.SwapEdge(mesh, edge)) ++swaps;
+    }
+    tool.RemoveAllRelation(mesh);
+    return swaps;
 }
 
 }  // namespace
@@ -167,6 +235,8 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
     // Freed on every way out, a raise from the stitching included.
     const SurfaceDataPtr mesh(surface);
     SwapFoldedEdgesAtBoundary(mesh.get());
+    if (const int swaps = SwapFlippedEdges(mesh.get()))
+        LogJunction(nodeIndex, std::to_string(swaps) + " folded surface edges swapped");
     const SolidDataPtr volume(
         StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
