@@ -8,7 +8,6 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +19,6 @@
 #include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
-#include "trellis/ToolObjects.h"
-#include "trellis/EdgeDataImplement.h"
-#include "trellis/TriangleDataImplement.h"
 
 namespace {
 
@@ -98,66 +94,66 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
     }
 }
 
-// Two faces folded this far onto each other (degrees between their normals) lie one over
-// the other; after a swap of their edge they must fold less than a right angle.
-constexpr double kFlippedFold = 150.0;
-constexpr double kSwappedFold = 90.0;
+// Rounds of smoothing for the surface's turned-over faces.
+constexpr int kUnfoldRounds = 5;
 
-// The fold between the triangles (a, o1, o0) and (o1, b, o0) that a swap of edge a-b would
-// make, in degrees; 180 for a degenerate one.
-double FoldAfterSwap(const Vec3f& a, const Vec3f& b, const Vec3f& o0, const Vec3f& o1) {
-    Vec3f n0 = (o1 - a).cross(o0 - a), n1 = (b - o1).cross(o0 - o1);
-    const double l0 = n0.length(), l1 = n1.length();
-    if (l0 <= 0.0 || l1 <= 0.0) return 180.0;
-    const double c = std::max(-1.0, std::min(1.0, n0.dot(n1) / (l0 * l1)));
-    return std::acos(c) * 180.0 / M_PI;
+// Whether every edge at `vertex` joins two faces (no pipe-opening rim runs through it).
+bool Inner(const CVertexData* vertex) {
+    for (const CEdgeData* edge : vertex->m_EdgeArray)
+        if (edge->m_FaceArray.size() != 2) return false;
+    return !vertex->m_EdgeArray.empty();
 }
 
-// The vertex of `face` that is on neither end of `edge`.
-CVertexData* Opposite(const CTriangleData* face, const CEdgeData* edge) {
-    for (int c = 0; c < 3; ++c)
-        if (face->m_Vertex[c] != edge->m_Vertex[0] && face->m_Vertex[c] != edge->m_Vertex[1])
-            return face->m_Vertex[c];
-    return nullptr;
+// The faces at `vertex`, each once.
+std::vector<CTriangleData*> Star(const CVertexData* vertex) {
+    std::vector<CTriangleData*> faces;
+    for (const CEdgeData* edge : vertex->m_EdgeArray)
+        for (CTriangleData* face : edge->m_FaceArray)
+            if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+    return faces;
 }
 
-// Whether `face` runs from `a` to `b` (a followed by b in its corner order).
-bool RunsFrom(const CTriangleData* face, const CVertexData* a, const CVertexData* b) {
-    for (int c = 0; c < 3; ++c)
-        if (face->m_Vertex[c] == a) return face->m_Vertex[(c + 1) % 3] == b;
+// The unnormalised normal of a triangle (twice its area long).
+Vec3f AreaNormal(const CTriangleData* face) {
+    const Vec3f& a = face->m_Vertex[0]->m_Position;
+    return (face->m_Vertex[1]->m_Position - a).cross(face->m_Vertex[2]->m_Position - a);
+}
+
+// Whether a face at `vertex` turns away by more than a right angle from the star's mean
+// normal: a sliver folded over its neighbours.
+bool Tangled(const CVertexData* vertex) {
+    const std::vector<CTriangleData*> star = Star(vertex);
+    Vec3f mean;
+    for (const CTriangleData* face : star) mean += AreaNormal(face);
+    for (const CTriangleData* face : star)
+        if (AreaNormal(face).dot(mean) < 0.0) return true;
     return false;
 }
 
-// Swaps every inner edge whose two faces lie folded onto each other (a sliver turned over
-// where the mesher's nodes were merged) when the swap unfolds them. The core mesher refuses a
-// surface that crosses itself, so one such sliver leaves the node without cells. Returns the
-// number of swaps.
-int SwapFlippedEdges(CSurfaceData* mesh) {
+// Moves every inner vertex at a turned-over face to the mean of its neighbours, round by
+// round, until no face is turned over (at most kUnfoldRounds rounds); the rims stay. Where the
+// mesher's nodes were merged across a fold, a sliver of the connector's surface lies turned
+// over its neighbours, and the core mesher refuses a surface that crosses itself. Returns the
+// number of moves.
+int UnfoldTurnedOverFaces(CSurfaceData* mesh) {
     CSurfaceImplement tool;
     tool.BuildRelationship(true, mesh, false);
-    std::vector<CEdgeData*> edges;
-    tool.Surface_Edge_Array(mesh, edges);
-    int swaps = 0;
-    for (CEdgeData* edge : edges) {
-        if (edge->m_FaceArray.size() != 2) continue;
-        CTriangleData* f0 = edge->m_FaceArray[0];
-        CTriangleData* f1 = edge->m_FaceArray[1];
-        if (!f0->m_bTriangle || !f1->m_bTriangle) continue;
-        if (m_DataTriangleTool.Face_And_Face_Angle(f0, f1) < kFlippedFold) continue;
-        // The swap's faces in the sense of the pair: f0 runs a -> b.
-        CVertexData* a = edge->m_Vertex[0];
-        CVertexData* b = edge->m_Vertex[1];
-        if (!RunsFrom(f0, a, b)) std::swap(a, b);
-        CVertexData* o0 = Opposite(f0, edge);
-        CVertexData* o1 = Opposite(f1, edge);
-        if (!o0 || !o1 || o0 == o1) continue;
-        if (FoldAfterSwap(a->m_Position, b->m_Position, o0->m_Position, o1->m_Position) >=
-            kSwappedFold)
-            continue;
-        if (m_DataEdgeTool.SwapEdge(mesh, edge)) ++swaps;
+    int moves = 0;
+    for (int round = 0; round < kUnfoldRounds; ++round) {
+        std::vector<std::pair<CVertexData*, Vec3f>> targets;
+        for (CVertexData* vertex : mesh->m_VertexArray) {
+            if (!Inner(vertex) || !Tangled(vertex)) continue;
+            Vec3f mean;
+            for (const CEdgeData* edge : vertex->m_EdgeArray)
+                mean += edge->m_Vertex[edge->m_Vertex[0] == vertex ? 1 : 0]->m_Position;
+            targets.emplace_back(vertex, mean / static_cast<double>(vertex->m_EdgeArray.size()));
+        }
+        if (targets.empty()) break;
+        for (const auto& [vertex, target] : targets) vertex->m_Position = target;
+        moves += static_cast<int>(targets.size());
     }
     tool.RemoveAllRelation(mesh);
-    return swaps;
+    return moves;
 }
 
 }  // namespace
@@ -235,8 +231,9 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
     // Freed on every way out, a raise from the stitching included.
     const SurfaceDataPtr mesh(surface);
     SwapFoldedEdgesAtBoundary(mesh.get());
-    if (const int swaps = SwapFlippedEdges(mesh.get()))
-        LogJunction(nodeIndex, std::to_string(swaps) + " folded surface edges swapped");
+    if (const int moved = UnfoldTurnedOverFaces(mesh.get()))
+        LogJunction(nodeIndex, std::to_string(moved) + " moves to unfold turned-over surface "
+                                                        "triangles");
     const SolidDataPtr volume(
         StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
