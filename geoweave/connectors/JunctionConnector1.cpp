@@ -133,12 +133,10 @@ bool Tangled(const CVertexData* vertex) {
 // Moves every inner vertex at a turned-over face to the mean of its neighbours, round by
 // round, until no face is turned over (at most kUnfoldRounds rounds); the rims stay. Where the
 // mesher's nodes were merged across a fold, a sliver of the connector's surface lies turned
-// over its neighbours, and the core mesher refuses a surface that crosses itself. Returns the
-// number of moves.
-int UnfoldTurnedOverFaces(CSurfaceData* mesh) {
+// over its neighbours, and the core mesher refuses a surface that crosses itself.
+void UnfoldTurnedOverFaces(CSurfaceData* mesh) {
     CSurfaceImplement tool;
     tool.BuildRelationship(true, mesh, false);
-    int moves = 0;
     for (int round = 0; round < kUnfoldRounds; ++round) {
         std::vector<std::pair<CVertexData*, Vec3f>> targets;
         for (CVertexData* vertex : mesh->m_VertexArray) {
@@ -150,10 +148,8 @@ int UnfoldTurnedOverFaces(CSurfaceData* mesh) {
         }
         if (targets.empty()) break;
         for (const auto& [vertex, target] : targets) vertex->m_Position = target;
-        moves += static_cast<int>(targets.size());
     }
     tool.RemoveAllRelation(mesh);
-    return moves;
 }
 
 }  // namespace
@@ -231,9 +227,7 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
     // Freed on every way out, a raise from the stitching included.
     const SurfaceDataPtr mesh(surface);
     SwapFoldedEdgesAtBoundary(mesh.get());
-    if (const int moved = UnfoldTurnedOverFaces(mesh.get()))
-        LogJunction(nodeIndex, std::to_string(moved) + " moves to unfold turned-over surface "
-                                                        "triangles");
+    UnfoldTurnedOverFaces(mesh.get());
     const SolidDataPtr volume(
         StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
