@@ -154,6 +154,8 @@ bool PipeMeshBuilder::AppendConnectorPrismLayers(CSurfaceData* surface, const in
         const auto U = [&](int corner, int k) {
             return vertexLayers.At(face->m_Vertex[corner], k);
         };
+        // One layer makes no prism: the surface itself bounds the core.
+        if (L == 1) layers[0].insert(layers[0].end(), {U(2, 0), U(1, 0), U(0, 0)});
         for (int k = 0; k + 1 < L; ++k) {
             int nodes[6];
             for (int c = 0; c < 3; ++c) {

@@ -3,6 +3,7 @@
 // loops to the opening; the triangles bounding it on the layers are recorded for the core.
 #include "channelmesh/internal/ConnectorRingStitch.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -175,8 +176,14 @@ private:
         Record(Innermost(), u, v, w);
     }
 
-    // The prism over (u, v, w) in gap k, with its triangles recorded.
+    // The layer gaps to fill. One layer has no gap, but its walk still runs once: its
+    // triangles are the collar's skin, and they bound the core directly.
+    int Gaps() const { return std::max(L_ - 1, 1); }
+
+    // The prism over (u, v, w) in gap k, with its triangles recorded; with one layer, only the
+    // layer's triangle.
     void Prism(int k, const LayerNode& u, const LayerNode& v, const LayerNode& w) {
+        if (L_ == 1) return Record(Innermost(), u.At(0), v.At(0), w.At(0));
         int nodes[6] = {u.At(k), v.At(k), w.At(k), u.At(k + 1), v.At(k + 1), w.At(k + 1)};
         if (k == L_ - 2) Record(Innermost(), nodes[3], nodes[4], nodes[5]);
         if (in_.form == StitchForm::Full)
@@ -221,7 +228,7 @@ private:
         const int P = in_.positions;
         for (int t = 0; t < Spans(); ++t) {
             const int h = changes[static_cast<size_t>(t)], u = (t + 1) % m_;
-            for (int k = 0; k + 1 < L_; ++k) {
+            for (int k = 0; k < Gaps(); ++k) {
                 Quad(k, R(h), Q(0, t), Q(0, u), R((h + 1) % P));
                 for (int j = (h + 1) % P; j != changes[static_cast<size_t>(u)]; j = (j + 1) % P)
                     Prism(k, R((j + 1) % P), R(j), Q(0, u));
@@ -240,7 +247,7 @@ private:
         for (int g = 0; g + 1 < G_; ++g) {
             for (int t = 0; t < Spans(); ++t) {
                 const int u = (t + 1) % m_;
-                for (int k = 0; k + 1 < L_; ++k)
+                for (int k = 0; k < Gaps(); ++k)
                     Quad(k, Q(g, t), Q(g + 1, t), Q(g + 1, u), Q(g, u));
             }
             if (in_.form != StitchForm::MirrorHalf) continue;
@@ -262,7 +269,7 @@ private:
                 int e = next;
                 while (e != i && a[e] == a[i]) e = (e + 1) % np;
                 if (e == i) break;  // one loop point for every pair: nothing to stitch to
-                for (int k = 0; k + 1 < L_; ++k) {
+                for (int k = 0; k < Gaps(); ++k) {
                     Quad(k, Loop(a[i]), Opening(b[i]), Opening(b[e]), Loop(a[e]));
                     for (int j = next; j != e; j = (j + 1) % np) {
                         in_.runPoints->push_back(b[j]);
@@ -273,7 +280,7 @@ private:
                 i = e;
                 continue;
             }
-            for (int k = 0; k + 1 < L_; ++k) {
+            for (int k = 0; k < Gaps(); ++k) {
                 if (b[i] != b[next])
                     Quad(k, Loop(a[i]), Opening(b[i]), Opening(b[next]), Loop(a[next]));
                 else

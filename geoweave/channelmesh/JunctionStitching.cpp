@@ -3,6 +3,7 @@
 // point into the connector, the space left inside is meshed with tetrahedra, and where the
 // pipe is thinner than the connector a short ring of hexahedra and prisms joins the disc to a
 // copy of the pipe's end rings.
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ struct LoopsGuard {
 struct Working {
     SolidPtr solid;
     std::vector<int> marks;
+    /// Disc triangles that bound the core as they are (one layer), in the walk's order.
+    std::vector<std::array<int, 3>> flatCaps;
 
     std::vector<Vec3f>& Nodes() { return *solid->m_VertexDataVector; }
     int AddNode(const Vec3f& p, int mark) {
@@ -180,8 +183,12 @@ bool CloseOpening(Working& work, const Boundary_Loop_Verex& loop, const Vec3f& n
         }
     for (int q = 0; q < n; ++q) loop.GetVertex(q + 1)->m_AttachData = F + q;
     const int centre = work.AddNode(g, 0);
+    // With one layer the disc's triangles span the whole opening: tetrahedra standing on them
+    // reach across the connector into the next opening's, so they bound the core flat.
+    const bool flat = L == 1;
     const int apexBase = static_cast<int>(work.Nodes().size());
-    for (int i = 0; i < n * L; ++i) work.AddNode(g, 0);
+    if (!flat)
+        for (int i = 0; i < n * L; ++i) work.AddNode(g, 0);
 
     int W = -1;
     if (thinEnd) {
@@ -222,10 +229,14 @@ bool CloseOpening(Working& work, const Boundary_Loop_Verex& loop, const Vec3f& n
         int cur = 0, other = 0;
         pair(q, cur, other);
         const int p0 = D(L - 1, cur), p1 = D(L - 1, other);
-        Vec3f& tip = work.Nodes()[static_cast<size_t>(apex)];
-        channelmesh_internal::CalcPyramidApexOnTriangle(at(p0), at(p1), at(centre), tip,
-                                                        kTetrahedronApexScale, kNoApexLimit);
-        AddTetrahedron(solid, {p0, p1, centre, apex++});
+        if (flat) {
+            work.flatCaps.push_back({p0, p1, centre});
+        } else {
+            Vec3f& tip = work.Nodes()[static_cast<size_t>(apex)];
+            channelmesh_internal::CalcPyramidApexOnTriangle(at(p0), at(p1), at(centre), tip,
+                                                            kTetrahedronApexScale, kNoApexLimit);
+            AddTetrahedron(solid, {p0, p1, centre, apex++});
+        }
         if (thinEnd) AddPrism(solid, {C(L - 1, cur), C(L - 1, other), W + n * L, p0, p1, centre});
     }
     return true;
@@ -263,6 +274,8 @@ void CloseSurfaceOverCaps(CSurfaceData& surface, const Working& work) {
         const int base[3] = {s[0], s[2], s[1]};
         for (int i = 0; i < 3; ++i) addFace(base[i], base[(i + 1) % 3], s[3]);
     }
+    // A flat cap faces the core the way a cap tetrahedron's side faces do.
+    for (const std::array<int, 3>& cap : work.flatCaps) addFace(cap[0], cap[1], cap[2]);
     surface.UpdateHashTable();
     CSurfaceImplement tool;
     tool.BuildRelationship(true, &surface, false);

@@ -7,6 +7,7 @@
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "trellis/Progress.h"
 #include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
+#include "trellis/SurfaceImplement.h"
 
 namespace {
 
@@ -90,6 +92,64 @@ TopoDS_Shape JunctionHoleFace(PipeMeshBuilder& builder, const ChannelNode& node,
         default:
             return TopoDS_Shape();
     }
+}
+
+// Rounds of smoothing for the surface's turned-over faces.
+constexpr int kUnfoldRounds = 5;
+
+// Whether every edge at `vertex` joins two faces (no pipe-opening rim runs through it).
+bool Inner(const CVertexData* vertex) {
+    for (const CEdgeData* edge : vertex->m_EdgeArray)
+        if (edge->m_FaceArray.size() != 2) return false;
+    return !vertex->m_EdgeArray.empty();
+}
+
+// The faces at `vertex`, each once.
+std::vector<CTriangleData*> Star(const CVertexData* vertex) {
+    std::vector<CTriangleData*> faces;
+    for (const CEdgeData* edge : vertex->m_EdgeArray)
+        for (CTriangleData* face : edge->m_FaceArray)
+            if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+    return faces;
+}
+
+// The unnormalised normal of a triangle (twice its area long).
+Vec3f AreaNormal(const CTriangleData* face) {
+    const Vec3f& a = face->m_Vertex[0]->m_Position;
+    return (face->m_Vertex[1]->m_Position - a).cross(face->m_Vertex[2]->m_Position - a);
+}
+
+// Whether a face at `vertex` turns away by more than a right angle from the star's mean
+// normal: a sliver folded over its neighbours.
+bool Tangled(const CVertexData* vertex) {
+    const std::vector<CTriangleData*> star = Star(vertex);
+    Vec3f mean;
+    for (const CTriangleData* face : star) mean += AreaNormal(face);
+    for (const CTriangleData* face : star)
+        if (AreaNormal(face).dot(mean) < 0.0) return true;
+    return false;
+}
+
+// Moves every inner vertex at a turned-over face to the mean of its neighbours, round by
+// round, until no face is turned over (at most kUnfoldRounds rounds); the rims stay. Where the
+// mesher's nodes were merged across a fold, a sliver of the connector's surface lies turned
+// over its neighbours, and the core mesher refuses a surface that crosses itself.
+void UnfoldTurnedOverFaces(CSurfaceData* mesh) {
+    CSurfaceImplement tool;
+    tool.BuildRelationship(true, mesh, false);
+    for (int round = 0; round < kUnfoldRounds; ++round) {
+        std::vector<std::pair<CVertexData*, Vec3f>> targets;
+        for (CVertexData* vertex : mesh->m_VertexArray) {
+            if (!Inner(vertex) || !Tangled(vertex)) continue;
+            Vec3f mean;
+            for (const CEdgeData* edge : vertex->m_EdgeArray)
+                mean += edge->m_Vertex[edge->m_Vertex[0] == vertex ? 1 : 0]->m_Position;
+            targets.emplace_back(vertex, mean / static_cast<double>(vertex->m_EdgeArray.size()));
+        }
+        if (targets.empty()) break;
+        for (const auto& [vertex, target] : targets) vertex->m_Position = target;
+    }
+    tool.RemoveAllRelation(mesh);
 }
 
 }  // namespace
@@ -167,6 +227,7 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
     // Freed on every way out, a raise from the stitching included.
     const SurfaceDataPtr mesh(surface);
     SwapFoldedEdgesAtBoundary(mesh.get());
+    UnfoldTurnedOverFaces(mesh.get());
     const SolidDataPtr volume(
         StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {

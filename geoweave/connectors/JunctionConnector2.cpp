@@ -72,12 +72,17 @@ public:
           layers_(static_cast<size_t>(builder.LayerCount) + 1) {}
 
     void Run() {
+        const size_t firstPrism = SolidMeshUnderConstruction->m_PrismDataVector->size();
         AppendRestrictNodes();
         const SectionEdgeIndex index = IndexSectionEdges(shapes_.groups);
         for (int k = 0; k < static_cast<int>(node_.JoinedEnds.size()); ++k) StitchEnd(k, index);
         MeshHole();
         std::vector<std::vector<int>> followers;
         b_.CollapseBadConnectorTriangles(layers_, followers);
+        const int flat = WeldCollapsedPrisms(*SolidMeshUnderConstruction, firstPrism, layers_);
+        if (flat > 0)
+            LogJunction2(nodeIndex_, std::to_string(flat) + " prisms flattened by the sliver "
+                                                            "collapse removed");
         FillCore();
     }
 

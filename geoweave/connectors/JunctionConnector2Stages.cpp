@@ -8,6 +8,7 @@
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
@@ -179,6 +180,53 @@ void SolidCheckpoint::Restore() {
     s.m_PyramidCount = count(s.m_PyramidDataVector);
     s.m_TetrahedralCount = count(s.m_TetrahedralDataVector);
     m_committed = true;
+}
+
+int WeldCollapsedPrisms(CSolidDataNew& solid, size_t firstPrism,
+                        std::vector<std::vector<int>>& layers) {
+    if (!solid.m_VertexDataVector || !solid.m_PrismDataVector) return 0;
+    const std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
+    std::vector<CPrismDataNew>& prisms = *solid.m_PrismDataVector;
+    if (firstPrism > prisms.size()) return 0;
+    const auto inSolid = [&](int node) {
+        return node >= 0 && static_cast<size_t>(node) < nodes.size();
+    };
+    // 1. Two corners of one triangle at one place were an edge the collapse shrank: the pair
+    // becomes its lower node (followed through chains of pairs).
+    std::map<int, int> onto;
+    const auto root = [&](int node) {
+        for (auto it = onto.find(node); it != onto.end(); it = onto.find(node)) node = it->second;
+        return node;
+    };
+    std::vector<char> flat(prisms.size(), 0);
+    for (size_t c = firstPrism; c < prisms.size(); ++c) {
+        const int32_t* n = prisms[c].m_NodeIndex;
+        for (int t = 0; t < 6; t += 3)
+            for (int i = 0; i < 3; ++i) {
+                const int a = n[t + i], b = n[t + (i + 1) % 3];
+                if (!inSolid(a) || !inSolid(b) ||
+                    nodes[static_cast<size_t>(a)] != nodes[static_cast<size_t>(b)])
+                    continue;
+                flat[c] = 1;
+                const int ra = root(a), rb = root(b);
+                if (ra != rb) onto[std::max(ra, rb)] = std::min(ra, rb);
+            }
+    }
+    if (onto.empty()) return 0;
+    // 2. Every name replaced, the flat prisms dropped.
+    for (std::vector<int>& list : layers)
+        for (int& node : list) node = root(node);
+    size_t kept = firstPrism;
+    for (size_t c = firstPrism; c < prisms.size(); ++c) {
+        if (flat[c]) continue;
+        CPrismDataNew cell = prisms[c];
+        for (int32_t& node : cell.m_NodeIndex) node = root(node);
+        prisms[kept++] = cell;
+    }
+    const int removed = static_cast<int>(prisms.size() - kept);
+    prisms.resize(kept);
+    solid.m_PrismCount = static_cast<int32_t>(prisms.size());
+    return removed;
 }
 
 std::vector<int> ConnectorEndDisc(const PipeMeshBuilder& builder, int endCode) {

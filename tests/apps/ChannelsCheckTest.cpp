@@ -144,33 +144,34 @@ TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
     }
 }
 
-// A generated node of five runner lines (seed 10 of tools/channel_networks): the second
-// junction variant turns two of its cells over at the node's far end. The connector is taken
-// back whole and named with its defect; what is written holds no cell turned over.
+// A generated node of six cooling lines in a plane (seed 18 of tools/channel_networks): the
+// second junction variant turns six of its cells over. The connector is taken back whole and
+// named with its defect; what is written holds no cell turned over.
 TEST_F(ChannelsCheck, TakesBackAConnectorWhoseCellsFail) {
-    const double lines[][7] = {
-        {10.631000089290392, 47.182985515477476, 46.96219799447266, 7.4083750406466704},
-        {12.873407660912624, 26.960354083871614, 26.834196112336784, 5.7350903977025753},
-        {4.7938856198302195, -51.276307161397504, -51.036365398052922, 6.1156130960577979},
-        {33.51512915982552, 42.642822185771301, 42.443279852953957, 4.8995264747751177},
-        {65.194442252574802, 28.6524174695593, 28.518341676033607, 6.5026434610150394}};
-    const fs::path bea = folder.path / "five.bea";
+    const double lines[][4] = {
+        {39.19694417627236, -52.388193525959288, 0, 4.5371185850300195},
+        {0.059470621590234175, -69.446959406229567, 0, 2.507168221888608},
+        {-22.368621829140597, -38.427895798647533, 0, 3.1872933545473221},
+        {67.283740020171862, -5.1271636962871563, 0, 4.5722738767281372},
+        {-2.09856460601145, 47.89942532334274, 0, 4.0701633191067712},
+        {66.91381668555178, 12.027797946121137, 0, 3.3215632771329191}};
+    const fs::path bea = folder.path / "six.bea";
     {
         IGES_GUI gui;
         gui.ClearVolumeLinesData(false);
         for (const auto& l : lines)
             gui.BuildStraightLine(0, 0, 0, l[0], l[1], l[2], l[3], l[3], l[3], l[3], l[3], l[3],
-                                  1.0, false, 0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
+                                  1.0, true, 0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
                                   ChannelDraftPara());
         gui.SaveBEA_ForVolumeLines(CString::FromUtf8(bea.string()));
         gui.ClearVolumeLinesData(false);
     }
     const fs::path outDir = folder.path / "out";
-    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 --ring-cut 16 --layers 5"),
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 --ring-cut 6 --layers 4"),
               1);
-    EXPECT_NE(err.find("connector node at (12.8734, 26.9604, 26.8342) has no cells: the cells of "
-                       "the junction connector (second variant) failed the check (2 cells of "
-                       "non-positive volume"),
+    EXPECT_NE(err.find("connector node at (0, 0, 0) has no cells: the cells of the junction "
+                       "connector (second variant) failed the check (6 cells of non-positive "
+                       "volume"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 1 junctions\n"), std::string::npos)

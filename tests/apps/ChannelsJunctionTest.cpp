@@ -1,6 +1,6 @@
 // `molvex channels --junction 1|2` end to end: tee and Y networks, and the bundled example,
 // meshed with hexahedral rings and cell-built connectors of either junction variant, checked
-// from the GMF file; plain bends welded into the volume; a junction variant the job does not
+// from the GMF file, at one layer and at odd ring cuts too; plain bends welded into the volume; a junction variant the job does not
 // have is a usage error.
 #include <gtest/gtest.h>
 
@@ -96,6 +96,48 @@ TEST_F(ChannelsJunction, MeshesTeeAndYNodesIntoOneClosedVolume) {
             EXPECT_EQ(err.find("warning"), std::string::npos) << err;
             EXPECT_NE(out.find("cells with non-positive volume: 0\n"), std::string::npos) << out;
         }
+    }
+}
+
+// One layer, and ring cuts that put a ring node where two pipe openings of a 120 degree Y
+// nearly touch, on both variants: the junction gets its cells and the whole mesh is sound.
+// With one layer the stitching made no cell and left the core open; the first variant's cap
+// tetrahedra reached across into the next opening's; at ring cut 11 the second variant's
+// sliver collapse left flat prisms behind; at ring cut 9 the first variant's surface mesh held
+// a sliver turned over, which the core mesher refused.
+TEST_F(ChannelsJunction, MeshesOneLayerAndOddRingCutsSound) {
+    const double s = 60 * std::sin(M_PI / 3), c = 60 * std::cos(M_PI / 3);
+    const Lines wye = {{0, 0, 0, 60, 0, 0}, {0, 0, 0, -c, s, 0}, {-c, -s, 0, 0, 0, 0}};
+    const struct {
+        const char* name;
+        bool example;  // the bundled example (a tee and a bend), else the Y
+        const char* options;
+    } cases[] = {
+        {"wye", false, "--junction 2 --layers 1"},
+        {"cooling_network", true, "--junction 2 --layers 1"},
+        {"wye", false, "--junction 1 --layers 1 --ring-cut 11"},
+        {"wye", false, "--junction 2 --ring-cut 11"},
+        {"wye", false, "--junction 2 --ring-cut 11 --layers 6"},
+        {"wye", false, "--junction 2 --ring-cut 9"},
+        {"wye", false, "--junction 1 --ring-cut 9"},
+        {"wye", false, "--junction 1 --ring-cut 9 --layers 1"},
+    };
+    int run = 0;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::string(t.name) + " " + t.options);
+        const fs::path lines = t.example
+                                   ? fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea"
+                                   : WriteLines(t.name, wye);
+        const fs::path outDir = folder.path / ("run" + std::to_string(run++));
+        ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " " + t.options), 0) << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
+        EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+        EXPECT_NE(out.find(", 1 piece\n"), std::string::npos) << out;
+        const Mesh mesh = ReadMesh(outDir / (std::string(t.name) + ".mesh"));
+        EXPECT_GT(mesh.Count("Tetrahedra"), 0u);
+        EXPECT_EQ(VolumeFault(mesh), "");
+        EXPECT_EQ(SharedPosition(mesh), "");
     }
 }
 

@@ -922,8 +922,9 @@ public:
     /// The volume mesh of a variant-1 junction connector, as a new solid (domain -1) with its
     /// own numbering, owned by the caller, who merges it by MatchConnectorPointsToRings. Every
     /// open loop of `surface` (n vertices) becomes a disc of LayerCount layers towards the
-    /// loop's centroid, capped towards the node by (L - 1) n pyramids and n tetrahedra; the
-    /// closed surface left inside is meshed with tetrahedra (the connector mesher, twice at
+    /// loop's centroid, capped towards the node by (L - 1) n pyramids and n tetrahedra (with
+    /// one layer no tetrahedra: the disc's n triangles bound the core); the closed surface left
+    /// inside is meshed with tetrahedra (the connector mesher, twice at
     /// most), whose copies of the disc, centre and apex nodes are merged with them. Where the
     /// loop's pipe end (the joined end whose trim point is nearest the centroid) is thinner
     /// than the node's MaxSectionSize, hexahedra and prisms join the disc to a copy of the

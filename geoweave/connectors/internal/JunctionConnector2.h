@@ -88,6 +88,15 @@ std::vector<gp_Pnt> RestrictPointsOrRefuse(
 bool RunConnectorBuild(const std::function<bool()>& build,
                        const std::function<void(const std::string&)>& log);
 
+/// \name After the sliver collapse
+/// The collapse of bad layer triangles moves nodes onto others but leaves the prisms already
+/// made naming both. Each prism from `firstPrism` on whose top or bottom triangle has two
+/// corners at exactly one place is flat: it is removed, and the higher-numbered node of each
+/// such pair is replaced by the lower in the other prisms from `firstPrism` on and in
+/// `layers`. Returns the number of prisms removed.
+int WeldCollapsedPrisms(CSolidDataNew& solid, size_t firstPrism,
+                        std::vector<std::vector<int>>& layers);
+
 /// \name Pipe end discs
 /// The end disc of joined end `endCode` (line * 2 + side) in the ring sense of the
 /// connector: a start end's rings run the other way round (entry l * R + t takes entry

@@ -146,7 +146,9 @@ TEST_F(ConnectorPrismLayersTest, CapBecomesPrismLayersInEitherOrientation) {
     }
 }
 
-TEST_F(ConnectorPrismLayersTest, OneLayerMakesNodesButNoPrisms) {
+// One layer has no gap: no prism, but its list gets every face's triple (against the corner
+// order, as with more layers), which bounds the core.
+TEST_F(ConnectorPrismLayersTest, OneLayerMakesNodesAndTrianglesButNoPrisms) {
     int one = 1;
     builder.SetLayerCount(one);
     Build(true);
@@ -154,7 +156,11 @@ TEST_F(ConnectorPrismLayersTest, OneLayerMakesNodesButNoPrisms) {
     ASSERT_TRUE(Layer());
     EXPECT_EQ(Prisms(), 0);
     EXPECT_EQ(Nodes(), before + 4);
-    EXPECT_TRUE(layers[0].empty());
+    ASSERT_EQ(layers[0].size(), 3 * surface->m_FaceArray.size());
+    for (size_t f = 0; f < surface->m_FaceArray.size(); ++f)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(layers[0][3 * f + c], surface->m_FaceArray[f]->m_Vertex[2 - c]->m_AttachData)
+                << "face " << f;
     for (int i = before; i < Nodes(); ++i)
         EXPECT_NEAR((*Solid().m_VertexDataVector)[i].distance(kNode), kNodeRadius, 1e-9);
 }

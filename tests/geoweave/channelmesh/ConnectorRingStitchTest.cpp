@@ -221,6 +221,31 @@ TEST_F(ConnectorRingStitchTest, FullRingCollarsAreClosedAndPositive) {
     }
 }
 
+// With one layer there is no gap to fill: no prism, and the layer's list gets the collar's
+// skin, the very triangles (by position and winding) that two layers record as their outer
+// layer, so that with the disc they bound the core.
+TEST_F(ConnectorRingStitchTest, OneLayerRecordsTheOuterLayerOfTwo) {
+    for (const Collar& c : {kRuns, kRingFans, kStray, kBackwards}) {
+        std::vector<std::vector<Vec3f>> skins;
+        for (int layerCount : {2, 1}) {
+            TearDown();
+            SetUp();
+            builder.SetLayerCount(layerCount);
+            Build(c);
+            StitchFull();
+            const std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
+            skins.emplace_back();
+            for (const int node : layers[0]) skins.back().push_back(nodes[size_t(node)]);
+        }
+        EXPECT_EQ(Prisms(), 0) << c.name;
+        EXPECT_EQ(runPoints.size(), static_cast<size_t>(c.runPointsPerGap)) << c.name;
+        EXPECT_EQ(layers[1].size(), 3u * P()) << c.name;
+        EXPECT_EQ(skins[1].size(), 3u * c.prismsPerGap) << c.name;
+        EXPECT_EQ(skins[1], skins[0]) << c.name;
+        EXPECT_TRUE(host.view.Messages().empty()) << c.name;
+    }
+}
+
 // The first change position of the ring fans: its quad is cut along the shorter layer-0
 // diagonal R1-Q0 (R0-Q1 is longer), then the ring fan takes ring positions 1 and 2.
 TEST_F(ConnectorRingStitchTest, QuadsAreCutAlongTheShorterDiagonal) {
@@ -325,8 +350,8 @@ TEST_F(ConnectorRingStitchTest, HalfRingFollowsTheOrientationFlag) {
     }
 }
 
-// Inputs that stitch nothing beyond the disc: no change of record along the ring, a single
-// layer, transition points short of one group. The transition points still become nodes.
+// Inputs that stitch nothing beyond the disc: no change of record along the ring, transition
+// points short of one group. The transition points still become nodes.
 TEST_F(ConnectorRingStitchTest, DegenerateCollarsRecordOnlyTheDisc) {
     enum Form { kFull, kMirrorFull, kHalfRing };
     const struct {
@@ -355,7 +380,6 @@ TEST_F(ConnectorRingStitchTest, DegenerateCollarsRecordOnlyTheDisc) {
          4,
          false,
          "map never changes"},
-        {"one layer", kFull, kRingFans, 1, false, nullptr},
         {"no whole loop", kFull, kRingFans, 4, true, "no whole transition loop"},
     };
     for (const auto& c : cases) {

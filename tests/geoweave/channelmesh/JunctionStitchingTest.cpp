@@ -175,15 +175,19 @@ TEST_F(JunctionStitchingTest, ClosesEveryOpeningAndJoinsTheThinPipeToItsRings) {
 
         // Per opening: n L disc nodes, a centre, n L apexes; (L - 1) n pyramids, n cap
         // tetrahedra and 4 (L - 1) n + 3 n cap triangles; the thin opening adds its ring copy,
-        // (L - 1) n hexahedra and n prisms.
+        // (L - 1) n hexahedra and n prisms. One layer has no apex and no cap tetrahedron: the
+        // disc's n triangles bound the core.
+        const int capTetrahedra = L == 1 ? 0 : n;
         EXPECT_EQ(mesherLog.calls, 1);
-        EXPECT_EQ(mesherLog.faces, tubeFaces + 2 * (4 * (L - 1) * n + 3 * n));
+        EXPECT_EQ(mesherLog.faces, tubeFaces + 2 * (4 * (L - 1) * n + 3 * capTetrahedra +
+                                                     (n - capTetrahedra)));
         EXPECT_EQ(tube->m_FaceArray.size(), mesherLog.faces);
         // Every disc, centre and apex node takes the mesher's copy of it over, so the mesher's
         // nodes come in once, besides the ring copy.
         EXPECT_EQ(int(k.m_VertexDataVector->size()), (n * L + 1) + mesherLog.resultNodes);
         EXPECT_EQ(int(k.m_PyramidDataVector->size()), 2 * (L - 1) * n);
-        EXPECT_EQ(int(k.m_TetrahedralDataVector->size()), 2 * n + mesherLog.resultTetrahedra);
+        EXPECT_EQ(int(k.m_TetrahedralDataVector->size()),
+                  2 * capTetrahedra + mesherLog.resultTetrahedra);
         EXPECT_EQ(int(k.m_HexahedralDataVector->size()), (L - 1) * n);
         EXPECT_EQ(int(k.m_PrismDataVector->size()), n);
         EXPECT_EQ(k.m_DomainCode, -1);

@@ -1,15 +1,17 @@
 // Pieces of the second-variant junction connector: the hole mesh size and the layer size, the
-// checkpoint that takes a stopped connector back out of the solid, the end discs in the
-// connector's ring sense, the index of section edges by their pair of ends and the radial
-// placement of the deeper restrict-point layers.
+// checkpoint that takes a stopped connector back out of the solid, the weld after the sliver
+// collapse, the end discs in the connector's ring sense, the index of section edges by their
+// pair of ends and the radial placement of the deeper restrict-point layers.
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <TopExp_Explorer.hxx>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "../channelmesh/ChannelSolidFixture.h"
 #include "connectors/internal/JunctionConnector2.h"
@@ -96,6 +98,42 @@ TEST_F(JunctionConnector2StagesTest, CheckpointTakesBackNodesCellsAndMovedNodes)
         EXPECT_EQ(Solid().m_TetrahedralCount, kept ? 2 : 1);
         EXPECT_EQ(Solid().m_HexahedralCount, kept ? 1 : 0);
     }
+}
+
+// A strip of three prism columns over the triangles (0 1 2), (1 3 2), (2 3 4) of a layer,
+// the layer below at z = -1, after the collapse moved node 3 (and its copy below) onto node 1:
+// the middle column is flat and goes, the last one names node 1 (and its copy) in place of 3,
+// as do the layer lists; the first prism, made before the connector, and a prism whose side
+// edge alone is shrunk (bottom node 4 under 4) stay as they were.
+TEST_F(JunctionConnector2StagesTest, WeldsCollapsedNodesAndDropsTheFlatPrisms) {
+    std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
+    const Vec3f layer[5] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    for (int z = 0; z > -2; --z)
+        for (const Vec3f& p : layer) nodes.emplace_back(p.x, p.y, z);
+    nodes.emplace_back(1, 1, 0);  // node 10: at node 4's place
+    const auto prism = [](std::array<int, 6> n) {
+        CPrismDataNew cell;
+        for (int c = 0; c < 6; ++c) cell.m_NodeIndex[c] = n[size_t(c)];
+        return cell;
+    };
+    std::vector<CPrismDataNew>& prisms = *Solid().m_PrismDataVector;
+    prisms = {prism({1, 3, 2, 6, 8, 7}), prism({0, 1, 2, 5, 6, 7}), prism({1, 3, 2, 6, 8, 7}),
+              prism({2, 3, 4, 7, 8, 9}), prism({2, 3, 4, 7, 8, 10})};
+    std::vector<std::vector<int>> layers = {{0, 1, 2, 2, 3, 4}, {5, 6, 7, 7, 8, 9}};
+    EXPECT_EQ(WeldCollapsedPrisms(Solid(), 1, layers), 1);
+    ASSERT_EQ(prisms.size(), 4u);
+    EXPECT_EQ(Solid().m_PrismCount, 4);
+    const auto named = [&](size_t c) {
+        return std::vector<int>(prisms[c].m_NodeIndex, prisms[c].m_NodeIndex + 6);
+    };
+    EXPECT_EQ(named(0), (std::vector<int>{1, 3, 2, 6, 8, 7}));
+    EXPECT_EQ(named(1), (std::vector<int>{0, 1, 2, 5, 6, 7}));
+    EXPECT_EQ(named(2), (std::vector<int>{2, 1, 4, 7, 6, 9}));
+    EXPECT_EQ(named(3), (std::vector<int>{2, 1, 4, 7, 6, 10}));
+    EXPECT_EQ(layers, (std::vector<std::vector<int>>{{0, 1, 2, 2, 1, 4}, {5, 6, 7, 7, 6, 9}}));
+    // Nothing flat: nothing changes.
+    EXPECT_EQ(WeldCollapsedPrisms(Solid(), 1, layers), 0);
+    EXPECT_EQ(prisms.size(), 4u);
 }
 
 // A start end's rings run the other way round (position t takes R - t, position 0 and the
