@@ -27,6 +27,8 @@ molvex_unity_alone(geoweave
   geoweave/connectors/JunctionStubs.cpp
   geoweave/connectors/SeamWelding.cpp
   geoweave/connectors/SectionEdgeTrim.cpp
+  geoweave/facade/OCCGeometry_SolidPipes.cpp
+  geoweave/facade/RouteObjects.cpp
   geoweave/legacy/LegacyFacetorInput.cpp
   geoweave/legacy/LegacyMeshMergeGts.cpp
   geoweave/legacy/LegacyPartObjectServices.cpp
@@ -97,6 +99,7 @@ molvex_unity_alone(lattix-polish
 molvex_unity_alone(lattix_tests
   tests/platform/lattix/FacetorSessionTest.cpp)
 molvex_unity_alone(molvex_app_tests
+  tests/apps/ChannelsBendTest.cpp
   tests/apps/ChannelsMouldCommandTest.cpp
   tests/apps/DrawCommandTest.cpp
   tests/apps/HexaVolumeCommandTest.cpp
