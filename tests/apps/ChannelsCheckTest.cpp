@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -218,18 +219,27 @@ TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
 }
 
 // A pipe body that is not closed fails the job: the STEP file is written, the warning names
-// the node where its free edges lie, and the exit status is 1.
+// the node where its free edges lie, and the exit status is 1. The node is one the pipe
+// builder cannot close yet: four lines of four sizes in space, two of them 3 degrees apart
+// and one an arc.
 TEST_F(PipesCheck, ABodyWithFreeEdgesFailsNamingItsNode) {
-    std::vector<double> eight;
-    for (int k = 0; k < 8; ++k) eight.push_back(45.0 * k);
-    const fs::path lines = WriteLines(folder.path / "star.bea", Star(eight));
+    const fs::path lines = folder.path / "node.bea";
+    const std::string make =
+        "printf '%s\\n' "
+        "'0 0 0 -65.210245451154918 -0.55610874082006323 -16.093974336556496 6.0678 6.0678' "
+        "'0 0 0 -41.411138206117172 -0.010077792646520355 -10.15233942846954 4.3334 4.3334' "
+        "'0 0 0 28.24850012507628 0.47495690185999262 39.464960207045941 4.8850 4.8850' "
+        "'0 0 0 -2.5491753625857014 0.75717545388566077 40.909630538629223 5.3843 5.3843 "
+        "arc -1.0688041287754588 -13.034539988604704 20.715894855894192' | '" +
+        std::string(MAKE_CHANNEL_NETWORK) + "' --lines " + Quoted(lines) + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
     EXPECT_NE(err.find("molvex pipes: warning: " + lines.string() + ": route 1 has "),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find(" free edges at node 0 (0, 0, 0) (8 line ends)"), std::string::npos) << err;
-    EXPECT_NE(out.find("route 1: 8 lines, cooling, "), std::string::npos) << out;
+    EXPECT_NE(err.find(" free edges at node 0 (0, 0, 0) (4 line ends)"), std::string::npos) << err;
+    EXPECT_NE(out.find("route 1: 4 lines, cooling, "), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(outDir / "Cooling Channel1.step"));
 }
 
