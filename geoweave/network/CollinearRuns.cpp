@@ -69,29 +69,29 @@ std::vector<int> TwoEndPartners() {
     return partner;
 }
 
-// The lines of a run grown from `seed` both ways, in order, with their sides towards the run's
+// The lines of a run grown from `start` both ways, in order, with their sides towards the run's
 // start; every line taken is marked in `placed`.
 struct RunLines {
     std::deque<int> lines, backSides;
 };
-RunLines GrowRun(int seed, const std::vector<int>& partner, std::vector<char>& placed) {
+RunLines GrowRun(int start, const std::vector<int>& partner, std::vector<char>& placed) {
     RunLines run;
-    run.lines.push_back(seed);
+    run.lines.push_back(start);
     run.backSides.push_back(0);
-    placed[seed] = 1;
-    const VolumeLines& first = VolumeLineTable[seed];
+    placed[start] = 1;
+    const VolumeLines& first = VolumeLineTable[start];
     if (!CanJoinRun(first)) return run;
     const Vec3f origin = first.StartPoint;
     Vec3f axis = first.EndPoint - first.StartPoint;
     axis.normalize();
     const double deviation = std::max(kNodeTolerance, kRunDeviation * first.SectionSize[0]);
-    // Distance of p from the seed's line.
+    // Distance of p from the starting line.
     const auto offAxis = [&](const Vec3f& p) {
         const Vec3f d = p - origin;
         return (d - axis * d.dot(axis)).length();
     };
-    for (int way = 0; way < 2; ++way) {  // 0 forward from the seed's end, 1 backward
-        int end = EndCode(seed, way == 0 ? 1 : 0);
+    for (int way = 0; way < 2; ++way) {  // 0 forward from the starting line's end, 1 backward
+        int end = EndCode(start, way == 0 ? 1 : 0);
         const Vec3f along = way == 0 ? axis : axis * -1.0;
         for (;;) {
             const int next = partner[static_cast<size_t>(end)];
