@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/LeakCheckPause.h"
 #include "corvane/SolidDataNew.h"
 #include "corvane/TetrahedralDataNew.h"
 #include "trellis/BodyCheck.h"
@@ -116,13 +117,17 @@ size_t CountLines(const std::string& text) {
 }
 
 bool WriteStep(const TopoDS_Shape& shape, const fs::path& path) {
+    const test_support::LeakCheckPause exchange;
     STEPControl_Writer writer;
     return writer.Transfer(shape, STEPControl_AsIs) == IFSelect_RetDone &&
            writer.Write(path.c_str()) == IFSelect_RetDone;
 }
 
-bool WriteIges(const std::vector<TopoDS_Shape>& shapes, const fs::path& path) {
-    IGESControl_Writer writer("MM", 0);
+// mode 0 writes faces, 1 a boundary representation.
+bool WriteIges(const std::vector<TopoDS_Shape>& shapes, const fs::path& path, int mode = 0) {
+    const test_support::LeakCheckPause exchange;
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", mode);
     for (const TopoDS_Shape& shape : shapes)
         if (!writer.AddShape(shape)) return false;
     writer.ComputeModel();
@@ -796,11 +801,7 @@ TEST(SurfaceCommand, ACadFileThatCrashesOrHangsTheReaderEndsWithOneLine) {
     Folder folder;
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     ASSERT_TRUE(WriteStep(box, folder.path / "box.step"));
-    IGESControl_Controller::Init();
-    IGESControl_Writer iges("MM", 1);
-    iges.AddShape(box);
-    iges.ComputeModel();
-    ASSERT_TRUE(iges.Write((folder.path / "box.igs").c_str()));
+    ASSERT_TRUE(WriteIges({box}, folder.path / "box.igs", 1));
     ASSERT_TRUE(BRepTools::Write(box, (folder.path / "box.brep").c_str()));
     const std::string step = Slurp(folder.path / "box.step");
     const std::string igesText = Slurp(folder.path / "box.igs");

@@ -19,7 +19,8 @@
 
 namespace geoweave_test {
 
-/// This binary unwinds the stack on every allocation (FullLeakStacks.cpp), and Mesa's JIT
+/// Where every allocation's stack is unwound from the unwind tables (the sanitizer's
+/// fast_unwind_on_malloc=0, which names Open CASCADE's frames in a leak report), Mesa's JIT
 /// rasteriser allocates while it holds the unwinder's lock when it registers its code: the two
 /// deadlock. The plain software rasteriser, without JIT, draws the same pictures. Called
 /// before the first context of the process is made.

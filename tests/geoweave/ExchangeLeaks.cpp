@@ -1,12 +1,8 @@
-// Sanitizer defaults for this test binary, which drives Open CASCADE's data exchange.
-// Allocation stacks unwound from the unwind tables let the suppressions below name frames
-// inside those libraries, which are built without frame pointers; ASAN_OPTIONS and
-// LSAN_OPTIONS still apply on top.
-
-// Fifteen frames reach the suppressed frames and unwind at about half the cost of thirty.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0:malloc_context_size=15";
-}
+// Leak suppressions for the test binaries that drive Open CASCADE's data exchange and the
+// off-screen drawing context. Allocations are unwound by frame pointers (the sanitizer's fast
+// default): Open CASCADE has none, so its frames are named only under
+// ASAN_OPTIONS=fast_unwind_on_malloc=0; the tests' own exchange calls run inside a
+// test_support::LeakCheckPause instead.
 
 // The exchange keeps its process-wide parameter tables and controllers for the life of the
 // process, and the STEP writer of this release leaks a few small arrays per transfer.
