@@ -51,6 +51,16 @@ bool OnGateSide(const CTriangleData* f) {
     return true;
 }
 
+// The gate over the plate's gate side: a runner of radius 5 along z through the origin.
+GateNode PlateGate(CSurfaceData* plate) {
+    GateNode gate;
+    gate.Axis = Vec3f(0, 0, 1);
+    gate.FaceNormal = Vec3f(0, 0, -1);
+    gate.Radius = gate.RingRadius = 5.0;
+    gate.Cavity = plate;
+    return gate;
+}
+
 // Every key of a table in one bucket: the table then lists its keys in the order they were
 // put in, as two address layouts of one run and the next can.
 guint OneBucket(gconstpointer) { return 0; }
@@ -112,11 +122,7 @@ TEST(SplitGatePatchByRunnerLofts, FlatPatchGivesAnOpeningAndAnInnerDisc) {
     const guint patchFaces = g_hash_table_size(gateFaces);
     const TopoDS_Shape patch = SortAndSewFaces(faces);
 
-    GateNode gate;
-    gate.Axis = Vec3f(0, 0, 1);
-    gate.FaceNormal = Vec3f(0, 0, -1);
-    gate.Radius = gate.RingRadius = 5.0;
-    gate.Cavity = plate.get();
+    GateNode gate = PlateGate(plate.get());
     int count = 12;
     TopoDS_Shape outer, inner;
     ASSERT_TRUE(SplitGatePatchByRunnerLofts(&count, &gate, patch, outer, inner, Circle(12, 4.0),
@@ -198,11 +204,7 @@ TEST(SplitGatePatchByRunnerLofts, TheOpeningDoesNotDependOnTheGateFaceSetsOrder)
         if (order == 1) std::reverse(patchFaces.begin(), patchFaces.end());
         GHashTable* gateFaces = g_hash_table_new(OneBucket, g_direct_equal);
         for (CTriangleData* f : patchFaces) g_hash_table_add(gateFaces, f);
-        GateNode gate;
-        gate.Axis = Vec3f(0, 0, 1);
-        gate.FaceNormal = Vec3f(0, 0, -1);
-        gate.Radius = gate.RingRadius = 5.0;
-        gate.Cavity = plate.get();
+        GateNode gate = PlateGate(plate.get());
         int count = 12;
         TopoDS_Shape outer, inner;
         ASSERT_TRUE(SplitGatePatchByRunnerLofts(&count, &gate, SortAndSewFaces(faces), outer,
