@@ -49,6 +49,8 @@ using namespace molvex_channels;
 constexpr int kCavityCode = -1;
 // Status bit of the request: a runner line too short for the short-line collapse.
 constexpr int kShortRunnerLine = 4;
+// The collapse's log line naming that line, what follows the prefix being the refusal.
+constexpr char kShortLinePrefix[] = "runner short-line collapse: ";
 // A free end lies at the part when within this many of its radii of the part's box, and its
 // gate was joined when gate cells (pyramids, tetrahedra) lie within as many radii of it.
 constexpr double kGateReach = 2.0;
@@ -100,6 +102,22 @@ bool ParseOptions(int argc, char** argv, RunnerOptions& options) {
     }
     return !options.lines.empty();
 }
+
+// The request's view, which also keeps the log line that names a line too short to collapse.
+class RunnerView : public CRequestView {
+public:
+    void OnLogLine(const CString& line) override {
+        const std::string text = line.ToUtf8();
+        if (text.rfind(kShortLinePrefix, 0) == 0)
+            m_shortLine = text.substr(sizeof kShortLinePrefix - 1);
+        CRequestView::OnLogLine(line);
+    }
+    /// "line K is too short to collapse: ...", empty when no such line was logged.
+    const std::string& ShortLine() const { return m_shortLine; }
+
+private:
+    std::string m_shortLine;
+};
 
 // The parts of the heating-part table, freed with their placeholders and the table.
 class HeatingParts {
@@ -292,7 +310,7 @@ void MeshPart(const RunnerOptions& options, CRequestView& view, CSurfaceHost& ho
 
 // The runner solid from the request, and its status word; CommandError naming why there is
 // none.
-SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, CRequestView& view,
+SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, RunnerView& view,
                     CArray<CSurfaceData*>& objects, HeatingParts& parts, int& status) {
     view.Hold();
     SolidPtr solid;
@@ -310,7 +328,9 @@ SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, CRequestView& v
     if (!solid) {
         view.Release(false);
         if (status & kShortRunnerLine)
-            throw CommandError{options.lines + ": a runner line is too short to collapse"};
+            throw CommandError{options.lines + ": " +
+                               (view.ShortLine().empty() ? "a runner line is too short to collapse"
+                                                         : view.ShortLine())};
         throw CommandError{options.lines + ": " + Refusal(view)};
     }
     view.Release(true);
@@ -347,7 +367,7 @@ std::vector<SolidPtr> MeshCavities(const std::vector<CSurfaceData*>& cavities,
 int Run(const RunnerOptions& options) {
     // The CAD reader's own trace would bury the command's lines.
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-    CRequestView view;
+    RunnerView view;
     view.Install();
     IGES_GUI gui;
     molvex_surface::LoadedObjects loaded;

@@ -3,14 +3,17 @@
 // lines tested again until nothing changes. A pass that stops early puts every table back.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gp_Dir.hxx>
 #include <set>
+#include <string>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "facade/internal/VolumeLines.h"
 #include "mfc/AfxHost.h"
 #include "network/internal/NetworkGeometry.h"
 #include "trellis/GeometryPrimitives.h"
+#include "trellis/Progress.h"
 
 using namespace network_internal;
 
@@ -123,15 +126,20 @@ Stop RunCollapseSweeps(PipeMeshBuilder& builder, bool bendOnly, Skip skip, Test 
     return Stop::None;
 }
 
-}  // namespace
+// A runner line's length (between its nodes; along its curve for a curved line) and the
+// length it needs to keep its pieces: it is long enough when the first exceeds the second.
+struct LineRoom {
+    double length = 0.0;
+    double needed = 0.0;
+};
 
-bool PipeMeshBuilder::IsLineLongEnough(int line) {
+LineRoom RoomOf(const PipeMeshBuilder& builder, int line) {
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
     const double h = 0.5 * std::min(rec.SectionSize[0], rec.SectionSize[1]);
     const double setbacks = rec.EndSetbacks[0] + rec.EndSetbacks[1];
     if (rec.LineType != 0)
-        return EdgeLengthOf(LineEdge(line)) >
-               setbacks + (rec.SectionSize[0] + rec.SectionSize[1]) * 0.25 + Ratio;
+        return {EdgeLengthOf(LineEdge(line)),
+                setbacks + (rec.SectionSize[0] + rec.SectionSize[1]) * 0.25 + builder.Ratio};
     const ChannelNode& ns = ChannelNodeTable[rec.EndNodeIndex[0]];
     const ChannelNode& ne = ChannelNodeTable[rec.EndNodeIndex[1]];
     double needed = setbacks;
@@ -139,9 +147,50 @@ bool PipeMeshBuilder::IsLineLongEnough(int line) {
         const ChannelNode& node = side == 0 ? ns : ne;
         // A thinner end needs room for its step ring.
         if (node.MaxSectionSize > rec.SectionSize[side])
-            needed += node.MaxSectionSize * 0.5 * 6.0 / RingCutNumber;
+            needed += node.MaxSectionSize * 0.5 * 6.0 / builder.RingCutNumber;
     }
-    return ns.Position.distance(ne.Position) > needed + h;
+    return {ns.Position.distance(ne.Position), needed + h};
+}
+
+// The user's line (VolumeLineTable, from 0) a working line was copied or merged from: the one
+// with both ends at the working line's, else the first with an end there whose other end lies
+// on the working line's chord (one of a merged run), else the first with an end there; -1 for
+// none. Heating-element lines are passed over: the runner's lines may end where they do.
+int UserLineOf(const VolumeLines_Vexel& rec) {
+    constexpr double kSame = 1e-3;  // millimetres, as the gate ends are matched
+    const Vec3f& a = rec.StartPoint;
+    const Vec3f& b = rec.EndPoint;
+    const auto at = [&](const Vec3f& p) { return p.distance(a) < kSame || p.distance(b) < kSame; };
+    const auto onChord = [&](const Vec3f& p) {
+        const Vec3f ab = b - a;
+        const double t = ab.dot(p - a) / std::max(ab.dot(ab), 1e-30);
+        return t >= 0.0 && t <= 1.0 && (a + t * ab).distance(p) < kSame;
+    };
+    int partOfRun = -1, touching = -1;
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+        const VolumeLines& user = VolumeLineTable[i];
+        if (user.HeatingKind != 0 && user.HeatFit) continue;
+        const bool s = at(user.StartPoint), e = at(user.EndPoint);
+        if (s && e) return i;
+        if (!s && !e) continue;
+        if (partOfRun < 0 && onChord(s ? user.EndPoint : user.StartPoint)) partOfRun = i;
+        if (touching < 0) touching = i;
+    }
+    return partOfRun >= 0 ? partOfRun : touching;
+}
+
+// "%.4g"
+std::string Figure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+}  // namespace
+
+bool PipeMeshBuilder::IsLineLongEnough(int line) {
+    const LineRoom room = RoomOf(*this, line);
+    return room.length > room.needed;
 }
 
 void PipeMeshBuilder::ComputeCollapseJointSetbacks(int line, int endNumber) {
@@ -266,8 +315,17 @@ int PipeMeshBuilder::CollapseShortLines_Runner(bool bendOnly) {
         return false;
     };
     const auto longEnough = [this](int line) { return IsLineLongEnough(line); };
+    // The line a refusal names, its room and why, taken before the collapse moves anything.
+    int refused = -1;
+    LineRoom refusedRoom;
+    std::string why;
     const auto collapse = [&](int line, int ns, int ne) {
-        if (WorkingVolumeLineTable[line].NearPart) return Stop::NearPart;
+        refused = line;
+        refusedRoom = RoomOf(*this, line);
+        if (WorkingVolumeLineTable[line].NearPart) {
+            why = "it lies against the part";
+            return Stop::NearPart;
+        }
         // 3. The merged point: the busier node, else the free end, else the midpoint.
         const Vec3f ps = ChannelNodeTable[ns].Position, pe = ChannelNodeTable[ne].Position;
         Vec3f m = (ps + pe) * 0.5;
@@ -288,7 +346,11 @@ int PipeMeshBuilder::CollapseShortLines_Runner(bool bendOnly) {
         }
         if (!WriteMergedNode(ns, merged)) return Stop::TooManyEnds;
         ComputeNodeEndSetbacks(ns);
-        if (MinAngleAtNode(ns) <= 15.0) return Stop::SharpNode;
+        const double angle = MinAngleAtNode(ns);
+        if (angle <= 15.0) {
+            why = "merging its nodes would leave lines meeting at " + Figure(angle) + " degrees";
+            return Stop::SharpNode;
+        }
         return Stop::None;
     };
     std::vector<bool> marks;
@@ -300,6 +362,16 @@ int PipeMeshBuilder::CollapseShortLines_Runner(bool bendOnly) {
     else if (stop != Stop::None || !RefitAllLinesToNodes(marks))
         result = 1;
     if (result != 0) before.Restore();
+    if (result == 2) {
+        // Named once the tables are back: the working line's ends are then the user's again.
+        const int user = UserLineOf(WorkingVolumeLineTable[refused]);
+        WriteLogToFCPFromView(CString::FromUtf8(
+            "runner short-line collapse: " +
+            (user >= 0 ? "line " + std::to_string(user) : std::string("a runner line")) +
+            " is too short to collapse: " + Figure(refusedRoom.length) +
+            " mm long where more than " + Figure(refusedRoom.needed) + " mm is needed, and " +
+            why));
+    }
     return result;
 }
 

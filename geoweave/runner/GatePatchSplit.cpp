@@ -11,6 +11,7 @@
 #include "runner/internal/GateOverlapSteps.h"
 #include "runner/internal/ShapeCutting.h"
 #include "trellis/GeometryPrimitives.h"
+#include "trellis/SurfaceListing.h"
 
 namespace runner_internal {
 
@@ -41,16 +42,11 @@ std::vector<CTriangleData*> GrowGateFaces(const GateNode& gate, GHashTable* gate
                                           GHashTable* excluded) {
     CSurfaceData* cavity = gate.Cavity;
     for (CTriangleData* f : cavity->m_FaceArray) f->m_AttachData = -1;
-    // A face can be pushed once per taken neighbour, so the stack grows as it needs.
-    std::vector<CTriangleData*> stack;
-    GHashTableIter it;
-    gpointer key, value;
-    g_hash_table_iter_init(&it, gateFaces);
-    while (g_hash_table_iter_next(&it, &key, &value)) {
-        CTriangleData* f = static_cast<CTriangleData*>(key);
-        stack.push_back(f);
-        f->m_AttachData = 1;
-    }
+    // A face can be pushed once per taken neighbour, so the stack grows as it needs. It starts
+    // in creation order: the grown faces' order becomes the opening's face order, which the
+    // sewing and the mesher follow, and the set's own order follows the addresses.
+    std::vector<CTriangleData*> stack = FacesInCreationOrder(gateFaces);
+    for (CTriangleData* f : stack) f->m_AttachData = 1;
     std::vector<CTriangleData*> grown;
     while (!stack.empty()) {
         CTriangleData* f = stack.back();

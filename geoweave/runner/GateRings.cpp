@@ -26,6 +26,7 @@
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceChecks.h"
 #include "trellis/SurfaceImplement.h"
+#include "trellis/SurfaceListing.h"
 #include "trellis/ToolObjects.h"
 
 namespace runner_internal {
@@ -132,15 +133,13 @@ bool ReadSectionFrame(const SectionNodeList& section, int ringCut, const Vec3f& 
     return true;
 }
 
-// The area-weighted mean of the face centroids; false when the faces have no area.
+// The area-weighted mean of the face centroids; false when the faces have no area. Summed in
+// creation order: in the set's (address) order the last bits would change from run to run.
 bool PatchCentroid(GHashTable* faces, Vec3f& centroid) {
     Vec3f sum;
     double area = 0.0;
-    GHashTableIter it;
-    gpointer key;
-    g_hash_table_iter_init(&it, faces);
-    while (g_hash_table_iter_next(&it, &key, nullptr)) {
-        const CTriangleData& face = *static_cast<const CTriangleData*>(key);
+    for (const CTriangleData* f : FacesInCreationOrder(faces)) {
+        const CTriangleData& face = *f;
         const double a = channelmesh_internal::TriangleArea(face);
         sum += a *
                (face.m_Vertex[0]->m_Position + face.m_Vertex[1]->m_Position +

@@ -4,6 +4,7 @@
 // taken back onto the same node and face objects.
 #include "runner/internal/LocalRemesh.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -115,6 +116,8 @@ std::string MeshText(CSurfaceData* s, GHashTable* region, const Exchange& x) {
             if (GPOINTER_TO_INT(value) == -1 && node != x.nodeNumber.end())
                 required.push_back(node->second);
         }
+        // The region's own order follows the node addresses.
+        std::sort(required.begin(), required.end());
     }
     out += "\n# Set of required vertices\nRequiredVertices\n" +
            FormatLine("%d\n", int(required.size()));

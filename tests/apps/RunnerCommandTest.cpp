@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -279,30 +280,58 @@ TEST_F(RunnerCommand, RefusesBadInputInOneLineWritingNothing) {
     EXPECT_EQ(Slurp(outDir / "runner_part.mesh"), "kept");
 }
 
-// What the request refuses ends the job as bad input does: a runner curve far tighter than
-// its section is named by its line in one line, and nothing is written.
+// What the request refuses ends the job as bad input does: one line naming the runner line and
+// what is wrong with it, and nothing written. A curve far tighter than its section; a line too
+// short for the pieces at its nodes that cannot be collapsed either (its free end lies on the
+// part), with its length against what it needs. The two collinear lines before the short one
+// are one line inside the request, so a name taken from the request's own table would be one
+// too low.
 TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
-    const fs::path lines = folder.path / "tight.bea";
-    {
-        IGES_GUI gui;
-        gui.ClearVolumeLinesData(false);
-        gui.BuildStraightLine(30, 20, 40, 30, 20, 10, 3, 3, 3, 3, 3, 3, 1.0, false, 0, 0.0, 1,
+    const auto straight = [](IGES_GUI& gui, double x0, double y0, double z0, double x1, double y1,
+                             double z1) {
+        gui.BuildStraightLine(x0, y0, z0, x1, y1, z1, 3, 3, 3, 3, 3, 3, 1.0, false, 0, 0.0, 1,
                               false);
-        // A spline through three points about 2 mm from its centre, under a radius of 3.
-        gui.BuildArc(30, 20, 40, 32, 22, 40, 30, 24, 40, 3, 3, 3, 3, 3, 3, 4, false, 0, 0.0);
-        gui.SaveBEA_ForVolumeLines(CString::FromUtf8(lines.string()));
-        gui.ClearVolumeLinesData(false);
+    };
+    const struct {
+        const char* name;
+        std::function<void(IGES_GUI&)> draw;
+        std::string refusal;
+    } cases[] = {
+        {"tight",
+         [&](IGES_GUI& gui) {
+             straight(gui, 30, 20, 40, 30, 20, 10);
+             // A spline through three points about 2 mm from its centre, under a radius of 3.
+             gui.BuildArc(30, 20, 40, 32, 22, 40, 30, 24, 40, 3, 3, 3, 3, 3, 3, 4, false, 0, 0.0);
+         },
+         "line 1 bends tighter than its section"},
+        {"short",
+         [&](IGES_GUI& gui) {
+             straight(gui, -20, 20, 80, -20, 20, 60);
+             straight(gui, -20, 20, 60, -20, 20, 14);
+             straight(gui, -20, 20, 14, 30, 20, 14);
+             straight(gui, 30, 20, 14, 30, 20, 11);
+         },
+         "line 3 is too short to collapse: 3 mm long where more than 6.071 mm is needed, and it "
+         "lies against the part"},
+    };
+    for (const auto& c : cases) {
+        const fs::path lines = folder.path / (std::string(c.name) + ".bea");
+        {
+            IGES_GUI gui;
+            gui.ClearVolumeLinesData(false);
+            c.draw(gui);
+            gui.SaveBEA_ForVolumeLines(CString::FromUtf8(lines.string()));
+            gui.ClearVolumeLinesData(false);
+        }
+        const fs::path outDir = folder.path / "out";
+        EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 1) << c.name;
+        const size_t last = err.rfind('\n', err.size() - 2);
+        const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(line, "molvex runner: " + lines.string() + ": " + c.refusal + "\n") << err;
+        EXPECT_TRUE(out.empty()) << c.name << ": " << out;
+        // The folder the job made goes with the refusal.
+        EXPECT_FALSE(fs::exists(outDir)) << c.name;
     }
-    const fs::path outDir = folder.path / "out";
-    EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 1);
-    const size_t last = err.rfind('\n', err.size() - 2);
-    const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
-    EXPECT_EQ(line,
-              "molvex runner: " + lines.string() + ": line 1 bends tighter than its section\n")
-        << err;
-    EXPECT_TRUE(out.empty()) << out;
-    // The folder the job made goes with the refusal.
-    EXPECT_FALSE(fs::exists(outDir));
 }
 
 // The cavity's fill is estimated from the part before the runner is built: past --max-cells the

@@ -2,9 +2,11 @@
 // plate into the opening and the inner disc with the gate faces grown around it.
 #include <BRepBndLib.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <cmath>
 #include <vector>
@@ -47,6 +49,29 @@ bool OnGateSide(const CTriangleData* f) {
     for (int k = 0; k < 3; ++k)
         if (std::fabs(f->m_Vertex[k]->m_Position.z) > 1e-12) return false;
     return true;
+}
+
+// The gate over the plate's gate side: a runner of radius 5 along z through the origin.
+GateNode PlateGate(CSurfaceData* plate) {
+    GateNode gate;
+    gate.Axis = Vec3f(0, 0, 1);
+    gate.FaceNormal = Vec3f(0, 0, -1);
+    gate.Radius = gate.RingRadius = 5.0;
+    gate.Cavity = plate;
+    return gate;
+}
+
+// Every key of a table in one bucket: the table then lists its keys in the order they were
+// put in, as two address layouts of one run and the next can.
+guint OneBucket(gconstpointer) { return 0; }
+
+// The corners of the shape's faces in the explorer's order.
+std::vector<gp_Pnt> Corners(const TopoDS_Shape& shape) {
+    std::vector<gp_Pnt> corners;
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+        for (TopExp_Explorer v(f.Current(), TopAbs_VERTEX); v.More(); v.Next())
+            corners.push_back(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
+    return corners;
 }
 
 }  // namespace
@@ -97,11 +122,7 @@ TEST(SplitGatePatchByRunnerLofts, FlatPatchGivesAnOpeningAndAnInnerDisc) {
     const guint patchFaces = g_hash_table_size(gateFaces);
     const TopoDS_Shape patch = SortAndSewFaces(faces);
 
-    GateNode gate;
-    gate.Axis = Vec3f(0, 0, 1);
-    gate.FaceNormal = Vec3f(0, 0, -1);
-    gate.Radius = gate.RingRadius = 5.0;
-    gate.Cavity = plate.get();
+    GateNode gate = PlateGate(plate.get());
     int count = 12;
     TopoDS_Shape outer, inner;
     ASSERT_TRUE(SplitGatePatchByRunnerLofts(&count, &gate, patch, outer, inner, Circle(12, 4.0),
@@ -159,4 +180,42 @@ TEST(SplitGatePatchByRunnerLofts, AFailedCutChangesNoGateFace) {
     for (CTriangleData* f : plate->m_FaceArray) EXPECT_EQ(f->m_AttachData, 5);
     EXPECT_TRUE(inner.IsNull());
     g_hash_table_destroy(gateFaces);
+}
+
+// The opening grows over the cavity from the gate faces; its faces, and so the sewn opening,
+// come in the same order whatever order the gate-face set lists them in.
+TEST(SplitGatePatchByRunnerLofts, TheOpeningDoesNotDependOnTheGateFaceSetsOrder) {
+    std::vector<gp_Pnt> corners[2];
+    for (int order = 0; order < 2; ++order) {
+        geoweave_test::PlateLayout plateLayout;
+        fixtures::SurfacePtr plate = geoweave_test::BuildCavityPlate(plateLayout);
+        std::vector<CTriangleData*> patchFaces;
+        BRep_Builder builder;
+        TopoDS_Compound faces;
+        builder.MakeCompound(faces);
+        for (CTriangleData* f : plate->m_FaceArray) {
+            const Vec3f g = Centroid(f);
+            if (!OnGateSide(f) || std::fabs(g.x) >= 10.0 || std::fabs(g.y) >= 10.0) continue;
+            patchFaces.push_back(f);
+            TopoDS_Shape face;
+            ASSERT_TRUE(MakeFaceFromTriangle(f, face));
+            builder.Add(faces, face);
+        }
+        if (order == 1) std::reverse(patchFaces.begin(), patchFaces.end());
+        GHashTable* gateFaces = g_hash_table_new(OneBucket, g_direct_equal);
+        for (CTriangleData* f : patchFaces) g_hash_table_add(gateFaces, f);
+        GateNode gate = PlateGate(plate.get());
+        int count = 12;
+        TopoDS_Shape outer, inner;
+        ASSERT_TRUE(SplitGatePatchByRunnerLofts(&count, &gate, SortAndSewFaces(faces), outer,
+                                                inner, Circle(12, 4.0), Circle(12, 6.0),
+                                                gateFaces, nullptr));
+        corners[order] = Corners(outer);
+        g_hash_table_destroy(gateFaces);
+    }
+    ASSERT_EQ(corners[0].size(), corners[1].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < corners[0].size(); ++i)
+        differ += corners[0][i].IsEqual(corners[1][i], 0.0) ? 0 : 1;
+    EXPECT_EQ(differ, 0u) << "of " << corners[0].size() << " corners";
 }

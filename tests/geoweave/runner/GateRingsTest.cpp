@@ -320,6 +320,45 @@ TEST_F(FitGateRingsTest, NoCandidatePassingTakesTheLastAndTheRadiusLoopDecides) 
     EXPECT_NEAR(ringM[0].distance(centreE), std::pow(0.9, 11), 1e-9);
 }
 
+// Every key of a table in one bucket: the table then lists its keys in the order they were
+// put in, as two address layouts of one run and the next can.
+guint OneBucket(gconstpointer) { return 0; }
+
+// The patch centroid decides where the gate goes when no earlier candidate passes; a face set
+// listed in two orders must give the same gate to the last bit (the sum of many uneven faces
+// changes in its last bits with the order it is taken in).
+TEST_F(FitGateRingsTest, TheGateDoesNotDependOnTheFaceSetsOrder) {
+    gate.RingRadius = 1.0;
+    Patch({1.5, 0, 0}, 0.3);
+    std::vector<Vec3f> points{{1.5, 0, 0}};
+    std::vector<fixtures::FaceNodes> fan;
+    const int n = 40;
+    for (int k = 0; k < n; ++k) {
+        const double a = 6.283185307179586 * k / n, r = 0.1 + 0.037 * ((k * 7) % 11);
+        points.push_back(Vec3f(1.5 + r * std::cos(a), r * std::sin(a), 0.0));
+    }
+    for (int k = 0; k < n; ++k) fan.push_back({0, 1 + k, 1 + (k + 1) % n});
+    fixtures::SurfacePtr uneven = fixtures::MakeSurface(points, fan);
+    const GateNode start = gate;
+    Vec3f where[2], axis[2];
+    for (int order = 0; order < 2; ++order) {
+        g_hash_table_destroy(faces);
+        faces = g_hash_table_new(OneBucket, g_direct_equal);
+        for (int k = 0; k < n; ++k) {
+            CTriangleData* f = uneven->m_FaceArray[size_t(order == 0 ? k : n - 1 - k)];
+            g_hash_table_add(faces, f);
+        }
+        gate = start;
+        EXPECT_FALSE(Fit());
+        where[order] = gate.GatePoint;
+        axis[order] = gate.Axis;
+    }
+    EXPECT_GT(where[0].distance(start.GatePoint), 1.0);  // the centroid's candidate was taken
+    EXPECT_TRUE(where[0].x == where[1].x && where[0].y == where[1].y && where[0].z == where[1].z)
+        << where[0].x - where[1].x << " " << where[0].y - where[1].y;
+    EXPECT_TRUE(axis[0].x == axis[1].x && axis[0].y == axis[1].y && axis[0].z == axis[1].z);
+}
+
 TEST_F(FitGateRingsTest, DistanceThatCannotBeComputedEndsWithFalse) {
     Patch({0, 0, 0}, 9.0);
     BRep_Builder builder;

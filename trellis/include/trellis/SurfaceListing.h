@@ -1,6 +1,8 @@
 // A surface's faces and nodes as its face set gives them, taken without editing the surface.
 #pragma once
 
+#include <glib.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -31,3 +33,7 @@ struct SurfaceListing {
 /// The listing of `surface`; empty for null, and for a surface without a face set (whose
 /// vectors HastableUpdataVector would empty).
 SurfaceListing ListSurface(const CSurfaceData* surface);
+
+/// The faces of a face table (its keys) in creation order, so that a walk over the table never
+/// depends on where the faces lie in memory. Empty for null.
+std::vector<CTriangleData*> FacesInCreationOrder(GHashTable* faces);

@@ -65,21 +65,6 @@ bool NearestByIndex(ANNKdTree_Vexel_Base& tree, const Vec3f& q, int& index, doub
     return true;
 }
 
-std::vector<CTriangleData*> FacesInCreationOrder(GHashTable* faces) {
-    std::vector<CTriangleData*> list;
-    if (faces == nullptr) return list;
-    list.reserve(g_hash_table_size(faces));
-    GHashTableIter it;
-    gpointer key = nullptr;
-    g_hash_table_iter_init(&it, faces);
-    while (g_hash_table_iter_next(&it, &key, nullptr))
-        list.push_back(static_cast<CTriangleData*>(key));
-    std::sort(list.begin(), list.end(), [](const CTriangleData* a, const CTriangleData* b) {
-        return a->m_Serial < b->m_Serial;
-    });
-    return list;
-}
-
 CString PassTitle(CView* view, const char* withoutView) {
     if (view == nullptr) return CString::FromUtf8(withoutView);
     CString title;

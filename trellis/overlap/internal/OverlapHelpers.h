@@ -13,6 +13,7 @@
 #include "mfc/Array.h"
 #include "mfc/String.h"
 #include "trellis/OverlapErrorFunction.h"
+#include "trellis/SurfaceListing.h"
 
 class ANNKdTree_Vexel_Base;
 
@@ -57,9 +58,8 @@ auto RecordOf(const CEdgeData* e, Records& records) -> decltype(&records[0]) {
     return &records[size_t(e->m_AttachData - 1)];
 }
 
-/// The faces of a face table (keys) in creation order, so that a pass never depends on
-/// where the faces lie in memory. Empty for null.
-std::vector<CTriangleData*> FacesInCreationOrder(GHashTable* faces);
+/// The faces of a face table in creation order (trellis/SurfaceListing.h).
+using ::FacesInCreationOrder;
 
 /// The title of a pass's progress bar: host text 543 followed by "....." with a view, else
 /// the pass's own text.
