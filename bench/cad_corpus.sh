@@ -135,3 +135,20 @@ wait
 for ((; next < ${#files[@]}; next++)); do
   cat "$work/row$next"
 done
+
+# The table's summary: exits, sound bodies, and the comparison over the models both wrote.
+cat "$work"/row* 2>/dev/null | awk '
+  { n++; exit0 += ($2 == "0"); stopped += ($2 == "T")
+    split($3, b, "/"); sound += b[1]; bodies += b[2]
+    if ($2 == "0" && b[1] == b[2] && b[2] > 0) whole++
+    if (NF >= 15 && $14 != "-" && $14 != "") {
+      m++; rate[m] = $14 + 0; a = $15 + 0; atLeast += (a >= 0)
+      if ($5 != "-" && $5 + 0 < 10) below10++ } }
+  END {
+    if (n == 0) exit
+    printf "models %d: exit 0 %d, every body sound with exit 0 %d, stopped %d; bodies sound %d of %d\n", n, exit0, whole, stopped, sound, bodies
+    if (m == 0) exit
+    for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (rate[j] < rate[i]) { t = rate[i]; rate[i] = rate[j]; rate[j] = t }
+    median = (m % 2) ? rate[(m + 1) / 2] : (rate[m / 2] + rate[m / 2 + 1]) / 2
+    printf "both meshed %d: rate ratio median %.2f (%.2f to %.2f), at least gmsh'"'"'s %d; smallest angle at least gmsh'"'"'s %d (%.0f %%), ours below 10 degrees %d\n", m, median, rate[1], rate[m], countAtLeast(rate, m), atLeast, 100 * atLeast / m, below10 }
+  function countAtLeast(r, k,   i, c) { for (i = 1; i <= k; i++) c += (r[i] >= 1); return c }'
