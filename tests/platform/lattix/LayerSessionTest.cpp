@@ -347,16 +347,25 @@ TEST(HybridSession, VerticesNoInwardDirectionServesGetNoLayers) {
         const char* name;
         Surface surface;
         int bare;                                   // vertices without layers
-        std::function<bool(const layers::V3&)> at;  // where they lie
+        int underNoPrism;                           // and those whose neighbours are all bare
+        std::function<bool(const layers::V3&)> at;  // where those lie
         const char* refusal;                        // in the stop-mode text
     };
     const Case cases[] = {
-        {"20-degree wedge", Wedge(20), 5,
+        {"20-degree wedge", Wedge(20), 5, 5,
          [](const layers::V3& p) { return p[0] == 0 && p[2] == 0; },
          "(0, 0, 0), its faces face up to 160 degrees apart"},
-        {"lead under a block", LeadUnderBlock(), 2,
+        {"lead under a block", LeadUnderBlock(), 2, 2,
          [](const layers::V3& p) { return p[0] == 4 && p[2] == 1; },
          "(4, 1.5, 1), its faces face up to 180 degrees apart"},
+        // Every corner of the base is bare: the core meets the base triangle itself, and the
+        // apex's layers are tetrahedra.
+        {"flat tetrahedron",
+         lattix_test::tetrahedron({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {3, 3, 0.5}), 3, 4,
+         [](const layers::V3& p) {
+             return p[2] == 0 || p == layers::V3{3, 3, 0.5};
+         },
+         "(0, 0, 0), its faces face up to 171 degrees apart"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +375,8 @@ TEST(HybridSession, VerticesNoInwardDirectionServesGetNoLayers) {
         ASSERT_EQ(lattix_hybrid_compute_mesh(h.session), 0);
         const Mixed m = ReadMixed(h.session, h.surface);
         EXPECT_EQ(m.fault, "");
-        // The vertices under no prism are those the message counts, all where expected.
+        // The message counts the bare vertices; those and the vertices under no prism lie
+        // where expected.
         std::vector<char> layered(h.surface.points.size(), 0);
         for (const auto& p : m.prisms)
             for (int v : p)
@@ -377,8 +387,7 @@ TEST(HybridSession, VerticesNoInwardDirectionServesGetNoLayers) {
                 ++bare;
                 EXPECT_TRUE(c.at(m.points[v])) << v;
             }
-        EXPECT_EQ(bare, c.bare);
-        EXPECT_FALSE(m.pyramids.empty());
+        EXPECT_EQ(bare, c.underNoPrism);
         ASSERT_TRUE(h.log.has(1002330));
         EXPECT_EQ(h.log.withNumber(1002330)[0].integers.at(0), c.bare);
 
