@@ -173,19 +173,25 @@ CLXPlyflowParameter CellParameter(const LayerOptions& o, const CSurfaceData* sur
     return p;
 }
 
+// Per node of the mesh: 1 where it is a vertex of the surface (the meshers keep them exactly).
+std::vector<char> SurfaceNodes(const CSurfaceData* surface, const CSolidDataNew& mesh) {
+    std::set<std::array<double, 3>> onSurface;
+    for (const CVertexData* v : surface->m_VertexArray)
+        onSurface.insert({v->m_Position.x, v->m_Position.y, v->m_Position.z});
+    std::vector<char> is;
+    for (const Vec3f& p : *mesh.m_VertexDataVector)
+        is.push_back(onSurface.count({p.x, p.y, p.z}) > 0 ? 1 : 0);
+    return is;
+}
+
 // The least and largest first-layer height of the mesh: over the layer cells whose one end
 // lies on the surface and the other off it, each side edge's length across the base (its part
 // along the base's normal, so that a stack leaning at a corner counts as high as it stands).
 // {0, 0} when no such cell is found.
 std::pair<double, double> FirstHeights(const CSurfaceData* surface, const CSolidDataNew& mesh) {
-    std::set<std::array<double, 3>> onSurface;
-    for (const CVertexData* v : surface->m_VertexArray)
-        onSurface.insert({v->m_Position.x, v->m_Position.y, v->m_Position.z});
+    const std::vector<char> onSurface = SurfaceNodes(surface, mesh);
     const std::vector<Vec3f>& nodes = *mesh.m_VertexDataVector;
-    const auto isSurface = [&](int32_t n) {
-        const Vec3f& p = nodes[size_t(n)];
-        return onSurface.count({p.x, p.y, p.z}) > 0;
-    };
+    const auto isSurface = [&](int32_t n) { return onSurface[size_t(n)] != 0; };
     double least = 0, largest = 0;
     bool any = false;
     const auto sides = [&](const auto& cells, int corners) {
@@ -232,6 +238,28 @@ void WarnWhenLowered(const CSurfaceData* surface, const CSolidDataNew& mesh,
                  "%.3g mm %s, %.3g to %.3g mm used\n",
                  o.surface.c_str(), o.firstHeight, o.heightGiven ? "asked" : "by default", least,
                  largest);
+}
+
+// One warning line when vertices of the surface stand under no layer cell (the mesher closes
+// the layers onto a vertex where the surface turns too sharply for them): how many, the first.
+void WarnWhenBare(const CSurfaceData* surface, const CSolidDataNew& mesh, const std::string& what) {
+    std::vector<char> bare = SurfaceNodes(surface, mesh);
+    const auto layered = [&](const auto* cells, int corners) {
+        if (!cells) return;
+        for (const auto& cell : *cells)
+            for (int k = 0; k < corners; ++k) bare[size_t(cell.GetNodeIndices()[k])] = 0;
+    };
+    layered(mesh.m_PrismDataVector, 6);
+    layered(mesh.m_HexahedralDataVector, 8);
+    const size_t count = size_t(std::count(bare.begin(), bare.end(), 1));
+    if (count == 0) return;
+    const Vec3f& p =
+        (*mesh.m_VertexDataVector)[size_t(std::find(bare.begin(), bare.end(), 1) - bare.begin())];
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "molvex volume: warning: %s: %zu vertices of the surface have no layers where it "
+                 "turns too sharply for them, the first at (%g, %g, %g)\n",
+                 what.c_str(), count, p.x, p.y, p.z);
 }
 
 // The layers of the closed surface, by the road the options choose; a program's own reason
@@ -317,6 +345,7 @@ int Run(LayerOptions options) {
     MarkPartDomain(mesh.get(), 1);
     const QualitySummary quality = WriteMixedVolumeAndReport({mesh.get()}, mesh.get(), name, files);
     WarnWhenLowered(surface.get(), *mesh, options);
+    WarnWhenBare(surface.get(), *mesh, options.surface);
     WarnWhenUnusable(quality, "volume", options.surface,
                      "flat triangles of the surface make flat core cells: give it a surface "
                      "without slivers, as molvex surface writes from the CAD part");

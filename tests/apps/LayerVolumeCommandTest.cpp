@@ -186,6 +186,52 @@ TEST(MolvexVolumeLayers, AFirstLayerLoweredBelowTheHeightAskedIsNamed) {
     }
 }
 
+// A wedge whose long sides meet at 20 degrees: no inward direction serves the vertices of its
+// sharp edge, so every road closes the layers onto them and says so in one warning line; the
+// mesh stays whole and positive.
+TEST(MolvexVolumeLayers, AWedgesSharpEdgeGetsNoLayersAndAWarning) {
+    host_test::Folder folder("molvex-layers-wedge");
+    const fs::path wedge = folder.path / "wedge.mesh";
+    const std::vector<P> points = {{0, 0, 0},
+                                   {9.84807753012208, 0, -1.7364817766693033},
+                                   {9.84807753012208, 0, 1.7364817766693033},
+                                   {0, 4, 0},
+                                   {9.84807753012208, 4, -1.7364817766693033},
+                                   {9.84807753012208, 4, 1.7364817766693033}};
+    const std::vector<std::array<int, 3>> triangles = {{1, 2, 3}, {4, 6, 5}, {1, 5, 2}, {1, 4, 5},
+                                                       {1, 6, 4}, {1, 3, 6}, {2, 6, 3}, {2, 5, 6}};
+    std::ofstream file(wedge);
+    file.precision(17);
+    file << "MeshVersionFormatted 2\nDimension 3\nVertices\n" << points.size() << "\n";
+    for (const P& p : points) file << p[0] << " " << p[1] << " " << p[2] << " 0\n";
+    file << "Triangles\n" << triangles.size() << "\n";
+    std::multiset<FaceKey> surface;
+    for (const auto& t : triangles) {
+        file << t[0] << " " << t[1] << " " << t[2] << " 0\n";
+        surface.insert(
+            Key({points[size_t(t[0] - 1)], points[size_t(t[1] - 1)], points[size_t(t[2] - 1)]}));
+    }
+    file << "End\n";
+    file.close();
+    for (const char* road : {"", " --layer-mesher cell", " --program"}) {
+        SCOPED_TRACE(road);
+        const fs::path out = folder.path / "out";
+        const Result r =
+            RunHost(folder.path, "volume '" + wedge.string() + "' --cells layers -o '" +
+                                     out.string() + "'" + road);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("cells with non-positive volume: 0"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("molvex volume: warning: " + wedge.string() +
+                             ": 2 vertices of the surface have no layers where it turns too "
+                             "sharply for them, the first at (0, "),
+                  std::string::npos)
+            << r.err;
+        const Mesh m = ReadMesh(out / "wedge.mesh");
+        EXPECT_TRUE(m.cells.count("Pyramids") && m.cells.count("Prisms"));
+        CheckVolume(m, surface);
+    }
+}
+
 // Wrong values and an open surface: one line, a non-zero exit, nothing written.
 TEST(MolvexVolumeLayers, BadInputGivesOneLineAndNoFile) {
     host_test::Folder folder("molvex-layers-bad");

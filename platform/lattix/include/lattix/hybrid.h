@@ -24,8 +24,18 @@
  * "collision_mode" "decrease" its heights are lowered to fit, and so are the heights of the
  * vertices of a cell that would turn over; "stop" fails the run instead (-1002300).
  *
+ * Sharp turns: a vertex where no inward direction lies within 78 degrees of every face around
+ * it (faces facing opposite ways at a thin step, a wedge narrower than about 23 degrees) gets
+ * no layers in "decrease" mode: the cells over its faces close onto it (a pyramid over a
+ * triangle with one such corner, a tetrahedron with two, none with three) and the core meets
+ * the surface there; so does a vertex whose cells still turn over after its heights were
+ * lowered eight times. Information message 1002330 gives their count and the first (integer
+ * data: the count, the vertex). In "stop" mode, and at a quadrangle's corner, the run fails
+ * (-1002320, the text giving the vertex's coordinates and how far apart its faces face).
+ *
  * Result: vertices, the input's triangles and quadrangles with their tags (the boundary),
- * prisms and hexahedra of the layers, pyramids and tetrahedra of the core, every cell tag 1,
+ * prisms and hexahedra of the layers (pyramids and tetrahedra where they close onto a vertex
+ * without layers), pyramids and tetrahedra of the core, every cell tag 1,
  * right-handed (lattix/mesh.h) and of positive volume, the mesh conforming.
  *
  * Order of calls: lattix_hybrid_session_new; lattix_hybrid_set_surface_mesh; any of the
@@ -59,7 +69,8 @@
  *   -1002211  the surface encloses no volume
  *   -1002300  layers collide at a vertex in "stop" mode (the vertex)
  *   -1002310  a layer cell turns over at a vertex and its heights cannot be lowered (the vertex)
- *   -1002320  the surface turns too sharply at a vertex for an inward normal (the vertex)
+ *   -1002320  the surface turns too sharply at a vertex for layers (the vertex; the text gives
+ *             its coordinates and the largest angle between the faces around it)
  *   the tetrahedral mesher's own messages for a core it cannot mesh. */
 #ifndef LATTIX_HYBRID_H
 #define LATTIX_HYBRID_H

@@ -36,7 +36,7 @@ struct InnerSurface {
     std::vector<std::array<int, 3>> triangles;  // inner vertex numbers from 0
 };
 
-// The top faces of the last layer of cells, in the order whose normal points into the core.
+// The faces of the last layer toward the core, a pyramid stood on each quadrangle.
 InnerSurface innerSurface(LayerResult* r) {
     InnerSurface inner;
     std::vector<int> innerOf(r->xyz.size() / 3, -1);
@@ -47,36 +47,29 @@ InnerSurface innerSurface(LayerResult* r) {
         }
         return innerOf[size_t(v)];
     };
-    // Only the last layer's tops face the core: a top no other cell has as its base.
-    std::vector<char> isBase(r->xyz.size() / 3, 0);
-    for (const auto& c : r->prisms) isBase[size_t(c[0])] = 1;
-    for (const auto& c : r->hexahedra) isBase[size_t(c[0])] = 1;
-    for (const auto& c : r->prisms)
-        if (!isBase[size_t(c[3])])
-            inner.triangles.push_back({local(c[3]), local(c[4]), local(c[5])});
+    for (const auto& t : r->innerTriangles)
+        inner.triangles.push_back({local(t[0]), local(t[1]), local(t[2])});
     const Points p = toPoints(r->xyz);
-    for (const auto& c : r->hexahedra) {
-        if (isBase[size_t(c[4])]) continue;
+    for (const auto& q : r->innerQuadrangles) {
         // The apex stands over the quadrangle's centre at 0.3 of its shortest side: low enough
         // that the pyramids of two quadrangles meeting at a right angle stay apart.
         V3 centre{0, 0, 0};
         double side = std::numeric_limits<double>::infinity();
         for (int k = 0; k < 4; ++k) {
-            const V3& q = p[size_t(c[size_t(4 + k)])];
-            centre = add(centre, scale(q, 0.25));
-            side = std::min(side, norm(sub(q, p[size_t(c[size_t(4 + (k + 1) % 4)])])));
+            const V3& c = p[size_t(q[size_t(k)])];
+            centre = add(centre, scale(c, 0.25));
+            side = std::min(side, norm(sub(c, p[size_t(q[size_t((k + 1) % 4)])])));
         }
         const V3 normal = unit(
-            cross(sub(p[size_t(c[6])], p[size_t(c[4])]), sub(p[size_t(c[7])], p[size_t(c[5])])));
+            cross(sub(p[size_t(q[2])], p[size_t(q[0])]), sub(p[size_t(q[3])], p[size_t(q[1])])));
         const V3 apex = add(centre, scale(normal, 0.3 * side));
         const int a = int(r->xyz.size() / 3);
         r->xyz.insert(r->xyz.end(), apex.begin(), apex.end());
         innerOf.push_back(-1);
-        isBase.push_back(0);
-        r->pyramids.push_back({c[4], c[5], c[6], c[7], a});
+        r->pyramids.push_back({q[0], q[1], q[2], q[3], a});
         for (int k = 0; k < 4; ++k)
             inner.triangles.push_back(
-                {local(c[size_t(4 + k)]), local(c[size_t(4 + (k + 1) % 4)]), local(a)});
+                {local(q[size_t(k)]), local(q[size_t((k + 1) % 4)]), local(a)});
     }
     return inner;
 }

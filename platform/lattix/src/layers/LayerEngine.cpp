@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <utility>
@@ -17,8 +18,10 @@ namespace {
 // The smallest cosine between a vertex's normal and the inward normal of a face around it:
 // below this the surface turns too sharply for one normal to serve every face.
 constexpr double kMinimumCosine = 0.2;
-// Rounds of lowering the heights around cells that turn over before the run gives up.
+// Rounds of lowering the heights around cells that turn over before their vertices are left
+// bare, and rounds of leaving vertices bare before the run gives up.
 constexpr int kLoweringRounds = 8;
+constexpr int kBareRounds = 4;
 
 // The faces of the surface as one list: corner count, corners, tag.
 struct Face {
@@ -105,10 +108,12 @@ struct Stack {
     double height = 0;
     double progression = 1;
     double factor = 1;  // lowered where layers collide or cells turn over
+    bool bare = false;  // no layers: the cells over its faces close onto the vertex
 };
 
 // Offset along the direction of layer k (0 the surface) of a stack of n layers.
 double offset(const Stack& s, int k) {
+    if (s.bare) return 0;
     double sum = 0, h = s.height;
     for (int j = 0; j < k; ++j, h *= s.progression) sum += h;
     return sum * s.stretch * s.factor;
@@ -124,13 +129,16 @@ public:
 private:
     bool prepare();
     bool directions();
+    void refuseSharpTurn(size_t v);
     void smoothDirections();
     void openDirection(size_t v);
     void gradeFactors();
     void heights();
     bool collisions();
-    void build(LayerResult* result) const;
+    void rankStacks();
+    void build(LayerResult* result);
     std::vector<int> turnedCells(const LayerResult& result) const;
+    bool leaveBare(const std::vector<int>& vertices);
 
     const LayerSurface& m_surface;
     const LayerSettings& m_settings;
@@ -139,8 +147,9 @@ private:
     std::vector<Face> m_faces;
     std::vector<V3> m_inward;  // unit inward normal per face
     std::vector<std::vector<std::pair<int, int>>> m_around;
-    std::vector<int> m_rank;          // per vertex: position among the used vertices, or -1
-    std::vector<int> m_usedVertices;  // the used vertices in order
+    std::vector<char> m_onQuadrangle;  // per vertex: a corner of a quadrangle (never bare)
+    std::vector<int> m_rank;           // per vertex: position among the layered vertices, or -1
+    std::vector<int> m_usedVertices;   // the layered vertices in order
     int m_used = 0;
     int m_layers = 0;
     double m_inwardSign = 1;
@@ -168,12 +177,10 @@ bool LayerBuilder::prepare() {
     for (size_t i = 0; i < m_faces.size(); ++i)
         m_inward[i] = scale(unit(faceNormal(m_points, m_faces[i])), m_inwardSign);
     m_around = facesAround(m_surface.vertexCount(), m_faces);
-    m_rank.assign(m_around.size(), -1);
-    for (size_t v = 0; v < m_around.size(); ++v)
-        if (!m_around[v].empty()) {
-            m_rank[v] = m_used++;
-            m_usedVertices.push_back(int(v));
-        }
+    m_onQuadrangle.assign(m_around.size(), 0);
+    for (const Face& f : m_faces)
+        if (f.corners == 4)
+            for (int v : f.v) m_onQuadrangle[size_t(v)] = 1;
     m_layers = m_settings.global.count;
     for (const auto& entry : m_settings.perTag) m_layers = std::max(m_layers, entry.second.count);
     return true;
@@ -198,14 +205,32 @@ bool LayerBuilder::directions() {
         double least = 1;
         for (const auto& entry : m_around[v])
             least = std::min(least, dot(m_stacks[v].direction, m_inward[size_t(entry.first)]));
-        if (!(least >= kMinimumCosine)) {
-            *m_fault = {
-                kSharpTurn, "the surface turns too sharply at a vertex for layers\n", {int(v) + 1}};
+        if (least >= kMinimumCosine) {
+            m_stacks[v].stretch = 1 / least;
+        } else if (m_settings.decreaseOnCollision && !m_onQuadrangle[v]) {
+            m_stacks[v].bare = true;
+        } else {
+            refuseSharpTurn(v);
             return false;
         }
-        m_stacks[v].stretch = 1 / least;
     }
     return true;
+}
+
+// The fault of a vertex no inward direction serves: where it lies and how far apart the
+// faces around it face.
+void LayerBuilder::refuseSharpTurn(size_t v) {
+    double least = 1;
+    for (const auto& a : m_around[v])
+        for (const auto& b : m_around[v])
+            least = std::min(least, dot(m_inward[size_t(a.first)], m_inward[size_t(b.first)]));
+    const double degrees = std::acos(std::clamp(least, -1.0, 1.0)) * 180 / std::acos(-1.0);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the surface turns too sharply at a vertex for layers: (%g, %g, %g), its faces "
+                  "face up to %.0f degrees apart\n",
+                  m_points[v][0], m_points[v][1], m_points[v][2], degrees);
+    *m_fault = {kSharpTurn, text, {int(v) + 1}};
 }
 
 // Where the faces around a vertex meet at a saddle or a corner, the angle-weighted normal
@@ -253,6 +278,8 @@ void LayerBuilder::gradeFactors() {
             for (int k = 0; k < f.corners; ++k) {
                 Stack& a = m_stacks[size_t(f.v[size_t(k)])];
                 Stack& b = m_stacks[size_t(f.v[size_t((k + 1) % f.corners)])];
+                // A bare vertex's cells close onto it whatever its neighbours' heights.
+                if (a.bare || b.bare) continue;
                 if (a.factor > kRatio * b.factor) {
                     a.factor = kRatio * b.factor;
                     changed = true;
@@ -333,7 +360,7 @@ bool LayerBuilder::collisions() {
         return corners;
     }());
     for (size_t v = 0; v < m_stacks.size(); ++v) {
-        if (m_around[v].empty()) continue;
+        if (m_around[v].empty() || m_stacks[v].bare) continue;
         Stack& s = m_stacks[v];
         const double total = offset(s, m_layers);
         const double reach = m_settings.collisionReach * total;
@@ -349,43 +376,74 @@ bool LayerBuilder::collisions() {
     return true;
 }
 
-void LayerBuilder::build(LayerResult* r) const {
-    const int n = m_surface.vertexCount();
-    r->xyz = m_surface.xyz;
-    r->xyz.resize(size_t(n + m_used * m_layers) * 3);
-    for (size_t v = 0; v < m_stacks.size(); ++v) {
-        if (m_rank[v] < 0) continue;
-        for (int k = 1; k <= m_layers; ++k) {
-            const V3 p = add(m_points[v], scale(m_stacks[v].direction, offset(m_stacks[v], k)));
-            const size_t at = size_t(n + (k - 1) * m_used + m_rank[v]) * 3;
-            std::copy(p.begin(), p.end(), r->xyz.begin() + long(at));
+// The layered vertices numbered in order: their layer copies follow the input's vertices.
+void LayerBuilder::rankStacks() {
+    m_rank.assign(m_around.size(), -1);
+    m_usedVertices.clear();
+    m_used = 0;
+    for (size_t v = 0; v < m_around.size(); ++v)
+        if (!m_around[v].empty() && !m_stacks[v].bare) {
+            m_rank[v] = m_used++;
+            m_usedVertices.push_back(int(v));
         }
-    }
+}
+
+void LayerBuilder::build(LayerResult* r) {
+    rankStacks();
+    const int n = m_surface.vertexCount();
+    LayerResult out;
+    out.xyz = m_surface.xyz;
+    out.xyz.resize(size_t(n + m_used * m_layers) * 3);
+    for (int v : m_usedVertices)
+        for (int k = 1; k <= m_layers; ++k) {
+            const Stack& s = m_stacks[size_t(v)];
+            const V3 p = add(m_points[size_t(v)], scale(s.direction, offset(s, k)));
+            const size_t at = size_t(n + (k - 1) * m_used + m_rank[size_t(v)]) * 3;
+            std::copy(p.begin(), p.end(), out.xyz.begin() + long(at));
+        }
     const auto node = [&](int v, int k) {
-        return k == 0 ? v : n + (k - 1) * m_used + m_rank[size_t(v)];
+        return k == 0 || m_rank[size_t(v)] < 0 ? v : n + (k - 1) * m_used + m_rank[size_t(v)];
     };
-    r->prisms.clear();
-    r->hexahedra.clear();
     for (const Face& f : m_faces) {
         // The copy of a right-handed cell lies on the side of its base's normal: the base runs
         // against the face where the layers grow against its normal.
-        std::array<int, 4> base = f.v;
-        if (m_inwardSign < 0) std::reverse(base.begin() + 1, base.begin() + f.corners);
-        for (int k = 0; k < m_layers; ++k) {
-            if (f.corners == 3) {
-                r->prisms.push_back({node(base[0], k), node(base[1], k), node(base[2], k),
-                                     node(base[0], k + 1), node(base[1], k + 1),
-                                     node(base[2], k + 1)});
-            } else {
+        std::array<int, 4> b = f.v;
+        if (m_inwardSign < 0) std::reverse(b.begin() + 1, b.begin() + f.corners);
+        if (f.corners == 4) {
+            for (int k = 0; k < m_layers; ++k) {
                 std::array<int, 8> h;
                 for (int c = 0; c < 4; ++c) {
-                    h[size_t(c)] = node(base[size_t(c)], k);
-                    h[size_t(c + 4)] = node(base[size_t(c)], k + 1);
+                    h[size_t(c)] = node(b[size_t(c)], k);
+                    h[size_t(c + 4)] = node(b[size_t(c)], k + 1);
                 }
-                r->hexahedra.push_back(h);
+                out.hexahedra.push_back(h);
+            }
+            out.innerQuadrangles.push_back({node(b[0], m_layers), node(b[1], m_layers),
+                                            node(b[2], m_layers), node(b[3], m_layers)});
+            continue;
+        }
+        int bare = 0, lone = 0;  // how many corners are bare; the odd one out when 1 or 2
+        for (int c = 0; c < 3; ++c) bare += m_stacks[size_t(b[size_t(c)])].bare ? 1 : 0;
+        for (int c = 0; c < 3; ++c)
+            if (m_stacks[size_t(b[size_t(c)])].bare == (bare == 1)) lone = c;
+        const int p = b[size_t(lone)], q = b[size_t((lone + 1) % 3)], s = b[size_t((lone + 2) % 3)];
+        for (int k = 0; k < m_layers; ++k) {
+            if (bare == 0) {
+                out.prisms.push_back({node(b[0], k), node(b[1], k), node(b[2], k),
+                                      node(b[0], k + 1), node(b[1], k + 1), node(b[2], k + 1)});
+            } else if (bare == 1) {
+                // The prism's side across from the bare corner, seen from inside, under it.
+                out.pyramids.push_back({node(q, k), node(q, k + 1), node(s, k + 1), node(s, k), p});
+            } else if (bare == 2) {
+                out.tetrahedra.push_back({q, s, node(p, k), node(p, k + 1)});
             }
         }
+        out.innerTriangles.push_back(
+            {node(b[0], m_layers), node(b[1], m_layers), node(b[2], m_layers)});
     }
+    for (size_t v = 0; v < m_stacks.size(); ++v)
+        if (!m_around[v].empty() && m_stacks[v].bare) out.bare.push_back(int(v));
+    *r = std::move(out);
 }
 
 // The input vertices (from 0) under the layer cells that are not positive at every corner.
@@ -396,13 +454,30 @@ std::vector<int> LayerBuilder::turnedCells(const LayerResult& r) const {
     const auto root = [&](int node) {
         return node < n ? node : m_usedVertices[size_t((node - n) % m_used)];
     };
-    for (const auto& c : r.prisms)
-        if (!prismPositive(p, c))
-            for (int k = 0; k < 3; ++k) vertices.push_back(root(c[size_t(k)]));
-    for (const auto& c : r.hexahedra)
-        if (!hexahedronPositive(p, c))
-            for (int k = 0; k < 4; ++k) vertices.push_back(root(c[size_t(k)]));
+    const auto collect = [&](const auto& cells, auto positive) {
+        for (const auto& c : cells)
+            if (!positive(p, c))
+                for (int node : c) vertices.push_back(root(node));
+    };
+    collect(r.prisms, prismPositive);
+    collect(r.hexahedra, hexahedronPositive);
+    collect(r.pyramids, pyramidPositive);
+    collect(r.tetrahedra, tetrahedronPositive);
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
     return vertices;
+}
+
+// Leaves the vertices bare; false when none could be (all bare already, or a quadrangle's).
+bool LayerBuilder::leaveBare(const std::vector<int>& vertices) {
+    bool any = false;
+    for (int v : vertices) {
+        Stack& s = m_stacks[size_t(v)];
+        if (s.bare || m_onQuadrangle[size_t(v)]) continue;
+        s.bare = true;
+        any = true;
+    }
+    return any;
 }
 
 bool LayerBuilder::run(LayerResult* result) {
@@ -415,14 +490,16 @@ bool LayerBuilder::run(LayerResult* result) {
         const std::vector<int> turned = turnedCells(*result);
         if (turned.empty()) return true;
         // Cells over slivers near a turning wall turn over where neighbouring stacks lean
-        // differently: their stacks are lowered in either collision mode.
-        if (round == kLoweringRounds) {
+        // differently: their stacks are lowered in either collision mode, and where that is
+        // not enough left bare in decrease mode.
+        if (round >= kLoweringRounds) {
+            if (round < kLoweringRounds + kBareRounds && m_settings.decreaseOnCollision &&
+                leaveBare(turned))
+                continue;
             *m_fault = {kTurnedCell, "a layer cell turns over at a vertex\n", {turned.front() + 1}};
             return false;
         }
-        std::vector<char> lowered(m_stacks.size(), 0);
-        for (int v : turned)
-            if (!lowered[size_t(v)]++) m_stacks[size_t(v)].factor *= 0.5;
+        for (int v : turned) m_stacks[size_t(v)].factor *= 0.5;
         gradeFactors();
     }
 }

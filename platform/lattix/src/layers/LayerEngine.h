@@ -21,6 +21,7 @@ constexpr int kNoVolume = -1002211;
 constexpr int kCollision = -1002300;
 constexpr int kTurnedCell = -1002310;
 constexpr int kSharpTurn = -1002320;
+constexpr int kBareVertices = 1002330;
 constexpr int kTetraCoreInstead = 1002400;
 
 /// A closed surface of triangles and quadrangles; vertex numbers from 0.
@@ -64,13 +65,22 @@ struct LayerFault {
 };
 
 /// The mesh made: vertices (input first, then the layers' and the core's), the input's faces
-/// as its boundary, and right-handed cells, vertex numbers from 0.
+/// as its boundary, and right-handed cells, vertex numbers from 0. Where a vertex has no
+/// layers (`bare`), the cells over its faces close onto it: pyramids for a prism with one such
+/// corner, tetrahedra for two, nothing for three.
 struct LayerResult {
     std::vector<double> xyz;
     std::vector<std::array<int, 4>> tetrahedra;
     std::vector<std::array<int, 5>> pyramids;
     std::vector<std::array<int, 6>> prisms;
     std::vector<std::array<int, 8>> hexahedra;
+    /// The last layer's faces toward the core (normals into it): the input's own face where
+    /// all its corners are bare.
+    std::vector<std::array<int, 3>> innerTriangles;
+    std::vector<std::array<int, 4>> innerQuadrangles;
+    /// Input vertices (from 0) left without layers, in increasing order: no inward direction
+    /// serves the faces around them, or the cells at them turned over at every lowering.
+    std::vector<int> bare;
 };
 
 /// Reads triangles, quadrangles and their tags from a family mesh; false with the fault for
@@ -84,9 +94,12 @@ bool growLayers(const LayerSurface& surface, const LayerSettings& settings, Laye
 /// Grows the layers of the closed surface and fills the core (through a tetrahedral session
 /// on `context`, whose messages go to the context's callback). Where the inner surface of the
 /// layers cannot be meshed (thick layers fold it over itself at a rib or a boss) the layers
-/// are grown again at half the height, a few times. False with the fault when the surface is
-/// open, encloses nothing, turns too sharply, layers collide in stop mode, a cell cannot be
-/// made positive or the core cannot be meshed even so.
+/// are grown again at half the height, a few times. In "decrease" collision mode a vertex that
+/// no inward direction serves (faces facing opposite ways, a narrow wedge) is left bare, and so
+/// is one whose cells still turn over after the heights were lowered; in "stop" mode either
+/// fails the run. False with the fault when the surface is open, encloses nothing, turns too
+/// sharply (in stop mode, or at a quadrangle's corner), layers collide in stop mode, a cell
+/// cannot be made positive or the core cannot be meshed even so.
 bool meshLayers(lattix_context_t* context, const LayerSurface& surface,
                 const LayerSettings& settings, LayerResult* result, LayerFault* fault);
 

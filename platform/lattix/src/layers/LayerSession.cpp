@@ -2,6 +2,7 @@
 #include "layers/LayerSession.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -43,6 +44,16 @@ int compute(SessionState& state) {
         !meshLayers(state.context, state.surface, state.settings, result.get(), &fault)) {
         send(state, fault);
         return -1;
+    }
+    if (!result->bare.empty()) {
+        const int v = result->bare.front();
+        const double* p = &state.surface.xyz[3 * size_t(v)];
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "layers stop at %zu vertices where the surface turns too sharply for them, "
+                      "the first at (%g, %g, %g)\n",
+                      result->bare.size(), p[0], p[1], p[2]);
+        send(state, kBareVertices, text, {int(result->bare.size()), v + 1});
     }
     state.result = std::move(result);
     return 0;
