@@ -885,6 +885,10 @@ TEST(SurfaceCommand, RefusalsSayWhatTheFileHoldsAndWriteNothing) {
          {b, "--size", "0.05", "--max-triangles", "10000"},
          "box.step: about 5.543e+05 triangles at the element size, past the limit of 1e+04; "
          "--size 0.38 fits (or raise the limit with --max-triangles)"},
+        // At the default size the refusal says which size it chose and why.
+        {"limit at the default",
+         {b, "--max-triangles", "10"},
+         " triangles at the default sizes (body 1 at 0.866 mm (its own size; about "},
         {"far",
          {(dir / "far.step").string()},
          "far.step: coordinates out of range: body 1 reaches "
@@ -1053,6 +1057,27 @@ TEST(SurfaceCommand, DefaultSizesArePerBodyWithConformingContacts) {
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
         if (c.boxes.size() > 2) EXPECT_NE(line.find("), body 3 at "), std::string::npos) << line;
     }
+}
+
+// SOT404 of freecad-common's library: a disc 0.01 mm thick (body 2) touches the package's
+// skin (body 5). Once the whole group took the disc's size (7.9 million triangles estimated,
+// memory exhausted); now the disc stops at the group's floor and the skin keeps its own size.
+TEST(SurfaceCommand, AThinDiscDoesNotSetTheSizeOfTheBodyItTouches) {
+    const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOT404.stp";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
+    Folder folder;
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    const std::string line = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(line.find("bodies 2 and 5 at 0.0154 to 0.7696 mm (the finest set by body 2: 1/1000 "
+                        "of the group's box diagonal, above its own 0.01 mm"),
+              std::string::npos)
+        << line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(total: (\d+) triangles)"))) << r.out;
+    EXPECT_LT(std::stod(m[1]), 50000);
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_TRUE(fs::exists(folder.path / "out" / ("SOT404_" + std::to_string(k) + ".mesh")))
+            << k;
 }
 
 // The parts written by other CAD systems that Debian installs (netgen-doc's examples,
