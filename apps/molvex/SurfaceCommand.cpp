@@ -47,6 +47,9 @@ const char kSurfaceUsage[] =
 namespace {
 
 namespace fs = std::filesystem;
+using molvex_surface::kDefaultFloorPerDiagonal;
+using molvex_surface::ObjectSize;
+using molvex_surface::SizeSource;
 using molvex_volume::CommandError;
 
 // A bound on --threads far above any machine's cores, against a typing slip.
@@ -245,12 +248,14 @@ std::string BodyRanges(const std::vector<int>& positions) {
     return out;
 }
 
-// A group of touching bodies (or a lone body) as meshed: its objects, size and estimate.
+// A group of touching bodies (or a lone body) as meshed: its objects, sizes and estimate.
 struct GroupPlan {
     std::vector<int> members;  // object positions, ascending
-    double size = 0.0;         // millimetres
-    double area = 0.0;         // square millimetres
-    double triangles = 0.0;    // estimated
+    int finest = -1;           // the member with the least size (the first of equals)
+    double least = 0.0;        // millimetres
+    double most = 0.0;
+    double area = 0.0;       // square millimetres
+    double triangles = 0.0;  // estimated, each body at its own size
 };
 
 // Triangles an area takes at a size: equilateral triangles of side `size`.
@@ -259,36 +264,76 @@ double TriangleEstimate(double area, double size) {
 }
 
 // The groups in order of their first body, with their estimates.
-std::vector<GroupPlan> PlanGroups(const std::vector<int>& groupOf, const std::vector<double>& sizes,
+std::vector<GroupPlan> PlanGroups(const std::vector<int>& groupOf,
+                                  const std::vector<ObjectSize>& sizes,
                                   const std::vector<CSurfaceHost::BodyExtent>& extents) {
     std::vector<GroupPlan> plans;
     std::map<int, size_t> planOf;
     for (size_t i = 0; i < groupOf.size(); ++i) {
         auto [it, added] = planOf.emplace(groupOf[i], plans.size());
-        if (added) plans.push_back({{}, sizes[i], 0.0, 0.0});
+        const double size = sizes[i].size;
+        if (added) plans.push_back({{}, static_cast<int>(i), size, size, 0.0, 0.0});
         GroupPlan& plan = plans[it->second];
         plan.members.push_back(static_cast<int>(i));
+        if (size < plan.least) plan.least = size, plan.finest = static_cast<int>(i);
+        plan.most = std::max(plan.most, size);
         plan.area += extents[i].area;
+        plan.triangles += TriangleEstimate(extents[i].area, size);
     }
-    for (GroupPlan& plan : plans) plan.triangles = TriangleEstimate(plan.area, plan.size);
     return plans;
 }
 
-// "bodies 1-3 at 2 mm (about 1200 triangles), body 4 at 0.5 mm (about 80 triangles)".
-std::string DescribePlans(const std::vector<GroupPlan>& plans) {
+// Why a default size is what it is; `box` names the box whose diagonal sets the floor.
+std::string SizeReason(const ObjectSize& o, const char* box) {
+    char text[128];
+    switch (o.source) {
+        case SizeSource::kFloor:
+            std::snprintf(text, sizeof text, "1/%.0f of %s box diagonal, above its own %.4g mm",
+                          1.0 / kDefaultFloorPerDiagonal, box, o.own);
+            return text;
+        case SizeSource::kSmallestFace:
+            std::snprintf(text, sizeof text, "its smallest face, above its own %.4g mm", o.own);
+            return text;
+        case SizeSource::kBorrowed:
+            return "the finest suggested near it, as none is for it";
+        default:
+            return "its own size";
+    }
+}
+
+// "bodies 1-3 at 0.5 to 2 mm (the finest set by body 2: its own size; about 1200 triangles),
+// body 4 at 0.5 mm (its own size; about 80 triangles)": each group's sizes, the body that set
+// its finest and why, and its estimate. A size given for all has no why.
+std::string DescribePlans(const std::vector<GroupPlan>& plans,
+                          const std::vector<ObjectSize>& sizes) {
     std::string out;
     for (const GroupPlan& plan : plans) {
-        char text[96];
-        std::snprintf(text, sizeof text, " at %.4g mm (about %.0f triangles)", plan.size,
-                      plan.triangles);
+        const bool lone = plan.members.size() == 1;
         if (!out.empty()) out += ", ";
-        out += (plan.members.size() == 1 ? "body " : "bodies ") + BodyRanges(plan.members) + text;
+        out += (lone ? "body " : "bodies ") + BodyRanges(plan.members);
+        char text[160];
+        if (plan.least == plan.most)
+            std::snprintf(text, sizeof text, " at %.4g mm (", plan.least);
+        else
+            std::snprintf(text, sizeof text, " at %.4g to %.4g mm (", plan.least, plan.most);
+        out += text;
+        const ObjectSize& finest = sizes[static_cast<size_t>(plan.finest)];
+        if (finest.source != SizeSource::kGiven) {
+            if (!lone)
+                out += (plan.least == plan.most ? "set by body " : "the finest set by body ") +
+                       std::to_string(plan.finest + 1) + ": ";
+            out += SizeReason(finest, lone ? "its" : "the group's") + "; ";
+        }
+        std::snprintf(text, sizeof text, "about %.0f triangles)", plan.triangles);
+        out += text;
     }
     return out;
 }
 
-// Refuses a run whose estimate passes `limit`, naming the one size that would fit it.
-void CheckEstimate(const std::vector<GroupPlan>& plans, double limit) {
+// Refuses a run whose estimate passes `limit`, naming the one size that would fit it; at the
+// default sizes, also the sizes chosen and why.
+void CheckEstimate(const std::vector<GroupPlan>& plans, const std::vector<ObjectSize>& sizes,
+                   double limit) {
     double triangles = 0.0, area = 0.0;
     for (const GroupPlan& plan : plans) {
         triangles += plan.triangles;
@@ -299,12 +344,17 @@ void CheckEstimate(const std::vector<GroupPlan>& plans, double limit) {
     double fits = std::sqrt(area / (std::sqrt(3.0) / 4.0 * limit));
     const double unit = std::pow(10.0, std::floor(std::log10(fits)) - 1.0);
     fits = std::ceil(fits / unit) * unit;
+    const bool given = !sizes.empty() && sizes.front().source == SizeSource::kGiven;
+    const std::string at = given ? (plans.size() > 1 ? "the element sizes" : "the element size")
+                                 : "the default sizes (" + DescribePlans(plans, sizes) + ")";
     char text[256];
     std::snprintf(text, sizeof text,
-                  "about %.4g triangles at the element size%s, past the limit of %.4g; "
-                  "--size %.2g fits (or raise the limit with --max-triangles)",
-                  triangles, plans.size() > 1 ? "s" : "", limit, fits);
-    throw CommandError{text};
+                  ", past the limit of %.4g; --size %.2g fits (or raise the limit with "
+                  "--max-triangles)",
+                  limit, fits);
+    char count[64];
+    std::snprintf(count, sizeof count, "about %.4g triangles at ", triangles);
+    throw CommandError{count + at + text};
 }
 
 // "21 open edges in the file (...), the first at (x, y, z): ..." for a body whose CAD faces
@@ -388,13 +438,35 @@ void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& lim
     }
 }
 
-// Per group of touching bodies the smallest size suggested within it: its contacts share one
-// discretisation.
-std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
-                                const std::vector<int>& groupOf, double given,
-                                const std::string& part) {
+namespace {
+
+// The diagonal of the box around the boxes of every body of `group` (millimetres).
+double GroupDiagonal(const std::vector<int>& groupOf,
+                     const std::vector<CSurfaceHost::BodyExtent>& extents, int group) {
+    double box[6] = {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (size_t i = 0; i < groupOf.size(); ++i) {
+        if (groupOf[i] != group) continue;
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(box[k], extents[i].box[k]);
+            box[k + 3] = std::max(box[k + 3], extents[i].box[k + 3]);
+        }
+    }
+    if (box[0] > box[3]) return 0.0;
+    return std::hypot(box[3] - box[0], box[4] - box[1], box[5] - box[2]);
+}
+
+}  // namespace
+
+std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
+                                     const std::vector<int>& groupOf,
+                                     const std::vector<CSurfaceHost::BodyExtent>& extents,
+                                     double given, const std::string& part) {
     const size_t n = static_cast<size_t>(objects.GetSize());
-    if (given > 0.0) return std::vector<double>(n, given);
+    std::vector<ObjectSize> out(n);
+    if (given > 0.0) {
+        for (ObjectSize& o : out) o = {given, SizeSource::kGiven, given};
+        return out;
+    }
     std::map<int, double> smallest;  // by group
     double model = DBL_MAX;
     for (size_t i = 0; i < n; ++i) {
@@ -407,11 +479,39 @@ std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
     if (model == DBL_MAX)
         throw CommandError{"no element size can be suggested for " + part +
                            "; give one with --size"};
-    std::vector<double> sizes(n);
+    std::map<int, double> diagonals;  // by group
     for (size_t i = 0; i < n; ++i) {
-        const auto it = smallest.find(groupOf[i]);
-        sizes[i] = it != smallest.end() ? it->second : model;
+        ObjectSize& o = out[i];
+        o.own = objects[static_cast<int>(i)]->m_MeshSize;
+        o.source = SizeSource::kOwn;
+        if (!(o.own > 0.0)) {
+            const auto it = smallest.find(groupOf[i]);
+            o.own = it != smallest.end() ? it->second : model;
+            o.source = SizeSource::kBorrowed;
+        }
+        o.size = o.own;
+        // A thin wall or a small body must not set a size the rest of the group cannot
+        // afford; only a face smaller than that floor asks for less.
+        auto [it, added] = diagonals.emplace(groupOf[i], 0.0);
+        if (added) it->second = GroupDiagonal(groupOf, extents, groupOf[i]);
+        const double floor = it->second * kDefaultFloorPerDiagonal;
+        const double face = extents[i].smallestFace;
+        if (face > 0.0 && face < floor) {
+            if (o.size < face) o.size = face, o.source = SizeSource::kSmallestFace;
+        } else if (o.size < floor) {
+            o.size = floor, o.source = SizeSource::kFloor;
+        }
     }
+    return out;
+}
+
+std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
+                                const std::vector<int>& groupOf, double given,
+                                const std::string& part) {
+    std::vector<double> sizes;
+    for (const ObjectSize& o :
+         DefaultSizes(objects, groupOf, CSurfaceHost::MeasureBodies(objects), given, part))
+        sizes.push_back(o.size);
     return sizes;
 }
 
@@ -624,15 +724,17 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
 
     // 3. Sizes per group, checked against the coordinates and the triangle limit before
     // anything is meshed or written; the plan is the run's first line.
-    const std::vector<double> sizes =
-        ObjectSizes(objects, host.BodyGroups(), options.size, options.part);
     const std::vector<CSurfaceHost::BodyExtent> extents = CSurfaceHost::MeasureBodies(objects);
+    const std::vector<ObjectSize> chosen =
+        DefaultSizes(objects, host.BodyGroups(), extents, options.size, options.part);
+    std::vector<double> sizes;
+    for (const ObjectSize& o : chosen) sizes.push_back(o.size);
     try {
         CheckCoordinateRange(extents, sizes);
-        const std::vector<GroupPlan> plans = PlanGroups(host.BodyGroups(), sizes, extents);
-        CheckEstimate(plans, options.maxTriangles);
+        const std::vector<GroupPlan> plans = PlanGroups(host.BodyGroups(), chosen, extents);
+        CheckEstimate(plans, chosen, options.maxTriangles);
         std::fprintf(stderr, "%s: meshing %s\n", options.part.c_str(),
-                     DescribePlans(plans).c_str());
+                     DescribePlans(plans, chosen).c_str());
     } catch (const CommandError& refused) {
         throw CommandError{options.part + ": " + refused.message};
     }

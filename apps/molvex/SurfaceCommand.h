@@ -57,10 +57,39 @@ struct LoadedObjects {
 void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
               CArray<CSurfaceData*>& objects);
 
-/// The element size of each object: `given` (millimetres) for all when above 0, else per group
-/// of touching bodies (`groupOf`, CSurfaceHost::BodyGroups) the smallest size suggested within
-/// it, a group without one the smallest of the model; CommandError naming `part` when nothing
-/// is suggested.
+/// Where an object's element size comes from.
+enum class SizeSource {
+    kGiven,         ///< --size
+    kOwn,           ///< the size suggested for the body itself
+    kBorrowed,      ///< none suggested for it: the smallest suggested in its group, else the part
+    kFloor,         ///< raised to 1/1000 of its group's box diagonal
+    kSmallestFace,  ///< raised to its smallest face, which is below that floor
+};
+
+/// An object's element size (millimetres), where it comes from, and the size suggested for
+/// it (or borrowed) before any floor.
+struct ObjectSize {
+    double size = 0.0;
+    SizeSource source = SizeSource::kOwn;
+    double own = 0.0;
+};
+
+/// The smallest default a body takes, as a share of its group's box diagonal.
+constexpr double kDefaultFloorPerDiagonal = 0.001;
+
+/// The element size of each object: `given` (millimetres) for all when above 0, else each
+/// body its own suggested size, raised to 1/1000 of the box diagonal of its group of touching
+/// bodies (`groupOf`, CSurfaceHost::BodyGroups; `extents`, CSurfaceHost::MeasureBodies) or to
+/// its smallest face's diagonal when that is smaller. The contacts of touching bodies take the
+/// finer side's size in the mesher's group tables. A body without a suggestion takes the
+/// smallest of its group, else of the part. CommandError naming `part` when nothing is
+/// suggested.
+std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
+                                     const std::vector<int>& groupOf,
+                                     const std::vector<CSurfaceHost::BodyExtent>& extents,
+                                     double given, const std::string& part);
+
+/// The sizes alone of DefaultSizes, the objects measured here.
 std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
                                 const std::vector<int>& groupOf, double given,
                                 const std::string& part);

@@ -473,6 +473,22 @@ void CountEmptyEntities(const TopoDS_Shape& shape, CSurfaceHost::BodyExtent& e) 
     for (int k = 1; k <= faces.Extent(); ++k) e.unboundedFaces += Unbounded(faces(k)) ? 1 : 0;
 }
 
+// The smallest box diagonal of the faces of `shape` (millimetres), over the faces with a
+// bounded box; 0 when none has one.
+double SmallestFaceDiagonal(const TopoDS_Shape& shape) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    double smallest = 0.0;
+    for (int k = 1; k <= faces.Extent(); ++k) {
+        Bnd_Box box;
+        BRepBndLib::Add(faces(k), box);
+        const double diagonal = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+        if (!(diagonal > 0.0 && diagonal < kUnboundedBox)) continue;
+        smallest = smallest > 0.0 ? std::min(smallest, diagonal) : diagonal;
+    }
+    return smallest;
+}
+
 }  // namespace
 
 std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
@@ -496,6 +512,8 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
         if (box.IsVoid()) continue;
         double c[6];
         box.Get(c[0], c[1], c[2], c[3], c[4], c[5]);
+        std::copy(c, c + 6, e.box);
+        e.smallestFace = SmallestFaceDiagonal(shape);
         for (int k = 0; k < 6; ++k) {
             if (!std::isfinite(c[k])) {
                 e.farthest = std::numeric_limits<double>::infinity();

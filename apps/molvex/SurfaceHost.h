@@ -42,6 +42,10 @@ public:
         /// Where the box is unbounded: the edges and faces whose own boxes are, entities the
         /// file's damage left without bounded geometry.
         int unboundedEdges = 0, unboundedFaces = 0;
+        /// The body's box (millimetres: the least corner, then the greatest; all 0 without
+        /// geometry) and the smallest box diagonal of its faces (millimetres; 0 without faces).
+        double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        double smallestFace = 0.0;
     };
 
     /// Contact tolerance between bodies, millimetres.

@@ -59,6 +59,12 @@ void Lower(double* sizes, int count, int number, double size) {
     if (sizes == nullptr || number < 1 || number > count) return;
     sizes[number - 1] = std::min(sizes[number - 1], size);
 }
+// Sets sizes[number - 1] to `size`; numbers outside 1..count and a size of DBL_MAX (none)
+// are ignored.
+void Assign(double* sizes, int count, int number, double size) {
+    if (sizes == nullptr || number < 1 || number > count || size == DBL_MAX) return;
+    sizes[number - 1] = size;
+}
 // sizes[number - 1], or DBL_MAX for a number outside 1..count.
 double SizeAt(const double* sizes, int count, int number) {
     if (sizes == nullptr || number < 1 || number > count) return DBL_MAX;
@@ -286,8 +292,9 @@ void DropPointsOnCoincidentFaces(const BodyEntityTableRecord& tables,
     for (auto it = marked.rbegin(); it != marked.rend(); ++it) list->RemoveAt(*it - 1);
 }
 
-// 4. The group's sizes: each group face and edge takes the smallest size of the body
-// entities it coincides with; the bodies' and the group's smallest sizes follow.
+// 4. The group's sizes: each group face and edge starts from its own body's size (bodies of
+// one group may differ) and takes the smallest size of the body entities it coincides with;
+// the bodies' and the group's smallest sizes follow.
 void BuildGroupTables(const BodyEntityTableRecord& tables, const CArray<int>& ranges,
                       GroupBuild& g) {
     const int key = g.group + 1;
@@ -304,9 +311,13 @@ void BuildGroupTables(const BodyEntityTableRecord& tables, const CArray<int>& ra
         auto* group = Lookup<FcxEntitySizeRecord>(g.out.GroupSizeRecordTable, key);
         if (group == nullptr) continue;  // no face in the group yet: nothing to size
         const int faceCount = group->Counts->FaceCount, edgeCount = group->Counts->EdgeCount;
+        const FcxEntitySizeRecord* own = BodyRecord(g, NumberOf(body));
         for (const auto& face : faces) {
             const int f = NumberOf(face.p());
             InsertEntity(group->FaceTable, f, face.p());
+            if (own != nullptr)
+                Assign(group->FaceSizes, faceCount, f,
+                       SizeAt(own->FaceSizes, own->Counts->FaceCount, f));
             for (const auto& c : RecordsOf<FaceCoincidence>(tables.FaceTable, f)) {
                 FcxEntitySizeRecord* r = BodyRecord(g, c.Body);
                 if (r == nullptr) continue;
@@ -319,6 +330,9 @@ void BuildGroupTables(const BodyEntityTableRecord& tables, const CArray<int>& ra
         for (const auto& edge : EdgesOf(body)) {
             const int e = NumberOf(edge.p());
             if (e <= lastEdge) InsertEntity(group->EdgeTable, e, edge.p());
+            if (own != nullptr)
+                Assign(group->EdgeSizes, edgeCount, e,
+                       SizeAt(own->EdgeSizes, own->Counts->EdgeCount, e));
             for (const auto& c : RecordsOf<EntityCoincidence>(tables.EdgeTable, e)) {
                 if (firstPassEdge != 0 && e >= firstPassEdge) continue;
                 FcxEntitySizeRecord* r = BodyRecord(g, c.Body);

@@ -886,6 +886,10 @@ TEST(SurfaceCommand, RefusalsSayWhatTheFileHoldsAndWriteNothing) {
          {b, "--size", "0.05", "--max-triangles", "10000"},
          "box.step: about 5.543e+05 triangles at the element size, past the limit of 1e+04; "
          "--size 0.38 fits (or raise the limit with --max-triangles)"},
+        // At the default size the refusal says which size it chose and why.
+        {"limit at the default",
+         {b, "--max-triangles", "10"},
+         " triangles at the default sizes (body 1 at 0.866 mm (its own size; about "},
         {"far",
          {(dir / "far.step").string()},
          "far.step: coordinates out of range: body 1 reaches "
@@ -976,45 +980,105 @@ TEST(SurfaceCommand, ALargeBodysAngleSummaryCountsEveryTriangleOnce) {
     EXPECT_EQ(lines["1"], lines["4"]);
 }
 
-// Without --size, touching bodies take the smallest size any of them would take alone, and a
-// lone body its own; the summary names each body's size.
-TEST(SurfaceCommand, DefaultSizesArePerGroupOfTouchingBodies) {
+// Without --size each body takes the size it takes alone, however different from its
+// neighbour's (a small block on a large plate; a lone box beside them), and their contact is meshed
+// once and shared node for node; a body's size never falls below 1/1000 of its group's box
+// diagonal (a foil on a plate) unless one of its faces is smaller than that (a tiny cube on
+// it). The first line names the group's finest size, the body that set it and why.
+TEST(SurfaceCommand, DefaultSizesArePerBodyWithConformingContacts) {
+    using Box = std::array<double, 6>;
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;  // body 1 touches body 2; any further body is lone
+        double contact;          // area of the contact of bodies 1 and 2
+        double smallSize;        // body 2's size; 0: the size it takes alone
+        const char* why;         // the first line's reason for the group's finest size
+    };
+    const Box plate = {0, 0, 0, 100, 100, 10};
+    const double diagonal = std::sqrt(100 * 100 + 100 * 100 + 10.02 * 10.02);
+    const Case cases[] = {
+        {"block", {{0, 0, 0, 60, 40, 6}, {28, 18, 6, 2, 2, 1}, {80, 0, 0, 5, 5, 5}}, 4, 0,
+         "set by body 2: its own size"},
+        {"foil", {plate, {40, 40, 10, 4, 4, 0.02}}, 16, diagonal / 1000,
+         "set by body 2: 1/1000 of the group's box diagonal, above its own 0.02 mm"},
+        {"speck", {plate, {50, 50, 10, 0.05, 0.05, 0.05}}, 0.0025, 0.05 * std::sqrt(2.0),
+         "set by body 2: its smallest face, above its own"},
+    };
+    const std::regex sized(R"(_(\d+): (\d+) triangles, .*, element size ([\d.e+-]+) mm)");
+    // Each body's size and triangles from the summary, by body number.
+    auto sizesOf = [&](const std::string& out) {
+        std::map<int, std::pair<double, double>> found;
+        for (std::sregex_iterator it(out.begin(), out.end(), sized), end; it != end; ++it)
+            found[std::stoi((*it)[1])] = {std::stod((*it)[3]), std::stod((*it)[2])};
+        return found;
+    };
     Folder folder;
-    const std::vector<std::array<double, 6>> boxes = {
-        {0, 0, 0, 8, 6, 1.5}, {2, 2, 1.5, 3, 3, 3}, {20, 0, 0, 5, 5, 5}};
-    // The size each body takes alone.
-    std::vector<double> alone;
-    const std::regex sized(R"(_1: \d+ triangles, .*, element size ([\d.e+-]+) mm)");
-    for (size_t k = 0; k < boxes.size(); ++k) {
-        const fs::path part = folder.path / ("alone" + std::to_string(k) + ".step");
-        ASSERT_TRUE(WriteStep(Boxes({boxes[k]}), part));
-        const Result r =
-            RunHost(folder, {"surface", part.string(), "-o", (folder.path / "alone").string()});
+    std::map<Box, double> alone;  // the size each box takes alone
+    auto aloneSize = [&](const Box& box) {
+        if (alone.count(box) == 0) {
+            const fs::path part = folder.path / ("alone" + std::to_string(alone.size()) + ".step");
+            EXPECT_TRUE(WriteStep(Boxes({box}), part));
+            const Result r =
+                RunHost(folder, {"surface", part.string(), "-o", (folder.path / "alone").string()});
+            EXPECT_EQ(r.status, 0) << r.err;
+            alone[box] = sizesOf(r.out)[1].first;
+        }
+        return alone[box];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path part = folder.path / (std::string(c.name) + ".step");
+        ASSERT_TRUE(WriteStep(Boxes(c.boxes), part));
+        const fs::path out = folder.path / c.name;
+        const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
         ASSERT_EQ(r.status, 0) << r.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.out, m, sized)) << r.out;
-        alone.push_back(std::stod(m[1]));
+        const auto used = sizesOf(r.out);
+        ASSERT_EQ(used.size(), c.boxes.size()) << r.out;
+        for (size_t k = 0; k < c.boxes.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const double expected = k == 1 && c.smallSize > 0 ? c.smallSize : aloneSize(c.boxes[k]);
+            EXPECT_NEAR(used.at(static_cast<int>(k) + 1).first, expected, 1e-3 * expected);
+        }
+        ASSERT_LT(used.at(2).first, used.at(1).first / 5);  // sizes far apart
+        // The larger body grades from its contact: far fewer triangles than at the finer size.
+        const auto& b = c.boxes[0];
+        const double area = 2 * (b[3] * b[4] + b[4] * b[5] + b[5] * b[3]);
+        const double fine = used.at(2).first;
+        EXPECT_LT(used.at(1).second, 0.2 * area / (std::sqrt(3.0) / 4 * fine * fine));
+        SurfacePtr first = ReadMesh(out / (std::string(c.name) + "_1.mesh"));
+        SurfacePtr second = ReadMesh(out / (std::string(c.name) + "_2.mesh"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(ClosedAndOriented(*first));
+        EXPECT_TRUE(ClosedAndOriented(*second));
+        EXPECT_NEAR(SharedArea(*first, *second), c.contact, 1e-3 * c.contact);
+        const std::string line = r.err.substr(0, r.err.find('\n'));
+        EXPECT_NE(line.find(std::string(c.name) + ".step: meshing bodies 1-2 at "),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        if (c.boxes.size() > 2) EXPECT_NE(line.find("), body 3 at "), std::string::npos) << line;
     }
-    ASSERT_LT(alone[1], alone[0]);  // the boss asks for less than the plate
-    ASSERT_NE(alone[2], alone[1]);
-    ASSERT_TRUE(WriteStep(Boxes(boxes), folder.path / "set.step"));
-    const Result r = RunHost(folder, {"surface", (folder.path / "set.step").string(), "-o",
-                                      (folder.path / "out").string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<double> used;
-    for (int k = 1; k <= 3; ++k) {
-        std::smatch m;
-        const std::regex line("set_" + std::to_string(k) +
-                              R"(: \d+ triangles, .*, element size ([\d.e+-]+) mm)");
-        ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out;
-        used.push_back(std::stod(m[1]));
-    }
-    EXPECT_EQ(used[0], alone[1]);
-    EXPECT_EQ(used[1], alone[1]);
-    EXPECT_EQ(used[2], alone[2]);
-    // The first line: each group's size and estimate.
-    EXPECT_NE(r.err.find("set.step: meshing bodies 1-2 at "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("), body 3 at "), std::string::npos) << r.err;
+}
+
+// SOT404 of freecad-common's library: a disc 0.01 mm thick (body 2) touches the package's
+// skin (body 5). Once the whole group took the disc's size (7.9 million triangles estimated,
+// memory exhausted); now the disc stops at the group's floor and the skin keeps its own size.
+TEST(SurfaceCommand, AThinDiscDoesNotSetTheSizeOfTheBodyItTouches) {
+    const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOT404.stp";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
+    Folder folder;
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    const std::string line = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(line.find("bodies 2 and 5 at 0.0154 to 0.7696 mm (the finest set by body 2: 1/1000 "
+                        "of the group's box diagonal, above its own 0.01 mm"),
+              std::string::npos)
+        << line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(total: (\d+) triangles)"))) << r.out;
+    EXPECT_LT(std::stod(m[1]), 50000);
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_TRUE(fs::exists(folder.path / "out" / ("SOT404_" + std::to_string(k) + ".mesh")))
+            << k;
 }
 
 // The parts written by other CAD systems that Debian installs (netgen-doc's examples,

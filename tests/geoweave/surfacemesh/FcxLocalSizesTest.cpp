@@ -333,3 +333,32 @@ TEST(FcxLocalSizes, ALargerCoincidentFaceTakesTheSharedSizeForItselfAndItsEdges)
     for (const auto& edge : host_entities::EdgesOf(large))
         EXPECT_DOUBLE_EQ(group->EdgeSizes[IdOf(edge.p()) - 1], 0.002) << "edge " << IdOf(edge.p());
 }
+
+TEST(FcxLocalSizes, BodiesOfOneGroupKeepTheirOwnSizesAndTheirContactTheFiner) {
+    // No assignments: only the objects' sizes, 5 mm and 1 mm (the finer listed last).
+    ContactGroup contact(TouchingBoxes());
+    contact.request.owned[1]->m_MeshSize = 1.0;
+    CArray<AssignTriangleSize> list;
+    SizeTables out;
+    out.Build(contact.request.objects, 0, list);
+    FcxEntitySizeRecord* group = out.Record(out.groupRecords, 1);
+    ASSERT_NE(group, nullptr);
+    // The far faces (x = 0, x = 20) and their edges at their bodies' sizes, the contact at the
+    // finer (metres).
+    const struct {
+        CComPtr<IForgeFace> face;
+        double size;
+        bool edges;
+    } cases[] = {{FaceOnPlane(contact.bodies[0], 0), 0.005, true},
+                 {FaceOnPlane(contact.bodies[1], 20), 0.001, true},
+                 {contact.first, 0.001, false},
+                 {contact.second, 0.001, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(IdOf(c.face.p()));
+        EXPECT_DOUBLE_EQ(group->FaceSizes[IdOf(c.face.p()) - 1], c.size);
+        if (c.edges)
+            for (const auto& edge : host_entities::EdgesOf(c.face.p()))
+                EXPECT_DOUBLE_EQ(group->EdgeSizes[IdOf(edge.p()) - 1], c.size);
+    }
+    EXPECT_DOUBLE_EQ(out.Size(out.groupSizes, 1), 0.001);
+}
