@@ -645,13 +645,10 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     ClearFaceWorkBounds();
     if (!host.Mesh(objects, sizes, &view))
         throw CommandError{options.part + ": the request was refused"};
-    // A face left out at its work bound leaves its body unsound: the run ends with exit 1.
-    bool faceLeftOut = false;
-    for (const FaceWorkBound& bound : FaceWorkBounds()) {
+    // A face left out leaves its body open, which the body check names with exit 1.
+    for (const FaceWorkBound& bound : FaceWorkBounds())
         std::fprintf(stderr, "molvex surface: warning: %s: body %d, face %d: %s\n",
                      options.part.c_str(), bound.object + 1, bound.face, bound.what.c_str());
-        faceLeftOut = faceLeftOut || bound.leftOut;
-    }
 
     // 4. The files of each meshed object, and the summary.
     const std::string name = fs::path(options.part).stem().string();
@@ -707,7 +704,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),
                     *least};
     LeaveToProcessEnd(loaded);
-    return unmeshed == 0 && broken == 0 && !faceLeftOut ? 0 : 1;
+    return unmeshed == 0 && broken == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -788,6 +788,7 @@ TEST(SurfaceCommand, AFaceThatCannotFinishItsRefinementIsNamedWithItsBodyAndTheR
     const size_t at = r.err.find(named);
     ASSERT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 22, 22), "; the face is left out") << r.err;
+    EXPECT_NE(r.err.find(": body 1 (damaged_1) is not sound: "), std::string::npos) << r.err;
     SurfacePtr body = ReadMesh(folder.path / "out" / "damaged_1.mesh");
     ASSERT_TRUE(body);
     EXPECT_GT(body->m_FaceArray.size(), 10000u);
