@@ -26,9 +26,6 @@ namespace lattix_test {
 struct OccCad::SurfaceRecord {
     BRepAdaptor_Surface surface;
     bool broken = false;
-    // Fails within this distance of `hole` in the parameter space (negative: nowhere).
-    double holeRadius = -1.0;
-    std::array<double, 2> hole{0.0, 0.0};
 };
 
 struct OccCad::CurveRecord {
@@ -50,8 +47,6 @@ int surfaceCallback(const double uv[2], double xyz[3], double du[3], double dv[3
                     double duv[3], double dvv[3], void* data) {
     auto* record = static_cast<OccCad::SurfaceRecord*>(data);
     if (record->broken) return -1;
-    if (std::hypot(uv[0] - record->hole[0], uv[1] - record->hole[1]) < record->holeRadius)
-        return -1;
     gp_Pnt p;
     gp_Vec d1u, d1v, d2u, d2v, d2uv;
     if (duu != nullptr || duv != nullptr || dvv != nullptr) {
@@ -151,12 +146,6 @@ std::vector<lattix_cad_edge_t*> OccCad::uses(int edgeId) const {
 }
 
 void OccCad::breakFace(int id) { surfaces_.at(static_cast<size_t>(id - 1))->broken = true; }
-
-void OccCad::breakFaceWithin(int id, double u, double v, double radius) {
-    SurfaceRecord& record = *surfaces_.at(static_cast<size_t>(id - 1));
-    record.hole = {u, v};
-    record.holeRadius = radius;
-}
 
 void OccCad::shiftPCurve(lattix_cad_edge_t* use, double du, double dv) {
     for (const auto& [id, made] : uses_) {

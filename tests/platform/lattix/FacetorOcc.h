@@ -32,8 +32,6 @@ public:
     int faceCount() const { return static_cast<int>(faces_.size()); }
     /// Makes the surface callback of face id fail everywhere.
     void breakFace(int id);
-    /// Makes it fail within `radius` of (u, v) in the face's parameter space.
-    void breakFaceWithin(int id, double u, double v, double radius);
     /// Moves the p-curve of an edge use made here by (du, dv) in its face's parameters.
     void shiftPCurve(lattix_cad_edge_t* use, double du, double dv);
 
