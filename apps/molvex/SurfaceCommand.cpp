@@ -29,6 +29,7 @@
 #include "corvane/SurfaceData.h"
 #include "geoweave/CadImportMeasures.h"
 #include "geoweave/CadReader.h"
+#include "geoweave/FaceWorkBounds.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
@@ -743,8 +744,13 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
                      warning.c_str());
     COutputSet files(options.folder);
     if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
+    ClearFaceWorkBounds();
     if (!host.Mesh(objects, sizes, &view))
         throw CommandError{options.part + ": the request was refused"};
+    // A face left out leaves its body open, which the body check names with exit 1.
+    for (const FaceWorkBound& bound : FaceWorkBounds())
+        std::fprintf(stderr, "molvex surface: warning: %s: body %d, face %d: %s\n",
+                     options.part.c_str(), bound.object + 1, bound.face, bound.what.c_str());
 
     // 4. The files of each meshed object, and the summary.
     const std::string name = fs::path(options.part).stem().string();

@@ -292,29 +292,45 @@ void COCCGeometry::CleanFacetorResult(CArray<CSurfaceData*>& objects, CSurfaceDa
 void COCCGeometry::UpdateFaceTagFromBodyTable(int groupId, CArray<CSurfaceData*>& objects) {
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* s = objects[i];
-        if (s == nullptr || s->m_GroupNumber != groupId || s->m_HostBodyIndex == -1) continue;
+        if (s == nullptr || s->m_GroupNumber != groupId) continue;
         // A body the host did not hand over, or one missing from its table, has no tags to
         // rewrite: the surface keeps the mesher's.
-        if (s->m_HostBodyIndex < 0 || s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize())
-            continue;
-        CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
-        if (!body || HostBodyEntityTable == nullptr) continue;
-        const LONG id = host_entities::NumberOf(body.p());
-        const auto* record = static_cast<const HostBodyEntityRecord*>(
-            g_hash_table_lookup(HostBodyEntityTable, GINT_TO_POINTER(id)));
-        if (record == nullptr || record->FaceTagTable == nullptr) continue;
+        const HostBodyEntityRecord* record = fcx_cleanup::HostEntityRecordOf(s);
+        if (record == nullptr) continue;
         for (CTriangleData* f : s->m_FaceArray) {
             if (f == nullptr || f->m_CadFaceTag == -1) continue;
-            auto* members = static_cast<GHashTable*>(
-                g_hash_table_lookup(record->FaceTagTable, GINT_TO_POINTER(f->m_CadFaceTag)));
-            if (members == nullptr || g_hash_table_size(members) != 1) continue;
-            GHashTableIter it;
-            gpointer key;
-            g_hash_table_iter_init(&it, members);
-            if (g_hash_table_iter_next(&it, &key, nullptr)) f->m_CadFaceTag = GPOINTER_TO_INT(key);
+            const int loaded = fcx_cleanup::LoadedFaceOf(record, f->m_CadFaceTag);
+            if (loaded != -1) f->m_CadFaceTag = loaded;
         }
     }
 }
+
+namespace fcx_cleanup {
+
+const HostBodyEntityRecord* HostEntityRecordOf(const CSurfaceData* s) {
+    if (s == nullptr || s->m_HostBodyIndex < 0 ||
+        s->m_HostBodyIndex >= ForgecadBodyTable[1].GetSize() || HostBodyEntityTable == nullptr)
+        return nullptr;
+    CComPtr<IForgeBody> body = ForgecadBodyTable[1][s->m_HostBodyIndex];
+    if (!body) return nullptr;
+    const LONG id = host_entities::NumberOf(body.p());
+    const auto* record = static_cast<const HostBodyEntityRecord*>(
+        g_hash_table_lookup(HostBodyEntityTable, GINT_TO_POINTER(id)));
+    return record != nullptr && record->FaceTagTable != nullptr ? record : nullptr;
+}
+
+int LoadedFaceOf(const HostBodyEntityRecord* record, int tag) {
+    if (record == nullptr || record->FaceTagTable == nullptr) return -1;
+    auto* members =
+        static_cast<GHashTable*>(g_hash_table_lookup(record->FaceTagTable, GINT_TO_POINTER(tag)));
+    if (members == nullptr || g_hash_table_size(members) != 1) return -1;
+    GHashTableIter it;
+    gpointer key;
+    g_hash_table_iter_init(&it, members);
+    return g_hash_table_iter_next(&it, &key, nullptr) ? GPOINTER_TO_INT(key) : -1;
+}
+
+}  // namespace fcx_cleanup
 
 namespace fcx_cleanup {
 

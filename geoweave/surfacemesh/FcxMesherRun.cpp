@@ -3,6 +3,7 @@
 #include "surfacemesh/internal/FcxMesherRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -16,8 +17,10 @@
 #include "corvane/SurfaceData.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
+#include "geoweave/FaceWorkBounds.h"
 #include "geoweave/HostCadCalls.h"
 #include "lattix/message.h"
+#include "surfacemesh/internal/FcxCleanup.h"
 #include "trellis/HashTableUtils.h"
 #include "trellis/LattixTools.h"
 #include "trellis/Progress.h"
@@ -28,6 +31,23 @@
 CArray<int> FailedFaceIdList;
 
 namespace {
+
+// The faces that reached a work bound, and their lock.
+std::vector<FaceWorkBound> g_FaceWorkBounds;
+std::mutex g_FaceWorkBoundsMutex;
+
+// The mesher's messages of a face that reached a work bound (see lattix/facetor.h).
+constexpr int kFaceNotMeshedMessage = 3008001;
+constexpr int kImprovementBoundedMessage = 3008006;
+
+// The face tag a message names after "Face " (-1: none).
+int FaceTagIn(const std::string& text) {
+    static const char kFace[] = "Face ";
+    const size_t at = text.rfind(kFace);
+    if (at == std::string::npos) return -1;
+    const char* digits = text.c_str() + at + sizeof kFace - 1;
+    return std::isdigit(static_cast<unsigned char>(*digits)) ? std::atoi(digits) : -1;
+}
 
 // The session calls every run uses (FcxSessionCallsScope swaps them in tests).
 FcxSessionCalls g_SessionCalls;
@@ -448,6 +468,39 @@ void ReplayFcxMessages(const FcxRecordedMessages& record, lattix_context_t* repl
         FcxMesherMessageCallback(message, log);
         lattix_message_delete(message);
     }
+}
+
+void RecordFaceWorkBounds(const CSurfaceData* object, int k, const FcxRecordedMessages& record) {
+    const HostBodyEntityRecord* entities = fcx_cleanup::HostEntityRecordOf(object);
+    std::lock_guard<std::mutex> hold(g_FaceWorkBoundsMutex);
+    for (const auto& [number, text] : record.items) {
+        FaceWorkBound bound;
+        bound.object = k;
+        if (number == kImprovementBoundedMessage) {
+            bound.what = "its improvement reached its work bound; its mesh is kept, less improved";
+        } else if (number == kFaceNotMeshedMessage &&
+                   text.find("work bound") != std::string::npos) {
+            // "<why>: Face <tag> cannot be meshed"
+            bound.what = text.substr(0, text.rfind(": Face ")) + "; the face is left out";
+            bound.leftOut = true;
+        } else {
+            continue;
+        }
+        const int tag = FaceTagIn(text);
+        const int loaded = fcx_cleanup::LoadedFaceOf(entities, tag);
+        bound.face = loaded != -1 ? loaded : tag;
+        g_FaceWorkBounds.push_back(std::move(bound));
+    }
+}
+
+std::vector<FaceWorkBound> FaceWorkBounds() {
+    std::lock_guard<std::mutex> hold(g_FaceWorkBoundsMutex);
+    return g_FaceWorkBounds;
+}
+
+void ClearFaceWorkBounds() {
+    std::lock_guard<std::mutex> hold(g_FaceWorkBoundsMutex);
+    g_FaceWorkBounds.clear();
 }
 
 bool CheckFacetorMemory(int largest, int64_t total) {

@@ -449,6 +449,7 @@ void ReportBodyRun(const BodyRun& r, lattix_context_t* replay) {
     if (r.logged) {
         MesherLog log;
         ReplayFcxMessages(r.messages, replay, log.file);
+        RecordFaceWorkBounds(r.object, r.k, r.messages);
     }
     if (r.memoryShort) AfxMessageBox(L"Not Enough Memory");
     if (r.skipped != nullptr) ReportSkippedBody(r.k, r.skipped);

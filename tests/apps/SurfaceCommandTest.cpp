@@ -755,6 +755,50 @@ TEST(SurfaceCommand, RoundedCornersMeetingAtASpherePoleAreSoundAtAHundredthOfThe
     EXPECT_TRUE(ClosedAndOriented(*body));
 }
 
+// A damaged copy of a part from freecad-common: four numbers of its spline surfaces changed
+// (lines of the parameter section, columns kept). One face's sizes then ask for far more
+// points than its first triangulation promised; its refinement ends at its work bound, in
+// seconds where the whole run took minutes. The face is named with its body and left out, the
+// rest of the body is written, and the run fails.
+TEST(SurfaceCommand, AFaceThatCannotFinishItsRefinementIsNamedWithItsBodyAndTheRunFails) {
+    const fs::path sample = "/usr/share/freecad/Mod/Idf/Idflibs/SOT23.igs";
+    if (!fs::exists(sample)) GTEST_SKIP() << sample << " is missing: install freecad-common";
+    const std::map<size_t, std::string> damage = {
+        {3504, "0.2685222,0.2685222,1.240286918E-02,1.248286918E-02,2.907517131, 0000323P0000823"},
+        {6229, "0.277771351,1.,1.,1.,1.,2.875984252E-06,3.827671846E-02,         0001327P0003548"},
+        {6251, "1.,1.,1.,1.,2.875984252E-02,9.545643679E-02,1.714267442E-02,     0001353P0003570"},
+        {6740, "-4.627952756E-02,3.228333355E-02,3.990434971E-03,-0.19741E-08,   0001551P0004059"},
+    };
+    Folder folder;
+    const fs::path damaged = folder.path / "damaged.igs";
+    {
+        std::ifstream in(sample);
+        std::ofstream out(damaged);
+        std::string line;
+        for (size_t number = 1; std::getline(in, line); ++number) {
+            const auto changed = damage.find(number);
+            if (changed != damage.end()) {
+                // The same entity's line: only the numbers differ.
+                ASSERT_EQ(line.substr(64), changed->second.substr(64)) << "line " << number;
+                line = changed->second;
+            }
+            out << line << "\n";
+        }
+    }
+    const Result r =
+        RunHost(folder, {"surface", damaged.string(), "-o", (folder.path / "out").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string named = "molvex surface: warning: " + damaged.string() +
+                              ": body 1, face 39: its refinement reached its work bound of ";
+    const size_t at = r.err.find(named);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 22, 22), "; the face is left out") << r.err;
+    EXPECT_NE(r.err.find(": body 1 (damaged_1) is not sound: "), std::string::npos) << r.err;
+    SurfacePtr body = ReadMesh(folder.path / "out" / "damaged_1.mesh");
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->m_FaceArray.size(), 10000u);
+}
+
 TEST(SurfaceCommand, BadInputEndsWithOneLineAndWritesNothing) {
     Folder folder;
     std::ofstream(folder.path / "damaged.step") << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((";

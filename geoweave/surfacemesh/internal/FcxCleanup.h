@@ -12,8 +12,15 @@
 class CSurfaceData;
 class CTriangleData;
 class PointGrid;
+struct HostBodyEntityRecord;
 
 namespace fcx_cleanup {
+
+/// The host's entity record of the body `s` is bound to; null when the host handed none over.
+const HostBodyEntityRecord* HostEntityRecordOf(const CSurfaceData* s);
+/// The face as loaded (1-based) that the mesher's face `tag` is, or is a part of, in `record`;
+/// -1 when the record knows none or several.
+int LoadedFaceOf(const HostBodyEntityRecord* record, int tag);
 
 /// A face set that remembers insertion order, so that output never depends on addresses.
 class FaceSet {

@@ -106,6 +106,10 @@ void HookFcxRecordingCallbacks(lattix_context_t* context, FcxRecordedMessages* r
 /// Hands the recorded messages, in the order they were recorded, to FcxMesherMessageCallback
 /// with `log`; `replay` is a context to carry them (nothing is handed on without one).
 void ReplayFcxMessages(const FcxRecordedMessages& record, lattix_context_t* replay, FILE* log);
+/// Keeps, for FaceWorkBounds, each face of the recorded messages of the run of `object` (at
+/// index `k` of the request) that reached a work bound: a face left out because its refinement
+/// reached its bound, or one whose improvement stopped at its bound.
+void RecordFaceWorkBounds(const CSurfaceData* object, int k, const FcxRecordedMessages& record);
 
 /// \name Memory tests (true when memory is short)
 /// `largest` and `total` are estimates in kilobytes of the largest face's and the whole

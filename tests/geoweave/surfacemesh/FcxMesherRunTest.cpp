@@ -10,6 +10,7 @@
 
 #include "SurfaceMeshFixture.h"
 #include "corvane/SurfaceData.h"
+#include "geoweave/FaceWorkBounds.h"
 #include "lattix/context.h"
 #include "lattix/message.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
@@ -356,6 +357,37 @@ TEST(FcxMesherMessages, ProgressFailedFacesAndLog) {
     int interrupt = 5;
     EXPECT_EQ(FcxInterruptCallback(&interrupt, nullptr), 0);
     EXPECT_EQ(interrupt, 0);
+}
+
+// Of a body run's messages, the faces that reached a work bound are kept for the host with the
+// run's object and what stopped them (a face left out, or one kept less improved); other
+// failures and messages are not.
+TEST(FcxMesherMessages, FacesAtTheirWorkBoundAreKeptForTheHost) {
+    ClearFaceWorkBounds();
+    FcxRecordedMessages record;
+    record.items = {
+        {3008006,
+         "The improvement of Face 4 reached its work bound: its mesh is kept, less improved"},
+        {3008001, "its refinement reached its work bound of 20000 points: Face 7 cannot be meshed"},
+        {3008001, "its surface or p-curves cannot be evaluated: Face 9 cannot be meshed"},
+        {3008002, "error for patch: face id is 7"},
+        {3008005, "The required point with id : 3 does not lie inside face 4 and is left out"},
+    };
+    RecordFaceWorkBounds(nullptr, 2, record);
+    const std::vector<FaceWorkBound> bounds = FaceWorkBounds();
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_EQ(bounds[0].object, 2);
+    EXPECT_EQ(bounds[0].face, 4);
+    EXPECT_FALSE(bounds[0].leftOut);
+    EXPECT_EQ(bounds[0].what,
+              "its improvement reached its work bound; its mesh is kept, less improved");
+    EXPECT_EQ(bounds[1].object, 2);
+    EXPECT_EQ(bounds[1].face, 7);
+    EXPECT_TRUE(bounds[1].leftOut);
+    EXPECT_EQ(bounds[1].what,
+              "its refinement reached its work bound of 20000 points; the face is left out");
+    ClearFaceWorkBounds();
+    EXPECT_TRUE(FaceWorkBounds().empty());
 }
 
 TEST(FcxMemory, LimitsAndHostAreasInMillimetres) {

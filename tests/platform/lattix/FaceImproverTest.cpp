@@ -200,6 +200,7 @@ TEST(FaceImprover, AVertexOfThousandsOfTrianglesEndsWithinTheBound) {
     const ImproveReport report = lattix::facetor::improveFace(&plane.face, plane.sizes, m);
     EXPECT_EQ(report.bound, lattix::facetor::kWorkPerTriangle * n + lattix::facetor::kWorkFloor);
     EXPECT_TRUE(report.stopped);
+    EXPECT_TRUE(report.bounded);
     EXPECT_LE(report.work, report.bound);
     expectValid(m, 0.5 * n * 100.0 * std::sin(2 * M_PI / n));
 }
@@ -215,6 +216,7 @@ TEST(FaceImprover, ASoundFaceIsImprovedWellWithinTheBound) {
     }
     const ImproveReport report = lattix::facetor::improveFace(&plane.face, plane.sizes, m);
     EXPECT_FALSE(report.stopped);
+    EXPECT_FALSE(report.bounded);
     EXPECT_GT(report.work, 0u);
     EXPECT_LT(report.work, report.bound / 4);
     expectValid(m, 100.0);
@@ -227,6 +229,7 @@ TEST(FaceImprover, AnInterruptStopsTheImprovement) {
     const std::function<bool()> stop = [&polls] { return ++polls > 0; };
     const ImproveReport report = lattix::facetor::improveFace(&plane.face, plane.sizes, m, stop);
     EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.bounded) << "an interrupt is no bound reached";
     EXPECT_EQ(polls, 1);
     EXPECT_LT(report.work, report.bound / 100);
     expectValid(m, 0.5 * 1500 * 100.0 * std::sin(2 * M_PI / 1500));

@@ -275,6 +275,79 @@ TEST_F(FacetorSession, AFaceThatCannotBeEvaluatedIsReportedAndTheRestMeshes) {
     EXPECT_EQ(tags, (std::set<int>{1, 2, 4, 5, 6}));
 }
 
+// The faces of a box but its top meshed; the top (face 6), whose refinement cannot finish
+// within its work bound, named once with its tag and the bound, and no triangle of it.
+void expectTopLeftOutAtItsBound(const MessageLog& log, const TriangleMesh& m) {
+    const auto failed = log.withNumber(3008001);
+    ASSERT_EQ(failed.size(), 1u);
+    ASSERT_FALSE(failed[0].integers.empty());
+    EXPECT_EQ(failed[0].integers[0], 6);
+    EXPECT_NE(failed[0].description.find("its refinement reached its work bound of"),
+              std::string::npos)
+        << failed[0].description;
+    EXPECT_NE(failed[0].description.find("Face 6 cannot be meshed"), std::string::npos);
+    std::set<int> tags(m.triangleTags.begin(), m.triangleTags.end());
+    EXPECT_EQ(tags, (std::set<int>{1, 2, 3, 4, 5}));
+}
+
+// Sizes a thousand times finer in a small disc of the top face than anywhere its first
+// triangulation samples them ask for far more points than that triangulation promised: the
+// refinement ends at its bound, and the face is named and left out, not meshed coarser than
+// asked.
+TEST_F(FacetorSession, AFaceWhoseRefinementCannotFinishIsNamedAndLeftOut) {
+    OccCad cad(context_, smallBox());
+    double low[3] = {0, 0, 0}, high[3] = {10, 8, 6};
+    lattix_sizemap_creator_t* creator = lattix_sizemap_creator_new(context_, 1, low, high);
+    ASSERT_NE(creator, nullptr);
+    const double hot[3] = {7.3, 2.6, 6.0};
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_default(creator, 2.0), 0);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_default_gradation(creator, 1000.0), 0);
+    EXPECT_EQ(lattix_sizemap_creator_add_constraint_on_sphere(creator, hot, 0.8, 0.004), 0);
+    lattix_sizemap_t* map = lattix_sizemap_creator_generate_sizemap(creator);
+    lattix_sizemap_creator_delete(creator);
+    ASSERT_NE(map, nullptr);
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(), {{"global_physical_size", "2.000000"}}, &m, {map}), 1);
+    lattix_sizemap_delete(map);
+    expectTopLeftOutAtItsBound(log_, m);
+}
+
+// Edges a hundred times finer than their faces.
+int fineEdges(int, double, double* size, void*) {
+    *size = 0.05;
+    return 0;
+}
+
+// A cylinder whose circles are divided a hundred times finer than its faces' size: each disc
+// is a fan of slivers from its rim that no improvement settles. Its improvement stops at the
+// bound, the face is named, and its triangles are kept: the body still closes with its volume.
+TEST_F(FacetorSession, FacesWhoseImprovementCannotSettleAreNamedAndKeepAValidMesh) {
+    OccCad cad(context_, BRepPrimAPI_MakeCylinder(5.0, 4.0).Shape());
+    auto edges =
+        reinterpret_cast<lattix_sizemap_value_callback_t>(reinterpret_cast<void (*)()>(fineEdges));
+    lattix_sizemap_t* map = lattix_sizemap_new(cad.cad(), 2, edges, nullptr);
+    ASSERT_NE(map, nullptr);
+    TriangleMesh m;
+    ASSERT_EQ(
+        meshCad(context_, cad.cad(),
+                {{"global_physical_size", "5.000000"}, {"physical_size_mode", "local"}}, &m, {map}),
+        1);
+    lattix_sizemap_delete(map);
+    EXPECT_FALSE(log_.has(3008001));
+    std::set<int> named;
+    for (const Received& r : log_.withNumber(3008006)) {
+        ASSERT_EQ(r.integers.size(), 1u);
+        named.insert(r.integers[0]);
+        EXPECT_EQ(r.description, "The improvement of Face " + std::to_string(r.integers[0]) +
+                                     " reached its work bound: its mesh is kept, less improved");
+    }
+    EXPECT_TRUE(named.count(2) == 1 && named.count(3) == 1) << "the discs";
+    std::set<int> tags(m.triangleTags.begin(), m.triangleTags.end());
+    EXPECT_EQ(tags, (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(m.closedProblem(), "");
+    EXPECT_NEAR(m.volume(), M_PI * 25.0 * 4.0, 0.005 * M_PI * 25.0 * 4.0);
+}
+
 TEST_F(FacetorSession, ReportsWhereVerticesLieOnTheCad) {
     OccCad cad(context_, smallBox());
     lattix_facetor_session_t* session = lattix_facetor_session_new(context_);

@@ -18,7 +18,8 @@
  * for -1).
  *
  * Statuses: 0 success; 1 success with warnings (some face could not be meshed and was left
- * out: message 3008001 names it; or a required point got no vertex: message 3008005); -1 failure
+ * out: message 3008001 names it; or a required point got no vertex: message 3008005; or a
+ * face's improvement stopped at its work bound: message 3008006); -1 failure
  * (no CAD, bad call, nothing could be meshed); -5 memory short; -200 interrupted (the interrupt
  * callback of the session's context).
  *
@@ -32,6 +33,16 @@
  *   3008005  a required point lies outside its face (or on its boundary, or where the surface
  *            cannot be evaluated) and is left out; integer data: the point's id, the face's
  *            tag
+ *   3008006  the improvement of a face stopped at its work bound (units in proportion to the
+ *            triangles it started with): the face's triangles are kept, valid but less
+ *            improved; integer data: its tag; text "The improvement of Face <tag> reached its
+ *            work bound: its mesh is kept, less improved"
+ *
+ * Work bounds: each face's refinement inserts at most a fixed multiple of the points its
+ * sizes ask for (and a fixed number more); a face that reaches that bound is left out with
+ * message 3008001 ("its refinement reached its work bound of <n> points"). Its improvement
+ * spends at most a fixed amount of work per triangle it starts with (and a fixed amount more),
+ * then stops with message 3008006.
  *   -3001010 unknown parameter name; -3001011 bad parameter value; -3001020 refused call;
  *   -3001200 interrupted
  *

@@ -52,6 +52,7 @@ public:
         if (stopped_) return false;
         if (units > bound_ - spent_) {
             stopped_ = true;
+            reached_ = true;
             return false;
         }
         const std::uint64_t before = spent_;
@@ -60,6 +61,8 @@ public:
         return !stopped_;
     }
     bool spent() const { return stopped_; }
+    /// True when the bound stopped it (not an interrupt).
+    bool reached() const { return reached_; }
     std::uint64_t work() const { return spent_; }
 
 private:
@@ -67,6 +70,7 @@ private:
     std::uint64_t spent_ = 0;
     const std::function<bool()>& interrupted_;
     bool stopped_ = false;
+    bool reached_ = false;
 };
 
 // Twice the signed area of (a, b, c) in the parameter space.
@@ -1586,6 +1590,7 @@ ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes,
     }
     report.work = work.work();
     report.stopped = work.spent();
+    report.bounded = work.reached();
     return report;
 }
 

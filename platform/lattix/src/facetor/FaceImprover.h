@@ -98,18 +98,24 @@ private:
 
 /// Work an improvement may spend: kWorkPerTriangle units per triangle it starts with, and
 /// kWorkFloor more. A unit is one triangle measured by a move (a vertex placement, a flip, a
-/// collapse or a split tried). Sound faces spend a few hundred per triangle (a few thousand
-/// on narrow strips of a few hundred triangles); a damaged face whose vertex carries
-/// thousands of triangles would otherwise cost the square or cube of its size.
+/// collapse or a split tried), each move with its evaluation of the surface. Sound faces of a
+/// thousand triangles or more spend about 200 per triangle (the median), 5,000 at the 99th
+/// percentile and up to 9,000; smaller ones never more than 4 million in all. A damaged face
+/// whose vertex carries thousands of triangles (a fan of slivers from edges far finer than
+/// the face) would otherwise cost the square or cube of its size. The triangles it starts
+/// with are bounded by the refinement's own bound, in proportion to the triangles the face's
+/// sizes ask for.
 constexpr std::uint64_t kWorkPerTriangle = 10000;
 constexpr std::uint64_t kWorkFloor = 2000000;
 
 /// What an improvement spent: units of work, the bound it had, and whether it stopped early
-/// (bound reached or interrupted; the mesh is then valid, only less improved).
+/// (bound reached or interrupted; the mesh is then valid, only less improved) and whether the
+/// bound was what stopped it.
 struct ImproveReport {
     std::uint64_t work = 0;
     std::uint64_t bound = 0;
     bool stopped = false;
+    bool bounded = false;
 };
 
 /// Flips, smooths, collapses and splits the face's triangles to raise their smallest angles

@@ -73,6 +73,12 @@ constexpr double kFrontClearance = 0.8;
 constexpr double kFlatTurn = M_PI / 180.0;  // most turn of the normal over a flat face
 constexpr double kEvenMetric = 1e-3;        // most change of the fundamental form over a face
                                             // the front's charts unroll
+// The refinement inserts at most kPointsPerExpected points per triangle the sizes ask for
+// (measured on the first triangulation of the domain), and kPointFloor more: sound faces of
+// a few hundred triangles or more insert up to six per triangle asked for, most fewer than
+// three.
+constexpr double kPointsPerExpected = 10.0;
+constexpr double kPointFloor = 20000.0;
 
 // Scaled-space point of uv.
 Point toPoint(const FaceFrame& frame, const Vec2& uv) {
@@ -134,7 +140,11 @@ public:
     /// inDomainOnly, one that a triangle of the domain uses).
     bool crossed(bool inDomainOnly) const;
     void insertRequired(std::vector<int>* lost);
+    /// False when interrupted. A refinement that reaches its bound on the points it inserts
+    /// stops there: pointBound() then says how many it was allowed.
     bool refine();
+    /// The bound the refinement reached (0: it finished within it).
+    long pointBound() const { return bounded_ ? static_cast<long>(pointBound_) : 0; }
     FaceMesh extract();
 
 private:
@@ -175,6 +185,8 @@ private:
     };
     std::vector<Coarse> coarse_;
     int newCount_ = 0;
+    double pointBound_ = 0.0;
+    bool bounded_ = false;
 };
 
 // The vertex for a boundary place: an existing vertex of the same shared node within reach
@@ -688,7 +700,8 @@ bool Refiner::refine() {
         if (f->info().inDomain()) queue_.push_back(f);
     }
     // A bound on the insertions, far above what the sizes ask for: a safeguard against
-    // refinement that cannot settle (sizes far below the boundary's spacing).
+    // refinement that cannot settle (sizes far below the boundary's spacing, sizes that
+    // shrink where the first triangulation did not look, a damaged surface).
     double expected = 0.0;
     for (FaceHandle f : queue_) {
         const Vec3& a = f->vertex(0)->info().xyz;
@@ -697,7 +710,7 @@ bool Refiner::refine() {
             0.5 * norm(cross(sub(f->vertex(1)->info().xyz, a), sub(f->vertex(2)->info().xyz, a)));
         expected += area / (0.43 * m.h * m.h);
     }
-    const double limit = 50.0 * expected + 20000.0;
+    pointBound_ = kPointsPerExpected * expected + kPointFloor;
     double area = 0.0, perimeter = 0.0;
     for (FaceHandle f : queue_) {
         const Vec3& a = f->vertex(0)->info().xyz;
@@ -727,7 +740,10 @@ bool Refiner::refine() {
             continue;
         }
         if ((++steps & 1023) == 0 && in_.interrupted && in_.interrupted()) return false;
-        if (newCount_ > limit) break;
+        if (newCount_ > pointBound_) {
+            bounded_ = true;
+            break;
+        }
         FaceHandle f = queue_.front();
         queue_.pop_front();
         // A handle of a face that insertions destroyed may have been reused: check it.
@@ -776,8 +792,10 @@ FaceMesh Refiner::extract() {
         if (a != index.end() && b != index.end())
             local.fixedEdges.insert(edgeKey(a->second, b->second));
     }
-    improveFace(in_.face, *in_.sizes, local, in_.interrupted);
-    return toFaceMesh(in_.face, local);
+    const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted);
+    FaceMesh mesh = toFaceMesh(in_.face, local);
+    mesh.improvementBounded = report.bounded;
+    return mesh;
 }
 
 }  // namespace
@@ -983,6 +1001,11 @@ FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
         FaceMesh stopped;
         stopped.interrupted = true;
         return stopped;
+    }
+    // Triangles short of the sizes would be a mesh that only looks finished.
+    if (refiner.pointBound() > 0) {
+        return failedMesh("its refinement reached its work bound of " +
+                          std::to_string(refiner.pointBound()) + " points");
     }
     FaceMesh mesh = refiner.extract();
     if (mesh.triangles.empty()) return failedMesh("its domain has no triangle");

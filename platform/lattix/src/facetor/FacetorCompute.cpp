@@ -785,6 +785,13 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
             continue;
         }
         warnings += reportLostPoints(prep.faces[f].lostRequired, mesh.lostRequired, *face, channel);
+        if (mesh.improvementBounded) {
+            ++warnings;
+            channel.send(kImprovementBounded,
+                         "The improvement of Face " + std::to_string(face->tag) +
+                             " reached its work bound: its mesh is kept, less improved",
+                         {face->tag});
+        }
         addBoundaryLocations(prep.faces[f], result.get());
         int base = static_cast<int>(result->nodes.size());
         for (size_t k = 0; k < mesh.newXyz.size(); ++k) {

@@ -35,6 +35,7 @@ enum MessageNumber {
     kPatchError = 3008002,
     kDiscretizationRefused = 3008004,
     kRequiredPointLost = 3008005,
+    kImprovementBounded = 3008006,
     kUnknownParameter = -3001010,
     kBadParameterValue = -3001011,
     kRefusedCall = -3001020,

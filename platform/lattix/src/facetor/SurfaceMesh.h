@@ -61,6 +61,8 @@ struct FaceMesh {
     bool failed = false;
     std::string why;  // when failed: what is wrong with the face
     bool interrupted = false;
+    // The improvement stopped at its work bound: the triangles are valid, only less improved.
+    bool improvementBounded = false;
 };
 
 /// The complete result of a compute.
