@@ -13,7 +13,8 @@
 #
 # BIN is a build's bin folder (molvex, make_channel_network); seeds FIRST (default 1) to
 # FIRST + SEEDS - 1. Each run may take LIMIT seconds (environment, default 120). A run that
-# is not sound is listed after the table with its seed, road and last message.
+# is not sound is listed after the table with its seed, road and last message. ROADS (environment,
+# default all five) picks roads by name: "channels junction1 junction2".
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: channel_networks.sh BIN SEEDS [FIRST]" >&2
@@ -27,7 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOLVEX_DATA=$work
 
-roads=(pipes channels junction1 junction2 runner)
+read -r -a roads <<<"${ROADS:-pipes channels junction1 junction2 runner}"
 declare -A sound named bad late other
 for road in "${roads[@]}"; do sound[$road]=0 named[$road]=0 bad[$road]=0 late[$road]=0 other[$road]=0; done
 notes=()
@@ -54,7 +55,11 @@ classify() {
   else
     other[$road]=$((other[$road] + 1))
   fi
-  notes+=("seed $seed ($what) $road: exit $status: $(grep -E 'molvex|warning' "$err" | tail -1)")
+  # The job's last line, and the engine's first word on a connector it gave no cells.
+  notes+=("seed $seed ($what) $road: exit $status: $(grep -E 'molvex|warning' "$err" | tail -1)$(
+    grep -m1 '^Connector of node' "$err" | sed 's/^/ [/; s/$/]/')")
+  # Also as it happens, so that a long run can be read while it goes on.
+  echo "${notes[-1]}" >&2
 }
 
 for ((seed = first; seed < first + seeds; ++seed)); do

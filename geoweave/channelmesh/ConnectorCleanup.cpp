@@ -3,10 +3,12 @@
 // pasted into its openings.
 #include <algorithm>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "channelmesh/internal/ConnectorBoundaryTrim.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "corvane/DataModel.h"
 #include "facade/internal/VolumeLines.h"
@@ -212,23 +214,34 @@ CSurfaceData* PipeMeshBuilder::MergeCloseConnectorNodes(CSurfaceData* mesh) {
 }
 
 CSurfaceData* PipeMeshBuilder::MergeUnwantedBoundaryPoints(CSurfaceData* mesh, int nodeIndex) {
+    std::string why;
+    return channelmesh_internal::TrimConnectorBoundary(mesh, nodeIndex, why);
+}
+
+CSurfaceData* channelmesh_internal::TrimConnectorBoundary(CSurfaceData* mesh, int nodeIndex,
+                                                          std::string& why) {
+    const auto fail = [&why](const char* reason) -> CSurfaceData* {
+        why = reason;
+        return nullptr;
+    };
     ChannelNode* node = NodeWithDiscs(nodeIndex);
-    if (mesh == nullptr || node == nullptr) return nullptr;
+    if (mesh == nullptr || node == nullptr) return fail("the node has no surface or end discs");
     std::vector<BoundaryLink> links = LinkBoundary(BoundaryEdges(mesh));
-    if (!OrientLoops(links)) return nullptr;
+    if (!OrientLoops(links)) return fail("its surface's boundary is not made of simple loops");
 
     std::vector<Vec3f> ringPoints;
     const std::vector<CVertexData*>& disc = node->ConnectorSurface->m_VertexArray;
     for (int id : *node->ConnectorNodeIds) {
-        if (id < 0 || id >= int(disc.size())) return nullptr;
+        if (id < 0 || id >= int(disc.size())) return fail("its end discs are incomplete");
         ringPoints.push_back(disc[size_t(id)]->m_Position);
     }
     if (!MarkWantedLinks(links, ringPoints)) {
         AfxMessageBox(L"merge unwant boundary point error !! ");
-        return nullptr;
+        return fail("a pipe ring point has no boundary node of its surface near it");
     }
     std::vector<CTriangleData*> doomed;
-    if (!CollapseRuns(links, doomed)) return nullptr;
+    if (!CollapseRuns(links, doomed))
+        return fail("a boundary loop of its surface holds no pipe ring point");
 
     // The relations are stale after the moves: drop them before the faces go, so that no
     // edge or node is freed while a moved face still names it.

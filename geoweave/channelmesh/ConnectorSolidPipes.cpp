@@ -8,6 +8,7 @@
 
 #include "channelmesh/internal/CadMesherDrivers.h"
 #include "channelmesh/internal/ConnectorAppend.h"
+#include "channelmesh/internal/ConnectorBoundaryTrim.h"
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "connectors/internal/ConnectorFreeEdges.h"
@@ -40,13 +41,23 @@ using SurfacePtr = RelatedSurfaceDataPtr;
 using SolidPtr = SolidDataPtr;
 
 // The node's CAD-surface mesh cut down to one boundary vertex per ring point; null (nothing
-// left over) when the mesher or a clean-up step gives none. The steps hand the same surface on.
-SurfacePtr MeshAndTrimConnector(PipeMeshBuilder& builder, int nodeIndex, bool sewing) {
+// left over, `why` says which step) when the mesher or a clean-up step gives none. The steps
+// hand the same surface on.
+SurfacePtr MeshAndTrimConnector(PipeMeshBuilder& builder, int nodeIndex, bool sewing,
+                                std::string& why) {
     SurfacePtr mesh(MeshSolidPipeConnectorByCadMesher(builder, nodeIndex, sewing));
-    if (!mesh || PipeMeshBuilder::MergeCloseConnectorNodes(mesh.get()) == nullptr ||
-        builder.MergeUnwantedBoundaryPoints(mesh.get(), nodeIndex) == nullptr)
+    if (!mesh || PipeMeshBuilder::MergeCloseConnectorNodes(mesh.get()) == nullptr) {
+        why = "its surface could not be meshed";
+        return nullptr;
+    }
+    if (channelmesh_internal::TrimConnectorBoundary(mesh.get(), nodeIndex, why) == nullptr)
         return nullptr;
     return mesh;
+}
+
+// Says that node `nodeIndex` is left without cells, and why, for the job's report.
+void LogConnectorGap(int nodeIndex, const std::string& why) {
+    Log("Connector of node " + std::to_string(nodeIndex) + ": " + why + "; no cells");
 }
 
 // The volume of the closed connector surface: the hybrid conversion, else tetrahedra only.
@@ -72,6 +83,7 @@ void AppendCheckedConnector(const CSolidDataNew& volume, int nodeIndex) {
     const trellis::SolidMeshDefect defect = trellis::CheckAppendedCells(*solid, before);
     if (defect.Sound() || defect.kind == trellis::SolidMeshDefect::kNoCells) {
         checkpoint.Commit();
+        if (!defect.Sound()) LogConnectorGap(nodeIndex, "its volume mesh holds no cells");
         return;
     }
     Log("Connector of node " + std::to_string(nodeIndex) + ": its cells fail the check (" +
@@ -88,12 +100,23 @@ void PipeMeshBuilder::MeshSolidPipeConnectors() {
         if (IsConnectorNode(ChannelNodeTable[i])) FindPipeEndRestrictPoints(&i);
     for (int i = 0; i < ChannelNodeTable.GetSize(); ++i) {
         if (!IsConnectorNode(ChannelNodeTable[i])) continue;
-        SurfacePtr mesh = MeshAndTrimConnector(*this, i, false);
-        if (!mesh) mesh = MeshAndTrimConnector(*this, i, true);
-        if (!mesh || PasteConnectorMesh(mesh.get(), i) == nullptr) continue;
+        std::string why;
+        SurfacePtr mesh = MeshAndTrimConnector(*this, i, false, why);
+        if (!mesh) mesh = MeshAndTrimConnector(*this, i, true, why);
+        if (!mesh) {
+            LogConnectorGap(i, why);
+            continue;
+        }
+        if (PasteConnectorMesh(mesh.get(), i) == nullptr) {
+            LogConnectorGap(i, "the pipes' end discs could not be joined to its surface");
+            continue;
+        }
         const SolidPtr volume = ConvertClosedSurface(mesh.get());
         mesh.reset();
-        if (volume) AppendCheckedConnector(*volume, i);
+        if (volume)
+            AppendCheckedConnector(*volume, i);
+        else
+            LogConnectorGap(i, "its closed surface could not be filled with cells");
     }
 }
 

@@ -3,9 +3,11 @@
 // the node and cuts the corner; with equal sections and with a step of two sizes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "HostCommandFixture.h"
 #include "geoweave/IGES_GUI.h"
@@ -23,11 +25,15 @@ protected:
     /// there turning by `degrees` in the XY plane, of radius `second`.
     fs::path WriteBend(const std::string& name, double degrees, double first, double second) {
         const double a = degrees * M_PI / 180;
+        return WriteLines(name, {{0, 0, 0, 60, 0, 0, first},
+                                 {60, 0, 0, 60 + 60 * std::cos(a), 60 * std::sin(a), 0, second}});
+    }
+
+    /// A BEA file of straight lines, each "ax ay az bx by bz radius".
+    fs::path WriteLines(const std::string& name, const std::vector<std::array<double, 7>>& lines) {
         const fs::path path = folder.path / (name + ".bea");
         IGES_GUI gui;
         gui.ClearVolumeLinesData(false);
-        const double lines[2][7] = {{0, 0, 0, 60, 0, 0, first},
-                                    {60, 0, 0, 60 + 60 * std::cos(a), 60 * std::sin(a), 0, second}};
         for (const auto& l : lines)
             gui.BuildStraightLine(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[6], l[6], l[6], l[6],
                                   l[6], 1.0, true, 0, 0.0, false, 0, 0, 0, Vec3f(), 0, CString(),
@@ -73,6 +79,25 @@ TEST_F(ChannelsBend, ShallowAndWideBendsMeshSoundOnEveryRoad) {
             EXPECT_EQ(VolumeFault(ReadMesh(outDir / (name + ".mesh"))), "");
         }
     }
+}
+
+// A 37-degree bend from a pipe of radius 7.8 to one of 4.2, drawn by the network generator:
+// the faces of its elbow miss each other by up to 0.23 mm along a seam, wider than the common
+// sewing tolerance, so the meshed connector kept a slit that no pipe ring closes and the
+// default road gave the node no cells (exit 1). The seam is now sewn at the section's scale.
+TEST_F(ChannelsBend, AnElbowWhoseFacesMissEachOtherIsSewnAtItsSectionsScale) {
+    const fs::path lines = WriteLines(
+        "elbow_seam",
+        {{0, 0, 0, 38.335946317528915, 24.295801921434283, 50.434844124080804, 7.763794551040875},
+         {0, 0, 0, 44.571138615933805, 6.3408187777112932, 13.162694020434069,
+          4.2342643807169615}});
+    const fs::path outDir = folder.path / "out";
+    ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --ring-cut 14 --layers 4"), 0)
+        << out << err;
+    EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+    EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_EQ(VolumeFault(ReadMesh(outDir / "elbow_seam.mesh")), "");
 }
 
 }  // namespace

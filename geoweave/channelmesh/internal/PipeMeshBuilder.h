@@ -803,7 +803,10 @@ public:
     /// it without any face error 4 !!" when it has no face.
     static bool SewConnectorFaces(TopoDS_Shape& shape, double tolerance);
     /// Sews in place, at 0.1, the ConnectorShape of every node of ChannelNodeTable with two or
-    /// more joined ends and a shape. A shape without a face is kept, after the message box
+    /// more joined ends and a shape; a shape left with more free boundary loops than the node
+    /// has ends is sewn again from its loose faces at 0.02, 0.05 and 0.1 of the node's
+    /// MinSectionSize (those above 0.1 mm), the first that leaves one loop per end kept, else
+    /// the first sewing. A shape without a face is kept, after the message box
     /// "when sewing connector, it without any face error 3 !!", the later nodes are still
     /// sewn, and the result is false.
     bool SewConnectorShapes();

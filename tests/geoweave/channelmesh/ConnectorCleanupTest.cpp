@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ChannelSolidFixture.h"
+#include "channelmesh/internal/ConnectorBoundaryTrim.h"
 #include "common/SurfaceFixtures.h"
 #include "corvane/DataModel.h"
 #include "trellis/ToolObjects.h"
@@ -166,7 +168,7 @@ TEST_F(ConnectorCleanup, CollapsesRunsOntoTheRingPointsAndPastesTheDiscs) {
 
 // A boundary made only of ring points keeps every face; a ring point that no boundary vertex
 // counts among its two nearest, a vertex with four boundary edges and a loop without a ring
-// point give null; a null mesh cannot be pasted.
+// point give null, each with its reason for the job's report; a null mesh cannot be pasted.
 TEST_F(ConnectorCleanup, KeepsAnExactBoundaryAndRefusesWhatItCannotMatch) {
     SurfacePtr square = Grid(1);
     Corners(1);
@@ -178,21 +180,25 @@ TEST_F(ConnectorCleanup, KeepsAnExactBoundaryAndRefusesWhatItCannotMatch) {
     Discs({Vec3f(0, 0, 0), Vec3f(2, 0, 0), Vec3f(2, 2, 0), Vec3f(0, 2, 0), Vec3f(100, 100, 0)},
           Vec3f(1, 1, -1));
     m_DataSurfaceTool.BuildRelationship(true, grid.get(), false);
-    EXPECT_EQ(builder.MergeUnwantedBoundaryPoints(grid.get(), 0), nullptr);
+    std::string why;
+    EXPECT_EQ(channelmesh_internal::TrimConnectorBoundary(grid.get(), 0, why), nullptr);
+    EXPECT_EQ(why, "a pipe ring point has no boundary node of its surface near it");
     ASSERT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);
     EXPECT_EQ(host.view.Messages().back().text, CString(L"merge unwant boundary point error !! "));
 
     SurfacePtr bowTie = fixtures::BowTie();
     Discs({Vec3f(1, 0, 0), Vec3f(1, 1, 0), Vec3f(-1, 0, 0)}, Vec3f(0, 0, -1));
     m_DataSurfaceTool.BuildRelationship(true, bowTie.get(), false);
-    EXPECT_EQ(builder.MergeUnwantedBoundaryPoints(bowTie.get(), 0), nullptr);
+    EXPECT_EQ(channelmesh_internal::TrimConnectorBoundary(bowTie.get(), 0, why), nullptr);
+    EXPECT_EQ(why, "its surface's boundary is not made of simple loops");
 
     // Two grids apart, the ring points all on the first: the second loop has nothing to keep.
     SurfacePtr two = fixtures::MakeSurface(
         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
     Discs({Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(1, 1, 0)}, Vec3f(0.5, 0.3, -1));
     m_DataSurfaceTool.BuildRelationship(true, two.get(), false);
-    EXPECT_EQ(builder.MergeUnwantedBoundaryPoints(two.get(), 0), nullptr);
+    EXPECT_EQ(channelmesh_internal::TrimConnectorBoundary(two.get(), 0, why), nullptr);
+    EXPECT_EQ(why, "a boundary loop of its surface holds no pipe ring point");
 
     host.view.Clear();
     EXPECT_EQ(builder.PasteConnectorMesh(nullptr, 0), nullptr);

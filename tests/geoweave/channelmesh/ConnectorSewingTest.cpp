@@ -3,9 +3,14 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include "ChannelSolidFixture.h"
@@ -39,6 +44,18 @@ int FreeEdges(const TopoDS_Shape& shape) {
 }
 
 TopoDS_Shape AnEdge() { return BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge(); }
+
+// The side of a cylinder of radius 5 about the z axis from z0 to z1: a tube with one circle
+// at each end.
+TopoDS_Shape Tube(double z0, double z1) {
+    const TopoDS_Shape solid =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, z0), gp_Dir(0, 0, 1)), 5, z1 - z0).Shape();
+    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+        const Handle(Geom_Surface) surface = BRep_Tool::Surface(TopoDS::Face(f.Current()));
+        if (!Handle(Geom_CylindricalSurface)::DownCast(surface).IsNull()) return f.Current();
+    }
+    return TopoDS_Shape();
+}
 
 using ConnectorSewing = ChannelSolidTest;
 
@@ -96,6 +113,35 @@ TEST_F(ConnectorSewing, SewsEveryConnectorNodeAndGoesOnPastAFacelessOne) {
 
     ChannelNodeTable.RemoveAt(2);
     EXPECT_TRUE(builder.SewConnectorShapes());
+}
+
+// A pipe of two ends whose connector is two tubes, one after the other along the axis with a
+// gap between them: the common tolerance leaves the seam open (four free circles for two
+// ends), so the node is sewn again at a share of its smallest section, as wide as needed and
+// no wider than a tenth of it. A gap past that tenth, or a node whose loops already match its
+// ends, keeps the common sewing.
+TEST_F(ConnectorSewing, ASeamTheCommonToleranceLeavesOpenIsSewnAtTheSectionsScale) {
+    const struct {
+        double gap, section;
+        int freeEdges;
+    } cases[] = {
+        {0.05, 5, 2},  // closed at 0.1 mm already
+        {0.2, 5, 2},   // closed at 0.05 of the section (0.25 mm)
+        {0.4, 5, 2},   // closed at 0.1 of the section (0.5 mm)
+        {0.3, 2, 4},   // a tenth of this section is 0.2 mm: the seam stays open
+        {0.8, 5, 4},   // wider than a tenth of the section: stays open
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << ", section " << c.section);
+        ChannelNode node;
+        node.JoinedEnds = {0, 2};
+        node.MinSectionSize = c.section;
+        node.ConnectorShape = Compound({Tube(0, 10), Tube(10 + c.gap, 20)});
+        ChannelNodeTable.RemoveAll();
+        ChannelNodeTable.Add(node);
+        EXPECT_TRUE(builder.SewConnectorShapes());
+        EXPECT_EQ(FreeEdges(ChannelNodeTable[0].ConnectorShape), c.freeEdges);
+    }
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ TEST_F(ConnectorSolidPipes, AJunctionWithoutConnectorShapeIsLeftAlone) {
 
 // A bend whose connector is a square beside it: the mesher's boundary cannot be cut down to
 // the ring points, so the chain runs twice (the retry with the same restrict points) and the
-// node is left without cells, its end discs kept; the meshes of both runs are freed.
+// node is left without cells, its end discs kept, the log naming it and why; the meshes of
+// both runs are freed.
 TEST_F(ConnectorSolidPipes, AConnectorThatCannotBeCutToItsRingsIsTriedTwiceAndLeft) {
     const int bend = MeshBendRings();
     if (HasFatalFailure() || bend < 0) return;
@@ -312,7 +313,12 @@ TEST_F(ConnectorSolidPipes, AConnectorThatCannotBeCutToItsRingsIsTriedTwiceAndLe
 
     builder.MeshSolidPipeConnectors();
     EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 2);
-    EXPECT_EQ(host.view.Messages().back().text.ToUtf8(), "merge unwant boundary point error !! ");
+    const auto& messages = host.view.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].text.ToUtf8(), "merge unwant boundary point error !! ");
+    EXPECT_EQ(messages.back().text.ToUtf8(),
+              "Connector of node " + std::to_string(bend) +
+                  ": a pipe ring point has no boundary node of its surface near it; no cells");
     ASSERT_EQ(node.ConnectorPoints->size(), ring);
     for (const ConnectorRestrictPoint& p : *node.ConnectorPoints) EXPECT_EQ(p.State, 1);
     EXPECT_EQ(node.ConnectorNodeIds->size(), ring);
