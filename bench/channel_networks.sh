@@ -12,8 +12,9 @@
 #   channel_networks.sh BIN SEEDS [FIRST]
 #
 # BIN is a build's bin folder (molvex, make_channel_network); seeds FIRST (default 1) to
-# FIRST + SEEDS - 1. Each run may take LIMIT seconds (environment, default 120). A run that
-# is not sound is listed after the table with its seed, road and last message.
+# FIRST + SEEDS - 1. Each run may take LIMIT seconds (environment, default 120); ROADS (environment,
+# default all) picks some of "pipes channels junction1 junction2 runner". A run that is not sound
+# is listed after the table with its seed, road and last message.
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: channel_networks.sh BIN SEEDS [FIRST]" >&2
@@ -27,7 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MOLVEX_DATA=$work
 
-roads=(pipes channels junction1 junction2 runner)
+read -ra roads <<<"${ROADS:-pipes channels junction1 junction2 runner}"
 declare -A sound named bad late other
 for road in "${roads[@]}"; do sound[$road]=0 named[$road]=0 bad[$road]=0 late[$road]=0 other[$road]=0; done
 notes=()
