@@ -12,9 +12,9 @@
 #   channel_networks.sh BIN SEEDS [FIRST]
 #
 # BIN is a build's bin folder (molvex, make_channel_network); seeds FIRST (default 1) to
-# FIRST + SEEDS - 1. Each run may take LIMIT seconds (environment, default 120). A run that
-# is not sound is listed after the table with its seed, road and last message. ROADS (environment,
-# default all five) picks roads by name: "channels junction1 junction2".
+# FIRST + SEEDS - 1. Each run may take LIMIT seconds (environment, default 120); ROADS (environment,
+# default all) picks some of "pipes channels junction1 junction2 runner". A run that is not sound
+# is listed after the table with its seed, road and last message.
 set -uo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: channel_networks.sh BIN SEEDS [FIRST]" >&2

@@ -1,17 +1,16 @@
 #include "PipesCommand.h"
 
-#include <BRepAdaptor_Curve.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
-#include <ShapeAnalysis_Shell.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "ChannelNetwork.h"
 #include "LineChecks.h"
@@ -23,6 +22,7 @@
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 #include "network/internal/CollinearRuns.h"
+#include "pipes/internal/PipeBodyCheck.h"
 #include "trellis/ReadFailure.h"
 #include "win/ProcessCleanup.h"
 
@@ -47,28 +47,9 @@ private:
     std::string m_last;
 };
 
-// Edges of the body that bound one face only (seams count twice), and the middle of the first.
-struct FreeEdges {
-    int count = 0;
-    molvex_channels::Point first;
-};
-FreeEdges FindFreeEdges(const TopoDS_Shape& body) {
-    FreeEdges found;
-    ShapeAnalysis_Shell shells;
-    shells.LoadShells(body);
-    if (!shells.CheckOrientedShells(body, Standard_True) && !shells.HasFreeEdges()) return found;
-    for (TopExp_Explorer e(shells.FreeEdges(), TopAbs_EDGE); e.More(); e.Next()) {
-        if (found.count++ > 0) continue;
-        const BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
-        const gp_Pnt middle = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
-        found.first = {middle.X(), middle.Y(), middle.Z()};
-    }
-    return found;
-}
-
-// "node k at (x, y, z)": the network node nearest `p`, where a free edge of a pipe body lies.
-std::string NearestNode(const molvex_channels::ChannelNetwork& network,
-                        const molvex_channels::Point& p) {
+// "node k at (x, y, z)": the network node nearest `p`, where a fault of a pipe body lies.
+std::string NearestNode(const molvex_channels::ChannelNetwork& network, const Vec3f& at) {
+    const molvex_channels::Point p{at.x, at.y, at.z};
     size_t nearest = 0;
     double best = -1;
     for (size_t k = 0; k < network.nodes.size(); ++k) {
@@ -82,6 +63,98 @@ std::string NearestNode(const molvex_channels::ChannelNetwork& network,
     return "at node " + std::to_string(nearest) + " " + molvex_channels::Describe(node.position) +
            " (" + std::to_string(node.endCount) + " line ends), the first at " +
            molvex_channels::Describe(p);
+}
+
+// "node k (x, y, z)" of the network node at `at`.
+std::string NodeAt(const molvex_channels::ChannelNetwork& network, const Vec3f& at) {
+    for (size_t k = 0; k < network.nodes.size(); ++k) {
+        const molvex_channels::Point& q = network.nodes[k].position;
+        if (std::fabs(q.x - at.x) + std::fabs(q.y - at.y) + std::fabs(q.z - at.z) < 1e-4)
+            return "node " + std::to_string(k) + " " + molvex_channels::Describe(q);
+    }
+    return "the node at " + molvex_channels::Describe({at.x, at.y, at.z});
+}
+
+// "line k" in the user's numbering, or "lines k to m" for a run built as one line.
+std::string UserLines(const network_internal::CollinearRunsMerged& runs, int line) {
+    const std::vector<int> lines = runs.CallerLines(line);
+    if (lines.size() == 1) return "line " + std::to_string(lines.front());
+    return "lines " + std::to_string(*std::min_element(lines.begin(), lines.end())) + " to " +
+           std::to_string(*std::max_element(lines.begin(), lines.end()));
+}
+
+// What is wrong with one route's body, naming where; empty when it passes the check. The
+// places of pieces are named while the merged lines are current, nodes once the network is.
+struct RouteVerdict {
+    int route = 0;
+    int freeEdges = 0;
+    std::string fault;  ///< with "%NODE%" standing for the node description, filled later
+    Vec3f at;           ///< where %NODE% lies
+};
+
+RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
+                        const network_internal::CollinearRunsMerged& runs) {
+    const pipes_internal::RouteBodyCheck check = pipes_internal::CheckRouteBody(route, body);
+    RouteVerdict verdict;
+    verdict.route = route;
+    verdict.freeEdges = check.freeEdges;
+    char text[256];
+    if (!check.failure.empty()) {
+        verdict.fault = (check.failedLine < 0
+                             ? std::string("its body")
+                             : "the pipe or end pieces of " + UserLines(runs, check.failedLine)) +
+                        " cannot be measured (" + check.failure + ")";
+    } else if (check.freeEdges > 0) {
+        verdict.fault = std::to_string(check.freeEdges) + " free edges %NEAREST%";
+        verdict.at = check.firstFreeEdge;
+    } else if (check.nonManifoldEdges > 0) {
+        verdict.fault =
+            std::to_string(check.nonManifoldEdges) + " edges of more than two faces %NEAREST%";
+        verdict.at = check.firstNonManifoldEdge;
+    } else if (check.shells > 1) {
+        verdict.fault = std::to_string(check.shells) + " separate shells, the second %NEAREST%";
+        verdict.at = check.secondShell;
+    } else if (check.VolumeOff()) {
+        std::snprintf(text, sizeof text,
+                      "the body holds %.1f mm3 where its lines call for %.1f to %.1f mm3",
+                      check.volume, check.least, check.most);
+        verdict.fault = text;
+        if (const int worst = check.WorstPiece(); worst >= 0) {
+            const pipes_internal::BodyPiece& p = check.pieces[static_cast<size_t>(worst)];
+            verdict.fault += p.kind == pipes_internal::BodyPiece::Loft
+                                 ? "; furthest off, " + UserLines(runs, p.line) + "'s pipe"
+                                 : (p.kind == pipes_internal::BodyPiece::Elbow
+                                        ? "; furthest off, the bend at %NODE%"
+                                        : "; furthest off, the junction at %NODE%");
+            if (p.volume < 0)
+                std::snprintf(text, sizeof text, " does not close over its sections");
+            else
+                std::snprintf(text, sizeof text, " with %.1f mm3 for %.1f to %.1f mm3", p.volume,
+                              p.least, p.most);
+            verdict.fault += text;
+            verdict.at = p.node;
+        }
+    } else if (check.VolumeDiffersFromPieces()) {
+        std::snprintf(text, sizeof text,
+                      "the body holds %.1f mm3 where its pieces hold %.1f mm3: a piece is "
+                      "missing from it or sewn twice",
+                      check.volume, check.piecesVolume);
+        verdict.fault = text;
+    }
+    return verdict;
+}
+
+// The verdict's fault with its place named in the network.
+std::string DescribeFault(const RouteVerdict& verdict,
+                          const molvex_channels::ChannelNetwork& network) {
+    std::string text = "route " + std::to_string(verdict.route) + ": " + verdict.fault;
+    for (const auto& [mark, place] :
+         {std::pair<std::string, std::string>{"%NEAREST%", NearestNode(network, verdict.at)},
+          {"%NODE%", NodeAt(network, verdict.at)}}) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), place);
+    }
+    return text;
 }
 
 int LinesOfRoute(int route) {
@@ -172,43 +245,49 @@ int RunPipesCommand(int argc, char** argv) {
     view.Hold();
     CArray<CSurfaceData*> objects;
     bool built = false;
+    std::vector<RouteVerdict> verdicts;
     {
         // A run of collinear lines is built as one line: each line more would cost a loft and
         // a sewing step on the growing shell. The user's lines come back with their routes.
         const network_internal::CollinearRunsMerged runs;
         built = gui.BuildVolumeLinesToPiples(
             objects, CString::FromUtf8((fs::path(work.path) / (name + ".bea")).string()));
+        // 4. Every body is checked before any is written, on the lines it was built from.
+        for (CSurfaceData* object : objects)
+            if (built)
+                verdicts.push_back(JudgeRoute(object->m_RouteNumber,
+                                              ObjectShapeTable[object->m_ShapeIndex], runs));
     }
-    const bool placed = built && StageBodies(work.path, output, &error) && output.Commit(&error);
     view.Release(built);
+    const molvex_channels::ChannelNetwork network = molvex_channels::DescribeNetwork();
+    std::vector<std::string> faults;
+    for (const RouteVerdict& verdict : verdicts)
+        if (!verdict.fault.empty()) faults.push_back(DescribeFault(verdict, network));
     int status = 0;
     if (!built) {
         status = Refuse(
             input, view.LastLine().empty() ? "the pipe bodies cannot be built" : view.LastLine());
-    } else if (!placed) {
+    } else if (!faults.empty()) {
+        // A body that fails the check is not written, nor are the others of its run.
+        for (size_t k = 1; k < faults.size(); ++k)
+            std::fprintf(stderr, "molvex pipes: warning: %s: %s\n", input.c_str(),
+                         faults[k].c_str());
+        status = Refuse(input, faults.front() + "; nothing written");
+    } else if (!StageBodies(work.path, output, &error) || !output.Commit(&error)) {
         status = Refuse(input, error);
     } else {
-        // 4. The summary, one line per route; a body with free edges is not closed, which
-        // fails the job, its place named.
-        const molvex_channels::ChannelNetwork network = molvex_channels::DescribeNetwork();
-        for (CSurfaceData* object : objects) {
+        // 5. The summary, one line per route.
+        for (size_t k = 0; k < static_cast<size_t>(objects.GetSize()); ++k) {
+            const CSurfaceData* object = objects[static_cast<int>(k)];
             const int route = object->m_RouteNumber;
-            const FreeEdges free = FindFreeEdges(ObjectShapeTable[object->m_ShapeIndex]);
-            const int freeEdges = free.count;
-            if (freeEdges > 0) {
-                std::fprintf(stderr, "molvex pipes: warning: %s: route %d has %d free edges %s\n",
-                             input.c_str(), route, freeEdges,
-                             NearestNode(network, free.first).c_str());
-                status = 1;
-            }
             const std::string file =
                 (fs::path(folder) / fs::path(object->m_Name.ToUtf8()).filename()).string();
             std::printf(
                 "route %d: %d lines, %s, %d faces, %d free edges, area %.1f mm2, volume %.1f "
                 "mm3, %s\n",
                 route, LinesOfRoute(route), object->m_DomainCode == -200 ? "mixed" : "cooling",
-                object->m_FaceSelectedCount, freeEdges, object->m_Area, object->m_Volume,
-                file.c_str());
+                object->m_FaceSelectedCount, verdicts[k].freeEdges, object->m_Area,
+                object->m_Volume, file.c_str());
         }
         std::printf("%d routes, %d STEP bodies in %s\n", VolumeLineRouteCount, objects.GetSize(),
                     folder.c_str());

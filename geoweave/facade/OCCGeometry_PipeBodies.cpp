@@ -11,22 +11,18 @@
 #include "facade/internal/RouteObjects.h"
 #include "facade/internal/VolumeLines.h"
 #include "pipes/internal/PipeGeometryTool.h"
+#include "pipes/internal/SetBackShortfall.h"
 #include "trellis/Progress.h"
 
 namespace {
 
 void Log(const std::string& what) { WriteLogToFCPFromView(CString::FromUtf8(what)); }
 
-// A straight line whose set-backs add up to more than its length, or -1: no pipe can be lofted
-// between trim points that have crossed.
+// A line whose set-backs add up to more than its length, or -1: no pipe can be lofted between
+// trim points that have crossed.
 int OverlappingSetBackLine(int route) {
-    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
-        const VolumeLines& rec = VolumeLineTable[i];
-        if (rec.RouteId != route || rec.LineType != 0) continue;
-        const double s0 = rec.EndTrimmed[0] ? rec.StartPoint.distance(rec.TrimPoints[0]) : 0.0;
-        const double s1 = rec.EndTrimmed[1] ? rec.EndPoint.distance(rec.TrimPoints[1]) : 0.0;
-        if (s0 + s1 > rec.StartPoint.distance(rec.EndPoint)) return i;
-    }
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i)
+        if (VolumeLineTable[i].RouteId == route && pipes_internal::SetBacksOverlap(i)) return i;
     return -1;
 }
 
@@ -64,8 +60,8 @@ bool RunPipeBodyRequest(COCCGeometry& worker, CArray<CSurfaceData*>& objects, co
     for (int r = 1; r <= VolumeLineRouteCount; ++r) {
         const int overlapping = OverlappingSetBackLine(r);
         if (overlapping >= 0) {
-            Log("Route " + std::to_string(r) + ": volume line " + std::to_string(overlapping) +
-                " is shorter than its set-backs; the route is not built");
+            Log("Route " + std::to_string(r) + ": " +
+                pipes_internal::SetBackShortfall(overlapping) + "; the route is not built");
             ok = false;
             continue;
         }

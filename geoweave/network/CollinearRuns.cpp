@@ -160,6 +160,11 @@ CollinearRunsMerged::CollinearRunsMerged() {
     VolumeLineEdgeMap = edges;
 }
 
+std::vector<int> CollinearRunsMerged::CallerLines(int line) const {
+    if (removed_ == 0 || line < 0 || static_cast<size_t>(line) >= runs_.size()) return {line};
+    return runs_[static_cast<size_t>(line)].lines;
+}
+
 CollinearRunsMerged::~CollinearRunsMerged() {
     if (removed_ > 0) Restore();
 }

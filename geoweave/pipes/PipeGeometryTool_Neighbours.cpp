@@ -5,6 +5,7 @@
 #include <Standard_DomainError.hxx>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gp_Vec.hxx>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mfc/AfxHost.h"
 #include "network/internal/NetworkGeometry.h"
 #include "pipes/internal/PipeGeometryTool.h"
+#include "pipes/internal/SetBackShortfall.h"
 #include "trellis/Progress.h"
 
 using namespace network_internal;
@@ -55,6 +57,39 @@ gp_Vec InwardDirection(int line, int side) {
     return d;
 }
 
+// Size of the end `code` (line * 2 + side).
+double SizeOfEnd(int code) { return VolumeLineTable[LineOfEnd(code)].SectionSize[SideOfEnd(code)]; }
+
+// Why the end `side` of `line` is set back as far as it is: the node, the line its tightest
+// angle is with, that angle and the radius the corner is rounded for (the largest at the node).
+std::string SetBackCause(int line, int side) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    const gp_Vec own = InwardDirection(line, side);
+    double tightest = 180.0, radius = rec.SectionSize[side];
+    int partner = -1;
+    for (int slot = 0; slot < kNeighbourEndSlots; ++slot) {
+        const int code = rec.NeighbourEnds[side][slot];
+        if (code == -1) continue;
+        radius = std::max(radius, SizeOfEnd(code));
+        const double degrees =
+            DegreesBetween(own, InwardDirection(LineOfEnd(code), SideOfEnd(code)));
+        if (partner < 0 || degrees < tightest) tightest = degrees, partner = LineOfEnd(code);
+    }
+    const Vec3f& node = EndPointOf(rec, side);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "at the node (%g, %g, %g), where it meets volume line %d at %.1f degrees "
+                  "with a radius of %.2f mm",
+                  node.x, node.y, node.z, partner, tightest, radius);
+    return text;
+}
+
+std::string Millimetres(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f mm", value);
+    return text;
+}
+
 // The trim point of `line` at `side` set back by `s` along `inward`; a curved line's by arc
 // length, with its parameter.
 void PlaceSetBack(int line, int side, double s, const gp_Vec& inward) {
@@ -67,15 +102,14 @@ void PlaceSetBack(int line, int side, double s, const gp_Vec& inward) {
     const Handle(Geom_Curve) curve = LineCurve(line, first, last);
     const double length = CurveLength(curve, first, last);
     if (s > length)
-        throw Standard_DomainError(
-            ("volume line " + std::to_string(line) + " is shorter than its set-back").c_str());
+        throw Standard_DomainError(("volume line " + std::to_string(line) + " (length " +
+                                    Millimetres(length) + ") is shorter than its set-back of " +
+                                    Millimetres(s) + " " + SetBackCause(line, side))
+                                       .c_str());
     const double u = ParameterAtLength(curve, first, last, side == 0 ? s : length - s);
     rec.TrimParameters[side] = u;
     rec.TrimPoints[side] = ToVec3f(curve->Value(u).XYZ());
 }
-
-// Size of the end `code` (line * 2 + side).
-double SizeOfEnd(int code) { return VolumeLineTable[LineOfEnd(code)].SectionSize[SideOfEnd(code)]; }
 
 // 1. Every end's list: the other lines' ends within the node tolerance, nearest first. False
 // when a list would overflow.
@@ -111,24 +145,54 @@ bool FillNeighbourLists() {
     return fits;
 }
 
-// One log line for every straight line whose set-backs overlap: its trim points have crossed,
-// which the later stages cannot build a pipe from.
+// One log line for every line whose set-backs overlap: its trim points have crossed, which
+// the later stages cannot build a pipe from.
 void WarnOverlappingSetBacks() {
-    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
-        const VolumeLines& rec = VolumeLineTable[i];
-        if (rec.LineType != 0) continue;
-        const double length = rec.StartPoint.distance(rec.EndPoint);
-        const double s0 = rec.EndTrimmed[0] ? rec.StartPoint.distance(rec.TrimPoints[0]) : 0.0;
-        const double s1 = rec.EndTrimmed[1] ? rec.EndPoint.distance(rec.TrimPoints[1]) : 0.0;
-        if (s0 + s1 > length)
-            WriteLogToFCPFromView(CString::FromUtf8(
-                "Volume line " + std::to_string(i) + " (length " + std::to_string(length) +
-                "): its set-backs " + std::to_string(s0) + " and " + std::to_string(s1) +
-                " are longer than the line"));
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i)
+        if (pipes_internal::SetBacksOverlap(i))
+            WriteLogToFCPFromView(CString::FromUtf8(pipes_internal::SetBackShortfall(i)));
+}
+
+// The length of `line` and the set-back of each end, along its curve for a curved line.
+double LengthAndSetBacks(int line, double setBacks[2]) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType == 0) {
+        for (int side = 0; side < 2; ++side)
+            setBacks[side] =
+                rec.EndTrimmed[side] ? EndPointOf(rec, side).distance(rec.TrimPoints[side]) : 0.0;
+        return rec.StartPoint.distance(rec.EndPoint);
     }
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = LineCurve(line, first, last);
+    const double length = CurveLength(curve, first, last);
+    setBacks[0] = rec.EndTrimmed[0] ? CurveLength(curve, first, rec.TrimParameters[0]) : 0.0;
+    setBacks[1] = rec.EndTrimmed[1] ? CurveLength(curve, rec.TrimParameters[1], last) : 0.0;
+    return length;
 }
 
 }  // namespace
+
+bool pipes_internal::SetBacksOverlap(int line) {
+    double setBacks[2];
+    const double length = LengthAndSetBacks(line, setBacks);
+    return setBacks[0] + setBacks[1] > length;
+}
+
+std::string pipes_internal::SetBackShortfall(int line) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    double setBacks[2];
+    const double length = LengthAndSetBacks(line, setBacks);
+    std::string text = "volume line " + std::to_string(line) + " (length " + Millimetres(length) +
+                       (rec.LineType == 0 ? "" : " along its curve") +
+                       ") is shorter than its set-backs";
+    const char* names[2] = {"its start", "its end"};
+    for (int side = 0; side < 2; ++side) {
+        if (!rec.EndTrimmed[side]) continue;
+        text += std::string(side == 0 || !rec.EndTrimmed[0] ? ": " : "; ") +
+                Millimetres(setBacks[side]) + " at " + names[side] + " " + SetBackCause(line, side);
+    }
+    return text;
+}
 
 bool CPipeGeometryTool::FindVolumeLineNeighbours() {
     // 1. Empty lists and no set-backs.

@@ -106,6 +106,18 @@ void CapFreeEnd(int line, int side) {
 
 }  // namespace
 
+void CPipeGeometryTool::CloseStraightStep(int line, int side) {
+    // A two-line joint that is not set back shares one section, and needs no piece, when both
+    // sizes agree; between two sizes a flat ring in the first line's section closes the step.
+    VolumeLines& rec = VolumeLineTable[line];
+    const int neighbourEnd = rec.NeighbourEnds[side][0];
+    const int other = LineOfEnd(neighbourEnd), otherSide = SideOfEnd(neighbourEnd);
+    if (VolumeLineTable[other].SectionSize[otherSide] == rec.SectionSize[side]) return;
+    BuildReducerRingAtNeighbourEnd(rec.TrimSectionWires[side], line, side + 1, other,
+                                   otherSide + 1);
+    rec.EndSurfaceBuilt[side] = true;
+}
+
 void CPipeGeometryTool::BuildRouteEndsAndJunctions(int route) {
     // 1. Every end of the route starts unhandled.
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
@@ -128,7 +140,8 @@ void CPipeGeometryTool::BuildRouteEndsAndJunctions(int route) {
                 BuildJunctionSurfaces(i, side + 1);
             else if (rec.EndTrimmed[side])
                 BuildBendPiece(i, side + 1);
-            // A two-line joint that is not set back shares one section: no piece.
+            else
+                CloseStraightStep(i, side);
         }
     }
 }

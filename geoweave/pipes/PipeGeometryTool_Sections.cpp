@@ -97,7 +97,11 @@ void BuildEndSections(const CPipeGeometryTool& tool, int line, int side) {
     StoreEndSections(line, side, sections);
     const VolumeLines& rec = VolumeLineTable[line];
     const int32_t* list = rec.NeighbourEnds[side];
-    if (list[0] != -1 && list[1] == -1 && !rec.EndTrimmed[side])
+    // A joint between two sizes keeps each line's own: a shared section would taper the
+    // thinner line's pipe to the other's size along its whole length.
+    if (list[0] != -1 && list[1] == -1 && !rec.EndTrimmed[side] &&
+        VolumeLineTable[LineOfEnd(list[0])].SectionSize[SideOfEnd(list[0])] ==
+            rec.SectionSize[side])
         StoreEndSections(LineOfEnd(list[0]), SideOfEnd(list[0]), sections);
 }
 

@@ -1,6 +1,6 @@
 // The channel jobs check a mesh whole before they call it sound: `molvex channels` prints the
 // check, names a connector whose cells it took back, refuses a line of no length, and exits 1
-// for a mesh that fails; `molvex pipes` exits 1 for a body with free edges, naming the node.
+// for a mesh that fails; `molvex pipes` refuses a body with free edges, naming the node.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -218,8 +218,8 @@ TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
     DeleteSolidDataNew(solid, true);
 }
 
-// A pipe body that is not closed fails the job: the STEP file is written, the warning names
-// the node where its free edges lie, and the exit status is 1. The node is one the pipe
+// A pipe body that is not closed fails the job: nothing is written, the refusal names the
+// node where its free edges lie, and the exit status is 1. The node is one the pipe
 // builder cannot close yet: four lines of four sizes in space, two of them 3 degrees apart
 // and one an arc.
 TEST_F(PipesCheck, ABodyWithFreeEdgesFailsNamingItsNode) {
@@ -235,12 +235,11 @@ TEST_F(PipesCheck, ABodyWithFreeEdgesFailsNamingItsNode) {
     ASSERT_EQ(std::system(make.c_str()), 0);
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
-    EXPECT_NE(err.find("molvex pipes: warning: " + lines.string() + ": route 1 has "),
-              std::string::npos)
+    EXPECT_NE(err.find("molvex pipes: " + lines.string() + ": route 1: "), std::string::npos)
         << err;
     EXPECT_NE(err.find(" free edges at node 0 (0, 0, 0) (4 line ends)"), std::string::npos) << err;
-    EXPECT_NE(out.find("route 1: 4 lines, cooling, "), std::string::npos) << out;
-    EXPECT_TRUE(fs::exists(outDir / "Cooling Channel1.step"));
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
 }
 
 }  // namespace

@@ -239,4 +239,82 @@ TEST_F(PipesCommand, RefusesBadInputInOneLineWritingNothing) {
     }
 }
 
+// Lines given as make_channel_network takes them ("ax ay az bx by bz ra rb [arc mx my mz]"),
+// written to `name` in the test's folder.
+fs::path WriteNetwork(const fs::path& folder, const std::string& name,
+                      const std::vector<std::string>& lines) {
+    const fs::path bea = folder / name;
+    std::string make = "printf '%s\\n'";
+    for (const std::string& line : lines) make += " '" + line + "'";
+    make +=
+        " | '" + std::string(MAKE_CHANNEL_NETWORK) + "' --lines '" + bea.string() + "' >/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    return bea;
+}
+
+// Two lines 2 degrees off straight, radius 5 then 2.5: a joint that is not set back. The thin
+// line keeps its own size behind a flat ring; it took the thick line's section once and was
+// lofted as a cone, a closed body 27 % too large that the job wrote as sound.
+TEST_F(PipesCommand, AStepAtAStraightJointKeepsEachLinesSize) {
+    const double a = 2 * kPi / 180;
+    char second[160];
+    std::snprintf(second, sizeof second, "60 0 0 %.15g %.15g 0 2.5 2.5", 60 + 60 * std::cos(a),
+                  60 * std::sin(a));
+    const fs::path bea = WriteNetwork(folder, "step.bea", {"0 0 0 60 0 0 5 5", second});
+    const fs::path outDir = folder / "out";
+    ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
+    const double cylinders = kPi * 60 * (25 + 6.25);
+    EXPECT_NEAR(PrintedVolume(out, 1), cylinders, 0.002 * cylinders) << out;
+    EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(outDir / "Cooling Channel1.step"));
+}
+
+// A body that closes around the wrong volume is not written. A line running into an arc: the
+// elbow between them is revolved about a centre taken from the two end rings, which lies off
+// the turn when one line curves, so the bend holds a fifth of its volume and the arc's pipe is
+// twisted onto it; the sewn body holds half the lines' volume. The job names the body's and
+// the bend's volumes and the bend's node, writes nothing, and exits 1.
+TEST_F(PipesCommand, ABodyOffItsVolumeIsRefusedNamingThePiece) {
+    const fs::path bea = WriteNetwork(
+        folder, "arc.bea",
+        {"0 0 0 63.275795194844939 0 0 2.8353562670915808 2.8353562670915808",
+         "63.275795194844939 0 0 2.2755660703126281 33.965704611673473 0 2.8353562670915808 "
+         "2.8353562670915808 arc 25.967449378398403 4.7557052118508807 9.6336365500333638",
+         "2.2755660703126281 33.965704611673473 0 -58.495341308170744 44.139472552662902 "
+         "-20.997227824471203 2.8353562670915808 2.8353562670915808"});
+    const fs::path outDir = folder / "out";
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
+    const std::string head = "molvex pipes: " + bea.string() + ": route 1: the body holds ";
+    const size_t last = err.rfind("molvex pipes: ");
+    ASSERT_NE(last, std::string::npos) << err;
+    EXPECT_EQ(err.substr(last, head.size()), head) << err;
+    EXPECT_NE(err.find("; furthest off, the bend at node 1 (63.2758, 0, 0) with ", last),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// Two lines folding back on each other need a long set-back for the elbow's sections to clear
+// each other: 1.1 r / tan(a / 2), 102 mm at 10 degrees with radius 8, more than the 40 mm
+// lines hold. The refusal names the node, the angle and the radius that ask for it.
+TEST_F(PipesCommand, ASetBackLongerThanItsLineNamesNodeAngleAndRadius) {
+    const double a = 10 * kPi / 180;
+    char second[160];
+    std::snprintf(second, sizeof second, "0 0 0 %.15g %.15g 0 8 8", 40 * std::cos(a),
+                  40 * std::sin(a));
+    const fs::path bea = WriteNetwork(folder, "fold.bea", {"0 0 0 40 0 0 8 8", second});
+    const fs::path outDir = folder / "out";
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
+    EXPECT_EQ(LineCount(err.substr(err.rfind("molvex pipes: "))), 1) << err;
+    EXPECT_NE(err.find("volume line 0 (length 40.0 mm) is shorter than its set-backs: 100.6 mm at "
+                       "its start at the node (0, 0, 0), where it meets volume line 1 at 10.0 "
+                       "degrees with a radius of 8.00 mm"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
 }  // namespace

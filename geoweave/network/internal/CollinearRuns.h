@@ -41,6 +41,9 @@ public:
 
     /// The number of lines the merge took away (0: the tables are the caller's own).
     int RemovedLineCount() const { return removed_; }
+    /// The caller's lines that merged line `line` stands for, from its start to its end; the
+    /// line itself when nothing was merged.
+    std::vector<int> CallerLines(int line) const;
 
 private:
     /// One merged line: the caller's lines in order from its start to its end, each with the

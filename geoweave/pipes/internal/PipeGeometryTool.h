@@ -43,7 +43,7 @@ public:
     /// lies the set-back from the end into the line. Returns true when an end with three or
     /// more neighbours was set back as a junction; false for an empty table, when none was, and
     /// when a neighbour list would overflow (a message box; lists filled so far stay, nothing
-    /// else is done). A straight line whose set-backs add up to more than its length keeps
+    /// else is done). A line whose set-backs add up to more than its length keeps
     /// them, with one log line naming it. Raises, leaving the lines visited before set back,
     /// when a joined end has no direction (zero-length line or tangent), when a curved line
     /// has no edge or is shorter than its set-back.
@@ -92,10 +92,10 @@ public:
     /// the line's size about the trim point), the point section (the same about the end
     /// point) and 360 ring points of 1.1 times the largest size at that end about the trim
     /// point, all perpendicular to the end's direction. At a two-line joint that is not set
-    /// back the first line hands the same shapes to the other. An end is written whole or not
-    /// at all; an end without a direction gets no sections (its wires are cleared, so the line
-    /// is not lofted) and a log line. Raises (ends already built stay) when a curved line has
-    /// no edge or a size cannot make a circle.
+    /// back the first line hands the same shapes to the other when their sizes there agree. An end
+    /// is written whole or not at all; an end without a direction gets no sections (its wires are
+    /// cleared, so the line is not lofted) and a log line. Raises (ends already built stay) when a
+    /// curved line has no edge or a size cannot make a circle.
     void BuildRouteSectionWires(int route);
 
     /// \name Route end pieces (pipes/PipeGeometryTool_RouteEnds.cpp)
@@ -104,7 +104,8 @@ public:
     /// PresetPieceEnd names it, or where the wire has no plane: logged), a set-back two-line
     /// joint its bend piece, an end where three or more lines meet its junction piece
     /// (BuildJunctionSurfaces). A free end is handled either way and ready only with a piece; a
-    /// joint that is not set back needs none. Needs the route's section wires.
+    /// joint that is not set back needs none, or a flat ring between two sizes
+    /// (CloseStraightStep). Needs the route's section wires.
     void BuildRouteEndsAndJunctions(int route);
     /// The bend piece at `end` (1 or 2; anything else does nothing) of `line`, whose neighbour
     /// list holds one end: the loft section of the larger size revolved about the midpoint of
@@ -113,6 +114,10 @@ public:
     /// nothing and sets no flag when the lines or the turn lie within 2 degrees of straight or
     /// folded back, or when the revolution fails (logged).
     void BuildBendPiece(int line, int end);
+    /// The straight joint (not set back, one neighbour) at `side` (0 start, 1 end) of `line`:
+    /// nothing when both lines have one size there; else the neighbour's piece is a flat ring
+    /// in this line's loft section out to its own size, whose circle becomes its loft wire.
+    void CloseStraightStep(int line, int side);
 
     /// \name Junction trims (pipes/PipeGeometryTool_JunctionSurfaces.cpp, _JunctionTrims.cpp)
     /// The piece of the node at `end` (1 or 2) of `line`, where the end's first two neighbour
