@@ -266,6 +266,10 @@ void WarnWhenBare(const CSurfaceData* surface, const CSolidDataNew& mesh, const 
 // for a failure arrives in `view`'s message box.
 SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o, const CTerminalView& view) {
     SolidPtr solid;
+    const std::string before = view.LastMessageBox();
+    const auto programReason = [&] {
+        return view.LastMessageBox() != before ? view.LastMessageBox() : std::string();
+    };
     if (o.extrude) {
         CDataProjectSolidTool::WhenProgramStart();
         const CString base = CDataProjectSolidTool::GetExecuteName();
@@ -276,15 +280,17 @@ SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o, const CTermina
                                ".mesh"};
         }
         solid.reset(CDataProjectSolidTool::ExecutePressa3(base, o.firstHeight));
-        if (!solid)
-            throw CommandError{o.surface +
-                               ": the extrusion program gave no layers (they would cross the "
-                               "opposite wall, or the program failed)"};
+        if (!solid) {
+            const std::string reason = programReason();
+            throw CommandError{o.surface + ": the extrusion program gave no layers" +
+                               (reason.empty() ? " (it could not be started, was stopped, or its "
+                                                 "result was refused)"
+                                               : ": " + reason)};
+        }
         return solid;
     }
     // A pure triangle surface is first turned to agree with its tetrahedral skin.
     surface->m_bNormalCheck = 1;
-    const std::string before = view.LastMessageBox();
     if (o.program)
         solid.reset(CLattixTools::TransformTriQuadrangleToPlyflow_Execute(
             surface, CellParameter(o, surface)));
@@ -296,7 +302,7 @@ SolidPtr MeshLayers(CSurfaceData* surface, const LayerOptions& o, const CTermina
     if (!solid) {
         std::string reason;
         if (o.program)
-            reason = view.LastMessageBox() != before ? view.LastMessageBox() : std::string();
+            reason = programReason();
         else
             CLattixTools::GetLastLattixError(&reason);
         throw CommandError{o.surface + ": the boundary-layer " +

@@ -151,18 +151,20 @@ TEST(MolvexVolumeLayers, TheCadRoadsSurfaceOfTheSamplePartGetsLayers) {
     }
 }
 
+// A closed 20 mm cube in GMF text.
+const char kCube20[] =
+    "MeshVersionFormatted 2\nDimension 3\nVertices\n8\n"
+    "0 0 0 0\n20 0 0 0\n20 20 0 0\n0 20 0 0\n0 0 20 0\n20 0 20 0\n20 20 20 0\n0 20 20 0\n"
+    "Triangles\n12\n1 4 3 0\n3 2 1 0\n5 6 7 0\n7 8 5 0\n1 2 6 0\n6 5 1 0\n2 3 7 0\n"
+    "7 6 2 0\n3 4 8 0\n8 7 3 0\n4 1 5 0\n5 8 4 0\nEnd\n";
+
 // Layers lowered below the first height asked (opposite walls of a 20 mm cube under 100 mm
 // layers) are named in one warning with the height asked and the range used; layers that fit
 // give none.
 TEST(MolvexVolumeLayers, AFirstLayerLoweredBelowTheHeightAskedIsNamed) {
     host_test::Folder folder("molvex-layers-lowered");
     const fs::path cube = folder.path / "cube.mesh";
-    std::ofstream(cube) << "MeshVersionFormatted 2\nDimension 3\nVertices\n8\n"
-                           "0 0 0 0\n20 0 0 0\n20 20 0 0\n0 20 0 0\n"
-                           "0 0 20 0\n20 0 20 0\n20 20 20 0\n0 20 20 0\n"
-                           "Triangles\n12\n1 4 3 0\n3 2 1 0\n5 6 7 0\n7 8 5 0\n1 2 6 0\n"
-                           "6 5 1 0\n2 3 7 0\n7 6 2 0\n3 4 8 0\n8 7 3 0\n4 1 5 0\n"
-                           "5 8 4 0\nEnd\n";
+    std::ofstream(cube) << kCube20;
     struct Case {
         const char* height;
         bool lowered;
@@ -186,12 +188,9 @@ TEST(MolvexVolumeLayers, AFirstLayerLoweredBelowTheHeightAskedIsNamed) {
     }
 }
 
-// A wedge whose long sides meet at 20 degrees: no inward direction serves the vertices of its
-// sharp edge, so every road closes the layers onto them and says so in one warning line; the
-// mesh stays whole and positive.
-TEST(MolvexVolumeLayers, AWedgesSharpEdgeGetsNoLayersAndAWarning) {
-    host_test::Folder folder("molvex-layers-wedge");
-    const fs::path wedge = folder.path / "wedge.mesh";
+// A wedge 4 long whose long sides meet at 20 degrees along the edge through the origin, in
+// GMF text; returns its faces.
+std::multiset<FaceKey> WriteWedge(const fs::path& path) {
     const std::vector<P> points = {{0, 0, 0},
                                    {9.84807753012208, 0, -1.7364817766693033},
                                    {9.84807753012208, 0, 1.7364817766693033},
@@ -200,7 +199,7 @@ TEST(MolvexVolumeLayers, AWedgesSharpEdgeGetsNoLayersAndAWarning) {
                                    {9.84807753012208, 4, 1.7364817766693033}};
     const std::vector<std::array<int, 3>> triangles = {{1, 2, 3}, {4, 6, 5}, {1, 5, 2}, {1, 4, 5},
                                                        {1, 6, 4}, {1, 3, 6}, {2, 6, 3}, {2, 5, 6}};
-    std::ofstream file(wedge);
+    std::ofstream file(path);
     file.precision(17);
     file << "MeshVersionFormatted 2\nDimension 3\nVertices\n" << points.size() << "\n";
     for (const P& p : points) file << p[0] << " " << p[1] << " " << p[2] << " 0\n";
@@ -212,7 +211,16 @@ TEST(MolvexVolumeLayers, AWedgesSharpEdgeGetsNoLayersAndAWarning) {
             Key({points[size_t(t[0] - 1)], points[size_t(t[1] - 1)], points[size_t(t[2] - 1)]}));
     }
     file << "End\n";
-    file.close();
+    return surface;
+}
+
+// A wedge whose long sides meet at 20 degrees: no inward direction serves the vertices of its
+// sharp edge, so every road closes the layers onto them and says so in one warning line; the
+// mesh stays whole and positive.
+TEST(MolvexVolumeLayers, AWedgesSharpEdgeGetsNoLayersAndAWarning) {
+    host_test::Folder folder("molvex-layers-wedge");
+    const fs::path wedge = folder.path / "wedge.mesh";
+    const std::multiset<FaceKey> surface = WriteWedge(wedge);
     for (const char* road : {"", " --layer-mesher cell", " --program"}) {
         SCOPED_TRACE(road);
         const fs::path out = folder.path / "out";
@@ -229,6 +237,42 @@ TEST(MolvexVolumeLayers, AWedgesSharpEdgeGetsNoLayersAndAWarning) {
         const Mesh m = ReadMesh(out / "wedge.mesh");
         EXPECT_TRUE(m.cells.count("Pyramids") && m.cells.count("Prisms"));
         CheckVolume(m, surface);
+    }
+}
+
+// The extrusion program grows its layers everywhere or not at all: it refuses layers that
+// reach the opposite wall of a 20 mm cube and the sharp edge of a wedge. The one error line
+// carries the program's own reason, and nothing is written.
+TEST(MolvexVolumeLayers, AnExtrusionTheProgramRefusesGivesItsReason) {
+    host_test::Folder folder("molvex-extrude-refused");
+    const fs::path cube = folder.path / "cube.mesh";
+    std::ofstream(cube) << kCube20;
+    const fs::path wedge = folder.path / "wedge.mesh";
+    WriteWedge(wedge);
+    struct Case {
+        fs::path surface;
+        const char* height;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {cube, "100", "ERROR 2300: the layers of a vertex reach the opposite wall: vertex "},
+        {wedge, "0.1",
+         "ERROR 2320: the surface turns too sharply at a vertex for layers: (0, 0, 0), its faces "
+         "face up to 160 degrees apart: vertex "},
+    };
+    const fs::path out = folder.path / "out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surface.filename().string());
+        const Result r = RunHost(folder.path, "volume '" + c.surface.string() +
+                                                  "' --cells extrude --first-height " + c.height +
+                                                  " -o '" + out.string() + "'");
+        EXPECT_EQ(r.status, 1);
+        const std::string line = "molvex volume: " + c.surface.string() +
+                                 ": the extrusion program gave no layers: " + c.reason;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("molvex volume", r.err.find("molvex volume") + 1), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
     }
 }
 

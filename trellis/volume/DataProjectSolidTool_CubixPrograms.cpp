@@ -170,12 +170,8 @@ std::vector<std::string> CDataProjectSolidTool::CubixProgramArguments(const CStr
 }
 
 CString CDataProjectSolidTool::CubixProgramMessage(const std::string& output) {
-    const size_t error = output.find("ERROR");
-    const size_t end = error == std::string::npos ? error : output.find('\n', error);
-    if (end == std::string::npos) return L"Empty hex-mesh";
-    std::string line = output.substr(error, end - error);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return CString::FromUtf8(line);
+    const std::string line = trellis_internal::ProgramErrorLine(output);
+    return line.empty() ? CString(L"Empty hex-mesh") : CString::FromUtf8(line);
 }
 
 bool CDataProjectSolidTool::ExecuteCubix2012_VexelModify(CString base,

@@ -12,6 +12,7 @@
 #include "lumivex/ANNTtool.h"
 #include "lumivex/MainView.h"
 #include "lumivex/PG3Data.h"
+#include "mfc/AfxHost.h"
 #include "mfc/Wnd.h"
 #include "trellis/DataProjectSolidTool.h"
 #include "trellis/Progress.h"
@@ -19,7 +20,6 @@
 #include "trellis/SolidMesh.h"
 #include "volume/internal/WorkFolder.h"
 #include "win/ChildProcess.h"
-#include "win/ShellStart.h"
 #include "win/WinApi.h"
 
 namespace {
@@ -280,24 +280,31 @@ CSolidDataNew* CDataProjectSolidTool::ExecutePressa3(CString base, double firstH
     const CString input = base + L".mesh";
     const CString output = base + L"Q.mesh";
     RemoveFile(output);
-    win::ShellStartRequest request;
+    win::ChildRequest request;
     request.program = win::KilnboxProgram("Pressa3d_V0.2-3.exe");
     request.arguments = Pressa3ProgramArguments(base, firstHeight);
     std::string line;
     for (const std::string& word : request.arguments) line += word + " ";
     WriteLogToFCPFromView(L"extrusion program: " + CString::FromUtf8(line));
     request.workingFolder = win::LibraryFolder();
-    request.timeLimit = trellis_internal::ProgramTimeLimit();
     ProgressStep();
+    // The output is caught: a refusal's "ERROR n: text" line is the only reason the caller
+    // can give for a run without layers.
+    std::string printed;
     win::ChildOutcome outcome;
     {
         [[maybe_unused]] CWaitCursor wait;
-        outcome = win::ShellStartAndWait(request);
+        outcome = win::RunChildProcessCaptured(request, &printed,
+                                               trellis_internal::ProgramTimeLimit());
     }
     CSolidDataNew* solid = nullptr;
-    if (outcome.end != win::ChildEnd::NotStarted && trellis_internal::PathExists(output) &&
-        !ReadPressa3DReslut(output, solid))
-        WriteLogToFCPFromView(L"extrusion program: the result " + output + L" is refused");
+    if (outcome.end != win::ChildEnd::NotStarted && trellis_internal::PathExists(output)) {
+        if (!ReadPressa3DReslut(output, solid))
+            WriteLogToFCPFromView(L"extrusion program: the result " + output + L" is refused");
+    } else if (outcome.end != win::ChildEnd::NotStarted) {
+        const std::string reason = trellis_internal::ProgramErrorLine(printed);
+        if (!reason.empty()) AfxMessageBox(CString::FromUtf8(reason).GetString(), MB_OK);
+    }
     RemoveFile(input);
     RemoveFile(output);
     ProgressStep();

@@ -161,13 +161,8 @@ CSolidDataNew* CDataProjectSolidTool::ExecutePlyflow(CString base, CLXPlyflowPar
             AfxMessageBox(kUnreadableResultText, MB_OK);
         }
     } else if (outcome.end != win::ChildEnd::NotStarted) {
-        const size_t error = printed.find("ERROR");
-        const size_t end = error == std::string::npos ? error : printed.find('\n', error);
-        if (end != std::string::npos) {
-            std::string line = printed.substr(error, end - error);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            AfxMessageBox(CString::FromUtf8(line).GetString(), MB_OK);
-        }
+        const std::string line = trellis_internal::ProgramErrorLine(printed);
+        if (!line.empty()) AfxMessageBox(CString::FromUtf8(line).GetString(), MB_OK);
     }
     RemoveFile(base + L".mesh");
     RemoveFile(output);

@@ -89,6 +89,15 @@ void ReportUnreadableResult() {
 
 double trellis_internal::ProgramTimeLimit() { return g_programTimeLimit.load(); }
 
+std::string trellis_internal::ProgramErrorLine(const std::string& output) {
+    const size_t error = output.find("ERROR");
+    const size_t end = error == std::string::npos ? error : output.find('\n', error);
+    if (end == std::string::npos) return std::string();
+    std::string line = output.substr(error, end - error);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 double CDataProjectSolidTool::SetProgramTimeLimit(double seconds) {
     return g_programTimeLimit.exchange(seconds > 0 ? seconds : 0.0);
 }

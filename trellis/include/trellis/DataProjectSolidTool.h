@@ -253,9 +253,10 @@ public:
     /// The extrusion program ("Kilnbox/Pressa3d_V0.2-3.exe") grows two layers inward from the
     /// GMF text surface base + ".mesh", the first `firstHeight` high and the second 1.2 x
     /// `firstHeight` (a length), into base + "Q.mesh". The parameter string goes to the log.
-    /// A new solid of the layers, or null when the program cannot start, leaves no result or
-    /// its result is refused. Every path removes the input, the result and the base's claim
-    /// (DeleteusedFile of the base).
+    /// A new solid of the layers, or null when the program cannot start, leaves no result (its
+    /// "ERROR n: text" line, when it printed one, in a message box) or its result is refused.
+    /// Every path removes the input, the result and the base's claim (DeleteusedFile of the
+    /// base).
     static CSolidDataNew* ExecutePressa3(CString base, double firstHeight);
     /// The program's argument vector: --extrude --in base.mesh --h H --growth_rate 1.2H
     /// --nblayer 2 --out baseQ.mesh, reals with six decimals.

@@ -19,6 +19,10 @@ CString WorkFolder();
 /// no limit.
 double ProgramTimeLimit();
 
+/// A mesher program's reason for a run without result: its printed line from "ERROR" up to
+/// the line feed (a carriage return dropped); empty when it printed no complete such line.
+std::string ProgramErrorLine(const std::string& output);
+
 /// The private-folder rule of the work folder, for every folder the engine writes its own
 /// files into: makes the folder (a native path) and its missing parents, each new one mode
 /// 0700, and answers true only when it is then a folder owned by this user that neither its
