@@ -26,6 +26,7 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <cmath>
+#include <cstdio>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
@@ -33,6 +34,7 @@
 #include <string>
 
 #include "geoweave/ShapeHealing.h"
+#include "cad/internal/CadRead.h"
 #include "geoweave/cad/CadModelFixture.h"
 
 namespace {
@@ -296,6 +298,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenWireCase>& info) {
         return std::string(info.param.name);
     });
+
+// Outside parts (a component library's, installed for the larger runs) whose one solid has a
+// face whose p-curves stop short of a corner on a torus: read as that one solid, check passed.
+TEST(ShapeHealing, ComponentSolidsWithAnOpenWireAreReadWhole) {
+    const char* const parts[] = {
+        "/usr/share/kicad/3dmodels/Inductor_THT.3dshapes/"
+        "L_Axial_L14.5mm_D5.8mm_P5.08mm_Vertical_Fastron_HBCC.step",
+        "/usr/share/kicad/3dmodels/Inductor_THT.3dshapes/"
+        "L_Axial_L9.5mm_D4.0mm_P12.70mm_Horizontal_Fastron_SMCC.step",
+        "/usr/share/kicad/3dmodels/Potentiometer_THT.3dshapes/"
+        "Potentiometer_Bourns_3299P_Horizontal.step"};
+    int found = 0;
+    for (const char* part : parts) {
+        if (FILE* f = std::fopen(part, "rb")) {
+            std::fclose(f);
+        } else {
+            continue;
+        }
+        ++found;
+        SCOPED_TRACE(part);
+        const cad_internal::CadShapeRead read =
+            cad_internal::ReadCadShape(cad_internal::CadFileKind::kStep, part);
+        ASSERT_TRUE(read.read);
+        EXPECT_EQ(read.checkStatus, 0);
+        EXPECT_TRUE(read.validPieces.empty());
+        EXPECT_EQ(Count(read.shape, TopAbs_SOLID), 1);
+        EXPECT_EQ(FreeEdges(read.shape), 0);
+    }
+    if (found == 0) GTEST_SKIP() << "the component library is not installed";
+}
 
 TEST(ShapeHealing, ASoundShapeComesBackFromTheWireMendAsItWas) {
     const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape();
