@@ -12,7 +12,10 @@
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Precision.hxx>
+#include <ShapeBuild_ReShape.hxx>
+#include <ShapeFix_Face.hxx>
 #include <ShapeFix_Solid.hxx>
+#include <ShapeFix_Wire.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -229,6 +232,18 @@ std::vector<TopoDS_Shape> Sew(const std::vector<TopoDS_Shape>& faces, double tol
     return pieces;
 }
 
+// Closes the corners of face whose edges meet in space but whose p-curves stop short of each
+// other (the face mend leaves those unless asked): each such wire is replaced in context.
+void CloseLackingCorners(const TopoDS_Face& face, const Handle(ShapeBuild_ReShape)& context) {
+    for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+        const TopoDS_Wire& wire = TopoDS::Wire(w.Current());
+        ShapeFix_Wire fix(wire, face, BRep_Tool::Tolerance(face));
+        fix.SetContext(context);
+        fix.ModifyTopologyMode() = Standard_False;
+        if (fix.FixLacking(Standard_True)) context->Replace(wire, fix.Wire());
+    }
+}
+
 }  // namespace
 
 double ShapeHealingTolerance(const TopoDS_Shape& shape) {
@@ -282,9 +297,54 @@ TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report) {
     return MakeCompound(all);
 }
 
+TopoDS_Shape CloseFaceWires(const TopoDS_Shape& shape, int* facesMended) {
+    if (facesMended) *facesMended = 0;
+    if (shape.IsNull()) return shape;
+    try {
+        if (BRepCheck_Analyzer(shape, true).IsValid()) return shape;
+        // One context for all faces, so that an edge two faces share is replaced once.
+        Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(shape, TopAbs_FACE, faces);
+        int mended = 0, broken = 0;
+        for (int f = 1; f <= faces.Extent(); ++f) {
+            const TopoDS_Face& face = TopoDS::Face(faces(f));
+            if (BRepCheck_Analyzer(face, true).IsValid()) continue;
+            ++broken;
+            ShapeFix_Face fix(face);
+            fix.SetContext(context);
+            fix.SetPrecision(BRep_Tool::Tolerance(face));
+            // The general face mend first (p-curves shifted by a period, wires out of order),
+            // without new edges or splits.
+            fix.FixWireTool()->ModifyTopologyMode() = Standard_False;
+            fix.Perform();
+            if (!BRepCheck_Analyzer(context->Apply(face), true).IsValid()) {
+                CloseLackingCorners(TopoDS::Face(context->Apply(face)), context);
+            }
+            if (BRepCheck_Analyzer(context->Apply(face), true).IsValid()) ++mended;
+        }
+        if (mended == 0) return shape;
+        const TopoDS_Shape result = context->Apply(shape);
+        // Kept only when no face went missing, no edge came free and the check passes on
+        // fewer broken faces than before.
+        TopTools_IndexedMapOfShape after;
+        TopExp::MapShapes(result, TopAbs_FACE, after);
+        if (after.Extent() != faces.Extent() || CountFreeEdges(result) > CountFreeEdges(shape))
+            return shape;
+        int brokenAfter = 0;
+        for (int f = 1; f <= after.Extent(); ++f)
+            if (!BRepCheck_Analyzer(after(f), true).IsValid()) ++brokenAfter;
+        if (brokenAfter >= broken) return shape;
+        if (facesMended) *facesMended = broken - brokenAfter;
+        return result;
+    } catch (const Standard_Failure&) {
+        return shape;
+    }
+}
+
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return shape;
     StorePlanePCurves(shape);
     RepairPCurves(shape);
-    return HealShape(shape);
+    return HealShape(CloseFaceWires(shape));
 }

@@ -30,7 +30,16 @@ double ShapeHealingTolerance(const TopoDS_Shape& shape);
 /// `report`, when given, says what was done. A null shape comes back null.
 TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report = nullptr);
 
+/// Mends the faces the shape check refuses because a wire does not close in the face's
+/// parameter plane (a p-curve shifted by a period, corners whose p-curves stop short though the
+/// edges meet in space), which would otherwise cut a closed body down to its valid faces.
+/// Returns `shape` itself when it passes the check, or when the mend leaves as many broken
+/// faces, loses a face or frees an edge; otherwise the shape with the mended faces.
+/// `facesMended`, when given, is the number of faces the check passes now and did not before.
+TopoDS_Shape CloseFaceWires(const TopoDS_Shape& shape, int* facesMended = nullptr);
+
 /// Everything the shape import does to a loaded shape before reading it: the p-curves on
 /// planes are stored (StorePlanePCurves), p-curves that disagree with their edges are made
-/// again (RepairPCurves), then the shape is healed (HealShape). Returns the shape to import.
+/// again (RepairPCurves), wires that do not close are mended (CloseFaceWires), then the shape
+/// is healed (HealShape). Returns the shape to import.
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape);

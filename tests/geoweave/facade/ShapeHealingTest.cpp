@@ -11,6 +11,9 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -23,12 +26,15 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <cmath>
+#include <cstdio>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Vec2d.hxx>
 #include <string>
 
 #include "geoweave/ShapeHealing.h"
+#include "cad/internal/CadRead.h"
 #include "geoweave/cad/CadModelFixture.h"
 
 namespace {
@@ -233,5 +239,101 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnchangedCase>& info) {
         return std::string(info.param.name);
     });
+
+// A cylinder of radius 5 and height 10 whose bottom circle's p-curve on the side face is moved
+// by `du` along the angle, its edge given `tolerance`: the circle is where it was in space but
+// the side face's wire no longer closes in its parameter plane.
+TopoDS_Shape CylinderWithShiftedPCurve(double du, double tolerance) {
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape();
+    for (TopExp_Explorer f(cylinder, TopAbs_FACE); f.More(); f.Next()) {
+        const TopoDS_Face& side = TopoDS::Face(f.Current());
+        if (BRep_Tool::Surface(side)->DynamicType() != STANDARD_TYPE(Geom_CylindricalSurface))
+            continue;
+        for (TopExp_Explorer e(side, TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+            if (BRep_Tool::IsClosed(edge, side)) continue;  // the seam
+            double first, last;
+            const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, side, first, last);
+            if (pcurve->Value(first).Y() > 1.0) continue;  // the top circle
+            const Handle(Geom2d_Curve) moved = Handle(Geom2d_Curve)::DownCast(pcurve->Copy());
+            moved->Translate(gp_Vec2d(du, 0.0));
+            BRep_Builder().UpdateEdge(edge, moved, side, tolerance);
+            return cylinder;
+        }
+    }
+    ADD_FAILURE() << "no bottom circle";
+    return cylinder;
+}
+
+struct OpenWireCase {
+    const char* name;
+    double du, tolerance;
+};
+
+class ShapeHealingOpenWire : public ::testing::TestWithParam<OpenWireCase> {};
+
+// A closed solid refused by the shape check for one face's wire is read whole, not cut down.
+TEST_P(ShapeHealingOpenWire, IsClosedAndTheSolidKeptWhole) {
+    const TopoDS_Shape given = CylinderWithShiftedPCurve(GetParam().du, GetParam().tolerance);
+    ASSERT_FALSE(BRepCheck_Analyzer(given).IsValid());
+    int mended = 0;
+    const TopoDS_Shape closed = CloseFaceWires(given, &mended);
+    EXPECT_EQ(mended, 1);
+    EXPECT_TRUE(BRepCheck_Analyzer(closed).IsValid());
+    const TopoDS_Shape read = RepairLoadedShape(given);
+    EXPECT_TRUE(BRepCheck_Analyzer(read).IsValid());
+    EXPECT_EQ(Count(read, TopAbs_SOLID), 1);
+    EXPECT_EQ(Count(read, TopAbs_FACE), 3);
+    EXPECT_EQ(FreeEdges(read), 0);
+    EXPECT_NEAR(Volume(read), M_PI * 25.0 * 10.0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AsSomeWritersLeaveThem, ShapeHealingOpenWire,
+    ::testing::Values(
+        // The p-curve a whole period away: the same circle in space.
+        OpenWireCase{"ShiftedByAPeriod", 2.0 * M_PI, 1e-7},
+        // Its ends short of the seam's by a few vertex tolerances, within the edge's.
+        OpenWireCase{"EndsShortOfTheCorner", 2e-6, 1e-4}),
+    [](const ::testing::TestParamInfo<OpenWireCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Outside parts (a component library's, installed for the larger runs) whose one solid has a
+// face whose p-curves stop short of a corner on a torus: read as that one solid, check passed.
+TEST(ShapeHealing, ComponentSolidsWithAnOpenWireAreReadWhole) {
+    const char* const parts[] = {
+        "/usr/share/kicad/3dmodels/Inductor_THT.3dshapes/"
+        "L_Axial_L14.5mm_D5.8mm_P5.08mm_Vertical_Fastron_HBCC.step",
+        "/usr/share/kicad/3dmodels/Inductor_THT.3dshapes/"
+        "L_Axial_L9.5mm_D4.0mm_P12.70mm_Horizontal_Fastron_SMCC.step",
+        "/usr/share/kicad/3dmodels/Potentiometer_THT.3dshapes/"
+        "Potentiometer_Bourns_3299P_Horizontal.step"};
+    int found = 0;
+    for (const char* part : parts) {
+        if (FILE* f = std::fopen(part, "rb")) {
+            std::fclose(f);
+        } else {
+            continue;
+        }
+        ++found;
+        SCOPED_TRACE(part);
+        const cad_internal::CadShapeRead read =
+            cad_internal::ReadCadShape(cad_internal::CadFileKind::kStep, part);
+        ASSERT_TRUE(read.read);
+        EXPECT_EQ(read.checkStatus, 0);
+        EXPECT_TRUE(read.validPieces.empty());
+        EXPECT_EQ(Count(read.shape, TopAbs_SOLID), 1);
+        EXPECT_EQ(FreeEdges(read.shape), 0);
+    }
+    if (found == 0) GTEST_SKIP() << "the component library is not installed";
+}
+
+TEST(ShapeHealing, ASoundShapeComesBackFromTheWireMendAsItWas) {
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape();
+    int mended = -1;
+    EXPECT_TRUE(CloseFaceWires(cylinder, &mended).IsEqual(cylinder));
+    EXPECT_EQ(mended, 0);
+}
 
 }  // namespace
