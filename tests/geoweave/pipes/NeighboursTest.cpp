@@ -133,7 +133,8 @@ TEST_F(PipeBodyTest, OverlappingSetBacksAreKeptAndLogged) {
         EXPECT_NEAR(SetBackOf(1, 1), 5.5, 1e-9);
         int warnings = 0;
         for (const auto& m : host.view.Messages())
-            if (m.message == hostview::MSG_LOG_LINE && m.text.Find(L"Volume line 1 ") >= 0)
+            if (m.message == hostview::MSG_LOG_LINE &&
+                m.text.Find(L"volume line 1 (length 8.0 mm) is shorter than its set-backs") >= 0)
                 ++warnings;
         EXPECT_EQ(warnings, length < 11.0 ? 1 : 0) << length;
     }
