@@ -252,6 +252,36 @@ TEST_F(ShapeImportTest, TheSizeEstimateRefinesOnceThenFallsBackToTheCap) {
     }
 }
 
+// The thickness a size is estimated from, on long bodies (their cap, a twentieth of the
+// diagonal, far above it). Rays cross a square bar and a round rod as they enter and leave;
+// the grid's first rays run along the bar's sides and touch the rod, which is no crossing. A
+// plate placed turned (as a body of an assembly is) is measured across where it lies: once its
+// thinnest direction was taken from its stored frame, the rays ran along the plate and it got
+// its cap.
+TEST_F(ShapeImportTest, TheSizeEstimateMeasuresTheWallsWhereTheyLie) {
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 1, 0)), M_PI / 3);
+    const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 100, 2)).Shape();
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        double size;
+    } cases[] = {
+        {"square bar", BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(8, 8, 200)).Shape(), 8.0},
+        // Rays 1 mm off the axis cut 2 sqrt(3), those through it 4: the former are more.
+        {"round rod", BRepPrimAPI_MakeCylinder(2.0, 200.0).Shape(), 2.0 * std::sqrt(3.0)},
+        {"plate placed turned", plate.Moved(TopLoc_Location(turn)), 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geoweave_test::ResetModel();
+        for (CSurfaceData* o : objects) delete o;
+        objects.RemoveAll();
+        ASSERT_EQ(Import(c.shape), 1);
+        EXPECT_NEAR(COCCGeometry().EstimateObjectMeshSize(objects, 0), c.size, 1e-3 * c.size);
+    }
+}
+
 // The objects are estimated side by side within the job's threads; the sizes and the progress
 // are the ones of one object after another, and only the last n objects are given a size.
 TEST_F(ShapeImportTest, SizesEstimatedSideBySideAreTheSerialOnes) {
