@@ -11,6 +11,7 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -1123,6 +1124,72 @@ TEST(SurfaceCommand, AThinDiscDoesNotSetTheSizeOfTheBodyItTouches) {
     for (int k = 1; k <= 5; ++k)
         EXPECT_TRUE(fs::exists(folder.path / "out" / ("SOT404_" + std::to_string(k) + ".mesh")))
             << k;
+}
+
+// A block with rounded edges (its own size 3.64 mm, fillets of 1.5 mm) carries a foil 0.2 mm
+// thick (its own size 0.2 mm) on its top. The contact takes the foil's size and the block
+// grades away from it; once the block took the foil's size as its minimum everywhere, and
+// its fillets, far from the foil, came out ten times finer (59,590 triangles against 5,164).
+TEST(SurfaceCommand, AFineContactSetsTheSizeOnlyNearIt) {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(60, 40, 10)).Shape();
+    BRepFilletAPI_MakeFillet rounding(box);
+    for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
+        rounding.Add(1.5, TopoDS::Edge(e.Current()));
+    const TopoDS_Shape block = rounding.Shape();
+    const TopoDS_Shape foil = BRepPrimAPI_MakeBox(gp_Pnt(28, 18, 10), gp_Pnt(32, 22, 10.2)).Shape();
+    const gp_Pnt contact(30, 20, 10);
+    // The block's triangles whose corners all lie 12 mm or more from the contact: their count
+    // and their shortest longest side.
+    struct Far {
+        size_t count = 0;
+        double shortest = HUGE_VAL;
+    };
+    auto farFrom = [&](const CSurfaceData& s) {
+        Far far;
+        for (const CTriangleData* f : s.m_FaceArray) {
+            double longest = 0, nearest = HUGE_VAL;
+            for (int k = 0; k < 3; ++k) {
+                const Vec3f& p = f->m_Vertex[k]->m_Position;
+                nearest = std::min(nearest, contact.Distance(gp_Pnt(p.x, p.y, p.z)));
+                longest = std::max(longest, (f->m_Vertex[(k + 1) % 3]->m_Position - p).length());
+            }
+            if (nearest < 12) continue;
+            ++far.count;
+            far.shortest = std::min(far.shortest, longest);
+        }
+        return far;
+    };
+    Folder folder;
+    std::map<std::string, Far> found;
+    for (const bool withFoil : {false, true}) {
+        const std::string name = withFoil ? "foiled" : "alone";
+        SCOPED_TRACE(name);
+        TopoDS_Compound part;
+        BRep_Builder builder;
+        builder.MakeCompound(part);
+        builder.Add(part, block);
+        if (withFoil) builder.Add(part, foil);
+        ASSERT_TRUE(WriteStep(part, folder.path / (name + ".step")));
+        const fs::path out = folder.path / name;
+        const Result r = RunHost(
+            folder, {"surface", (folder.path / (name + ".step")).string(), "-o", out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        SurfacePtr first = ReadMesh(out / (name + "_1.mesh"));
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(ClosedAndOriented(*first));
+        found[name] = farFrom(*first);
+        if (!withFoil) continue;
+        EXPECT_NE(r.out.find("element size 0.2 mm"), std::string::npos) << r.out;
+        SurfacePtr second = ReadMesh(out / (name + "_2.mesh"));
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(ClosedAndOriented(*second));
+        EXPECT_NEAR(SharedArea(*first, *second), 16, 1e-3 * 16);
+    }
+    const Far& alone = found["alone"];
+    const Far& foiled = found["foiled"];
+    ASSERT_GT(alone.count, 1000u);
+    EXPECT_LT(foiled.count, 1.2 * alone.count);
+    EXPECT_GT(foiled.shortest, 0.8 * alone.shortest);
 }
 
 // The parts written by other CAD systems that Debian installs (netgen-doc's examples,
