@@ -2,25 +2,23 @@
 // body is rotated until the axis along which it is thinnest (a plate's normal) is Z, and
 // vertical rays on a small grid measure where they enter and leave it.
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <GC_MakeSegment.hxx>
-#include <Geom_TrimmedCurve.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <exception>
 #include <gp_Ax3.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Trsf.hxx>
+#include <utility>
 #include <vector>
 
 #include "corvane/SurfaceData.h"
@@ -67,7 +65,8 @@ private:
     std::vector<int>* m_record;
 };
 
-// The display-triangulation nodes of the faces, as stored (without the faces' placement).
+// The display-triangulation nodes of the faces where the faces are placed: a body placed turned
+// in an assembly must be measured across its thinnest direction there, not in its stored frame.
 std::vector<gp_Pnt> DisplayNodes(const TopTools_IndexedMapOfShape& faces,
                                  EstimateProgress& progress) {
     std::vector<gp_Pnt> nodes;
@@ -78,7 +77,9 @@ std::vector<gp_Pnt> DisplayNodes(const TopTools_IndexedMapOfShape& faces,
         const Handle(Poly_Triangulation)& mesh =
             BRep_Tool::Triangulation(TopoDS::Face(faces.FindKey(f)), placement);
         if (!mesh.IsNull()) {
-            for (int n = 1; n <= mesh->NbNodes(); ++n) nodes.push_back(mesh->Node(n));
+            const gp_Trsf& place = placement.Transformation();
+            for (int n = 1; n <= mesh->NbNodes(); ++n)
+                nodes.push_back(mesh->Node(n).Transformed(place));
         }
         for (; tenth < 10 && f * 10 >= (tenth + 1) * count; ++tenth) progress.Advance(1);
     }
@@ -101,47 +102,39 @@ gp_Dir ThinnestDirection(const std::vector<gp_Pnt>& nodes, const gp_XYZ& centroi
     return gp_Dir(vectors[least][0], vectors[least][1], vectors[least][2]);
 }
 
-// The hits of the vertical ray from (x, y, zmax) down to (x, y, zmin) on the faces' interiors,
-// in order of their distance from the ray's top (equal distances in arrival order).
-std::vector<gp_Pnt> RayHits(COCCGeometry& worker, const TopoDS_Shape& body, double x, double y,
-                            double zmin, double zmax) {
-    const gp_Pnt top(x, y, zmax), bottom(x, y, zmin);
-    const Handle(Geom_TrimmedCurve) segment = GC_MakeSegment(top, bottom).Value();
-    const TopoDS_Edge ray =
-        BRepBuilderAPI_MakeEdge(segment, segment->FirstParameter(), segment->LastParameter());
-    std::vector<gp_Pnt> hits;
-    for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next()) {
-        Bnd_Box box;
-        BRepBndLib::Add(f.Current(), box, true);
-        box.SetGap(0.0);
-        if (box.IsVoid()) continue;
-        double x0, y0, z0, x1, y1, z1;
-        box.Get(x0, y0, z0, x1, y1, z1);
-        if (!worker.CheckBoxOverlap(x0, y0, z0, x1, y1, z1, x, y, zmin, x, y, zmax)) continue;
-        BRepExtrema_DistShapeShape distance(f.Current(), ray);
-        if (!distance.IsDone()) continue;
-        // The extremum search may report one crossing twice (from the ray's end vertex and
-        // from the ray itself): a face is crossed once at a point.
-        const size_t faceFirst = hits.size();
-        for (int s = 1; s <= distance.NbSolution(); ++s) {
-            if (distance.SupportTypeShape1(s) != BRepExtrema_IsInFace) continue;
-            const gp_Pnt hit = distance.PointOnShape1(s);
-            const bool repeated = std::any_of(
-                hits.begin() + faceFirst, hits.end(),
-                [&hit](const gp_Pnt& p) { return p.Distance(hit) <= Precision::Confusion(); });
-            if (!repeated) hits.push_back(hit);
+// Where the vertical ray from (x, y, zmax) down to (x, y, zmin) crosses the faces' interiors
+// or edges, in order from the ray's top; one crossing where faces meet at an edge. A ray that
+// only grazes a face (tangent to it) does not cross it: counting the touch, or the nearest
+// point of a face the ray misses, pairs entries with the wrong exits and gives walls of
+// nothing.
+std::vector<gp_Pnt> RayHits(IntCurvesFace_ShapeIntersector& faces, double x, double y, double zmin,
+                            double zmax) {
+    const gp_Lin ray(gp_Pnt(x, y, zmax), -gp::DZ());
+    // The box's own faces lie at the ray's ends: the range reaches past them.
+    const double margin = zmax - zmin;
+    faces.Perform(ray, -margin, 2.0 * margin);
+    std::vector<std::pair<double, gp_Pnt>> crossings;
+    if (faces.IsDone()) {
+        for (int i = 1; i <= faces.NbPnt(); ++i) {
+            if (faces.Transition(i) == IntCurveSurface_Tangent) continue;
+            crossings.emplace_back(faces.WParameter(i), faces.Pnt(i));
         }
     }
-    std::stable_sort(hits.begin(), hits.end(), [&top](const gp_Pnt& a, const gp_Pnt& b) {
-        return a.Distance(top) < b.Distance(top);
-    });
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<gp_Pnt> hits;
+    double last = -DBL_MAX;
+    for (const auto& [w, point] : crossings) {
+        if (w - last > Precision::Confusion()) hits.push_back(point);
+        last = w;
+    }
     return hits;
 }
 
 // Thicknesses from an n x n grid of rays over the box of `body`; false when the box is not
 // finite.
-bool CastGrid(COCCGeometry& worker, const TopoDS_Shape& body, int n,
-              std::vector<double>& thicknesses, EstimateProgress& progress) {
+bool CastGrid(const TopoDS_Shape& body, int n, std::vector<double>& thicknesses,
+              EstimateProgress& progress) {
     Bnd_Box box;
     BRepBndLib::Add(body, box, true);
     box.SetGap(0.0);
@@ -155,11 +148,13 @@ bool CastGrid(COCCGeometry& worker, const TopoDS_Shape& body, int n,
     const double stepY = (y1 - y0) == 0.0 ? 0.0 : (y1 - y0) / n;
     const int stepsPerRay = (80 + n * n - 1) / (n * n);
     thicknesses.clear();
+    IntCurvesFace_ShapeIntersector faces;
+    faces.Load(body, Precision::Confusion());
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             if (z1 != z0) {
                 const std::vector<gp_Pnt> hits =
-                    RayHits(worker, body, x0 + i * stepX, y0 + j * stepY, z0, z1);
+                    RayHits(faces, x0 + i * stepX, y0 + j * stepY, z0, z1);
                 // Entry and exit alternate; a last unpaired hit is ignored.
                 for (size_t h = 0; h + 1 < hits.size(); h += 2) {
                     thicknesses.push_back(hits[h].Distance(hits[h + 1]));
@@ -202,8 +197,7 @@ double TypicalThickness(const std::vector<double>& t) {
 
 // The estimate of object k (EstimateObjectMeshSize), its steps told to `progress`. It reads
 // the object's shape and writes nothing else, so that objects can be estimated side by side.
-double EstimateSize(COCCGeometry& worker, CArray<CSurfaceData*>& objects, int k,
-                    EstimateProgress& progress) {
+double EstimateSize(CArray<CSurfaceData*>& objects, int k, EstimateProgress& progress) {
     const int c = objects[k]->m_ShapeIndex;
     const TopoDS_Shape& shape = ObjectShapeTable[c];
     const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[c];
@@ -227,8 +221,8 @@ double EstimateSize(COCCGeometry& worker, CArray<CSurfaceData*>& objects, int k,
 
     // 3. Rays on a 4 x 4 grid, once more on 5 x 5 when fewer than two thicknesses came out.
     std::vector<double> thicknesses;
-    if (!CastGrid(worker, turned, 4, thicknesses, progress)) return 0.0;
-    if (thicknesses.size() < 2 && !CastGrid(worker, turned, 5, thicknesses, progress)) return 0.0;
+    if (!CastGrid(turned, 4, thicknesses, progress)) return 0.0;
+    if (thicknesses.size() < 2 && !CastGrid(turned, 5, thicknesses, progress)) return 0.0;
 
     // 4. The typical thickness, kept within the cap and a hundredth of it.
     const double cap = std::sqrt(nodeBox.SquareExtent()) * kCapPerDiagonal;
@@ -264,7 +258,7 @@ void COCCGeometry::EstimateObjectMeshSizes(CArray<CSurfaceData*>& objects, int n
     RunSideBySide(count, [&](unsigned int i) {
         try {
             EstimateProgress record(0, &steps[i]);
-            sizes[i] = EstimateSize(*this, objects, first + static_cast<int>(i), record);
+            sizes[i] = EstimateSize(objects, first + static_cast<int>(i), record);
         } catch (...) {
             failures[i] = std::current_exception();
         }
@@ -284,5 +278,5 @@ void COCCGeometry::EstimateObjectMeshSizes(CArray<CSurfaceData*>& objects, int n
 
 double COCCGeometry::EstimateObjectMeshSize(CArray<CSurfaceData*>& objects, int k) {
     EstimateProgress progress(GeometryProgressPercent);
-    return EstimateSize(*this, objects, k, progress);
+    return EstimateSize(objects, k, progress);
 }

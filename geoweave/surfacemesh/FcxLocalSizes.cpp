@@ -345,9 +345,13 @@ void BuildGroupTables(const BodyEntityTableRecord& tables, const CArray<int>& ra
                     if (side != nullptr)
                         Lower(group->EdgeSizes, edgeCount, e,
                               SizeAt(group->FaceSizes, faceCount, NumberOf(side)));
-                const double edgeSize = SizeAt(group->EdgeSizes, edgeCount, e);
-                LowerSize(g.out.BodySizeTable, c.Body, edgeSize);
-                LowerSize(g.out.GroupSizeTable, key, edgeSize);
+                // The other body's size follows its own edge, as for a face: a finer
+                // neighbour's size belongs to the contact (the group's tables and the shared
+                // nodes carry it there), not to the whole of the coarser body, whose run takes
+                // its minimum from its body size.
+                LowerSize(g.out.BodySizeTable, c.Body,
+                          SizeAt(r->EdgeSizes, r->Counts->EdgeCount, c.Edge));
+                LowerSize(g.out.GroupSizeTable, key, SizeAt(group->EdgeSizes, edgeCount, e));
             }
         }
     }

@@ -224,8 +224,12 @@ TEST_F(ShapeImportTest, ASharedSolidOrShellIsTakenOnce) {
 
 // The estimate measures a plate's thickness on the 4 x 4 grid; a body that no ray passes
 // through is tried again on 5 x 5 (each ray of it 4 progress steps instead of 5) and gets
-// the cap, a twentieth of its display-node box diagonal.
-TEST_F(ShapeImportTest, TheSizeEstimateRefinesOnceThenFallsBackToTheCap) {
+// the cap, a twentieth of its display-node box diagonal. Long bodies (the cap far above their
+// thickness): rays cross a square bar and a round rod as they enter and leave; the grid's
+// first rays run along the bar's sides and touch the rod, which is no crossing. A plate placed
+// turned (as a body of an assembly is) is measured across where it lies: once its thinnest
+// direction was taken from its stored frame, the rays ran along the plate and it got 4 mm.
+TEST_F(ShapeImportTest, TheSizeEstimateMeasuresTheWallsWhereTheyLieElseTakesTheCap) {
     const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 100, 5)).Shape();
     const TopoDS_Shape sheet =
         cadtest::Compound({BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(
@@ -233,13 +237,22 @@ TEST_F(ShapeImportTest, TheSizeEstimateRefinesOnceThenFallsBackToTheCap) {
                                                        gp_Pnt(100, 100, 0), gp_Pnt(0, 100, 0), true)
                                                        .Wire())
                                .Face()});
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 1, 0)), M_PI / 3);
+    const TopoDS_Shape thin = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(100, 100, 2)).Shape();
     const struct {
         const char* name;
         TopoDS_Shape shape;
         double size;
         int progress;  // 20 for the node passes, then 16 rays x 5, then 25 rays x 4
-    } cases[] = {{"plate", plate, 5.0, 100},
-                 {"single sheet", sheet, 0.05 * 100 * std::sqrt(2.0), 200}};
+    } cases[] = {
+        {"plate", plate, 5.0, 100},
+        {"single sheet", sheet, 0.05 * 100 * std::sqrt(2.0), 200},
+        {"square bar", BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(8, 8, 200)).Shape(), 8.0, 100},
+        // Rays 1 mm off the axis cut 2 sqrt(3), those through it 4: the former are more.
+        {"round rod", BRepPrimAPI_MakeCylinder(2.0, 200.0).Shape(), 2.0 * std::sqrt(3.0), 100},
+        {"plate placed turned", thin.Moved(TopLoc_Location(turn)), 2.0, 100},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         geoweave_test::ResetModel();
