@@ -571,8 +571,13 @@ int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], doub
 int FcxPCurveEvalCallback(double t, double uv[2], double* /*dt*/, double* /*dtt*/, void* data) {
     if (uv == nullptr) return 0;
     const auto* record = static_cast<const FcxEdgeEvalRecord*>(data);
+    const double at = record->Reversed ? -t : t;
+    // The edge's own parameter curve where the host has one: a point of the edge projected
+    // onto the face lands off it by the model's tolerances, past the face's range near its
+    // ends, and can fold the edge's image there; it also costs a search per point.
+    if (GetFcxEdgeUVOnFace(record->Edge, record->Face, at, uv) == 0) return 0;
     double point[3];
-    if (EvaluateFcxCurve(record->Curve, record->Reversed ? -t : t, 0, point) != 0) return -1;
+    if (EvaluateFcxCurve(record->Curve, at, 0, point) != 0) return -1;
     double projection[5];
     if (GetFcxSurfaceUVAtPoint(record->Face, point, projection, &record->FaceKindFlag) == 0) {
         uv[0] = projection[3];

@@ -69,8 +69,9 @@ void DestroyFcxEdgeEvalRecordArray(void* array);
 /// asked for, 1 when a first one is); only non-null outputs are written.
 int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], double dv[3],
                            double duu[3], double duv[3], double dvv[3], void* slot);
-/// (u, v) on the record's face of the record's edge point at t: the five-value projection,
-/// else the face's parameters of the point. Null uv: nothing, 0.
+/// (u, v) on the record's face of the record's edge point at t: the edge's own parameter
+/// curve on the face where the host has one, else the five-value projection, else the
+/// face's parameters of the point. Null uv: nothing, 0.
 int FcxPCurveEvalCallback(double t, double uv[2], double dt[2], double dtt[2], void* record);
 /// The record's edge point at t. Null xyz: nothing, 0.
 int FcxCurve3dEvalCallback(double t, double xyz[3], void* record);
