@@ -180,7 +180,7 @@ private:
     void VertexSizesFromFaces();
     int AddFace(size_t k, IForgeFace* face);
     int AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
-                   IForgeEdge* edge, const uint8_t kindFlag);
+                   IForgeEdge* edge, const uint8_t kindFlag, bool fileCurve);
     int SetDiscretization(lattix_cad_edge_t* medge, const FcxEdgeEvalRecord& record, LONG faceId,
                           LONG edgeId, double tmin, double tmax);
     void AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t* mface,
@@ -302,7 +302,7 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
         return status;
 
     for (const CComPtr<IForgeEdge>& edge : EdgeUses(face)) {
-        status = AddEdgeUse(face, faceId, faceSense, mface, edge, kindFlag);
+        status = AddEdgeUse(face, faceId, faceSense, mface, edge, kindFlag, !slot.Plane);
         if (status != 0) return status;
     }
     AddFacePoints(face, faceId, mface, bounds);
@@ -310,12 +310,13 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
 }
 
 int CadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
-                           IForgeEdge* edge, const uint8_t kindFlag) {
+                           IForgeEdge* edge, const uint8_t kindFlag, bool fileCurve) {
     if (nextRecord_ >= records_->Records.size()) return LATTIX_STATUS_NO_MEMORY;
     FcxEdgeEvalRecord& record = records_->Records[nextRecord_++];
     record.Face = face;
     record.Edge = edge;
     record.FaceKindFlag = kindFlag;
+    record.FileCurve = fileCurve;
     const LONG edgeId = NumberedId(edge, ids_.Edge);
     VARIANT_BOOL sense = VARIANT_TRUE;
     edge->GetSenseOnFace(face, &sense);
@@ -572,10 +573,7 @@ int FcxPCurveEvalCallback(double t, double uv[2], double* /*dt*/, double* /*dtt*
     if (uv == nullptr) return 0;
     const auto* record = static_cast<const FcxEdgeEvalRecord*>(data);
     const double at = record->Reversed ? -t : t;
-    // The edge's own parameter curve where the host has one: a point of the edge projected
-    // onto the face lands off it by the model's tolerances, past the face's range near its
-    // ends, and can fold the edge's image there; it also costs a search per point.
-    if (GetFcxEdgeUVOnFace(record->Edge, record->Face, at, uv) == 0) return 0;
+    if (record->FileCurve && GetFcxEdgeUVOnFace(record->Edge, record->Face, at, uv) == 0) return 0;
     double point[3];
     if (EvaluateFcxCurve(record->Curve, at, 0, point) != 0) return -1;
     double projection[5];

@@ -10,7 +10,6 @@
 #include <Geom2d_BezierCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BezierCurve.hxx>
-#include <Geom_Plane.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -80,7 +79,8 @@ inline TopoDS_Shape MakeAll() {
 constexpr double kWedgeSide = 10.0;
 
 // A planar wedge of `angle` degrees with sides of kWedgeSide mm from its tip at the origin,
-// symmetric about the x axis, in the plane z = 0 (u = x, v = y), as one face. The 3D curves of
+// symmetric about the x axis, in the plane z = 0, as one face on a flat B-spline surface
+// (u = x, v = y, over [-1, 11] x [-1, 1]). The 3D curves of
 // its two long sides bulge towards each other by up to `bulge` mm (leaving their ends at the
 // same slope), their parameter curves on the face are the straight sides at the same
 // parameters, and the file gives the sides and their ends the tolerance `tolerance`.
@@ -91,7 +91,13 @@ inline TopoDS_Shape MakeBulgingWedge(double angle, double bulge, double toleranc
     constexpr int kPoles = 9;
     BRep_Builder b;
     TopoDS_Face face;
-    b.MakeFace(face, new Geom_Plane(gp::XOY()), 1e-7);
+    TColgp_Array2OfPnt corners(1, 2, 1, 2);
+    TColStd_Array1OfReal us(1, 2), vs(1, 2);
+    TColStd_Array1OfInteger twice(1, 2);
+    us(1) = -1, us(2) = 11, vs(1) = -1, vs(2) = 1, twice(1) = twice(2) = 2;
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) corners(i, j) = gp_Pnt(us(i), vs(j), 0);
+    b.MakeFace(face, new Geom_BSplineSurface(corners, us, vs, twice, twice, 1, 1), 1e-7);
     TopoDS_Vertex tip, ends[2];
     b.MakeVertex(tip, gp_Pnt(0, 0, 0), tolerance);
     // A Bezier curve in 3D and its straight parameter curve, from `from` to `to` (2D points),
