@@ -788,10 +788,13 @@ TEST(SurfaceCommand, AFaceThatCannotFinishItsRefinementIsNamedWithItsBodyAndTheR
     const Result r =
         RunHost(folder, {"surface", damaged.string(), "-o", (folder.path / "out").string()});
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string named = "molvex surface: warning: " + damaged.string() +
-                              ": body 1, face 39: its refinement reached its work bound of ";
+    // Which of the damaged faces gives out depends on where its edges are placed on it.
+    const std::string named = "molvex surface: warning: " + damaged.string() + ": body 1, face ";
     const size_t at = r.err.find(named);
     ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err.substr(at + named.size()),
+                                  std::regex("^[0-9]+: its refinement reached its work bound of ")))
+        << r.err;
     EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 22, 22), "; the face is left out") << r.err;
     EXPECT_NE(r.err.find(": body 1 (damaged_1) is not sound: "), std::string::npos) << r.err;
     SurfacePtr body = ReadMesh(folder.path / "out" / "damaged_1.mesh");
