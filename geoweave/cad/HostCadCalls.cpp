@@ -83,6 +83,13 @@ int32_t GetFcxSurfaceUVAtPoint(IForgeFace* face, const double* point, double* va
     return result;
 }
 
+int32_t GetFcxEdgeUVOnFace(IForgeEdge* edge, IForgeFace* face, double t, double* uv) {
+    if (!edge || !face || !uv) return 1;
+    const HRESULT result = edge->GetParametersOnFace(face, t * InputScale(), uv);
+    ToModel(result, uv, 2);
+    return result;
+}
+
 int32_t GetFcxFaceUVBounds(IForgeFace* face, double* bounds) {
     if (!face || !bounds) return 1;
     const HRESULT result = face->GetUVBounds(bounds);

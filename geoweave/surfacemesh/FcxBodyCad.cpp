@@ -180,7 +180,7 @@ private:
     void VertexSizesFromFaces();
     int AddFace(size_t k, IForgeFace* face);
     int AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
-                   IForgeEdge* edge, const uint8_t kindFlag);
+                   IForgeEdge* edge, const uint8_t kindFlag, bool fileCurve);
     int SetDiscretization(lattix_cad_edge_t* medge, const FcxEdgeEvalRecord& record, LONG faceId,
                           LONG edgeId, double tmin, double tmax);
     void AddFacePoints(IForgeFace* face, LONG faceId, lattix_cad_face_t* mface,
@@ -302,7 +302,7 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
         return status;
 
     for (const CComPtr<IForgeEdge>& edge : EdgeUses(face)) {
-        status = AddEdgeUse(face, faceId, faceSense, mface, edge, kindFlag);
+        status = AddEdgeUse(face, faceId, faceSense, mface, edge, kindFlag, !slot.Plane);
         if (status != 0) return status;
     }
     AddFacePoints(face, faceId, mface, bounds);
@@ -310,12 +310,13 @@ int CadBuilder::AddFace(size_t k, IForgeFace* face) {
 }
 
 int CadBuilder::AddEdgeUse(IForgeFace* face, LONG faceId, int faceSense, lattix_cad_face_t* mface,
-                           IForgeEdge* edge, const uint8_t kindFlag) {
+                           IForgeEdge* edge, const uint8_t kindFlag, bool fileCurve) {
     if (nextRecord_ >= records_->Records.size()) return LATTIX_STATUS_NO_MEMORY;
     FcxEdgeEvalRecord& record = records_->Records[nextRecord_++];
     record.Face = face;
     record.Edge = edge;
     record.FaceKindFlag = kindFlag;
+    record.FileCurve = fileCurve;
     const LONG edgeId = NumberedId(edge, ids_.Edge);
     VARIANT_BOOL sense = VARIANT_TRUE;
     edge->GetSenseOnFace(face, &sense);
@@ -571,8 +572,10 @@ int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], doub
 int FcxPCurveEvalCallback(double t, double uv[2], double* /*dt*/, double* /*dtt*/, void* data) {
     if (uv == nullptr) return 0;
     const auto* record = static_cast<const FcxEdgeEvalRecord*>(data);
+    const double at = record->Reversed ? -t : t;
+    if (record->FileCurve && GetFcxEdgeUVOnFace(record->Edge, record->Face, at, uv) == 0) return 0;
     double point[3];
-    if (EvaluateFcxCurve(record->Curve, record->Reversed ? -t : t, 0, point) != 0) return -1;
+    if (EvaluateFcxCurve(record->Curve, at, 0, point) != 0) return -1;
     double projection[5];
     if (GetFcxSurfaceUVAtPoint(record->Face, point, projection, &record->FaceKindFlag) == 0) {
         uv[0] = projection[3];

@@ -789,10 +789,13 @@ TEST(SurfaceCommand, AFaceThatCannotFinishItsRefinementIsNamedWithItsBodyAndTheR
     const Result r =
         RunHost(folder, {"surface", damaged.string(), "-o", (folder.path / "out").string()});
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string named = "molvex surface: warning: " + damaged.string() +
-                              ": body 1, face 39: its refinement reached its work bound of ";
+    // Which of the damaged faces gives out depends on where its edges are placed on it.
+    const std::string named = "molvex surface: warning: " + damaged.string() + ": body 1, face ";
     const size_t at = r.err.find(named);
     ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err.substr(at + named.size()),
+                                  std::regex("^[0-9]+: its refinement reached its work bound of ")))
+        << r.err;
     EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 22, 22), "; the face is left out") << r.err;
     EXPECT_NE(r.err.find(": body 1 (damaged_1) is not sound: "), std::string::npos) << r.err;
     SurfacePtr body = ReadMesh(folder.path / "out" / "damaged_1.mesh");
@@ -1242,13 +1245,15 @@ TEST(SurfaceCommand, AFineContactSetsTheSizeOnlyNearIt) {
 // its faces' boundaries crossed.
 class SurfaceCorpus : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
-    const fs::path part = GetParam();
-    if (!fs::exists(part))
-        GTEST_SKIP() << part << " is missing: install netgen-doc, freecad-common and occt-misc";
+namespace {
+
+// Meshes the part with the options given and checks that every body written is sound.
+void ExpectEveryBodySound(const fs::path& part, const std::vector<std::string>& options) {
     Folder folder;
     const fs::path out = folder.path / "out";
-    const Result r = RunHost(folder, {"surface", part.string(), "-o", out.string()});
+    std::vector<std::string> args = {"surface", part.string(), "-o", out.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    const Result r = RunHost(folder, args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("is not sound"), std::string::npos) << r.err;
     int bodies = 0;
@@ -1262,6 +1267,30 @@ TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
         EXPECT_TRUE(defect.Sound()) << DescribeBodyDefect(defect);
     }
     EXPECT_GT(bodies, 0);
+}
+
+}  // namespace
+
+TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
+    const fs::path part = GetParam();
+    if (!fs::exists(part))
+        GTEST_SKIP() << part << " is missing: install netgen-doc, freecad-common and occt-misc";
+    ExpectEveryBodySound(part, {});
+}
+
+// Outside parts at a size of their own. CrankArm at 1 mm: with the points of its second
+// body's edges projected onto its spline faces instead of taken from the file's p-curves, 141
+// of their triangles cut others.
+TEST(SurfaceCommand, OutsidePartsAreSoundAtSizesOfTheirOwn) {
+    const struct {
+        const char* part;
+        const char* size;
+    } cases[] = {{"/usr/share/opencascade/data/occ/CrankArm.brep", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " at " + c.size);
+        if (!fs::exists(c.part)) GTEST_SKIP() << c.part << " is missing: install occt-misc";
+        ExpectEveryBodySound(c.part, {"--size", c.size});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,6 +49,11 @@ int32_t GetFcxEdgeCurveParams(IForgeEdge* edge, double* values);
 int32_t GetFcxSurfaceUVAtPoint(IForgeFace* face, const double* point, double* values,
                                const uint8_t* kind);
 
+/// (u, v) on `face` of the edge's point at its curve's parameter t, from the edge's own
+/// parameter curve there (IForgeEdge::GetParametersOnFace); converted. Any result but 0 means
+/// the host gave none: the caller projects the point instead.
+int32_t GetFcxEdgeUVOnFace(IForgeEdge* edge, IForgeFace* face, double t, double* uv);
+
 /// The face's parameter bounds: u min, u max, v min, v max; converted.
 int32_t GetFcxFaceUVBounds(IForgeFace* face, double* bounds);
 

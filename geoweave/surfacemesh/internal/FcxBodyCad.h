@@ -52,6 +52,12 @@ struct FcxEdgeEvalRecord {
     uint8_t FaceKindFlag = 0;
     /// The edge runs against its curve: the mesher parameter t stands for the curve's -t.
     bool Reversed = false;
+    /// The p-curve asks the host for the edge's own parameter curve on the face first. Set for
+    /// curved faces: an edge point projected onto one lands off it by the model's tolerances,
+    /// past the face's range near its ends, and can fold the edge's image there (and each
+    /// projection is a search). On a plane the projection is the point's own place, exact
+    /// for the edge's nodes, which lie on its 3D curve.
+    bool FileCurve = false;
 };
 /// The arrays as the context holds them (element count kept with the array).
 struct FcxSurfaceSlotArray {
@@ -69,8 +75,9 @@ void DestroyFcxEdgeEvalRecordArray(void* array);
 /// asked for, 1 when a first one is); only non-null outputs are written.
 int FcxSurfaceEvalCallback(const double uv[2], double xyz[3], double du[3], double dv[3],
                            double duu[3], double duv[3], double dvv[3], void* slot);
-/// (u, v) on the record's face of the record's edge point at t: the five-value projection,
-/// else the face's parameters of the point. Null uv: nothing, 0.
+/// (u, v) on the record's face of the record's edge point at t: with FileCurve, the edge's own
+/// parameter curve on the face where the host has one; else the five-value projection, else
+/// the face's parameters of the point. Null uv: nothing, 0.
 int FcxPCurveEvalCallback(double t, double uv[2], double dt[2], double dtt[2], void* record);
 /// The record's edge point at t. Null xyz: nothing, 0.
 int FcxCurve3dEvalCallback(double t, double xyz[3], void* record);

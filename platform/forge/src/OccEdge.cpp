@@ -90,6 +90,32 @@ HRESULT OccEdge::GetClosestPoint(const double* point, double* result) {
     });
 }
 
+HRESULT OccEdge::GetParametersOnFace(IForgeFace* face, double t, double* uv) {
+    if (!uv) return E_POINTER;
+    const int f = Doc()->FaceIndexOf(face);
+    const OccTopology& topo = Doc()->Topology();
+    const OccCoEdgeData* use = nullptr;
+    for (int c : Data().coedges) {
+        const OccCoEdgeData& coedge = topo.coedges[size_t(c)];
+        if (topo.loops[size_t(coedge.loop)].face != f) continue;
+        if (use != nullptr) return S_FALSE;  // the face meets the edge twice
+        use = &coedge;
+    }
+    if (use == nullptr) return E_INVALIDARG;
+    const OccEdgeData& edge = Data();
+    const double scale = Doc()->Scale();
+    // The host parameter comes back from metres with a rounding: ends within it are the ends.
+    const double slack = 1e-9 * (edge.t1 - edge.t0);
+    const double at = t / scale;
+    if (use->pcurve.IsNull() || !(at >= edge.t0 - slack && at <= edge.t1 + slack)) return S_FALSE;
+    return Guarded([&] {
+        const gp_Pnt2d p = use->pcurve->Value(std::min(std::max(at, edge.t0), edge.t1));
+        uv[0] = p.X() * scale;
+        uv[1] = p.Y() * scale;
+        return S_OK;
+    });
+}
+
 // --- curves ------------------------------------------------------------------------------
 
 HRESULT OccCurve::GetLength(double t0, double t1, double* length) {

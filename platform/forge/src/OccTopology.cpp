@@ -4,12 +4,15 @@
 #include <BRep_Tool.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
+#include <algorithm>
 #include <cmath>
 
 #include "internal/OccModel.h"
@@ -57,6 +60,43 @@ std::vector<float> FaceTriangles(const TopoDS_Face& face) {
         }
     }
     return out;
+}
+
+// Samples along an edge at which its parameter curve is held against its 3D curve.
+constexpr int kPCurveChecks = 16;
+
+// The edge's parameter curve on the face when it follows the edge's curve: over the edge's
+// own parameter range, and at every sample within the largest tolerance the file gives the
+// edge and its ends (files often give an edge less than the real gap of its curves, which its
+// vertices' tolerances cover; a curve a period off or on another parameterisation misses by
+// the part's size). Null otherwise, and for a seam, whose two curves one (edge, face)
+// question cannot tell apart.
+opencascade::handle<Geom2d_Curve> FollowingPCurve(const TopoDS_Edge& edge, const OccFaceData& face,
+                                                  const OccEdgeData& data) {
+    if (data.curve.IsNull() || face.surface.IsNull()) return nullptr;
+    try {
+        if (BRep_Tool::IsClosed(edge, face.face)) return nullptr;
+        double a = 0, b = 0;
+        Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face.face, a, b);
+        const double slack =
+            Precision::PConfusion() * (1 + std::max(std::abs(data.t0), std::abs(data.t1)));
+        if (pcurve.IsNull() || std::abs(a - data.t0) > slack || std::abs(b - data.t1) > slack)
+            return nullptr;
+        double tol = BRep_Tool::Tolerance(edge);
+        TopoDS_Vertex first, last;
+        TopExp::Vertices(edge, first, last);
+        for (const TopoDS_Vertex& v : {first, last})
+            if (!v.IsNull()) tol = std::max(tol, BRep_Tool::Tolerance(v));
+        for (int i = 0; i <= kPCurveChecks; ++i) {
+            const double t = data.t0 + (data.t1 - data.t0) * i / kPCurveChecks;
+            const gp_Pnt2d uv = pcurve->Value(t);
+            if (!(face.surface->Value(uv.X(), uv.Y()).Distance(data.curve->Value(t)) <= tol))
+                return nullptr;
+        }
+        return pcurve;
+    } catch (const Standard_Failure&) {
+        return nullptr;
+    }
 }
 
 // Builds the tables of one body.
@@ -107,7 +147,9 @@ private:
             if (BRep_Tool::Degenerated(edge)) continue;  // the host has no edges of no length
             const int e = EdgeIndex(edge);
             const int c = int(topo_.coedges.size());
-            topo_.coedges.push_back({l, e, edge.Orientation() != TopAbs_REVERSED});
+            topo_.coedges.push_back(
+                {l, e, edge.Orientation() != TopAbs_REVERSED,
+                 FollowingPCurve(edge, topo_.faces[size_t(f)], topo_.edges[size_t(e)])});
             topo_.loops[size_t(l)].coedges.push_back(c);
             OccEdgeData& data = topo_.edges[size_t(e)];
             data.coedges.push_back(c);

@@ -193,6 +193,7 @@ TEST(HostCadCallPattern, NullObjectOrOutputGivesOneWithoutAHostCall) {
     EXPECT_EQ(GetFcxFiveValuesAtPoint(&face, point, nullptr), 1);
     EXPECT_EQ(GetFcxFiveValuesAtPoint(nullptr, point, out), 1);
     EXPECT_EQ(GetFcxEdgeCurveParams(nullptr, out), 1);
+    EXPECT_EQ(GetFcxEdgeUVOnFace(nullptr, &face, 0, out), 1);
     EXPECT_EQ(GetFcxSurfaceParameterization(&surface, nullptr), 1);
     EXPECT_EQ(GetFcxSurfaceParameterization(nullptr, &record), 1);
     EXPECT_EQ(CheckFcxSurfaceKind(nullptr), 0);

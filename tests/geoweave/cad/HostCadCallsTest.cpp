@@ -204,6 +204,37 @@ TEST(HostCadCalls, EdgeRangesCurvePointsAndLengthsAreOpenCascadesInMillimetres) 
     }
 }
 
+// An edge's (u, v) on each face it bounds, from its parameter curve, at its curve's parameter
+// in millimetres: the face's surface there is the edge's point.
+TEST(HostCadCalls, EdgeParametersOnTheirFacesAreInMillimetres) {
+    for (const TopoDS_Shape& shape : {MakeBox(), MakeCylinder()}) {
+        auto doc = OpenDocument(shape);
+        int asked = 0;
+        for (const auto& face : Faces(Bodies(doc)[0])) {
+            CComPtr<IForgeSurface> surface;
+            face->GetSurface(&surface);
+            LONG n = 0;
+            face->GetEdgeCount(&n);
+            std::vector<IForgeEdge*> raw(size_t(n), nullptr);
+            face->GetEdges(n, raw.data());
+            for (const auto& edge : Adopt(raw)) {
+                double params[kFcxEdgeCurveParamCount];
+                ASSERT_EQ(GetFcxEdgeCurveParams(edge, params), 0);
+                CComPtr<IForgeCurve> curve;
+                edge->GetCurve(&curve);
+                const double t = params[6] + 0.3 * (params[7] - params[6]);
+                double uv[2], at[3], on[6];
+                ASSERT_EQ(GetFcxEdgeUVOnFace(edge, face, t, uv), 0);
+                ASSERT_EQ(EvaluateFcxCurve(curve, t, 0, at), 0);
+                ASSERT_EQ(EvaluateFcxSurface(surface, uv[0], uv[1], 0, 0, on), 0);
+                EXPECT_LT(gp_Pnt(on[0], on[1], on[2]).Distance(gp_Pnt(at[0], at[1], at[2])), 1e-9);
+                ++asked;
+            }
+        }
+        EXPECT_GT(asked, 0);
+    }
+}
+
 TEST(HostCadCalls, EightThreadsGiveTheSerialAnswers) {
     auto doc = OpenDocument(MakeAll());
     std::vector<CComPtr<IForgeFace>> faces;

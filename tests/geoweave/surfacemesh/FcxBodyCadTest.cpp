@@ -145,6 +145,34 @@ TEST(FcxBodyCad, CylinderFacesArePeriodicInUWithTheirRange) {
     }
 }
 
+// A 2-degree wedge whose long sides bulge 0.05 mm into it, off their straight parameter
+// curves, within the file's tolerance of 0.1 mm. Projected onto the face, each side leaves the
+// tip at 2.3 degrees inwards, past the other side, and the face's boundary in its parameters
+// would cross itself there. The edge uses take the file's curves: every side stays on its
+// straight line, and the two long sides meet only at the tip.
+TEST(FcxBodyCad, EdgeUsesTakeTheFilesParameterCurvesWhereProjectionsCross) {
+    HostScope host;
+    Described d(MakeBulgingWedge(2.0, 0.05, 0.1));
+    d.Build(1.0);
+    ASSERT_EQ(d.status, 0);
+    ASSERT_EQ(d.cad->faces.size(), 1u);
+    for (const auto& e : d.cad->faces[0]->edges) {
+        double a[2], b[2];
+        ASSERT_EQ(e->pcurve(e->tmin, a, nullptr, nullptr, e->pcurveData), 0);
+        ASSERT_EQ(e->pcurve(e->tmax, b, nullptr, nullptr, e->pcurveData), 0);
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        for (int i = 1; i < 40; ++i) {
+            const double t = e->tmin + (e->tmax - e->tmin) * i / 40.0;
+            double uv[2];
+            ASSERT_EQ(e->pcurve(t, uv, nullptr, nullptr, e->pcurveData), 0);
+            // Off the straight line between the ends (the sides are 0.009 mm apart at i = 1).
+            const double off =
+                ((b[0] - a[0]) * (uv[1] - a[1]) - (b[1] - a[1]) * (uv[0] - a[0])) / length;
+            EXPECT_NEAR(off, 0.0, 1e-9) << "edge " << e->id << " at " << i;
+        }
+    }
+}
+
 namespace {
 
 // A part turned about the Z axis by 1.5 radians from a profile in the XZ plane: a Bezier arc

@@ -7,11 +7,20 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
+#include <Geom2d_BezierCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
 #include <cmath>
 #include <vector>
 
@@ -64,6 +73,69 @@ inline TopoDS_Shape MakeAll() {
     builder.Add(compound, MakeCylinder());
     builder.Add(compound, MakeBSplineFace());
     return compound;
+}
+
+// Length of the long sides of MakeBulgingWedge (mm).
+constexpr double kWedgeSide = 10.0;
+
+// A planar wedge of `angle` degrees with sides of kWedgeSide mm from its tip at the origin,
+// symmetric about the x axis, in the plane z = 0, as one face on a flat B-spline surface
+// (u = x, v = y, over [-1, 11] x [-1, 1]). The 3D curves of
+// its two long sides bulge towards each other by up to `bulge` mm (leaving their ends at the
+// same slope), their parameter curves on the face are the straight sides at the same
+// parameters, and the file gives the sides and their ends the tolerance `tolerance`.
+// Projected onto the face, the sides cross near the tip when the bulge leaves it at a steeper
+// angle than half the wedge's; along their parameter curves they meet only there.
+inline TopoDS_Shape MakeBulgingWedge(double angle, double bulge, double tolerance) {
+    const double a = 0.5 * angle * M_PI / 180.0;
+    constexpr int kPoles = 9;
+    BRep_Builder b;
+    TopoDS_Face face;
+    TColgp_Array2OfPnt corners(1, 2, 1, 2);
+    TColStd_Array1OfReal us(1, 2), vs(1, 2);
+    TColStd_Array1OfInteger twice(1, 2);
+    us(1) = -1, us(2) = 11, vs(1) = -1, vs(2) = 1, twice(1) = twice(2) = 2;
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) corners(i, j) = gp_Pnt(us(i), vs(j), 0);
+    b.MakeFace(face, new Geom_BSplineSurface(corners, us, vs, twice, twice, 1, 1), 1e-7);
+    TopoDS_Vertex tip, ends[2];
+    b.MakeVertex(tip, gp_Pnt(0, 0, 0), tolerance);
+    // A Bezier curve in 3D and its straight parameter curve, from `from` to `to` (2D points),
+    // its inner poles moved by `bend` to the left (into the face).
+    const auto side = [&](const gp_XY& from, const gp_XY& to, double bend, const TopoDS_Vertex& v0,
+                          const TopoDS_Vertex& v1) {
+        const int n = bend != 0.0 ? kPoles : 2;
+        const gp_XY along = to - from;
+        const gp_XY inward = gp_XY(-along.Y(), along.X()).Normalized() * bend;
+        TColgp_Array1OfPnt poles(1, n);
+        TColgp_Array1OfPnt2d flat(1, n);
+        for (int i = 0; i < n; ++i) {
+            const gp_XY at = from + along * (double(i) / (n - 1));
+            const gp_XY off = i == 0 || i == n - 1 ? at : at + inward;
+            poles(i + 1) = gp_Pnt(off.X(), off.Y(), 0);
+            flat(i + 1) = gp_Pnt2d(at);
+        }
+        TopoDS_Edge edge;
+        b.MakeEdge(edge, new Geom_BezierCurve(poles), tolerance);
+        b.Add(edge, v0.Oriented(TopAbs_FORWARD));
+        b.Add(edge, v1.Oriented(TopAbs_REVERSED));
+        b.Range(edge, 0, 1);
+        b.UpdateEdge(edge, new Geom2d_BezierCurve(flat), face, tolerance);
+        return edge;
+    };
+    gp_XY end[2];
+    for (int k = 0; k < 2; ++k) {
+        end[k] = gp_XY(std::cos(a), (k == 0 ? -1 : 1) * std::sin(a)) * kWedgeSide;
+        b.MakeVertex(ends[k], gp_Pnt(end[k].X(), end[k].Y(), 0), tolerance);
+    }
+    // Counter-clockwise seen from +z: out along the lower side, across, back along the upper.
+    TopoDS_Wire wire;
+    b.MakeWire(wire);
+    b.Add(wire, side(gp_XY(0, 0), end[0], bulge, tip, ends[0]));
+    b.Add(wire, side(end[0], end[1], 0.0, ends[0], ends[1]));
+    b.Add(wire, side(end[1], gp_XY(0, 0), bulge, ends[1], tip));
+    b.Add(face, wire);
+    return face;
 }
 
 // A document over a shape, with the test's one reference.

@@ -41,6 +41,15 @@ struct IForgeEdge : IDispatch {
     /// Four values: the point of the edge (between its ends) nearest to `point`, then its
     /// parameter.
     virtual HRESULT GetClosestPoint(const double* point, double* result) = 0;
+    /// (u, v) on `face` of the edge's point at parameter t (t0 <= t <= t1), from the edge's own
+    /// parameter curve on that face. S_FALSE, uv untouched, where the host holds no parameter
+    /// curve there that follows the edge's curve (none, a seam the face meets twice, or one
+    /// that departs from the curve beyond the model's tolerances) or t lies outside the
+    /// edge; the caller then projects the point. E_INVALIDARG for a face the edge does not
+    /// bound; E_NOTIMPL from a host that keeps no parameter curves.
+    virtual HRESULT GetParametersOnFace(IForgeFace* /*face*/, double /*t*/, double* /*uv*/) {
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IForgeEdge() = default;

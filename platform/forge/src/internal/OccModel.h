@@ -4,6 +4,7 @@
 // interface (OccScale.h).
 #pragma once
 
+#include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS_Edge.hxx>
@@ -60,6 +61,10 @@ struct OccCoEdgeData {
     int loop = -1;
     int edge = -1;
     bool sense = true;  // the loop runs along the edge
+    // The edge's parameter curve on the loop's face, over the edge's own parameters; null where
+    // the file holds none that follows the edge's curve within its tolerances, or the edge is
+    // a seam of the face (two parameter curves, one edge use asked for).
+    Handle(Geom2d_Curve) pcurve;
 };
 
 struct OccEdgeData {
@@ -298,6 +303,7 @@ public:
     HRESULT GetCurveParams(double* record) override;
     HRESULT Evaluate(double t, LONG derivatives, double* values) override;
     HRESULT GetClosestPoint(const double* point, double* result) override;
+    HRESULT GetParametersOnFace(IForgeFace* face, double t, double* uv) override;
 };
 
 class OccVertex final : public OccIdEntity<IForgeVertex, ID_VERTEX> {
