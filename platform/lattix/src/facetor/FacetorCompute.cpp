@@ -315,11 +315,40 @@ std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double to
     return onto;
 }
 
+// Merges the end vertices of the face's edges that lie within tiny of each other but are not
+// joined by a tiny edge (the corners of a ring's two loops, a micrometre apart); true when
+// any two became one.
+bool mergeCloseCorners(const lattix_cad_face_t& face, double tiny, VertexTable& vertices) {
+    std::vector<std::pair<int, Vec3>> ends;
+    for (const auto& e : face.edges) {
+        if (!e->hasExtremities) continue;
+        Vec3 a{}, b{};
+        if (!evalEdgePoint(e.get(), e->tmin, &a) || !evalEdgePoint(e.get(), e->tmax, &b))
+            return false;
+        ends.emplace_back(e->extremities[0], a);
+        ends.emplace_back(e->extremities[1], b);
+    }
+    bool merged = false;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        for (size_t j = i + 1; j < ends.size(); ++j) {
+            if (vertices.representative(ends[i].first) == vertices.representative(ends[j].first))
+                continue;
+            merged = vertices.merge(ends[i].first, ends[i].second, ends[j].first, ends[j].second,
+                                    tiny) ||
+                     merged;
+        }
+    }
+    return merged;
+}
+
 // With "remove_tiny_edges", the faces narrower than tiny: the edges of such a face no longer
 // than tiny become one vertex each (their ends merged), and every other edge of it lies on
 // another between the same (merged) vertices; edgesOnOthers then lets the faces beyond meet
-// along one of them. Returns the edges closed up. Tiny edges elsewhere are kept: closing them
-// up would only squeeze the faces around them.
+// along one of them. A face without tiny edges closes up the same way when its corners lie
+// within tiny of one another in pairs (a ring a micrometre wide between a chamfer and a hole's
+// wall): left open, the rows of vertices a micrometre apart on either side of it make faces
+// that pass within the crossing test's reach of one another. Returns the edges closed up. Tiny
+// edges elsewhere are kept: closing them up would only squeeze the faces around them.
 std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTable& vertices,
                                  std::set<const lattix_cad_face_t*>* narrowFaces) {
     std::set<int> closedUp;
@@ -337,9 +366,10 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
     }
     for (const auto& face : cad.faces) {
         const auto& edges = face->edges;
-        if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; }))
-            continue;
         const auto before = vertices.merges();
+        if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; })) {
+            if (edges.size() < 2 || !mergeCloseCorners(*face, tiny, vertices)) continue;
+        }
         // A face of tiny sides only is a small feature, not a strip: it is kept.
         bool narrow =
             std::any_of(edges.begin(), edges.end(), [&](const auto& e) { return !isTiny[e->id]; });
