@@ -342,6 +342,12 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
          {5, 5.002},
          7.503,
          0.15},
+        // Two narrow faces side by side in one plane, sharing a long edge: all three long
+        // edges become one.
+        {"two steps side by side",
+         {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.01}, {5, 5.02}, {0, 5.02}},
+         {5, 5.01},
+         501.0},
         // The step's foot cut across into three faces: one long side of the narrow face is
         // one edge, the other a chain of three between the vertices where they meet it.
         {"step beside a cut foot",

@@ -297,6 +297,14 @@ std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double to
     for (const auto& face : cad.faces) {
         for (const auto& e : face->edges) firstMet.emplace(e->id, firstMet.size());
     }
+    // The paired edges in groups: strips side by side share a long edge, and every edge of
+    // the group takes the vertices of the one met first (of two pairs a, b and b, c, both a
+    // and c take b's or a's, never one of them its own).
+    std::map<int, int> group;
+    std::function<int(int)> root = [&](int id) {
+        auto it = group.emplace(id, id).first;
+        return it->second == id ? id : it->second = root(it->second);
+    };
     for (const auto& face : cad.faces) {
         if (face->edges.size() < 2) continue;
         const double within = narrow.count(face.get()) != 0 ? narrowTolerance : tolerance;
@@ -306,11 +314,16 @@ std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double to
         if (!sides.strip) continue;
         noArea->insert(face.get());
         for (auto [a, b] : sides.pairs) {
-            if (firstMet.at(a) < firstMet.at(b)) std::swap(a, b);
-            if (onto.count(b) == 0) onto.emplace(a, std::vector<int>{b});
+            const int ra = root(a), rb = root(b);
+            if (ra != rb) group[firstMet.at(ra) < firstMet.at(rb) ? rb : ra] =
+                              firstMet.at(ra) < firstMet.at(rb) ? ra : rb;
         }
         // A chain's pieces keep their vertices (further faces meet them there).
         for (const auto& [side, chain] : sides.chains) onto.emplace(side, chain);
+    }
+    for (const auto& entry : group) {
+        const int first = root(entry.first);
+        if (first != entry.first) onto.emplace(entry.first, std::vector<int>{first});
     }
     return onto;
 }
