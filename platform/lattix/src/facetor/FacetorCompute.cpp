@@ -852,6 +852,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     }
     channel.progress(100);
     mergeNodes(prep.mergedNodes, result.get());
+    dropFins(result.get());
     if (result->triangles.empty()) return -1;
     dropUnusedVertices(result.get());
     if (session->parameters.quadDominant) mergeTrianglePairs(result.get());

@@ -76,6 +76,13 @@ struct SurfaceResult {
     std::vector<int> quadrangleTags;
 };
 
+/// Drops both triangles of each pair over the same three vertices in opposite orders: a fin of
+/// no volume, made where a face beside a closed-up strip folds onto its neighbour (a fillet
+/// ending tangent to a plane, its side taken onto the plane's edge); either copy alone would
+/// leave the surface open along two of its sides. Edge segments that were a fin's sides and lie
+/// on no remaining triangle go too. Triangles repeated in one order, or more than twice, stay.
+void dropFins(SurfaceResult* result);
+
 /// Quadrangle-dominant output: merges pairs of triangles with the same tag across an edge that
 /// lies on no CAD edge (so both belong to one face) into quadrangles where the quadrangle is
 /// convex and keeps the triangles' orientation; the longest shared edge is taken first.

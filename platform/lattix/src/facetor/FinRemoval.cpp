@@ -1,0 +1,58 @@
+// The clean-up of a result's fins: pairs of triangles over the same three vertices in opposite
+// orders.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "facetor/SurfaceMesh.h"
+
+namespace lattix::facetor {
+
+void dropFins(SurfaceResult* r) {
+    std::map<std::array<int, 3>, std::vector<size_t>> byCorners;
+    for (size_t t = 0; t < r->triangles.size(); ++t) {
+        std::array<int, 3> key = r->triangles[t];
+        std::sort(key.begin(), key.end());
+        byCorners[key].push_back(t);
+    }
+    // The same cyclic order is the same orientation.
+    auto turnsAlike = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        for (int k = 0; k < 3; ++k)
+            if (a[0] == b[k] && a[1] == b[(k + 1) % 3] && a[2] == b[(k + 2) % 3]) return true;
+        return false;
+    };
+    std::vector<char> drop(r->triangles.size(), 0);
+    std::set<std::pair<int, int>> finSides;
+    for (const auto& [corners, list] : byCorners) {
+        if (list.size() != 2 || turnsAlike(r->triangles[list[0]], r->triangles[list[1]])) continue;
+        drop[list[0]] = drop[list[1]] = 1;
+        for (int k = 0; k < 3; ++k)
+            finSides.insert(std::minmax(corners[k], corners[(k + 1) % 3]));
+    }
+    if (finSides.empty()) return;
+    size_t kept = 0;
+    std::set<std::pair<int, int>> sides;
+    for (size_t t = 0; t < r->triangles.size(); ++t) {
+        if (drop[t]) continue;
+        const std::array<int, 3> tri = r->triangles[t];
+        for (int k = 0; k < 3; ++k) sides.insert(std::minmax(tri[k], tri[(k + 1) % 3]));
+        r->triangles[kept] = tri;
+        r->triangleTags[kept] = r->triangleTags[t];
+        ++kept;
+    }
+    r->triangles.resize(kept);
+    r->triangleTags.resize(kept);
+    std::vector<std::array<int, 2>> edges;
+    std::vector<int> edgeTags;
+    for (size_t e = 0; e < r->edges.size(); ++e) {
+        const auto side = std::minmax(r->edges[e][0], r->edges[e][1]);
+        if (finSides.count(side) != 0 && sides.count(side) == 0) continue;
+        edges.push_back(r->edges[e]);
+        edgeTags.push_back(r->edgeTags[e]);
+    }
+    r->edges.swap(edges);
+    r->edgeTags.swap(edgeTags);
+}
+
+}  // namespace lattix::facetor
