@@ -59,6 +59,16 @@ protected:
             {{"global_physical_size", std::to_string(h)}, {"physical_size_mode", "global"}}, out);
     }
 
+    // Meshes at size 1 with a smallest size of 0.25, tiny edges removed or not.
+    int meshAtSmallestSize(lattix_cad_t* cad, TriangleMesh* out, const char* removeTiny = "yes") {
+        return meshCad(context_, cad,
+                       {{"global_physical_size", "1"},
+                        {"physical_size_mode", "global"},
+                        {"size_min", "0.25"},
+                        {"remove_tiny_edges", removeTiny}},
+                       out);
+    }
+
     lattix_context_t* context_ = nullptr;
     MessageLog log_;
 };
@@ -366,13 +376,7 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
                                      : blockWithCutSide(c.profile, c.length,
                                                         static_cast<size_t>(c.cut), c.pieces));
             TriangleMesh m;
-            ASSERT_LE(meshCad(context_, cad.cad(),
-                              {{"global_physical_size", "1"},
-                               {"physical_size_mode", "global"},
-                               {"size_min", "0.25"},
-                               {"remove_tiny_edges", removeTiny}},
-                              &m),
-                      1);
+            ASSERT_LE(meshAtSmallestSize(cad.cad(), &m, removeTiny), 1);
             EXPECT_EQ(m.closedProblem(), "");
             EXPECT_NEAR(m.volume(), c.volume, 0.1);
             size_t onNarrowFace = 0;
@@ -407,13 +411,7 @@ TopoDS_Shape blockWithPinHole(double side) {
 TEST_F(FacetorFeatures, PinHoleNarrowerThanTheSmallestSizeBecomesOneVertexOfItsFace) {
     OccCad cad(context_, blockWithPinHole(0.002));
     TriangleMesh m;
-    ASSERT_LE(meshCad(context_, cad.cad(),
-                      {{"global_physical_size", "1"},
-                       {"physical_size_mode", "global"},
-                       {"size_min", "0.25"},
-                       {"remove_tiny_edges", "yes"}},
-                      &m),
-              1);
+    ASSERT_LE(meshAtSmallestSize(cad.cad(), &m), 1);
     EXPECT_EQ(m.closedProblem(), "");
     EXPECT_NEAR(m.volume(), 500.0, 1e-3);
     const std::vector<double> angles = m.minAngles();
@@ -498,13 +496,7 @@ TEST_F(FacetorFeatures, RingNarrowerThanTheSmallestSizeClosesUpBetweenAChamferAn
         log_ = MessageLog{};
         OccCad cad(context_, blockWithChamferedHole(c.gap));
         TriangleMesh m;
-        ASSERT_LE(meshCad(context_, cad.cad(),
-                          {{"global_physical_size", "1"},
-                           {"physical_size_mode", "global"},
-                           {"size_min", "0.25"},
-                           {"remove_tiny_edges", "yes"}},
-                          &m),
-                  1);
+        ASSERT_LE(meshAtSmallestSize(cad.cad(), &m), 1);
         EXPECT_EQ(m.closedProblem(), "");
         const double a = 1.0 + c.gap;  // half the chamfer's foot
         EXPECT_NEAR(m.volume(), 500.0 - 12.0 - (4 * a * a + 4 * a + 4.0 / 3), 0.01);

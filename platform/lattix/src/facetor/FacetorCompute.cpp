@@ -718,28 +718,14 @@ void mergeNodes(const std::map<int, int>& merged, SurfaceResult* r) {
         auto found = merged.find(node);
         return found != merged.end() ? found->second : node;
     };
-    // In place: the kept triangles move down over the dropped ones, in order.
-    size_t kept = 0;
-    for (size_t t = 0; t < r->triangles.size(); ++t) {
-        std::array<int, 3> tri{as(r->triangles[t][0]), as(r->triangles[t][1]),
-                               as(r->triangles[t][2])};
-        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) continue;
-        r->triangles[kept] = tri;
-        r->triangleTags[kept] = r->triangleTags[t];
-        ++kept;
-    }
-    r->triangles.resize(kept);
-    r->triangleTags.resize(kept);
-    std::vector<std::array<int, 2>> edges;
-    std::vector<int> edgeTags;
-    for (size_t e = 0; e < r->edges.size(); ++e) {
-        std::array<int, 2> segment{as(r->edges[e][0]), as(r->edges[e][1])};
-        if (segment[0] == segment[1]) continue;
-        edges.push_back(segment);
-        edgeTags.push_back(r->edgeTags[e]);
-    }
-    r->edges.swap(edges);
-    r->edgeTags.swap(edgeTags);
+    keepTriangles(r, [&](size_t, std::array<int, 3>& tri) {
+        for (int& v : tri) v = as(v);
+        return tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0];
+    });
+    keepEdges(r, [&](size_t, std::array<int, 2>& segment) {
+        for (int& v : segment) v = as(v);
+        return segment[0] != segment[1];
+    });
 }
 
 // Drops the vertices no triangle uses (on the edges of faces that could not be meshed) and

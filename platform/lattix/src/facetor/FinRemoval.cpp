@@ -31,28 +31,16 @@ void dropFins(SurfaceResult* r) {
             finSides.insert(std::minmax(corners[k], corners[(k + 1) % 3]));
     }
     if (finSides.empty()) return;
-    size_t kept = 0;
     std::set<std::pair<int, int>> sides;
-    for (size_t t = 0; t < r->triangles.size(); ++t) {
-        if (drop[t]) continue;
-        const std::array<int, 3> tri = r->triangles[t];
+    keepTriangles(r, [&](size_t t, const std::array<int, 3>& tri) {
+        if (drop[t]) return false;
         for (int k = 0; k < 3; ++k) sides.insert(std::minmax(tri[k], tri[(k + 1) % 3]));
-        r->triangles[kept] = tri;
-        r->triangleTags[kept] = r->triangleTags[t];
-        ++kept;
-    }
-    r->triangles.resize(kept);
-    r->triangleTags.resize(kept);
-    std::vector<std::array<int, 2>> edges;
-    std::vector<int> edgeTags;
-    for (size_t e = 0; e < r->edges.size(); ++e) {
-        const auto side = std::minmax(r->edges[e][0], r->edges[e][1]);
-        if (finSides.count(side) != 0 && sides.count(side) == 0) continue;
-        edges.push_back(r->edges[e]);
-        edgeTags.push_back(r->edgeTags[e]);
-    }
-    r->edges.swap(edges);
-    r->edgeTags.swap(edgeTags);
+        return true;
+    });
+    keepEdges(r, [&](size_t, const std::array<int, 2>& segment) {
+        const auto side = std::minmax(segment[0], segment[1]);
+        return finSides.count(side) == 0 || sides.count(side) != 0;
+    });
 }
 
 }  // namespace lattix::facetor
