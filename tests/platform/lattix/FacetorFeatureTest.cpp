@@ -502,7 +502,9 @@ TEST_F(FacetorFeatures, RingNarrowerThanTheSmallestSizeClosesUpBetweenAChamferAn
         EXPECT_NEAR(m.volume(), 500.0 - 12.0 - (4 * a * a + 4 * a + 4.0 / 3), 0.01);
         const auto noArea = log_.withNumber(3008001);
         EXPECT_EQ(noArea.size(), c.closesUp ? 1u : 0u);
-        if (c.closesUp) EXPECT_EQ(foreignVerticesWithin(m, 0.05), 0u);
+        if (c.closesUp) {
+            EXPECT_EQ(foreignVerticesWithin(m, 0.05), 0u);
+        }
     }
 }
 
