@@ -18,6 +18,7 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepPrimAPI_MakeWedge.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -27,6 +28,7 @@
 #include <TopoDS_Solid.hxx>
 #include <algorithm>
 #include <cmath>
+#include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 #include <map>
@@ -55,6 +57,16 @@ protected:
         return meshCad(
             context_, cad.cad(),
             {{"global_physical_size", std::to_string(h)}, {"physical_size_mode", "global"}}, out);
+    }
+
+    // Meshes at size 1 with a smallest size of 0.25, tiny edges removed or not.
+    int meshAtSmallestSize(lattix_cad_t* cad, TriangleMesh* out, const char* removeTiny = "yes") {
+        return meshCad(context_, cad,
+                       {{"global_physical_size", "1"},
+                        {"physical_size_mode", "global"},
+                        {"size_min", "0.25"},
+                        {"remove_tiny_edges", removeTiny}},
+                       out);
     }
 
     lattix_context_t* context_ = nullptr;
@@ -340,6 +352,12 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
          {5, 5.002},
          7.503,
          0.15},
+        // Two narrow faces side by side in one plane, sharing a long edge: all three long
+        // edges become one.
+        {"two steps side by side",
+         {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 5.01}, {5, 5.02}, {0, 5.02}},
+         {5, 5.01},
+         501.0},
         // The step's foot cut across into three faces: one long side of the narrow face is
         // one edge, the other a chain of three between the vertices where they meet it.
         {"step beside a cut foot",
@@ -358,13 +376,7 @@ TEST_F(FacetorFeatures, FaceNarrowerThanTheSmallestSizeIsClosedUpWhenTinyEdgesGo
                                      : blockWithCutSide(c.profile, c.length,
                                                         static_cast<size_t>(c.cut), c.pieces));
             TriangleMesh m;
-            ASSERT_LE(meshCad(context_, cad.cad(),
-                              {{"global_physical_size", "1"},
-                               {"physical_size_mode", "global"},
-                               {"size_min", "0.25"},
-                               {"remove_tiny_edges", removeTiny}},
-                              &m),
-                      1);
+            ASSERT_LE(meshAtSmallestSize(cad.cad(), &m, removeTiny), 1);
             EXPECT_EQ(m.closedProblem(), "");
             EXPECT_NEAR(m.volume(), c.volume, 0.1);
             size_t onNarrowFace = 0;
@@ -399,13 +411,7 @@ TopoDS_Shape blockWithPinHole(double side) {
 TEST_F(FacetorFeatures, PinHoleNarrowerThanTheSmallestSizeBecomesOneVertexOfItsFace) {
     OccCad cad(context_, blockWithPinHole(0.002));
     TriangleMesh m;
-    ASSERT_LE(meshCad(context_, cad.cad(),
-                      {{"global_physical_size", "1"},
-                       {"physical_size_mode", "global"},
-                       {"size_min", "0.25"},
-                       {"remove_tiny_edges", "yes"}},
-                      &m),
-              1);
+    ASSERT_LE(meshAtSmallestSize(cad.cad(), &m), 1);
     EXPECT_EQ(m.closedProblem(), "");
     EXPECT_NEAR(m.volume(), 500.0, 1e-3);
     const std::vector<double> angles = m.minAngles();
@@ -414,6 +420,92 @@ TEST_F(FacetorFeatures, PinHoleNarrowerThanTheSmallestSizeBecomesOneVertexOfItsF
     size_t near = 0;
     for (const auto& p : m.points) near += std::hypot(p[0] - 5.0, p[1] - 5.0, p[2] - 5.0) < 0.1;
     EXPECT_EQ(near, 1u);
+}
+
+// A 10 x 10 x 5 block with a square hole 2 wide from z = 1 up, its mouth chamfered from a
+// square 2 + 2 gap wide at z = 4 to the top: a flat ring `gap` wide at z = 4 between the
+// chamfer's foot and the hole's wall, as in a pin socket's lead-in.
+TopoDS_Shape blockWithChamferedHole(double gap) {
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(10.0, 10.0, 5.0).Shape();
+    const TopoDS_Shape hole = BRepPrimAPI_MakeBox(gp_Pnt(4, 4, 1), 2.0, 2.0, 5.0).Shape();
+    // A frustum standing on z = 4 (the wedge's y runs up), 1.5 high, its sides at 45 degrees.
+    const double side = 2.0 + 2.0 * gap;
+    const gp_Ax2 frame(gp_Pnt(5 - side / 2, 5 + side / 2, 4), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0));
+    const TopoDS_Shape chamfer =
+        BRepPrimAPI_MakeWedge(frame, side, 1.5, side, -1.5, -1.5, side + 1.5, side + 1.5).Shape();
+    return BRepAlgoAPI_Cut(BRepAlgoAPI_Cut(block, hole).Shape(), chamfer).Shape();
+}
+
+// The distance from p to the triangle abc.
+double pointTriangleDistance(const std::array<double, 3>& p, const std::array<double, 3>& a,
+                             const std::array<double, 3>& b, const std::array<double, 3>& c) {
+    using V = std::array<double, 3>;
+    auto sub = [](const V& x, const V& y) { return V{x[0] - y[0], x[1] - y[1], x[2] - y[2]}; };
+    auto dot = [](const V& x, const V& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    auto cross = [](const V& x, const V& y) {
+        return V{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    };
+    auto toSegment = [&](const V& x, const V& y) {
+        const V d = sub(y, x);
+        const double t = std::clamp(dot(sub(p, x), d) / dot(d, d), 0.0, 1.0);
+        const V q = sub(p, V{x[0] + t * d[0], x[1] + t * d[1], x[2] + t * d[2]});
+        return std::sqrt(dot(q, q));
+    };
+    double best = std::min({toSegment(a, b), toSegment(b, c), toSegment(c, a)});
+    const V n = cross(sub(b, a), sub(c, a));
+    const double nn = dot(n, n);
+    if (nn > 0.0 && dot(cross(sub(b, a), sub(p, a)), n) >= 0 &&
+        dot(cross(sub(c, b), sub(p, b)), n) >= 0 && dot(cross(sub(a, c), sub(p, c)), n) >= 0)
+        best = std::min(best, std::fabs(dot(sub(p, a), n)) / std::sqrt(nn));
+    return best;
+}
+
+// The vertices that lie within reach of a triangle they are not a corner of.
+size_t foreignVerticesWithin(const TriangleMesh& m, double reach) {
+    std::set<size_t> found;
+    for (const auto& t : m.triangles) {
+        std::array<double, 3> low{}, high{};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min({m.points[t[0]][k], m.points[t[1]][k], m.points[t[2]][k]}) - reach;
+            high[k] = std::max({m.points[t[0]][k], m.points[t[1]][k], m.points[t[2]][k]}) + reach;
+        }
+        for (size_t v = 0; v < m.points.size(); ++v) {
+            const auto& p = m.points[v];
+            if (p[0] < low[0] || p[0] > high[0] || p[1] < low[1] || p[1] > high[1] ||
+                p[2] < low[2] || p[2] > high[2] ||
+                std::find(t.begin(), t.end(), static_cast<int>(v)) != t.end())
+                continue;
+            if (pointTriangleDistance(p, m.points[t[0]], m.points[t[1]], m.points[t[2]]) < reach)
+                found.insert(v);
+        }
+    }
+    return found.size();
+}
+
+// With tiny edges removed, a ring narrower than the smallest size closes up though none of its
+// edges is tiny: its two loops' corners merge, so the chamfer meets the hole's wall along one
+// line. Left open, the rows of vertices on either side of it lie a micrometre from triangles
+// across it, which the body check counts as cuts. A ring wider than the tiny length is meshed.
+TEST_F(FacetorFeatures, RingNarrowerThanTheSmallestSizeClosesUpBetweenAChamferAndAHole) {
+    const struct {
+        double gap;
+        bool closesUp;
+    } cases[] = {{0.0008, true}, {0.001, true}, {0.004, true}, {0.1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("gap " + std::to_string(c.gap));
+        log_ = MessageLog{};
+        OccCad cad(context_, blockWithChamferedHole(c.gap));
+        TriangleMesh m;
+        ASSERT_LE(meshAtSmallestSize(cad.cad(), &m), 1);
+        EXPECT_EQ(m.closedProblem(), "");
+        const double a = 1.0 + c.gap;  // half the chamfer's foot
+        EXPECT_NEAR(m.volume(), 500.0 - 12.0 - (4 * a * a + 4 * a + 4.0 / 3), 0.01);
+        const auto noArea = log_.withNumber(3008001);
+        EXPECT_EQ(noArea.size(), c.closesUp ? 1u : 0u);
+        if (c.closesUp) {
+            EXPECT_EQ(foreignVerticesWithin(m, 0.05), 0u);
+        }
+    }
 }
 
 // A plane wedge 10 long whose sides leave the tip (0, 0) at +-`half` degrees, the upper one

@@ -297,6 +297,14 @@ std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double to
     for (const auto& face : cad.faces) {
         for (const auto& e : face->edges) firstMet.emplace(e->id, firstMet.size());
     }
+    // The paired edges in groups: strips side by side share a long edge, and every edge of
+    // the group takes the vertices of the one met first (of two pairs a, b and b, c, both a
+    // and c take b's or a's, never one of them its own).
+    std::map<int, int> group;
+    std::function<int(int)> root = [&](int id) {
+        auto it = group.emplace(id, id).first;
+        return it->second == id ? id : it->second = root(it->second);
+    };
     for (const auto& face : cad.faces) {
         if (face->edges.size() < 2) continue;
         const double within = narrow.count(face.get()) != 0 ? narrowTolerance : tolerance;
@@ -306,20 +314,54 @@ std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double to
         if (!sides.strip) continue;
         noArea->insert(face.get());
         for (auto [a, b] : sides.pairs) {
-            if (firstMet.at(a) < firstMet.at(b)) std::swap(a, b);
-            if (onto.count(b) == 0) onto.emplace(a, std::vector<int>{b});
+            const int ra = root(a), rb = root(b);
+            if (ra != rb) group[firstMet.at(ra) < firstMet.at(rb) ? rb : ra] =
+                              firstMet.at(ra) < firstMet.at(rb) ? ra : rb;
         }
         // A chain's pieces keep their vertices (further faces meet them there).
         for (const auto& [side, chain] : sides.chains) onto.emplace(side, chain);
     }
+    for (const auto& entry : group) {
+        const int first = root(entry.first);
+        if (first != entry.first) onto.emplace(entry.first, std::vector<int>{first});
+    }
     return onto;
+}
+
+// Merges the end vertices of the face's edges that lie within tiny of each other but are not
+// joined by a tiny edge (the corners of a ring's two loops, a micrometre apart); true when
+// any two became one.
+bool mergeCloseCorners(const lattix_cad_face_t& face, double tiny, VertexTable& vertices) {
+    std::vector<std::pair<int, Vec3>> ends;
+    for (const auto& e : face.edges) {
+        if (!e->hasExtremities) continue;
+        Vec3 a{}, b{};
+        if (!evalEdgePoint(e.get(), e->tmin, &a) || !evalEdgePoint(e.get(), e->tmax, &b))
+            return false;
+        ends.emplace_back(e->extremities[0], a);
+        ends.emplace_back(e->extremities[1], b);
+    }
+    bool merged = false;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        for (size_t j = i + 1; j < ends.size(); ++j) {
+            if (vertices.representative(ends[i].first) == vertices.representative(ends[j].first))
+                continue;
+            merged = vertices.merge(ends[i].first, ends[i].second, ends[j].first, ends[j].second,
+                                    tiny) ||
+                     merged;
+        }
+    }
+    return merged;
 }
 
 // With "remove_tiny_edges", the faces narrower than tiny: the edges of such a face no longer
 // than tiny become one vertex each (their ends merged), and every other edge of it lies on
 // another between the same (merged) vertices; edgesOnOthers then lets the faces beyond meet
-// along one of them. Returns the edges closed up. Tiny edges elsewhere are kept: closing them
-// up would only squeeze the faces around them.
+// along one of them. A face without tiny edges closes up the same way when its corners lie
+// within tiny of one another in pairs (a ring a micrometre wide between a chamfer and a hole's
+// wall): left open, the rows of vertices a micrometre apart on either side of it make faces
+// that pass within the crossing test's reach of one another. Returns the edges closed up. Tiny
+// edges elsewhere are kept: closing them up would only squeeze the faces around them.
 std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTable& vertices,
                                  std::set<const lattix_cad_face_t*>* narrowFaces) {
     std::set<int> closedUp;
@@ -337,9 +379,10 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
     }
     for (const auto& face : cad.faces) {
         const auto& edges = face->edges;
-        if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; }))
-            continue;
         const auto before = vertices.merges();
+        if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; })) {
+            if (edges.size() < 2 || !mergeCloseCorners(*face, tiny, vertices)) continue;
+        }
         // A face of tiny sides only is a small feature, not a strip: it is kept.
         bool narrow =
             std::any_of(edges.begin(), edges.end(), [&](const auto& e) { return !isTiny[e->id]; });
@@ -675,28 +718,14 @@ void mergeNodes(const std::map<int, int>& merged, SurfaceResult* r) {
         auto found = merged.find(node);
         return found != merged.end() ? found->second : node;
     };
-    // In place: the kept triangles move down over the dropped ones, in order.
-    size_t kept = 0;
-    for (size_t t = 0; t < r->triangles.size(); ++t) {
-        std::array<int, 3> tri{as(r->triangles[t][0]), as(r->triangles[t][1]),
-                               as(r->triangles[t][2])};
-        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) continue;
-        r->triangles[kept] = tri;
-        r->triangleTags[kept] = r->triangleTags[t];
-        ++kept;
-    }
-    r->triangles.resize(kept);
-    r->triangleTags.resize(kept);
-    std::vector<std::array<int, 2>> edges;
-    std::vector<int> edgeTags;
-    for (size_t e = 0; e < r->edges.size(); ++e) {
-        std::array<int, 2> segment{as(r->edges[e][0]), as(r->edges[e][1])};
-        if (segment[0] == segment[1]) continue;
-        edges.push_back(segment);
-        edgeTags.push_back(r->edgeTags[e]);
-    }
-    r->edges.swap(edges);
-    r->edgeTags.swap(edgeTags);
+    keepTriangles(r, [&](size_t, std::array<int, 3>& tri) {
+        for (int& v : tri) v = as(v);
+        return tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0];
+    });
+    keepEdges(r, [&](size_t, std::array<int, 2>& segment) {
+        for (int& v : segment) v = as(v);
+        return segment[0] != segment[1];
+    });
 }
 
 // Drops the vertices no triangle uses (on the edges of faces that could not be meshed) and
@@ -809,6 +838,7 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     }
     channel.progress(100);
     mergeNodes(prep.mergedNodes, result.get());
+    dropFins(result.get());
     if (result->triangles.empty()) return -1;
     dropUnusedVertices(result.get());
     if (session->parameters.quadDominant) mergeTrianglePairs(result.get());

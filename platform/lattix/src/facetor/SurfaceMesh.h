@@ -76,6 +76,44 @@ struct SurfaceResult {
     std::vector<int> quadrangleTags;
 };
 
+/// Keeps, in order and with their tags, the triangles for which keep(index, triangle) answers
+/// true; keep may renumber the triangle's corners.
+template <class Keep>
+void keepTriangles(SurfaceResult* r, Keep keep) {
+    size_t kept = 0;
+    for (size_t t = 0; t < r->triangles.size(); ++t) {
+        std::array<int, 3> tri = r->triangles[t];
+        if (!keep(t, tri)) continue;
+        r->triangles[kept] = tri;
+        r->triangleTags[kept] = r->triangleTags[t];
+        ++kept;
+    }
+    r->triangles.resize(kept);
+    r->triangleTags.resize(kept);
+}
+
+/// keepTriangles for the edge segments.
+template <class Keep>
+void keepEdges(SurfaceResult* r, Keep keep) {
+    size_t kept = 0;
+    for (size_t e = 0; e < r->edges.size(); ++e) {
+        std::array<int, 2> segment = r->edges[e];
+        if (!keep(e, segment)) continue;
+        r->edges[kept] = segment;
+        r->edgeTags[kept] = r->edgeTags[e];
+        ++kept;
+    }
+    r->edges.resize(kept);
+    r->edgeTags.resize(kept);
+}
+
+/// Drops both triangles of each pair over the same three vertices in opposite orders: a fin of
+/// no volume, made where a face beside a closed-up strip folds onto its neighbour (a fillet
+/// ending tangent to a plane, its side taken onto the plane's edge); either copy alone would
+/// leave the surface open along two of its sides. Edge segments that were a fin's sides and lie
+/// on no remaining triangle go too. Triangles repeated in one order, or more than twice, stay.
+void dropFins(SurfaceResult* result);
+
 /// Quadrangle-dominant output: merges pairs of triangles with the same tag across an edge that
 /// lies on no CAD edge (so both belong to one face) into quadrangles where the quadrangle is
 /// convex and keeps the triangles' orientation; the longest shared edge is taken first.
