@@ -1,12 +1,8 @@
 // Bend elbows: where two lines meet at a set-back bend, a section of the larger size is revolved
-// from one line's trim point to the other's about an axis through the point where their end
-// rings come closest; curved lines get transition lofts and a size step a step ring.
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepOffsetAPI_ThruSections.hxx>
+// from one line's trim point to the other's: about an axis through the point where their end
+// rings come closest between straight lines, about the turn that carries one trim section onto
+// the other beside a curved line; a size step gets a step ring.
 #include <BRep_Builder.hxx>
-#include <Standard_Failure.hxx>
-#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <algorithm>
 #include <cmath>
@@ -39,34 +35,12 @@ void LogOpenBend(int line, int side, int joined, const std::string& why) {
                    " left open: " + why);
 }
 
-// Where the elbow meets `side` of `line`: the trim point of a straight line, the end point
-// moved along the direction into the line by the corner tangent length on a curved one.
-gp_Pnt ElbowEndPoint(int line, int side, const gp_Vec& into) {
-    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
-    if (rec.LineType == 0) return ToPnt(rec.TrimPoints[side]);
-    return ToPnt(EndPointOf(rec, side)).Translated(into * rec.CornerTangentLengths[side]);
-}
-
-// The loft between two section wires; a null shape when it is not made.
-TopoDS_Shape TransitionLoft(const TopoDS_Shape& first, const TopoDS_Shape& second) {
-    try {
-        BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
-        loft.AddWire(TopoDS::Wire(first));
-        loft.AddWire(TopoDS::Wire(second));
-        loft.Build();
-        if (loft.IsDone()) return loft.Shape();
-    } catch (const Standard_Failure&) {
-        // A failed loft leaves the bend open; the caller logs it.
-    }
-    return TopoDS_Shape();
-}
-
 // The point nearest `near` on the line where the section planes of the elbow's two ends meet
 // (through q_i normal to d_i, through q_j normal to d_j). Turned about that line, one end's
 // section lands in the other's plane; about the rings' meeting point it lands there only
 // when the two rings are alike. `near` itself when the planes are parallel.
-gp_Pnt OnSectionPlanesLine(const gp_Pnt& near, const gp_Pnt& qi, const gp_Vec& di,
-                           const gp_Pnt& qj, const gp_Vec& dj) {
+gp_Pnt OnSectionPlanesLine(const gp_Pnt& near, const gp_Pnt& qi, const gp_Vec& di, const gp_Pnt& qj,
+                           const gp_Vec& dj) {
     const gp_Vec u = di.Crossed(dj);
     const double uu = u.SquareMagnitude();
     if (!(uu > 1e-12 * di.SquareMagnitude() * dj.SquareMagnitude())) return near;
@@ -74,6 +48,20 @@ gp_Pnt OnSectionPlanesLine(const gp_Pnt& near, const gp_Pnt& qi, const gp_Vec& d
     const gp_XYZ onBoth = (dj.Crossed(u).XYZ() * hi + u.Crossed(di).XYZ() * hj) / uu;
     const gp_Vec axis = u / std::sqrt(uu);
     return gp_Pnt(onBoth + axis.XYZ() * axis.Dot(gp_Vec(onBoth, near.XYZ())));
+}
+
+// The unit direction into `line` at `side` where its pipe starts: along a straight line; the
+// curve's tangent at the trim parameter (else at the end) of a curved one.
+gp_Vec TrimDirectionIntoLine(int line, int side) {
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
+    if (rec.LineType == 0 || !rec.EndTrimmed[side]) return DirectionIntoLine(line, side);
+    double first = 0.0, last = 0.0;
+    gp_Pnt p;
+    gp_Vec d;
+    LineCurve(line, first, last)->D1(rec.TrimParameters[side], p, d);
+    if (d.Magnitude() <= gp::Resolution()) return DirectionIntoLine(line, side);
+    d.Normalize();
+    return side == 0 ? d : -d;
 }
 
 }  // namespace
@@ -112,7 +100,7 @@ void PipeMeshBuilder::BuildBendElbow(int line, int end) {
     // 1. The joined end and the elbow's radius.
     const TwoLineJoint joint = JointAt(line, e);
     const int joined = joint.code, j = joint.line, f = joint.side;
-    const double si = joint.ownSize, sj = joint.otherSize, r = joint.largest;
+    const double si = joint.ownSize, sj = joint.otherSize;
     const bool curvedI = WorkingVolumeLineTable[line].LineType != 0;
     const bool curvedJ = WorkingVolumeLineTable[j].LineType != 0;
     // 2. Nearly straight and folded-back bends stay open.
@@ -122,28 +110,53 @@ void PipeMeshBuilder::BuildBendElbow(int line, int end) {
         LogOpenBend(line, e, joined, "the lines meet at " + std::to_string(bend) + " degrees");
         return;
     }
-    // 3.-6. The axis through the rings' meeting point, moved onto the line where both elbow
-    // ends' section planes meet, so that the turned section lies in the joined end's plane
-    // (rings of two sizes meet off the bisector: the step ring would not be sewn on).
-    const gp_Pnt qi = ElbowEndPoint(line, e, di), qj = ElbowEndPoint(j, f, dj);
-    const gp_Pnt a =
-        OnSectionPlanesLine(ClosestRingPointsMidpoint(line, j, e == 0, f == 0), qi, di, qj, dj);
-    const gp_Vec vi(a, qi), vj(a, qj);
-    const double sweep = AngleDegrees(vi, vj);
+    // 3.-7. The turn and the profile at this end, of the larger size. A curved line's pipe
+    // starts on a section tilted by its curve, so the turn that carries one trim section exactly
+    // onto the other is found from both; revolving about a corner point between sections on the
+    // lines' end tangents, then lofting across to the trim sections, crossed the elbow's own
+    // surface where the curve leaves its tangent fast. Between straight lines: the axis through
+    // the rings' meeting point, moved onto the line where both elbow ends' section planes meet,
+    // so that the turned section lies in the joined end's plane (rings of two sizes meet off the
+    // bisector: the step ring would not be sewn on).
+    gp_Pnt a;
+    gp_Vec axis;
+    double sweep = 0.0;
+    if (curvedI || curvedJ) {
+        gp_Dir turnAxis;
+        double radians = 0.0;
+        if (!pipes_internal::SectionTurn(ToPnt(WorkingVolumeLineTable[line].TrimPoints[e]),
+                                         TrimDirectionIntoLine(line, e),
+                                         ToPnt(WorkingVolumeLineTable[j].TrimPoints[f]),
+                                         TrimDirectionIntoLine(j, f), a, turnAxis, radians)) {
+            LogOpenBend(line, e, joined, "its trim sections admit no turn");
+            return;
+        }
+        sweep = radians * 180.0 / kDegreePi;
+        axis = gp_Vec(turnAxis);
+        // A tight joint beside a sharp curve can leave the turn no room for the section.
+        const double rho = pipes_internal::TurnRadius(
+            ToPnt(WorkingVolumeLineTable[line].TrimPoints[e]), a, turnAxis);
+        if (rho <= std::max(si, sj)) {
+            LogOpenBend(line, e, joined,
+                        "the elbow would fold into itself (it turns on a radius of " +
+                            std::to_string(rho) + " mm)");
+            return;
+        }
+    } else {
+        const gp_Pnt qi = ToPnt(WorkingVolumeLineTable[line].TrimPoints[e]);
+        const gp_Pnt qj = ToPnt(WorkingVolumeLineTable[j].TrimPoints[f]);
+        a = OnSectionPlanesLine(ClosestRingPointsMidpoint(line, j, e == 0, f == 0), qi, di, qj, dj);
+        const gp_Vec vi(a, qi), vj(a, qj);
+        sweep = AngleDegrees(vi, vj);
+        axis = vi.Crossed(vj);
+        if (!OpenAngle(sweep)) axis.Normalize();
+    }
     if (OpenAngle(sweep)) {
         LogOpenBend(line, e, joined, "the elbow would sweep " + std::to_string(sweep) + " degrees");
         return;
     }
-    const gp_Vec axis = vi.Crossed(vj).Normalized();
-    // 7. The profile at this end, of the larger size.
-    TopoDS_Shape profile;
-    if (curvedI) {
-        const gp_Circ circle(gp_Ax2(ElbowEndPoint(line, e, di), gp_Dir(di)), r);
-        profile = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
-    } else {
-        profile = sj > si ? MakeResizedTrimSectionWire(sj, line, end)
-                          : WorkingVolumeLineTable[line].TrimSectionWires[e];
-    }
+    const TopoDS_Shape profile = sj > si ? MakeResizedTrimSectionWire(sj, line, end)
+                                         : WorkingVolumeLineTable[line].TrimSectionWires[e];
     // 8. The revolution; a bend whose skin is not made stays open.
     TopoDS_Shape skin, last;
     if (!RevolveProfile(profile, a.X(), a.Y(), a.Z(), axis.X(), axis.Y(), axis.Z(),
@@ -152,33 +165,11 @@ void PipeMeshBuilder::BuildBendElbow(int line, int end) {
         LogOpenBend(line, e, joined, "the elbow's revolution failed");
         return;
     }
-    // 9.-11. The elbow piece: the skin, and the transition lofts of curved lines.
+    // 9. The elbow piece.
     TopoDS_Compound piece;
     BRep_Builder builder;
     builder.MakeCompound(piece);
     builder.Add(piece, skin);
-    if (curvedI) {
-        const TopoDS_Shape own = std::abs(r - si) < 0.001
-                                     ? WorkingVolumeLineTable[line].TrimSectionWires[e]
-                                     : MakeResizedTrimSectionWire(r, line, end);
-        const TopoDS_Shape loft = TransitionLoft(own, profile);
-        if (loft.IsNull()) {
-            LogOpenBend(line, e, joined, "the transition loft of the calling line failed");
-            return;
-        }
-        builder.Add(piece, loft);
-    }
-    if (curvedJ) {
-        const TopoDS_Shape other = std::abs(r - sj) < 0.001
-                                       ? WorkingVolumeLineTable[j].TrimSectionWires[f]
-                                       : MakeResizedTrimSectionWire(r, j, f + 1);
-        const TopoDS_Shape loft = TransitionLoft(last, other);
-        if (loft.IsNull()) {
-            LogOpenBend(line, e, joined, "the transition loft of the joined line failed");
-            return;
-        }
-        builder.Add(piece, loft);
-    }
     // 12. Stored on this end and as the node's connector.
     WorkingVolumeLineTable[line].EndSurfaces[e] = piece;
     TriangulateShapeFaces(piece);

@@ -15,7 +15,11 @@ using namespace network_internal;
 namespace {
 
 // The refitted edge of `line`: a straight segment between its node positions, or a curve
-// interpolated through them and samples of the old curve. Empty when the interpolation fails.
+// interpolated through them and samples of the old curve. Each sample is moved by its share of
+// both ends' moves (linear in arc length), so a curve whose ends did not move keeps its shape and
+// a moved end bends the whole curve a little rather than its last millimetres: samples kept
+// clear of the ends instead leave a gap that the interpolation fills with a wiggle tighter than
+// the pipe. Empty when the interpolation fails.
 std::optional<TopoDS_Edge> RefittedEdge(int line) {
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
     const Vec3f& p1 = ChannelNodeTable[rec.EndNodeIndex[0]].Position;
@@ -25,14 +29,16 @@ std::optional<TopoDS_Edge> RefittedEdge(int line) {
     const int n = std::max(20, static_cast<int>(EdgeLengthOf(old)));
     double first = 0.0, last = 0.0;
     Handle(Geom_Curve) curve = LineCurve(line, first, last);
-    const double step = CurveLength(curve, first, last) / (n + 19);
+    const double length = CurveLength(curve, first, last);
+    const gp_Vec move1(curve->Value(first), ToPnt(p1)), move2(curve->Value(last), ToPnt(p2));
     Handle(TColgp_HArray1OfPnt) points = new TColgp_HArray1OfPnt(1, n);
     points->SetValue(1, ToPnt(p1));
     points->SetValue(n, ToPnt(p2));
-    // Interior samples from 10 steps after the start to 12 before the end, clear of the ends'
-    // old positions.
-    for (int k = 2; k <= n - 1; ++k)
-        points->SetValue(k, curve->Value(ParameterAtLength(curve, first, last, (k + 8) * step)));
+    for (int k = 2; k <= n - 1; ++k) {
+        const double t = static_cast<double>(k - 1) / (n - 1);
+        const gp_Pnt onOld = curve->Value(ParameterAtLength(curve, first, last, t * length));
+        points->SetValue(k, onOld.Translated(move1 * (1 - t) + move2 * t));
+    }
     try {
         GeomAPI_Interpolate interpolate(points, false, 1e-5);
         interpolate.Perform();

@@ -26,10 +26,12 @@
 
 #include "facade/internal/VolumeLines.h"
 #include "network/internal/NetworkGeometry.h"
+#include "pipes/internal/PipeGeometryTool.h"
 #include "pipes/internal/RouteSewing.h"
 
 using namespace network_internal;
 using pipes_internal::BodyPiece;
+using pipes_internal::EndParameter;
 using pipes_internal::RouteBodyCheck;
 
 namespace {
@@ -99,30 +101,11 @@ bool FlatPiece(const TopoDS_Shape& piece) {
     return true;
 }
 
-// The line's direction at `side` pointing into the line: along a straight line, else the
-// curve's tangent at `u`.
+// The unit direction into `line` at `side`, at parameter `u` of a curved line.
 Vec3f InwardAt(int line, int side, double u) {
-    const VolumeLines& rec = VolumeLineTable[line];
-    gp_Vec d;
-    if (rec.LineType == 0) {
-        d = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
-    } else {
-        double first = 0, last = 0;
-        gp_Pnt p;
-        LineCurve(line, first, last)->D1(u, p, d);
-        if (side == 1) d.Reverse();
-    }
-    Vec3f unit = ToVec3f(d.XYZ());
+    Vec3f unit = ToVec3f(pipes_internal::InwardDirection(line, side, u).XYZ());
     unit.normalize();
     return unit;
-}
-
-// The parameter of a curved line's end `side`: its trim parameter when set back.
-double EndParameter(int line, int side) {
-    const VolumeLines& rec = VolumeLineTable[line];
-    double first = 0, last = 0;
-    LineCurve(line, first, last);
-    return rec.EndTrimmed[side] ? rec.TrimParameters[side] : (side == 0 ? first : last);
 }
 
 // The loft of `line`: a frustum of its end sizes along its axis between the trim points.
@@ -132,7 +115,7 @@ BodyPiece LoftReference(int line) {
     if (rec.LineType != 0) {
         double first = 0, last = 0;
         const Handle(Geom_Curve) curve = LineCurve(line, first, last);
-        length = CurveLength(curve, EndParameter(line, 0), EndParameter(line, 1));
+        length = CurveLength(curve, EndParameter(line, 0, true), EndParameter(line, 1, true));
     }
     const double a = rec.SectionSize[0], b = rec.SectionSize[1];
     const double reference = M_PI * length * (a * a + a * b + b * b) / 3;
@@ -150,8 +133,8 @@ BodyPiece ElbowReference(int line, int side) {
     const VolumeLines& rec = VolumeLineTable[line];
     const int other = rec.NeighbourEnds[side][0];
     const int j = LineOfEnd(other), f = SideOfEnd(other);
-    const Vec3f a = InwardAt(line, side, rec.LineType == 0 ? 0 : EndParameter(line, side));
-    const Vec3f b = InwardAt(j, f, VolumeLineTable[j].LineType == 0 ? 0 : EndParameter(j, f));
+    const Vec3f a = InwardAt(line, side, EndParameter(line, side, true));
+    const Vec3f b = InwardAt(j, f, EndParameter(j, f, true));
     const double turn = M_PI - std::acos(std::clamp(a.dot(b), -1.0, 1.0));
     const double R = std::max(rec.SectionSize[side], VolumeLineTable[j].SectionSize[f]);
     const double reference = M_PI * R * R * kElbowRadiusFactor * R * turn;
@@ -178,13 +161,7 @@ BodyPiece JunctionReference(int line, int side) {
     for (int code : members) {
         const int l = LineOfEnd(code), s = SideOfEnd(code);
         const VolumeLines& m = VolumeLineTable[l];
-        double u = 0;
-        if (m.LineType != 0) {
-            double first = 0, last = 0;
-            LineCurve(l, first, last);
-            u = s == 0 ? first : last;
-        }
-        directions.push_back(InwardAt(l, s, u));
+        directions.push_back(InwardAt(l, s, EndParameter(l, s, false)));
         lengths.push_back(m.EndTrimmed[s] ? node.distance(m.TrimPoints[s]) : 0.0);
         own.push_back(m.SectionSize[s]);
         R = std::max(R, m.SectionSize[s]);

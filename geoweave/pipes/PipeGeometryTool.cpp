@@ -1,8 +1,11 @@
 // CPipeGeometryTool: circle points of the section rings.
 #include "pipes/internal/PipeGeometryTool.h"
 
+#include <Geom_Curve.hxx>
 #include <cmath>
 
+#include "facade/internal/VolumeLines.h"
+#include "network/internal/NetworkGeometry.h"
 #include "trellis/Xform.h"
 
 namespace {
@@ -45,4 +48,25 @@ void CPipeGeometryTool::MakeCirclePoints360(const Vec3f& centre, const Vec3f& no
         const Vec3f p = m.apply(Vec3f(radius * std::cos(theta), radius * std::sin(theta), 0.0));
         points[k].x = p.x, points[k].y = p.y, points[k].z = p.z;
     }
+}
+
+double pipes_internal::EndParameter(int line, int side, bool trimmed) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType == 0) return 0.0;
+    if (trimmed && rec.EndTrimmed[side]) return rec.TrimParameters[side];
+    double first = 0.0, last = 0.0;
+    network_internal::LineCurve(line, first, last);
+    return side == 0 ? first : last;
+}
+
+gp_Vec pipes_internal::InwardDirection(int line, int side, double u) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType == 0)
+        return network_internal::ToVec(side == 0 ? rec.EndPoint - rec.StartPoint
+                                                 : rec.StartPoint - rec.EndPoint);
+    double first = 0.0, last = 0.0;
+    gp_Pnt p;
+    gp_Vec d;
+    network_internal::LineCurve(line, first, last)->D1(u, p, d);
+    return side == 0 ? d : d.Reversed();
 }

@@ -2,6 +2,7 @@
 // a section about a bend axis.
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <Standard_Failure.hxx>
+#include <cmath>
 #include <gp_Ax1.hxx>
 #include <gp_Dir.hxx>
 #include <vector>
@@ -43,6 +44,34 @@ Vec3f pipes_internal::ClosestRingPairMidpoint(const VolumnLinesPt3d* ringA,
     sampleA = bestA;
     sampleB = bestB;
     return (Vec3f(ringA[bestA].x, ringA[bestA].y, ringA[bestA].z) + ring[bestB]) * 0.5;
+}
+
+bool pipes_internal::SectionTurn(const gp_Pnt& qi, const gp_Vec& ni, const gp_Pnt& qj,
+                                 const gp_Vec& nj, gp_Pnt& centre, gp_Dir& axis, double& angle) {
+    if (ni.Magnitude() <= gp::Resolution() || nj.Magnitude() <= gp::Resolution()) return false;
+    const gp_Vec ui = ni.Normalized(), uj = nj.Normalized();
+    // 1. The axis: a turn about w carries -ui onto uj only when both have one height along w,
+    // and qi onto qj likewise.
+    const gp_Vec h(qi, qj);
+    gp_Vec w = (ui + uj).Crossed(h);
+    if (w.Magnitude() <= 1e-9 * std::max(1.0, h.Magnitude())) return false;
+    w.Normalize();
+    // 2. The angle between the two directions seen along the axis, made positive.
+    const gp_Vec a = -ui - w * w.Dot(-ui), b = uj - w * w.Dot(uj);
+    double turn = std::atan2(w.Dot(a.Crossed(b)), a.Dot(b));
+    if (turn < 0) w.Reverse(), turn = -turn;
+    if (turn <= 1e-9) return false;
+    // 3. The centre: left of the chord qi -> qj (seen along w) by half its length over
+    // tan(turn / 2).
+    centre = qi.Translated(h * 0.5 + w.Crossed(h) * (0.5 / std::tan(turn / 2)));
+    axis = gp_Dir(w);
+    angle = turn;
+    return true;
+}
+
+double pipes_internal::TurnRadius(const gp_Pnt& q, const gp_Pnt& centre, const gp_Dir& axis) {
+    const gp_Vec v(centre, q);
+    return (v - gp_Vec(axis) * v.Dot(gp_Vec(axis))).Magnitude();
 }
 
 double* CPipeGeometryTool::FindClosestSectionPoints(double midpoint[3], int lineA, int lineB,

@@ -6,7 +6,9 @@
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <string>
@@ -28,9 +30,24 @@ void Log(int line, const std::string& what) {
     WriteLogToFCPFromView(CString::FromUtf8("Volume line " + std::to_string(line) + ": " + what));
 }
 
+// The direction from the curve's point at `u` to the first vertex of `wire` (its seam), square
+// to the curve there; zero when the wire has no vertex or the seam lies on the curve.
+gp_Vec SeamDirection(const TopoDS_Shape& wire, const Handle(Geom_Curve) & curve, double u) {
+    TopoDS_Vertex start, end;
+    TopExp::Vertices(TopoDS::Wire(wire), start, end);
+    if (start.IsNull()) return gp_Vec();
+    gp_Pnt p;
+    gp_Vec v;
+    curve->D1(u, p, v);
+    gp_Vec seam(p, BRep_Tool::Pnt(start));
+    if (v.Magnitude() > gp::Resolution()) seam -= v.Normalized() * seam.Dot(v.Normalized());
+    return seam;
+}
+
 // The loft of line `i` from `first` to `last`: directly for a straight line, through
-// DivideNum - 1 circles at parameter-uniform points for a curved one. Null when the edge is
-// degenerated. Raises when the loft cannot be built.
+// DivideNum - 1 circles at parameter-uniform points between the trim parameters for a curved
+// one (circles on a set-back stretch would fold the tube back into the bend). Null when the
+// edge is degenerated. Raises when the loft cannot be built.
 TopoDS_Shape LoftLine(int i, const TopoDS_Shape& first, const TopoDS_Shape& last) {
     const VolumeLines& rec = VolumeLineTable[i];
     BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
@@ -40,6 +57,8 @@ TopoDS_Shape LoftLine(int i, const TopoDS_Shape& first, const TopoDS_Shape& last
         if (BRep_Tool::Degenerated(edge)) return TopoDS_Shape();
         double f = 0.0, l = 0.0;
         const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, f, l);
+        f = pipes_internal::EndParameter(i, 0, true);
+        l = pipes_internal::EndParameter(i, 1, true);
         int n = rec.DivideNum;
         if (n < 1) {
             // No step along the curve: the line is lofted between its end wires.
@@ -47,13 +66,21 @@ TopoDS_Shape LoftLine(int i, const TopoDS_Shape& first, const TopoDS_Shape& last
             n = 1;
         }
         const double r0 = rec.SectionSize[0], r1 = rec.SectionSize[1];
+        // Each circle is split like the end wires, its seam carried along from the first wire's:
+        // circles of one edge, or seams where the kernel's default axes happen to fall, leave
+        // the loft's sections inconsistent or twisted round the curve.
+        gp_Vec seam = SeamDirection(first, curve, f);
         for (int k = 1; k < n; ++k) {
             const double t = static_cast<double>(k) / static_cast<double>(n);
             gp_Pnt p;
             gp_Vec v;
             curve->D1(f + (l - f) * t, p, v);
-            const gp_Circ circle(gp_Ax2(p, gp_Dir(v)), r0 + (r1 - r0) * t);
-            loft.AddWire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire());
+            const gp_Dir axis(v);
+            seam -= gp_Vec(axis) * seam.Dot(gp_Vec(axis));
+            const gp_Ax2 frame = seam.Magnitude() > gp::Resolution() ? gp_Ax2(p, axis, gp_Dir(seam))
+                                                                     : gp_Ax2(p, axis);
+            seam = gp_Vec(frame.XDirection());
+            loft.AddWire(TwoArcWire(gp_Circ(frame, r0 + (r1 - r0) * t)));
         }
     }
     loft.AddWire(TopoDS::Wire(last));

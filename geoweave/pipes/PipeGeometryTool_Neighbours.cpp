@@ -34,21 +34,12 @@ double DegreesBetween(const gp_Vec& a, const gp_Vec& b) {
     return std::acos(c) / kDegreePi * 180.0;
 }
 
-// The direction from the end `side` (0 start, 1 end) of `line` into the line: the chord of a
-// straight line, the curve's first derivative (negated at the end) of a curved one. Raises
-// when it has no length: no set-back can be measured along it.
+// The direction from the end `side` (0 start, 1 end) of `line` into the line, at the curve's
+// own end (a set-back is what is being measured). Raises when it has no length: no set-back
+// can be measured along it.
 gp_Vec InwardDirection(int line, int side) {
-    const VolumeLines& rec = VolumeLineTable[line];
-    gp_Vec d;
-    if (rec.LineType == 0) {
-        d = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
-    } else {
-        double first = 0.0, last = 0.0;
-        const Handle(Geom_Curve) curve = LineCurve(line, first, last);
-        gp_Pnt p;
-        curve->D1(side == 0 ? first : last, p, d);
-        if (side == 1) d.Reverse();
-    }
+    const gp_Vec d = pipes_internal::InwardDirection(
+        line, side, pipes_internal::EndParameter(line, side, false));
     if (d.Magnitude() <= gp::Resolution())
         throw Standard_ConstructionError(("volume line " + std::to_string(line) +
                                           " has no direction at its " +

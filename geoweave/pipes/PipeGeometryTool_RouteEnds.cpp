@@ -17,6 +17,7 @@
 #include "facade/internal/VolumeLines.h"
 #include "network/internal/NetworkGeometry.h"
 #include "network/internal/StepRings.h"
+#include "pipes/internal/BendSections.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "trellis/Progress.h"
 
@@ -42,19 +43,8 @@ bool& MeshedFlag(VolumeLines& rec, int side) {
 // or the curve's tangent at the set-back parameter (else the end's parameter). None when it has
 // no length.
 std::optional<gp_Vec> InwardDirection(int line, int side) {
-    const VolumeLines& rec = VolumeLineTable[line];
-    gp_Vec d;
-    if (rec.LineType == 0) {
-        d = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
-    } else {
-        double first = 0.0, last = 0.0;
-        const Handle(Geom_Curve) curve = LineCurve(line, first, last);
-        const double t =
-            rec.EndTrimmed[side] ? rec.TrimParameters[side] : (side == 0 ? first : last);
-        gp_Pnt p;
-        curve->D1(t, p, d);
-        if (side == 1) d.Reverse();
-    }
+    const gp_Vec d =
+        pipes_internal::InwardDirection(line, side, pipes_internal::EndParameter(line, side, true));
     if (d.Magnitude() <= gp::Resolution()) return std::nullopt;
     return d;
 }
@@ -159,15 +149,38 @@ void CPipeGeometryTool::BuildBendPiece(int line, int end) {
     const std::optional<gp_Vec> dj = InwardDirection(other, otherSide);
     if (!di || !dj || !BendableAngle(AngleDegrees(*di, *dj))) return;
     // 5.-7. Pivot between the two section rings, turn angle and axis.
-    double middle[3];
-    int sampleA = 0, sampleB = 0;
-    FindClosestSectionPoints(middle, line, other, end, otherSide + 1, sampleA, sampleB);
-    const gp_Pnt pivot(middle[0], middle[1], middle[2]);
-    const gp_Vec a(pivot, ToPnt(VolumeLineTable[line].TrimPoints[side]));
-    const gp_Vec b(pivot, ToPnt(VolumeLineTable[other].TrimPoints[otherSide]));
-    const std::optional<double> turn = AngleDegrees(a, b);
-    if (!BendableAngle(turn)) return;
-    const gp_Vec axis = a.Crossed(b).Normalized();
+    const gp_Pnt qi = ToPnt(VolumeLineTable[line].TrimPoints[side]);
+    const gp_Pnt qj = ToPnt(VolumeLineTable[other].TrimPoints[otherSide]);
+    gp_Pnt pivot;
+    gp_Vec axis;
+    std::optional<double> turn;
+    if (VolumeLineTable[line].LineType == 0 && VolumeLineTable[other].LineType == 0) {
+        double middle[3];
+        int sampleA = 0, sampleB = 0;
+        FindClosestSectionPoints(middle, line, other, end, otherSide + 1, sampleA, sampleB);
+        pivot.SetCoord(middle[0], middle[1], middle[2]);
+        const gp_Vec a(pivot, qi), b(pivot, qj);
+        turn = AngleDegrees(a, b);
+        if (!BendableAngle(turn)) return;
+        axis = a.Crossed(b).Normalized();
+    } else {
+        // A curved line's section is tilted by its curve, so the rings no longer meet on the
+        // corner's bisector: a turn about their meeting point would end beside the neighbour's
+        // section. The turn that lands on it exactly is found from both sections instead.
+        gp_Dir exact;
+        double radians = 0.0;
+        if (!pipes_internal::SectionTurn(qi, *di, qj, *dj, pivot, exact, radians)) return;
+        turn = radians / kPiApprox * 180.0;
+        if (!BendableAngle(turn)) return;
+        axis = gp_Vec(exact);
+        // A tight joint beside a sharp curve can leave the turn no room for the section.
+        const double rho = pipes_internal::TurnRadius(qi, pivot, exact);
+        if (rho <= std::max(ownSize, otherSize)) {
+            Log(line, "the bend piece would fold into itself (it turns on a radius of " +
+                          std::to_string(rho) + " mm); the joint stays open");
+            return;
+        }
+    }
     // 8.-10. The bend has the larger size; it turns line i's section onto line j's.
     const TopoDS_Shape profile = otherSize <= ownSize ? VolumeLineTable[line].TrimSectionWires[side]
                                                       : MakeResizedLoftWire(otherSize, line, end);

@@ -25,19 +25,10 @@ struct EndSections {
 // The axis of the sections at `side`: into a straight line at both ends; along a curve (at the
 // trim parameter when set back), so out of the line at its end. False when it has no length.
 bool SectionDirection(int line, int side, gp_Dir& direction) {
-    const VolumeLines& rec = VolumeLineTable[line];
-    gp_Vec d;
-    if (rec.LineType == 0) {
-        d = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
-    } else {
-        double first = 0.0, last = 0.0;
-        const Handle(Geom_Curve) curve = LineCurve(line, first, last);
-        const double u =
-            rec.EndTrimmed[side] ? rec.TrimParameters[side] : (side == 0 ? first : last);
-        gp_Pnt p;
-        curve->D1(u, p, d);
-    }
+    gp_Vec d =
+        pipes_internal::InwardDirection(line, side, pipes_internal::EndParameter(line, side, true));
     if (d.Magnitude() <= gp::Resolution()) return false;
+    if (side == 1 && VolumeLineTable[line].LineType != 0) d.Reverse();
     direction = gp_Dir(d);
     return true;
 }

@@ -61,8 +61,8 @@ std::string CheckLine(const std::string& out) {
 TEST_F(ChannelsBend, ShallowAndWideBendsMeshSoundOnEveryRoad) {
     const struct {
         double degrees, first, second;
-    } bends[] = {{5, 5, 5},    {8, 5, 5},    {30, 5, 5},     {45, 5, 5},     {150, 5, 5},
-                 {5, 5, 2.5},  {8, 2.5, 5},  {30, 5, 2.5},   {45, 5, 2.5},   {150, 5, 2.5}};
+    } bends[] = {{5, 5, 5},   {8, 5, 5},   {30, 5, 5},   {45, 5, 5},   {150, 5, 5},
+                 {5, 5, 2.5}, {8, 2.5, 5}, {30, 5, 2.5}, {45, 5, 2.5}, {150, 5, 2.5}};
     for (const auto& b : bends) {
         const std::string name = "bend" + std::to_string(int(b.degrees)) + "_" +
                                  std::to_string(int(b.first * 10)) + "_" +
@@ -98,6 +98,28 @@ TEST_F(ChannelsBend, AnElbowWhoseFacesMissEachOtherIsSewnAtItsSectionsScale) {
     EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
     EXPECT_EQ(err.find("warning"), std::string::npos) << err;
     EXPECT_EQ(VolumeFault(ReadMesh(outDir / "elbow_seam.mesh")), "");
+}
+
+// A line running into an arc at 25 degrees, drawn by the network generator (seed 37): the
+// default road revolved the elbow between sections on the lines' end tangents and lofted across
+// to the arc's trim section, the loft crossed the elbow where the arc leaves its tangent, and
+// the connector's closed surface could not be filled with cells (exit 1). The elbow now turns
+// from one trim section exactly onto the other.
+TEST_F(ChannelsBend, AnElbowBesideAnArcTurnsOntoTheArcsSection) {
+    const fs::path lines = WriteNetwork(
+        folder.path, "arc_elbow.bea",
+        {"0 0 0 63.275795194844939 0 0 2.8353562670915808 2.8353562670915808",
+         "63.275795194844939 0 0 2.2755660703126281 33.965704611673473 0 2.8353562670915808 "
+         "2.8353562670915808 arc 25.967449378398403 4.7557052118508807 9.6336365500333638",
+         "2.2755660703126281 33.965704611673473 0 -58.495341308170744 44.139472552662902 "
+         "-20.997227824471203 2.8353562670915808 2.8353562670915808"});
+    const fs::path outDir = folder.path / "out";
+    ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --ring-cut 24 --layers 2"), 0)
+        << out << err;
+    EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+    EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_EQ(VolumeFault(ReadMesh(outDir / "arc_elbow.mesh")), "");
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "HostVolumeFiles.h"
 
@@ -41,5 +43,21 @@ protected:
     Folder folder;
     std::string out, err;
 };
+
+#ifdef MAKE_CHANNEL_NETWORK
+// Lines given as make_channel_network takes them ("ax ay az bx by bz ra rb [arc mx my mz]"),
+// written to `name` in the test's folder.
+inline std::filesystem::path WriteNetwork(const std::filesystem::path& folder,
+                                          const std::string& name,
+                                          const std::vector<std::string>& lines) {
+    const std::filesystem::path bea = folder / name;
+    std::string make = "printf '%s\\n'";
+    for (const std::string& line : lines) make += " '" + line + "'";
+    make +=
+        " | '" + std::string(MAKE_CHANNEL_NETWORK) + "' --lines '" + bea.string() + "' >/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    return bea;
+}
+#endif
 
 }  // namespace host_test

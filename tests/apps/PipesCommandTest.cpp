@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "HostCommandFixture.h"
 #include "geoweave/IGES_GUI.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using host_test::WriteNetwork;
 constexpr double kPi = 3.141592653589793;
 
 class PipesCommand : public ::testing::Test {
@@ -239,19 +241,6 @@ TEST_F(PipesCommand, RefusesBadInputInOneLineWritingNothing) {
     }
 }
 
-// Lines given as make_channel_network takes them ("ax ay az bx by bz ra rb [arc mx my mz]"),
-// written to `name` in the test's folder.
-fs::path WriteNetwork(const fs::path& folder, const std::string& name,
-                      const std::vector<std::string>& lines) {
-    const fs::path bea = folder / name;
-    std::string make = "printf '%s\\n'";
-    for (const std::string& line : lines) make += " '" + line + "'";
-    make +=
-        " | '" + std::string(MAKE_CHANNEL_NETWORK) + "' --lines '" + bea.string() + "' >/dev/null";
-    EXPECT_EQ(std::system(make.c_str()), 0);
-    return bea;
-}
-
 // Two lines 2 degrees off straight, radius 5 then 2.5: a joint that is not set back. The thin
 // line keeps its own size behind a flat ring; it took the thick line's section once and was
 // lofted as a cone, a closed body 27 % too large that the job wrote as sound.
@@ -269,12 +258,53 @@ TEST_F(PipesCommand, AStepAtAStraightJointKeepsEachLinesSize) {
     EXPECT_TRUE(fs::exists(outDir / "Cooling Channel1.step"));
 }
 
-// A body that closes around the wrong volume is not written. A line running into an arc: the
-// elbow between them is revolved about a centre taken from the two end rings, which lies off
-// the turn when one line curves, so the bend holds a fifth of its volume and the arc's pipe is
-// twisted onto it; the sewn body holds half the lines' volume. The job names the body's and
-// the bend's volumes and the bend's node, writes nothing, and exits 1.
-TEST_F(PipesCommand, ABodyOffItsVolumeIsRefusedNamingThePiece) {
+// Curved lines the network generator drew (seed 218). A lone arc of 132 degrees: its loft's
+// circles once had one edge and seams wherever the kernel's default axes fell, so the loft was
+// refused as inconsistent. The same arc running into a line: the elbow between them was revolved
+// about a centre taken from the two end rings, which lies off the turn when one line curves, so
+// the arc's pipe was twisted onto it and held half its volume. Both now close round what their
+// lines call for.
+TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        double least, most;
+    } cases[] = {
+        {"lone arc",
+         {"0 0 0 71.906706944056495 0 0 7.593978428748791 7.593978428748791 arc "
+          "35.953353472028247 -23.00102703624831 -3.4780376553054309"},
+         // pi r^2 times the arc's length (radius 39.415, 131.61 degrees).
+         16403.3 * 0.995,
+         16403.3 * 1.005},
+        {"arc into a line",
+         {"0 0 0 71.906706944056495 0 0 7.593978428748791 7.593978428748791 arc "
+          "35.953353472028247 -23.00102703624831 -3.4780376553054309",
+          "71.906706944056495 0 0 98.684072572806087 57.659377884711461 0 7.593978428748791 "
+          "7.593978428748791"},
+         // The body check's bounds: each loft's frustum and the elbow's torus, within 5 %.
+         26523.3,
+         29315.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bea = WriteNetwork(folder, "curved.bea", c.lines);
+        const fs::path outDir = folder / "out";
+        fs::remove_all(outDir);
+        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
+        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
+        const double volume = PrintedVolume(out, 1);
+        EXPECT_GE(volume, c.least) << out;
+        EXPECT_LE(volume, c.most) << out;
+        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
+                  std::string::npos);
+    }
+}
+
+// A line running into an arc at 25 degrees (seed 37): the turn that carries the line's section
+// onto the arc's has a radius below the section, so an elbow there would fold into itself; its
+// volume came within the check's bounds all the same. The joint is left open, and the job names
+// the node, writes nothing and exits 1.
+TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
     const fs::path bea = WriteNetwork(
         folder, "arc.bea",
         {"0 0 0 63.275795194844939 0 0 2.8353562670915808 2.8353562670915808",
@@ -284,11 +314,11 @@ TEST_F(PipesCommand, ABodyOffItsVolumeIsRefusedNamingThePiece) {
          "-20.997227824471203 2.8353562670915808 2.8353562670915808"});
     const fs::path outDir = folder / "out";
     EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
-    const std::string head = "molvex pipes: " + bea.string() + ": route 1: the body holds ";
+    EXPECT_NE(err.find("Volume line 0: the bend piece would fold into itself"), std::string::npos)
+        << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_EQ(err.substr(last, head.size()), head) << err;
-    EXPECT_NE(err.find("; furthest off, the bend at node 1 (63.2758, 0, 0) with ", last),
+    EXPECT_NE(err.find(" free edges at node 1 (63.2758, 0, 0) (2 line ends)", last),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;

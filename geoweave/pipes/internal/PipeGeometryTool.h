@@ -15,6 +15,7 @@
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 #include <vector>
 
 #include "channels/internal/VolumeLineRecords.h"
@@ -245,3 +246,16 @@ public:
     bool IsNewRestrictPoint(const double point[3], int faceNumber, int side,
                             double tolerance) const;
 };
+
+namespace pipes_internal {
+
+/// The parameter of end `side` (0 start, 1 end) of volume line `line` on its curve: the trim
+/// parameter when the end is set back and `trimmed` asks for it, else the curve's first or
+/// last; 0 for a straight line, whose directions need none.
+double EndParameter(int line, int side, bool trimmed);
+/// The direction from end `side` (0 start, 1 end) into volume line `line`: the chord of a
+/// straight line (`u` unused), the tangent of a curved one at parameter `u`, negated at the
+/// end. Not normalised; of zero length when the line or its tangent has none.
+gp_Vec InwardDirection(int line, int side, double u);
+
+}  // namespace pipes_internal

@@ -1,5 +1,7 @@
 // Line refit: lines rebuilt between their node positions, dropped lines, refused inputs.
 #include "NetworkFixture.h"
+#include "network/internal/CurveFolding.h"
+#include "network/internal/NetworkGeometry.h"
 
 namespace geoweave_test {
 namespace {
@@ -27,6 +29,28 @@ TEST_F(NetworkTest, RefitLinesEndExactlyAtTheirNodes) {
     // The refitted arc still follows the old one.
     EXPECT_LT(WorkingVolumeLineTable[2].MiddlePoint.distance(oldArcMiddle), 0.05);
     EXPECT_NE(WorkingVolumeLineTable[2].LineType, 0);
+}
+
+TEST_F(NetworkTest, ARefitArcKeepsItsCurvatureAtItsEnds) {
+    // An arc of radius 37 with a thin section, alone and with its start node moved as a
+    // collapsed short line moves it: the refit curve stays about as gentle as the arc, so the
+    // curvature check passes it. Samples kept clear of the ends once left the interpolation a
+    // gap to fill with a hook tighter than the section.
+    for (const double moved : {0.0, 0.4, 6.0}) {
+        ResetVolumeLines();
+        Arc(Vec3f(0, 0, 0), 37, 10, 110, 2.66);
+        Work();
+        ASSERT_TRUE(builder.BuildChannelNodes(true, false));
+        ChannelNodeTable[WorkingVolumeLineTable[0].EndNodeIndex[0]].Position.y += moved;
+        ASSERT_TRUE(builder.RefitAllLinesToNodes(std::vector<bool>(1, false)));
+        double curvature = 0;
+        network_internal::CurveFoldsIntoItself(network_internal::LineEdge(0), 2.66, &curvature);
+        EXPECT_LT(curvature, 1.5 / 37) << moved;
+        EXPECT_FALSE(builder.CheckCurvedPipeCurvature()) << moved;
+        EXPECT_LT(WorkingVolumeLineTable[0].MiddlePoint.distance(OnCircle(Vec3f(), 37, 60)),
+                  0.01 + moved)
+            << moved;
+    }
 }
 
 TEST_F(NetworkTest, RefitDropsFlaggedLinesButKeepsHeatingLines) {

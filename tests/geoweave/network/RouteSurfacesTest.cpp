@@ -145,7 +145,9 @@ TEST_F(PipeSurfaceTest, BendsNearStraightOrFoldedStayOpen) {
     }
 }
 
-TEST_F(PipeSurfaceTest, CurvedCallingLineGetsATransitionLoft) {
+// The elbow beside a curved line turns from the arc's trim section straight onto the line's:
+// one revolved skin, no transition loft, its last section centred on the line's trim point.
+TEST_F(PipeSurfaceTest, ACurvedCallingLineTurnsFromItsTrimSectionOntoTheLines) {
     Arc(Vec3f(), 100, 0, 90, 5.0);  // runs from (0, 100) to (100, 0)
     Line(Vec3f(100, 0, 0), Vec3f(200, 0, 0), 5, 5);
     Prepare();
@@ -153,7 +155,12 @@ TEST_F(PipeSurfaceTest, CurvedCallingLineGetsATransitionLoft) {
     CloseRoute(1);
     const VolumeLines_Vexel& arc = WorkingVolumeLineTable[0];
     ASSERT_FALSE(arc.EndSurfaces[1].IsNull());
-    EXPECT_EQ(Children(arc.EndSurfaces[1]), 2);  // skin and the arc's transition loft
+    EXPECT_EQ(Children(arc.EndSurfaces[1]), 1);
+    GProp_GProps last;
+    BRepGProp::LinearProperties(WorkingVolumeLineTable[1].TrimSectionWires[0], last);
+    EXPECT_LT(last.CentreOfMass().Distance(
+                  network_internal::ToPnt(WorkingVolumeLineTable[1].TrimPoints[0])),
+              1e-6);
     EXPECT_TRUE(arc.EndSurfaceBuilt[1] && WorkingVolumeLineTable[1].EndSurfaceBuilt[0]);
 }
 

@@ -1,9 +1,13 @@
 // The closest ring samples of two lines, and the revolution of a section.
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Trsf.hxx>
 
 #include "PipeBodyFixture.h"
+#include "pipes/internal/BendSections.h"
 
 namespace geoweave_test {
 namespace {
@@ -58,6 +62,51 @@ TEST_F(PipeBodyTest, RevolvedFaceIsAQuarterTorusEndingTurned) {
     EXPECT_FALSE(tool.RevolveProfile(disc, 0, 0, 0, 0, 0, 0, kPi / 2, swept, last));
     EXPECT_FALSE(tool.RevolveProfile(TopoDS_Shape(), 0, 0, 0, 0, 0, 1, kPi / 2, swept, last));
     EXPECT_TRUE(swept.IsSame(before));
+}
+
+// Sections made by turning one about a known axis: the turn found from the two sections alone
+// is that turn, whether or not the sections are square to it (a curved line tilts its own).
+TEST(SectionTurn, FindsTheTurnThatCarriesOneSectionOntoTheOther) {
+    const struct {
+        const char* name;
+        gp_Pnt centre;
+        gp_Dir axis;
+        double degrees, tiltAlong, tiltAcross;  // tilts of the section normal, radians
+    } cases[] = {
+        {"square, right angle", gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), 90, 0, 0},
+        {"square, shallow", gp_Pnt(5, -3, 2), gp_Dir(1, 2, 3), 20, 0, 0},
+        {"square, tight", gp_Pnt(5, -3, 2), gp_Dir(-1, 0, 1), 160, 0, 0},
+        {"tilted along the axis", gp_Pnt(1, 1, 1), gp_Dir(0, 1, 1), 75, 0.3, 0},
+        {"tilted across the path", gp_Pnt(-4, 2, 0), gp_Dir(1, -1, 0), 110, 0, 0.25},
+        {"tilted both ways", gp_Pnt(0, 7, -1), gp_Dir(2, 1, -1), 45, -0.2, 0.35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A section 12 from the axis; its normal points away from the turn's sense, tilted.
+        const gp_Dir radial = gp_Ax2(c.centre, c.axis).XDirection();
+        const gp_Pnt qi = c.centre.Translated(gp_Vec(radial) * 12 + gp_Vec(c.axis) * 3);
+        gp_Vec ni = -gp_Vec(c.axis).Crossed(gp_Vec(radial));
+        ni.Rotate(gp_Ax1(gp::Origin(), gp_Dir(gp_Vec(radial))), c.tiltAlong);
+        ni.Rotate(gp_Ax1(gp::Origin(), c.axis), c.tiltAcross);
+        gp_Trsf turn;
+        turn.SetRotation(gp_Ax1(c.centre, c.axis), c.degrees * kPi / 180);
+        const gp_Pnt qj = qi.Transformed(turn);
+        const gp_Vec nj = (-ni).Transformed(turn);
+        gp_Pnt centre;
+        gp_Dir axis;
+        double angle = 0;
+        ASSERT_TRUE(pipes_internal::SectionTurn(qi, ni, qj, nj, centre, axis, angle));
+        EXPECT_NEAR(angle, c.degrees * kPi / 180, 1e-9);
+        EXPECT_TRUE(axis.IsEqual(c.axis, 1e-9));
+        EXPECT_LT(gp_Lin(c.centre, c.axis).Distance(centre), 1e-9);
+    }
+    // Sections continuing each other straight have no turn.
+    gp_Pnt centre;
+    gp_Dir axis;
+    double angle = -1;
+    EXPECT_FALSE(pipes_internal::SectionTurn(gp_Pnt(0, 0, 0), gp_Vec(-1, 0, 0), gp_Pnt(10, 0, 0),
+                                             gp_Vec(1, 0, 0), centre, axis, angle));
+    EXPECT_EQ(angle, -1);
 }
 
 }  // namespace

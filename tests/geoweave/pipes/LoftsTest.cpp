@@ -68,6 +68,26 @@ TEST_F(LoftTest, CurvedLinesAreLoftedThroughInterpolatedCircles) {
     }
 }
 
+TEST_F(LoftTest, ASetBackCurveIsLoftedThroughCirclesOfItsTrimmedStretchOnly) {
+    // The curve meets a line at a right angle at its end, so that end is set back along it.
+    Curve(Vec3f(0, 0, 0), Vec3f(50 - 50 / std::sqrt(2.0), 50 / std::sqrt(2.0), 0),
+          Vec3f(50, 50, 0));
+    Line(Vec3f(50, 50, 0), Vec3f(50, 150, 0));
+    VolumeLineTable[0].DivideNum = 4;
+    Prepare();
+    const VolumeLines& rec = VolumeLineTable[0];
+    ASSERT_TRUE(rec.EndTrimmed[1]);
+    tool.BuildRouteSectionWires(1);
+    tool.LoftRoutePipeSegments(1);
+    ASSERT_TRUE(rec.LoftBuilt);
+    double f = 0, l = 0;
+    const Handle(Geom_Curve) curve = network_internal::LineCurve(0, f, l);
+    const double u0 = f, u1 = rec.TrimParameters[1];
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR(DistanceToShape(curve->Value(u0 + (u1 - u0) * k / 4), rec.LoftShape), 5, 0.01)
+            << k;
+}
+
 TEST_F(LoftTest, DivideNumbersBelowTwoLoftBetweenTheEndWiresOnly) {
     for (const int divide : {1, 0, -2}) {
         Reset();
