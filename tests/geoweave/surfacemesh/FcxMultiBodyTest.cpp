@@ -1003,6 +1003,19 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     EXPECT_EQ(points.GetSize(), 4);
 }
 
+// The same points in the same order, to the bit.
+void ExpectSamePoints(const CArray<FacetorRestrictPt>& got, const CArray<FacetorRestrictPt>& one) {
+    ASSERT_EQ(got.GetSize(), one.GetSize());
+    for (int i = 0; i < one.GetSize(); ++i) {
+        SCOPED_TRACE(i);
+        const FacetorRestrictPt &a = one[i], &b = got[i];
+        EXPECT_EQ(std::make_tuple(a.x, a.y, a.z, a.t, a.u, a.v),
+                  std::make_tuple(b.x, b.y, b.z, b.t, b.u, b.v));
+        EXPECT_EQ(std::make_tuple(a.Kind, a.FaceNumber, a.EdgeNumber, a.ObjectIndex),
+                  std::make_tuple(b.Kind, b.FaceNumber, b.EdgeNumber, b.ObjectIndex));
+    }
+}
+
 // A cylinder (axis at x = 1, y = 2, radius 10, top at z = 23) with every face listed. The
 // curved face's box holds the top disk, so its search meets the disk's nodes too: each node
 // still gives its points to the face it lies on, a node on the rim (on both faces) to the
@@ -1074,16 +1087,63 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
         EXPECT_EQ(faces[at].count(static_cast<int>(topNumber)), 0u);
     }
 
-    const CArray<FacetorRestrictPt>& four = points[4];
-    ASSERT_EQ(four.GetSize(), one.GetSize());
-    for (int i = 0; i < one.GetSize(); ++i) {
-        SCOPED_TRACE(i);
-        const FacetorRestrictPt &a = one[i], &b = four[i];
-        EXPECT_EQ(std::make_tuple(a.x, a.y, a.z, a.t, a.u, a.v),
-                  std::make_tuple(b.x, b.y, b.z, b.t, b.u, b.v));
-        EXPECT_EQ(std::make_tuple(a.Kind, a.FaceNumber, a.EdgeNumber, a.ObjectIndex),
-                  std::make_tuple(b.Kind, b.FaceNumber, b.EdgeNumber, b.ObjectIndex));
+    ExpectSamePoints(points[4], one);
+}
+
+// A cylinder (axis at x = 1, y = 2, radius 10, from z = 3 to 23) under a group mesh of its
+// whole surface: a grid of 128 x 33 nodes on the curved face, fans to the disks' centres.
+// Each half of the curved face meets some 2,100 nodes in its box: over 130 chunks of the
+// loop's 16, many for each of eight threads, which classify against the same face at once.
+// The points are those of one thread, and every node gives some.
+TEST(RequiredPoints, EightThreadsSharingFacesGiveTheOneThreadPoints) {
+    surfacemesh_test::HostScope scope;
+    auto doc = surfacemesh_test::OpenDocument(forge_test::MakeCylinder());
+    auto bodies = surfacemesh_test::Bodies(doc);
+    ASSERT_EQ(bodies.size(), 1u);
+    bodies[0]->SetEntityId(static_cast<LONG>(ForgeEntityKey), 1);
+    GHashTable* listed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    LONG number = 0;
+    for (const auto& face : surfacemesh_test::Faces(bodies[0])) {
+        face->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++number);
+        g_hash_table_insert(listed, GINT_TO_POINTER(number), face.p());
     }
+    LONG e = 0;
+    for (const auto& edge : surfacemesh_test::Edges(bodies[0]))
+        edge->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++e);
+    constexpr int kAround = 128, kRows = 33;
+    const auto at = [](int i, int j) {
+        const double a = 2.0 * M_PI * i / kAround;
+        return Vec3f(1 + 10 * std::cos(a), 2 + 10 * std::sin(a), 3 + 20.0 * j / (kRows - 1));
+    };
+    std::vector<std::array<Vec3f, 3>> triangles;
+    for (int i = 0; i < kAround; ++i) {
+        for (int j = 0; j + 1 < kRows; ++j) {
+            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+        triangles.push_back({Vec3f(1, 2, 3), at(i + 1, 0), at(i, 0)});
+        triangles.push_back({Vec3f(1, 2, 23), at(i, kRows - 1), at(i + 1, kRows - 1)});
+    }
+    auto mesh = Soup(triangles);
+    FcxGroupMesh group;
+    BuildFcxGroupMesh(mesh.get(), group);
+    const int nodes = kAround * kRows + 2;
+    ASSERT_EQ(group.VertexCount(), nodes);
+    ASSERT_GE(nodes, 2 * 8 * 16 * 16);
+
+    std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
+    for (unsigned int threads : {1u, 8u}) {
+        const ThreadBudgetScope budget(threads);
+        COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points[threads]);
+    }
+    g_hash_table_destroy(listed);
+    std::set<std::tuple<long, long, long>> given;
+    for (int i = 0; i < points[1].GetSize(); ++i) {
+        const FacetorRestrictPt& p = points[1][i];
+        given.insert({std::lround(p.x * 1e3), std::lround(p.y * 1e3), std::lround(p.z * 1e3)});
+    }
+    EXPECT_EQ(given.size(), static_cast<size_t>(nodes));
+    ExpectSamePoints(points[8], points[1]);
 }
 
 // The top rim of a cylinder (axis at x = 1, y = 2, radius 10, top at z = 23) as a group mesh
