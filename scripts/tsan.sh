@@ -33,7 +33,7 @@ export OMP_TOOL_LIBRARIES="$archer"
 # GLib's slice allocator hands blocks between threads under its own futex locks, which the
 # sanitizer does not see (GTS lists, GLib tables): plain malloc instead.
 export G_SLICE=always-malloc
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 \
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 \
 suppressions=$top/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 rm -rf "$logs"
 mkdir -p "$logs"

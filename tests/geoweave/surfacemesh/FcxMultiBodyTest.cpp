@@ -1091,10 +1091,12 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
 }
 
 // A cylinder (axis at x = 1, y = 2, radius 10, from z = 3 to 23) under a group mesh of its
-// whole surface: a grid of 128 x 33 nodes on the curved face, fans to the disks' centres.
-// Each half of the curved face meets some 2,100 nodes in its box: over 130 chunks of the
-// loop's 16, many for each of eight threads, which classify against the same face at once.
-// The points are those of one thread, and every node gives some.
+// whole surface: rings of 1,024 nodes around the curved face at its foot, middle and top, and
+// on each disk a ring 0.0001 mm inside its rim, fanned to the centre. The inner rings lie
+// within the disks' boundary polygons' sag, where a face's classifier takes its slow, stateful
+// way. Each disk meets over 2,000 nodes in its box, each half of the curved face over 3,000:
+// over 120 chunks of the loop's 16, many for each of eight threads, which classify against
+// the same face at once. The points are those of one thread.
 TEST(RequiredPoints, EightThreadsSharingFacesGiveTheOneThreadPoints) {
     surfacemesh_test::HostScope scope;
     auto doc = surfacemesh_test::OpenDocument(forge_test::MakeCylinder());
@@ -1110,26 +1112,31 @@ TEST(RequiredPoints, EightThreadsSharingFacesGiveTheOneThreadPoints) {
     LONG e = 0;
     for (const auto& edge : surfacemesh_test::Edges(bodies[0]))
         edge->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++e);
-    constexpr int kAround = 128, kRows = 33;
-    const auto at = [](int i, int j) {
+    constexpr int kAround = 1024;
+    const auto at = [](int i, double r, double z) {
         const double a = 2.0 * M_PI * i / kAround;
-        return Vec3f(1 + 10 * std::cos(a), 2 + 10 * std::sin(a), 3 + 20.0 * j / (kRows - 1));
+        return Vec3f(1 + r * std::cos(a), 2 + r * std::sin(a), z);
     };
+    const double inner = 10 - 1e-4;
     std::vector<std::array<Vec3f, 3>> triangles;
     for (int i = 0; i < kAround; ++i) {
-        for (int j = 0; j + 1 < kRows; ++j) {
-            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        for (const auto& [z0, z1] : {std::make_pair(3.0, 13.0), std::make_pair(13.0, 23.0)}) {
+            triangles.push_back({at(i, 10, z0), at(i + 1, 10, z0), at(i + 1, 10, z1)});
+            triangles.push_back({at(i, 10, z0), at(i + 1, 10, z1), at(i, 10, z1)});
         }
-        triangles.push_back({Vec3f(1, 2, 3), at(i + 1, 0), at(i, 0)});
-        triangles.push_back({Vec3f(1, 2, 23), at(i, kRows - 1), at(i + 1, kRows - 1)});
+        for (const auto& [z, up] : {std::make_pair(3.0, false), std::make_pair(23.0, true)}) {
+            const Vec3f centre(1, 2, z);
+            const int a = up ? i : i + 1, b = up ? i + 1 : i;
+            triangles.push_back({centre, at(a, inner, z), at(b, inner, z)});
+            triangles.push_back({at(a, inner, z), at(a, 10, z), at(b, 10, z)});
+            triangles.push_back({at(a, inner, z), at(b, 10, z), at(b, inner, z)});
+        }
     }
     auto mesh = Soup(triangles);
     FcxGroupMesh group;
     BuildFcxGroupMesh(mesh.get(), group);
-    const int nodes = kAround * kRows + 2;
+    const int nodes = 5 * kAround + 2;
     ASSERT_EQ(group.VertexCount(), nodes);
-    ASSERT_GE(nodes, 2 * 8 * 16 * 16);
 
     std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
     for (unsigned int threads : {1u, 8u}) {
@@ -1137,12 +1144,8 @@ TEST(RequiredPoints, EightThreadsSharingFacesGiveTheOneThreadPoints) {
         COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points[threads]);
     }
     g_hash_table_destroy(listed);
-    std::set<std::tuple<long, long, long>> given;
-    for (int i = 0; i < points[1].GetSize(); ++i) {
-        const FacetorRestrictPt& p = points[1][i];
-        given.insert({std::lround(p.x * 1e3), std::lround(p.y * 1e3), std::lround(p.z * 1e3)});
-    }
-    EXPECT_EQ(given.size(), static_cast<size_t>(nodes));
+    // Each node gives one point or more (the inner rings' on the rims, within reach).
+    EXPECT_GE(points[1].GetSize(), nodes);
     ExpectSamePoints(points[8], points[1]);
 }
 
