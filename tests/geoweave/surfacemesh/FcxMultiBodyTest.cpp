@@ -1003,6 +1003,16 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     EXPECT_EQ(points.GetSize(), 4);
 }
 
+// The required points of a body's listed faces taken from a group mesh at each thread budget.
+void CollectAtBudgets(const CComPtr<IForgeBody>& body, const FcxGroupMesh& group,
+                      GHashTable* listed, std::initializer_list<unsigned int> budgets,
+                      std::map<unsigned int, CArray<FacetorRestrictPt>>& points) {
+    for (unsigned int threads : budgets) {
+        const ThreadBudgetScope budget(threads);
+        COCCGeometry().CollectRequiredPointsOnBody(body, group, listed, points[threads]);
+    }
+}
+
 // The same points in the same order, to the bit.
 void ExpectSamePoints(const CArray<FacetorRestrictPt>& got, const CArray<FacetorRestrictPt>& one) {
     ASSERT_EQ(got.GetSize(), one.GetSize());
@@ -1055,10 +1065,7 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
     BuildFcxGroupMesh(mesh.get(), group);
 
     std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
-    for (unsigned int threads : {1u, 4u}) {
-        const ThreadBudgetScope budget(threads);
-        COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points[threads]);
-    }
+    CollectAtBudgets(bodies[0], group, listed, {1u, 4u}, points);
     g_hash_table_destroy(listed);
 
     // Per node (rounded millimetres): the faces its points name, and their kinds.
@@ -1139,10 +1146,7 @@ TEST(RequiredPoints, EightThreadsSharingFacesGiveTheOneThreadPoints) {
     ASSERT_EQ(group.VertexCount(), nodes);
 
     std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
-    for (unsigned int threads : {1u, 8u}) {
-        const ThreadBudgetScope budget(threads);
-        COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points[threads]);
-    }
+    CollectAtBudgets(bodies[0], group, listed, {1u, 8u}, points);
     g_hash_table_destroy(listed);
     // Each node gives one point or more (the inner rings' on the rims, within reach).
     EXPECT_GE(points[1].GetSize(), nodes);
