@@ -19,16 +19,22 @@ bash "$top/scripts/install-deps.sh"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
                                            -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Line tables are all a report needs; -O1 and batches halve the build.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEX_TSAN=ON \
-  -DMOLVEX_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-  > /dev/null
+  -DMOLVEX_BENCH=OFF -DMOLVEX_UNITY=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${launcher[@]}" > /dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target forge_tests lattix_tests geoweave_tests \
   molvex make_assembly
 
 archer=$(ls /usr/lib/llvm-*/lib/libarcher.so 2> /dev/null | sort -V | tail -n 1 || true)
 [ -n "$archer" ] || { echo "tsan.sh: libarcher.so is missing: install libomp-14-dev" >&2; exit 1; }
 export OMP_TOOL_LIBRARIES="$archer"
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# GLib's slice allocator hands blocks between threads under its own futex locks, which the
+# sanitizer does not see (GTS lists, GLib tables): plain malloc instead.
+export G_SLICE=always-malloc
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 \
+suppressions=$top/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 rm -rf "$logs"
 mkdir -p "$logs"
 work=$(mktemp -d)
@@ -59,11 +65,21 @@ parts=("$@")
 if [ ${#parts[@]} -eq 0 ]; then
   "$build/bin/make_assembly" "$work/assembly.step"
   parts=("$work/assembly.step")
-  for p in /usr/share/freecad/Mod/Idf/Idflibs/I22_2_5_16withEPL22_6_16.stp \
-           /usr/share/freecad/Mod/Idf/Idflibs/SOD_323.stp \
-           /usr/share/freecad/Mod/Idf/Idflibs/SOT404.stp \
-           /usr/share/opencascade/data/step/linkrods.step \
-           /usr/share/opencascade/data/occ/Motor-c.brep; do
+  # Every file of the corpus that `molvex surface` writes several bodies of; kicad-packages3d's
+  # (not in CI) when installed.
+  idf=/usr/share/freecad/Mod/Idf/Idflibs
+  occ=/usr/share/opencascade/data/occ
+  kicad=/usr/share/kicad/3dmodels
+  for p in $idf/I22_2_5_16withEPL22_6_16.stp $idf/RLF_12545.stp $idf/SOD_323.igs \
+           $idf/SOD_323.stp $idf/SOT404.stp \
+           $occ/Axis_of_bearing.brep $occ/Ball.brep $occ/CrankArm.brep $occ/MODERN_Chair_1.brep \
+           $occ/MODERN_Cooker_1.brep $occ/MODERN_Cooker_1_opened.brep $occ/MODERN_Exhaust_1.brep \
+           $occ/MODERN_Refrigerator_1.brep $occ/MODERN_Refrigerator_1_opened.brep \
+           $occ/MODERN_Sink_1.brep $occ/MODERN_Sink_1_opened.brep $occ/Motor-c.brep \
+           $kicad/Button_Switch_SMD.3dshapes/SW_SPST_REED_CT10-XXXX-G1.step \
+           $kicad/OptoDevice.3dshapes/R_LDR_D20mm_P17.5mm_Vertical.step \
+           $kicad/Package_TO_SOT_THT.3dshapes/TO-18-2_Lens.step \
+           $kicad/Transformer_THT.3dshapes/Transformer_CHK_EI30-2VA_1xSec.step; do
     [ -e "$p" ] && parts+=("$p")
   done
 fi

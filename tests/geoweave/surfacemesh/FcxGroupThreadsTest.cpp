@@ -169,7 +169,7 @@ TEST(FcxUnitThreads, SideRunsBesideMainWithinTheBudget) {
         EXPECT_EQ(GetThreadBudget(), c.budget);
 
         // Both run whatever the other does; main's failure wins.
-        int ran = 0;
+        std::atomic<int> ran{0};
         const auto fail = [&](const char* what) {
             return [&ran, what] {
                 ++ran;
@@ -182,14 +182,14 @@ TEST(FcxUnitThreads, SideRunsBesideMainWithinTheBudget) {
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "main");
         }
-        EXPECT_EQ(ran, 2);
+        EXPECT_EQ(ran.load(), 2);
         try {
             RunFcxBeside(fail("side"), [&] { ++ran; });
             ADD_FAILURE() << "nothing thrown";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "side");
         }
-        EXPECT_EQ(ran, 4);
+        EXPECT_EQ(ran.load(), 4);
     }
 }
 

@@ -1003,6 +1003,29 @@ TEST(RequiredPoints, NodesOnAListedFaceBecomeEdgeAndFacePoints) {
     EXPECT_EQ(points.GetSize(), 4);
 }
 
+// The required points of a body's listed faces taken from a group mesh at each thread budget.
+void CollectAtBudgets(const CComPtr<IForgeBody>& body, const FcxGroupMesh& group,
+                      GHashTable* listed, std::initializer_list<unsigned int> budgets,
+                      std::map<unsigned int, CArray<FacetorRestrictPt>>& points) {
+    for (unsigned int threads : budgets) {
+        const ThreadBudgetScope budget(threads);
+        COCCGeometry().CollectRequiredPointsOnBody(body, group, listed, points[threads]);
+    }
+}
+
+// The same points in the same order, to the bit.
+void ExpectSamePoints(const CArray<FacetorRestrictPt>& got, const CArray<FacetorRestrictPt>& one) {
+    ASSERT_EQ(got.GetSize(), one.GetSize());
+    for (int i = 0; i < one.GetSize(); ++i) {
+        SCOPED_TRACE(i);
+        const FacetorRestrictPt &a = one[i], &b = got[i];
+        EXPECT_EQ(std::make_tuple(a.x, a.y, a.z, a.t, a.u, a.v),
+                  std::make_tuple(b.x, b.y, b.z, b.t, b.u, b.v));
+        EXPECT_EQ(std::make_tuple(a.Kind, a.FaceNumber, a.EdgeNumber, a.ObjectIndex),
+                  std::make_tuple(b.Kind, b.FaceNumber, b.EdgeNumber, b.ObjectIndex));
+    }
+}
+
 // A cylinder (axis at x = 1, y = 2, radius 10, top at z = 23) with every face listed. The
 // curved face's box holds the top disk, so its search meets the disk's nodes too: each node
 // still gives its points to the face it lies on, a node on the rim (on both faces) to the
@@ -1042,10 +1065,7 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
     BuildFcxGroupMesh(mesh.get(), group);
 
     std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
-    for (unsigned int threads : {1u, 4u}) {
-        const ThreadBudgetScope budget(threads);
-        COCCGeometry().CollectRequiredPointsOnBody(bodies[0], group, listed, points[threads]);
-    }
+    CollectAtBudgets(bodies[0], group, listed, {1u, 4u}, points);
     g_hash_table_destroy(listed);
 
     // Per node (rounded millimetres): the faces its points name, and their kinds.
@@ -1074,16 +1094,63 @@ TEST(RequiredPoints, EveryNodeGoesToTheFirstFaceItLiesOnAtAnyThreadCount) {
         EXPECT_EQ(faces[at].count(static_cast<int>(topNumber)), 0u);
     }
 
-    const CArray<FacetorRestrictPt>& four = points[4];
-    ASSERT_EQ(four.GetSize(), one.GetSize());
-    for (int i = 0; i < one.GetSize(); ++i) {
-        SCOPED_TRACE(i);
-        const FacetorRestrictPt &a = one[i], &b = four[i];
-        EXPECT_EQ(std::make_tuple(a.x, a.y, a.z, a.t, a.u, a.v),
-                  std::make_tuple(b.x, b.y, b.z, b.t, b.u, b.v));
-        EXPECT_EQ(std::make_tuple(a.Kind, a.FaceNumber, a.EdgeNumber, a.ObjectIndex),
-                  std::make_tuple(b.Kind, b.FaceNumber, b.EdgeNumber, b.ObjectIndex));
+    ExpectSamePoints(points[4], one);
+}
+
+// A cylinder (axis at x = 1, y = 2, radius 10, from z = 3 to 23) under a group mesh of its
+// whole surface: rings of 1,024 nodes around the curved face at its foot, middle and top, and
+// on each disk a ring 0.0001 mm inside its rim, fanned to the centre. The inner rings lie
+// within the disks' boundary polygons' sag, where a face's classifier takes its slow, stateful
+// way. Each disk meets over 2,000 nodes in its box, each half of the curved face over 3,000:
+// over 120 chunks of the loop's 16, many for each of eight threads, which classify against
+// the same face at once. The points are those of one thread.
+TEST(RequiredPoints, EightThreadsSharingFacesGiveTheOneThreadPoints) {
+    surfacemesh_test::HostScope scope;
+    auto doc = surfacemesh_test::OpenDocument(forge_test::MakeCylinder());
+    auto bodies = surfacemesh_test::Bodies(doc);
+    ASSERT_EQ(bodies.size(), 1u);
+    bodies[0]->SetEntityId(static_cast<LONG>(ForgeEntityKey), 1);
+    GHashTable* listed = g_hash_table_new(g_direct_hash, g_direct_equal);
+    LONG number = 0;
+    for (const auto& face : surfacemesh_test::Faces(bodies[0])) {
+        face->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++number);
+        g_hash_table_insert(listed, GINT_TO_POINTER(number), face.p());
     }
+    LONG e = 0;
+    for (const auto& edge : surfacemesh_test::Edges(bodies[0]))
+        edge->SetEntityId(static_cast<LONG>(ForgeEntityKey), ++e);
+    constexpr int kAround = 1024;
+    const auto at = [](int i, double r, double z) {
+        const double a = 2.0 * M_PI * i / kAround;
+        return Vec3f(1 + r * std::cos(a), 2 + r * std::sin(a), z);
+    };
+    const double inner = 10 - 1e-4;
+    std::vector<std::array<Vec3f, 3>> triangles;
+    for (int i = 0; i < kAround; ++i) {
+        for (const auto& [z0, z1] : {std::make_pair(3.0, 13.0), std::make_pair(13.0, 23.0)}) {
+            triangles.push_back({at(i, 10, z0), at(i + 1, 10, z0), at(i + 1, 10, z1)});
+            triangles.push_back({at(i, 10, z0), at(i + 1, 10, z1), at(i, 10, z1)});
+        }
+        for (const auto& [z, up] : {std::make_pair(3.0, false), std::make_pair(23.0, true)}) {
+            const Vec3f centre(1, 2, z);
+            const int a = up ? i : i + 1, b = up ? i + 1 : i;
+            triangles.push_back({centre, at(a, inner, z), at(b, inner, z)});
+            triangles.push_back({at(a, inner, z), at(a, 10, z), at(b, 10, z)});
+            triangles.push_back({at(a, inner, z), at(b, 10, z), at(b, inner, z)});
+        }
+    }
+    auto mesh = Soup(triangles);
+    FcxGroupMesh group;
+    BuildFcxGroupMesh(mesh.get(), group);
+    const int nodes = 5 * kAround + 2;
+    ASSERT_EQ(group.VertexCount(), nodes);
+
+    std::map<unsigned int, CArray<FacetorRestrictPt>> points;  // by thread budget
+    CollectAtBudgets(bodies[0], group, listed, {1u, 8u}, points);
+    g_hash_table_destroy(listed);
+    // Each node gives one point or more (the inner rings' on the rims, within reach).
+    EXPECT_GE(points[1].GetSize(), nodes);
+    ExpectSamePoints(points[8], points[1]);
 }
 
 // The top rim of a cylinder (axis at x = 1, y = 2, radius 10, top at z = 23) as a group mesh
