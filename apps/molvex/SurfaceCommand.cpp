@@ -49,13 +49,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using molvex_surface::kDefaultFloorPerDiagonal;
-using molvex_surface::kDefaultTrianglesPerBody;
 using molvex_surface::ObjectSize;
 using molvex_surface::SizeSource;
 using molvex_volume::CommandError;
 
-// The largest size the estimate suggests, as a share of a body's box diagonal.
-constexpr double kLargestPerDiagonal = 0.05;
 // A bound on --threads far above any machine's cores, against a typing slip.
 constexpr int kMostThreads = 4096;
 
@@ -267,11 +264,6 @@ double TriangleEstimate(double area, double size) {
     return area / (std::sqrt(3.0) / 4.0 * size * size);
 }
 
-// The size at which an area takes `triangles` equilateral triangles.
-double SizeForTriangles(double area, double triangles) {
-    return std::sqrt(area / (std::sqrt(3.0) / 4.0 * triangles));
-}
-
 // The groups in order of their first body, with their estimates.
 std::vector<GroupPlan> PlanGroups(const std::vector<int>& groupOf,
                                   const std::vector<ObjectSize>& sizes,
@@ -302,11 +294,6 @@ std::string SizeReason(const ObjectSize& o, const char* box) {
             return text;
         case SizeSource::kSmallestFace:
             std::snprintf(text, sizeof text, "its smallest face, above its own %.4g mm", o.own);
-            return text;
-        case SizeSource::kTriangleBudget:
-            std::snprintf(text, sizeof text,
-                          "about %.0f triangles by its area, above its own %.4g mm",
-                          kDefaultTrianglesPerBody, o.own);
             return text;
         case SizeSource::kBorrowed:
             return "the finest suggested near it, as none is for it";
@@ -355,7 +342,7 @@ void CheckEstimate(const std::vector<GroupPlan>& plans, const std::vector<Object
     }
     if (!(triangles > limit)) return;
     // Two significant digits, rounded up so that the size named does fit.
-    double fits = SizeForTriangles(area, limit);
+    double fits = std::sqrt(area / (std::sqrt(3.0) / 4.0 * limit));
     const double unit = std::pow(10.0, std::floor(std::log10(fits)) - 1.0);
     fits = std::ceil(fits / unit) * unit;
     const bool given = !sizes.empty() && sizes.front().source == SizeSource::kGiven;
@@ -469,13 +456,6 @@ double GroupDiagonal(const std::vector<int>& groupOf,
     return std::hypot(box[3] - box[0], box[4] - box[1], box[5] - box[2]);
 }
 
-// The diagonal of a body's box (millimetres); 0 for a body without one.
-double BodyDiagonal(const CSurfaceHost::BodyExtent& extent) {
-    const double* b = extent.box;
-    if (!(b[3] >= b[0])) return 0.0;
-    return std::hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
-}
-
 }  // namespace
 
 std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
@@ -522,12 +502,6 @@ std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
         } else if (o.size < floor) {
             o.size = floor, o.source = SizeSource::kFloor;
         }
-        // A wall thin against its body (a sheet, a thread's teeth) would ask for triangles by
-        // the hundred thousand; the default stops at about kDefaultTrianglesPerBody by area,
-        // never coarser than the largest size the estimate gives a body.
-        const double budget = std::min(SizeForTriangles(extents[i].area, kDefaultTrianglesPerBody),
-                                       kLargestPerDiagonal * BodyDiagonal(extents[i]));
-        if (o.size < budget) o.size = budget, o.source = SizeSource::kTriangleBudget;
     }
     return out;
 }

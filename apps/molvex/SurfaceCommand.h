@@ -59,12 +59,11 @@ void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& lim
 
 /// Where an object's element size comes from.
 enum class SizeSource {
-    kGiven,           ///< --size
-    kOwn,             ///< the size suggested for the body itself
-    kBorrowed,        ///< none suggested for it: the smallest suggested in its group, else the part
-    kFloor,           ///< raised to 1/1000 of its group's box diagonal
-    kSmallestFace,    ///< raised to its smallest face, which is below that floor
-    kTriangleBudget,  ///< raised until its area takes about kDefaultTrianglesPerBody triangles
+    kGiven,         ///< --size
+    kOwn,           ///< the size suggested for the body itself
+    kBorrowed,      ///< none suggested for it: the smallest suggested in its group, else the part
+    kFloor,         ///< raised to 1/1000 of its group's box diagonal
+    kSmallestFace,  ///< raised to its smallest face, which is below that floor
 };
 
 /// An object's element size (millimetres), where it comes from, and the size suggested for
@@ -78,18 +77,13 @@ struct ObjectSize {
 /// The smallest default a body takes, as a share of its group's box diagonal.
 constexpr double kDefaultFloorPerDiagonal = 0.001;
 
-/// The most triangles a body's area may ask for at its default size (equilateral triangles),
-/// unless that would take it past a twentieth of its own box diagonal.
-constexpr double kDefaultTrianglesPerBody = 2000.0;
-
 /// The element size of each object: `given` (millimetres) for all when above 0, else each
 /// body its own suggested size, raised to 1/1000 of the box diagonal of its group of touching
 /// bodies (`groupOf`, CSurfaceHost::BodyGroups; `extents`, CSurfaceHost::MeasureBodies) or to
-/// its smallest face's diagonal when that is smaller, and raised until its area takes about
-/// kDefaultTrianglesPerBody triangles (up to 1/20 of its box diagonal). The contacts of
-/// touching bodies take the finer side's size in the mesher's group tables. A body without a
-/// suggestion takes the smallest of its group, else of the part. CommandError naming `part`
-/// when nothing is suggested.
+/// its smallest face's diagonal when that is smaller. The contacts of touching bodies take the
+/// finer side's size in the mesher's group tables. A body without a suggestion takes the
+/// smallest of its group, else of the part. CommandError naming `part` when nothing is
+/// suggested.
 std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
                                      const std::vector<int>& groupOf,
                                      const std::vector<CSurfaceHost::BodyExtent>& extents,

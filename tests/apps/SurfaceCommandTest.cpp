@@ -1045,20 +1045,11 @@ TEST(SurfaceCommand, DefaultSizesArePerBodyWithConformingContacts) {
     const Box plate = {0, 0, 0, 100, 100, 10};
     const double diagonal = std::sqrt(100 * 100 + 100 * 100 + 10.02 * 10.02);
     const Case cases[] = {
-        {"block",
-         {{0, 0, 0, 60, 40, 6}, {28, 18, 6, 2, 2, 1}, {80, 0, 0, 5, 5, 5}},
-         4,
-         0,
+        {"block", {{0, 0, 0, 60, 40, 6}, {28, 18, 6, 2, 2, 1}, {80, 0, 0, 5, 5, 5}}, 4, 0,
          "set by body 2: its own size"},
-        {"foil",
-         {plate, {40, 40, 10, 2, 2, 0.02}},
-         4,
-         diagonal / 1000,
+        {"foil", {plate, {40, 40, 10, 4, 4, 0.02}}, 16, diagonal / 1000,
          "set by body 2: 1/1000 of the group's box diagonal, above its own 0.02 mm"},
-        {"speck",
-         {plate, {50, 50, 10, 0.05, 0.05, 0.05}},
-         0.0025,
-         0.05 * std::sqrt(2.0),
+        {"speck", {plate, {50, 50, 10, 0.05, 0.05, 0.05}}, 0.0025, 0.05 * std::sqrt(2.0),
          "set by body 2: its smallest face, above its own"},
     };
     const std::regex sized(R"(_(\d+): (\d+) triangles, .*, element size ([\d.e+-]+) mm)");
@@ -1117,44 +1108,17 @@ TEST(SurfaceCommand, DefaultSizesArePerBodyWithConformingContacts) {
     }
 }
 
-// A sheet 0.5 mm thick and 200 mm wide: its wall thickness would ask for about 740,000
-// triangles. The default stops where its area takes about 2000, and the sheet comes out
-// sound with about that many.
-TEST(SurfaceCommand, AThinSheetsDefaultStopsAtAboutTwoThousandTriangles) {
-    Folder folder;
-    const fs::path part = folder.path / "sheet.step";
-    ASSERT_TRUE(WriteStep(Boxes({{0, 0, 0, 200, 200, 0.5}}), part));
-    const Result r =
-        RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const double area = 2 * (200 * 200 + 2 * 200 * 0.5);
-    const double size = std::sqrt(area / (std::sqrt(3.0) / 4 * 2000));
-    const std::string line = r.err.substr(0, r.err.find('\n'));
-    EXPECT_NE(line.find("(about 2000 triangles by its area, above its own 0.5 mm"),
-              std::string::npos)
-        << line;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(total: (\d+) triangles)"))) << r.out;
-    EXPECT_LT(std::stod(m[1]), 4000);
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(element size ([\d.]+) mm)"))) << r.out;
-    EXPECT_NEAR(std::stod(m[1]), size, 1e-3 * size);
-    SurfacePtr sheet = ReadMesh(folder.path / "out" / "sheet_1.mesh");
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(ClosedAndOriented(*sheet));
-}
-
 // SOT404 of freecad-common's library: a disc 0.01 mm thick (body 2) touches the package's
 // skin (body 5). Once the whole group took the disc's size (7.9 million triangles estimated,
-// memory exhausted); now the disc stops at the size where its area takes about 2000
-// triangles and the skin keeps its own size.
+// memory exhausted); now the disc stops at the group's floor and the skin keeps its own size.
 TEST(SurfaceCommand, AThinDiscDoesNotSetTheSizeOfTheBodyItTouches) {
     const fs::path part = "/usr/share/freecad/Mod/Idf/Idflibs/SOT404.stp";
     if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install freecad-common";
     Folder folder;
     const Result r = RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
     const std::string line = r.err.substr(0, r.err.find('\n'));
-    EXPECT_NE(line.find("bodies 2 and 5 at 0.04301 to 0.7696 mm (the finest set by body 2: about "
-                        "2000 triangles by its area, above its own 0.01 mm"),
+    EXPECT_NE(line.find("bodies 2 and 5 at 0.0154 to 0.7696 mm (the finest set by body 2: 1/1000 "
+                        "of the group's box diagonal, above its own 0.01 mm"),
               std::string::npos)
         << line;
     std::smatch m;
@@ -1168,15 +1132,14 @@ TEST(SurfaceCommand, AThinDiscDoesNotSetTheSizeOfTheBodyItTouches) {
 // A block with rounded edges (its own size 3.64 mm, fillets of 1.5 mm) carries a foil 0.2 mm
 // thick (its own size 0.2 mm) on its top. The contact takes the foil's size and the block
 // grades away from it; once the block took the foil's size as its minimum everywhere, and
-// its fillets, far from the foil, took ten times the triangles they take with no foil.
+// its fillets, far from the foil, came out ten times finer (59,590 triangles against 5,164).
 TEST(SurfaceCommand, AFineContactSetsTheSizeOnlyNearIt) {
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(60, 40, 10)).Shape();
     BRepFilletAPI_MakeFillet rounding(box);
     for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
         rounding.Add(1.5, TopoDS::Edge(e.Current()));
     const TopoDS_Shape block = rounding.Shape();
-    const TopoDS_Shape foil =
-        BRepPrimAPI_MakeBox(gp_Pnt(28.5, 18.5, 10), gp_Pnt(31.5, 21.5, 10.2)).Shape();
+    const TopoDS_Shape foil = BRepPrimAPI_MakeBox(gp_Pnt(28, 18, 10), gp_Pnt(32, 22, 10.2)).Shape();
     const gp_Pnt contact(30, 20, 10);
     // The block's triangles whose corners all lie 12 mm or more from the contact: their count
     // and their shortest longest side.
@@ -1223,7 +1186,7 @@ TEST(SurfaceCommand, AFineContactSetsTheSizeOnlyNearIt) {
         SurfacePtr second = ReadMesh(out / (name + "_2.mesh"));
         ASSERT_TRUE(second);
         EXPECT_TRUE(ClosedAndOriented(*second));
-        EXPECT_NEAR(SharedArea(*first, *second), 9, 1e-3 * 9);
+        EXPECT_NEAR(SharedArea(*first, *second), 16, 1e-3 * 16);
     }
     const Far& alone = found["alone"];
     const Far& foiled = found["foiled"];
