@@ -58,7 +58,7 @@ gp_Vec OutwardDirection(const NodeEnd& end) {
     const Handle(Geom_Curve) curve = LineCurve(end.Line, first, last);
     gp_Pnt p;
     gp_Vec d;
-    curve->D1(end.EndCode == 1 ? curve->FirstParameter() : curve->LastParameter(), p, d);
+    curve->D1(end.EndCode == 1 ? first : last, p, d);
     return gp_Vec(gp_Dir(end.EndCode == 1 ? d : -d));
 }
 
@@ -233,6 +233,12 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     CollectTrimCurves(arms, tol, ParallelRule::InPlace);
     TopoDS_Compound piece = FinishArms(*this, arms, tol, true);
     AddCentrePlate(piece, arms, line, end);
-    // 5. Stored on the processed end only.
+    // 5. Whatever the strips and the centre left open.
+    int unfilled = 0;
+    CloseLeftHoles(piece, arms, unfilled);
+    if (unfilled > 0)
+        LogNode(line, end,
+                std::to_string(unfilled) + " holes between the arms could not be filled");
+    // 6. Stored on the processed end only.
     StoreJunctionPiece(line, end, piece);
 }

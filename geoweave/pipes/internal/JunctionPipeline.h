@@ -125,4 +125,17 @@ TopoDS_Face BuildCentrePlate(const std::vector<PlateConstraint>& constraints);
 void AddCentrePlate(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int line,
                     int endCode);
 
+/// \name Gaps the construction left
+/// The section wire an arm's strips end on: its start section for end code 1, else its end one.
+const TopoDS_Shape& ArmSection(const JunctionArm& arm);
+/// The strip from a boundary curve whose ends lie too close together on `section` for an arc:
+/// lofted onto the segment between the points of `section` nearest its ends (onto one point
+/// when they coincide), so it shares its sides with the strips beside it. Null when a point
+/// has no nearest point on the section or the loft fails.
+TopoDS_Shape ShortCurveStrip(const TopoDS_Edge& edge, const TopoDS_Shape& section);
+/// Sews `piece` alone at the route's sewing tolerance and adds to it a filling face over every
+/// free loop that does not lie on one of the arms' sections. Returns the number of faces added;
+/// `unfilled` receives the number of loops no face could be made for.
+int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int& unfilled);
+
 }  // namespace pipes_internal
