@@ -81,6 +81,55 @@ TopoDS_Face FillLoop(const TopoDS_Shape& loop) {
 
 }  // namespace
 
+void EndsOf(const TopoDS_Edge& edge, gp_Pnt& a, gp_Pnt& b) {
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    a = curve->Value(first);
+    b = curve->Value(last);
+}
+
+int BridgeBoundaryGaps(JunctionArm& arm, double weld, double widest) {
+    const int n = arm.Rebuilt.GetSize();
+    if (n < 2) return 0;
+    std::vector<gp_Pnt> starts(static_cast<size_t>(n)), ends(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) EndsOf(arm.Rebuilt[k], starts[k], ends[k]);
+    // 1. The curves in loop order, each taken next by its end nearest the loop's open end.
+    std::vector<bool> used(static_cast<size_t>(n), false);
+    used[0] = true;
+    gp_Pnt open = ends[0];
+    std::vector<std::pair<gp_Pnt, gp_Pnt>> gaps;
+    for (int placed = 1; placed < n; ++placed) {
+        int best = -1;
+        bool reversed = false;
+        double nearest = 0.0;
+        for (int k = 0; k < n; ++k) {
+            if (used[k]) continue;
+            for (const bool r : {false, true}) {
+                const double d = open.Distance(r ? ends[k] : starts[k]);
+                if (best < 0 || d < nearest) best = k, reversed = r, nearest = d;
+            }
+        }
+        used[best] = true;
+        gaps.emplace_back(open, reversed ? ends[best] : starts[best]);
+        open = reversed ? starts[best] : ends[best];
+    }
+    gaps.emplace_back(open, starts[0]);
+    // 2. A straight bridge over each gap the welding left; the closing arc(s) stay last.
+    std::vector<TopoDS_Edge> bridges;
+    for (const auto& [from, to] : gaps) {
+        const double d = from.Distance(to);
+        if (d > weld && d <= widest) bridges.push_back(BRepBuilderAPI_MakeEdge(from, to).Edge());
+    }
+    if (bridges.empty()) return 0;
+    const int kept = arm.Closed ? (arm.SplitLast ? 2 : 1) : 0;
+    std::vector<TopoDS_Edge> closing;
+    for (int k = n - kept; k < n; ++k) closing.push_back(arm.Rebuilt[k]);
+    arm.Rebuilt.SetSize(n - kept);
+    for (TopoDS_Edge& e : bridges) arm.Rebuilt.Add(e);
+    for (TopoDS_Edge& e : closing) arm.Rebuilt.Add(e);
+    return static_cast<int>(bridges.size());
+}
+
 const TopoDS_Shape& ArmSection(const JunctionArm& arm) {
     return arm.EndCode == 1 ? arm.StartSection : arm.EndSection;
 }

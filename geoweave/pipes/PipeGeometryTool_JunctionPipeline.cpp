@@ -25,6 +25,9 @@ namespace pipes_internal {
 namespace {
 
 constexpr int kCircleSamples = 360;
+// The widest gap in an arm's boundary bridged by a straight edge, in tolerances (R / 100): a
+// quarter of the node radius. A wider one is not a slip of the welding.
+constexpr double kWidestBridge = 25.0;
 
 // The 360 arc-length samples of a circle edge, in the trimming's array type.
 CArray<gp_Pnt, gp_Pnt&> CircleSamples(const TopoDS_Edge& circle) {
@@ -178,6 +181,7 @@ TopoDS_Compound FinishArms(CPipeGeometryTool& tool, std::vector<JunctionArm>& ar
         arm.Rebuilt = rebuilt.edges[k];
         arm.SplitLast = rebuilt.split[k];
         if (arm.Rebuilt.GetSize() == 0) continue;
+        BridgeBoundaryGaps(arm, tolerance, kWidestBridge * tolerance);
         arm.Loft = ArmStrips(tool, arm, tolerance);
         builder.Add(piece, arm.Loft);
     }

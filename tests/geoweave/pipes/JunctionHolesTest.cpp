@@ -89,6 +89,37 @@ TEST(JunctionHoles, AShortCurveGetsAStripSharingItsNeighboursSides) {
     EXPECT_EQ(FreeEdges(sheet), 8);
 }
 
+// An arm's boundary of three curves round a triangle and a closing arc, welded with one gap
+// left: the gap gets a straight edge, placed before the closing arc, when it is wider than the
+// welding and no wider than the widest bridge; the boundary then runs round without a gap.
+TEST(JunctionHoles, GapsInAnArmsBoundaryAreBridgedBeforeItsClosingArc) {
+    const gp_Pnt a(0, 0, 0), b(10, 0, 0), c(10, 10, 0), d(0, 10, 0);
+    const struct {
+        double gap;
+        int bridges;
+    } cases[] = {{0.01, 0}, {0.3, 1}, {2.0, 0}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE("gap " + std::to_string(t.gap));
+        JunctionArm arm;
+        arm.Closed = true;
+        // a -> b, c -> b (reversed in the list), c -> d, and the closing arc d -> a' short of a.
+        const gp_Pnt near(0, t.gap, 0);
+        TopoDS_Edge edges[4] = {
+            BRepBuilderAPI_MakeEdge(a, b).Edge(), BRepBuilderAPI_MakeEdge(c, b).Edge(),
+            BRepBuilderAPI_MakeEdge(c, d).Edge(),
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(d, gp_Pnt(-2, 5, 0), near).Value()).Edge()};
+        for (TopoDS_Edge& e : edges) arm.Rebuilt.Add(e);
+        EXPECT_EQ(pipes_internal::BridgeBoundaryGaps(arm, 0.05, 1.0), t.bridges);
+        ASSERT_EQ(arm.Rebuilt.GetSize(), 4 + t.bridges);
+        EXPECT_TRUE(arm.Rebuilt[arm.Rebuilt.GetSize() - 1].IsSame(edges[3]));
+        if (t.bridges == 0) continue;
+        gp_Pnt from, to;
+        pipes_internal::EndsOf(arm.Rebuilt[3], from, to);
+        EXPECT_NEAR(std::min(from.Distance(a), to.Distance(a)), 0.0, 1e-9);
+        EXPECT_NEAR(std::min(from.Distance(near), to.Distance(near)), 0.0, 1e-9);
+    }
+}
+
 // One arm whose section is the tube's open bottom: the tube's top is a hole the filling closes,
 // its bottom stays the pipe's opening. A loop that runs along a section (a half tube) is left
 // open and counted.

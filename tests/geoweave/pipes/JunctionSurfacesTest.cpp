@@ -52,10 +52,10 @@ protected:
             (n.Crossed(u) * v.SquareMagnitude() + v.Crossed(n) * u.SquareMagnitude()) /
             (2 * n.SquareMagnitude()));
         const gp_Dir axis(n);
-        occ.BuildArcToTrimmedCurve(centre.X(), centre.Y(), centre.Z(), axis.X(), axis.Y(),
-                                   axis.Z(), centre.Distance(P(a)), a.x, a.y, a.z, b.x, b.y, b.z,
-                                   s, s, s, s, s, s, 1.0, true, 0, 0.0, nullptr, false, 0, 0.0,
-                                   0.0, Vec3f(), 0, CString());
+        occ.BuildArcToTrimmedCurve(centre.X(), centre.Y(), centre.Z(), axis.X(), axis.Y(), axis.Z(),
+                                   centre.Distance(P(a)), a.x, a.y, a.z, b.x, b.y, b.z, s, s, s, s,
+                                   s, s, 1.0, true, 0, 0.0, nullptr, false, 0, 0.0, 0.0, Vec3f(), 0,
+                                   CString());
     }
     /// The loft wires of every line's start, before the junction is built.
     std::vector<TopoDS_Shape> StartLoftWires() const {
@@ -214,10 +214,10 @@ TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
 }
 
 // Nodes the random networks found open, typed to three places: a Y with an arc whose edge
-// runs over part of its circle (its tangent at the node is not the circle's first one), a wide planar Y whose two closed arms left the
-// centre uncovered, and a planar node whose nearly straight pair has a third arm beside it
-// (the pair keeps its own axes, and a sliver stays open between its node circles). Each
-// route is one closed shell that passes the pipe-body check.
+// runs over part of its circle (its tangent at the node is not the circle's first one), a wide
+// planar Y whose two closed arms left the centre uncovered, and a planar node whose nearly straight
+// pair has a third arm beside it (the pair keeps its own axes, and a sliver stays open between its
+// node circles). Each route is one closed shell that passes the pipe-body check.
 TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
     struct Arm {
         Vec3f end;
@@ -233,6 +233,10 @@ TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
          {{Vec3f(-11.732, -34.611, -28.340), 5.049, false, {}},
           {Vec3f(42.349, 16.566, -2.614), 3.270, false, {}},
           {Vec3f(14.141, -52.886, 16.568), 5.947, true, Vec3f(11.715, -22.173, 17.949)}}},
+        {"Y of two arcs whose boundary the welding left open",
+         {{Vec3f(6.259, 45.190, -8.469), 8.242, false, {}},
+          {Vec3f(-35.513, 17.112, 39.589), 11.276, true, Vec3f(-16.435, -3.200, 26.062)},
+          {Vec3f(39.899, -3.982, -36.311), 8.894, true, Vec3f(13.110, -10.717, -24.714)}}},
         {"wide planar Y of three sizes",
          {{Vec3f(-57.702, -53.630, -8.346), 10.557, false, {}},
           {Vec3f(61.745, 21.486, 3.344), 12.248, false, {}},
