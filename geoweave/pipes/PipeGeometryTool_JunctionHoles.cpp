@@ -50,6 +50,7 @@ bool LiesOn(const TopoDS_Shape& loop, const TopoDS_Shape& section) {
     return true;
 }
 
+// Whether `loop` lies whole on one of the arms' sections: a pipe's opening, left open.
 bool IsArmSection(const TopoDS_Shape& loop, const std::vector<JunctionArm>& arms) {
     for (const JunctionArm& arm : arms)
         if (LiesOn(loop, ArmSection(arm))) return true;
