@@ -63,6 +63,7 @@ molvex_unity_alone(geoweave_tests
   tests/geoweave/legacy/LegacyOlderDriversTest.cpp
   tests/geoweave/network/SectionStartSeamsTest.cpp
   tests/geoweave/pipes/BendsTest.cpp
+  tests/geoweave/pipes/JunctionHolesTest.cpp
   tests/geoweave/runner/GatePatchSplitTest.cpp
   tests/geoweave/runner/GateShapeServicesTest.cpp
   tests/geoweave/runner/RunnerConnectionTest.cpp

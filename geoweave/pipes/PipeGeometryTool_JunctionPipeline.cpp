@@ -25,6 +25,9 @@ namespace pipes_internal {
 namespace {
 
 constexpr int kCircleSamples = 360;
+// The widest gap in an arm's boundary bridged by a straight edge, in tolerances (R / 100): a
+// quarter of the node radius. A wider one is not a slip of the welding.
+constexpr double kWidestBridge = 25.0;
 
 // The 360 arc-length samples of a circle edge, in the trimming's array type.
 CArray<gp_Pnt, gp_Pnt&> CircleSamples(const TopoDS_Edge& circle) {
@@ -70,6 +73,28 @@ bool ThreeClosingArcs(const std::vector<JunctionArm>& arms, TopoDS_Edge out[3]) 
         out[n++] = arm.Rebuilt[arm.Rebuilt.GetSize() - 1];
     }
     return true;
+}
+
+// The arm's transition strips, one for each rebuilt curve: a curve whose ends lie too close on
+// the section for an arc gets the short strip, which keeps the strips beside it joined.
+TopoDS_Compound ArmStrips(CPipeGeometryTool& tool, JunctionArm& arm, double tolerance) {
+    TopoDS_Builder builder;
+    TopoDS_Compound strips;
+    builder.MakeCompound(strips);
+    const int count = arm.Rebuilt.GetSize();
+    for (int i = 0; i < count; ++i) {
+        CArray<TopoDS_Edge, TopoDS_Edge&> one;
+        one.Add(arm.Rebuilt[i]);
+        TopoDS_Shape strip, unused;
+        tool.BuildTransitionLoft(one, arm.EndCode, arm.EndSection, arm.StartSection, tolerance,
+                                 false, strip, unused);
+        if (strip.IsNull()) strip = ShortCurveStrip(arm.Rebuilt[i], ArmSection(arm));
+        if (strip.IsNull()) continue;
+        if (i == count - 1) arm.LastStrip = strip;
+        if (arm.SplitLast && i == count - 2) arm.NextToLastStrip = strip;
+        builder.Add(strips, strip);
+    }
+    return strips;
 }
 
 }  // namespace
@@ -156,10 +181,9 @@ TopoDS_Compound FinishArms(CPipeGeometryTool& tool, std::vector<JunctionArm>& ar
         arm.Rebuilt = rebuilt.edges[k];
         arm.SplitLast = rebuilt.split[k];
         if (arm.Rebuilt.GetSize() == 0) continue;
-        arm.Loft =
-            tool.BuildTransitionLoft(arm.Rebuilt, arm.EndCode, arm.EndSection, arm.StartSection,
-                                     tolerance, arm.SplitLast, arm.LastStrip, arm.NextToLastStrip);
-        if (!arm.Loft.IsNull()) builder.Add(piece, arm.Loft);
+        BridgeBoundaryGaps(arm, tolerance, kWidestBridge * tolerance);
+        arm.Loft = ArmStrips(tool, arm, tolerance);
+        builder.Add(piece, arm.Loft);
     }
     // 7. Three closing arcs bound one filled face.
     TopoDS_Edge three[3];

@@ -69,14 +69,6 @@ Handle(GeomPlate_HArray1OfHCurve) CurvesOnStrips(const std::vector<PlateConstrai
     return curves;
 }
 
-// The end points of an edge's 3D curve.
-void EndsOf(const TopoDS_Edge& edge, gp_Pnt& a, gp_Pnt& b) {
-    double first = 0.0, last = 0.0;
-    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-    a = curve->Value(first);
-    b = curve->Value(last);
-}
-
 // The edges chained from the first by nearest end points; stops early when none is left or
 // the next one does not connect.
 TopoDS_Wire ChainByNearestEnds(const std::vector<TopoDS_Edge>& edges) {

@@ -5,9 +5,11 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
+#include <Standard_DomainError.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <algorithm>
+#include <cstdio>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 #include <string>
@@ -58,7 +60,7 @@ gp_Vec OutwardDirection(const NodeEnd& end) {
     const Handle(Geom_Curve) curve = LineCurve(end.Line, first, last);
     gp_Pnt p;
     gp_Vec d;
-    curve->D1(end.EndCode == 1 ? curve->FirstParameter() : curve->LastParameter(), p, d);
+    curve->D1(end.EndCode == 1 ? first : last, p, d);
     return gp_Vec(gp_Dir(end.EndCode == 1 ? d : -d));
 }
 
@@ -89,6 +91,26 @@ JunctionArm InPlaceArm(const NodeEnd& end, const gp_Vec& d, double R) {
     arm.Stub = atStart ? LoftCircles({arm.NodeCircle, arm.FarCircle})
                        : LoftCircles({arm.FarCircle, arm.NodeCircle});
     return arm;
+}
+
+// Ends this close in direction get no set-back: their pipes run one along the other from the
+// node, and no junction surface parts them.
+constexpr double kFoldedDegrees = 2.0;
+
+// Raises, naming the node, when two of its ends leave it within kFoldedDegrees of each other.
+void RefuseFoldedEnds(const std::vector<NodeEnd>& ends, const std::vector<gp_Vec>& d) {
+    for (size_t i = 0; i < ends.size(); ++i)
+        for (size_t j = i + 1; j < ends.size(); ++j) {
+            const double degrees = AngleDegrees(d[i], d[j]);
+            if (degrees > kFoldedDegrees) continue;
+            const gp_Pnt node = NodePoint(ends[i]);
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "the junction at the node (%g, %g, %g) cannot be built: volume lines %d "
+                          "and %d leave it %.1f degrees apart, one along the other",
+                          node.X(), node.Y(), node.Z(), ends[i].Line, ends[j].Line, degrees);
+            throw Standard_DomainError(text);
+        }
 }
 
 // An arm of the node other than i and j lies within kCrowdedDegrees of arm i or arm j.
@@ -200,6 +222,7 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     // 2. Directions.
     std::vector<gp_Vec> d;
     for (const NodeEnd& e : ends) d.push_back(OutwardDirection(e));
+    RefuseFoldedEnds(ends, d);
     // 3. Right-angle tees and corners, built in their frame and placed on the node.
     int slots[3];
     bool tee = false;
@@ -233,6 +256,12 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     CollectTrimCurves(arms, tol, ParallelRule::InPlace);
     TopoDS_Compound piece = FinishArms(*this, arms, tol, true);
     AddCentrePlate(piece, arms, line, end);
-    // 5. Stored on the processed end only.
+    // 5. Whatever the strips and the centre left open.
+    int unfilled = 0;
+    CloseLeftHoles(piece, arms, unfilled);
+    if (unfilled > 0)
+        LogNode(line, end,
+                std::to_string(unfilled) + " holes between the arms could not be filled");
+    // 6. Stored on the processed end only.
     StoreJunctionPiece(line, end, piece);
 }

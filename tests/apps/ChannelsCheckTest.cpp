@@ -219,27 +219,46 @@ TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
 }
 
 // A pipe body that is not closed fails the job: nothing is written, the refusal names the
-// node where its free edges lie, and the exit status is 1. The node is one the pipe
-// builder cannot close yet: four lines of four sizes in space, two of them 3 degrees apart
-// and one an arc.
+// node where its free edges lie, and the exit status is 1. The node is one the pipe builder
+// cannot close yet: four fat lines in space, 40 to 128 degrees apart. A node whose ends leave
+// it within 2 degrees of each other (one pipe running along another, here an arc beside)
+// is refused before any surface is built, naming the node and the two lines.
 TEST_F(PipesCheck, ABodyWithFreeEdgesFailsNamingItsNode) {
-    const fs::path lines = folder.path / "node.bea";
-    const std::string make =
-        "printf '%s\\n' "
-        "'0 0 0 -65.210245451154918 -0.55610874082006323 -16.093974336556496 6.0678 6.0678' "
-        "'0 0 0 -41.411138206117172 -0.010077792646520355 -10.15233942846954 4.3334 4.3334' "
-        "'0 0 0 28.24850012507628 0.47495690185999262 39.464960207045941 4.8850 4.8850' "
-        "'0 0 0 -2.5491753625857014 0.75717545388566077 40.909630538629223 5.3843 5.3843 "
-        "arc -1.0688041287754588 -13.034539988604704 20.715894855894192' | '" +
-        std::string(MAKE_CHANNEL_NETWORK) + "' --lines " + Quoted(lines) + " >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    const fs::path outDir = folder.path / "out";
-    EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
-    EXPECT_NE(err.find("molvex pipes: " + lines.string() + ": route 1: "), std::string::npos)
-        << err;
-    EXPECT_NE(err.find(" free edges at node 0 (0, 0, 0) (4 line ends)"), std::string::npos) << err;
-    EXPECT_TRUE(out.empty()) << out;
-    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string named;
+    } cases[] = {
+        {"free edges",
+         {"0 0 0 26.468909984352717 -33.524905065791458 29.056998040407535 13.7352 13.7352",
+          "0 0 0 -51.111166495381859 4.2652831396975541 -5.3894097533866834 10.5031 10.5031",
+          "0 0 0 -59.402154661743658 22.97104255222747 38.135569306542983 12.8432 12.8432",
+          "0 0 0 -13.127975865785892 -63.753355963025903 36.864583587917785 8.7636 8.7636"},
+         " free edges at node 0 (0, 0, 0) (4 line ends)"},
+        {"ends 0.5 degrees apart",
+         {"0 0 0 -65.210245451154918 -0.55610874082006323 -16.093974336556496 6.0678 6.0678",
+          "0 0 0 -41.411138206117172 -0.010077792646520355 -10.15233942846954 4.3334 4.3334",
+          "0 0 0 28.24850012507628 0.47495690185999262 39.464960207045941 4.8850 4.8850",
+          "0 0 0 -2.5491753625857014 0.75717545388566077 40.909630538629223 5.3843 5.3843 "
+          "arc -1.0688041287754588 -13.034539988604704 20.715894855894192"},
+         "Pipe bodies stopped: the junction at the node (0, 0, 0) cannot be built: volume "
+         "lines 0 and 1 leave it 0.5 degrees apart"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path lines = folder.path / "node.bea";
+        std::string make = "printf '%s\\n'";
+        for (const std::string& line : c.lines) make += " '" + line + "'";
+        make += " | '" + std::string(MAKE_CHANNEL_NETWORK) + "' --lines " + Quoted(lines) +
+                " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const fs::path outDir = folder.path / "out";
+        EXPECT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir)), 1);
+        EXPECT_NE(err.find("molvex pipes: " + lines.string() + ": "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+    }
 }
 
 }  // namespace

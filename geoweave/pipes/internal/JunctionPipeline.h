@@ -125,4 +125,24 @@ TopoDS_Face BuildCentrePlate(const std::vector<PlateConstraint>& constraints);
 void AddCentrePlate(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int line,
                     int endCode);
 
+/// \name Gaps the construction left
+/// The points of an edge's 3D curve at the start and end of its range.
+void EndsOf(const TopoDS_Edge& edge, gp_Pnt& a, gp_Pnt& b);
+/// The section wire an arm's strips end on: its start section for end code 1, else its end one.
+const TopoDS_Shape& ArmSection(const JunctionArm& arm);
+/// The strip from a boundary curve whose ends lie too close together on `section` for an arc:
+/// lofted onto the segment between the points of `section` nearest its ends (onto one point
+/// when they coincide), so it shares its sides with the strips beside it. Null when a point
+/// has no nearest point on the section or the loft fails.
+TopoDS_Shape ShortCurveStrip(const TopoDS_Edge& edge, const TopoDS_Shape& section);
+/// Closes the arm's rebuilt boundary into one loop: the curves are chained by nearest ends
+/// from the first, and each gap between chained ends wider than `weld` and no wider than
+/// `widest` gets a straight edge, added to `Rebuilt` before the closing arc(s) (which stay
+/// last). Returns the number of edges added.
+int BridgeBoundaryGaps(JunctionArm& arm, double weld, double widest);
+/// Sews `piece` alone at the route's sewing tolerance and adds to it a filling face over every
+/// free loop that does not lie on one of the arms' sections. Returns the number of faces added;
+/// `unfilled` receives the number of loops no face could be made for.
+int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int& unfilled);
+
 }  // namespace pipes_internal

@@ -126,10 +126,12 @@ public:
     /// A right-angle tee or corner (ends collinear within 170-181 degrees, perpendicular within
     /// 89-91) is built in its frame, placed on the node, and its sections become the arms' loft
     /// wires; every other node gets stubs of the largest size R along its lines, cut, trimmed and
-    /// lofted onto the lines' loft wires, with a three-sided face or a plate over the centre
-    /// (a plate that does not converge is logged and leaves a hole). The piece is stored on this
-    /// end only, triangulated and then marked ready. Raises on a line without direction or a
-    /// curved line without its edge, with the node's ends marked handled.
+    /// lofted onto the lines' loft wires, with a three-sided face or a plate over the centre,
+    /// and a filling face over any other loop left open off the arms' sections (a loop that
+    /// cannot be filled is logged and left). The piece is stored on this end only, triangulated
+    /// and then marked ready. Raises on a line without direction, a curved line without its
+    /// edge, or two ends 2 degrees apart or less (naming the node), with the node's ends marked
+    /// handled.
     void BuildJunctionSurfaces(int line, int end);
     /// The piece of a right-angle corner about the origin: arms along +X, +Y, +Z (a right-handed
     /// order is the caller's), stubs of radius `R` from the node to 2 R, each arm's section (a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PipeBodyFixture.h"
+#include "pipes/internal/PipeBodyCheck.h"
 #include "pipes/internal/RouteSewing.h"
 
 namespace geoweave_test {
@@ -42,6 +43,19 @@ protected:
         }
         Prepare();
         tool.BuildRouteSectionWires(1);
+    }
+    /// A circle arc from a through m to b, section size s, stored as a network file stores it:
+    /// its edge on the whole circle, trimmed by its parameter range.
+    void CircleArc(Vec3f a, Vec3f m, Vec3f b, double s) {
+        const gp_Vec u(P(a), P(m)), v(P(a), P(b)), n = u.Crossed(v);
+        const gp_Pnt centre = P(a).Translated(
+            (n.Crossed(u) * v.SquareMagnitude() + v.Crossed(n) * u.SquareMagnitude()) /
+            (2 * n.SquareMagnitude()));
+        const gp_Dir axis(n);
+        occ.BuildArcToTrimmedCurve(centre.X(), centre.Y(), centre.Z(), axis.X(), axis.Y(), axis.Z(),
+                                   centre.Distance(P(a)), a.x, a.y, a.z, b.x, b.y, b.z, s, s, s, s,
+                                   s, s, 1.0, true, 0, 0.0, nullptr, false, 0, 0.0, 0.0, Vec3f(), 0,
+                                   CString());
     }
     /// The loft wires of every line's start, before the junction is built.
     std::vector<TopoDS_Shape> StartLoftWires() const {
@@ -196,6 +210,64 @@ TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
         Reset();
         for (size_t k = 0; k < c.arms.size(); ++k) Line(Vec3f(0, 0, 0), c.arms[k], c.sizes[k]);
         EXPECT_NEAR(ClosedBodyVolume(), c.volume, c.tolerance * c.volume);
+    }
+}
+
+// Nodes the random networks found open, typed to three places: a Y with an arc whose edge
+// runs over part of its circle (its tangent at the node is not the circle's first one), a wide
+// planar Y whose two closed arms left the centre uncovered, and a planar node whose nearly straight
+// pair has a third arm beside it (the pair keeps its own axes, and a sliver stays open between its
+// node circles). Each route is one closed shell that passes the pipe-body check.
+TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
+    struct Arm {
+        Vec3f end;
+        double size;
+        bool arc;
+        Vec3f through;  // a point of the arc
+    };
+    const struct {
+        std::string name;
+        std::vector<Arm> arms;
+    } cases[] = {
+        {"Y with an arc out of its plane",
+         {{Vec3f(-11.732, -34.611, -28.340), 5.049, false, {}},
+          {Vec3f(42.349, 16.566, -2.614), 3.270, false, {}},
+          {Vec3f(14.141, -52.886, 16.568), 5.947, true, Vec3f(11.715, -22.173, 17.949)}}},
+        {"Y of two arcs whose boundary the welding left open",
+         {{Vec3f(6.259, 45.190, -8.469), 8.242, false, {}},
+          {Vec3f(-35.513, 17.112, 39.589), 11.276, true, Vec3f(-16.435, -3.200, 26.062)},
+          {Vec3f(39.899, -3.982, -36.311), 8.894, true, Vec3f(13.110, -10.717, -24.714)}}},
+        {"wide planar Y of three sizes",
+         {{Vec3f(-57.702, -53.630, -8.346), 10.557, false, {}},
+          {Vec3f(61.745, 21.486, 3.344), 12.248, false, {}},
+          {Vec3f(68.452, -17.070, -2.657), 9.839, false, {}}}},
+        {"nearly straight pair with an arm beside it",
+         {{Vec3f(-27.441, 32.863, 0), 7.686, false, {}},
+          {Vec3f(10.529, 61.655, 0), 4.269, false, {}},
+          {Vec3f(-25.878, -63.862, 0), 4.587, false, {}},
+          {Vec3f(25.800, 42.843, 0), 5.122, false, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        for (const Arm& a : c.arms)
+            a.arc ? CircleArc(Vec3f(0, 0, 0), a.through, a.end, a.size)
+                  : Line(Vec3f(0, 0, 0), a.end, a.size);
+        Prepare();
+        tool.BuildRouteSectionWires(1);
+        tool.BuildRouteEndsAndJunctions(1);
+        EXPECT_EQ(SewRoute(), 0);
+        ASSERT_EQ(RouteShellTable.GetSize(), 1);
+        const pipes_internal::RouteBodyCheck check =
+            pipes_internal::CheckRouteBody(1, RouteShellTable[0]);
+        EXPECT_EQ(check.freeEdges, 0);
+        EXPECT_EQ(check.nonManifoldEdges, 0);
+        EXPECT_EQ(check.shells, 1);
+        EXPECT_TRUE(check.failure.empty()) << check.failure;
+        EXPECT_FALSE(check.VolumeOff())
+            << check.volume << " not in " << check.least << " to " << check.most;
+        EXPECT_FALSE(check.VolumeDiffersFromPieces())
+            << check.volume << " against " << check.piecesVolume;
     }
 }
 
