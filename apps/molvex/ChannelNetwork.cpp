@@ -221,7 +221,8 @@ int CurvedLineNearestCurvature(double curvature) {
 
 namespace {
 
-// Calls `take` with the four corners of every tetrahedron that the cells of `solid` split into.
+// Calls `take` with the four corners of every tetrahedron that the cells of `solid` split into,
+// and their node indices.
 template <class Take>
 void ForEachTetrahedron(const CSolidDataNew& solid, Take take) {
     const std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
@@ -236,8 +237,12 @@ void ForEachTetrahedron(const CSolidDataNew& solid, Take take) {
             const int* index = cell.GetNodeIndices();
             for (const auto& quad : split) {
                 Point corner[4];
-                for (int k = 0; k < 4; ++k) corner[k] = FromVec(nodes[size_t(index[quad[k]])]);
-                take(corner);
+                int corners[4];
+                for (int k = 0; k < 4; ++k) {
+                    corners[k] = index[quad[k]];
+                    corner[k] = FromVec(nodes[size_t(corners[k])]);
+                }
+                take(corner, corners);
             }
         }
     };
@@ -285,8 +290,32 @@ double PipeVolumeInBall(const NetworkNode& node, double reach) {
 
 }  // namespace
 
+int NodeWherePiecesPart(const CSolidDataNew& solid, const ChannelNetwork& network) {
+    if (!solid.m_VertexDataVector) return -1;
+    std::vector<int> root(solid.m_VertexDataVector->size());
+    std::iota(root.begin(), root.end(), 0);
+    ForEachTetrahedron(solid, [&](const Point*, const int* corners) {
+        for (int k = 1; k < 4; ++k) root[size_t(Root(root, corners[k]))] = Root(root, corners[0]);
+    });
+    std::vector<std::vector<int>> pieces(network.nodes.size());
+    ForEachTetrahedron(solid, [&](const Point* c, const int* corners) {
+        const Point centre = Scale(Add(Add(c[0], c[1]), Add(c[2], c[3])), 0.25);
+        for (size_t k = 0; k < network.nodes.size(); ++k) {
+            const NetworkNode& node = network.nodes[k];
+            if (node.endCount < 2 || Length(Sub(centre, node.position)) > BallRadius(node))
+                continue;
+            const int piece = Root(root, corners[0]);
+            if (std::find(pieces[k].begin(), pieces[k].end(), piece) == pieces[k].end())
+                pieces[k].push_back(piece);
+        }
+    });
+    for (size_t k = 0; k < pieces.size(); ++k)
+        if (pieces[k].size() >= 2) return int(k);
+    return -1;
+}
+
 CellCover::CellCover(const CSolidDataNew& solid) {
-    ForEachTetrahedron(solid, [this](const Point* corner) {
+    ForEachTetrahedron(solid, [this](const Point* corner, const int*) {
         Tetrahedron t;
         std::copy(corner, corner + 4, t.corner);
         t.low = t.high = t.corner[0];
@@ -308,7 +337,7 @@ NodeVolume NodeFurthestOffItsPipes(const CSolidDataNew& solid, const ChannelNetw
     for (size_t k = 0; k < network.nodes.size(); ++k)
         if (network.nodes[k].endCount >= 2) balls.push_back({int(k), BallRadius(network.nodes[k])});
     if (balls.empty() || !solid.m_VertexDataVector) return {};
-    ForEachTetrahedron(solid, [&](const Point* c) {
+    ForEachTetrahedron(solid, [&](const Point* c, const int*) {
         const Point centre = Scale(Add(Add(c[0], c[1]), Add(c[2], c[3])), 0.25);
         const double volume = std::fabs(Volume6(c[0], c[1], c[2], c[3])) / 6;
         for (Ball& ball : balls)

@@ -93,6 +93,10 @@ struct NodeVolume {
 NodeVolume NodeFurthestOffItsPipes(const CSolidDataNew& solid, const ChannelNetwork& network,
                                    bool excess, double pipeFactor);
 
+/// The first node of two or more ends about which (in the ball of NodeFurthestOffItsPipes) lie
+/// cells of two separate pieces of `solid`: where a route parts; -1 when there is none.
+int NodeWherePiecesPart(const CSolidDataNew& solid, const ChannelNetwork& network);
+
 /// "(x, y, z)" for messages.
 std::string Describe(const Point& p);
 

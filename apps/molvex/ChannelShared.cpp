@@ -146,10 +146,15 @@ SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& n
         return check;
     }
     if (!complete) return check;
-    if (check.defect.pieces != network.routes)
-        check.faults.push_back("the mesh falls into " + std::to_string(check.defect.pieces) +
-                               " separate pieces where the network has " +
-                               std::to_string(network.routes) + " routes");
+    if (check.defect.pieces != network.routes) {
+        const int parting = NodeWherePiecesPart(solid, network);
+        check.faults.push_back(
+            "the mesh falls into " + std::to_string(check.defect.pieces) +
+            " separate pieces where the network has " + std::to_string(network.routes) + " routes" +
+            (parting < 0 ? std::string()
+                         : ", parting at node " + std::to_string(parting) + " " +
+                               Describe(network.nodes[size_t(parting)].position)));
+    }
     const double share = check.pipeVolume > 0 ? check.defect.volume / check.pipeVolume : 1.0;
     if (share < kLeastVolumeShare || (!extraVolume && share > kMostVolumeShare)) {
         // Where the volume is off, so that the user knows which node to look at.

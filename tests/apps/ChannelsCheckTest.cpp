@@ -267,6 +267,20 @@ TEST(ChannelSolidCheck, AVolumeFaultNamesTheNodeFurthestOffItsPipes) {
         ASSERT_EQ(faults.size(), 1u);
         EXPECT_NE(faults[0].find(c.named), std::string::npos) << faults[0];
     }
+    // As one route, the two boxes part at a wide node between them, whose ball holds both;
+    // the joints' balls each hold one.
+    network.routes = 1;
+    molvex_channels::NetworkNode wide;
+    wide.position = {50, 0, 0};
+    wide.endCount = 2;
+    wide.arms = {{{1, 0, 0}, 30, 200}, {{-1, 0, 0}, 30, 200}};
+    EXPECT_EQ(molvex_channels::NodeWherePiecesPart(*solid, network), -1);
+    network.nodes.push_back(wide);
+    const auto faults = molvex_channels::CheckChannelSolid(*solid, network, 6, true).faults;
+    ASSERT_FALSE(faults.empty());
+    EXPECT_EQ(faults[0],
+              "the mesh falls into 2 separate pieces where the network has 1 routes, "
+              "parting at node 2 (50, 0, 0)");
     DeleteSolidDataNew(solid, true);
 }
 
