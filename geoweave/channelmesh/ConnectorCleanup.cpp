@@ -190,6 +190,17 @@ bool CollapseRuns(std::vector<BoundaryLink>& links, std::vector<CTriangleData*>&
     return true;
 }
 
+// Takes the faces out of the mesh's face vector, frees them and the nodes no face keeps. The
+// relations must be gone already.
+void DeleteFaces(CSurfaceData* mesh, const std::unordered_set<CTriangleData*>& gone) {
+    std::vector<CTriangleData*>& faces = mesh->m_FaceArray;
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [&](CTriangleData* f) { return gone.count(f) > 0; }),
+                faces.end());
+    for (CTriangleData* f : gone) delete f;
+    m_DataSurfaceTool.RemoveUn_UsedNodeData(mesh);
+}
+
 // The loops of oriented links, each as its link indices in walking order.
 std::vector<std::vector<int>> Loops(const std::vector<BoundaryLink>& links) {
     std::vector<std::vector<int>> loops;
@@ -300,12 +311,7 @@ bool MendWhatNoRingPointReaches(CSurfaceData* mesh, const std::vector<BoundaryLi
             f->m_Vertex[2] == f->m_Vertex[0])
             gone.insert(f);
     }
-    std::vector<CTriangleData*>& faces = mesh->m_FaceArray;
-    faces.erase(std::remove_if(faces.begin(), faces.end(),
-                               [&](CTriangleData* f) { return gone.count(f) > 0; }),
-                faces.end());
-    for (CTriangleData* f : gone) delete f;
-    m_DataSurfaceTool.RemoveUn_UsedNodeData(mesh);
+    DeleteFaces(mesh, gone);
     m_DataSurfaceTool.BuildRelationship(true, mesh, false);
     return true;
 }
@@ -381,13 +387,7 @@ CSurfaceData* channelmesh_internal::TrimConnectorBoundary(CSurfaceData* mesh, in
     // The relations are stale after the moves: drop them before the faces go, so that no
     // edge or node is freed while a moved face still names it.
     m_DataSurfaceTool.RemoveAllRelation(mesh);
-    const std::unordered_set<CTriangleData*> gone(doomed.begin(), doomed.end());
-    std::vector<CTriangleData*>& faces = mesh->m_FaceArray;
-    faces.erase(std::remove_if(faces.begin(), faces.end(),
-                               [&](CTriangleData* f) { return gone.count(f) > 0; }),
-                faces.end());
-    for (CTriangleData* f : doomed) delete f;
-    m_DataSurfaceTool.RemoveUn_UsedNodeData(mesh);
+    DeleteFaces(mesh, std::unordered_set<CTriangleData*>(doomed.begin(), doomed.end()));
     return mesh;
 }
 
