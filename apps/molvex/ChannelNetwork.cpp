@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 
 #include "corvane/SolidDataNew.h"
@@ -96,7 +97,7 @@ double LinePipeVolume(int i) {
 int NodeAt(std::vector<NetworkNode>& nodes, const Point& p) {
     for (size_t k = 0; k < nodes.size(); ++k)
         if (Length(Sub(nodes[k].position, p)) <= kNodeTolerance) return static_cast<int>(k);
-    nodes.push_back(NetworkNode{p, 0, false, false, {}});
+    nodes.push_back(NetworkNode{p, 0, false, false, {}, {}});
     return static_cast<int>(nodes.size()) - 1;
 }
 
@@ -109,6 +110,7 @@ int Root(std::vector<int>& parent, int k) {
 // Classifies a node from the ends that meet there and places its probes.
 void Classify(NetworkNode& node, const std::vector<LineEnd>& ends) {
     node.endCount = static_cast<int>(ends.size());
+    for (const LineEnd& end : ends) node.arms.push_back({end.inward, end.radius, end.lineLength});
     if (ends.size() >= 3) {
         node.connector = true;
         node.probes = {node.position};
@@ -128,8 +130,8 @@ void Classify(NetworkNode& node, const std::vector<LineEnd>& ends) {
     for (double depth : {0.0, 0.5, 1.0})
         node.probes.push_back(Add(node.position, Scale(inside, depth * r)));
     const double halfOpening = std::acos(cosine) / 2;
-    const double centreline = std::max(ends[0].radius, ends[1].radius) *
-                              (1 / std::max(std::sin(halfOpening), 1e-3) - 1);
+    const double centreline =
+        std::max(ends[0].radius, ends[1].radius) * (1 / std::max(std::sin(halfOpening), 1e-3) - 1);
     for (double factor : {1.1, 1.5, 2.0})
         node.probes.push_back(Add(node.position, Scale(inside, factor * centreline)));
 }
@@ -217,7 +219,12 @@ int CurvedLineNearestCurvature(double curvature) {
     return nearest;
 }
 
-CellCover::CellCover(const CSolidDataNew& solid) {
+namespace {
+
+// Calls `take` with the four corners of every tetrahedron that the cells of `solid` split into,
+// and their node indices.
+template <class Take>
+void ForEachTetrahedron(const CSolidDataNew& solid, Take take) {
     const std::vector<Vec3f>& nodes = *solid.m_VertexDataVector;
     // Corner quadruples that split each kind of cell into tetrahedra.
     static const int kTetra[][4] = {{0, 1, 2, 3}};
@@ -229,16 +236,13 @@ CellCover::CellCover(const CSolidDataNew& solid) {
         for (const auto& cell : cells) {
             const int* index = cell.GetNodeIndices();
             for (const auto& quad : split) {
-                Tetrahedron t;
-                for (int k = 0; k < 4; ++k) t.corner[k] = FromVec(nodes[size_t(index[quad[k]])]);
-                t.low = t.high = t.corner[0];
-                for (const Point& c : t.corner) {
-                    t.low = {std::min(t.low.x, c.x), std::min(t.low.y, c.y),
-                             std::min(t.low.z, c.z)};
-                    t.high = {std::max(t.high.x, c.x), std::max(t.high.y, c.y),
-                              std::max(t.high.z, c.z)};
+                Point corner[4];
+                int corners[4];
+                for (int k = 0; k < 4; ++k) {
+                    corners[k] = index[quad[k]];
+                    corner[k] = FromVec(nodes[size_t(corners[k])]);
                 }
-                m_tetrahedra.push_back(t);
+                take(corner, corners);
             }
         }
     };
@@ -246,6 +250,109 @@ CellCover::CellCover(const CSolidDataNew& solid) {
     if (solid.m_PyramidDataVector) add(*solid.m_PyramidDataVector, kPyramid);
     if (solid.m_PrismDataVector) add(*solid.m_PrismDataVector, kPrism);
     if (solid.m_HexahedralDataVector) add(*solid.m_HexahedralDataVector, kHexa);
+}
+
+// The reach of a node's ball: 2.5 times its largest radius, at most half its shortest line.
+double BallRadius(const NetworkNode& node) {
+    double largest = 0, shortest = std::numeric_limits<double>::max();
+    for (const NetworkNode::Arm& arm : node.arms) {
+        largest = std::max(largest, arm.radius);
+        if (arm.length > 0) shortest = std::min(shortest, arm.length);
+    }
+    return std::min(2.5 * largest, 0.5 * shortest);
+}
+
+// The volume of the node's pipes inside its ball of radius `reach`, sampled on a grid.
+double PipeVolumeInBall(const NetworkNode& node, double reach) {
+    constexpr int kSteps = 24;
+    double largest = 0;
+    for (const NetworkNode::Arm& arm : node.arms) largest = std::max(largest, arm.radius);
+    const double step = 2 * reach / kSteps;
+    int inside = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j)
+            for (int k = 0; k < kSteps; ++k) {
+                const Point p{-reach + (i + 0.5) * step, -reach + (j + 0.5) * step,
+                              -reach + (k + 0.5) * step};
+                const double distance = Length(p);
+                if (distance > reach) continue;
+                bool in = distance <= largest;
+                for (size_t a = 0; !in && a < node.arms.size(); ++a) {
+                    const NetworkNode::Arm& arm = node.arms[a];
+                    const double along = Dot(p, arm.direction);
+                    in = along >= 0 && along <= arm.length &&
+                         Length(Sub(p, Scale(arm.direction, along))) <= arm.radius;
+                }
+                inside += in ? 1 : 0;
+            }
+    return inside * step * step * step;
+}
+
+}  // namespace
+
+int NodeWherePiecesPart(const CSolidDataNew& solid, const ChannelNetwork& network) {
+    if (!solid.m_VertexDataVector) return -1;
+    std::vector<int> root(solid.m_VertexDataVector->size());
+    std::iota(root.begin(), root.end(), 0);
+    ForEachTetrahedron(solid, [&](const Point*, const int* corners) {
+        for (int k = 1; k < 4; ++k) root[size_t(Root(root, corners[k]))] = Root(root, corners[0]);
+    });
+    std::vector<std::vector<int>> pieces(network.nodes.size());
+    ForEachTetrahedron(solid, [&](const Point* c, const int* corners) {
+        const Point centre = Scale(Add(Add(c[0], c[1]), Add(c[2], c[3])), 0.25);
+        for (size_t k = 0; k < network.nodes.size(); ++k) {
+            const NetworkNode& node = network.nodes[k];
+            if (node.endCount < 2 || Length(Sub(centre, node.position)) > BallRadius(node))
+                continue;
+            const int piece = Root(root, corners[0]);
+            if (std::find(pieces[k].begin(), pieces[k].end(), piece) == pieces[k].end())
+                pieces[k].push_back(piece);
+        }
+    });
+    for (size_t k = 0; k < pieces.size(); ++k)
+        if (pieces[k].size() >= 2) return int(k);
+    return -1;
+}
+
+CellCover::CellCover(const CSolidDataNew& solid) {
+    ForEachTetrahedron(solid, [this](const Point* corner, const int*) {
+        Tetrahedron t;
+        std::copy(corner, corner + 4, t.corner);
+        t.low = t.high = t.corner[0];
+        for (const Point& c : t.corner) {
+            t.low = {std::min(t.low.x, c.x), std::min(t.low.y, c.y), std::min(t.low.z, c.z)};
+            t.high = {std::max(t.high.x, c.x), std::max(t.high.y, c.y), std::max(t.high.z, c.z)};
+        }
+        m_tetrahedra.push_back(t);
+    });
+}
+
+NodeVolume NodeFurthestOffItsPipes(const CSolidDataNew& solid, const ChannelNetwork& network,
+                                   bool excess, double pipeFactor) {
+    struct Ball {
+        int node;
+        double reach, mesh = 0;
+    };
+    std::vector<Ball> balls;
+    for (size_t k = 0; k < network.nodes.size(); ++k)
+        if (network.nodes[k].endCount >= 2) balls.push_back({int(k), BallRadius(network.nodes[k])});
+    if (balls.empty() || !solid.m_VertexDataVector) return {};
+    ForEachTetrahedron(solid, [&](const Point* c, const int*) {
+        const Point centre = Scale(Add(Add(c[0], c[1]), Add(c[2], c[3])), 0.25);
+        const double volume = std::fabs(Volume6(c[0], c[1], c[2], c[3])) / 6;
+        for (Ball& ball : balls)
+            if (Length(Sub(centre, network.nodes[size_t(ball.node)].position)) <= ball.reach)
+                ball.mesh += volume;
+    });
+    NodeVolume furthest;
+    for (const Ball& ball : balls) {
+        const double pipes =
+            pipeFactor * PipeVolumeInBall(network.nodes[size_t(ball.node)], ball.reach);
+        const double off = (ball.mesh - pipes) * (excess ? 1 : -1);
+        if (furthest.node < 0 || off > (furthest.mesh - furthest.pipes) * (excess ? 1 : -1))
+            furthest = {ball.node, ball.mesh, pipes};
+    }
+    return furthest;
 }
 
 bool CellCover::Covers(const Point& p) const {

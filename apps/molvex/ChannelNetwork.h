@@ -24,6 +24,12 @@ struct NetworkNode {
     /// Points that lie inside the node's connector: the node itself for a junction; for a
     /// bend, points from the corner towards the inside of the turn, where the elbow passes.
     std::vector<Point> probes;
+    /// The lines leaving the node: unit direction into the line, section radius, line length.
+    struct Arm {
+        Point direction;
+        double radius = 0, length = 0;
+    };
+    std::vector<Arm> arms;
 };
 
 struct ChannelNetwork {
@@ -73,6 +79,23 @@ struct Coverage {
     std::vector<std::string> gaps;
 };
 Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network);
+
+/// A node's share of a volume fault: the mesh's volume and the pipes' in a ball about the node
+/// (2.5 times its largest section radius, at most half its shortest line).
+struct NodeVolume {
+    int node = -1;  ///< -1: no node of two or more ends
+    double mesh = 0, pipes = 0;
+};
+/// The node where the mesh holds the most volume beyond its pipes (`excess`) or lacks the most:
+/// the mesh's cells counted by their centroids, the pipes as the union of the node's arms taken
+/// as straight cylinders and a ball of its largest radius, sampled on a grid, times
+/// `pipeFactor` (a ring's share of its circle).
+NodeVolume NodeFurthestOffItsPipes(const CSolidDataNew& solid, const ChannelNetwork& network,
+                                   bool excess, double pipeFactor);
+
+/// The first node of two or more ends about which (in the ball of NodeFurthestOffItsPipes) lie
+/// cells of two separate pieces of `solid`: where a route parts; -1 when there is none.
+int NodeWherePiecesPart(const CSolidDataNew& solid, const ChannelNetwork& network);
 
 /// "(x, y, z)" for messages.
 std::string Describe(const Point& p);

@@ -146,17 +146,33 @@ SolidCheck CheckChannelSolid(const CSolidDataNew& solid, const ChannelNetwork& n
         return check;
     }
     if (!complete) return check;
-    if (check.defect.pieces != network.routes)
-        check.faults.push_back("the mesh falls into " + std::to_string(check.defect.pieces) +
-                               " separate pieces where the network has " +
-                               std::to_string(network.routes) + " routes");
+    if (check.defect.pieces != network.routes) {
+        const int parting = NodeWherePiecesPart(solid, network);
+        check.faults.push_back(
+            "the mesh falls into " + std::to_string(check.defect.pieces) +
+            " separate pieces where the network has " + std::to_string(network.routes) + " routes" +
+            (parting < 0 ? std::string()
+                         : ", parting at node " + std::to_string(parting) + " " +
+                               Describe(network.nodes[size_t(parting)].position)));
+    }
     const double share = check.pipeVolume > 0 ? check.defect.volume / check.pipeVolume : 1.0;
     if (share < kLeastVolumeShare || (!extraVolume && share > kMostVolumeShare)) {
-        char text[160];
+        // Where the volume is off, so that the user knows which node to look at.
+        const NodeVolume at = NodeFurthestOffItsPipes(solid, network, share > 1,
+                                                      check.pipeVolume / network.pipeVolume);
+        char place[200] = "";
+        if (at.node >= 0)
+            std::snprintf(place, sizeof place,
+                          ", most %s the pipes at node %d %s (%.1f mm3 about it where its pipes "
+                          "hold %.1f mm3)",
+                          share > 1 ? "above" : "below", at.node,
+                          Describe(network.nodes[size_t(at.node)].position).c_str(), at.mesh,
+                          at.pipes);
+        char text[400];
         std::snprintf(text, sizeof text,
-                      "the mesh's volume %.1f mm3 is %.0f%% of the pipes' %.1f mm3: a piece is "
+                      "the mesh's volume %.1f mm3 is %.0f%% of the pipes' %.1f mm3%s: a piece is "
                       "missing or doubled",
-                      check.defect.volume, 100 * share, check.pipeVolume);
+                      check.defect.volume, 100 * share, check.pipeVolume, place);
         check.faults.push_back(text);
     }
     return check;

@@ -2,6 +2,8 @@
 // its boundary cut down to exactly the points where the pipe rings end, and the pipe-end discs
 // pasted into its openings.
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -14,9 +16,18 @@
 #include "facade/internal/VolumeLines.h"
 #include "mfc/AfxHost.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
+#include "trellis/DataProjectDFS_Algorithm.h"
 #include "trellis/ToolObjects.h"
 
 namespace {
+
+// A hole no ring point closes is filled when its sides lie at most this share of the node's
+// smallest section apart: a sliver face the mesher dropped, or a seam the sewing left a few
+// tenths open. A wider one is a missing piece of the shape, which a fill would only guess.
+constexpr double kNarrowHoleShare = 0.25;
+// A hole shorter around than this share of the smallest section is a few nodes that missed
+// each other: they are merged, since a fill would be a face too small to mesh behind.
+constexpr double kTinyHoleShare = 0.01;
 
 // One boundary vertex of the connector mesh with its neighbours along the boundary.
 struct BoundaryLink {
@@ -179,6 +190,132 @@ bool CollapseRuns(std::vector<BoundaryLink>& links, std::vector<CTriangleData*>&
     return true;
 }
 
+// Takes the faces out of the mesh's face vector, frees them and the nodes no face keeps. The
+// relations must be gone already.
+void DeleteFaces(CSurfaceData* mesh, const std::unordered_set<CTriangleData*>& gone) {
+    std::vector<CTriangleData*>& faces = mesh->m_FaceArray;
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [&](CTriangleData* f) { return gone.count(f) > 0; }),
+                faces.end());
+    for (CTriangleData* f : gone) delete f;
+    m_DataSurfaceTool.RemoveUn_UsedNodeData(mesh);
+}
+
+// The loops of oriented links, each as its link indices in walking order.
+std::vector<std::vector<int>> Loops(const std::vector<BoundaryLink>& links) {
+    std::vector<std::vector<int>> loops;
+    std::vector<bool> seen(links.size(), false);
+    for (int start = 0; start < int(links.size()); ++start) {
+        if (seen[size_t(start)]) continue;
+        loops.emplace_back();
+        for (int at = start; !seen[size_t(at)]; at = links[at].next) {
+            seen[size_t(at)] = true;
+            loops.back().push_back(at);
+        }
+    }
+    return loops;
+}
+
+// How far apart the loop's sides lie: the largest distance from one of its vertices to the
+// nearest vertex of the loop that is not its neighbour (for a loop of three, its longest edge).
+double LoopWidth(const std::vector<BoundaryLink>& links, const std::vector<int>& loop) {
+    const size_t n = loop.size();
+    const auto at = [&](size_t i) -> const Vec3f& { return links[loop[i]].vertex->m_Position; };
+    double width = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double nearest =
+            n > 3 ? std::numeric_limits<double>::max() : at(i).distance(at((i + 1) % n));
+        for (size_t j = 0; j < n; ++j) {
+            const size_t apart = std::min((i + n - j) % n, (j + n - i) % n);
+            if (apart >= 2) nearest = std::min(nearest, double(at(i).distance(at(j))));
+        }
+        width = std::max(width, nearest);
+    }
+    return width;
+}
+
+// The piece of every node: faces joined through shared nodes make one piece.
+std::unordered_map<const CVertexData*, int> PieceOfNodes(const CSurfaceData& mesh) {
+    std::unordered_map<const CVertexData*, int> index;
+    std::vector<int> root;
+    const std::function<int(int)> find = [&](int i) {
+        return root[size_t(i)] == i ? i : root[size_t(i)] = find(root[size_t(i)]);
+    };
+    for (const CTriangleData* f : mesh.m_FaceArray) {
+        int first = -1;
+        for (int k = 0; k < f->GetNodeCount(); ++k) {
+            const auto [it, added] = index.emplace(f->m_Vertex[k], int(root.size()));
+            if (added) root.push_back(it->second);
+            if (first < 0)
+                first = find(it->second);
+            else
+                root[size_t(find(it->second))] = first;
+        }
+    }
+    for (auto& [vertex, i] : index) i = find(i);
+    return index;
+}
+
+// The loop's length around.
+double LoopLength(const std::vector<BoundaryLink>& links, const std::vector<int>& loop) {
+    double length = 0;
+    for (int l : loop)
+        length += links[l].vertex->m_Position.distance(links[links[l].next].vertex->m_Position);
+    return length;
+}
+
+// Before the runs collapse, mends what no ring point reaches: a piece of the surface without
+// one cannot close onto the pipes and goes; in a piece with one, a tiny hole's nodes merge and a
+// narrow hole is filled by ear cutting. A wide hole stays, for the refusal. True, with the
+// relations rebuilt, when the surface changed. `section`: the node's smallest section.
+bool MendWhatNoRingPointReaches(CSurfaceData* mesh, const std::vector<BoundaryLink>& links,
+                                double section) {
+    const std::unordered_map<const CVertexData*, int> piece = PieceOfNodes(*mesh);
+    std::unordered_set<int> reached;
+    for (const BoundaryLink& link : links)
+        if (link.state == BoundaryLink::kWanted) reached.insert(piece.at(link.vertex));
+    std::vector<CEdgeData*> holes;
+    std::unordered_map<CVertexData*, CVertexData*> merged;
+    for (const std::vector<int>& loop : Loops(links)) {
+        const bool ring = std::any_of(loop.begin(), loop.end(), [&](int l) {
+            return links[l].state == BoundaryLink::kWanted;
+        });
+        if (ring || !reached.count(piece.at(links[loop[0]].vertex))) continue;
+        if (LoopLength(links, loop) <= kTinyHoleShare * section)
+            for (int l : loop) merged[links[l].vertex] = links[loop[0]].vertex;
+        else if (LoopWidth(links, loop) <= kNarrowHoleShare * section)
+            holes.push_back(links[loop[0]].nextEdge);
+    }
+    std::unordered_set<CTriangleData*> gone;
+    for (CTriangleData* f : mesh->m_FaceArray)
+        if (!reached.count(piece.at(f->m_Vertex[0]))) gone.insert(f);
+    if (holes.empty() && merged.empty() && gone.empty()) return false;
+
+    if (!holes.empty()) {
+        mesh->UpdateHashTable();
+        for (CEdgeData* e : holes) e->m_Flag = 0;
+        GSList* filled = nullptr;
+        // The holes are the mesher's, not the user's: the filler cuts on without asking.
+        CDataProjectDFS_Algorithm().FillHolesThrough(holes, mesh, filled, false);
+        g_slist_free(filled);
+        mesh->HastableUpdataVector(nullptr);
+    }
+    m_DataSurfaceTool.RemoveAllRelation(mesh);
+    for (CTriangleData* f : mesh->m_FaceArray) {
+        for (int k = 0; k < f->GetNodeCount(); ++k) {
+            const auto to = merged.find(f->m_Vertex[k]);
+            if (to != merged.end()) f->m_Vertex[k] = to->second;
+        }
+        // A face across the merged hole folds to a line.
+        if (f->m_Vertex[0] == f->m_Vertex[1] || f->m_Vertex[1] == f->m_Vertex[2] ||
+            f->m_Vertex[2] == f->m_Vertex[0])
+            gone.insert(f);
+    }
+    DeleteFaces(mesh, gone);
+    m_DataSurfaceTool.BuildRelationship(true, mesh, false);
+    return true;
+}
+
 // The channel node's disc data, or null when the index or the data is missing.
 ChannelNode* NodeWithDiscs(int nodeIndex) {
     if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize()) return nullptr;
@@ -226,18 +363,22 @@ CSurfaceData* channelmesh_internal::TrimConnectorBoundary(CSurfaceData* mesh, in
     };
     ChannelNode* node = NodeWithDiscs(nodeIndex);
     if (mesh == nullptr || node == nullptr) return fail("the node has no surface or end discs");
-    std::vector<BoundaryLink> links = LinkBoundary(BoundaryEdges(mesh));
-    if (!OrientLoops(links)) return fail("its surface's boundary is not made of simple loops");
-
     std::vector<Vec3f> ringPoints;
     const std::vector<CVertexData*>& disc = node->ConnectorSurface->m_VertexArray;
     for (int id : *node->ConnectorNodeIds) {
         if (id < 0 || id >= int(disc.size())) return fail("its end discs are incomplete");
         ringPoints.push_back(disc[size_t(id)]->m_Position);
     }
-    if (!MarkWantedLinks(links, ringPoints)) {
-        AfxMessageBox(L"merge unwant boundary point error !! ");
-        return fail("a pipe ring point has no boundary node of its surface near it");
+    std::vector<BoundaryLink> links;
+    // A second pass reads the boundary that the first one mended.
+    for (int pass = 0; pass < 2; ++pass) {
+        links = LinkBoundary(BoundaryEdges(mesh));
+        if (!OrientLoops(links)) return fail("its surface's boundary is not made of simple loops");
+        if (!MarkWantedLinks(links, ringPoints)) {
+            AfxMessageBox(L"merge unwant boundary point error !! ");
+            return fail("a pipe ring point has no boundary node of its surface near it");
+        }
+        if (pass == 1 || !MendWhatNoRingPointReaches(mesh, links, node->MinSectionSize)) break;
     }
     std::vector<CTriangleData*> doomed;
     if (!CollapseRuns(links, doomed))
@@ -246,13 +387,7 @@ CSurfaceData* channelmesh_internal::TrimConnectorBoundary(CSurfaceData* mesh, in
     // The relations are stale after the moves: drop them before the faces go, so that no
     // edge or node is freed while a moved face still names it.
     m_DataSurfaceTool.RemoveAllRelation(mesh);
-    const std::unordered_set<CTriangleData*> gone(doomed.begin(), doomed.end());
-    std::vector<CTriangleData*>& faces = mesh->m_FaceArray;
-    faces.erase(std::remove_if(faces.begin(), faces.end(),
-                               [&](CTriangleData* f) { return gone.count(f) > 0; }),
-                faces.end());
-    for (CTriangleData* f : doomed) delete f;
-    m_DataSurfaceTool.RemoveUn_UsedNodeData(mesh);
+    DeleteFaces(mesh, std::unordered_set<CTriangleData*>(doomed.begin(), doomed.end()));
     return mesh;
 }
 

@@ -149,13 +149,12 @@ TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
 // second junction variant turns six of its cells over. The connector is taken back whole and
 // named with its defect; what is written holds no cell turned over.
 TEST_F(ChannelsCheck, TakesBackAConnectorWhoseCellsFail) {
-    const double lines[][4] = {
-        {39.19694417627236, -52.388193525959288, 0, 4.5371185850300195},
-        {0.059470621590234175, -69.446959406229567, 0, 2.507168221888608},
-        {-22.368621829140597, -38.427895798647533, 0, 3.1872933545473221},
-        {67.283740020171862, -5.1271636962871563, 0, 4.5722738767281372},
-        {-2.09856460601145, 47.89942532334274, 0, 4.0701633191067712},
-        {66.91381668555178, 12.027797946121137, 0, 3.3215632771329191}};
+    const double lines[][4] = {{39.19694417627236, -52.388193525959288, 0, 4.5371185850300195},
+                               {0.059470621590234175, -69.446959406229567, 0, 2.507168221888608},
+                               {-22.368621829140597, -38.427895798647533, 0, 3.1872933545473221},
+                               {67.283740020171862, -5.1271636962871563, 0, 4.5722738767281372},
+                               {-2.09856460601145, 47.89942532334274, 0, 4.0701633191067712},
+                               {66.91381668555178, 12.027797946121137, 0, 3.3215632771329191}};
     const fs::path bea = folder.path / "six.bea";
     {
         IGES_GUI gui;
@@ -215,6 +214,73 @@ TEST(ChannelSolidCheck, HoldsPiecesToRoutesAndVolumeToThePipes) {
     }
     network.pipeVolume = 72 / 0.75 / (3 * std::sqrt(3.0) / (2 * M_PI));
     EXPECT_TRUE(faults(true).empty());
+    DeleteSolidDataNew(solid, true);
+}
+
+// A volume fault names the node where the mesh is furthest off its pipes: two straight joints
+// of radius 1 along x, 100 mm apart, one inside a 4 mm cube of cells (far more than its pipes),
+// the other inside a bar of 5 x 1 x 1 mm (far less).
+TEST(ChannelSolidCheck, AVolumeFaultNamesTheNodeFurthestOffItsPipes) {
+    CSolidDataNew* solid = InitialSolidDataNew(1);
+    const auto box = [&](Vec3f low, Vec3f high) {
+        std::vector<Vec3f>& nodes = *solid->m_VertexDataVector;
+        const int first = int(nodes.size());
+        // Each face loop clockwise seen from above: the tables' positive hexahedron.
+        for (float z : {low.z, high.z}) {
+            nodes.emplace_back(low.x, low.y, z);
+            nodes.emplace_back(low.x, high.y, z);
+            nodes.emplace_back(high.x, high.y, z);
+            nodes.emplace_back(high.x, low.y, z);
+        }
+        CHexahedralDataNew hexahedron;
+        for (int k = 0; k < 8; ++k) hexahedron.m_NodeIndex[k] = first + k;
+        solid->m_HexahedralDataVector->push_back(hexahedron);
+    };
+    box(Vec3f(-2, -2, -2), Vec3f(2, 2, 2));
+    box(Vec3f(97.5, -0.5, -0.5), Vec3f(102.5, 0.5, 0.5));
+    molvex_channels::ChannelNetwork network;
+    network.routes = 2;  // the two boxes
+    for (double x : {0.0, 100.0}) {
+        molvex_channels::NetworkNode node;
+        node.position = {x, 0, 0};
+        node.endCount = 2;
+        node.arms = {{{1, 0, 0}, 1, 50}, {{-1, 0, 0}, 1, 50}};
+        network.nodes.push_back(node);
+    }
+    const struct {
+        bool excess;
+        int node;
+        double mesh;
+        const char* named;  // in the fault, with the pipes' volume set off by far
+    } cases[] = {{true, 0, 64, "most above the pipes at node 0 (0, 0, 0) (64.0 mm3 about it"},
+                 {false, 1, 5, "most below the pipes at node 1 (100, 0, 0) (5.0 mm3 about it"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        const molvex_channels::NodeVolume at =
+            molvex_channels::NodeFurthestOffItsPipes(*solid, network, c.excess, 1);
+        EXPECT_EQ(at.node, c.node);
+        EXPECT_NEAR(at.mesh, c.mesh, 1e-3);
+        // The pipe inside the ball of 2.5 mm: 4 pi / 3 (2.5^3 - (2.5^2 - 1)^1.5), 15.06 mm3.
+        EXPECT_NEAR(at.pipes, 4 * M_PI / 3 * (std::pow(6.25, 1.5) - std::pow(5.25, 1.5)), 1.0);
+        network.pipeVolume = (c.excess ? 69 / 2.0 : 69 * 2.0) / (3 * std::sqrt(3.0) / (2 * M_PI));
+        const auto faults = molvex_channels::CheckChannelSolid(*solid, network, 6, true).faults;
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults[0].find(c.named), std::string::npos) << faults[0];
+    }
+    // As one route, the two boxes part at a wide node between them, whose ball holds both;
+    // the joints' balls each hold one.
+    network.routes = 1;
+    molvex_channels::NetworkNode wide;
+    wide.position = {50, 0, 0};
+    wide.endCount = 2;
+    wide.arms = {{{1, 0, 0}, 30, 200}, {{-1, 0, 0}, 30, 200}};
+    EXPECT_EQ(molvex_channels::NodeWherePiecesPart(*solid, network), -1);
+    network.nodes.push_back(wide);
+    const auto faults = molvex_channels::CheckChannelSolid(*solid, network, 6, true).faults;
+    ASSERT_FALSE(faults.empty());
+    EXPECT_EQ(faults[0],
+              "the mesh falls into 2 separate pieces where the network has 1 routes, "
+              "parting at node 2 (50, 0, 0)");
     DeleteSolidDataNew(solid, true);
 }
 

@@ -17,19 +17,29 @@ namespace {
 using fixtures::FaceNodes;
 using fixtures::SurfacePtr;
 
-// The n x n grid of unit squares in z = 0, each split into two triangles facing +z.
-SurfacePtr Grid(int n) {
+struct Net {
     std::vector<Vec3f> points;
     std::vector<FaceNodes> faces;
+};
+
+// The n x n grid of unit squares in z = 0, each split into two triangles facing +z, square
+// (i, j) giving faces 2 (j n + i) and 2 (j n + i) + 1.
+Net GridNet(int n) {
+    Net g;
     for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) points.emplace_back(i, j, 0);
+        for (int i = 0; i <= n; ++i) g.points.emplace_back(i, j, 0);
     const auto at = [n](int i, int j) { return j * (n + 1) + i; };
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-            faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            g.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            g.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
         }
-    return fixtures::MakeSurface(points, faces);
+    return g;
+}
+
+SurfacePtr Grid(int n) {
+    const Net g = GridNet(n);
+    return fixtures::MakeSurface(g.points, g.faces);
 }
 
 struct Census {
@@ -192,12 +202,14 @@ TEST_F(ConnectorCleanup, KeepsAnExactBoundaryAndRefusesWhatItCannotMatch) {
     EXPECT_EQ(channelmesh_internal::TrimConnectorBoundary(bowTie.get(), 0, why), nullptr);
     EXPECT_EQ(why, "its surface's boundary is not made of simple loops");
 
-    // Two grids apart, the ring points all on the first: the second loop has nothing to keep.
-    SurfacePtr two = fixtures::MakeSurface(
-        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 0, 0}, {6, 0, 0}, {6, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
-    Discs({Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(1, 1, 0)}, Vec3f(0.5, 0.3, -1));
-    m_DataSurfaceTool.BuildRelationship(true, two.get(), false);
-    EXPECT_EQ(channelmesh_internal::TrimConnectorBoundary(two.get(), 0, why), nullptr);
+    // A square hole in the middle of a 4 x 4 grid wider than a quarter of the section.
+    Net holed = GridNet(4);
+    holed.faces.erase(holed.faces.begin() + 2 * 5, holed.faces.begin() + 2 * 5 + 2);
+    SurfacePtr wide = fixtures::MakeSurface(holed.points, holed.faces);
+    Corners(4);
+    ChannelNodeTable[0].MinSectionSize = 5;
+    m_DataSurfaceTool.BuildRelationship(true, wide.get(), false);
+    EXPECT_EQ(channelmesh_internal::TrimConnectorBoundary(wide.get(), 0, why), nullptr);
     EXPECT_EQ(why, "a boundary loop of its surface holds no pipe ring point");
 
     host.view.Clear();
@@ -205,6 +217,76 @@ TEST_F(ConnectorCleanup, KeepsAnExactBoundaryAndRefusesWhatItCannotMatch) {
     ASSERT_EQ(host.view.Count(CRecordingView::kMessageBox), 1);
     EXPECT_EQ(host.view.Messages().back().text,
               CString(L"input connector mesh is null, can't paste !!"));
+}
+
+// What no ring point reaches is mended before the runs collapse: a piece apart from every ring
+// point goes, a hole of a few nodes that missed each other (around, at most a hundredth of the
+// section) is merged to one node, and a hole whose sides lie at most a quarter of the section
+// apart is filled. Each mended grid then trims to its four corners like a whole one.
+TEST_F(ConnectorCleanup, DropsMergesOrFillsWhatNoRingPointReaches) {
+    // The grid with its square (1, 1) missing: a hole of four nodes, sides sqrt 2 apart.
+    Net square = GridNet(4);
+    square.faces.erase(square.faces.begin() + 2 * 5, square.faces.begin() + 2 * 5 + 2);
+    // The grid with the first face of square (2, 2) (corners 12, 13, 18) cut around a triangle
+    // of side about 1e-3 at its centre, which is left open: three faces around it to each side.
+    Net tiny = GridNet(4);
+    const int cut = 2 * (2 * 4 + 2), A = 12, B = 13, D = 18;
+    const Vec3f corner[3] = {tiny.points[A], tiny.points[B], tiny.points[D]};
+    const Vec3f centre = (corner[0] + corner[1] + corner[2]) / 3.0;
+    const int t = int(tiny.points.size());
+    for (const Vec3f& c : corner) tiny.points.push_back(centre + (c - centre) * 1e-3);
+    tiny.faces[size_t(cut)] = {A, B, t + 1};
+    for (const FaceNodes& f : std::vector<FaceNodes>{
+             {A, t + 1, t}, {B, D, t + 2}, {B, t + 2, t + 1}, {D, A, t}, {D, t, t + 2}})
+        tiny.faces.push_back(f);
+    // The grid and a triangle far off it.
+    Net apart = GridNet(4);
+    const int a = int(apart.points.size());
+    for (const Vec3f& p : {Vec3f(9, 0, 0), Vec3f(10, 0, 0), Vec3f(10, 1, 0)})
+        apart.points.push_back(p);
+    apart.faces.push_back({a, a + 1, a + 2});
+
+    struct Case {
+        const char* what;
+        const Net& net;
+        double section;
+        bool trimmed;
+        int faces, vertices;  // once trimmed
+    };
+    // The whole grid trims to 20 faces on 4 + 9 nodes; the filled square adds its two faces
+    // back, the merged hole one node and three faces.
+    for (const Case& c : {Case{"square filled", square, 6, true, 20, 13},
+                          Case{"square too wide", square, 5, false, 0, 0},
+                          Case{"tiny hole merged", tiny, 1, true, 22, 14},
+                          Case{"tiny hole filled", tiny, 0.1, true, 26, 16},
+                          Case{"piece apart dropped", apart, 0, true, 20, 13}}) {
+        SCOPED_TRACE(c.what);
+        SurfacePtr mesh = fixtures::MakeSurface(c.net.points, c.net.faces);
+        Corners(4);
+        ChannelNodeTable[0].MinSectionSize = c.section;
+        m_DataSurfaceTool.BuildRelationship(true, mesh.get(), false);
+        std::string why;
+        CSurfaceData* trimmed = channelmesh_internal::TrimConnectorBoundary(mesh.get(), 0, why);
+        if (!c.trimmed) {
+            EXPECT_EQ(trimmed, nullptr);
+            EXPECT_EQ(why, "a boundary loop of its surface holds no pipe ring point");
+            continue;
+        }
+        ASSERT_EQ(trimmed, mesh.get()) << why;
+        const Census census = Count(mesh.get());
+        EXPECT_EQ(census.boundary,
+                  (std::set<std::vector<double>>{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}));
+        EXPECT_EQ(census.boundaryEdges, 4);
+        EXPECT_FALSE(census.degenerate);
+        EXPECT_EQ(census.faces, c.faces);
+        EXPECT_EQ(census.vertices, c.vertices);
+        // Every face, a fill's too, still faces +z like the grid.
+        for (const CTriangleData* f : mesh->m_FaceArray) {
+            const Vec3f& p = f->m_Vertex[0]->m_Position;
+            const Vec3f u = f->m_Vertex[1]->m_Position - p, v = f->m_Vertex[2]->m_Position - p;
+            EXPECT_GT(u.x * v.y - u.y * v.x, 0);
+        }
+    }
 }
 
 }  // namespace
