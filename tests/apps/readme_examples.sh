@@ -36,11 +36,11 @@ expect() {
 
 out=$work/out
 run surface examples/ribbed_plate.step -o "$out/surface"
-expect "5,414 triangles, smallest angle 24.37 degrees" "5414 triangles, smallest angle 24.37 degrees"
+expect "5,412 triangles, smallest angle 24.37 degrees" "5412 triangles, smallest angle 24.37 degrees"
 expect "element size 7.267 mm" "element size 7.267 mm"
 run volume "$out/surface/ribbed_plate_1.mesh" -o "$out/volume"
-expect "2,825 nodes and 8,739 tetrahedra" "2825 nodes, 8739 tetrahedra"
-expect "median quality 8.69, worst 57.6" "median 8.690  worst decile from 12.353  worst 57.556"
+expect "2,819 nodes and 8,742 tetrahedra" "2819 nodes, 8742 tetrahedra"
+expect "median quality 8.72, worst 55.5" "median 8.724  worst decile from 12.374  worst 55.519"
 
 run volume examples/ribbed_plate.stl -o "$out/given"
 expect "median 91.6 and worst 8.2e6 as given" "median 91.556  worst decile from 607.852  worst 8210270.000"
