@@ -31,15 +31,19 @@ void dropFins(SurfaceResult* r) {
             finSides.insert(std::minmax(corners[k], corners[(k + 1) % 3]));
     }
     if (finSides.empty()) return;
-    std::set<std::pair<int, int>> sides;
+    // The fins' sides that kept triangles still use: their edge segments stay.
+    std::set<std::pair<int, int>> finSidesKept;
     keepTriangles(r, [&](size_t t, const std::array<int, 3>& tri) {
         if (drop[t]) return false;
-        for (int k = 0; k < 3; ++k) sides.insert(std::minmax(tri[k], tri[(k + 1) % 3]));
+        for (int k = 0; k < 3; ++k) {
+            const auto side = std::minmax(tri[k], tri[(k + 1) % 3]);
+            if (finSides.count(side)) finSidesKept.insert(side);
+        }
         return true;
     });
     keepEdges(r, [&](size_t, const std::array<int, 2>& segment) {
         const auto side = std::minmax(segment[0], segment[1]);
-        return finSides.count(side) == 0 || sides.count(side) != 0;
+        return finSides.count(side) == 0 || finSidesKept.count(side) != 0;
     });
 }
 

@@ -76,35 +76,32 @@ struct SurfaceResult {
     std::vector<int> quadrangleTags;
 };
 
-/// Keeps, in order and with their tags, the triangles for which keep(index, triangle) answers
-/// true; keep may renumber the triangle's corners.
-template <class Keep>
-void keepTriangles(SurfaceResult* r, Keep keep) {
+/// Keeps, in order and with their tags, the items for which keep(index, item) answers true;
+/// keep may renumber the item's corners.
+template <class Item, class Keep>
+void keepTagged(std::vector<Item>* items, std::vector<int>* tags, Keep keep) {
     size_t kept = 0;
-    for (size_t t = 0; t < r->triangles.size(); ++t) {
-        std::array<int, 3> tri = r->triangles[t];
-        if (!keep(t, tri)) continue;
-        r->triangles[kept] = tri;
-        r->triangleTags[kept] = r->triangleTags[t];
+    for (size_t i = 0; i < items->size(); ++i) {
+        Item item = (*items)[i];
+        if (!keep(i, item)) continue;
+        (*items)[kept] = item;
+        (*tags)[kept] = (*tags)[i];
         ++kept;
     }
-    r->triangles.resize(kept);
-    r->triangleTags.resize(kept);
+    items->resize(kept);
+    tags->resize(kept);
 }
 
-/// keepTriangles for the edge segments.
+/// keepTagged for the triangles.
+template <class Keep>
+void keepTriangles(SurfaceResult* r, Keep keep) {
+    keepTagged(&r->triangles, &r->triangleTags, keep);
+}
+
+/// keepTagged for the edge segments.
 template <class Keep>
 void keepEdges(SurfaceResult* r, Keep keep) {
-    size_t kept = 0;
-    for (size_t e = 0; e < r->edges.size(); ++e) {
-        std::array<int, 2> segment = r->edges[e];
-        if (!keep(e, segment)) continue;
-        r->edges[kept] = segment;
-        r->edgeTags[kept] = r->edgeTags[e];
-        ++kept;
-    }
-    r->edges.resize(kept);
-    r->edgeTags.resize(kept);
+    keepTagged(&r->edges, &r->edgeTags, keep);
 }
 
 /// Drops both triangles of each pair over the same three vertices in opposite orders: a fin of
