@@ -35,17 +35,18 @@ std::vector<gp_Pnt> FaceSamples(const OccTopology& topo, const OccFaceData& face
                             (c[2] + c[5] + c[8]) / 3.0);
         gp_Pnt onFace;
         double u, v;
-        if (ClosestPointOnFace(face, centre, &onFace, &u, &v)) samples.push_back(onFace);
+        if (ClosestPointOnFace(topo, face, centre, &onFace, &u, &v)) samples.push_back(onFace);
     }
     return samples;
 }
 
 // True when every sample lies within tol of the face.
-bool SamplesOnFace(const std::vector<gp_Pnt>& samples, const OccFaceData& face, double tol) {
+bool SamplesOnFace(const std::vector<gp_Pnt>& samples, const OccTopology& topo,
+                   const OccFaceData& face, double tol) {
     for (const gp_Pnt& p : samples) {
         gp_Pnt nearest;
         double u, v;
-        if (!ClosestPointOnFace(face, p, &nearest, &u, &v) || p.Distance(nearest) > tol)
+        if (!ClosestPointOnFace(topo, face, p, &nearest, &u, &v) || p.Distance(nearest) > tol)
             return false;
     }
     return true;
@@ -134,7 +135,9 @@ HRESULT OccFace::GetParametersAtPoint(const double* point, double* uv) {
         const double scale = Doc()->Scale();
         gp_Pnt foot;
         double u, v;
-        if (!ProjectOnFaceSurface(Data(), ModelPoint(point, scale), &foot, &u, &v)) return E_FAIL;
+        if (!ProjectOnFaceSurface(Doc()->Topology(), Data(), ModelPoint(point, scale), &foot, &u,
+                                  &v))
+            return E_FAIL;
         uv[0] = u * scale;
         uv[1] = v * scale;
         return S_OK;
@@ -147,7 +150,9 @@ HRESULT OccFace::ProjectPointOnSurface(const double* point, double* result) {
         const double scale = Doc()->Scale();
         gp_Pnt foot;
         double u, v;
-        if (!ProjectOnFaceSurface(Data(), ModelPoint(point, scale), &foot, &u, &v)) return E_FAIL;
+        if (!ProjectOnFaceSurface(Doc()->Topology(), Data(), ModelPoint(point, scale), &foot, &u,
+                                  &v))
+            return E_FAIL;
         WriteFive(foot, u, v, scale, result);
         return S_OK;
     });
@@ -159,7 +164,9 @@ HRESULT OccFace::GetClosestPoint(const double* point, double* result) {
         const double scale = Doc()->Scale();
         gp_Pnt nearest;
         double u, v;
-        if (!ClosestPointOnFace(Data(), ModelPoint(point, scale), &nearest, &u, &v)) return E_FAIL;
+        if (!ClosestPointOnFace(Doc()->Topology(), Data(), ModelPoint(point, scale), &nearest, &u,
+                                &v))
+            return E_FAIL;
         WriteFive(nearest, u, v, scale, result);
         return S_OK;
     });
@@ -205,8 +212,8 @@ HRESULT OccFace::CompareWith(IForgeFace* other, double tolerance, LONG* result) 
         const OccFaceData& mine = Data();
         const OccFaceData& theirs = topo.faces[size_t(otherIndex)];
         const double tol = tolerance / Doc()->Scale();
-        const bool same = SamplesOnFace(Samples(), theirs, tol) &&
-                          SamplesOnFace(Doc()->Face(otherIndex)->Samples(), mine, tol);
+        const bool same = SamplesOnFace(Samples(), topo, theirs, tol) &&
+                          SamplesOnFace(Doc()->Face(otherIndex)->Samples(), topo, mine, tol);
         *result = same ? FORGE_FACES_COINCIDE : FORGE_FACES_DIFFER;
         return S_OK;
     });

@@ -32,12 +32,14 @@ double IntoRange(double x, double lo, double hi, double period) {
     return shifted;
 }
 
+}  // namespace
+
 // Set-ups of one thread, one per recently used surface and range. Setting
 // up a projection costs far more than running it (a surface's is sampled on a grid, and an
 // adaptor evaluates a spline from a span's cached polynomial); the mesher asks run after run of
 // points about the face it is working on, so a few slots per thread keep almost every
 // setup. Each slot holds its object, so an object's address is never reused while a slot names
-// it; and threads never share a slot, whose adaptors keep scratch state.
+// it; and threads never share a slot, whose adaptors keep scratch state (ProjectionSetups).
 template <class Object, class Setup, int Slots>
 class RecentSetups {
 public:
@@ -97,6 +99,23 @@ struct SurfaceExtrema {
     }
 };
 
+// The surface over (u0, u1, v0, v1), for searches from a seed.
+struct SurfaceAdaptor {
+    GeomAdaptor_Surface adaptor;
+    void Init(const Handle(Geom_Surface) & surface, const std::array<double, 5>& r) {
+        adaptor.Load(surface, r[0], r[1], r[2], r[3]);
+    }
+};
+
+// The set-ups one thread keeps for one document's projections.
+struct ProjectionSetups {
+    RecentSetups<Geom_Surface, SurfaceAdaptor, 16> seeded;  // searches from a seed
+    RecentSetups<Geom_Surface, SurfaceProjector, 8> projections;
+    RecentSetups<Geom_Surface, SurfaceExtrema, 8> extrema;  // closest points of faces
+};
+
+namespace {
+
 // Every extremum of the distance to the curve within (t0, t1).
 struct CurveExtrema {
     GeomAdaptor_Curve adaptor;
@@ -144,23 +163,14 @@ double BoxDistance(const double* box, const gp_Pnt& p) {
     return std::sqrt(sum);
 }
 
-// The surface over (u0, u1, v0, v1), for searches from a seed.
-struct SurfaceAdaptor {
-    GeomAdaptor_Surface adaptor;
-    void Init(const Handle(Geom_Surface) & surface, const std::array<double, 5>& r) {
-        adaptor.Load(surface, r[0], r[1], r[2], r[3]);
-    }
-};
-
 // (u, v) of p by a Newton search started at the nearest sample of the face. Taken only when
 // the point found is no farther from p than Reach() and the surface has a normal there: any
 // closer point would need the face to fold back that near, so searching the whole surface
 // would give the same answer. Near a pole, or for p farther off the surface, the
 // whole-surface search answers instead.
-bool ProjectFromSeed(const OccFaceData& face, const SurfaceSeeds& seeds,
+bool ProjectFromSeed(ProjectionSetups& setups, const OccFaceData& face, const SurfaceSeeds& seeds,
                      const std::array<double, 5>& range, const gp_Pnt& p, double* u, double* v) {
-    thread_local RecentSetups<Geom_Surface, SurfaceAdaptor, 16> cache;
-    const GeomAdaptor_Surface& surface = cache.Get(face.surface, range).adaptor;
+    const GeomAdaptor_Surface& surface = setups.seeded.Get(face.surface, range).adaptor;
     double u0, v0;
     seeds.Nearest(p, &u0, &v0);
     double su, sv;
@@ -185,14 +195,14 @@ bool ProjectFromSeed(const OccFaceData& face, const SurfaceSeeds& seeds,
 
 // (u, v) of p by the surface's own projection over the face's range widened by a tenth on
 // each side, which keeps the answer on the face's sheet of a periodic surface.
-bool ProjectNearFace(const OccFaceData& face, const gp_Pnt& p, double* u, double* v) {
+bool ProjectNearFace(ProjectionSetups& setups, const OccFaceData& face, const gp_Pnt& p, double* u,
+                     double* v) {
     const double du = 0.1 * (face.uv[1] - face.uv[0]), dv = 0.1 * (face.uv[3] - face.uv[2]);
     const std::array<double, 5> range = {face.uv[0] - du, face.uv[1] + du, face.uv[2] - dv,
                                          face.uv[3] + dv, 0};
     const SurfaceSeeds& seeds = face.seeds->Get(face.face, face.surface, face.uv);
-    if (seeds.Usable() && ProjectFromSeed(face, seeds, range, p, u, v)) return true;
-    thread_local RecentSetups<Geom_Surface, SurfaceProjector, 8> cache;
-    GeomAPI_ProjectPointOnSurf& projection = cache.Get(face.surface, range).projector;
+    if (seeds.Usable() && ProjectFromSeed(setups, face, seeds, range, p, u, v)) return true;
+    GeomAPI_ProjectPointOnSurf& projection = setups.projections.Get(face.surface, range).projector;
     projection.Perform(p);
     if (!projection.IsDone() || projection.NbPoints() == 0) return false;
     projection.LowerDistanceParameters(*u, *v);
@@ -201,8 +211,8 @@ bool ProjectNearFace(const OccFaceData& face, const gp_Pnt& p, double* u, double
 
 // The modeller's own point-to-face distance, which builds its boundary search anew each call:
 // for faces whose edges have no curve in space.
-bool ClosestPointByModeller(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* nearest, double* u,
-                            double* v) {
+bool ClosestPointByModeller(const OccTopology& topo, const OccFaceData& face, const gp_Pnt& p,
+                            gp_Pnt* nearest, double* u, double* v) {
     BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(p).Vertex(), face.face);
     if (!distance.IsDone() || distance.NbSolution() == 0) return false;
     *nearest = distance.PointOnShape2(1);
@@ -211,14 +221,14 @@ bool ClosestPointByModeller(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* ne
         return true;
     }
     gp_Pnt foot;
-    return ProjectOnFaceSurface(face, *nearest, &foot, u, v);
+    return ProjectOnFaceSurface(topo, face, *nearest, &foot, u, v);
 }
 
 }  // namespace
 
-bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot, double* u,
-                          double* v) {
-    if (!ProjectNearFace(face, p, u, v)) {
+bool ProjectOnFaceSurface(const OccTopology& topo, const OccFaceData& face, const gp_Pnt& p,
+                          gp_Pnt* foot, double* u, double* v) {
+    if (!ProjectNearFace(topo.projections->Mine(), face, p, u, v)) {
         GeomAPI_ProjectPointOnSurf projection(p, face.surface);
         if (projection.IsDone() && projection.NbPoints() > 0) {
             projection.LowerDistanceParameters(*u, *v);
@@ -239,10 +249,10 @@ bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot
     return true;
 }
 
-bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* nearest, double* u,
-                        double* v) {
+bool ClosestPointOnFace(const OccTopology& topo, const OccFaceData& face, const gp_Pnt& p,
+                        gp_Pnt* nearest, double* u, double* v) {
     const FaceQuery& query = face.query->Get(face.face);
-    if (!query.Complete()) return ClosestPointByModeller(face, p, nearest, u, v);
+    if (!query.Complete()) return ClosestPointByModeller(topo, face, p, nearest, u, v);
     // Vertices, then edges, then the inside, each taking over only when nearer by more than
     // the modeller's confusion: a point as near as a vertex or an edge is given on that
     // vertex or edge, as the modeller's own point-to-face distance gives it.
@@ -258,9 +268,10 @@ bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* neares
     for (const FaceBoundaryEdge& edge : query.Edges())
         if (BoxDistance(edge.box, p) < best - eps) NearerOnCurve(edge, p, eps, &best, nearest);
 
-    thread_local RecentSetups<Geom_Surface, SurfaceExtrema, 8> cache;
     Extrema_ExtPS& extrema =
-        cache.Get(face.surface, {face.uv[0], face.uv[1], face.uv[2], face.uv[3], query.Tolerance()})
+        topo.projections->Mine()
+            .extrema
+            .Get(face.surface, {face.uv[0], face.uv[1], face.uv[2], face.uv[3], query.Tolerance()})
             .extrema;
     extrema.Perform(p);
     bool inside = false;
@@ -281,7 +292,7 @@ bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* neares
     if (!(best < HUGE_VAL)) return false;
     // On an edge or a vertex: the parameters of that point on the surface.
     gp_Pnt foot;
-    return ProjectOnFaceSurface(face, *nearest, &foot, u, v);
+    return ProjectOnFaceSurface(topo, face, *nearest, &foot, u, v);
 }
 
 bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1, const gp_Pnt& p,

@@ -72,6 +72,8 @@ void SetBound(double value, bool isMax, double scale, double* out, LONG* kind) {
     }
 }
 
+}  // namespace
+
 // The point and the derivatives d^(i+j)/du^i dv^j, i, j <= 3, of one evaluation (model units).
 struct SurfaceDerivatives {
     gp_Pnt point;
@@ -130,11 +132,6 @@ private:
     size_t next_ = 0;
 };
 
-SurfaceEvaluators& ThreadEvaluators() {
-    thread_local SurfaceEvaluators evaluators;
-    return evaluators;
-}
-
 // The last second-order evaluation of one thread. The mesher asks for the second derivatives
 // at a point in three rectangles of total order 2, (1, 1), (2, 0) and (0, 2), one after the
 // other: one evaluation answers all three, and gives each exactly what its own would give.
@@ -157,22 +154,26 @@ private:
     SurfaceDerivatives d_;
 };
 
-LastSecondOrder& ThreadLastSecondOrder() {
-    thread_local LastSecondOrder last;
-    return last;
-}
+// The evaluators one thread keeps for one document's surfaces.
+struct SurfaceEvaluations {
+    SurfaceEvaluators adaptors;
+    LastSecondOrder last;
+};
+
+namespace {
 
 // The derivatives of EvaluateDerivatives. An elementary surface evaluates in closed form, where
 // an adaptor would only pass it on and keeping an answer would cost about as much as making it;
 // for other surfaces a second-order answer is taken from the thread's last when it was at the
 // same point of the same surface.
-SurfaceDerivatives Derivatives(const Handle(Geom_Surface) & surface, double u, double v, int nu,
-                               int nv) {
+SurfaceDerivatives Derivatives(const OccTopology& topo, const Handle(Geom_Surface) & surface,
+                               double u, double v, int nu, int nv) {
     if (surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface)))
         return EvaluateDerivatives(*surface, u, v, nu, nv);
-    const GeomAdaptor_Surface& adaptor = ThreadEvaluators().For(surface);
+    SurfaceEvaluations& mine = topo.evaluations->Mine();
+    const GeomAdaptor_Surface& adaptor = mine.adaptors.For(surface);
     if (nu + nv != 2) return EvaluateDerivatives(adaptor, u, v, nu, nv);
-    LastSecondOrder& last = ThreadLastSecondOrder();
+    LastSecondOrder& last = mine.last;
     if (const SurfaceDerivatives* kept = last.Find(surface, u, v)) return *kept;
     const SurfaceDerivatives d = EvaluateDerivatives(adaptor, u, v, nu, nv);
     last.Keep(surface, u, v, d);
@@ -210,7 +211,8 @@ HRESULT OccSurface::Evaluate(double u, double v, LONG nu, LONG nv, double* value
         const Handle(Geom_Surface)& surface = doc_->Topology().faces[size_t(face_)].surface;
         const double scale = doc_->Scale();
         const double mu = u / scale, mv = v / scale;
-        const SurfaceDerivatives d = Derivatives(surface, mu, mv, int(nu), int(nv));
+        const SurfaceDerivatives d =
+            Derivatives(doc_->Topology(), surface, mu, mv, int(nu), int(nv));
         // Triple (i, j) at position j (nu + 1) + i; a derivative of order k in host units is
         // the model's times scale^(1 - k).
         for (LONG j = 0; j <= nv; ++j) {

@@ -1,5 +1,8 @@
 // Calls from several threads at once give the answers of serial calls.
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
 #include <algorithm>
+#include <future>
 #include <thread>
 
 #include "OccFixtures.h"
@@ -74,6 +77,54 @@ TEST(OccDocument, EightThreadsAnswerAsOne) {
     for (auto& thread : threads) thread.join();
     for (const auto& answers : parallel) EXPECT_EQ(answers, serial);
     EXPECT_EQ(doc->ReferenceCount(), 1u);
+}
+
+// Threads that outlive a document (as OpenMP's pool threads outlive every document) keep
+// nothing of it once it is gone: the surfaces their projections, closest points and
+// evaluations were set up over are released with the document.
+TEST(OccDocument, ThreadsThatOutliveADocumentKeepNothingOfIt) {
+    TopoDS_Compound shape;
+    BRep_Builder builder;
+    builder.MakeCompound(shape);
+    builder.Add(shape, MakeBox());
+    builder.Add(shape, MakeBSplineFace());
+    std::vector<Handle(Geom_Surface)> surfaces;
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
+        surfaces.push_back(BRep_Tool::Surface(TopoDS::Face(x.Current())));
+    auto holders = [&] {
+        std::vector<int> counts;
+        for (const auto& surface : surfaces) counts.push_back(surface->GetRefCount());
+        return counts;
+    };
+    const std::vector<int> before = holders();
+
+    std::promise<void> released;
+    std::shared_future<void> gone = released.get_future().share();
+    std::vector<std::promise<void>> asked(4);
+    std::vector<std::thread> threads;
+    {
+        auto doc = OpenDocument(shape);
+        const std::vector<int> open = holders();
+        for (size_t i = 0; i < surfaces.size(); ++i) ASSERT_GT(open[i], before[i]) << "face " << i;
+        for (auto& done : asked) {
+            threads.emplace_back([&doc, &done, gone] {
+                Answers(doc, 1);
+                for (const auto& body : Bodies(doc))
+                    for (const auto& face : Faces(body)) {
+                        CComPtr<IForgeSurface> surface;
+                        face->GetSurface(&surface);
+                        double values[27];
+                        surface->Evaluate(0.01, 0.01, 1, 1, values);  // second order kept
+                    }
+                done.set_value();
+                gone.wait();
+            });
+        }
+        for (auto& done : asked) done.get_future().wait();
+    }
+    EXPECT_EQ(holders(), before);
+    released.set_value();
+    for (auto& thread : threads) thread.join();
 }
 
 namespace {

@@ -35,13 +35,15 @@ inline void WriteHostPoint(const gp_Pnt& p, double scale, double* xyz) {
 }
 
 // The foot of a point on the face's surface and its (u, v), brought into the face's (u, v)
-// bounds along periodic directions; false when no projection is found.
-bool ProjectOnFaceSurface(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* foot, double* u,
-                          double* v);
+// bounds along periodic directions; false when no projection is found. The face is one of
+// topo's, whose set-ups for the calling thread are kept.
+bool ProjectOnFaceSurface(const OccTopology& topo, const OccFaceData& face, const gp_Pnt& p,
+                          gp_Pnt* foot, double* u, double* v);
 
-// The nearest point of the bounded face and its (u, v); false when none is found.
-bool ClosestPointOnFace(const OccFaceData& face, const gp_Pnt& p, gp_Pnt* nearest, double* u,
-                        double* v);
+// The nearest point of the bounded face (one of topo's) and its (u, v); false when none is
+// found.
+bool ClosestPointOnFace(const OccTopology& topo, const OccFaceData& face, const gp_Pnt& p,
+                        gp_Pnt* nearest, double* u, double* v);
 
 // The nearest point of the curve within [t0, t1] and its parameter.
 bool ClosestPointOnCurve(const Handle(Geom_Curve) & curve, double t0, double t1, const gp_Pnt& p,

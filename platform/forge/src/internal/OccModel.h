@@ -31,6 +31,7 @@
 #include "forge/OccForge.h"
 #include "internal/ComObject.h"
 #include "internal/OccFaceQuery.h"
+#include "internal/PerThreadState.h"
 
 namespace forge_internal {
 
@@ -38,15 +39,15 @@ struct OccFaceData {
     TopoDS_Face face;              // oriented as in its body
     Handle(Geom_Surface) surface;  // with the face's location applied
     int body = -1;
-    int local = -1;               // position in the body's face list
-    bool reversed = false;        // normal opposite to the surface's
-    double uv[4] = {0, 0, 0, 0};  // u min, u max, v min, v max
+    int local = -1;                // position in the body's face list
+    bool reversed = false;         // normal opposite to the surface's
+    double uv[4] = {0, 0, 0, 0};   // u min, u max, v min, v max
     std::vector<int> loops;        // outer loop first
     std::vector<int> edges;        // distinct, in loop order
     std::vector<float> triangles;  // nine per triangle, in the face's orientation
     // Made on the first closest-point query (a unique_ptr keeps the record movable).
     std::unique_ptr<LazyFaceQuery> query = std::make_unique<LazyFaceQuery>();
-    std::unique_ptr<LazyFaceBox> box = std::make_unique<LazyFaceBox>();    // model units
+    std::unique_ptr<LazyFaceBox> box = std::make_unique<LazyFaceBox>();     // model units
     std::unique_ptr<LazyFaceArea> area = std::make_unique<LazyFaceArea>();  // model units
     std::unique_ptr<LazySurfaceSeeds> seeds = std::make_unique<LazySurfaceSeeds>();
 };
@@ -90,10 +91,13 @@ struct OccBodyData {
     int openEdges = 0;
 };
 
-// The tables of one document.
 // The highest derivative order the host asks for.
 constexpr int kMaxDerivativeOrder = 6;
 
+struct ProjectionSetups;    // a thread's projections and extremum searches (OccGeometry.cpp)
+struct SurfaceEvaluations;  // a thread's surface evaluators (OccSurface.cpp)
+
+// The tables of one document.
 struct OccTopology {
     double scale = 0.001;  // metres per model unit
     // scale^(1 - k), the factor taking a k-th derivative from model to host units, for k from 0
@@ -105,6 +109,11 @@ struct OccTopology {
     std::vector<OccCoEdgeData> coedges;
     std::vector<OccEdgeData> edges;
     std::vector<OccVertexData> vertices;
+    // What each thread keeps for the document's queries, released with the document.
+    std::unique_ptr<PerThreadState<ProjectionSetups>> projections =
+        std::make_unique<PerThreadState<ProjectionSetups>>();
+    std::unique_ptr<PerThreadState<SurfaceEvaluations>> evaluations =
+        std::make_unique<PerThreadState<SurfaceEvaluations>>();
 };
 
 // Builds the tables of a prepared shape (split, with curves and a triangulation).
