@@ -63,7 +63,7 @@ FaceQuery::FaceQuery(const TopoDS_Face& face)
     : face_(face), tolerance_(BRep_Tool::Tolerance(face)) {
     // The first classifier is made here, so that a boundary it cannot take fails the query
     // at once, as before any thread asks.
-    idle_.push_back(std::make_unique<BRepTopAdaptor_FClass2d>(face_, tolerance_));
+    idle_.push_back(std::make_unique<Lent>(face_, tolerance_));
     TopTools_IndexedMapOfShape seen;
     for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
@@ -103,7 +103,7 @@ FaceQuery::Classifier FaceQuery::Borrow() const {
         }
     }
     // Made outside the lock: sampling the boundary costs far more than a classification.
-    return std::make_unique<BRepTopAdaptor_FClass2d>(face_, tolerance_);
+    return std::make_unique<Lent>(face_, tolerance_);
 }
 
 void FaceQuery::GiveBack(Classifier classifier) const {
@@ -119,9 +119,10 @@ TopAbs_State FaceQuery::Classify(double u, double v) const {
         Classifier& held;
         ~Lease() { owner.GiveBack(std::move(held)); }
     } lease{*this, classifier};
+    const SoleUser::Use one(classifier->user, "face classifier");
     // The point comes from a search bounded by the face's own (u, v) range: no period to
     // bring it into.
-    return classifier->Perform(gp_Pnt2d(u, v), false);
+    return classifier->classifier.Perform(gp_Pnt2d(u, v), false);
 }
 
 SurfaceSeeds::SurfaceSeeds(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,

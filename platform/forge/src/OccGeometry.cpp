@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "internal/SoleUser.h"
+
 namespace forge_internal {
 namespace {
 
@@ -64,6 +66,8 @@ public:
         chosen->used = ++clock_;
         return chosen->setup;
     }
+
+    SoleUser user;  // one thread at a time in the set-ups
 
 private:
     struct Slot {
@@ -170,6 +174,7 @@ double BoxDistance(const double* box, const gp_Pnt& p) {
 // whole-surface search answers instead.
 bool ProjectFromSeed(ProjectionSetups& setups, const OccFaceData& face, const SurfaceSeeds& seeds,
                      const std::array<double, 5>& range, const gp_Pnt& p, double* u, double* v) {
+    const SoleUser::Use one(setups.seeded.user, "surface adaptor");
     const GeomAdaptor_Surface& surface = setups.seeded.Get(face.surface, range).adaptor;
     double u0, v0;
     seeds.Nearest(p, &u0, &v0);
@@ -202,6 +207,7 @@ bool ProjectNearFace(ProjectionSetups& setups, const OccFaceData& face, const gp
                                          face.uv[3] + dv, 0};
     const SurfaceSeeds& seeds = face.seeds->Get(face.face, face.surface, face.uv);
     if (seeds.Usable() && ProjectFromSeed(setups, face, seeds, range, p, u, v)) return true;
+    const SoleUser::Use one(setups.projections.user, "surface projection");
     GeomAPI_ProjectPointOnSurf& projection = setups.projections.Get(face.surface, range).projector;
     projection.Perform(p);
     if (!projection.IsDone() || projection.NbPoints() == 0) return false;
@@ -268,9 +274,10 @@ bool ClosestPointOnFace(const OccTopology& topo, const OccFaceData& face, const 
     for (const FaceBoundaryEdge& edge : query.Edges())
         if (BoxDistance(edge.box, p) < best - eps) NearerOnCurve(edge, p, eps, &best, nearest);
 
+    RecentSetups<Geom_Surface, SurfaceExtrema, 8>& searches = topo.projections->Mine().extrema;
+    const SoleUser::Use one(searches.user, "extremum search");
     Extrema_ExtPS& extrema =
-        topo.projections->Mine()
-            .extrema
+        searches
             .Get(face.surface, {face.uv[0], face.uv[1], face.uv[2], face.uv[3], query.Tolerance()})
             .extrema;
     extrema.Perform(p);

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "internal/OccGeometry.h"
+#include "internal/SoleUser.h"
 
 namespace forge_internal {
 namespace {
@@ -158,6 +159,7 @@ private:
 struct SurfaceEvaluations {
     SurfaceEvaluators adaptors;
     LastSecondOrder last;
+    SoleUser user;  // one thread at a time in the adaptors
 };
 
 namespace {
@@ -171,6 +173,7 @@ SurfaceDerivatives Derivatives(const OccTopology& topo, const Handle(Geom_Surfac
     if (surface->IsKind(STANDARD_TYPE(Geom_ElementarySurface)))
         return EvaluateDerivatives(*surface, u, v, nu, nv);
     SurfaceEvaluations& mine = topo.evaluations->Mine();
+    const SoleUser::Use one(mine.user, "surface evaluator");
     const GeomAdaptor_Surface& adaptor = mine.adaptors.For(surface);
     if (nu + nv != 2) return EvaluateDerivatives(adaptor, u, v, nu, nv);
     LastSecondOrder& last = mine.last;

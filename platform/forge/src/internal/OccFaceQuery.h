@@ -19,6 +19,8 @@
 #include <mutex>
 #include <vector>
 
+#include "internal/SoleUser.h"
+
 namespace forge_internal {
 
 // A boundary edge of a face in model units: its curve over [t0, t1] and its box.
@@ -44,7 +46,13 @@ public:
     const std::vector<gp_Pnt>& Vertices() const { return vertices_; }
 
 private:
-    using Classifier = std::unique_ptr<BRepTopAdaptor_FClass2d>;
+    // A classifier and the check that one thread at a time uses it.
+    struct Lent {
+        Lent(const TopoDS_Face& face, double tolerance) : classifier(face, tolerance) {}
+        BRepTopAdaptor_FClass2d classifier;
+        SoleUser user;
+    };
+    using Classifier = std::unique_ptr<Lent>;
     Classifier Borrow() const;
     void GiveBack(Classifier classifier) const;
 
