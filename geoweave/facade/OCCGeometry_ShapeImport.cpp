@@ -2,10 +2,11 @@
 // shell, or the free faces together) becomes one CSurfaceData without mesh that addresses its
 // shape, face map and edge map in the model's tables by its CAD shape index; its faces carry
 // the display triangulation that also gives the model bounds.
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
-#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
@@ -22,6 +23,7 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -29,6 +31,7 @@
 
 #include "corvane/SurfaceData.h"
 #include "facade/internal/CadObjectRegistration.h"
+#include "facade/internal/DisplayMesh.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/CadImportMeasures.h"
@@ -45,6 +48,17 @@ namespace {
 constexpr double kDeflectionPerDiagonal = 1.0 / 3000.0;
 // The IGES sewing tolerance relative to the shape's size.
 constexpr double kSewingPerDiagonal = 1.0 / 1000.0;
+// The deflections of the two trial meshes that predict a face's count, relative to its size.
+constexpr double kTrialPerFaceSize = 1.0 / 20.0;
+constexpr double kTrialStep = 4.0;
+
+// Triangles of the face's display mesh at `deflection` and the display angle.
+int DisplayTriangles(const TopoDS_Face& face, double deflection) {
+    BRepMesh_IncrementalMesh(face, deflection, false, 0.5, false);
+    TopLoc_Location placement;
+    const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(face, placement);
+    return mesh.IsNull() ? 0 : mesh->NbTriangles();
+}
 
 // Running bounds of one import, in the order the box widening takes them.
 struct Bounds {
@@ -409,7 +423,8 @@ void COCCGeometry::CalculateObjectMeshBoundBox(int shapeIndex, double deflection
     const TopTools_IndexedMapOfShape& faces = ObjectFaceMapTable[shapeIndex];
     for (int f = 1; f <= faces.Extent(); ++f) {
         const TopoDS_Face& face = TopoDS::Face(faces.FindKey(f));
-        BRepMesh_IncrementalMesh(face, deflection, false, 0.5, false);
+        BRepMesh_IncrementalMesh(face, facade_internal::DisplayDeflection(face, deflection), false,
+                                 0.5, false);
         TopLoc_Location placement;
         const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(face, placement);
         if (mesh.IsNull()) continue;
@@ -474,6 +489,39 @@ TopoDS_Shape COCCGeometry::SewFacesIntoSolid(const TopoDS_Shape& shape) {
 }
 
 namespace facade_internal {
+
+double DisplayDeflection(const TopoDS_Face& face, double deflection, double budget) {
+    // A plane, a quadric or a torus gets a few thousand triangles at most at any deflection a
+    // model of its size gives it.
+    switch (BRepAdaptor_Surface(face, false).GetType()) {
+        case GeomAbs_Plane:
+        case GeomAbs_Cylinder:
+        case GeomAbs_Cone:
+        case GeomAbs_Sphere:
+        case GeomAbs_Torus:
+            return deflection;
+        default:
+            break;
+    }
+    Bnd_Box box;
+    BRepBndLib::Add(face, box, false);
+    if (box.IsVoid()) return deflection;
+    const double coarse = kTrialPerFaceSize * std::sqrt(box.SquareExtent());
+    const double fine = coarse / kTrialStep;
+    if (!(fine > deflection)) return deflection;  // a small face: a few triangles at most
+    const TopoDS_Face trial = TopoDS::Face(BRepBuilderAPI_Copy(face, false, false).Shape());
+    const double first = std::max(DisplayTriangles(trial, coarse), 1);
+    // Far within the budget even if the count went as the inverse of the deflection: the
+    // finer trial is not needed.
+    if (first * (coarse / deflection) <= budget / kTrialStep) return deflection;
+    const double second = std::max(DisplayTriangles(trial, fine), 1);
+    // The count goes as a power of the deflection: about -1 on a doubly curved face, -1/2 on a
+    // singly curved one, 0 on a plane, whose boundary alone sets it.
+    const double power = std::max(std::log(second / first) / std::log(kTrialStep), 0.0);
+    const double predicted = second * std::pow(fine / deflection, power);
+    if (!(predicted > budget) || !(power > 0)) return deflection;
+    return fine * std::pow(second / budget, 1.0 / power);
+}
 
 CSurfaceData* RegisterCadObject(COCCGeometry& worker, CArray<CSurfaceData*>& objects,
                                 const TopoDS_Shape& stored, const TopTools_IndexedMapOfShape& faces,

@@ -4,10 +4,13 @@
 #include <BRepBndLib.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <ShapeUpgrade_ShapeDivideClosed.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -46,8 +49,19 @@ void Triangulate(const TopoDS_Shape& shape, double deflection, unsigned int thre
     arena.execute([&] { BRepMesh_IncrementalMesh mesh(shape, deflection, false, 0.5, true); });
 }
 
+// True when every face of the shape carries a triangulation.
+bool EveryFaceTriangulated(const TopoDS_Shape& shape) {
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        TopLoc_Location placement;
+        if (BRep_Tool::Triangulation(TopoDS::Face(x.Current()), placement).IsNull()) return false;
+    }
+    return true;
+}
+
 // The shape the document presents: closed faces split, 3D curves on every edge and a
-// triangulation made now, as the document's calls only read the shape afterwards.
+// triangulation made now, as the document's calls only read the shape afterwards. A shape whose
+// faces all carry one (the host's display mesh) keeps it, also where it is coarser than this
+// document's own would be: the host coarsened it where a face would have cost minutes.
 TopoDS_Shape PrepareShape(const TopoDS_Shape& input, bool splitClosed, unsigned int threads) {
     TopoDS_Shape shape = input;
     if (splitClosed) {
@@ -58,7 +72,7 @@ TopoDS_Shape PrepareShape(const TopoDS_Shape& input, bool splitClosed, unsigned 
     BRepLib::BuildCurves3d(shape);
     Bnd_Box box;
     BRepBndLib::Add(shape, box);
-    if (!box.IsVoid()) {
+    if (!box.IsVoid() && !EveryFaceTriangulated(shape)) {
         const double size = std::sqrt(box.SquareExtent());
         Triangulate(shape, size > 0 ? 0.002 * size : 0.1, threads);
     }

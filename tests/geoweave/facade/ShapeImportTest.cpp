@@ -1,23 +1,35 @@
 // The shape import: bodies and their numbers, the listed-only import, the free-edge mode, the
-// valid pieces of a defective body, face and edge numbering, and the size estimate.
+// valid pieces of a defective body, face and edge numbering, the size estimate, and the
+// fineness of the faces' display meshes.
 #include <gtest/gtest.h>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepGProp.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <Geom2d_Curve.hxx>
-#include <Geom_Curve.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
@@ -28,11 +40,14 @@
 #include <cfloat>
 #include <cmath>
 #include <gp_Ax1.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 #include <numeric>
 #include <vector>
 
 #include "corvane/SurfaceData.h"
+#include "facade/internal/DisplayMesh.h"
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/PCurveRepair.h"
@@ -471,9 +486,9 @@ TEST_F(ShapeImportTest, FaceAreasAtAnyThreadCountAreEachFacesOwnInMapOrder) {
 }
 
 // A spline face of several spans bounded by a few simple p-curves is integrated to a
-// hundred-thousandth: the side of a cylinder made a rational spline (three spans round, bounded by its
-// seam and two circles) has the cylinder's area, where Open CASCADE's fixed Gauss rule is
-// three thousandths out.
+// hundred-thousandth: the side of a cylinder made a rational spline (three spans round, bounded by
+// its seam and two circles) has the cylinder's area, where Open CASCADE's fixed Gauss rule is three
+// thousandths out.
 TEST_F(ShapeImportTest, ASplineFaceOfSeveralSpansHasItsAreaToAHundredThousandth) {
     const double radius = 2.0, height = 3.0;
     const TopoDS_Shape spline =
@@ -491,4 +506,102 @@ TEST_F(ShapeImportTest, ASplineFaceOfSeveralSpansHasItsAreaToAHundredThousandth)
         EXPECT_NEAR(objects[0]->m_FaceAreaList[f - 1], side, 1e-5 * side);
     }
     EXPECT_EQ(sides, 1);
+}
+
+namespace {
+
+// The first face of a shape (a primitive's curved side).
+TopoDS_Face FirstFace(const TopoDS_Shape& shape) {
+    return TopoDS::Face(TopExp_Explorer(shape, TopAbs_FACE).Current());
+}
+
+// A square plate of 100 mm with 64 round holes: a plane whose display count its boundary sets.
+TopoDS_Face HoledPlate() {
+    BRepBuilderAPI_MakeFace plate(gp_Pln(), 0, 100, 0, 100);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const gp_Circ hole(gp_Ax2(gp_Pnt(6.25 + 12.5 * i, 6.25 + 12.5 * j, 0), gp::DZ()), 4);
+            plate.Add(TopoDS::Wire(
+                BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(hole)).Wire().Reversed()));
+        }
+    return plate.Face();
+}
+
+// A bicubic spline over 100 x 100 mm with a bump of 0.6 mm at each of n x n poles, as a terrain
+// is given: about (n - 3)^2 spans of detail.
+TopoDS_Face Terrain(int n) {
+    TColgp_Array2OfPnt poles(1, n, 1, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            poles(i, j) = gp_Pnt(100.0 * (i - 1) / (n - 1), 100.0 * (j - 1) / (n - 1),
+                                 0.6 * std::sin(1.7 * i) * std::cos(2.3 * j));
+    TColStd_Array1OfReal knots(1, n - 2);
+    TColStd_Array1OfInteger mults(1, n - 2);
+    for (int k = 1; k <= n - 2; ++k) {
+        knots(k) = k - 1;
+        mults(k) = k == 1 || k == n - 2 ? 4 : 1;
+    }
+    return BRepBuilderAPI_MakeFace(new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3),
+                                   1e-7)
+        .Face();
+}
+
+// Triangles of a fresh copy's display mesh at `deflection`.
+int DisplayCount(const TopoDS_Face& face, double deflection) {
+    const TopoDS_Face copy = TopoDS::Face(BRepBuilderAPI_Copy(face, false, false).Shape());
+    BRepMesh_IncrementalMesh(copy, deflection, false, 0.5, false);
+    TopLoc_Location placement;
+    const Handle(Poly_Triangulation)& mesh = BRep_Tool::Triangulation(copy, placement);
+    return mesh.IsNull() ? 0 : mesh->NbTriangles();
+}
+
+double Diagonal(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, false);
+    return std::sqrt(box.SquareExtent());
+}
+
+}  // namespace
+
+// Faces of ordinary detail are shown at the model's deflection whatever their size, also where
+// the boundary alone gives a flat spline thousands of triangles and where a curved face is the
+// whole model; the trials leave the face without a triangulation.
+TEST(DisplayDeflection, FacesOfOrdinaryDetailKeepTheModelsDeflection) {
+    const struct {
+        const char* name;
+        TopoDS_Face face;
+    } cases[] = {
+        {"plate with 64 holes", HoledPlate()},
+        {"the plate as a spline", TopoDS::Face(BRepBuilderAPI_NurbsConvert(HoledPlate()).Shape())},
+        {"sphere as a spline",
+         FirstFace(BRepBuilderAPI_NurbsConvert(BRepPrimAPI_MakeSphere(50).Shape()).Shape())},
+        {"cylinder side", FirstFace(BRepPrimAPI_MakeCylinder(20, 80).Shape())},
+        {"sphere", FirstFace(BRepPrimAPI_MakeSphere(50).Shape())},
+        {"torus", FirstFace(BRepPrimAPI_MakeTorus(40, 10).Shape())},
+        {"spline of 9 spans", Terrain(6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double model = Diagonal(c.face) / 3000;
+        EXPECT_EQ(facade_internal::DisplayDeflection(c.face, model), model);
+        TopLoc_Location placement;
+        EXPECT_TRUE(BRep_Tool::Triangulation(c.face, placement).IsNull());
+    }
+    // The spline plate's boundary alone gives it more triangles than its own trials would
+    // allow were the count taken as the inverse of the deflection.
+    const TopoDS_Face plate = TopoDS::Face(BRepBuilderAPI_NurbsConvert(HoledPlate()).Shape());
+    EXPECT_GT(DisplayCount(plate, Diagonal(plate) / 3000), 1500);
+}
+
+// A spline of thousands of spans, which would get far more triangles at the model's deflection
+// than a face may, gets a deflection that gives about its budget.
+TEST(DisplayDeflection, AFaceOfManySpansIsShownWithinItsBudget) {
+    const TopoDS_Face terrain = Terrain(60);
+    const double model = Diagonal(terrain) / 3000, budget = 2000;
+    ASSERT_GT(DisplayCount(terrain, model), 3 * budget);
+    const double raised = facade_internal::DisplayDeflection(terrain, model, budget);
+    EXPECT_GT(raised, model);
+    const int count = DisplayCount(terrain, raised);
+    EXPECT_LE(count, 2 * budget);
+    EXPECT_GE(count, budget / 4);
 }

@@ -3,6 +3,7 @@
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -10,8 +11,8 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_DataMapOfShapeReal.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopTools_DataMapOfShapeReal.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <cstring>
@@ -602,6 +603,25 @@ TEST(OccDocument, RaysAreasBoxesAndTessellation) {
     }
     EXPECT_EQ(hits, 1);
     EXPECT_TRUE(Near(total, 2 * (200 + 300 + 600) * kScale * kScale));
+}
+
+// A shape whose faces all carry a triangulation (the host's display mesh) keeps it, also where
+// it is coarser than the document's own would be; a bare shape gets the document's own.
+TEST(OccDocument, ATriangulationEveryFaceCarriesIsKept) {
+    const TopoDS_Shape meshed = MakeBSplineFace();
+    BRepMesh_IncrementalMesh(meshed, 5.0, false, 0.5, false);
+    TopLoc_Location placement;
+    const int made = BRep_Tool::Triangulation(
+                         TopoDS::Face(TopExp_Explorer(meshed, TopAbs_FACE).Current()), placement)
+                         ->NbTriangles();
+    auto count = [](const TopoDS_Shape& shape) {
+        auto doc = OpenDocument(shape);
+        LONG triangles = 0;
+        Faces(Bodies(doc)[0])[0]->GetTessellationTriangleCount(&triangles);
+        return int(triangles);
+    };
+    EXPECT_EQ(count(meshed), made);
+    EXPECT_GT(count(MakeBSplineFace()), 2 * made);
 }
 
 TEST(OccDocument, FaceComparison) {
