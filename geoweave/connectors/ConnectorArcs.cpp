@@ -111,18 +111,15 @@ TopoDS_Edge ClosingArc(size_t end, const EndPoints& ends, const std::vector<gp_P
 }  // namespace
 
 void connectors_internal::MarkCoveredSamples(std::vector<bool>& covered, int a, int m, int b) {
-    const int last = static_cast<int>(covered.size()) - 1;
+    const int n = static_cast<int>(covered.size());
     if (a == b) return;
-    const int lo = std::min(a, b), hi = std::max(a, b);
-    const auto mark = [&covered](int from, int to) {
-        for (int k = from; k <= to; ++k) covered[static_cast<size_t>(k)] = true;
-    };
-    if (lo <= m && m <= hi) {
-        mark(lo, hi);
-    } else {
-        mark(0, lo);
-        mark(hi, last);
-    }
+    // The edge runs from a to b one way round the circle, the way that holds its middle. A
+    // middle on an end sample (a short edge, often one across sample 0) tells no way from the
+    // other: the short way is taken, not the whole circle.
+    const int forward = (b - a + n) % n, toMiddle = (m - a + n) % n;
+    const bool ahead = m == a || m == b ? 2 * forward <= n : toMiddle < forward;
+    const int from = ahead ? a : b, span = ahead ? forward : n - forward;
+    for (int k = 0; k <= span; ++k) covered[static_cast<size_t>((from + k) % n)] = true;
 }
 
 void PipeMeshBuilder::BuildConnectorArcs(

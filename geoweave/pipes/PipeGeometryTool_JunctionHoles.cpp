@@ -176,6 +176,9 @@ int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms,
         builder.Add(piece, face);
         ++filled;
     }
+    // A free chain that closes no loop runs into a pipe's opening: the strips leave part of a
+    // section uncovered, and the pipe cannot join there.
+    for (TopExp_Explorer w(bounds.GetOpenWires(), TopAbs_WIRE); w.More(); w.Next()) ++unfilled;
     return filled;
 }
 

@@ -25,9 +25,12 @@ namespace pipes_internal {
 namespace {
 
 constexpr int kCircleSamples = 360;
-// The widest gap in an arm's boundary bridged by a straight edge, in tolerances (R / 100): a
-// quarter of the node radius. A wider one is not a slip of the welding.
-constexpr double kWidestBridge = 25.0;
+// The widest gap in an arm's boundary bridged by a straight edge, in tolerances (R / 100): the
+// node radius. Besides the welding's slips, the trimming closes only the longest stretch of
+// the section its curves leave uncovered, and a second one (a chord of the node circle where
+// a wide pair's cut leaves the stubs) stays open; an arm left open leaves part of its section
+// bare, a hole that runs into the pipe's opening, which no face can close.
+constexpr double kWidestBridge = 100.0;
 
 // The 360 arc-length samples of a circle edge, in the trimming's array type.
 CArray<gp_Pnt, gp_Pnt&> CircleSamples(const TopoDS_Edge& circle) {

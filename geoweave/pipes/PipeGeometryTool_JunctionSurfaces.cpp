@@ -8,6 +8,7 @@
 #include <Standard_DomainError.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <algorithm>
 #include <cstdio>
 #include <gp_Ax3.hxx>
@@ -172,6 +173,15 @@ bool RightAngleSlots(const gp_Vec d[3], int slots[3], bool& tee) {
     return true;
 }
 
+// A new compound of the shapes of `compound`: faces added to it leave `compound` as it was.
+TopoDS_Compound CopyOf(const TopoDS_Compound& compound) {
+    TopoDS_Builder builder;
+    TopoDS_Compound out;
+    builder.MakeCompound(out);
+    for (TopoDS_Iterator it(compound); it.More(); it.Next()) builder.Add(out, it.Value());
+    return out;
+}
+
 }  // namespace
 
 namespace pipes_internal {
@@ -254,11 +264,20 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     for (size_t k = 0; k < ends.size(); ++k) arms.push_back(InPlaceArm(ends[k], axes[k], R));
     SampleArms(arms);
     CollectTrimCurves(arms, tol, ParallelRule::InPlace);
-    TopoDS_Compound piece = FinishArms(*this, arms, tol, true);
+    const TopoDS_Compound strips = FinishArms(*this, arms, tol, true);
+    TopoDS_Compound piece = CopyOf(strips);
     AddCentrePlate(piece, arms, line, end);
-    // 5. Whatever the strips and the centre left open.
+    // 5. Whatever the strips and the centre left open. A plate that misses a closing arc (one
+    // too short to constrain it, a plate trimmed short) leaves a gap along its rim that no face
+    // closes; the filling over the centre's own loop may, without the plate.
     int unfilled = 0;
     CloseLeftHoles(piece, arms, unfilled);
+    if (unfilled > 0) {
+        TopoDS_Compound unplated = CopyOf(strips);
+        int left = 0;
+        CloseLeftHoles(unplated, arms, left);
+        if (left < unfilled) piece = unplated, unfilled = left;
+    }
     if (unfilled > 0)
         LogNode(line, end,
                 std::to_string(unfilled) + " holes between the arms could not be filled");

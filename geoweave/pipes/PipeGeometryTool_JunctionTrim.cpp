@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "connectors/internal/JunctionSections.h"
 #include "lumivex/ANNTtool.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "trellis/Progress.h"
@@ -185,17 +186,8 @@ void MarkCoverage(const TopoDS_Edge& edge, const RingSearch& search, std::vector
     const int a = search.Nearest(curve->Value(first));
     const int m = search.Nearest(curve->Value((first + last) * 0.5));
     const int b = search.Nearest(curve->Value(last));
-    if (a < 0 || m < 0 || b < 0 || a == b) return;
-    const int lo = std::min(a, b), hi = std::max(a, b);
-    const auto mark = [&](int from, int to) {
-        for (int r = from; r <= to; ++r) covered[r] = true;
-    };
-    if (lo <= m && m <= hi) {
-        mark(lo, hi);
-    } else {
-        mark(0, lo);
-        mark(hi, kRing - 1);
-    }
+    if (a < 0 || m < 0 || b < 0) return;
+    connectors_internal::MarkCoveredSamples(covered, a, m, b);
 }
 
 struct Stretch {

@@ -101,8 +101,9 @@ bool BuildJunctionSectionNetwork(PipeMeshBuilder& builder, JunctionSections& sec
 /// \name Circle coverage (connectors/ConnectorArcs.cpp)
 /// Marks in `covered` (one flag per sample of a closed circle, in order) the samples an edge
 /// covers whose first point is nearest sample `a`, middle point sample `m` and last point
-/// sample `b`: a..b inclusive when m lies between them, else the two outer ranges 0..min and
-/// max..last (the edge runs across sample 0). Nothing when a = b. Indices within the list.
+/// sample `b`: the samples from a round to b inclusive, the way round that holds m (across
+/// sample 0 when that way passes it); when m is a or b, the shorter way. Nothing when a = b.
+/// Indices within the list.
 void MarkCoveredSamples(std::vector<bool>& covered, int a, int m, int b);
 
 /// \name Fitting and ordering of section samples (connectors/SectionCurveFit.cpp)

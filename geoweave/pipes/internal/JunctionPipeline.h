@@ -142,7 +142,8 @@ TopoDS_Shape ShortCurveStrip(const TopoDS_Edge& edge, const TopoDS_Shape& sectio
 int BridgeBoundaryGaps(JunctionArm& arm, double weld, double widest);
 /// Sews `piece` alone at the route's sewing tolerance and adds to it a filling face over every
 /// free loop that does not lie on one of the arms' sections. Returns the number of faces added;
-/// `unfilled` receives the number of loops no face could be made for.
+/// `unfilled` receives the number of loops no face could be made for and of free chains that
+/// close no loop (they run into a pipe's opening).
 int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int& unfilled);
 
 }  // namespace pipes_internal

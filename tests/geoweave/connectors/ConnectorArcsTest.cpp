@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "channelmesh/internal/ConnectorCore.h"
@@ -156,6 +157,34 @@ TEST_F(ConnectorArcsTest, UndefinedCircleGivesNoArc) {
     EXPECT_TRUE(network[0][2].empty());
     EXPECT_TRUE(network[1][2].empty());
     EXPECT_EQ(host.view.Count(hostview::MSG_LOG_LINE), 2);
+}
+
+// The samples an edge covers on a ring of 360, from its end and middle samples: the way round
+// that holds the middle, across sample 0 when that way passes it. An edge one sample long whose
+// middle falls on an end sample covers those two samples, either way round and across sample 0,
+// never the whole ring (which left an arm's gap unseen and its section partly bare).
+TEST(MarkCoveredSamples, CoversTheWayRoundThatHoldsTheMiddle) {
+    const struct {
+        int a, m, b;
+        int count;        // samples covered
+        int in, out;      // one sample covered, one not (-1: none to check)
+    } cases[] = {
+        {10, 20, 30, 21, 25, 31},     {30, 20, 10, 21, 15, 9},
+        {350, 0, 10, 21, 359, 11},    {10, 0, 350, 21, 5, 349},
+        {10, 180, 350, 341, 100, 0},  {5, 5, 5, 0, -1, 5},
+        {359, 359, 0, 2, 0, 1},       {0, 0, 359, 2, 359, 1},
+        {359, 0, 0, 2, 359, 358},     {100, 100, 101, 2, 101, 102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.m) + " " + std::to_string(c.b));
+        std::vector<bool> covered(360, false);
+        connectors_internal::MarkCoveredSamples(covered, c.a, c.m, c.b);
+        int count = 0;
+        for (bool k : covered) count += k;
+        EXPECT_EQ(count, c.count);
+        if (c.in >= 0) EXPECT_TRUE(covered[static_cast<size_t>(c.in)]);
+        EXPECT_FALSE(covered[static_cast<size_t>(c.out)]);
+    }
 }
 
 }  // namespace

@@ -217,7 +217,12 @@ TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
 // runs over part of its circle (its tangent at the node is not the circle's first one), a wide
 // planar Y whose two closed arms left the centre uncovered, and a planar node whose nearly straight
 // pair has a third arm beside it (the pair keeps its own axes, and a sliver stays open between its
-// node circles). Each route is one closed shell that passes the pipe-body check.
+// node circles); a Y in space one of whose arms has a boundary curve a single ring sample long
+// across the ring's seam (taken for the whole ring, so the arm's gap got no closing arc), four
+// arms whose centre plate missed a closing arc too short to constrain it (the filling over the
+// centre's own loop closes it), and a planar Y of two arcs, in the generator's own digits, whose
+// wide pair leaves two stretches of an arm's section uncovered (the trimming closes the longer,
+// the bridge the other). Each route is one closed shell that passes the pipe-body check.
 TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
     struct Arm {
         Vec3f end;
@@ -246,6 +251,21 @@ TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
           {Vec3f(10.529, 61.655, 0), 4.269, false, {}},
           {Vec3f(-25.878, -63.862, 0), 4.587, false, {}},
           {Vec3f(25.800, 42.843, 0), 5.122, false, {}}}},
+        {"Y in space with a boundary curve across the ring's seam",
+         {{Vec3f(7.347, 50.574, 45.794), 3.468, false, {}},
+          {Vec3f(-35.888, -32.121, 3.424), 4.953, false, {}},
+          {Vec3f(56.240, -29.166, 15.600), 5.327, false, {}}}},
+        {"four arms whose plate missed a short closing arc",
+         {{Vec3f(-64.641, 1.510, -28.331), 9.978, false, {}},
+          {Vec3f(17.454, -46.171, 27.158), 10.243, true, Vec3f(20.481, -14.432, 20.737)},
+          {Vec3f(8.666, 46.493, 5.169), 7.104, false, {}},
+          {Vec3f(-46.068, -6.010, 7.319), 11.701, false, {}}}},
+        {"planar Y of two arcs leaving two gaps in an arm's section",
+         {{Vec3f(-50.850054946401968, 4.5126674902595783, 0), 10.156227144840596, true,
+           Vec3f(-24.805613050589429, 9.2360763236328971, 0.98134327297181045)},
+          {Vec3f(19.484149912955942, -42.582523967541682, 0), 9.8733326230980438, true,
+           Vec3f(16.684119718899144, -18.114845269802316, -8.8174880576239776)},
+          {Vec3f(12.965228710678593, -58.678787150228302, 0), 10.378444509056923, false, {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
