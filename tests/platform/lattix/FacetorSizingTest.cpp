@@ -7,6 +7,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <Geom_BezierSurface.hxx>
+#include <Geom_Hyperbola.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -347,6 +349,61 @@ TEST_F(FacetorSizing, NoCurvatureAsksForLessThanAFiftiethOfTheLeastSize) {
         EXPECT_DOUBLE_EQ(sizes.onFace(&face, uv, xyz), c.size) << c.name;
         EXPECT_DOUBLE_EQ(sizes.onEdge(1, xyz, k), c.size) << c.name;
     }
+}
+
+// One branch of a hyperbola of semi-axes 1 and b (a tip of radius b^2 at (1, 0), flanks leaving
+// it at an angle of 2 atan b) out to x = cosh 3, drawn 5 mm along z: with b small, a fold whose
+// flanks lie almost on one another, bent tightly only across a strip about as wide as the tip's
+// radius.
+TopoDS_Shape foldedSheet(double b) {
+    Handle(Geom_Hyperbola) branch =
+        new Geom_Hyperbola(gp_Ax2(gp::Origin(), gp::DZ(), gp::DX()), 1.0, b);
+    Handle(Geom_SurfaceOfLinearExtrusion) sheet =
+        new Geom_SurfaceOfLinearExtrusion(branch, gp::DZ());
+    return BRepBuilderAPI_MakeFace(sheet, -3.0, 3.0, 0.0, 5.0, 1e-7).Shape();
+}
+
+// What a fold's tip asks for at 2 mm (smallest 0.5): a tip of radius 1, whose bend spans more
+// than the smallest size, asks for that size; tips of radius 0.04 and 0.0009, far narrower than
+// it, ask for nothing (the thread of a bottle folds its flanks so, and the bend limit took the
+// tip's radius: a face took thousands of needles along the fold and reached its work bound).
+TEST_F(FacetorSizing, ABendNarrowerThanTheSizeItAsksForDrivesNoSize) {
+    struct Case {
+        double b;
+        double size;  // at the tip
+    };
+    const Case cases[] = {{1.0, 0.5}, {0.2, 2.0}, {0.03, 2.0}};
+    lattix::facetor::FacetorParameters parameters;
+    parameters.globalSize = 2.0;
+    parameters.globalSizeRelative = false;
+    parameters.sizeMin = 0.5;
+    parameters.geometricMode = lattix::facetor::SizeMode::Global;
+    for (const Case& c : cases) {
+        OccCad cad(context_, foldedSheet(c.b));
+        ASSERT_EQ(cad.faceCount(), 1);
+        const lattix::facetor::SizeField sizes(parameters, *cad.cad(), 20.0, {});
+        const lattix::facetor::Vec2 tip{0.0, 2.5};
+        lattix::facetor::Vec3 xyz{};
+        ASSERT_TRUE(lattix::facetor::evalPoint(cad.face(1), tip, &xyz)) << c.b;
+        double k = 0.0;
+        ASSERT_TRUE(lattix::facetor::evalCurvature(cad.face(1), tip, &k)) << c.b;
+        EXPECT_NEAR(1.0 / k, c.b * c.b, 1e-9) << c.b;
+        EXPECT_NEAR(sizes.onFace(cad.face(1), tip, xyz), c.size, 1e-9) << c.b;
+    }
+    // Meshed whole, the narrow fold takes sides near the sizes (about 200 triangles); at the
+    // tip's radius its refinement reached the work bound and the face was left out.
+    OccCad cad(context_, foldedSheet(0.03));
+    TriangleMesh m;
+    ASSERT_EQ(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "2.000000"},
+                       {"size_min", "0.5"},
+                       {"geometric_size_mode", "global"}},
+                      &m),
+              0);
+    EXPECT_GT(m.triangles.size(), 50u);
+    EXPECT_LT(m.triangles.size(), 1000u);
+    const std::vector<double> sides = m.sideLengths();
+    EXPECT_GE(*std::min_element(sides.begin(), sides.end()), 0.1);
 }
 
 }  // namespace

@@ -57,12 +57,17 @@ bool evalFirst(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz, Vec3* d
 }
 
 bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvature) {
+    return evalBend(face, uv, curvature, nullptr);
+}
+
+bool evalBend(const lattix_cad_face_t* face, const Vec2& uv, double* curvature, Vec2* direction) {
     Vec3 p{}, su{}, sv{}, suu{}, suv{}, svv{};
     if (face->surface(uv.data(), p.data(), su.data(), sv.data(), suu.data(), suv.data(), svv.data(),
                       face->surfaceData) != 0 ||
         !finite(su) || !finite(sv) || !finite(suu) || !finite(suv) || !finite(svv)) {
         return false;
     }
+    if (direction != nullptr) *direction = {0.0, 0.0};
     Vec3 n = cross(su, sv);
     double len = norm(n);
     if (len <= 0.0) {  // singular place (a pole): no curvature from here
@@ -82,7 +87,21 @@ bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvat
     double mean = (E * N - 2.0 * F * M + G * L) / (2.0 * det);
     double gauss = (L * N - M * M) / det;
     double disc = std::sqrt(std::max(0.0, mean * mean - gauss));
-    *curvature = std::max(std::fabs(mean + disc), std::fabs(mean - disc));
+    const double k = std::fabs(mean + disc) >= std::fabs(mean - disc) ? mean + disc : mean - disc;
+    *curvature = std::fabs(k);
+    if (direction != nullptr) {
+        // The rows of (II - k I) d = 0; the longer one's normal in (u, v) is the better
+        // conditioned. Both vanish where every direction bends alike (a sphere): along u.
+        const Vec2 a{M - k * F, -(L - k * E)};
+        const Vec2 b{N - k * G, -(M - k * F)};
+        const double la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
+        Vec2 d = la >= lb ? a : b;
+        if (!(std::max(la, lb) > 1e-12 * std::fabs(k) * std::max(E, G))) d = {1.0, 0.0};
+        // Scaled to a unit step in space.
+        const double length = norm(Vec3{su[0] * d[0] + sv[0] * d[1], su[1] * d[0] + sv[1] * d[1],
+                                        su[2] * d[0] + sv[2] * d[1]});
+        *direction = length > 0.0 ? Vec2{d[0] / length, d[1] / length} : Vec2{0.0, 0.0};
+    }
     return std::isfinite(*curvature);
 }
 

@@ -80,6 +80,15 @@ constexpr size_t kMostTurnNormals = 8192;
 // length along it: sizes must grow from the tip no faster than the plain pace, or the
 // triangles near the tip flatten to a fraction of the wedge's angle.
 constexpr double kSharpWedge = 15.0;
+// A bend is kept where the surface half the size it asks for away (never less than the
+// smallest size), on either side across it, still bends at least this share as much: a
+// narrower bend (the tip of a flattened ellipse, a fold of a few micrometres between two
+// flanks) is no shape that triangles of that size could follow, and its radius, taken by the
+// bend limit, asked for sizes far below the face's own and below the smallest size. Narrower,
+// the curvature beside it is taken, again at most kShownRounds times. A tube or a fillet
+// keeps its bend: its surface bends alike beyond the face.
+constexpr double kShownShare = 0.5;
+constexpr int kShownRounds = 8;
 
 // A feature of this size, spreading faster when it is far below the global length or held at
 // the least size (the CAD asks for less there still).
@@ -663,35 +672,60 @@ double SizeField::curvatureSize(double curvature, const FaceGeometry* geometry) 
     return std::max(h, smallest);
 }
 
+double SizeField::bendSize(double curvature, double turn, const FaceGeometry* geometry) const {
+    double h = turn > 0.0 ? std::max(turn / curvature, minimum_) : kInfinite;
+    if (parameters_.geometricMode != SizeMode::None)
+        h = std::min(h, curvatureSize(curvature, geometry));
+    return clampSize(h);
+}
+
+double SizeField::shownCurvature(const lattix_cad_face_t* face, const Vec2& uv, double curvature,
+                                 const Vec2& across, double turn, const FaceGeometry* geometry,
+                                 double flat) const {
+    double k = curvature;
+    for (int round = 0; round < kShownRounds && k > 0.0; ++round) {
+        const double asked = bendSize(k, turn, geometry);
+        if (!(asked < flat)) return k;
+        // The curvature half the asked size away on either side, across the bend; a side the
+        // surface cannot be evaluated at counts as bent alike.
+        double beside = 0.0;
+        for (const double side : {-0.5, 0.5}) {
+            const Vec2 at{uv[0] + side * asked * across[0], uv[1] + side * asked * across[1]};
+            double there = 0.0;
+            beside = std::max(beside, evalCurvature(face, at, &there) ? there : k);
+        }
+        if (beside >= kShownShare * k) return k;
+        k = beside;
+    }
+    return k;
+}
+
 double SizeField::onFace(const lattix_cad_face_t* face, const Vec2& uv, const Vec3& xyz,
                          double feature) const {
     double h = global_;
     auto fs = faceSizes_.find(face->id);
     if (fs != faceSizes_.end()) h = std::min(h, fs->second);
     h = std::min(h, spaceSize(xyz, feature));
-    // The curvature takes second derivatives of the surface: evaluated once, when first asked.
-    int curvatureState = -1;  // unknown, then 0 (no answer) or 1
-    double k = 0.0;
-    const auto curvature = [&] {
-        if (curvatureState < 0) curvatureState = evalCurvature(face, uv, &k) ? 1 : 0;
-        return curvatureState == 1;
-    };
-    // Where a feature makes the edges fine, a curved face must not be spanned by triangles
-    // across its bend (a narrow half tube would come out flat): no larger than the radius, or
-    // than a quarter of its circle on a fillet or blend.
-    if (feature < global_ && curvature() && k > 0.0) {
-        const double turn = blendFaces_.count(face->id) != 0 ? kQuarterTurn : 1.0;
-        h = std::min(h, std::max(turn / k, minimum_));
-    }
     const FaceGeometry* geometry = nullptr;
     auto fg = faceGeometry_.find(face->id);
     if (fg != faceGeometry_.end()) geometry = &fg->second;
-    if (parameters_.geometricMode != SizeMode::None && curvature())
-        h = std::min(h, curvatureSize(k, geometry));
+    const bool geometric = parameters_.geometricMode != SizeMode::None;
+    // Where a feature makes the edges fine, a curved face must not be spanned by triangles
+    // across its bend (a narrow half tube would come out flat): no larger than the radius, or
+    // than a quarter of its circle on a fillet or blend.
+    const double turn =
+        feature < global_ ? (blendFaces_.count(face->id) != 0 ? kQuarterTurn : 1.0) : 0.0;
+    // The curvature takes second derivatives of the surface, and only a bend as wide as the
+    // size it asks for is kept.
+    double k = 0.0;
+    Vec2 across{};
+    if ((geometric || turn > 0.0) && evalBend(face, uv, &k, &across) && k > 0.0)
+        k = shownCurvature(face, uv, k, across, turn, geometry, clampSize(h));
+    if (turn > 0.0 && k > 0.0) h = std::min(h, std::max(turn / k, minimum_));
+    if (geometric && k > 0.0) h = std::min(h, curvatureSize(k, geometry));
     if (geometry != nullptr && geometry->maxSize > 0.0) h = std::min(h, geometry->maxSize);
     h = clampSize(h);
-    if (parameters_.geometricMode != SizeMode::None && curvature() && k > 0.0)
-        h = std::min(h, std::max(bendLimit(k), bendFloor_));
+    if (geometric && k > 0.0) h = std::min(h, std::max(bendLimit(k), bendFloor_));
     if (!bends_.empty()) h = std::min(h, bends_.at(xyz));
     return h;
 }

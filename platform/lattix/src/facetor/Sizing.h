@@ -69,6 +69,15 @@ private:
     double clampSize(double h) const;
     double spaceSize(const Vec3& xyz, double feature) const;
     double curvatureSize(double curvature, const FaceGeometry* geometry) const;
+    // The size a bend of this curvature asks for (turn > 0: also turn / curvature, near a
+    // feature), clamped as onFace clamps it, before the bend limit.
+    double bendSize(double curvature, double turn, const FaceGeometry* geometry) const;
+    // The curvature at uv as a patch of the size it asks for shows it (see kShownShare in
+    // Sizing.cpp): across, the (u, v) step of unit length across the bend; flat, the size
+    // without the curvature.
+    double shownCurvature(const lattix_cad_face_t* face, const Vec2& uv, double curvature,
+                          const Vec2& across, double turn, const FaceGeometry* geometry,
+                          double flat) const;
 
     FacetorParameters parameters_;
     double global_ = 1.0;

@@ -141,6 +141,9 @@ bool evalFirst(const lattix_cad_face_t* face, const Vec2& uv, Vec3* xyz, Vec3* d
 /// Largest normal curvature of the surface at uv (0 for a plane, and at a singular place,
 /// where the derivatives are parallel or nearly so); false on failure.
 bool evalCurvature(const lattix_cad_face_t* face, const Vec2& uv, double* curvature);
+/// As evalCurvature, with the (u, v) direction along which the surface bends the most, scaled to
+/// a unit step in space ((0, 0) where there is no curvature; along u where all bend alike).
+bool evalBend(const lattix_cad_face_t* face, const Vec2& uv, double* curvature, Vec2* direction);
 /// Settles, once per change of the faces, the whole periods by which each edge use's p-curve
 /// is moved so that it lies in its periodic face's range (the uses of one edge id on a face,
 /// the two sides of a seam, move together). Safe to call from concurrent computes.
