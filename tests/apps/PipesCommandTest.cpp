@@ -300,25 +300,58 @@ TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
     }
 }
 
-// A line running into an arc at 25 degrees (seed 37): the turn that carries the line's section
-// onto the arc's has a radius below the section, so an elbow there would fold into itself; its
-// volume came within the check's bounds all the same. The joint is left open, and the job names
-// the node, writes nothing and exits 1.
+// Joints the set-backs once left without room. A line into an arc that curves back towards it:
+// at the straight lines' set-back the elbow between the trim sections turned on 4.5 mm, below
+// the 5 mm section, and was left open (4 free edges); it is set back until it turns on 5.5 mm.
+// A Z whose middle line (10.95 mm) is shorter than its elbows' set-backs (5.5 mm each): the
+// elbows tighten to turn on 5.325 mm, which leaves the line 0.3 mm of pipe.
+TEST_F(PipesCommand, TightJointsGetTheRoomTheirElbowsNeed) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        double least, most;
+    } cases[] = {
+        {"line into an arc",
+         {"100 0 0 0 0 0 5 5", "0 0 0 50 10 0 5 5 arc 22.6466 16.7670 0"},
+         // Below pi r^2 times the path (100 mm and the arc's 58.2 mm): the elbow cuts the corner.
+         0.9 * kPi * 25 * 158.2,
+         kPi * 25 * 158.2},
+        {"Z on a short line",
+         {"-100 0 0 0 0 0 5 5", "0 0 0 0 10.95 0 5 5", "0 10.95 0 100 10.95 0 5 5"},
+         // The lofts (189.65 mm in all) and two quarter tori on 5.325 mm.
+         0.995 * kPi * 25 * (189.65 + 5.325 * kPi),
+         1.005 * kPi * 25 * (189.65 + 5.325 * kPi)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bea = WriteNetwork(folder, "tight.bea", c.lines);
+        const fs::path outDir = folder / "out";
+        fs::remove_all(outDir);
+        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
+        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
+        const double volume = PrintedVolume(out, 1);
+        EXPECT_GE(volume, c.least) << out;
+        EXPECT_LE(volume, c.most) << out;
+        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
+                  std::string::npos);
+    }
+}
+
+// A line into a short arc that curves back towards it: wherever along the arc the joint is set
+// back, the turn that carries the line's section onto the arc's has a radius below 1.05 times
+// the section (3.5 mm against 5 at the straight lines' set-back), so an elbow there would fold
+// into itself. The joint is left open,
+// and the job names the node, writes nothing and exits 1.
 TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
     const fs::path bea = WriteNetwork(
-        folder, "arc.bea",
-        {"0 0 0 63.275795194844939 0 0 2.8353562670915808 2.8353562670915808",
-         "63.275795194844939 0 0 2.2755660703126281 33.965704611673473 0 2.8353562670915808 "
-         "2.8353562670915808 arc 25.967449378398403 4.7557052118508807 9.6336365500333638",
-         "2.2755660703126281 33.965704611673473 0 -58.495341308170744 44.139472552662902 "
-         "-20.997227824471203 2.8353562670915808 2.8353562670915808"});
+        folder, "arc.bea", {"100 0 0 0 0 0 5 5", "0 0 0 14 4 0 5 5 arc 5.35168 7.76912 0"});
     const fs::path outDir = folder / "out";
     EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
-    EXPECT_NE(err.find("Volume line 0: the bend piece would fold into itself"), std::string::npos)
+    EXPECT_NE(err.find("Volume line 1: the bend piece would fold into itself"), std::string::npos)
         << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_NE(err.find(" free edges at node 1 (63.2758, 0, 0) (2 line ends)", last),
+    EXPECT_NE(err.find(" free edges at node 1 (0, 0, 0) (2 line ends)", last),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
