@@ -22,6 +22,19 @@ namespace fs = std::filesystem;
 using host_test::WriteNetwork;
 constexpr double kPi = 3.141592653589793;
 
+// The volume printed on the summary line of `route`; -1 without one.
+double PrintedVolume(const std::string& out, int route) {
+    std::istringstream lines(out);
+    std::string line;
+    const std::string head = "route " + std::to_string(route) + ":";
+    while (std::getline(lines, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        const size_t at = line.find("volume ");
+        return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 7);
+    }
+    return -1.0;
+}
+
 class PipesCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,22 +79,25 @@ protected:
         gui.ClearVolumeLinesData(false);
     }
 
+    /// Runs the job on a network of `lines` (the generator's line format) and expects one
+    /// closed cooling body, written with exit 0, of a volume within [least, most] mm3.
+    void ExpectOneClosedBody(const std::vector<std::string>& lines, double least, double most) {
+        const fs::path bea = WriteNetwork(folder, "network.bea", lines);
+        const fs::path outDir = folder / "out";
+        fs::remove_all(outDir);
+        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
+        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
+        const double volume = PrintedVolume(out, 1);
+        EXPECT_GE(volume, least) << out;
+        EXPECT_LE(volume, most) << out;
+        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
+                  std::string::npos);
+    }
+
     fs::path folder;
     std::string out, err;
 };
 
-// The volume printed on the summary line of `route`; -1 without one.
-double PrintedVolume(const std::string& out, int route) {
-    std::istringstream lines(out);
-    std::string line;
-    const std::string head = "route " + std::to_string(route) + ":";
-    while (std::getline(lines, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        const size_t at = line.find("volume ");
-        return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 7);
-    }
-    return -1.0;
-}
 
 TEST_F(PipesCommand, WritesOneClosedStepBodyPerRoute) {
     WriteTwoRoutes(folder / "two.bea");
@@ -287,16 +303,7 @@ TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path bea = WriteNetwork(folder, "curved.bea", c.lines);
-        const fs::path outDir = folder / "out";
-        fs::remove_all(outDir);
-        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
-        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
-        const double volume = PrintedVolume(out, 1);
-        EXPECT_GE(volume, c.least) << out;
-        EXPECT_LE(volume, c.most) << out;
-        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
-                  std::string::npos);
+        ExpectOneClosedBody(c.lines, c.least, c.most);
     }
 }
 
@@ -324,16 +331,7 @@ TEST_F(PipesCommand, TightJointsGetTheRoomTheirElbowsNeed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path bea = WriteNetwork(folder, "tight.bea", c.lines);
-        const fs::path outDir = folder / "out";
-        fs::remove_all(outDir);
-        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
-        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
-        const double volume = PrintedVolume(out, 1);
-        EXPECT_GE(volume, c.least) << out;
-        EXPECT_LE(volume, c.most) << out;
-        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
-                  std::string::npos);
+        ExpectOneClosedBody(c.lines, c.least, c.most);
     }
 }
 
