@@ -94,6 +94,18 @@ std::string Millimetres(double value) {
     return text;
 }
 
+// The set-back of the elbow of a two-line joint at `line`'s end `side` fitted into its corner
+// as between straight lines: the tangent length of an arc of radius `factor` times r, r the
+// larger size. 0 for a joint within 2 degrees of straight or of folded back, which gets none.
+double CornerSetBack(int line, int side, double factor = kElbowRadiusFactor) {
+    const int other = VolumeLineTable[line].NeighbourEnds[side][0];
+    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
+    const double degrees = DegreesBetween(InwardDirection(line, side),
+                                          InwardDirection(LineOfEnd(other), SideOfEnd(other)));
+    if (degrees >= kStraightDegrees || degrees <= kFoldedDegrees) return 0.0;
+    return factor * r / std::tan(degrees / 180.0 * kDegreePi / 2.0);
+}
+
 // The trim point of `line` at `side` set back by `s` along `inward`; a curved line's by arc
 // length, with its parameter.
 void PlaceSetBack(int line, int side, double s, const gp_Vec& inward) {
@@ -163,8 +175,8 @@ double LineLength(int line) {
 bool SetBackSection(int line, int side, double s, gp_Pnt& point, gp_Vec& inward) {
     const VolumeLines& rec = VolumeLineTable[line];
     if (rec.LineType == 0) {
-        const gp_Vec chord = ToVec(side == 0 ? rec.EndPoint - rec.StartPoint
-                                             : rec.StartPoint - rec.EndPoint);
+        const gp_Vec chord =
+            ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
         if (s > chord.Magnitude()) return false;
         inward = chord.Normalized();
         point = ToPnt(EndPointOf(rec, side)).Translated(inward * s);
@@ -249,20 +261,10 @@ int StraightElbowPartner(int line, int side) {
     return VolumeLineTable[LineOfEnd(list[0])].LineType == 0 ? list[0] : -1;
 }
 
-// The set-back of the elbow at `line`'s end `side` when it turns on `factor` times its larger
-// size.
-double ElbowSetBack(int line, int side, double factor) {
-    const int other = VolumeLineTable[line].NeighbourEnds[side][0];
-    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
-    const double degrees = DegreesBetween(InwardDirection(line, side),
-                                          InwardDirection(LineOfEnd(other), SideOfEnd(other)));
-    return factor * r / std::tan(degrees / 180.0 * kDegreePi / 2.0);
-}
-
 // A straight line whose set-backs overlap takes from its elbows what it lacks: each elbow
 // (both its lines alike) gives up the same share of what lies between its set-back on 1.1
-// times its size and the one on 1.06, until 0.3 mm is left between the trim points. A junction keeps its set-back. Nothing changes when even the tightest elbows leave
-// no such stretch.
+// times its size and the one on 1.06, until 0.3 mm is left between the trim points. A junction
+// keeps its set-back. Nothing changes when even the tightest elbows leave no such stretch.
 void TightenElbowsOn(int line) {
     const VolumeLines& rec = VolumeLineTable[line];
     if (rec.LineType != 0) return;
@@ -272,7 +274,7 @@ void TightenElbowsOn(int line) {
             rec.EndTrimmed[side] ? EndPointOf(rec, side).distance(rec.TrimPoints[side]) : 0.0;
         least[side] = StraightElbowPartner(line, side) < 0
                           ? full[side]
-                          : std::min(full[side], ElbowSetBack(line, side, kTightElbowFactor));
+                          : std::min(full[side], CornerSetBack(line, side, kTightElbowFactor));
     }
     const double room = rec.StartPoint.distance(rec.EndPoint) - kLeastStretch;
     const double spare = full[0] - least[0] + full[1] - least[1];
@@ -309,6 +311,11 @@ std::string pipes_internal::SetBackShortfall(int line) {
         if (!rec.EndTrimmed[side]) continue;
         text += std::string(side == 0 || !rec.EndTrimmed[0] ? ": " : "; ") +
                 Millimetres(setBacks[side]) + " at " + names[side] + " " + SetBackCause(line, side);
+        // A curve beside an elbow can ask for more than its corner does.
+        const int32_t* list = rec.NeighbourEnds[side];
+        if (list[0] != -1 && list[1] == -1 &&
+            setBacks[side] > 1.001 * CornerSetBack(line, side) + 1e-9)
+            text += ", and further along for the curve there not to turn the elbow tighter";
     }
     return text;
 }
@@ -357,16 +364,14 @@ void CPipeGeometryTool::SetBackTwoLineJoint(int line, int end) {
     const int side = end - 1;
     const int other = VolumeLineTable[line].NeighbourEnds[side][0];
     const int j = LineOfEnd(other), f = SideOfEnd(other);
-    const gp_Vec di = InwardDirection(line, side), dj = InwardDirection(j, f);
-    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
-    const double degrees = DegreesBetween(di, dj);
-    if (degrees >= kStraightDegrees || degrees <= kFoldedDegrees) {
+    double s = CornerSetBack(line, side);
+    if (s == 0.0) {
         VolumeLineTable[line].EndTrimmed[side] = false;
         VolumeLineTable[j].EndTrimmed[f] = false;
         return;
     }
-    // The tangent length of an arc of radius 1.1 r fitted into the corner.
-    double s = (r / 10.0 + r) / std::tan(degrees / 180.0 * kDegreePi / 2.0);
+    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
+    const gp_Vec di = InwardDirection(line, side), dj = InwardDirection(j, f);
     if (VolumeLineTable[line].LineType != 0 || VolumeLineTable[j].LineType != 0)
         s = CurvedJointSetBack(line, side, j, f, s, r);
     PlaceSetBack(line, side, s, di);

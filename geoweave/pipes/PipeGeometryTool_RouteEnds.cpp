@@ -62,8 +62,7 @@ std::optional<double> AngleDegrees(const gp_Vec& a, const gp_Vec& b) {
 bool UsualSetBack(int line, int side, double size, double degrees) {
     const VolumeLines& rec = VolumeLineTable[line];
     const double usual = 1.1 * size / std::tan(degrees / 180.0 * kPiApprox / 2.0);
-    return std::fabs(EndPointOf(rec, side).distance(rec.TrimPoints[side]) - usual) <=
-           1e-6 * usual;
+    return std::fabs(EndPointOf(rec, side).distance(rec.TrimPoints[side]) - usual) <= 1e-6 * usual;
 }
 
 bool BendableAngle(const std::optional<double>& degrees) {

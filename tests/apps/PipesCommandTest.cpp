@@ -35,6 +35,13 @@ double PrintedVolume(const std::string& out, int route) {
     return -1.0;
 }
 
+// A network in the generator's line format and the volume its one body may hold (mm3).
+struct BodyCase {
+    const char* name;
+    std::vector<std::string> lines;
+    double least, most;
+};
+
 class PipesCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,7 +104,6 @@ protected:
     fs::path folder;
     std::string out, err;
 };
-
 
 TEST_F(PipesCommand, WritesOneClosedStepBodyPerRoute) {
     WriteTwoRoutes(folder / "two.bea");
@@ -281,11 +287,7 @@ TEST_F(PipesCommand, AStepAtAStraightJointKeepsEachLinesSize) {
 // the arc's pipe was twisted onto it and held half its volume. Both now close round what their
 // lines call for.
 TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        double least, most;
-    } cases[] = {
+    const BodyCase cases[] = {
         {"lone arc",
          {"0 0 0 71.906706944056495 0 0 7.593978428748791 7.593978428748791 arc "
           "35.953353472028247 -23.00102703624831 -3.4780376553054309"},
@@ -313,11 +315,7 @@ TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
 // A Z whose middle line (10.95 mm) is shorter than its elbows' set-backs (5.5 mm each): the
 // elbows tighten to turn on 5.325 mm, which leaves the line 0.3 mm of pipe.
 TEST_F(PipesCommand, TightJointsGetTheRoomTheirElbowsNeed) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        double least, most;
-    } cases[] = {
+    const BodyCase cases[] = {
         {"line into an arc",
          {"100 0 0 0 0 0 5 5", "0 0 0 50 10 0 5 5 arc 22.6466 16.7670 0"},
          // Below pi r^2 times the path (100 mm and the arc's 58.2 mm): the elbow cuts the corner.
@@ -349,8 +347,7 @@ TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
         << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_NE(err.find(" free edges at node 1 (0, 0, 0) (2 line ends)", last),
-              std::string::npos)
+    EXPECT_NE(err.find(" free edges at node 1 (0, 0, 0) (2 line ends)", last), std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
     EXPECT_TRUE(out.empty()) << out;
@@ -375,6 +372,36 @@ TEST_F(PipesCommand, ASetBackLongerThanItsLineNamesNodeAngleAndRadius) {
               std::string::npos)
         << err;
     EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// An arc into a line that turns back across it: beside the arc's curve the elbow needs 52.6 mm
+// of the 55.1 mm line where the corner alone asks 15.8, and the line's far elbow 9.6 more. The
+// refusal says that the curve asks for the rest, so that the angle and radius it names do not
+// seem to ask for all of it.
+TEST_F(PipesCommand, ASetBackTheCurveLengthensSaysSo) {
+    const fs::path bea = WriteNetwork(
+        folder, "curve.bea",
+        {"0 0 0 43.369723460616854 0 0 7.0063820100097693 7.0063820100097693 arc "
+         "21.684861730308427 11.843318364952232 4.8894477701550851",
+         "43.369723460616854 0 0 -10.944367479122818 9.556866730361012 0 7.0063820100097693 "
+         "7.0063820100097693",
+         "-10.944367479122818 9.556866730361012 0 -8.5001886468647712 -45.471702035030148 0 "
+         "7.0063820100097693 7.0063820100097693"});
+    const fs::path outDir = folder / "out";
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
+    const size_t last = err.rfind("molvex pipes: ");
+    ASSERT_NE(last, std::string::npos) << err;
+    EXPECT_NE(err.find("volume line 1 (length 55.1 mm) is shorter than its set-backs: 52.6 mm at "
+                       "its start at the node (43.3697, 0, 0), where it meets volume line 0 at "
+                       "52.0 degrees with a radius of 7.01 mm, and further along for the curve "
+                       "there not to turn the elbow tighter; 9.6 mm at its end",
+                       last),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("not to turn the elbow tighter", err.find("9.6 mm at its end", last)),
+              std::string::npos)
+        << err;
     EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
 }
 

@@ -134,8 +134,8 @@ double ElbowRadiusFromTrims() {
     if (!pipes_internal::SectionTurn(
             qa, pipes_internal::InwardDirection(0, 1, pipes_internal::EndParameter(0, 1, true)),
             P(b.TrimPoints[0]),
-            pipes_internal::InwardDirection(1, 0, pipes_internal::EndParameter(1, 0, true)),
-            centre, axis, angle))
+            pipes_internal::InwardDirection(1, 0, pipes_internal::EndParameter(1, 0, true)), centre,
+            axis, angle))
         return 0;
     return pipes_internal::TurnRadius(qa, centre, axis);
 }
@@ -206,8 +206,8 @@ TEST_F(PipeBodyTest, OverlappingSetBacksAreKeptAndLogged) {
 TEST_F(PipeBodyTest, ALineShortForItsElbowsTightensThemDownToTheLeastRadius) {
     struct Case {
         const char* name;
-        double length;  // of the middle line, from (0, 0, 0) along y
-        bool tee;       // a third line at the start: a junction there
+        double length;      // of the middle line, from (0, 0, 0) along y
+        bool tee;           // a third line at the start: a junction there
         double farDegrees;  // between the middle line and the last one at the far end
         bool fits;
     };
@@ -216,12 +216,12 @@ TEST_F(PipeBodyTest, ALineShortForItsElbowsTightensThemDownToTheLeastRadius) {
                           Case{"tee and elbow", 18.70, true, 45, true}}) {
         SCOPED_TRACE(c.name);
         Reset();
-        Line(Vec3f(-100, 0, 0), Vec3f());                    // 0: into the start node
-        Line(Vec3f(), Vec3f(0, c.length, 0));                // 1: the short line
-        const double a = c.farDegrees * kPi / 180;           // the last line leaves the far end
-        Line(Vec3f(0, c.length, 0),                          // 2: at the angle asked
+        Line(Vec3f(-100, 0, 0), Vec3f());           // 0: into the start node
+        Line(Vec3f(), Vec3f(0, c.length, 0));       // 1: the short line
+        const double a = c.farDegrees * kPi / 180;  // the last line leaves the far end
+        Line(Vec3f(0, c.length, 0),                 // 2: at the angle asked
              Vec3f(100 * std::sin(a), c.length - 100 * std::cos(a), 0));
-        if (c.tee) Line(Vec3f(), Vec3f(100, 0, 0));          // 3
+        if (c.tee) Line(Vec3f(), Vec3f(100, 0, 0));  // 3
         tool.FindVolumeLineNeighbours();
         const double elbow = 5.5 / std::tan(a / 2), start = 5.5;
         const double near = SetBackOf(1, 0), far = SetBackOf(1, 1);
