@@ -14,6 +14,7 @@
 #include "lumivex/ANNTtool.h"
 #include "mfc/AfxHost.h"
 #include "network/internal/NetworkGeometry.h"
+#include "pipes/internal/BendSections.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "pipes/internal/SetBackShortfall.h"
 #include "trellis/Progress.h"
@@ -27,6 +28,18 @@ constexpr double kFoldedDegrees = 2.0;
 constexpr double kStraightDegrees = 178.0;
 // The most points one neighbour query examines.
 constexpr int kMaxQueryPoints = 100;
+// An elbow is rounded on 1.1 times its larger size; beside a curve one on less than 1.05 times
+// is set back further until it turns on the full radius again.
+constexpr double kElbowRadiusFactor = 1.1;
+constexpr double kCurvedElbowLeast = 1.05;
+// A straight line too short for its set-backs lets its elbows turn on down to 1.06 times their
+// size (the body check takes an elbow's volume to within 5 % of one on 1.1), and keeps a
+// stretch of 0.3 mm for its own pipe: three times the sewing's tolerance, so that its two
+// sections are not sewn onto each other.
+constexpr double kTightElbowFactor = 1.06;
+constexpr double kLeastStretch = 0.3;
+// Set-backs tried along the shorter line of a curved joint.
+constexpr int kCurvedJointSamples = 200;
 
 // Degrees of the angle between two directions, the cosine clamped to [-1, 1].
 double DegreesBetween(const gp_Vec& a, const gp_Vec& b) {
@@ -79,6 +92,18 @@ std::string Millimetres(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f mm", value);
     return text;
+}
+
+// The set-back of the elbow of a two-line joint at `line`'s end `side` fitted into its corner
+// as between straight lines: the tangent length of an arc of radius `factor` times r, r the
+// larger size. 0 for a joint within 2 degrees of straight or of folded back, which gets none.
+double CornerSetBack(int line, int side, double factor = kElbowRadiusFactor) {
+    const int other = VolumeLineTable[line].NeighbourEnds[side][0];
+    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
+    const double degrees = DegreesBetween(InwardDirection(line, side),
+                                          InwardDirection(LineOfEnd(other), SideOfEnd(other)));
+    if (degrees >= kStraightDegrees || degrees <= kFoldedDegrees) return 0.0;
+    return factor * r / std::tan(degrees / 180.0 * kDegreePi / 2.0);
 }
 
 // The trim point of `line` at `side` set back by `s` along `inward`; a curved line's by arc
@@ -136,6 +161,72 @@ bool FillNeighbourLists() {
     return fits;
 }
 
+// The length of `line`, along its curve for a curved line.
+double LineLength(int line) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType == 0) return rec.StartPoint.distance(rec.EndPoint);
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = LineCurve(line, first, last);
+    return CurveLength(curve, first, last);
+}
+
+// The trim point of `line` set back by `s` from its end `side` and the direction into the line
+// there; false when `s` leaves the line.
+bool SetBackSection(int line, int side, double s, gp_Pnt& point, gp_Vec& inward) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType == 0) {
+        const gp_Vec chord =
+            ToVec(side == 0 ? rec.EndPoint - rec.StartPoint : rec.StartPoint - rec.EndPoint);
+        if (s > chord.Magnitude()) return false;
+        inward = chord.Normalized();
+        point = ToPnt(EndPointOf(rec, side)).Translated(inward * s);
+        return true;
+    }
+    double first = 0.0, last = 0.0;
+    const Handle(Geom_Curve) curve = LineCurve(line, first, last);
+    const double length = CurveLength(curve, first, last);
+    if (s > length) return false;
+    const double u = ParameterAtLength(curve, first, last, side == 0 ? s : length - s);
+    point = curve->Value(u);
+    inward = pipes_internal::InwardDirection(line, side, u);
+    return inward.Magnitude() > gp::Resolution();
+}
+
+// The radius the elbow of the joint of `line`'s end `side` and `j`'s end `f` turns on when both
+// are set back by `s`: the turn that carries one trim section onto the other, as the bend piece
+// finds it. 0 when `s` leaves a line or no turn does.
+double ElbowRadiusAt(int line, int side, int j, int f, double s) {
+    gp_Pnt qi, qj, centre;
+    gp_Vec ni, nj;
+    gp_Dir axis;
+    double angle = 0.0;
+    if (!SetBackSection(line, side, s, qi, ni) || !SetBackSection(j, f, s, qj, nj) ||
+        !pipes_internal::SectionTurn(qi, ni, qj, nj, centre, axis, angle))
+        return 0.0;
+    return pipes_internal::TurnRadius(qi, centre, axis);
+}
+
+// The set-back of a two-line joint with a curved line, `s` the straight lines' one. A curve
+// that turns towards the other line sharpens the joint at the trim sections, so the elbow
+// found there turns on less than the corner's radius and may fold into itself: then the
+// set-back nearest `s` whose elbow turns on 1.1 `r` again, else the one whose elbow turns on
+// the most; `s` itself when no set-back does better.
+double CurvedJointSetBack(int line, int side, int j, int f, double s, double r) {
+    if (ElbowRadiusAt(line, side, j, f, s) >= kCurvedElbowLeast * r) return s;
+    const double reach = std::min(LineLength(line), LineLength(j));
+    double best = s, bestRadius = ElbowRadiusAt(line, side, j, f, s), nearest = -1.0;
+    for (int k = 1; k <= kCurvedJointSamples; ++k) {
+        const double t = reach * k / kCurvedJointSamples;
+        const double radius = ElbowRadiusAt(line, side, j, f, t);
+        if (radius >= kElbowRadiusFactor * r &&
+            (nearest < 0.0 || std::fabs(t - s) < std::fabs(nearest - s)))
+            nearest = t;
+        if (radius > bestRadius) best = t, bestRadius = radius;
+    }
+    if (nearest >= 0.0) return nearest;
+    return bestRadius >= kCurvedElbowLeast * r ? best : s;
+}
+
 // One log line for every line whose set-backs overlap: its trim points have crossed, which
 // the later stages cannot build a pipe from.
 void WarnOverlappingSetBacks() {
@@ -161,6 +252,45 @@ double LengthAndSetBacks(int line, double setBacks[2]) {
     return length;
 }
 
+// The straight line at the other side of the elbow at `line`'s end `side`, or -1 when that end
+// is no set-back joint of two straight lines.
+int StraightElbowPartner(int line, int side) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    const int32_t* list = rec.NeighbourEnds[side];
+    if (!rec.EndTrimmed[side] || list[0] == -1 || list[1] != -1 || rec.LineType != 0) return -1;
+    return VolumeLineTable[LineOfEnd(list[0])].LineType == 0 ? list[0] : -1;
+}
+
+// A straight line whose set-backs overlap takes from its elbows what it lacks: each elbow
+// (both its lines alike) gives up the same share of what lies between its set-back on 1.1
+// times its size and the one on 1.06, until 0.3 mm is left between the trim points. A junction
+// keeps its set-back. Nothing changes when even the tightest elbows leave no such stretch.
+void TightenElbowsOn(int line) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    if (rec.LineType != 0) return;
+    double full[2], least[2];
+    for (int side = 0; side < 2; ++side) {
+        full[side] =
+            rec.EndTrimmed[side] ? EndPointOf(rec, side).distance(rec.TrimPoints[side]) : 0.0;
+        least[side] = StraightElbowPartner(line, side) < 0
+                          ? full[side]
+                          : std::min(full[side], CornerSetBack(line, side, kTightElbowFactor));
+    }
+    const double room = rec.StartPoint.distance(rec.EndPoint) - kLeastStretch;
+    const double spare = full[0] - least[0] + full[1] - least[1];
+    if (least[0] + least[1] > room || spare <= 0.0) return;
+    const double kept = std::max(0.0, room - least[0] - least[1]) / spare;
+    if (kept >= 1.0) return;
+    for (int side = 0; side < 2; ++side) {
+        const int partner = StraightElbowPartner(line, side);
+        if (partner < 0) continue;
+        const double s = least[side] + kept * (full[side] - least[side]);
+        const int j = LineOfEnd(partner), f = SideOfEnd(partner);
+        PlaceSetBack(line, side, s, InwardDirection(line, side));
+        PlaceSetBack(j, f, s, InwardDirection(j, f));
+    }
+}
+
 }  // namespace
 
 bool pipes_internal::SetBacksOverlap(int line) {
@@ -181,6 +311,11 @@ std::string pipes_internal::SetBackShortfall(int line) {
         if (!rec.EndTrimmed[side]) continue;
         text += std::string(side == 0 || !rec.EndTrimmed[0] ? ": " : "; ") +
                 Millimetres(setBacks[side]) + " at " + names[side] + " " + SetBackCause(line, side);
+        // A curve beside an elbow can ask for more than its corner does.
+        const int32_t* list = rec.NeighbourEnds[side];
+        if (list[0] != -1 && list[1] == -1 &&
+            setBacks[side] > 1.001 * CornerSetBack(line, side) + 1e-9)
+            text += ", and further along for the curve there not to turn the elbow tighter";
     }
     return text;
 }
@@ -216,6 +351,10 @@ bool CPipeGeometryTool::FindVolumeLineNeighbours() {
                 }
             }
         }
+    // 5. Lines too short for their set-backs, in table order: tightening an elbow only
+    // shortens the set-backs of the lines it joins.
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i)
+        if (pipes_internal::SetBacksOverlap(i)) TightenElbowsOn(i);
     WarnOverlappingSetBacks();
     return wideJunction;
 }
@@ -225,16 +364,16 @@ void CPipeGeometryTool::SetBackTwoLineJoint(int line, int end) {
     const int side = end - 1;
     const int other = VolumeLineTable[line].NeighbourEnds[side][0];
     const int j = LineOfEnd(other), f = SideOfEnd(other);
-    const gp_Vec di = InwardDirection(line, side), dj = InwardDirection(j, f);
-    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
-    const double degrees = DegreesBetween(di, dj);
-    if (degrees >= kStraightDegrees || degrees <= kFoldedDegrees) {
+    double s = CornerSetBack(line, side);
+    if (s == 0.0) {
         VolumeLineTable[line].EndTrimmed[side] = false;
         VolumeLineTable[j].EndTrimmed[f] = false;
         return;
     }
-    // The tangent length of an arc of radius 1.1 r fitted into the corner.
-    const double s = (r / 10.0 + r) / std::tan(degrees / 180.0 * kDegreePi / 2.0);
+    const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
+    const gp_Vec di = InwardDirection(line, side), dj = InwardDirection(j, f);
+    if (VolumeLineTable[line].LineType != 0 || VolumeLineTable[j].LineType != 0)
+        s = CurvedJointSetBack(line, side, j, f, s, r);
     PlaceSetBack(line, side, s, di);
     PlaceSetBack(j, f, s, dj);
     VolumeLineTable[line].EndTrimmed[side] = true;

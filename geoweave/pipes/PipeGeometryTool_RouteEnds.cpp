@@ -56,6 +56,15 @@ std::optional<double> AngleDegrees(const gp_Vec& a, const gp_Vec& b) {
     return std::acos(c) / kPiApprox * 180.0;
 }
 
+// True when the set-back at `side` of `line` is the one of an elbow turning on 1.1 times `size`
+// at `degrees` between its lines: the end rings then meet on the turn's axis. A line too short
+// for its set-backs tightens its elbows, and their rings cross elsewhere.
+bool UsualSetBack(int line, int side, double size, double degrees) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    const double usual = 1.1 * size / std::tan(degrees / 180.0 * kPiApprox / 2.0);
+    return std::fabs(EndPointOf(rec, side).distance(rec.TrimPoints[side]) - usual) <= 1e-6 * usual;
+}
+
 bool BendableAngle(const std::optional<double>& degrees) {
     return degrees && *degrees<kStraightDegrees&& * degrees> kFoldedDegrees;
 }
@@ -154,7 +163,8 @@ void CPipeGeometryTool::BuildBendPiece(int line, int end) {
     gp_Pnt pivot;
     gp_Vec axis;
     std::optional<double> turn;
-    if (VolumeLineTable[line].LineType == 0 && VolumeLineTable[other].LineType == 0) {
+    if (VolumeLineTable[line].LineType == 0 && VolumeLineTable[other].LineType == 0 &&
+        UsualSetBack(line, side, std::max(ownSize, otherSize), *AngleDegrees(*di, *dj))) {
         double middle[3];
         int sampleA = 0, sampleB = 0;
         FindClosestSectionPoints(middle, line, other, end, otherSide + 1, sampleA, sampleB);
@@ -164,9 +174,10 @@ void CPipeGeometryTool::BuildBendPiece(int line, int end) {
         if (!BendableAngle(turn)) return;
         axis = a.Crossed(b).Normalized();
     } else {
-        // A curved line's section is tilted by its curve, so the rings no longer meet on the
-        // corner's bisector: a turn about their meeting point would end beside the neighbour's
-        // section. The turn that lands on it exactly is found from both sections instead.
+        // A curved line's section is tilted by its curve, and a tightened elbow's rings cross,
+        // so the rings no longer meet on the turn's axis: a turn about their meeting point would
+        // end beside the neighbour's section. The turn that lands on it exactly is found from
+        // both sections instead.
         gp_Dir exact;
         double radians = 0.0;
         if (!pipes_internal::SectionTurn(qi, *di, qj, *dj, pivot, exact, radians)) return;

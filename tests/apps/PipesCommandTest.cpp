@@ -22,6 +22,26 @@ namespace fs = std::filesystem;
 using host_test::WriteNetwork;
 constexpr double kPi = 3.141592653589793;
 
+// The volume printed on the summary line of `route`; -1 without one.
+double PrintedVolume(const std::string& out, int route) {
+    std::istringstream lines(out);
+    std::string line;
+    const std::string head = "route " + std::to_string(route) + ":";
+    while (std::getline(lines, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        const size_t at = line.find("volume ");
+        return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 7);
+    }
+    return -1.0;
+}
+
+// A network in the generator's line format and the volume its one body may hold (mm3).
+struct BodyCase {
+    const char* name;
+    std::vector<std::string> lines;
+    double least, most;
+};
+
 class PipesCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,22 +86,24 @@ protected:
         gui.ClearVolumeLinesData(false);
     }
 
+    /// Runs the job on a network of `lines` (the generator's line format) and expects one
+    /// closed cooling body, written with exit 0, of a volume within [least, most] mm3.
+    void ExpectOneClosedBody(const std::vector<std::string>& lines, double least, double most) {
+        const fs::path bea = WriteNetwork(folder, "network.bea", lines);
+        const fs::path outDir = folder / "out";
+        fs::remove_all(outDir);
+        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
+        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
+        const double volume = PrintedVolume(out, 1);
+        EXPECT_GE(volume, least) << out;
+        EXPECT_LE(volume, most) << out;
+        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
+                  std::string::npos);
+    }
+
     fs::path folder;
     std::string out, err;
 };
-
-// The volume printed on the summary line of `route`; -1 without one.
-double PrintedVolume(const std::string& out, int route) {
-    std::istringstream lines(out);
-    std::string line;
-    const std::string head = "route " + std::to_string(route) + ":";
-    while (std::getline(lines, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        const size_t at = line.find("volume ");
-        return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + 7);
-    }
-    return -1.0;
-}
 
 TEST_F(PipesCommand, WritesOneClosedStepBodyPerRoute) {
     WriteTwoRoutes(folder / "two.bea");
@@ -265,11 +287,7 @@ TEST_F(PipesCommand, AStepAtAStraightJointKeepsEachLinesSize) {
 // the arc's pipe was twisted onto it and held half its volume. Both now close round what their
 // lines call for.
 TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        double least, most;
-    } cases[] = {
+    const BodyCase cases[] = {
         {"lone arc",
          {"0 0 0 71.906706944056495 0 0 7.593978428748791 7.593978428748791 arc "
           "35.953353472028247 -23.00102703624831 -3.4780376553054309"},
@@ -287,39 +305,49 @@ TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path bea = WriteNetwork(folder, "curved.bea", c.lines);
-        const fs::path outDir = folder / "out";
-        fs::remove_all(outDir);
-        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 0) << err;
-        EXPECT_NE(out.find(", 0 free edges,"), std::string::npos) << out;
-        const double volume = PrintedVolume(out, 1);
-        EXPECT_GE(volume, c.least) << out;
-        EXPECT_LE(volume, c.most) << out;
-        EXPECT_NE(ReadFile(outDir / "Cooling Channel1.step").find("CLOSED_SHELL"),
-                  std::string::npos);
+        ExpectOneClosedBody(c.lines, c.least, c.most);
     }
 }
 
-// A line running into an arc at 25 degrees (seed 37): the turn that carries the line's section
-// onto the arc's has a radius below the section, so an elbow there would fold into itself; its
-// volume came within the check's bounds all the same. The joint is left open, and the job names
-// the node, writes nothing and exits 1.
+// Joints the set-backs once left without room. A line into an arc that curves back towards it:
+// at the straight lines' set-back the elbow between the trim sections turned on 4.5 mm, below
+// the 5 mm section, and was left open (4 free edges); it is set back until it turns on 5.5 mm.
+// A Z whose middle line (10.95 mm) is shorter than its elbows' set-backs (5.5 mm each): the
+// elbows tighten to turn on 5.325 mm, which leaves the line 0.3 mm of pipe.
+TEST_F(PipesCommand, TightJointsGetTheRoomTheirElbowsNeed) {
+    const BodyCase cases[] = {
+        {"line into an arc",
+         {"100 0 0 0 0 0 5 5", "0 0 0 50 10 0 5 5 arc 22.6466 16.7670 0"},
+         // Below pi r^2 times the path (100 mm and the arc's 58.2 mm): the elbow cuts the corner.
+         0.9 * kPi * 25 * 158.2,
+         kPi * 25 * 158.2},
+        {"Z on a short line",
+         {"-100 0 0 0 0 0 5 5", "0 0 0 0 10.95 0 5 5", "0 10.95 0 100 10.95 0 5 5"},
+         // The lofts (189.65 mm in all) and two quarter tori on 5.325 mm.
+         0.995 * kPi * 25 * (189.65 + 5.325 * kPi),
+         1.005 * kPi * 25 * (189.65 + 5.325 * kPi)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectOneClosedBody(c.lines, c.least, c.most);
+    }
+}
+
+// A line into a short arc that curves back towards it: wherever along the arc the joint is set
+// back, the turn that carries the line's section onto the arc's has a radius below 1.05 times
+// the section (3.5 mm against 5 at the straight lines' set-back), so an elbow there would fold
+// into itself. The joint is left open,
+// and the job names the node, writes nothing and exits 1.
 TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
     const fs::path bea = WriteNetwork(
-        folder, "arc.bea",
-        {"0 0 0 63.275795194844939 0 0 2.8353562670915808 2.8353562670915808",
-         "63.275795194844939 0 0 2.2755660703126281 33.965704611673473 0 2.8353562670915808 "
-         "2.8353562670915808 arc 25.967449378398403 4.7557052118508807 9.6336365500333638",
-         "2.2755660703126281 33.965704611673473 0 -58.495341308170744 44.139472552662902 "
-         "-20.997227824471203 2.8353562670915808 2.8353562670915808"});
+        folder, "arc.bea", {"100 0 0 0 0 0 5 5", "0 0 0 14 4 0 5 5 arc 5.35168 7.76912 0"});
     const fs::path outDir = folder / "out";
     EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
-    EXPECT_NE(err.find("Volume line 0: the bend piece would fold into itself"), std::string::npos)
+    EXPECT_NE(err.find("Volume line 1: the bend piece would fold into itself"), std::string::npos)
         << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_NE(err.find(" free edges at node 1 (63.2758, 0, 0) (2 line ends)", last),
-              std::string::npos)
+    EXPECT_NE(err.find(" free edges at node 1 (0, 0, 0) (2 line ends)", last), std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
     EXPECT_TRUE(out.empty()) << out;
@@ -344,6 +372,36 @@ TEST_F(PipesCommand, ASetBackLongerThanItsLineNamesNodeAngleAndRadius) {
               std::string::npos)
         << err;
     EXPECT_TRUE(out.empty()) << out;
+    EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// An arc into a line that turns back across it: beside the arc's curve the elbow needs 52.6 mm
+// of the 55.1 mm line where the corner alone asks 15.8, and the line's far elbow 9.6 more. The
+// refusal says that the curve asks for the rest, so that the angle and radius it names do not
+// seem to ask for all of it.
+TEST_F(PipesCommand, ASetBackTheCurveLengthensSaysSo) {
+    const fs::path bea = WriteNetwork(
+        folder, "curve.bea",
+        {"0 0 0 43.369723460616854 0 0 7.0063820100097693 7.0063820100097693 arc "
+         "21.684861730308427 11.843318364952232 4.8894477701550851",
+         "43.369723460616854 0 0 -10.944367479122818 9.556866730361012 0 7.0063820100097693 "
+         "7.0063820100097693",
+         "-10.944367479122818 9.556866730361012 0 -8.5001886468647712 -45.471702035030148 0 "
+         "7.0063820100097693 7.0063820100097693"});
+    const fs::path outDir = folder / "out";
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
+    const size_t last = err.rfind("molvex pipes: ");
+    ASSERT_NE(last, std::string::npos) << err;
+    EXPECT_NE(err.find("volume line 1 (length 55.1 mm) is shorter than its set-backs: 52.6 mm at "
+                       "its start at the node (43.3697, 0, 0), where it meets volume line 0 at "
+                       "52.0 degrees with a radius of 7.01 mm, and further along for the curve "
+                       "there not to turn the elbow tighter; 9.6 mm at its end",
+                       last),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("not to turn the elbow tighter", err.find("9.6 mm at its end", last)),
+              std::string::npos)
+        << err;
     EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
 }
 

@@ -44,15 +44,20 @@ public:
     /// lies the set-back from the end into the line. Returns true when an end with three or
     /// more neighbours was set back as a junction; false for an empty table, when none was, and
     /// when a neighbour list would overflow (a message box; lists filled so far stay, nothing
-    /// else is done). A line whose set-backs add up to more than its length keeps
-    /// them, with one log line naming it. Raises, leaving the lines visited before set back,
+    /// else is done). A straight line whose set-backs add up to more than its length tightens
+    /// the elbows at its ends (both lines of each alike) to turn on down to 1.06 times their
+    /// size, leaving 0.3 mm between its trim points; a junction keeps its set-back. A line still
+    /// too short keeps its set-backs, with one log line naming it. Raises, leaving the lines visited before set back,
     /// when a joined end has no direction (zero-length line or tangent), when a curved line
     /// has no edge or is shorter than its set-back.
     bool FindVolumeLineNeighbours();
     /// The two-line joint at `end` (1 or 2; anything else does nothing) of `line`, whose list
     /// holds one end: both ends are set back by 1.1 r / tan(a / 2), r the larger size, a the
     /// angle between the lines' inward directions, unless the joint is within 2 degrees of
-    /// straight or of folded back, where both flags are cleared. Raises as above.
+    /// straight or of folded back, where both flags are cleared. With a curved line, where the
+    /// elbow between the trim sections would turn on less than 1.05 r, both are set back by the
+    /// length nearest the above whose elbow turns on 1.1 r, else the one whose elbow turns on the
+    /// most (when that is at least 1.05 r). Raises as above.
     void SetBackTwoLineJoint(int line, int end);
     /// The junction at `end` (1 or 2) of `line`: every member with a tightest angle above 2
     /// degrees is set back by 1.1 R / tan(angle / 2), R the largest size of the junction.
@@ -110,7 +115,8 @@ public:
     void BuildRouteEndsAndJunctions(int route);
     /// The bend piece at `end` (1 or 2; anything else does nothing) of `line`, whose neighbour
     /// list holds one end: the loft section of the larger size revolved about the midpoint of
-    /// the closest ring samples onto the neighbour's section, with a reducer ring on the side of
+    /// the closest ring samples (beside a curved line or a tightened elbow: about the axis of
+    /// the turn that carries one trim section onto the other) onto the neighbour's section, with a reducer ring on the side of
     /// the thinner line; the neighbour's loft wire becomes the bend's last section. Builds
     /// nothing and sets no flag when the lines or the turn lie within 2 degrees of straight or
     /// folded back, or when the revolution fails (logged).

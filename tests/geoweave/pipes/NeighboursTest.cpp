@@ -5,6 +5,8 @@
 #include "PipeBodyFixture.h"
 #include "common/HostViewScope.h"
 #include "network/internal/NetworkGeometry.h"
+#include "pipes/internal/BendSections.h"
+#include "pipes/internal/SetBackShortfall.h"
 
 namespace geoweave_test {
 namespace {
@@ -121,6 +123,63 @@ TEST_F(PipeBodyTest, CurvedLineIsSetBackByArcLength) {
     EXPECT_NEAR(SetBackOf(1, 0), 5.5 / std::tan(angle / 2), 1e-6);
 }
 
+// The radius the elbow at the end of line 0 and the start of line 1 turns on, from their trim
+// sections as the bend piece finds it; 0 when no turn carries one onto the other.
+double ElbowRadiusFromTrims() {
+    const VolumeLines &a = VolumeLineTable[0], &b = VolumeLineTable[1];
+    gp_Pnt centre;
+    gp_Dir axis;
+    double angle = 0;
+    const gp_Pnt qa = P(a.TrimPoints[1]);
+    if (!pipes_internal::SectionTurn(
+            qa, pipes_internal::InwardDirection(0, 1, pipes_internal::EndParameter(0, 1, true)),
+            P(b.TrimPoints[0]),
+            pipes_internal::InwardDirection(1, 0, pipes_internal::EndParameter(1, 0, true)), centre,
+            axis, angle))
+        return 0;
+    return pipes_internal::TurnRadius(qa, centre, axis);
+}
+
+// A line into a curve leaving the joint at about 55 degrees to it. Curving back towards the
+// line, the curve's section at the straight lines' set-back has turned further and the elbow
+// between the trim sections would turn on less than the 5 mm section: it is set back further, both
+// lines alike, until the elbow turns on 1.1 times the section. Curving away, the joint opens and
+// keeps the straight lines' set-back.
+TEST_F(PipeBodyTest, AnElbowBesideACurveIsSetBackUntilItTurnsOnItsFullRadius) {
+    struct Case {
+        const char* name;
+        Vec3f through, end;  // the curve's, 12 mm off its 51 mm chord
+        bool further;
+    };
+    for (const Case& c :
+         {Case{"towards the line", Vec3f(22.6466, 16.7670, 0), Vec3f(50, 10, 0), true},
+          Case{"away from it", Vec3f(1.5110, 28.1375, 0), Vec3f(-19.2096, 47.2334, 0), false}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Line(Vec3f(100, 0, 0), Vec3f());
+        Curve(Vec3f(), c.through, c.end);
+        tool.FindVolumeLineNeighbours();
+        ASSERT_TRUE(VolumeLineTable[0].EndTrimmed[1]);
+        ASSERT_TRUE(VolumeLineTable[1].EndTrimmed[0]);
+        double f = 0, l = 0;
+        const Handle(Geom_Curve) arc = network_internal::LineCurve(1, f, l);
+        const double alongArc =
+            network_internal::CurveLength(arc, f, VolumeLineTable[1].TrimParameters[0]);
+        EXPECT_NEAR(alongArc, SetBackOf(0, 1), 1e-6);
+        gp_Pnt start;
+        gp_Vec tangent;
+        arc->D1(f, start, tangent);
+        const double straight = 5.5 / std::tan(tangent.Angle(gp_Vec(1, 0, 0)) / 2);
+        if (c.further) {
+            EXPECT_GT(SetBackOf(0, 1), straight + 1.0);
+            EXPECT_GE(ElbowRadiusFromTrims(), 5.5 * 0.999);
+        } else {
+            EXPECT_NEAR(SetBackOf(0, 1), straight, 1e-6);
+            EXPECT_GT(ElbowRadiusFromTrims(), 5.0);
+        }
+    }
+}
+
 TEST_F(PipeBodyTest, OverlappingSetBacksAreKeptAndLogged) {
     for (const double length : {8.0, 20.0}) {
         Reset();
@@ -137,6 +196,53 @@ TEST_F(PipeBodyTest, OverlappingSetBacksAreKeptAndLogged) {
                 m.text.Find(L"volume line 1 (length 8.0 mm) is shorter than its set-backs") >= 0)
                 ++warnings;
         EXPECT_EQ(warnings, length < 11.0 ? 1 : 0) << length;
+    }
+}
+
+// A straight line between two corners, too short for the set-backs of elbows on 1.1 times
+// their size: its elbows tighten, both lines of each alike, down to 1.06 times, until 0.3 mm is
+// left between its trim points; a junction keeps its set-back. Where even that is too long the
+// set-backs stay and overlap, for the request to refuse the line.
+TEST_F(PipeBodyTest, ALineShortForItsElbowsTightensThemDownToTheLeastRadius) {
+    struct Case {
+        const char* name;
+        double length;      // of the middle line, from (0, 0, 0) along y
+        bool tee;           // a third line at the start: a junction there
+        double farDegrees;  // between the middle line and the last one at the far end
+        bool fits;
+    };
+    for (const Case& c : {Case{"Z of right angles", 10.95, false, 90, true},
+                          Case{"Z, too short", 10.85, false, 90, false},
+                          Case{"tee and elbow", 18.70, true, 45, true}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Line(Vec3f(-100, 0, 0), Vec3f());           // 0: into the start node
+        Line(Vec3f(), Vec3f(0, c.length, 0));       // 1: the short line
+        const double a = c.farDegrees * kPi / 180;  // the last line leaves the far end
+        Line(Vec3f(0, c.length, 0),                 // 2: at the angle asked
+             Vec3f(100 * std::sin(a), c.length - 100 * std::cos(a), 0));
+        if (c.tee) Line(Vec3f(), Vec3f(100, 0, 0));  // 3
+        tool.FindVolumeLineNeighbours();
+        const double elbow = 5.5 / std::tan(a / 2), start = 5.5;
+        const double near = SetBackOf(1, 0), far = SetBackOf(1, 1);
+        EXPECT_EQ(pipes_internal::SetBacksOverlap(1), !c.fits);
+        if (!c.fits) {
+            EXPECT_NEAR(near, start, 1e-9);
+            EXPECT_NEAR(far, elbow, 1e-9);
+            continue;
+        }
+        EXPECT_NEAR(near + far, c.length - 0.3, 1e-9);
+        // Each elbow's lines are set back alike, on a radius of 1.06 to 1.1 times the size.
+        EXPECT_NEAR(SetBackOf(2, 0), far, 1e-9);
+        EXPECT_GE(far * std::tan(a / 2), 5.3 - 1e-9);
+        EXPECT_LT(far, elbow);
+        if (c.tee) {
+            EXPECT_NEAR(near, start, 1e-9);
+        } else {
+            EXPECT_NEAR(SetBackOf(0, 1), near, 1e-9);
+            EXPECT_LT(near, start);
+            EXPECT_GE(near, 5.3 - 1e-9);
+        }
     }
 }
 
