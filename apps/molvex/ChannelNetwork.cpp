@@ -1,9 +1,7 @@
 #include "ChannelNetwork.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRep_Tool.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
-#include <GeomLProp_CLProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
@@ -195,30 +193,6 @@ ChannelNetwork DescribeNetwork() {
     return network;
 }
 
-int CurvedLineNearestCurvature(double curvature) {
-    constexpr int kSamples = 400;
-    int nearest = -1;
-    double nearestGap = 0;
-    for (int i = 0; i < VolumeLineTable.GetSize() && i < VolumeLineEdgeMap.Extent(); ++i) {
-        if (VolumeLineTable[i].LineType == 0) continue;
-        double first = 0, last = 0, sharpest = 0;
-        const Handle(Geom_Curve) curve =
-            BRep_Tool::Curve(TopoDS::Edge(VolumeLineEdgeMap(i + 1)), first, last);
-        if (curve.IsNull()) continue;
-        for (int k = 0; k <= kSamples; ++k) {
-            try {
-                GeomLProp_CLProps props(curve, first + (last - first) * k / kSamples, 2, 1e-9);
-                sharpest = std::max(sharpest, props.Curvature());
-            } catch (const Standard_Failure&) {
-                // no curvature at this point (a cusp): the others decide
-            }
-        }
-        const double gap = std::fabs(sharpest - curvature);
-        if (nearest < 0 || gap < nearestGap) nearest = i, nearestGap = gap;
-    }
-    return nearest;
-}
-
 namespace {
 
 // Calls `take` with the four corners of every tetrahedron that the cells of `solid` split into,
@@ -400,8 +374,10 @@ Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network
 }
 
 std::string Describe(const Point& p) {
+    // The rounding noise of cos and sin about 0 (1e-14 mm) reads as 0.
+    const auto shown = [](double c) { return std::fabs(c) < 1e-9 ? 0.0 : c; };
     char text[96];
-    std::snprintf(text, sizeof text, "(%g, %g, %g)", p.x, p.y, p.z);
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", shown(p.x), shown(p.y), shown(p.z));
     return text;
 }
 

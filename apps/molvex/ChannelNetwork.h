@@ -48,11 +48,6 @@ struct ChannelNetwork {
 /// The network of VolumeLineTable and its edge map (millimetres).
 ChannelNetwork DescribeNetwork();
 
-/// The index of the curved line of VolumeLineTable whose sharpest curvature (1/mm) is
-/// nearest `curvature`: the line a refusal of the curvature check names by that figure
-/// alone. -1 when there is no curved line.
-int CurvedLineNearestCurvature(double curvature);
-
 /// Whether points lie inside the cells of a volume mesh.
 class CellCover {
 public:
@@ -97,7 +92,7 @@ NodeVolume NodeFurthestOffItsPipes(const CSolidDataNew& solid, const ChannelNetw
 /// cells of two separate pieces of `solid`: where a route parts; -1 when there is none.
 int NodeWherePiecesPart(const CSolidDataNew& solid, const ChannelNetwork& network);
 
-/// "(x, y, z)" for messages.
+/// "(x, y, z)" for messages, a coordinate within 1e-9 mm of 0 as 0.
 std::string Describe(const Point& p);
 
 }  // namespace molvex_channels

@@ -1,6 +1,8 @@
 #include "ChannelShared.h"
 
+#include <BRep_Tool.hxx>
 #include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -12,9 +14,13 @@
 #include "ChannelNetwork.h"
 #include "LineChecks.h"
 #include "VolumeShared.h"
+#include "channels/internal/VolumeLineRecords.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/RunnerStages.h"
 #include "facade/internal/VolumeLines.h"
+#include "facade/internal/WorkingLines.h"
+#include "network/internal/CurveFolding.h"
 #include "trellis/ReadFailure.h"
 
 namespace molvex_channels {
@@ -29,9 +35,10 @@ using molvex_volume::CommandError;
 // takes five times as long as at 36 (1.3 million cells), at 360 it would not end in hours.
 constexpr long kMaxLayers = 50;
 constexpr long kMaxRingCut = 72;
-// The start of the curvature check's refusal, and where its figure follows.
+// The start of the curvature check's refusal.
 constexpr char kTightCurve[] = "The Curvature of curved pipe is to large";
-constexpr char kCurvatureFigure[] = "maxCurvature = ";
+// Millimetres within which a cleaned-up line's end is the user's line end it came from.
+constexpr double kSameEnd = 1e-3;
 
 // The mesh's volume may fall short of the pipes' by the overlaps at the nodes and the corners
 // cut at the bends, and pass it by little; a mesh outside these shares of the pipes' volume
@@ -56,6 +63,102 @@ bool ParseSizeRatio(const char* text, double& value) {
     if (parsed != -1.0 && !(parsed >= 0.2 && parsed <= 4.0)) return false;
     value = parsed;
     return true;
+}
+
+// The two end points of the curve of `edge`.
+void CurveEnds(const TopoDS_Edge& edge, Vec3f ends[2]) {
+    double first = 0, last = 0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    if (curve.IsNull()) return;
+    const gp_Pnt a = curve->Value(first), b = curve->Value(last);
+    ends[0] = Vec3f(a.X(), a.Y(), a.Z());
+    ends[1] = Vec3f(b.X(), b.Y(), b.Z());
+}
+
+Point PointOf(const Vec3f& v) { return {v.x, v.y, v.z}; }
+
+// "%.4g"
+std::string Figure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+// True when `p` lies on the segment a b, within kSameEnd.
+bool OnSegment(const Vec3f& p, const Vec3f& a, const Vec3f& b) {
+    const Vec3f ab = b - a;
+    const double t = std::clamp(ab.dot(p - a) / std::max(ab.dot(ab), 1e-30), 0.0, 1.0);
+    return (a + t * ab).distance(p) < kSameEnd;
+}
+
+// The user's line (VolumeLineTable) with an end at `from` along which `to` lies: the short
+// line whose collapse moved the node at `from` to `to` (onto its far end, or half way); -1
+// for none.
+int CollapsedLine(const Vec3f& from, const Vec3f& to) {
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
+        const VolumeLines& line = VolumeLineTable[i];
+        if (line.StartPoint.distance(from) < kSameEnd && OnSegment(to, from, line.EndPoint))
+            return i;
+        if (line.EndPoint.distance(from) < kSameEnd && OnSegment(to, from, line.StartPoint))
+            return i;
+    }
+    return -1;
+}
+
+// The request's clean-up run again on working copies of the lines, and the user's words for
+// the line its curvature check then refuses; empty when no cleaned-up line folds or none can
+// be traced to a curved line of the user's.
+std::string TraceTightCurve(const CleanUp& cleanUp) {
+    const facade_internal::WorkingLineTables tables;
+    PipeMeshBuilder builder;
+    if (const PipeOptions* s = cleanUp.settings)
+        facade_internal::ApplyRunnerSettings(builder, s->sizeRatio, s->layers, s->ringCut,
+                                             kSectionCountA, kSectionCountB);
+    facade_internal::PrepareWorkingLines(builder);
+    if (cleanUp.collapse) {
+        builder.CollapseShortLines(true);
+        builder.CollapseShortLines(false);
+    }
+    // 1. The line the check refuses: the first curved one that folds, as the check walks.
+    Vec3f cleaned[2];
+    bool found = false;
+    for (int i = 0;
+         !found && i < WorkingVolumeLineTable.GetSize() && i < VolumeLineEdgeMap.Extent(); ++i) {
+        const VolumeLines_Vexel& line = WorkingVolumeLineTable[i];
+        const TopoDS_Edge& edge = TopoDS::Edge(VolumeLineEdgeMap(i + 1));
+        found =
+            line.LineType != 0 && network_internal::CurveFoldsIntoItself(edge, line.SectionSize[1]);
+        if (found) CurveEnds(edge, cleaned);
+    }
+    if (!found) return {};
+    // 2. The user's curved line that kept one of its ends: its other end is the one moved.
+    for (int u = 0; u < VolumeLineTable.GetSize(); ++u) {
+        const VolumeLines& user = VolumeLineTable[u];
+        if (user.LineType == 0) continue;
+        const Vec3f ends[2] = {user.StartPoint, user.EndPoint};
+        for (int kept = 0; kept < 2; ++kept)
+            for (int side = 0; side < 2; ++side) {
+                if (ends[side].distance(cleaned[kept]) >= kSameEnd) continue;
+                const Vec3f& from = ends[1 - side];
+                const Vec3f& to = cleaned[1 - kept];
+                const std::string line = "line " + std::to_string(u);
+                if (from.distance(to) < kSameEnd)
+                    return line + " bends tighter than its section once refitted to its nodes";
+                const std::string move = "its end at " + Describe(PointOf(from)) + " moves " +
+                                         Figure(from.distance(to)) + " mm to " +
+                                         Describe(PointOf(to));
+                const int collapsed = CollapsedLine(from, to);
+                if (collapsed < 0)
+                    return line +
+                           " bends tighter than its section once the short lines at its "
+                           "end are collapsed: " +
+                           move;
+                return line + " bends tighter than its section once line " +
+                       std::to_string(collapsed) +
+                       ", too short for the pieces at its nodes, is collapsed: " + move;
+            }
+    }
+    return {};
 }
 
 }  // namespace
@@ -96,16 +199,19 @@ void ReadLines(IGES_GUI& gui, const std::string& path) {
     if (!problem.empty()) throw CommandError{path + ": " + problem};
 }
 
-std::string Refusal(const CRequestView& view) {
+std::string Refusal(CRequestView& view, const CleanUp& cleanUp) {
     if (!view.TightCurve().empty()) {
-        const size_t at = view.TightCurve().find(kCurvatureFigure);
-        const double curvature =
-            at == std::string::npos
-                ? 0.0
-                : std::atof(view.TightCurve().c_str() + at + sizeof kCurvatureFigure - 1);
-        const int line = CurvedLineNearestCurvature(curvature);
-        if (line >= 0) return "line " + std::to_string(line) + " bends tighter than its section";
-        return "a curved line bends tighter than its section";
+        std::string cause;
+        view.Hold();
+        try {
+            cause = TraceTightCurve(cleanUp);
+        } catch (const Standard_Failure&) {
+            // a clean-up the kernel stops is left unnamed, as below
+        } catch (const std::exception&) {
+        }
+        view.Release(false);
+        if (!cause.empty()) return cause;
+        return "a curved line bends tighter than its section once the network is cleaned up";
     }
     if (!view.LastLine().empty()) return view.LastLine();
     return "the channels cannot be meshed";

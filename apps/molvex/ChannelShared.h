@@ -58,9 +58,23 @@ private:
 /// line of no length (named, since it would make a node and no pipe).
 void ReadLines(IGES_GUI& gui, const std::string& path);
 
-/// Why a channel request gave no solid, in the user's terms: the curved line that bends too
-/// tight for its section when the curvature check refused, else the engine's last log line.
-std::string Refusal(const CRequestView& view);
+/// How a request cleans up its lines before its curvature check, so that a refusal of the
+/// check can be traced to what the clean-up did to the user's lines.
+struct CleanUp {
+    bool collapse = true;  ///< the short lines collapsed before the check
+    /// The builder given the request's pipe settings before the clean-up (the runner road's
+    /// set-back ratio follows the ring cut), else its defaults.
+    const PipeOptions* settings = nullptr;
+};
+
+/// Why a channel request that cleaned up its lines as `cleanUp` says gave no solid, in the
+/// user's terms, else the engine's last log line. The user's curved lines pass the fold rule
+/// before a request starts (VolumeLineProblem), so a refusal of the curvature check comes from
+/// a line the clean-up reshaped: the clean-up is run again (its log lines held back and
+/// dropped) to name that line, the end the clean-up moved and how far, and the short line
+/// collapsed there ("line 2 bends tighter than its section once line 4, too short for the
+/// pieces at its nodes, is collapsed: its end at (0, 0, 0) moves 48.65 mm to (...)").
+std::string Refusal(CRequestView& view, const CleanUp& cleanUp);
 
 /// Runs a job's body and returns its exit status; a CommandError, an Open CASCADE error or
 /// another exception escaping it ends the job with one line "molvex JOB: ..." on standard

@@ -91,7 +91,10 @@ SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CRequestVie
     }
     if (!solid) {
         view.Release(false);
-        throw CommandError{options.lines + ": " + Refusal(view)};
+        // The runner road gives the builder the request's settings before its clean-up.
+        CleanUp cleanUp;
+        if (options.pipe.junction != 0) cleanUp.settings = &options.pipe;
+        throw CommandError{options.lines + ": " + Refusal(view, cleanUp)};
     }
     view.Release(true);
     return solid;

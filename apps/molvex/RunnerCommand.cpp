@@ -51,6 +51,10 @@ constexpr int kCavityCode = -1;
 constexpr int kShortRunnerLine = 4;
 // The collapse's log line naming that line, what follows the prefix being the refusal.
 constexpr char kShortLinePrefix[] = "runner short-line collapse: ";
+// The overlap step's log line about one gate: "<prefix>K: what, status bit B (x, y, z)", K the
+// request's own node number, the point the gate's node.
+constexpr char kGatePrefix[] = "runner-cavity overlap: channel node ";
+constexpr char kGateBit[] = ", status bit ";
 // A free end lies at the part when within this many of its radii of the part's box, and its
 // gate was joined when gate cells (pyramids, tetrahedra) lie within as many radii of it.
 constexpr double kGateReach = 2.0;
@@ -103,20 +107,48 @@ bool ParseOptions(int argc, char** argv, RunnerOptions& options) {
     return !options.lines.empty();
 }
 
-// The request's view, which also keeps the log line that names a line too short to collapse.
+// A gate the overlap step logged as failed: what failed, the status bit it set and where.
+struct GateFailure {
+    std::string what;  // "the gate failed at the patch meshing"
+    int bit = 0;
+    Point at;
+};
+
+// The gate failure of one overlap log line; false for another line.
+bool ParseGateFailure(const std::string& text, GateFailure& failure) {
+    if (text.rfind(kGatePrefix, 0) != 0) return false;
+    const size_t head = text.find(": ", sizeof kGatePrefix - 1);
+    const size_t bit = text.rfind(kGateBit);
+    const size_t open = text.rfind(" (");
+    if (head == std::string::npos || bit == std::string::npos || open == std::string::npos ||
+        bit < head || open < bit)
+        return false;
+    failure.what = text.substr(head + 2, bit - head - 2);
+    failure.bit = std::atoi(text.c_str() + bit + sizeof kGateBit - 1);
+    return std::sscanf(text.c_str() + open, " (%lf, %lf, %lf)", &failure.at.x, &failure.at.y,
+                       &failure.at.z) == 3;
+}
+
+// The request's view, which also keeps the log line that names a line too short to collapse
+// and the gates the overlap step logged as failed.
 class RunnerView : public CRequestView {
 public:
     void OnLogLine(const CString& line) override {
         const std::string text = line.ToUtf8();
+        GateFailure failure;
         if (text.rfind(kShortLinePrefix, 0) == 0)
             m_shortLine = text.substr(sizeof kShortLinePrefix - 1);
+        else if (ParseGateFailure(text, failure))
+            m_gateFailures.push_back(failure);
         CRequestView::OnLogLine(line);
     }
     /// "line K is too short to collapse: ...", empty when no such line was logged.
     const std::string& ShortLine() const { return m_shortLine; }
+    const std::vector<GateFailure>& GateFailures() const { return m_gateFailures; }
 
 private:
     std::string m_shortLine;
+    std::vector<GateFailure> m_gateFailures;
 };
 
 // The parts of the heating-part table, freed with their placeholders and the table.
@@ -239,12 +271,48 @@ int JoinedGates(const CSolidDataNew& solid, const std::vector<GateEnd>& ends) {
     return joined;
 }
 
-// The overlap step's status bits that leave the files written, with what each means.
-std::vector<std::string> OverlapWarnings(int status) {
+// "line L's end, node N (x, y, z)": the network's node nearest `at` (the log's six figures),
+// and the line ending there; "the node at (x, y, z)" when no node lies that near.
+std::string GatePlace(const Point& at, const ChannelNetwork& network) {
+    int nearest = -1;
+    double gap = 0;
+    for (size_t k = 0; k < network.nodes.size(); ++k) {
+        const Point& p = network.nodes[k].position;
+        const double d = std::sqrt((p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y) +
+                                   (p.z - at.z) * (p.z - at.z));
+        if (nearest < 0 || d < gap) nearest = int(k), gap = d;
+    }
+    const double scale = std::max({1.0, std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)});
+    if (nearest < 0 || gap > 1e-5 * scale) return "the node at " + Describe(at);
+    const Point& p = network.nodes[size_t(nearest)].position;
+    std::string lines;
+    for (int i = 0; i < VolumeLineTable.GetSize(); ++i)
+        if (Distance(p, VolumeLineTable[i].StartPoint) < 1e-3 ||
+            Distance(p, VolumeLineTable[i].EndPoint) < 1e-3)
+            lines += (lines.empty() ? "" : ", ") + std::to_string(i);
+    const std::string node = "node " + std::to_string(nearest) + " " + Describe(p);
+    if (lines.empty()) return node;
+    return (lines.find(',') == std::string::npos ? "line " + lines + "'s end, "
+                                                 : "the end of lines " + lines + ", ") +
+           node;
+}
+
+// The overlap step's status bits that leave the files written, with what each means: one line
+// per gate the step logged as failed, naming its line and node, and the bit's general meaning
+// for a bit no logged gate accounts for.
+std::vector<std::string> OverlapWarnings(int status, const std::vector<GateFailure>& failures,
+                                         const ChannelNetwork& network) {
     std::vector<std::string> warnings;
-    if (status & kOverlapRingFittingFailed)
+    int named = 0;
+    for (const GateFailure& failure : failures) {
+        if ((status & failure.bit) == 0) continue;
+        named |= failure.bit;
+        warnings.push_back("status bit " + std::to_string(failure.bit) + " at " +
+                           GatePlace(failure.at, network) + ": " + failure.what);
+    }
+    if ((status & kOverlapRingFittingFailed) && !(named & kOverlapRingFittingFailed))
         warnings.push_back("status bit 8: the ring fitting failed at a gate");
-    if (status & kOverlapGateFailed)
+    if ((status & kOverlapGateFailed) && !(named & kOverlapGateFailed))
         warnings.push_back(
             "status bit 16: a gate step failed, or a runner end lies within its radius of part "
             "faces that do not face it");
@@ -331,7 +399,11 @@ SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, RunnerView& vie
             throw CommandError{options.lines + ": " +
                                (view.ShortLine().empty() ? "a runner line is too short to collapse"
                                                          : view.ShortLine())};
-        throw CommandError{options.lines + ": " + Refusal(view)};
+        // The runner request checks its curves before it collapses short lines.
+        CleanUp cleanUp;
+        cleanUp.collapse = false;
+        cleanUp.settings = &options.pipe;
+        throw CommandError{options.lines + ": " + Refusal(view, cleanUp)};
     }
     view.Release(true);
     return solid;
@@ -455,7 +527,7 @@ int Run(const RunnerOptions& options) {
     std::fflush(stdout);
 
     // 6. What the files lack, one warning line each.
-    std::vector<std::string> warnings = OverlapWarnings(status);
+    std::vector<std::string> warnings = OverlapWarnings(status, view.GateFailures(), network);
     warnings.insert(warnings.end(), coverage.gaps.begin(), coverage.gaps.end());
     if (inverted > 0)
         warnings.push_back(std::to_string(inverted) + " cells with non-positive volume");

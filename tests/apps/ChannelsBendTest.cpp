@@ -122,4 +122,32 @@ TEST_F(ChannelsBend, AnElbowBesideAnArcTurnsOntoTheArcsSection) {
     EXPECT_EQ(VolumeFault(ReadMesh(outDir / "arc_elbow.mesh")), "");
 }
 
+// An arc of radius 7.6 bending into a straight line of radius 5.4, drawn by the network
+// generator (seed 63), on the runner road's two junction variants: the arc's rings stop further
+// from the node than the line's, so the two end sections lie at different distances from the
+// line where their planes meet. The bend connector turned disc A about a centre found where two
+// large circles in those planes come nearest, which for such sections lies off that line; the
+// turned discs missed disc B's plane and the last lay across it, and 2 cells came out inverted
+// (connector taken back, exit 1). The discs now turn about that line, sliding from disc A onto
+// disc B as they go.
+TEST_F(ChannelsBend, AnArcBendOfTwoSizesTurnsAboutTheLineWhereItsSectionsMeet) {
+    const fs::path lines =
+        WriteNetwork(folder.path, "arc_bend.bea",
+                     {"0 0 0 -61.7237 -0.0038 -0.0009 7.6115 7.6115 arc -30.8606 -19.0835 -5.9964",
+                      "0 0 0 -1.8747 47.5868 11.6651 5.3549 5.3549"});
+    const fs::path outDir = folder.path / "out";
+    for (const char* junction : {"1", "2"}) {
+        SCOPED_TRACE(junction);
+        ASSERT_EQ(
+            Run(Quoted(lines) + " -o " + Quoted(outDir) + " --ring-cut 12 --junction " + junction),
+            0)
+            << out << err;
+        EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+        EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+        EXPECT_NE(err.find("connectors meshed: 1 of 1 bends"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_EQ(VolumeFault(ReadMesh(outDir / "arc_bend.mesh")), "");
+    }
+}
+
 }  // namespace

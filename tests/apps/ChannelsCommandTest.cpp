@@ -132,6 +132,32 @@ TEST_F(ChannelsCommand, RefusesBadInputInOneLineWritingNothing) {
     EXPECT_EQ(err.rfind("molvex channels: " + blocked.string() + ": ", 0), 0u) << err;
 }
 
+// An arc the user drew well within its section bends too tight once the clean-up moves its
+// end: line 1 of this node is too short for the pieces of a junction of four and is collapsed
+// onto its free end, taking the node and the arc's end 46.67 mm along. The refusal names the
+// arc, the collapsed line and the move (on the runner road too, whose set-backs follow the ring
+// cut), not the arc alone, which a user would find sound.
+TEST_F(ChannelsCommand, ACurveTheCleanUpTightensIsNamedWithTheLineCollapsedAtItsEnd) {
+    const fs::path bea = WriteNetwork(
+        folder.path, "node.bea",
+        {"0 0 0 27.1946 33.775 0 5.6333 5.6333 arc 21.0859 10.8579 -11.0453",
+         "0 0 0 9.1601 45.7633 0 7.8651 7.8651", "0 0 0 -68.0303 38.2347 0 4.349 4.349",
+         "0 0 0 0.8108 67.9595 0 6.5848 6.5848"});
+    const fs::path outDir = folder.path / "out";
+    for (const char* road : {"", " --junction 1 --ring-cut 15"}) {
+        SCOPED_TRACE(road);
+        EXPECT_EQ(Run(Quoted(bea) + road + " -o " + Quoted(outDir)), 1);
+        const size_t last = err.rfind('\n', err.size() - 2);
+        EXPECT_EQ(err.substr(last == std::string::npos ? 0 : last + 1),
+                  "molvex channels: " + bea.string() +
+                      ": line 0 bends tighter than its section once line 1, too short for the "
+                      "pieces at its nodes, is collapsed: its end at (0, 0, 0) moves 46.67 mm to "
+                      "(9.1601, 45.7633, 0)\n");
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_FALSE(fs::exists(outDir) && !fs::is_empty(outDir));
+    }
+}
+
 // Straight cooling lines of radius 5 given by their end points, in the model of `gui`.
 void BuildLines(IGES_GUI& gui, const std::vector<std::array<double, 6>>& lines) {
     gui.ClearVolumeLinesData(false);
@@ -221,21 +247,6 @@ TEST(ChannelNetwork, CoverageNamesLinesAndConnectorsWithoutCells) {
                                         "line 3 has no cells at its middle (100, 80, 30)",
                                         "connector node 3 at (100, 80, 0) has no cells"}));
     DeleteSolidDataNew(solid, true);
-    gui.ClearVolumeLinesData(false);
-}
-
-// The curvature check names a refused curve by its sharpest curvature alone: the command finds
-// the curved line whose curvature is nearest, and none among straight lines.
-TEST(ChannelNetwork, FindsTheCurvedLineOfAGivenCurvature) {
-    IGES_GUI gui;
-    BuildLines(gui, {{-50, 0, 0, 0, 0, 0}});
-    EXPECT_EQ(molvex_channels::CurvedLineNearestCurvature(0.1), -1);
-    // Splines through three points: the tighter peaks at about 2 / 20 = 0.1 per mm, the wider
-    // at about 2 / 200.
-    gui.BuildArc(0, 0, 0, 20, 20, 0, 0, 40, 0, 5, 5, 5, 5, 5, 5, 4, true, 0, 0.0);
-    gui.BuildArc(0, 100, 0, 20, 200, 0, 0, 300, 0, 5, 5, 5, 5, 5, 5, 4, true, 0, 0.0);
-    EXPECT_EQ(molvex_channels::CurvedLineNearestCurvature(0.1), 1);
-    EXPECT_EQ(molvex_channels::CurvedLineNearestCurvature(0.01), 2);
     gui.ClearVolumeLinesData(false);
 }
 

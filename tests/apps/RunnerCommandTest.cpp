@@ -387,6 +387,28 @@ TEST_F(RunnerCommand, ACurvedRunnerEndJoinsTheGeneratorsPart) {
     }
 }
 
+// A gate the overlap step fails is named by its line and node, as the job's other warnings name
+// theirs, and not by its status bit alone. The generator's network of seed 15 (a bend of two
+// runner lines turning back by 163 degrees, and a drop line onto its box) fails its gate's patch
+// meshing.
+TEST_F(RunnerCommand, AFailedGateIsNamedByItsLineAndNode) {
+    const fs::path lines = folder.path / "net.bea", part = folder.path / "box.step";
+    const std::string make = "'" + std::string(MAKE_CHANNEL_NETWORK) + "' 15 " + Quoted(lines) +
+                             " " + Quoted(part) + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(
+        Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 21 --layers 4 -o " + Quoted(outDir)),
+        1);
+    EXPECT_NE(err.find("molvex runner: warning: " + lines.string() +
+                       ": status bit 16 at line 2's end, node 3 (0, 0, -41.2889): the gate failed "
+                       "at the patch meshing\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("a gate step failed, or"), std::string::npos) << err;
+    EXPECT_NE(out.find("status 16\n"), std::string::npos) << out;
+}
+
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.
 TEST(RunnerExample, FilesAreThoseTheGeneratorWrites) {
     Folder folder("molvex-runner-example");
