@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ResultChecks.h"
 #include "facetor/SurfaceMesh.h"
 
 namespace lattix_test {
@@ -32,16 +33,6 @@ fx::SurfaceResult TetrahedronSplitAt(const fx::Vec3& at, const std::vector<int>&
     r.triangles = {{0, 2, 4}, {2, 1, 4}, {1, 0, 4}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
     r.triangleTags = {1, 1, 1, 2, 1, 4};
     return r;
-}
-
-// Every side used exactly twice, in opposite directions.
-bool Closed(const fx::SurfaceResult& r) {
-    std::map<std::pair<int, int>, int> directed;
-    for (const auto& t : r.triangles)
-        for (int k = 0; k < 3; ++k) ++directed[{t[k], t[(k + 1) % 3]}];
-    for (const auto& [side, count] : directed)
-        if (count != 1 || directed.count({side.second, side.first}) == 0) return false;
-    return true;
 }
 
 bool UsesSide(const fx::SurfaceResult& r, int a, int b) {
