@@ -122,7 +122,12 @@ Vec3 normalOf(const SurfaceResult& r, const std::array<int, 3>& tri) {
 }  // namespace
 
 void flipSlivers(double reach, SurfaceResult* r) {
-    if (!(reach > 0.0)) return;
+    // Most results have no sliver: the side table is built only for those that do.
+    if (!(reach > 0.0) ||
+        std::none_of(r->triangles.begin(), r->triangles.end(), [&](const std::array<int, 3>& tri) {
+            return sliverBase(*r, tri, reach) >= 0;
+        }))
+        return;
     std::map<std::pair<int, int>, std::vector<size_t>> bySide;
     for (size_t t = 0; t < r->triangles.size(); ++t)
         for (int k = 0; k < 3; ++k)
