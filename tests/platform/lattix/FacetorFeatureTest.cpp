@@ -508,6 +508,42 @@ TEST_F(FacetorFeatures, RingNarrowerThanTheSmallestSizeClosesUpBetweenAChamferAn
     }
 }
 
+// A 10 x 10 x 10 block with its corner at (10, 10, 10) cut off `depth` along each of the three
+// edges: a triangular face of sides depth * sqrt(2) among three large faces.
+TopoDS_Shape blockWithCutCorner(double depth) {
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape();
+    // A unit box standing on the cutting plane x + y + z = 30 - depth, over the corner.
+    const gp_Dir normal(1, 1, 1), across(1, -1, 0);
+    const gp_Ax2 frame(gp_Pnt(10 - depth / 3, 10 - depth / 3, 10 - depth / 3), normal, across);
+    const gp_Vec half = 0.5 * (gp_Vec(frame.XDirection()) + gp_Vec(frame.YDirection()));
+    const gp_Ax2 corner(frame.Location().Translated(-half), normal, across);
+    return BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeBox(corner, 1.0, 1.0, 1.0).Shape()).Shape();
+}
+
+// With tiny edges removed, the edges of a corner cut off micrometres deep close up though no
+// face is narrow: the three large faces meet at one vertex. Kept, its corners lie micrometres
+// apart and every triangle around one passes within the body check's reach of the others. A
+// cut deeper than a fifth of the tiny length stays a face of its own.
+TEST_F(FacetorFeatures, EdgesFarShorterThanTheTinyLengthCloseUpWhereverTheyLie) {
+    const struct {
+        double depth;
+        bool closesUp;
+    } cases[] = {{0.0005, true}, {0.006, true}, {0.03, false}, {0.1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        OccCad cad(context_, blockWithCutCorner(c.depth));
+        TriangleMesh m;
+        ASSERT_LE(meshAtSmallestSize(cad.cad(), &m), 1);
+        EXPECT_EQ(m.closedProblem(), "");
+        EXPECT_NEAR(m.volume(), 1000.0 - std::pow(c.depth, 3) / 6, 1e-3);
+        EXPECT_EQ(foreignVerticesWithin(m, 0.001), 0u);
+        size_t nearCorner = 0;
+        for (const auto& p : m.points)
+            nearCorner += std::hypot(p[0] - 10.0, p[1] - 10.0, p[2] - 10.0) <= c.depth;
+        EXPECT_EQ(nearCorner, c.closesUp ? 1u : 3u);
+    }
+}
+
 // A plane wedge 10 long whose sides leave the tip (0, 0) at +-`half` degrees, the upper one
 // split `first` from the tip: that short edge asks for its length at the tip.
 TopoDS_Shape wedgeWithShortEdgeAtTip(double half, double first) {

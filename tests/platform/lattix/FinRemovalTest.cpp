@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "ResultChecks.h"
 #include "facetor/SurfaceMesh.h"
 
 namespace lattix_test {
@@ -18,8 +19,8 @@ namespace fx = lattix::facetor;
 // CAD edge segments are the tetrahedron's 1-2 (tag 1) and 1-4 (tag 2).
 fx::SurfaceResult TetrahedronWith(const std::vector<std::array<int, 3>>& extra) {
     fx::SurfaceResult r;
-    for (const fx::Vec3& p : std::vector<fx::Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-                                                   {1, 1, 0}}) {
+    for (const fx::Vec3& p :
+         std::vector<fx::Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}}) {
         fx::MeshNode n;
         n.xyz = p;
         r.nodes.push_back(n);
@@ -33,16 +34,6 @@ fx::SurfaceResult TetrahedronWith(const std::vector<std::array<int, 3>>& extra) 
     r.edges = {{1, 2}, {1, 4}};
     r.edgeTags = {1, 2};
     return r;
-}
-
-// Every side used exactly twice, in opposite directions.
-bool Closed(const fx::SurfaceResult& r) {
-    std::map<std::pair<int, int>, int> directed;
-    for (const auto& t : r.triangles)
-        for (int k = 0; k < 3; ++k) ++directed[{t[k], t[(k + 1) % 3]}];
-    for (const auto& [side, count] : directed)
-        if (count != 1 || directed.count({side.second, side.first}) == 0) return false;
-    return true;
 }
 
 TEST(FacetorFins, AMirroredPairGoesWholeAndARepeatedTriangleStays) {

@@ -20,6 +20,21 @@ namespace {
 
 constexpr const char* kPrefix = "LX-Facetor";
 constexpr int kPCurveSamples = 16;
+// Millimetres within which the closed-surface checks downstream take two vertices for one (or
+// a vertex for lying on a triangle): no side of the result may be shorter.
+constexpr double kClosenessReach = 1e-3;
+
+// The closeness reach, or tiny when shorter; 0 without tiny edges removed.
+double closenessReach(double tiny) { return tiny > 0.0 ? std::min(tiny, kClosenessReach) : 0.0; }
+
+// The length below which a CAD edge closes up wherever it lies and a side of the result
+// collapses: a fifth of tiny (the faces around are squeezed by next to nothing), at least the
+// closeness reach unless tiny is shorter still; 0 without tiny edges removed.
+double closenessLength(double tiny) {
+    constexpr double kTinyShare = 0.2;
+    if (!(tiny > 0.0)) return 0.0;
+    return std::max(kTinyShare * tiny, closenessReach(tiny));
+}
 
 // Messages and interrupt polls of a compute, safe to call from its threads.
 class RunChannel {
@@ -315,8 +330,9 @@ std::map<int, std::vector<int>> edgesOnOthers(const lattix_cad_t& cad, double to
         noArea->insert(face.get());
         for (auto [a, b] : sides.pairs) {
             const int ra = root(a), rb = root(b);
-            if (ra != rb) group[firstMet.at(ra) < firstMet.at(rb) ? rb : ra] =
-                              firstMet.at(ra) < firstMet.at(rb) ? ra : rb;
+            if (ra != rb)
+                group[firstMet.at(ra) < firstMet.at(rb) ? rb : ra] =
+                    firstMet.at(ra) < firstMet.at(rb) ? ra : rb;
         }
         // A chain's pieces keep their vertices (further faces meet them there).
         for (const auto& [side, chain] : sides.chains) onto.emplace(side, chain);
@@ -354,6 +370,22 @@ bool mergeCloseCorners(const lattix_cad_face_t& face, double tiny, VertexTable& 
     return merged;
 }
 
+// Closes up each edge (of those given, with their lengths) no longer than shortest: its ends
+// merged, it becomes one vertex.
+void closeUpShortEdges(double shortest,
+                       const std::vector<std::pair<const lattix_cad_edge_t*, double>>& candidates,
+                       VertexTable& vertices, std::set<int>* closedUp) {
+    for (const auto& [e, length] : candidates) {
+        if (length > shortest || !e->hasExtremities || closedUp->count(e->id) != 0) continue;
+        Vec3 a{}, b{};
+        if (evalEdgePoint(e, e->tmin, &a) && evalEdgePoint(e, e->tmax, &b) &&
+            vertices.representative(e->extremities[0]) !=
+                vertices.representative(e->extremities[1]) &&
+            vertices.merge(e->extremities[0], a, e->extremities[1], b, shortest))
+            closedUp->insert(e->id);
+    }
+}
+
 // With "remove_tiny_edges", the faces narrower than tiny: the edges of such a face no longer
 // than tiny become one vertex each (their ends merged), and every other edge of it lies on
 // another between the same (merged) vertices; edgesOnOthers then lets the faces beyond meet
@@ -361,26 +393,33 @@ bool mergeCloseCorners(const lattix_cad_face_t& face, double tiny, VertexTable& 
 // within tiny of one another in pairs (a ring a micrometre wide between a chamfer and a hole's
 // wall): left open, the rows of vertices a micrometre apart on either side of it make faces
 // that pass within the crossing test's reach of one another. Returns the edges closed up. Tiny
-// edges elsewhere are kept: closing them up would only squeeze the faces around them.
+// edges elsewhere are kept, closing them up would only squeeze the faces around them, unless
+// they are shorter than a fifth of tiny or the closeness reach (a seam vertex of one face a few
+// micrometres along the circle from its neighbour's): there the faces around are squeezed by
+// next to nothing, and kept, the edge's two vertices and the slivers on it come within the
+// crossing test's reach of the triangles around its other end.
 std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTable& vertices,
                                  std::set<const lattix_cad_face_t*>* narrowFaces) {
     std::set<int> closedUp;
     if (!(tiny > 0.0)) return closedUp;
     constexpr int kSteps = 8;
     constexpr double kStripLength = 5.0;
-    std::map<int, bool> isTiny;  // by edge id
+    std::map<int, bool> isTiny;                                          // by edge id
+    std::vector<std::pair<const lattix_cad_edge_t*, double>> tinyEdges;  // first uses, lengths
     for (const auto& face : cad.faces) {
         for (const auto& e : face->edges) {
             if (isTiny.count(e->id) != 0) continue;
             const bool closed = (e->property & LATTIX_CAD_EDGE_PROPERTY_CLOSED) != 0;
             const double length = e->hasExtremities || closed ? edgeLength(e.get(), kSteps) : -1.0;
             isTiny[e->id] = length >= 0.0 && length <= tiny;
+            if (isTiny[e->id]) tinyEdges.emplace_back(e.get(), length);
         }
     }
     for (const auto& face : cad.faces) {
         const auto& edges = face->edges;
         const auto before = vertices.merges();
-        if (std::none_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; })) {
+        if (std::none_of(edges.begin(), edges.end(),
+                         [&](const auto& e) { return isTiny[e->id]; })) {
             if (edges.size() < 2 || !mergeCloseCorners(*face, tiny, vertices)) continue;
         }
         // A face of tiny sides only is a small feature, not a strip: it is kept.
@@ -411,6 +450,7 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
         for (const auto& e : edges)
             if (isTiny[e->id]) closedUp.insert(e->id);
     }
+    closeUpShortEdges(closenessLength(tiny), tinyEdges, vertices, &closedUp);
     return closedUp;
 }
 
@@ -711,23 +751,6 @@ int reportLostPoints(const std::vector<int>& unevaluated, const std::vector<int>
     return count;
 }
 
-// Makes the merged vertices one: a triangle or an edge segment left with one vertex twice (on
-// a closed-up edge) is dropped.
-void mergeNodes(const std::map<int, int>& merged, SurfaceResult* r) {
-    auto as = [&merged](int node) {
-        auto found = merged.find(node);
-        return found != merged.end() ? found->second : node;
-    };
-    keepTriangles(r, [&](size_t, std::array<int, 3>& tri) {
-        for (int& v : tri) v = as(v);
-        return tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0];
-    });
-    keepEdges(r, [&](size_t, std::array<int, 2>& segment) {
-        for (int& v : segment) v = as(v);
-        return segment[0] != segment[1];
-    });
-}
-
 // Drops the vertices no triangle uses (on the edges of faces that could not be meshed) and
 // the edges on them, renumbering the rest in order.
 void dropUnusedVertices(SurfaceResult* r) {
@@ -838,6 +861,8 @@ int computeSurfaceMesh(lattix_facetor_session_t* session) {
     }
     channel.progress(100);
     mergeNodes(prep.mergedNodes, result.get());
+    collapseShortSides(closenessLength(sizes.tinyLength()), result.get());
+    flipSlivers(closenessReach(sizes.tinyLength()), result.get());
     dropFins(result.get());
     if (result->triangles.empty()) return -1;
     dropUnusedVertices(result.get());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,26 @@ void keepEdges(SurfaceResult* r, Keep keep) {
 /// leave the surface open along two of its sides. Edge segments that were a fin's sides and lie
 /// on no remaining triangle go too. Triangles repeated in one order, or more than twice, stay.
 void dropFins(SurfaceResult* result);
+
+/// Makes the merged vertices one (vertex -> the vertex it becomes): a triangle or an edge
+/// segment left with one vertex twice (on a closed-up edge) is dropped.
+void mergeNodes(const std::map<int, int>& merged, SurfaceResult* result);
+
+/// Collapses every side shorter than `shortest` (nothing when it is not positive), the
+/// shortest first, where the collapse keeps the surface manifold and turns no triangle over:
+/// its less firmly placed end (inside a face rather than on an edge, on an edge rather than at
+/// a CAD vertex) becomes the other, and the two triangles on it go. Left, two vertices that
+/// near make the triangles around one pass within a closeness check's reach of the other.
+/// Vertices no triangle uses any more stay in the list.
+void collapseShortSides(double shortest, SurfaceResult* result);
+
+/// Flips the base of each triangle whose corner lies within `reach` of the line through the
+/// other two, its foot between them, where the base is a side inside one face (no edge
+/// segment, the same tag on both sides) and the two triangles through the flipped side face
+/// the neighbour's way: the sliver and its neighbour become two triangles through the
+/// sliver's corner. A sliver's corner lies within a closeness check's reach of the neighbour
+/// across its base. One pass; nothing when reach is not positive.
+void flipSlivers(double reach, SurfaceResult* result);
 
 /// Quadrangle-dominant output: merges pairs of triangles with the same tag across an edge that
 /// lies on no CAD edge (so both belong to one face) into quadrangles where the quadrangle is
