@@ -450,6 +450,23 @@ std::set<int> closeUpNarrowFaces(const lattix_cad_t& cad, double tiny, VertexTab
         for (const auto& e : edges)
             if (isTiny[e->id]) closedUp.insert(e->id);
     }
+    // The edges of a face of tiny sides only bound a small feature (a small neighbour's contact
+    // imprinted on a large body, whose own finer size keeps them): they stay unless a few
+    // micrometres short (a corner cut off by next to nothing).
+    std::set<int> featureEdges;
+    for (const auto& face : cad.faces) {
+        const auto& edges = face->edges;
+        if (!edges.empty() &&
+            std::all_of(edges.begin(), edges.end(), [&](const auto& e) { return isTiny[e->id]; }))
+            for (const auto& e : edges) featureEdges.insert(e->id);
+    }
+    constexpr double kFeatureEdge = 10.0 * kClosenessReach;
+    tinyEdges.erase(std::remove_if(tinyEdges.begin(), tinyEdges.end(),
+                                   [&](const auto& use) {
+                                       return use.second > kFeatureEdge &&
+                                              featureEdges.count(use.first->id) != 0;
+                                   }),
+                    tinyEdges.end());
     closeUpShortEdges(closenessLength(tiny), tinyEdges, vertices, &closedUp);
     return closedUp;
 }
