@@ -59,7 +59,7 @@ std::map<int, int> collapsesOfOnePass(const SurfaceResult& r, double shortest) {
     std::set<int> taken;
     for (const auto& [length, side] : sides) {
         (void)length;
-        auto [a, b] = side;
+        int a = side.first, b = side.second;  // plain names: lambdas below capture them
         if (taken.count(a) != 0 || taken.count(b) != 0) continue;
         if (holding(r.nodes[static_cast<size_t>(a)]) > holding(r.nodes[static_cast<size_t>(b)]))
             std::swap(a, b);  // a goes, b stays
