@@ -137,6 +137,22 @@ TEST(ShapeHealing, LooseFacesWithASliverAndASmallGapBecomeOneClosedSolid) {
     EXPECT_TRUE(edgeKept);
 }
 
+// Faces outside every shell that already share their edges and close up (as some files hold
+// a body) are made a solid, not left as loose faces that no mesher takes for a body.
+TEST(ShapeHealing, LooseFacesThatCloseUpBecomeASolid) {
+    std::vector<TopoDS_Shape> faces;
+    for (TopExp_Explorer f(Cube(), TopAbs_FACE); f.More(); f.Next()) faces.push_back(f.Current());
+    ShapeHealingReport report;
+    const TopoDS_Shape healed = HealShape(cadtest::Compound(faces), &report);
+    EXPECT_TRUE(report.kept);
+    EXPECT_EQ(report.freeEdgesBefore, 0);
+    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
+    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
+    EXPECT_EQ(FreeEdges(healed), 0);
+    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
+    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+}
+
 TEST(ShapeHealing, AGapBeyondTheToleranceStaysOpenAndInPlace) {
     // 0.01 mm: the faces are sewn where they touch, the lifted top face is not pulled down.
     const TopoDS_Shape given = cadtest::Compound(LooseFaces(1e-2));
@@ -235,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         // An open body that sewing cannot close, with no face of no area.
         UnchangedCase{"OpenSolid", OpenSolid},
+        // A lone face: sewing it closes nothing.
+        UnchangedCase{"LooseFace", [] { return cadtest::Compound({cadtest::PeriodicFace()}); }},
         UnchangedCase{"Null", [] { return TopoDS_Shape(); }}),
     [](const ::testing::TestParamInfo<UnchangedCase>& info) {
         return std::string(info.param.name);
