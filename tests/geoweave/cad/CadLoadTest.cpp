@@ -331,8 +331,8 @@ TEST_F(CadLoadTest, ASolidWithoutAFaceIsNoBody) {
     TopoDS_Solid empty;
     BRep_Builder().MakeSolid(empty);
     const std::string path = dir.Path("with_empty.brep");
-    ASSERT_TRUE(cadtest::WriteBrep(
-        cadtest::Compound({cadtest::PlateA(), empty, cadtest::Tube()}), path));
+    ASSERT_TRUE(
+        cadtest::WriteBrep(cadtest::Compound({cadtest::PlateA(), empty, cadtest::Tube()}), path));
     EXPECT_FALSE(loader.Load(Format::kBrep, objects, path, &host.view));
     ASSERT_EQ(objects.GetSize(), 2);
     ExpectRelative(objects[0]->m_Volume, Volume(cadtest::PlateA()), 30000.0, "plate");
