@@ -319,9 +319,7 @@ bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* err
     bodies_ = ListOf<IForgeBody>(part.p(), &IForgePartDoc::GetBodyCount, &IForgePartDoc::GetBodies);
     if (static_cast<int>(bodies_.size()) != objects.GetSize()) {
         // Free faces and shells come apart into bodies of their own: say what the file holds.
-        if (error)
-            *error = "it holds " + Contents(objects) +
-                     "; molvex surface meshes closed bodies (solids), not free faces or shells";
+        if (error) *error = HoldsNoClosedBody(objects);
         return false;
     }
     return true;
@@ -504,6 +502,11 @@ double SmallestFaceDiagonal(const TopoDS_Shape& shape) {
 }
 
 }  // namespace
+
+std::string CSurfaceHost::HoldsNoClosedBody(CArray<CSurfaceData*>& objects) {
+    return "it holds " + Contents(objects) +
+           "; molvex surface meshes closed bodies (solids), not free faces or shells";
+}
 
 std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
     const CArray<CSurfaceData*>& objects) {
