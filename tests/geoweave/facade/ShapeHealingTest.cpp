@@ -108,6 +108,15 @@ TopoDS_Shape OpenSolid() {
     return solid;
 }
 
+// The healed shape holds the cube as one valid closed solid of its six faces.
+void ExpectTheClosedCube(const TopoDS_Shape& healed) {
+    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
+    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
+    EXPECT_EQ(FreeEdges(healed), 0);
+    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
+    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+}
+
 TEST(ShapeHealing, LooseFacesWithASliverAndASmallGapBecomeOneClosedSolid) {
     // The gap (5e-6 mm) is under the healing tolerance (the diagonal / 1,000,000: 3.3e-5 mm).
     std::vector<TopoDS_Shape> parts = LooseFaces(5e-6);
@@ -124,11 +133,7 @@ TEST(ShapeHealing, LooseFacesWithASliverAndASmallGapBecomeOneClosedSolid) {
     EXPECT_EQ(report.facesSewn, 6);
     EXPECT_EQ(report.freeEdgesBefore, 28);
     EXPECT_EQ(report.freeEdgesAfter, 0);
-    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
-    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
-    EXPECT_EQ(FreeEdges(healed), 0);
-    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
-    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+    ExpectTheClosedCube(healed);
     // The free edge beside the body is kept.
     bool edgeKept = false;
     for (TopExp_Explorer e(healed, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) {
@@ -146,11 +151,7 @@ TEST(ShapeHealing, LooseFacesThatCloseUpBecomeASolid) {
     const TopoDS_Shape healed = HealShape(cadtest::Compound(faces), &report);
     EXPECT_TRUE(report.kept);
     EXPECT_EQ(report.freeEdgesBefore, 0);
-    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
-    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
-    EXPECT_EQ(FreeEdges(healed), 0);
-    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
-    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+    ExpectTheClosedCube(healed);
 }
 
 TEST(ShapeHealing, AGapBeyondTheToleranceStaysOpenAndInPlace) {
