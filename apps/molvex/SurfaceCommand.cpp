@@ -726,6 +726,11 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // 3. Sizes per group, checked against the coordinates and the triangle limit before
     // anything is meshed or written; the plan is the run's first line.
     const std::vector<CSurfaceHost::BodyExtent> extents = CSurfaceHost::MeasureBodies(objects);
+    // Free faces and open shells alone, nothing closed: refused with what the file holds, as a
+    // file whose loose faces come apart is. Open bodies beside a closed one are meshed and named.
+    if (std::all_of(extents.begin(), extents.end(),
+                    [](const CSurfaceHost::BodyExtent& e) { return e.openEdges > 0; }))
+        throw CommandError{options.part + ": " + CSurfaceHost::HoldsNoClosedBody(objects)};
     const std::vector<ObjectSize> chosen =
         DefaultSizes(objects, host.BodyGroups(), extents, options.size, options.part);
     std::vector<double> sizes;

@@ -272,8 +272,17 @@ void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
                           "); faces that only partly overlap may not mesh conformally";
             return;
         }
-        for (size_t m = 0; m < members.size(); ++m)
+        std::vector<int> leftOut;
+        for (size_t m = 0; m < members.size(); ++m) {
+            if (imprinted[m].shape.IsNull()) leftOut.push_back(members[m]);
             imprints_[static_cast<size_t>(members[m])] = std::move(imprinted[m]);
+        }
+        if (!leftOut.empty())
+            failures[g] = "the contacts of " +
+                          std::string(leftOut.size() == 1 ? "body " : "bodies ") +
+                          BodyList(leftOut) + " are not imprinted (" +
+                          (leftOut.size() == 1 ? "it shares" : "they share") +
+                          " volume with other bodies of the group): each is meshed as if alone";
     });
     for (const std::string& failure : failures)
         if (!failure.empty()) warnings_.push_back(failure);
@@ -310,9 +319,7 @@ bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* err
     bodies_ = ListOf<IForgeBody>(part.p(), &IForgePartDoc::GetBodyCount, &IForgePartDoc::GetBodies);
     if (static_cast<int>(bodies_.size()) != objects.GetSize()) {
         // Free faces and shells come apart into bodies of their own: say what the file holds.
-        if (error)
-            *error = "it holds " + Contents(objects) +
-                     "; molvex surface meshes closed bodies (solids), not free faces or shells";
+        if (error) *error = HoldsNoClosedBody(objects);
         return false;
     }
     return true;
@@ -362,8 +369,13 @@ void CSurfaceHost::ListTouchingFaces() {
         if (groupOf_[a] >= CoincidentGroupCount()) continue;
         GHashTable* listed = NewIntTable();
         const cad_internal::ImprintedBody* imprint = ImprintOf(a);
+        // A body left out of its group's imprint shares volume with another: no face of it
+        // lies on a face of another, and it is meshed as if alone.
+        bool leftOut = false;
+        for (size_t b = 0; b < bodies_.size() && imprint == nullptr && !leftOut; ++b)
+            leftOut = groupOf_[b] == groupOf_[a] && ImprintOf(b) != nullptr;
         const auto faces = FacesOf(bodies_[a].p());
-        for (size_t f = 0; f < faces.size(); ++f) {
+        for (size_t f = 0; f < faces.size() && !leftOut; ++f) {
             IForgeFace* face = faces[f].p();
             bool touching = false;
             if (imprint != nullptr) {
@@ -490,6 +502,11 @@ double SmallestFaceDiagonal(const TopoDS_Shape& shape) {
 }
 
 }  // namespace
+
+std::string CSurfaceHost::HoldsNoClosedBody(CArray<CSurfaceData*>& objects) {
+    return "it holds " + Contents(objects) +
+           "; molvex surface meshes closed bodies (solids), not free faces or shells";
+}
 
 std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
     const CArray<CSurfaceData*>& objects) {

@@ -89,6 +89,10 @@ public:
     /// measure nothing).
     static std::vector<BodyExtent> MeasureBodies(const CArray<CSurfaceData*>& objects);
 
+    /// The refusal of a file that holds no closed body: "it holds 1 shell and no solid; molvex
+    /// surface meshes closed bodies (solids), not free faces or shells".
+    static std::string HoldsNoClosedBody(CArray<CSurfaceData*>& objects);
+
     /// \name What the host set up
     int CoincidentGroupCount() const { return static_cast<int>(groupTables_.size()); }
     const std::vector<int>& GroupIds() const { return groupIds_; }

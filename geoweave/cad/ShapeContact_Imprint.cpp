@@ -10,6 +10,7 @@
 #include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <cstddef>
 #include <sstream>
 
 #include "cad/internal/ShapeImprint.h"
@@ -38,11 +39,13 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-}  // namespace
-
-bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double tolerance,
-                           std::vector<ImprintedBody>* out, std::string* error) {
+// One fuse of `bodies`: true with `out` filled, or with `overlapping` listing the bodies
+// that would not stay one solid (`out` then empty); false with `error` when the fuse fails.
+bool ImprintOnce(const std::vector<TopoDS_Shape>& bodies, double tolerance,
+                 std::vector<ImprintedBody>* out, std::vector<size_t>* overlapping,
+                 std::string* error) {
     out->clear();
+    overlapping->clear();
     try {
         BRepAlgoAPI_BuilderAlgo fuse;
         TopTools_ListOfShape arguments;
@@ -71,12 +74,14 @@ bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double toler
         std::vector<TopTools_IndexedMapOfShape> imageFaces;
         for (size_t b = 0; b < bodies.size(); ++b) {
             const TopTools_ListOfShape solids = ImagesOf(fuse, bodies[b]);
-            if (solids.Extent() != 1 || solids.First().ShapeType() != TopAbs_SOLID)
-                return Fail(error, "body " + std::to_string(b + 1) +
-                                       " shares volume with another body of its group");
+            if (solids.Extent() != 1 || solids.First().ShapeType() != TopAbs_SOLID) {
+                overlapping->push_back(b);
+                continue;
+            }
             images.push_back(solids.First());
             imageFaces.push_back(FacesOf(images.back()));
         }
+        if (!overlapping->empty()) return true;
 
         // 2. Copies sharing nothing, with each face's origin and whether another image holds it
         // (a face two images hold: counted once over all the images' faces, not sought in every
@@ -119,6 +124,34 @@ bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double toler
         return true;
     } catch (const Standard_Failure& failure) {
         return Fail(error, std::string("the general fuse failed: ") + failure.GetMessageString());
+    }
+}
+
+}  // namespace
+
+bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double tolerance,
+                           std::vector<ImprintedBody>* out, std::string* error) {
+    out->clear();
+    // Bodies that share volume are left out and the others fused again, until every body
+    // left stays one solid: one overlap no longer costs the whole group its contacts.
+    std::vector<size_t> kept(bodies.size());
+    for (size_t b = 0; b < kept.size(); ++b) kept[b] = b;
+    for (;;) {
+        std::vector<TopoDS_Shape> shapes;
+        for (size_t b : kept) shapes.push_back(bodies[b]);
+        std::vector<ImprintedBody> imprinted;
+        std::vector<size_t> overlapping;
+        if (!ImprintOnce(shapes, tolerance, &imprinted, &overlapping, error)) return false;
+        if (overlapping.empty()) {
+            out->resize(bodies.size());
+            for (size_t m = 0; m < kept.size(); ++m) (*out)[kept[m]] = std::move(imprinted[m]);
+            return true;
+        }
+        if (kept.size() - overlapping.size() < 2)
+            return Fail(error, "body " + std::to_string(kept[overlapping.front()] + 1) +
+                                   " shares volume with another body of its group");
+        for (auto k = overlapping.rbegin(); k != overlapping.rend(); ++k)
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*k));
     }
 }
 

@@ -280,6 +280,9 @@ int ImportBodies(const TopoDS_Shape& shape, ImportCall& call, bool listedOnly, C
     for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next(), ++slot) {
         const TopoDS_Shape stored = StoredShape(call, s.Current(), slot);
         if (stored.IsNull()) continue;
+        // A solid without a face (some files hold one) has nothing to mesh; as a body it would
+        // only fail its meshing and spoil the imprint of every body it seems to touch.
+        if (!TopExp_Explorer(s.Current(), TopAbs_FACE).More()) continue;
         const int body = ++counter;
         if (listedOnly && !IsListed(body, indices, bodyNumbers)) continue;
         BodyMaps maps;
@@ -470,21 +473,30 @@ TopoDS_Shape COCCGeometry::SewFacesIntoSolid(const TopoDS_Shape& shape) {
     sewing.Perform();
     const TopoDS_Shape sewn = sewing.SewedShape();
     if (sewn.IsNull()) return shape;
+    // The closed shells make the solid. An open shell inside it would make the whole solid
+    // fail the shape check, which then takes every body apart into loose faces: it stays
+    // beside the solid as a shell of its own.
     BRepBuilderAPI_MakeSolid solid;
-    bool anyShell = false;
+    std::vector<TopoDS_Shape> beside;
+    bool anyClosed = false;
     for (TopExp_Explorer s(sewn, TopAbs_SHELL); s.More(); s.Next()) {
-        solid.Add(TopoDS::Shell(s.Current()));
-        anyShell = true;
+        if (BRep_Tool::IsClosed(s.Current())) {
+            solid.Add(TopoDS::Shell(s.Current()));
+            anyClosed = true;
+        } else {
+            beside.push_back(s.Current());
+        }
     }
-    if (!anyShell) return shape;
+    if (!anyClosed && beside.empty()) return shape;
     // Faces that sewing left outside every shell stay beside the solid, not lost.
-    TopExp_Explorer loose(sewn, TopAbs_FACE, TopAbs_SHELL);
-    if (!loose.More()) return solid.Solid();
+    for (TopExp_Explorer loose(sewn, TopAbs_FACE, TopAbs_SHELL); loose.More(); loose.Next())
+        beside.push_back(loose.Current());
+    if (beside.empty()) return solid.Solid();
     TopoDS_Compound result;
     TopoDS_Builder builder;
     builder.MakeCompound(result);
-    builder.Add(result, solid.Solid());
-    for (; loose.More(); loose.Next()) builder.Add(result, loose.Current());
+    if (anyClosed) builder.Add(result, solid.Solid());
+    for (const TopoDS_Shape& piece : beside) builder.Add(result, piece);
     return result;
 }
 

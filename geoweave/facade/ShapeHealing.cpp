@@ -159,10 +159,12 @@ struct Bodies {
     std::vector<TopoDS_Shape> faces;    // the faces of the others, to sew
     std::vector<TopoDS_Shape> noArea;   // their faces of no area, left out
     std::vector<TopoDS_Shape> strands;  // wires, edges and vertices outside every face
+    int solidsToSew = 0;                // solids among the bodies whose faces are sewn
 };
 
-// Files body under sound, or its faces under faces and noArea.
-void SortBody(const TopoDS_Shape& body, double tolerance, Bodies& bodies) {
+// Files body under sound, or its faces under faces and noArea. Loose faces (`loose`) are
+// never sound as they are: even when they close up, only sewing makes them a solid.
+void SortBody(const TopoDS_Shape& body, double tolerance, Bodies& bodies, bool loose = false) {
     std::vector<TopoDS_Shape> faces, noArea;
     TopTools_IndexedMapOfShape seen;
     for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next()) {
@@ -171,10 +173,11 @@ void SortBody(const TopoDS_Shape& body, double tolerance, Bodies& bodies) {
         (HasNoArea(f.Current(), tolerance) ? noArea : faces).push_back(f.Current());
     }
     if (faces.empty() && noArea.empty()) return;
-    if (noArea.empty() && CountFreeEdges(body) == 0) {
+    if (!loose && noArea.empty() && CountFreeEdges(body) == 0) {
         bodies.sound.push_back(body);
         return;
     }
+    if (body.ShapeType() == TopAbs_SOLID) ++bodies.solidsToSew;
     bodies.faces.insert(bodies.faces.end(), faces.begin(), faces.end());
     bodies.noArea.insert(bodies.noArea.end(), noArea.begin(), noArea.end());
 }
@@ -192,7 +195,7 @@ Bodies SortBodies(const TopoDS_Shape& shape, double tolerance) {
     for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next()) {
         loose.push_back(f.Current());
     }
-    if (!loose.empty()) SortBody(MakeCompound(loose), tolerance, bodies);
+    if (!loose.empty()) SortBody(MakeCompound(loose), tolerance, bodies, true);
     for (TopExp_Explorer w(shape, TopAbs_WIRE, TopAbs_FACE); w.More(); w.Next()) {
         bodies.strands.push_back(w.Current());
     }
@@ -278,11 +281,15 @@ TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report) {
         return shape;
     }
 
-    // 3. Keep the healing only when it mends something (a face of no area gone, or fewer
-    // free edges) and spoils nothing: no more free edges, valid where the bodies were.
+    // 3. Keep the healing only when it mends something (a face of no area gone, fewer free
+    // edges, or faces that close up made a solid) and spoils nothing: no more free edges,
+    // valid where the bodies were.
     const TopoDS_Compound after = MakeCompound(healed);
     const int freeAfter = CountFreeEdges(after);
-    const bool mended = done.facesRemoved > 0 || freeAfter < done.freeEdgesBefore;
+    int solidsAfter = 0;
+    for (TopExp_Explorer s(after, TopAbs_SOLID); s.More(); s.Next()) ++solidsAfter;
+    const bool mended = done.facesRemoved > 0 || freeAfter < done.freeEdgesBefore ||
+                        solidsAfter > bodies.solidsToSew;
     if (!mended || freeAfter > done.freeEdgesBefore ||
         (!BRepCheck_Analyzer(after).IsValid() && BRepCheck_Analyzer(before).IsValid())) {
         if (report) *report = done;

@@ -918,6 +918,18 @@ TEST(SurfaceCommand, RefusalsSayWhatTheFileHoldsAndWriteNothing) {
             BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(20 * k, 0, 0), gp_Dir(0, 0, 1)), 0, 10, 0, 8)
                 .Face());
     ASSERT_TRUE(WriteIges(faces, dir / "faces.igs"));
+    ASSERT_TRUE(BRepTools::Write(faces[0], (dir / "sheet.brep").string().c_str()));
+    // A box without its top: one open shell, nothing closed.
+    TopoDS_Shell cup;
+    BRep_Builder builder;
+    builder.MakeShell(cup);
+    for (TopExp_Explorer f(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), TopAbs_FACE); f.More();
+         f.Next()) {
+        Bnd_Box bounds;
+        BRepBndLib::Add(f.Current(), bounds);
+        if (bounds.CornerMin().Z() < 9.0) builder.Add(cup, f.Current());
+    }
+    ASSERT_TRUE(BRepTools::Write(cup, (dir / "cup.brep").string().c_str()));
     ASSERT_TRUE(WriteStep(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), dir / "box.step"));
     ASSERT_TRUE(WriteStep(Boxes({{1e9, 0, 0, 10, 10, 10}}), dir / "far.step"));
     const std::string b = (dir / "box.step").string();
@@ -930,6 +942,12 @@ TEST(SurfaceCommand, RefusalsSayWhatTheFileHoldsAndWriteNothing) {
         {"free faces",
          {(dir / "faces.igs").string()},
          "faces.igs: it holds 3 free faces and no solid; molvex surface meshes closed bodies"},
+        {"one free face",
+         {(dir / "sheet.brep").string()},
+         "sheet.brep: it holds 1 free face and no solid; molvex surface meshes closed bodies"},
+        {"an open shell",
+         {(dir / "cup.brep").string()},
+         "cup.brep: it holds 1 shell and no solid; molvex surface meshes closed bodies"},
         {"limit",
          {b, "--size", "0.05", "--max-triangles", "10000"},
          "box.step: about 5.543e+05 triangles at the element size, past the limit of 1e+04; "

@@ -202,8 +202,8 @@ public:
     /// (pieces inside a piece already taken are left out).
     TopoDS_Shape ExtractValidSubShapes(const TopoDS_Shape& shape);
     /// The faces of `shape` sewn (tolerance 1/1000 of its box diagonal) and made into one
-    /// solid of all sewn shells (in a compound with the faces sewing left in no shell);
-    /// `shape` itself when sewing gives nothing or no shell.
+    /// solid of all closed sewn shells (in a compound with the open shells and the faces
+    /// sewing left in no shell); `shape` itself when sewing gives nothing or no shell.
     TopoDS_Shape SewFacesIntoSolid(const TopoDS_Shape& shape);
 
     /// \name Mesh-size estimate (OCCGeometry_MeshSizeEstimate.cpp)

@@ -18,15 +18,16 @@ struct ShapeHealingReport {
 /// confusion distance), far below any feature a mesh could show.
 double ShapeHealingTolerance(const TopoDS_Shape& shape);
 
-/// Heals a loaded shape within ShapeHealingTolerance. A body (a solid, a shell outside every
-/// solid, or the faces outside every shell) that is closed and has no face of no area is kept
-/// as it is. The faces of the other bodies lose those of no area (narrower than the tolerance
+/// Heals a loaded shape within ShapeHealingTolerance. A body (a solid, or a shell outside every
+/// solid) that is closed and has no face of no area is kept as it is. The faces of the other
+/// bodies and the faces outside every shell lose those of no area (narrower than the tolerance
 /// on average: twice the area under tolerance x perimeter) and are sewn together; each closed
 /// shell of the sewing becomes a solid, open shells and lone faces stay as they are. Free
 /// wires, edges and vertices are kept. Geometry moves by the tolerance at most.
 /// Returns `shape` itself (same faces, same count) when no body needs healing, or when the
-/// healing would mend nothing (no face of no area, no fewer free edges), leave more free edges
-/// or make invalid what was valid; otherwise a compound of the kept and the healed bodies.
+/// healing would mend nothing (no face of no area, no fewer free edges, no more solids), leave
+/// more free edges or make invalid what was valid; otherwise a compound of the kept and the
+/// healed bodies.
 /// `report`, when given, says what was done. A null shape comes back null.
 TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report = nullptr);
 

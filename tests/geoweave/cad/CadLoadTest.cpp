@@ -7,6 +7,7 @@
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
@@ -297,6 +298,46 @@ TEST_F(CadLoadTest, IgesFacesAreSewnIntoOneSolidBesideTheLooseFaces) {
         EXPECT_EQ(o->m_State, CSurfaceData::kCadNotMeshed);
         EXPECT_GT(o->m_MeshSize, 0.0);
     }
+}
+
+// A shell that sewing leaves open stays beside the solid of the closed ones: inside it, it
+// would fail the shape check for the whole solid, which then came apart into loose faces.
+TEST_F(CadLoadTest, AnOpenIgesShellStaysBesideTheSolidItWouldSpoil) {
+    // A 10 mm cube, and beside it a box with its top face missing (five faces, open).
+    const TopoDS_Shape cube = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(10, 10, 10)).Shape();
+    std::vector<TopoDS_Shape> parts = {cube};
+    const TopoDS_Shape tray = BRepPrimAPI_MakeBox(gp_Pnt(50, 0, 0), gp_Pnt(60, 10, 10)).Shape();
+    for (TopExp_Explorer f(tray, TopAbs_FACE); f.More(); f.Next()) {
+        Bnd_Box box;
+        BRepBndLib::Add(f.Current(), box);
+        if (box.CornerMin().Z() < 9.0) parts.push_back(f.Current());
+    }
+    ASSERT_EQ(parts.size(), 6u);
+    const std::string path = dir.Path("cube_and_tray.igs");
+    ASSERT_TRUE(cadtest::WriteIges(cadtest::Compound(parts), path));
+    EXPECT_FALSE(loader.Load(Format::kIges, objects, path, &host.view));
+    ASSERT_EQ(objects.GetSize(), 2);
+    EXPECT_EQ(ShapeDefectStatus, 0);
+    EXPECT_EQ(ObjectShapeTable[objects[0]->m_ShapeIndex].ShapeType(), TopAbs_SOLID);
+    EXPECT_EQ(ObjectFaceMapTable[objects[0]->m_ShapeIndex].Extent(), 6);
+    ExpectRelative(objects[0]->m_Volume, 1000.0, 1000.0, "volume");
+    EXPECT_EQ(ObjectShapeTable[objects[1]->m_ShapeIndex].ShapeType(), TopAbs_SHELL);
+    EXPECT_EQ(ObjectFaceMapTable[objects[1]->m_ShapeIndex].Extent(), 5);
+}
+
+// A solid without a face (some files hold one among their bodies) is no body: nothing could
+// mesh it, and the bodies around it keep their order.
+TEST_F(CadLoadTest, ASolidWithoutAFaceIsNoBody) {
+    TopoDS_Solid empty;
+    BRep_Builder().MakeSolid(empty);
+    const std::string path = dir.Path("with_empty.brep");
+    ASSERT_TRUE(
+        cadtest::WriteBrep(cadtest::Compound({cadtest::PlateA(), empty, cadtest::Tube()}), path));
+    EXPECT_FALSE(loader.Load(Format::kBrep, objects, path, &host.view));
+    ASSERT_EQ(objects.GetSize(), 2);
+    ExpectRelative(objects[0]->m_Volume, Volume(cadtest::PlateA()), 30000.0, "plate");
+    ExpectRelative(objects[1]->m_Volume, Volume(cadtest::Tube()), 107442.0, "tube");
+    EXPECT_EQ(objects[1]->m_GroupNumber, 2);  // the body number the import gave it
 }
 
 // The settings saved beside the CAD file come back when the user agrees: the listed file is

@@ -150,6 +150,30 @@ TEST(ShapeImprint, BodiesApartStayWholeAndOverlapsOrNonSolidsAreRefused) {
     }
 }
 
+// A body that shares volume with another costs only the bodies involved their contacts: the
+// two overlapping blocks at the end of a row are left out (null), the two before them still
+// get their common face.
+TEST(ShapeImprint, BodiesSharingVolumeAreLeftOutAndTheOthersImprinted) {
+    const std::vector<TopoDS_Shape> row = {Box(0, 0, 0, 10, 10, 10), Box(10, 0, 0, 10, 10, 10),
+                                           Box(20, 0, 0, 10, 10, 10), Box(25, 2, 2, 10, 5, 5)};
+    std::vector<ImprintedBody> out;
+    std::string error;
+    ASSERT_TRUE(ImprintTouchingBodies(row, 0.0, &out, &error)) << error;
+    ASSERT_EQ(out.size(), 4u);
+    for (size_t b : {0u, 1u}) {
+        SCOPED_TRACE(b);
+        ASSERT_FALSE(out[b].shape.IsNull());
+        const std::vector<GProp_GProps> contacts = Contacts(out[b]);
+        ASSERT_EQ(contacts.size(), 1u);
+        EXPECT_NEAR(contacts[0].Mass(), 100.0, 1e-9);
+        EXPECT_NEAR(contacts[0].CentreOfMass().X(), 10.0, 1e-9);
+    }
+    for (size_t b : {2u, 3u}) {
+        EXPECT_TRUE(out[b].shape.IsNull()) << b;
+        EXPECT_TRUE(out[b].faceOrigin.empty()) << b;
+    }
+}
+
 TEST(ShapeImprint, ClosedFacesAreSplitAsTheHostPresentsThem) {
     const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(2.0, 5.0).Shape();
     EXPECT_EQ(Faces(cad_internal::SplitClosedFaces(cylinder)).Extent(), 4);  // 3, side in two

@@ -108,6 +108,15 @@ TopoDS_Shape OpenSolid() {
     return solid;
 }
 
+// The healed shape holds the cube as one valid closed solid of its six faces.
+void ExpectTheClosedCube(const TopoDS_Shape& healed) {
+    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
+    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
+    EXPECT_EQ(FreeEdges(healed), 0);
+    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
+    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+}
+
 TEST(ShapeHealing, LooseFacesWithASliverAndASmallGapBecomeOneClosedSolid) {
     // The gap (5e-6 mm) is under the healing tolerance (the diagonal / 1,000,000: 3.3e-5 mm).
     std::vector<TopoDS_Shape> parts = LooseFaces(5e-6);
@@ -124,17 +133,25 @@ TEST(ShapeHealing, LooseFacesWithASliverAndASmallGapBecomeOneClosedSolid) {
     EXPECT_EQ(report.facesSewn, 6);
     EXPECT_EQ(report.freeEdgesBefore, 28);
     EXPECT_EQ(report.freeEdgesAfter, 0);
-    EXPECT_EQ(Count(healed, TopAbs_SOLID), 1);
-    EXPECT_EQ(Count(healed, TopAbs_FACE), 6);
-    EXPECT_EQ(FreeEdges(healed), 0);
-    EXPECT_TRUE(BRepCheck_Analyzer(healed).IsValid());
-    EXPECT_NEAR(Volume(healed), 1000.0, 0.01);
+    ExpectTheClosedCube(healed);
     // The free edge beside the body is kept.
     bool edgeKept = false;
     for (TopExp_Explorer e(healed, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) {
         edgeKept = edgeKept || e.Current().IsSame(edge);
     }
     EXPECT_TRUE(edgeKept);
+}
+
+// Faces outside every shell that already share their edges and close up (as some files hold
+// a body) are made a solid, not left as loose faces that no mesher takes for a body.
+TEST(ShapeHealing, LooseFacesThatCloseUpBecomeASolid) {
+    std::vector<TopoDS_Shape> faces;
+    for (TopExp_Explorer f(Cube(), TopAbs_FACE); f.More(); f.Next()) faces.push_back(f.Current());
+    ShapeHealingReport report;
+    const TopoDS_Shape healed = HealShape(cadtest::Compound(faces), &report);
+    EXPECT_TRUE(report.kept);
+    EXPECT_EQ(report.freeEdgesBefore, 0);
+    ExpectTheClosedCube(healed);
 }
 
 TEST(ShapeHealing, AGapBeyondTheToleranceStaysOpenAndInPlace) {
@@ -235,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         // An open body that sewing cannot close, with no face of no area.
         UnchangedCase{"OpenSolid", OpenSolid},
+        // A lone face: sewing it closes nothing.
+        UnchangedCase{"LooseFace", [] { return cadtest::Compound({cadtest::PeriodicFace()}); }},
         UnchangedCase{"Null", [] { return TopoDS_Shape(); }}),
     [](const ::testing::TestParamInfo<UnchangedCase>& info) {
         return std::string(info.param.name);

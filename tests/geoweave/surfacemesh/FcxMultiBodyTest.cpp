@@ -340,6 +340,37 @@ TEST_F(MultiBodyRequest, BodiesSharingVolumeAreBoundAsLoadedWithAWarning) {
     for (int i = 0; i < 2; ++i) EXPECT_FALSE(surfaceHost.ListedFaces(i).empty()) << i;
 }
 
+// Two bodies of a group that share volume cost only themselves their contacts: the others are
+// imprinted without them. Here the corner square the first two boxes have in common is still
+// their one listed face, and they share its nodes; the two that share volume list no face (a
+// face of one lying on the other's would tie their meshes together through each other).
+TEST_F(MultiBodyRequest, OnlyTheBodiesSharingVolumeGoWithoutTheirImprint) {
+    AddBox(0, 0, 0, 10, 10, 10);
+    AddBox(5, 5, 10, 15, 15, 20);
+    AddBox(15, 5, 10, 25, 15, 20);  // beside the second box
+    AddBox(20, 8, 12, 30, 12, 18);  // inside the third
+    CSurfaceHost surfaceHost;
+    std::string error;
+    ASSERT_TRUE(surfaceHost.Prepare(objects, &error)) << error;
+    ASSERT_EQ(surfaceHost.Warnings().size(), 1u);
+    EXPECT_NE(surfaceHost.Warnings()[0].find(
+                  "bodies 3 and 4 are not imprinted (they share volume with other bodies of "
+                  "the group): each is meshed as if alone"),
+              std::string::npos)
+        << surfaceHost.Warnings()[0];
+    const auto listed = surfaceHost.ListedFaces(0);
+    ASSERT_EQ(listed.size(), 1u);
+    double area = 0;
+    listed[0]->GetArea(&area);
+    EXPECT_NEAR(area, 25e-6, 1e-12);  // square metres
+    for (int i : {2, 3}) EXPECT_TRUE(surfaceHost.ListedFaces(i).empty()) << i;
+    ASSERT_TRUE(surfaceHost.Mesh(objects, 2.0, nullptr));
+    for (int i = 0; i < 4; ++i) ExpectClosedAndOriented(*objects[i]);
+    const auto a = NodesInSquare(*objects[0], 10.0, 5, 10, 5, 10);
+    EXPECT_GE(a.size(), 9u);
+    EXPECT_EQ(a, NodesInSquare(*objects[1], 10.0, 5, 10, 5, 10));
+}
+
 // A skin: the faces of the box from (x0, y0, z0) to (x1, y1, z1) but its bottom, as an open
 // shell (a body of its own).
 TopoDS_Shape OpenSkin(double x0, double y0, double z0, double x1, double y1, double z1) {
