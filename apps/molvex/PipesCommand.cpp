@@ -95,22 +95,23 @@ struct RouteVerdict {
     Vec3f near;         ///< the point %NEAREST% names the node nearest to
 };
 
-// Sets where %NEAREST% names the node for the check's first faulty edge `at`: a bend's or a
-// junction's node when the edge lies on one; on a line's pipe, the line's end nearer the edge
-// (a pipe is open only at its ends, where a bend or a junction was to meet it); else the node
-// nearest the edge.
-void PlaceFault(const pipes_internal::RouteBodyCheck& check, const Vec3f& at,
-                RouteVerdict& verdict) {
+// Where the check's first faulty edge `at` lies, before "%NEAREST%", and the point that names
+// the node: a bend's or a junction's node when the edge lies on one; on a line's pipe, that
+// line and its end nearer the edge (a pipe is open at an end where a bend or a junction was to
+// meet it, or along itself); else the node nearest the edge.
+std::string PlaceFault(const pipes_internal::RouteBodyCheck& check, const Vec3f& at,
+                       const network_internal::CollinearRunsMerged& runs, RouteVerdict& verdict) {
     verdict.at = verdict.near = at;
-    if (check.faultPiece < 0) return;
+    if (check.faultPiece < 0) return "";
     const pipes_internal::BodyPiece& piece = check.pieces[static_cast<size_t>(check.faultPiece)];
     if (piece.kind != pipes_internal::BodyPiece::Loft) {
         verdict.near = piece.node;
-        return;
+        return "";
     }
     const VolumeLines& rec = VolumeLineTable[piece.line];
     verdict.near = at.distance(rec.StartPoint) <= at.distance(rec.EndPoint) ? rec.StartPoint
                                                                              : rec.EndPoint;
+    return "on " + UserLines(runs, piece.line) + "'s pipe ";
 }
 
 // " line k's pipe", " the bend at %NODE%" or " the junction at %NODE%".
@@ -140,12 +141,11 @@ RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
                              : "the pipe or end pieces of " + UserLines(runs, check.failedLine)) +
                         " cannot be measured (" + check.failure + ")";
     } else if (check.freeEdges > 0) {
-        verdict.fault = std::to_string(check.freeEdges) + " free edges %NEAREST%";
-        PlaceFault(check, check.firstFreeEdge, verdict);
+        verdict.fault = std::to_string(check.freeEdges) + " free edges " +
+                        PlaceFault(check, check.firstFreeEdge, runs, verdict) + "%NEAREST%";
     } else if (check.nonManifoldEdges > 0) {
-        verdict.fault =
-            std::to_string(check.nonManifoldEdges) + " edges of more than two faces %NEAREST%";
-        PlaceFault(check, check.firstNonManifoldEdge, verdict);
+        verdict.fault = std::to_string(check.nonManifoldEdges) + " edges of more than two faces " +
+                        PlaceFault(check, check.firstNonManifoldEdge, runs, verdict) + "%NEAREST%";
     } else if (check.shells > 1) {
         verdict.fault = std::to_string(check.shells) + " separate shells, the second %NEAREST%";
         verdict.at = verdict.near = check.secondShell;

@@ -347,7 +347,8 @@ TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
         << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_NE(err.find(" free edges at node 1 (0, 0, 0) (2 line ends)", last), std::string::npos)
+    EXPECT_NE(err.find(" free edges on line 0's pipe at node 1 (0, 0, 0) (2 line ends)", last),
+              std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
     EXPECT_TRUE(out.empty()) << out;
