@@ -47,9 +47,11 @@ private:
     std::string m_last;
 };
 
-// "node k at (x, y, z)": the network node nearest `p`, where a fault of a pipe body lies.
-std::string NearestNode(const molvex_channels::ChannelNetwork& network, const Vec3f& at) {
-    const molvex_channels::Point p{at.x, at.y, at.z};
+// "node k at (x, y, z) (n line ends), the first at (x, y, z)": the network node nearest
+// `near`, where a fault of a pipe body first seen at `at` lies.
+std::string NearestNode(const molvex_channels::ChannelNetwork& network, const Vec3f& near,
+                        const Vec3f& at) {
+    const molvex_channels::Point p{near.x, near.y, near.z};
     size_t nearest = 0;
     double best = -1;
     for (size_t k = 0; k < network.nodes.size(); ++k) {
@@ -58,11 +60,11 @@ std::string NearestNode(const molvex_channels::ChannelNetwork& network, const Ve
             (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z);
         if (best < 0 || d < best) best = d, nearest = k;
     }
-    if (best < 0) return "at " + molvex_channels::Describe(p);
+    const std::string first = molvex_channels::Describe({at.x, at.y, at.z});
+    if (best < 0) return "at " + first;
     const molvex_channels::NetworkNode& node = network.nodes[nearest];
     return "at node " + std::to_string(nearest) + " " + molvex_channels::Describe(node.position) +
-           " (" + std::to_string(node.endCount) + " line ends), the first at " +
-           molvex_channels::Describe(p);
+           " (" + std::to_string(node.endCount) + " line ends), the first at " + first;
 }
 
 // "node k (x, y, z)" of the network node at `at`.
@@ -90,7 +92,41 @@ struct RouteVerdict {
     int freeEdges = 0;
     std::string fault;  ///< with "%NODE%" standing for the node description, filled later
     Vec3f at;           ///< where %NODE% lies
+    Vec3f near;         ///< the point %NEAREST% names the node nearest to
 };
+
+// Where the check's first faulty edge `at` lies, before "%NEAREST%", and the point that names
+// the node: a bend's or a junction's node when the edge lies on one; on a line's pipe, that
+// line and its end nearer the edge (a pipe is open at an end where a bend or a junction was to
+// meet it, or along itself); else the node nearest the edge.
+std::string PlaceFault(const pipes_internal::RouteBodyCheck& check, const Vec3f& at,
+                       const network_internal::CollinearRunsMerged& runs, RouteVerdict& verdict) {
+    verdict.at = verdict.near = at;
+    if (check.faultPiece < 0) return "";
+    const pipes_internal::BodyPiece& piece = check.pieces[static_cast<size_t>(check.faultPiece)];
+    if (piece.kind != pipes_internal::BodyPiece::Loft) {
+        verdict.near = piece.node;
+        return "";
+    }
+    const VolumeLines& rec = VolumeLineTable[piece.line];
+    verdict.near = at.distance(rec.StartPoint) <= at.distance(rec.EndPoint) ? rec.StartPoint
+                                                                             : rec.EndPoint;
+    return "on " + UserLines(runs, piece.line) + "'s pipe ";
+}
+
+// " line k's pipe", " the bend at %NODE%" or " the junction at %NODE%".
+std::string PieceName(const pipes_internal::BodyPiece& piece,
+                      const network_internal::CollinearRunsMerged& runs) {
+    switch (piece.kind) {
+        case pipes_internal::BodyPiece::Loft:
+            return " " + UserLines(runs, piece.line) + "'s pipe";
+        case pipes_internal::BodyPiece::Elbow:
+            return " the bend at %NODE%";
+        case pipes_internal::BodyPiece::Junction:
+            break;
+    }
+    return " the junction at %NODE%";
+}
 
 RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
                         const network_internal::CollinearRunsMerged& runs) {
@@ -105,15 +141,14 @@ RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
                              : "the pipe or end pieces of " + UserLines(runs, check.failedLine)) +
                         " cannot be measured (" + check.failure + ")";
     } else if (check.freeEdges > 0) {
-        verdict.fault = std::to_string(check.freeEdges) + " free edges %NEAREST%";
-        verdict.at = check.firstFreeEdge;
+        verdict.fault = std::to_string(check.freeEdges) + " free edges " +
+                        PlaceFault(check, check.firstFreeEdge, runs, verdict) + "%NEAREST%";
     } else if (check.nonManifoldEdges > 0) {
-        verdict.fault =
-            std::to_string(check.nonManifoldEdges) + " edges of more than two faces %NEAREST%";
-        verdict.at = check.firstNonManifoldEdge;
+        verdict.fault = std::to_string(check.nonManifoldEdges) + " edges of more than two faces " +
+                        PlaceFault(check, check.firstNonManifoldEdge, runs, verdict) + "%NEAREST%";
     } else if (check.shells > 1) {
         verdict.fault = std::to_string(check.shells) + " separate shells, the second %NEAREST%";
-        verdict.at = check.secondShell;
+        verdict.at = verdict.near = check.secondShell;
     } else if (check.VolumeOff()) {
         std::snprintf(text, sizeof text,
                       "the body holds %.1f mm3 where its lines call for %.1f to %.1f mm3",
@@ -121,11 +156,7 @@ RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
         verdict.fault = text;
         if (const int worst = check.WorstPiece(); worst >= 0) {
             const pipes_internal::BodyPiece& p = check.pieces[static_cast<size_t>(worst)];
-            verdict.fault += p.kind == pipes_internal::BodyPiece::Loft
-                                 ? "; furthest off, " + UserLines(runs, p.line) + "'s pipe"
-                                 : (p.kind == pipes_internal::BodyPiece::Elbow
-                                        ? "; furthest off, the bend at %NODE%"
-                                        : "; furthest off, the junction at %NODE%");
+            verdict.fault += "; furthest off," + PieceName(p, runs);
             if (p.volume < 0)
                 std::snprintf(text, sizeof text, " does not close over its sections");
             else
@@ -140,6 +171,12 @@ RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
                       "missing from it or sewn twice",
                       check.volume, check.piecesVolume);
         verdict.fault = text;
+        // The piece furthest from its own share is where to look first.
+        if (const int piece = check.FurthestPiece(false); piece >= 0) {
+            const pipes_internal::BodyPiece& p = check.pieces[static_cast<size_t>(piece)];
+            verdict.fault += "; the piece furthest off its share," + PieceName(p, runs);
+            verdict.at = p.node;
+        }
     }
     return verdict;
 }
@@ -149,7 +186,8 @@ std::string DescribeFault(const RouteVerdict& verdict,
                           const molvex_channels::ChannelNetwork& network) {
     std::string text = "route " + std::to_string(verdict.route) + ": " + verdict.fault;
     for (const auto& [mark, place] :
-         {std::pair<std::string, std::string>{"%NEAREST%", NearestNode(network, verdict.at)},
+         {std::pair<std::string, std::string>{"%NEAREST%",
+                                              NearestNode(network, verdict.near, verdict.at)},
           {"%NODE%", NodeAt(network, verdict.at)}}) {
         const size_t at = text.find(mark);
         if (at != std::string::npos) text.replace(at, mark.size(), place);

@@ -6,6 +6,8 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
@@ -20,6 +22,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -199,9 +202,9 @@ int NodeKey(int line, int side) {
 }
 
 // Adds the measured `volume` of a piece at the node of `line`'s end `side` to that node's
-// entry, made with its reference when it is the node's first piece.
-void AddNodePiece(std::map<int, size_t>& nodes, std::vector<BodyPiece>& pieces, int line, int side,
-                  double volume) {
+// entry, made with its reference when it is the node's first piece; its index.
+size_t AddNodePiece(std::map<int, size_t>& nodes, std::vector<BodyPiece>& pieces, int line,
+                    int side, double volume) {
     const int key = NodeKey(line, side);
     auto found = nodes.find(key);
     if (found == nodes.end()) {
@@ -213,6 +216,30 @@ void AddNodePiece(std::map<int, size_t>& nodes, std::vector<BodyPiece>& pieces, 
     }
     BodyPiece& piece = pieces[found->second];
     piece.volume = piece.volume < 0 || volume < 0 ? -1 : piece.volume + volume;
+    return found->second;
+}
+
+// The piece of `shapes` (each piece's faces) nearest `at`: where a faulty edge of the body came
+// from. A node's piece goes before a line's loft it touches, whose sections it was to meet. -1
+// when none can be measured.
+int PieceAt(const std::vector<BodyPiece>& pieces,
+            const std::vector<std::vector<TopoDS_Shape>>& shapes, const Vec3f& at) {
+    const TopoDS_Vertex point = BRepBuilderAPI_MakeVertex(gp_Pnt(at.x, at.y, at.z)).Vertex();
+    int nearest = -1;
+    double best = 0;
+    for (size_t k = 0; k < pieces.size(); ++k)
+        for (const TopoDS_Shape& shape : shapes[k]) {
+            if (shape.IsNull()) continue;
+            BRepExtrema_DistShapeShape distance(point, shape);
+            if (!distance.IsDone()) continue;
+            const double d = distance.Value();
+            const bool node = pieces[k].kind != BodyPiece::Loft;
+            const bool nearestIsLoft = nearest >= 0 && pieces[size_t(nearest)].kind == BodyPiece::Loft;
+            if (nearest < 0 || d < best - kLoopTolerance ||
+                (node && nearestIsLoft && d <= best + kLoopTolerance))
+                nearest = static_cast<int>(k), best = d;
+        }
+    return nearest;
 }
 
 // Steps 1 and 2 of CheckRouteBody into `check`; raises on a kernel error.
@@ -222,6 +249,7 @@ void MeasureRoute(int route, const TopoDS_Shape& body, RouteBodyCheck& check) {
     check.volume = AbsoluteVolume(body);
     // 2. Each line's loft, and the pieces at its ends gathered by node.
     std::map<int, size_t> nodes;
+    std::vector<std::vector<TopoDS_Shape>> shapes;  // each piece's faces, by piece
     for (int i = 0; i < VolumeLineTable.GetSize(); ++i) {
         const VolumeLines& rec = VolumeLineTable[i];
         if (rec.RouteId != route) continue;
@@ -230,6 +258,7 @@ void MeasureRoute(int route, const TopoDS_Shape& body, RouteBodyCheck& check) {
         loft.volume =
             rec.LoftShape.IsNull() ? -1 : pipes_internal::ClosedPieceVolume(rec.LoftShape);
         check.pieces.push_back(loft);
+        shapes.push_back({rec.LoftShape});
         for (int side = 0; side < 2; ++side) {
             const TopoDS_Shape& end = rec.EndSurfaces[side];
             if (rec.NeighbourEnds[side][0] == -1) continue;
@@ -238,11 +267,17 @@ void MeasureRoute(int route, const TopoDS_Shape& body, RouteBodyCheck& check) {
             if (!needsPiece) continue;
             const bool ready = side == 0 ? rec.StartPieceMeshed : rec.EndPieceMeshed;
             const bool measured = ready && !end.IsNull() && !FlatPiece(end);
-            AddNodePiece(nodes, check.pieces, i, side,
-                         measured ? pipes_internal::ClosedPieceVolume(end) : 0.0);
+            const size_t piece = AddNodePiece(nodes, check.pieces, i, side,
+                                              measured ? pipes_internal::ClosedPieceVolume(end) : 0.0);
+            shapes.resize(check.pieces.size());
+            shapes[piece].push_back(end);
         }
     }
     check.failedLine = -1;
+    if (check.freeEdges > 0)
+        check.faultPiece = PieceAt(check.pieces, shapes, check.firstFreeEdge);
+    else if (check.nonManifoldEdges > 0)
+        check.faultPiece = PieceAt(check.pieces, shapes, check.firstNonManifoldEdge);
     for (const BodyPiece& piece : check.pieces) {
         if (piece.volume > 0) check.piecesVolume += piece.volume;
         check.least += piece.least;
@@ -326,12 +361,14 @@ double StubUnionVolume(const Vec3f& node, const std::vector<Vec3f>& directions,
     return volume;
 }
 
-int RouteBodyCheck::WorstPiece() const {
+int RouteBodyCheck::WorstPiece() const { return FurthestPiece(true); }
+
+int RouteBodyCheck::FurthestPiece(bool offOnly) const {
     int worst = -1;
     double worstShare = 0;
     for (size_t k = 0; k < pieces.size(); ++k) {
         const BodyPiece& p = pieces[k];
-        if (!p.Off()) continue;
+        if (offOnly && !p.Off()) continue;
         const double middle = std::max((p.least + p.most) / 2, 1e-12);
         const double share = p.volume < 0 ? HUGE_VAL : std::fabs(p.volume - middle) / middle;
         if (worst < 0 || share > worstShare) worst = static_cast<int>(k), worstShare = share;

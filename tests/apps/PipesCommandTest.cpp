@@ -347,11 +347,58 @@ TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
         << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_NE(err.find(" free edges at node 1 (0, 0, 0) (2 line ends)", last), std::string::npos)
+    EXPECT_NE(err.find(" free edges on line 0's pipe at node 1 (0, 0, 0) (2 line ends)", last),
+              std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
     EXPECT_TRUE(out.empty()) << out;
     EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// Bodies the check refuses are named by the piece at fault, not by the node nearest the first
+// faulty edge. Three lines of a generated network (an arc among them) leave holes in their
+// junction; its first free edge lies 23 mm from the arc's far end and 32 from the junction.
+// Five lines whose body closes about 1.3 % less than its pieces hold: the piece furthest from
+// its own share is named.
+TEST_F(PipesCommand, ARefusedBodyNamesThePieceAtFault) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* fault;
+    } cases[] = {
+        {"free edges at a junction",
+         {"0 0 0 -18.263388466317203 -19.502726345471256 -34.259870916920164 9.5417865462321085 "
+          "9.5417865462321085 arc -2.0927290690439957 -8.0535617196245379 -21.848783136377765",
+          "0 0 0 37.120230670031269 -5.2017770742664888 -25.644627460468744 6.9466169463129868 "
+          "6.9466169463129868",
+          "0 0 0 -34.582032944318762 -19.466045834029956 -44.605831708273989 7.0242733228866099 "
+          "7.0242733228866099"},
+         " free edges at node 0 (0, 0, 0) (3 line ends), the first at "},
+        {"a body short of its pieces",
+         {"0 0 0 35.442862456086146 51.280623284288517 -48.197228812106445 12.422601230534143 "
+          "12.422601230534143 arc 12.020332010483436 37.341038177495022 -15.841764707354915",
+          "0 0 0 39.79550983777429 14.750148902953963 -20.820348422022413 8.0226043810428465 "
+          "8.0226043810428465",
+          "0 0 0 35.741145319188249 -38.747965002081393 -30.675352403044929 9.7075246044049628 "
+          "9.7075246044049628",
+          "0 0 0 -45.609114569252846 -32.622852963348222 -31.819329911048506 7.7249227758326864 "
+          "7.7249227758326864",
+          "0 0 0 -12.170043222883393 -43.775064735036089 -30.376722386879248 9.8710739933603229 "
+          "9.8710739933603229"},
+         "a piece is missing from it or sewn twice; the piece furthest off its share, the "
+         "junction at node 0 (0, 0, 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bea = WriteNetwork(folder, "network.bea", c.lines);
+        const fs::path outDir = folder / "out";
+        EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
+        const size_t last = err.rfind("molvex pipes: ");
+        ASSERT_NE(last, std::string::npos) << err;
+        EXPECT_NE(err.find(c.fault, last), std::string::npos) << err;
+        EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
+        EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+    }
 }
 
 // Two lines folding back on each other need a long set-back for the elbow's sections to clear

@@ -40,6 +40,9 @@ struct RouteBodyCheck {
     int nonManifoldEdges = 0;  ///< edges of more than two faces
     int shells = 0;
     Vec3f firstFreeEdge, firstNonManifoldEdge, secondShell;
+    /// The piece the first free (else non-manifold) edge lies on, a node's piece before the
+    /// loft it meets there; -1 when the body has no such edge.
+    int faultPiece = -1;
     double volume = 0;        ///< the body's (mm3)
     double piecesVolume = 0;  ///< the sum over the pieces measured
     std::vector<BodyPiece> pieces;
@@ -53,6 +56,9 @@ struct RouteBodyCheck {
     bool VolumeOff() const { return volume < least || volume > most; }
     /// The piece furthest outside its range (by share of its reference), or -1.
     int WorstPiece() const;
+    /// The piece furthest from the middle of its range (by share of it), within its range or
+    /// not when not `offOnly`; -1 when there is none.
+    int FurthestPiece(bool offOnly) const;
     /// Every piece was measured and the body's volume differs from their sum by more than a
     /// small share: a piece is missing from the sewn body, or sewn twice.
     bool VolumeDiffersFromPieces() const;

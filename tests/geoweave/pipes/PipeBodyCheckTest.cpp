@@ -173,5 +173,57 @@ TEST_F(PipeBodyCheckRoutes, APieceOffItsVolumeIsNamed) {
     EXPECT_TRUE(check.VolumeDiffersFromPieces()) << check.volume << " " << check.piecesVolume;
 }
 
+// The body without one bend's or junction's faces: its free edges lie where that piece met the
+// lofts, on both, and the check lays them on the piece that is missing, so that the job names
+// its node rather than whichever node lies nearest the first edge.
+TEST_F(PipeBodyCheckRoutes, FreeEdgesAreLaidOnTheNodePieceTheyBound) {
+    const struct {
+        const char* name;
+        std::vector<std::array<double, 7>> lines;  // ends and size
+        int line, side;                            // whose end piece is left out
+        BodyPiece::Kind kind;
+        Vec3f node;
+    } cases[] = {
+        {"the second bend of a U",
+         {{0, 0, 0, 60, 0, 0, 5}, {60, 0, 0, 60, 60, 0, 5}, {60, 60, 0, 0, 60, 0, 5}},
+         1,
+         1,
+         BodyPiece::Elbow,
+         Vec3f(60, 60, 0)},
+        {"a Y's junction",
+         {{0, 0, 0, 60, 0, 0, 5},
+          {0, 0, 0, -30, 51.96152422706632, 0, 4},
+          {0, 0, 0, -30, -51.96152422706632, 0, 5}},
+         0,
+         0,
+         BodyPiece::Junction,
+         Vec3f(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        for (const auto& l : c.lines) Line(Vec3f(l[0], l[1], l[2]), Vec3f(l[3], l[4], l[5]), l[6]);
+        ASSERT_EQ(BuildAndCheck().freeEdges, 0);
+        std::vector<Handle(Geom_Surface)> piece;
+        for (TopExp_Explorer f(VolumeLineTable[c.line].EndSurfaces[c.side], TopAbs_FACE); f.More();
+             f.Next())
+            piece.push_back(BRep_Tool::Surface(TopoDS::Face(f.Current())));
+        ASSERT_FALSE(piece.empty());
+        TopoDS_Compound body;
+        TopoDS_Builder builder;
+        builder.MakeCompound(body);
+        for (TopExp_Explorer f(RouteShellTable[0], TopAbs_FACE); f.More(); f.Next())
+            if (std::find(piece.begin(), piece.end(),
+                          BRep_Tool::Surface(TopoDS::Face(f.Current()))) == piece.end())
+                builder.Add(body, f.Current());
+        const RouteBodyCheck check = pipes_internal::CheckRouteBody(1, body);
+        ASSERT_GT(check.freeEdges, 0);
+        ASSERT_GE(check.faultPiece, 0);
+        const BodyPiece& at = check.pieces[size_t(check.faultPiece)];
+        EXPECT_EQ(at.kind, c.kind);
+        EXPECT_LT(at.node.distance(c.node), 1e-6);
+    }
+}
+
 }  // namespace
 }  // namespace geoweave_test
