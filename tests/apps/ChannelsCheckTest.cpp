@@ -99,6 +99,28 @@ TEST_F(ChannelsCheck, BendsMeshSoundOrNameTheirNode) {
     }
 }
 
+// A hairpin's elbow takes the middle of its lines even at the tightest turn, and the runner
+// road's elbows, rounder than that, leave the lines no cells there: the warning says which
+// node's corner takes how much of the line. A bend whose corners leave the middles alone says
+// nothing of the kind.
+TEST_F(ChannelsCheck, NamesTheCornerThatTakesALinesMiddle) {
+    const fs::path hairpin = WriteLines(folder.path / "hairpin.bea", Bend(162));
+    for (const char* road : {" --junction 1", " --junction 2"}) {
+        SCOPED_TRACE(road);
+        const fs::path outDir = folder.path / ("hairpin" + std::string(road));
+        EXPECT_EQ(Run(Quoted(hairpin) + " -o " + Quoted(outDir) + road), 1) << out << err;
+        EXPECT_NE(err.find("line 0 has no cells at its middle (30, 0, 0): the elbow at node 1 "
+                           "(60, 0, 0), where it leaves line 1 at 18 degrees, takes at least "
+                           "33.46 of its 60 mm\n"),
+                  std::string::npos)
+            << err;
+    }
+    const fs::path bend = WriteLines(folder.path / "bend120.bea", Bend(120));
+    EXPECT_EQ(Run(Quoted(bend) + " -o " + Quoted(folder.path / "bend120") + " --junction 1"), 0)
+        << err;
+    EXPECT_EQ(err.find("takes at least"), std::string::npos) << err;
+}
+
 // A line whose ends meet makes a node and no pipe: the job refuses the file naming the line,
 // in one line, with nothing written.
 TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {
