@@ -167,7 +167,10 @@ int Run(const ChannelsOptions& options) {
         std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n",
                      coverage.connectorsMeshed, coverage.connectors);
     }
-    if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
+    // The first line or node without cells says where the network was lost.
+    if (CellCount(*solid) == 0)
+        throw CommandError{options.lines + ": no cell was made" +
+                           (coverage.gaps.empty() ? "" : ": " + coverage.gaps.front())};
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
     // The mesh as it will be written, checked whole.
     const SolidCheck check =

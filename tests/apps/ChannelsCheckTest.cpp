@@ -115,6 +115,18 @@ TEST_F(ChannelsCheck, NamesTheCornerThatTakesALinesMiddle) {
                   std::string::npos)
             << err;
     }
+    // Three lines 10 degrees apart leave the clean-up nothing to mesh: the refusal names the
+    // first line lost and the junction that took it, and nothing is written.
+    const fs::path fan = WriteLines(folder.path / "fan.bea", Star({0, 10, 20}));
+    const fs::path fanOut = folder.path / "fan";
+    EXPECT_EQ(Run(Quoted(fan) + " -o " + Quoted(fanOut) + " --junction 1"), 1) << out << err;
+    EXPECT_NE(err.find("molvex channels: " + fan.string() +
+                       ": no cell was made: line 0 has no cells at its middle (30, 0, 0): the "
+                       "junction at node 0 (0, 0, 0), where it leaves line 1 at 10 degrees, "
+                       "takes at least 60.58 of its 60 mm\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(!fs::exists(fanOut) || fs::is_empty(fanOut));
     const fs::path bend = WriteLines(folder.path / "bend120.bea", Bend(120));
     EXPECT_EQ(Run(Quoted(bend) + " -o " + Quoted(folder.path / "bend120") + " --junction 1"), 0)
         << err;
