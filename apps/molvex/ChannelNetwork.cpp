@@ -41,11 +41,16 @@ double Volume6(const Point& a, const Point& b, const Point& c, const Point& d) {
            u.z * (v.x * w.y - v.y * w.x);
 }
 
+// The least turn radius of a corner on any road, as a multiple of its larger section radius:
+// a line short for the usual corners gets them tightened down to this.
+constexpr double kTightestCornerFactor = 1.06;
+
 // One line end: where it lies, the unit direction into its line and its section radius.
 struct LineEnd {
     Point position, inward;
     double radius = 0;
     double lineLength = 0;  ///< the length of its line along the curve
+    int line = -1;
 };
 
 // The ends of line `i`: start then end, the directions taken from its curve.
@@ -108,7 +113,8 @@ int Root(std::vector<int>& parent, int k) {
 // Classifies a node from the ends that meet there and places its probes.
 void Classify(NetworkNode& node, const std::vector<LineEnd>& ends) {
     node.endCount = static_cast<int>(ends.size());
-    for (const LineEnd& end : ends) node.arms.push_back({end.inward, end.radius, end.lineLength});
+    for (const LineEnd& end : ends)
+        node.arms.push_back({end.inward, end.radius, end.lineLength, end.line});
     if (ends.size() >= 3) {
         node.connector = true;
         node.probes = {node.position};
@@ -165,14 +171,17 @@ ChannelNetwork DescribeNetwork() {
         network.lineMiddles.push_back(FromVec(VolumeLineTable[i].MiddlePoint));
         LineEnd ends[2];
         LineEnds(i, ends);
-        for (LineEnd& end : ends) end.lineLength = LineLength(i);
+        for (LineEnd& end : ends) end.lineLength = LineLength(i), end.line = i;
         const double volume = LinePipeVolume(i);
         if (volume < 0 || network.pipeVolume < 0)
             network.pipeVolume = -1;
         else
             network.pipeVolume += volume;
-        for (const LineEnd& end : ends) {
+        network.lineNodes.push_back({-1, -1});
+        for (int side = 0; side < 2; ++side) {
+            const LineEnd& end = ends[side];
             const size_t k = static_cast<size_t>(NodeAt(network.nodes, end.position));
+            network.lineNodes.back()[size_t(side)] = int(k);
             if (k == nodeEnds.size()) {
                 nodeEnds.emplace_back();
                 firstLineAt.push_back(i);
@@ -348,7 +357,44 @@ bool CellCover::Covers(const Point& p) const {
     return false;
 }
 
-Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network) {
+namespace {
+
+// Why line `line` can have no cells at its middle: the corner at one of its nodes reaches past
+// the middle even when turned on the tightest radius (the line's cells are then the corner's);
+// empty when neither does.
+std::string MiddleTakenByCorner(const ChannelNetwork& network, int line) {
+    for (int k : network.lineNodes[size_t(line)]) {
+        const NetworkNode& node = network.nodes[size_t(k)];
+        if (!node.connector) continue;
+        const auto mine = std::find_if(node.arms.begin(), node.arms.end(),
+                                       [line](const auto& arm) { return arm.line == line; });
+        if (mine == node.arms.end()) continue;
+        // The arm it leaves at the least angle, and the corner's set-back from it.
+        double angle = M_PI, size = mine->radius;
+        int nearest = -1;
+        for (const NetworkNode::Arm& arm : node.arms) {
+            if (&arm == &*mine) continue;
+            const double a = std::acos(std::clamp(Dot(arm.direction, mine->direction), -1.0, 1.0));
+            if (a < angle) angle = a, size = std::max(mine->radius, arm.radius), nearest = arm.line;
+        }
+        if (nearest < 0 || angle <= 0) continue;
+        const double setback = kTightestCornerFactor * size / std::tan(angle / 2);
+        if (!(setback >= mine->length / 2)) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      ": the %s at node %d %s, where it leaves line %d at %.3g degrees, takes at "
+                      "least %.4g of its %.4g mm",
+                      node.bend ? "elbow" : "junction", k, Describe(node.position).c_str(), nearest,
+                      angle * 180 / M_PI, setback, mine->length);
+        return text;
+    }
+    return {};
+}
+
+}  // namespace
+
+Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network,
+                       bool probeConnectors) {
     const CellCover cover(solid);
     Coverage coverage;
     for (size_t i = 0; i < network.lineMiddles.size(); ++i) {
@@ -356,9 +402,10 @@ Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network
             ++coverage.linesMeshed;
         else
             coverage.gaps.push_back("line " + std::to_string(i) + " has no cells at its middle " +
-                                    Describe(network.lineMiddles[i]));
+                                    Describe(network.lineMiddles[i]) +
+                                    MiddleTakenByCorner(network, int(i)));
     }
-    for (size_t k = 0; k < network.nodes.size(); ++k) {
+    for (size_t k = 0; probeConnectors && k < network.nodes.size(); ++k) {
         const NetworkNode& node = network.nodes[k];
         if (!node.connector) continue;
         ++coverage.connectors;

@@ -4,6 +4,7 @@
 // it returns, so the command reads the same lines again.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct NetworkNode {
     struct Arm {
         Point direction;
         double radius = 0, length = 0;
+        int line = -1;  ///< its index in the line table
     };
     std::vector<Arm> arms;
 };
@@ -36,8 +38,9 @@ struct ChannelNetwork {
     std::vector<NetworkNode> nodes;  ///< in the order the lines' ends first reach them
     int junctions = 0;               ///< nodes of three or more ends
     int bends = 0;
-    int routes = 0;                  ///< groups of lines joined through nodes
-    std::vector<Point> lineMiddles;  ///< the middle of each line's curve, in table order
+    int routes = 0;                             ///< groups of lines joined through nodes
+    std::vector<Point> lineMiddles;             ///< the middle of each line's curve, in table order
+    std::vector<std::array<int, 2>> lineNodes;  ///< the nodes at each line's start and end
     /// The pipes' volume with round sections (mm3): each line a cone frustum of its curve's
     /// length between its end radii, overlaps at the nodes counted twice, and each bend
     /// rounded as an elbow of 1.1 times its larger radius would round it (the pipes stop
@@ -65,7 +68,9 @@ private:
 };
 
 /// What of a network got cells in a volume mesh of its channels: a line when its middle lies in
-/// a cell, a connector node when one of its probes does.
+/// a cell, a connector node when one of its probes does. A line without cells at its middle is
+/// named with the node whose corner takes that middle even at the tightest turn any road makes
+/// (1.06 times the size), when there is one: the line then has no room for cells there.
 struct Coverage {
     int linesMeshed = 0;
     int connectors = 0;
@@ -73,7 +78,10 @@ struct Coverage {
     /// One text per line or connector node without cells, naming it and where it is.
     std::vector<std::string> gaps;
 };
-Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network);
+/// Without `probeConnectors` the connector nodes are left to the caller (a road that reports
+/// its own).
+Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network,
+                       bool probeConnectors = true);
 
 /// A node's share of a volume fault: the mesh's volume and the pipes' in a ball about the node
 /// (2.5 times its largest section radius, at most half its shortest line).

@@ -102,10 +102,9 @@ SolidPtr MeshChannels(IGES_GUI& gui, const ChannelsOptions& options, CRequestVie
 
 // What of the network got cells on the runner road: the lines by their middles, the nodes as
 // the road reports them (it names nodes by the cleaned-up network's positions).
-Coverage CheckRoadCoverage(const CSolidDataNew& solid, ChannelNetwork network,
+Coverage CheckRoadCoverage(const CSolidDataNew& solid, const ChannelNetwork& network,
                            const facade_internal::RunnerRoadReport& road) {
-    network.nodes.clear();
-    Coverage coverage = CheckCoverage(solid, network);
+    Coverage coverage = CheckCoverage(solid, network, false);
     for (const facade_internal::RunnerRoadGap& gap : road.gaps) {
         const std::string at = Describe({gap.position.x, gap.position.y, gap.position.z});
         coverage.gaps.push_back(
@@ -168,7 +167,10 @@ int Run(const ChannelsOptions& options) {
         std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n",
                      coverage.connectorsMeshed, coverage.connectors);
     }
-    if (CellCount(*solid) == 0) throw CommandError{options.lines + ": no cell was made"};
+    // The first line or node without cells says where the network was lost.
+    if (CellCount(*solid) == 0)
+        throw CommandError{options.lines + ": no cell was made" +
+                           (coverage.gaps.empty() ? "" : ": " + coverage.gaps.front())};
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
     // The mesh as it will be written, checked whole.
     const SolidCheck check =

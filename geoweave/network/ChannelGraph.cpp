@@ -114,6 +114,80 @@ void SetStraightJointSetbacks(const PipeMeshBuilder& builder, int nodeIndex, int
     }
 }
 
+// The least turn radius a corner is tightened to, as a multiple of its section size, when its
+// line is too short for the usual one.
+constexpr double kTightCornerFactor = 1.06;
+// The piece of pipe a line with tightened corners keeps, millimetres.
+constexpr double kKeptPiece = 0.3;
+
+// The set-back of end `side` of straight line `line` with its corner turned on
+// kTightCornerFactor times the larger size of the end and the neighbour it turns from; -1 when
+// that corner may not be tightened: a free end, a straight or mirrored joint, an elbow into a
+// curved line (whose set-back is searched along its curve).
+double TightCornerSetback(int line, int side) {
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
+    const ChannelNode& node = ChannelNodeTable[rec.EndNodeIndex[side]];
+    if (node.JoinedEnds.size() < 2 || node.MirrorNode || node.StraightJoint) return -1;
+    const gp_Vec mine = OutwardDirection(line, side, false, false);
+    double angle = kPi, size = rec.SectionSize[side];
+    for (int slot = 0; slot < kNeighbourEndSlots; ++slot) {
+        const int end = rec.NeighbourEnds[side][slot];
+        if (end == -1) continue;
+        const VolumeLines_Vexel& other = WorkingVolumeLineTable[LineOfEnd(end)];
+        if (node.JoinedEnds.size() == 2 && other.LineType != 0) return -1;
+        const double a =
+            AngleBetween(mine, OutwardDirection(LineOfEnd(end), SideOfEnd(end), true, false));
+        if (a < angle)
+            angle = a, size = std::max(rec.SectionSize[side], other.SectionSize[SideOfEnd(end)]);
+    }
+    if (ToDegrees(angle) >= kStraightJointDegrees) return -1;
+    const double radius = size * kTightCornerFactor;
+    return std::max(radius / std::tan(angle / 2.0), radius / 2.0);
+}
+
+// Straight lines too short for the corners at their ends get those corners tightened, no
+// further than kTightCornerFactor, so that each keeps a piece of its own: the short-line
+// collapse would otherwise merge its nodes, moving them by the line's whole length. A line
+// that has no room even then is left to the collapse.
+void TightenCornersOnShortLines(const PipeMeshBuilder& builder) {
+    for (int line = 0; line < WorkingVolumeLineTable.GetSize(); ++line) {
+        const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
+        if (rec.LineKind == 2 || rec.LineType != 0) continue;
+        const int nodes[2] = {rec.EndNodeIndex[0], rec.EndNodeIndex[1]};
+        if (nodes[0] < 0 || nodes[1] < 0 || nodes[0] == nodes[1]) continue;
+        // The collapse's own test: lines it keeps are left as they are.
+        const double length =
+            ChannelNodeTable[nodes[0]].Position.distance(ChannelNodeTable[nodes[1]].Position);
+        if (length > rec.EndSetbacks[0] + rec.EndSetbacks[1] + builder.Ratio) continue;
+        // The room for the corners: the line less that margin, a piece of pipe and the step
+        // rings of thinner ends.
+        double room = length - builder.Ratio - kKeptPiece;
+        double now[2], tight[2];
+        for (int side = 0; side < 2; ++side) {
+            const ChannelNode& node = ChannelNodeTable[nodes[side]];
+            if (node.MaxSectionSize > rec.SectionSize[side])
+                room -= node.MaxSectionSize * 3.0 / builder.RingCutNumber;
+            now[side] = rec.EndSetbacks[side];
+            const double t = TightCornerSetback(line, side);
+            tight[side] = t < 0 ? now[side] : std::min(t, now[side]);
+        }
+        if (tight[0] + tight[1] >= room) continue;
+        // Each corner gives up the same share of what it may give.
+        const double share = (room - tight[0] - tight[1]) / (now[0] + now[1] - tight[0] - tight[1]);
+        for (int side = 0; side < 2; ++side) {
+            if (tight[side] >= now[side]) continue;
+            const double t = tight[side] + share * (now[side] - tight[side]);
+            SetStraightSetback(line, side, t, OutwardDirection(line, side, false, true));
+            // An elbow stays symmetric: its other line is set back as far.
+            const int other = rec.NeighbourEnds[side][0];
+            if (ChannelNodeTable[nodes[side]].JoinedEnds.size() == 2 && other != -1)
+                SetStraightSetback(
+                    LineOfEnd(other), SideOfEnd(other), t,
+                    OutwardDirection(LineOfEnd(other), SideOfEnd(other), false, true));
+        }
+    }
+}
+
 // The ANN-backed node search: for each opening end, every end within the tolerance, nearest
 // first and then by end code, so that coincident ends come in a fixed order.
 class EndSearch {
@@ -237,6 +311,7 @@ bool PipeMeshBuilder::BuildChannelNodes(bool seedTrimPoints, bool includeKind2Li
         else
             ComputeNodeEndSetbacks(i);
     }
+    TightenCornersOnShortLines(*this);
     // 10. The largest set-back of each node, by magnitude (the earlier wins a tie).
     for (ChannelNode& node : ChannelNodeTable) {
         if (node.JoinedEnds.empty()) continue;

@@ -99,6 +99,40 @@ TEST_F(ChannelsCheck, BendsMeshSoundOrNameTheirNode) {
     }
 }
 
+// A hairpin's elbow takes the middle of its lines even at the tightest turn, and the runner
+// road's elbows, rounder than that, leave the lines no cells there: the warning says which
+// node's corner takes how much of the line. A bend whose corners leave the middles alone says
+// nothing of the kind.
+TEST_F(ChannelsCheck, NamesTheCornerThatTakesALinesMiddle) {
+    const fs::path hairpin = WriteLines(folder.path / "hairpin.bea", Bend(162));
+    for (const char* road : {" --junction 1", " --junction 2"}) {
+        SCOPED_TRACE(road);
+        const fs::path outDir = folder.path / ("hairpin" + std::string(road));
+        EXPECT_EQ(Run(Quoted(hairpin) + " -o " + Quoted(outDir) + road), 1) << out << err;
+        EXPECT_NE(err.find("line 0 has no cells at its middle (30, 0, 0): the elbow at node 1 "
+                           "(60, 0, 0), where it leaves line 1 at 18 degrees, takes at least "
+                           "33.46 of its 60 mm\n"),
+                  std::string::npos)
+            << err;
+    }
+    // Three lines 10 degrees apart leave the clean-up nothing to mesh: the refusal names the
+    // first line lost and the junction that took it, and nothing is written.
+    const fs::path fan = WriteLines(folder.path / "fan.bea", Star({0, 10, 20}));
+    const fs::path fanOut = folder.path / "fan";
+    EXPECT_EQ(Run(Quoted(fan) + " -o " + Quoted(fanOut) + " --junction 1"), 1) << out << err;
+    EXPECT_NE(err.find("molvex channels: " + fan.string() +
+                       ": no cell was made: line 0 has no cells at its middle (30, 0, 0): the "
+                       "junction at node 0 (0, 0, 0), where it leaves line 1 at 10 degrees, "
+                       "takes at least 60.58 of its 60 mm\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(!fs::exists(fanOut) || fs::is_empty(fanOut));
+    const fs::path bend = WriteLines(folder.path / "bend120.bea", Bend(120));
+    EXPECT_EQ(Run(Quoted(bend) + " -o " + Quoted(folder.path / "bend120") + " --junction 1"), 0)
+        << err;
+    EXPECT_EQ(err.find("takes at least"), std::string::npos) << err;
+}
+
 // A line whose ends meet makes a node and no pipe: the job refuses the file naming the line,
 // in one line, with nothing written.
 TEST_F(ChannelsCheck, RefusesALineOfNoLengthNamingIt) {

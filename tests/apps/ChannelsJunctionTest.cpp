@@ -167,6 +167,45 @@ TEST_F(ChannelsJunction, WeldsPlainBendsIntoOneClosedVolume) {
     }
 }
 
+// A line too short for the usual corners at its nodes, yet long enough for corners turned on
+// 1.06 times the size, keeps a piece of its own: an S whose middle line is shorter than its
+// two elbows' set-backs, and a Y whose short arm leaves its neighbour at 40 degrees. The
+// clean-up used to collapse the line, merging its nodes (the S lost its middle line, the Y
+// moved its junction to the arm's tip), and the moved lines had no cells at their middles.
+TEST_F(ChannelsJunction, TightensTheCornersOfALineTooShortForThemInsteadOfCollapsingIt) {
+    const double c = std::cos(M_PI / 3), s = std::sin(M_PI / 3);
+    const double c40 = std::cos(40 * M_PI / 180), s40 = std::sin(40 * M_PI / 180);
+    const double c20 = std::cos(20 * M_PI / 180), s20 = std::sin(20 * M_PI / 180);
+    const struct {
+        const char* name;
+        Lines lines;
+        const char* connectors;
+    } cases[] = {
+        {"ess",
+         {{50 * c, 50 * s, 0, 0, 0, 0}, {0, 0, 0, 21, 0, 0}, {21, 0, 0, 21 - 50 * c, -50 * s, 0}},
+         "connectors meshed: 2 of 2 bends, 0 of 0 junctions\n"},
+        {"short_arm",
+         {{0, 0, 0, 60, 0, 0}, {0, 0, 0, 17 * c40, 17 * s40, 0}, {0, 0, 0, -60 * c20, -60 * s20, 0}},
+         "connectors meshed: 0 of 0 bends, 1 of 1 junctions\n"},
+    };
+    for (const char* variant : {"1", "2"}) {
+        for (const auto& t : cases) {
+            SCOPED_TRACE(std::string(t.name) + ", variant " + variant);
+            const fs::path lines = WriteLines(t.name, t.lines);
+            const fs::path outDir = folder.path / (std::string(t.name) + variant);
+            ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " --junction " + variant), 0)
+                << err;
+            EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+            EXPECT_NE(err.find("lines meshed: 3 of 3\n"), std::string::npos) << err;
+            EXPECT_NE(err.find(t.connectors), std::string::npos) << err;
+            EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+            const Mesh mesh = ReadMesh(outDir / (std::string(t.name) + ".mesh"));
+            EXPECT_EQ(VolumeFault(mesh), "");
+            EXPECT_EQ(SharedPosition(mesh), "");
+        }
+    }
+}
+
 // Only the two junction variants exist: any other value, or none, is a usage error with
 // nothing written.
 TEST_F(ChannelsJunction, RefusesOtherVariantsWithTheUsageLine) {
