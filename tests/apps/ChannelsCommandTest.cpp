@@ -158,6 +158,25 @@ TEST_F(ChannelsCommand, ACurveTheCleanUpTightensIsNamedWithTheLineCollapsedAtIts
     }
 }
 
+// A U-turn whose legs lie closer than their pipes are wide: the clean-up collapses the turn's
+// short middle line, then the leg that now folds back onto the first, and meshes what is left.
+// The lines and bends without cells are each named, and a last warning says that the clean-up
+// took them and where it moved the line that is left.
+TEST_F(ChannelsCommand, PlacesTheCleanUpCollapsedAreNamedWithTheLinesItTook) {
+    const fs::path bea = WriteNetwork(
+        folder.path, "uturn.bea", {"0 0 0 40 0 0 3 3", "40 0 0 40 5 0 3 3", "40 5 0 0 5 0 3 3"});
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(folder.path / "out")), 1);
+    for (const char* gap : {"line 1 has no cells at its middle (40, 2.5, 0)\n",
+                            "connector node 2 at (40, 5, 0) has no cells\n"})
+        EXPECT_NE(err.find(gap), std::string::npos) << gap << "\n" << err;
+    const size_t last = err.rfind('\n', err.size() - 2);
+    EXPECT_EQ(err.substr(last == std::string::npos ? 0 : last + 1),
+              "molvex channels: warning: " + bea.string() +
+                  ": 5 places above are without cells once the clean-up collapsed lines 1 and "
+                  "2, too short for the pieces at their nodes: line 0's end at (40, 0, 0) moves "
+                  "40.31 mm to (0, 5, 0)\n");
+}
+
 // Straight cooling lines of radius 5 given by their end points, in the model of `gui`.
 void BuildLines(IGES_GUI& gui, const std::vector<std::array<double, 6>>& lines) {
     gui.ClearVolumeLinesData(false);
