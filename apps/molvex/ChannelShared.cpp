@@ -105,20 +105,28 @@ int CollapsedLine(const Vec3f& from, const Vec3f& to) {
     return -1;
 }
 
+// The request's clean-up run again on the working tables (the caller's copies): its settings,
+// the lines prepared, then `prepared` (if any) called before the short lines are collapsed.
+void ReplayCleanUp(PipeMeshBuilder& builder, const CleanUp& cleanUp,
+                   const std::function<void()>& prepared = {}) {
+    if (const PipeOptions* s = cleanUp.settings)
+        facade_internal::ApplyRunnerSettings(builder, s->sizeRatio, s->layers, s->ringCut,
+                                             kSectionCountA, kSectionCountB);
+    facade_internal::PrepareWorkingLines(builder);
+    if (prepared) prepared();
+    if (cleanUp.collapse) {
+        builder.CollapseShortLines(true);
+        builder.CollapseShortLines(false);
+    }
+}
+
 // The request's clean-up run again on working copies of the lines, and the user's words for
 // the line its curvature check then refuses; empty when no cleaned-up line folds or none can
 // be traced to a curved line of the user's.
 std::string TraceTightCurve(const CleanUp& cleanUp) {
     const facade_internal::WorkingLineTables tables;
     PipeMeshBuilder builder;
-    if (const PipeOptions* s = cleanUp.settings)
-        facade_internal::ApplyRunnerSettings(builder, s->sizeRatio, s->layers, s->ringCut,
-                                             kSectionCountA, kSectionCountB);
-    facade_internal::PrepareWorkingLines(builder);
-    if (cleanUp.collapse) {
-        builder.CollapseShortLines(true);
-        builder.CollapseShortLines(false);
-    }
+    ReplayCleanUp(builder, cleanUp);
     // 1. The line the check refuses: the first curved one that folds, as the check walks.
     Vec3f cleaned[2];
     bool found = false;
@@ -161,7 +169,83 @@ std::string TraceTightCurve(const CleanUp& cleanUp) {
     return {};
 }
 
+// The user's lines (VolumeLineTable) a prepared working line stands for: the one with both
+// ends at its ends, or, for a straight run merged from collinear lines, each lying on it.
+std::vector<int> UserLinesOf(const VolumeLines_Vexel& line) {
+    const Vec3f &a = line.StartPoint, &b = line.EndPoint;
+    std::vector<int> users;
+    for (int u = 0; u < VolumeLineTable.GetSize(); ++u) {
+        const Vec3f &s = VolumeLineTable[u].StartPoint, &e = VolumeLineTable[u].EndPoint;
+        const bool same = (s.distance(a) < kSameEnd && e.distance(b) < kSameEnd) ||
+                          (s.distance(b) < kSameEnd && e.distance(a) < kSameEnd);
+        const bool onRun = line.LineType == 0 && VolumeLineTable[u].LineType == 0 &&
+                           OnSegment(s, a, b) && OnSegment(e, a, b);
+        if (same || onRun) users.push_back(u);
+    }
+    return users;
+}
+
+// "line 3", "lines 0 and 4", "lines 0, 1 and 4".
+std::string NameLines(const std::vector<int>& lines) {
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (size_t k = 0; k < lines.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == lines.size() ? " and " : ", ") + std::to_string(lines[k]);
+    return text;
+}
+
 }  // namespace
+
+std::string CleanUpChanges(CRequestView& view, const CleanUp& cleanUp) {
+    if (!cleanUp.collapse) return {};
+    std::string text;
+    view.Hold();
+    try {
+        const facade_internal::WorkingLineTables tables;
+        PipeMeshBuilder builder;
+        // Each prepared line is tagged with its index in a field the clean-up carries over
+        // untouched (it is set only when the route shells are built, after the clean-up), so
+        // that the lines the collapse takes away, and the ends it moves, can be told.
+        std::vector<VolumeLines_Vexel> prepared;
+        ReplayCleanUp(builder, cleanUp, [&] {
+            for (int i = 0; i < WorkingVolumeLineTable.GetSize(); ++i) {
+                WorkingVolumeLineTable[i].RouteShellIndex = i;
+                prepared.push_back(WorkingVolumeLineTable[i]);
+            }
+        });
+        std::vector<bool> kept(prepared.size(), false);
+        std::vector<std::string> moves;
+        for (const VolumeLines_Vexel& line : WorkingVolumeLineTable) {
+            const int i = line.RouteShellIndex;
+            if (i < 0 || size_t(i) >= prepared.size()) continue;
+            kept[size_t(i)] = true;
+            const std::vector<int> users = UserLinesOf(prepared[size_t(i)]);
+            const Vec3f before[2] = {prepared[size_t(i)].StartPoint, prepared[size_t(i)].EndPoint};
+            const Vec3f after[2] = {line.StartPoint, line.EndPoint};
+            for (int side = 0; side < 2 && !users.empty(); ++side)
+                if (before[side].distance(after[side]) >= kSameEnd)
+                    moves.push_back(NameLines(users) + "'s end at " +
+                                    Describe(PointOf(before[side])) + " moves " +
+                                    Figure(before[side].distance(after[side])) + " mm to " +
+                                    Describe(PointOf(after[side])));
+        }
+        std::vector<int> collapsed;
+        for (size_t i = 0; i < prepared.size(); ++i)
+            if (!kept[i])
+                for (int u : UserLinesOf(prepared[i])) collapsed.push_back(u);
+        if (!collapsed.empty()) {
+            std::sort(collapsed.begin(), collapsed.end());
+            text = "the clean-up collapsed " + NameLines(collapsed) + ", too short for the " +
+                   "pieces at " + (collapsed.size() == 1 ? "its" : "their") + " nodes";
+            for (size_t k = 0; k < moves.size(); ++k) text += (k == 0 ? ": " : "; ") + moves[k];
+        }
+    } catch (const Standard_Failure&) {
+        text.clear();  // a clean-up the kernel stops is left unnamed
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    view.Release(false);
+    return text;
+}
 
 OptionTaken ParsePipeOption(const std::string& arg, const char* value, PipeOptions& options) {
     bool good = false;

@@ -76,6 +76,13 @@ struct CleanUp {
 /// pieces at its nodes, is collapsed: its end at (0, 0, 0) moves 48.65 mm to (...)").
 std::string Refusal(CRequestView& view, const CleanUp& cleanUp);
 
+/// What a request that cleans up its lines as `cleanUp` says does to the user's lines, in the
+/// user's terms, for a job whose mesh leaves lines or nodes without cells: "the clean-up
+/// collapsed lines 0 and 1, too short for the pieces at their nodes: line 2's end at (...)
+/// moves 28.5 mm to (...)". The clean-up is run again, its log lines held back and dropped.
+/// Empty when it collapses no line (or the kernel stops it).
+std::string CleanUpChanges(CRequestView& view, const CleanUp& cleanUp);
+
 /// Runs a job's body and returns its exit status; a CommandError, an Open CASCADE error or
 /// another exception escaping it ends the job with one line "molvex JOB: ..." on standard
 /// error (`file`, the input it names for the errors that do not name one) and exit status 1.

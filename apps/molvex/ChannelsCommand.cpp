@@ -171,6 +171,10 @@ int Run(const ChannelsOptions& options) {
     if (CellCount(*solid) == 0)
         throw CommandError{options.lines + ": no cell was made" +
                            (coverage.gaps.empty() ? "" : ": " + coverage.gaps.front())};
+    // Lines and nodes without cells on the default road are most often the clean-up's doing:
+    // it collapsed lines too short for their elbows and meshed the network that was left.
+    const std::string cleanUp =
+        coverage.gaps.empty() || options.pipe.junction != 0 ? "" : CleanUpChanges(view, {});
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
     // The mesh as it will be written, checked whole.
     const SolidCheck check =
@@ -199,6 +203,11 @@ int Run(const ChannelsOptions& options) {
     for (const std::string& gap : coverage.gaps)
         std::fprintf(stderr, "molvex channels: warning: %s: %s\n", options.lines.c_str(),
                      gap.c_str());
+    if (!cleanUp.empty())
+        std::fprintf(stderr, "molvex channels: warning: %s: %zu %s without cells once %s\n",
+                     options.lines.c_str(), coverage.gaps.size(),
+                     coverage.gaps.size() == 1 ? "place above is" : "places above are",
+                     cleanUp.c_str());
     if (inverted > 0)
         std::fprintf(stderr, "molvex channels: warning: %s: %zu cells with non-positive volume\n",
                      options.lines.c_str(), inverted);

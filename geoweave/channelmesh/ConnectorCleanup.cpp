@@ -29,6 +29,10 @@ constexpr double kNarrowHoleShare = 0.25;
 // each other: they are merged, since a fill would be a face too small to mesh behind.
 constexpr double kTinyHoleShare = 0.01;
 
+// A boundary node this share of the node's smallest section from its ring point is moved onto
+// it; further off, the pipe and the connector do not meet and moving it would only hide that.
+constexpr double kSnapShare = 0.05;
+
 // One boundary vertex of the connector mesh with its neighbours along the boundary.
 struct BoundaryLink {
     enum State { kWanted = 0, kUnwanted = 1, kCollapsed = 2 };
@@ -412,10 +416,17 @@ CSurfaceData* PipeMeshBuilder::PasteConnectorMesh(CSurfaceData* mesh, int nodeIn
     std::vector<CVertexData*> map = discs->m_VertexArray;
     for (int p : *node->ConnectorNodeIds) {
         int nearest = -1;
-        if (p >= 0 && p < int(map.size()) &&
-            tree.SearchANNNearPoint_FindKNearstPoint(discs->m_VertexArray[size_t(p)]->m_Position,
-                                                     nearest))
-            map[size_t(p)] = boundary[size_t(nearest)];
+        if (p < 0 || p >= int(map.size())) continue;
+        const Vec3f& ringPoint = discs->m_VertexArray[size_t(p)]->m_Position;
+        if (!tree.SearchANNNearPoint_FindKNearstPoint(ringPoint, nearest)) continue;
+        CVertexData* taken = boundary[size_t(nearest)];
+        map[size_t(p)] = taken;
+        // The node that stands for the ring point sits on it: it was pinned on the connector's
+        // CAD surface, which can pass a few hundredths of a millimetre beside the ring, and a
+        // node that far off stays a node of its own beside the pipe's, the connector touching
+        // the pipe without sharing its faces.
+        if (taken->m_Position.distance(ringPoint) <= kSnapShare * node->MinSectionSize)
+            taken->m_Position = ringPoint;
     }
     std::vector<CVertexData*> created;
     for (size_t i = 0; i < map.size(); ++i)

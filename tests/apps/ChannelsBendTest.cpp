@@ -100,6 +100,28 @@ TEST_F(ChannelsBend, AnElbowWhoseFacesMissEachOtherIsSewnAtItsSectionsScale) {
     EXPECT_EQ(VolumeFault(ReadMesh(outDir / "elbow_seam.mesh")), "");
 }
 
+// A bend out of the plane of its first line, meshed with one layer: the connector's surface
+// ends a few hundredths of a millimetre beside the pipe rings it was pinned to, so its cells
+// took nodes of their own there and the elbow touched the second pipe without sharing its
+// faces (sound skin, two pieces, exit 1; seven generated chains). The surface's ring nodes now
+// sit on the ring points.
+TEST_F(ChannelsBend, AnOutOfPlaneBendOfOneLayerSharesTheRingsOfItsPipes) {
+    const fs::path lines =
+        WriteLines("skew_bend", {{0, 0, 0, 50, 0, 0, 4}, {50, 0, 0, 80, 30, -10, 4}});
+    for (const char* ringCut : {"6", "11", "24"}) {
+        SCOPED_TRACE(ringCut);
+        const fs::path outDir = folder.path / "out";
+        fs::remove_all(outDir);
+        ASSERT_EQ(
+            Run(Quoted(lines) + " -o " + Quoted(outDir) + " --layers 1 --ring-cut " + ringCut), 0)
+            << out << err;
+        EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+        EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_EQ(VolumeFault(ReadMesh(outDir / "skew_bend.mesh")), "");
+    }
+}
+
 // A line running into an arc at 25 degrees, drawn by the network generator (seed 37): the
 // default road revolved the elbow between sections on the lines' end tangents and lofted across
 // to the arc's trim section, the loft crossed the elbow where the arc leaves its tangent, and

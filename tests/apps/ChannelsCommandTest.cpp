@@ -43,6 +43,12 @@ long PrintedCount(const std::string& out, const std::string& word) {
     return std::atol(out.c_str() + start + 1);
 }
 
+// The last line of `text`, with its line end.
+std::string LastLine(const std::string& text) {
+    const size_t last = text.rfind('\n', text.size() - 2);
+    return text.substr(last == std::string::npos ? 0 : last + 1);
+}
+
 // The tee, the bend and three free ends of the example: one closed volume of prism rings and
 // meshed connectors, whose counts are those printed.
 TEST_F(ChannelsCommand, MeshesTheBundledNetworkIntoOneClosedVolume) {
@@ -147,8 +153,7 @@ TEST_F(ChannelsCommand, ACurveTheCleanUpTightensIsNamedWithTheLineCollapsedAtIts
     for (const char* road : {"", " --junction 1 --ring-cut 15"}) {
         SCOPED_TRACE(road);
         EXPECT_EQ(Run(Quoted(bea) + road + " -o " + Quoted(outDir)), 1);
-        const size_t last = err.rfind('\n', err.size() - 2);
-        EXPECT_EQ(err.substr(last == std::string::npos ? 0 : last + 1),
+        EXPECT_EQ(LastLine(err),
                   "molvex channels: " + bea.string() +
                       ": line 0 bends tighter than its section once line 1, too short for the "
                       "pieces at its nodes, is collapsed: its end at (0, 0, 0) moves 46.67 mm to "
@@ -156,6 +161,24 @@ TEST_F(ChannelsCommand, ACurveTheCleanUpTightensIsNamedWithTheLineCollapsedAtIts
         EXPECT_TRUE(out.empty()) << out;
         EXPECT_FALSE(fs::exists(outDir) && !fs::is_empty(outDir));
     }
+}
+
+// A U-turn whose legs lie closer than their pipes are wide: the clean-up collapses the turn's
+// short middle line, then the leg that now folds back onto the first, and meshes what is left.
+// The lines and bends without cells are each named, and a last warning says that the clean-up
+// took them and where it moved the line that is left.
+TEST_F(ChannelsCommand, PlacesTheCleanUpCollapsedAreNamedWithTheLinesItTook) {
+    const fs::path bea = WriteNetwork(
+        folder.path, "uturn.bea", {"0 0 0 40 0 0 3 3", "40 0 0 40 5 0 3 3", "40 5 0 0 5 0 3 3"});
+    EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(folder.path / "out")), 1);
+    for (const char* gap : {"line 1 has no cells at its middle (40, 2.5, 0)\n",
+                            "connector node 2 at (40, 5, 0) has no cells\n"})
+        EXPECT_NE(err.find(gap), std::string::npos) << gap << "\n" << err;
+    EXPECT_EQ(LastLine(err),
+              "molvex channels: warning: " + bea.string() +
+                  ": 5 places above are without cells once the clean-up collapsed lines 1 and "
+                  "2, too short for the pieces at their nodes: line 0's end at (40, 0, 0) moves "
+                  "40.31 mm to (0, 5, 0)\n");
 }
 
 // Straight cooling lines of radius 5 given by their end points, in the model of `gui`.
