@@ -13,6 +13,7 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -484,7 +485,8 @@ std::string fingerprint(const TriangleMesh& m) {
 }
 
 // Faster bookkeeping of the refinement must leave the meshes as they were, to the bit: those
-// below are what it gave before a triangle's wanted length was kept with its corners. Sizes
+// below are what it gave before a triangle's wanted length was kept with its corners (since
+// taken again once the wanted lengths grade from short boundary segments). Sizes
 // that vary across the faces (the curvature of a B-spline patch, the features of holes) make a length kept past
 // a change of its triangle's corners show.
 TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
@@ -494,8 +496,8 @@ TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
         double size;
         const char* expected;
     } cases[] = {
-        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "396 78df2e6c185197b2"},
-        {"plate with a hole", plateWithHole, 2.5, "1828 0e177cdd09fdb234"},
+        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "424 5e792c88627ad3c7"},
+        {"plate with a hole", plateWithHole, 2.5, "1856 334b72e2365f2e74"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,6 +587,78 @@ TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
     // Near the triangles that the sizes ask for (area over that of a triangle of side h).
     const double estimate = (2 * 40.0 * 40.0 + 4 * 40.0 * 10.0) / (std::sqrt(3.0) / 4 * h * h);
     EXPECT_LT(static_cast<double>(m.triangles.size()), 2.0 * estimate);
+}
+
+// An edge discretised far finer in one place than the face's size (a short CAD edge, a
+// contact with a finer body): the triangles must grade from the short segment. Refined to the
+// face's size right up to it, the whole fan over it met at one apex with the angle of the
+// segment's length seen from a size away, and no move of that apex could open them all.
+TEST_F(FacetorMesh, TrianglesGradeFromASegmentFarShorterThanTheSize) {
+    const double h = 4.0;
+    const struct {
+        const char* name;
+        double at;      // where along the 40 mm edge the short segment starts
+        double short_;  // its length
+    } cases[] = {
+        {"a tenth of the size", 20.0, 0.4},
+        {"a fifth of the size", 20.0, 0.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
+        OccCad cad(context_, block);
+        lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+        std::set<int> given;
+        for (int f = 1; f <= cad.faceCount(); ++f) {
+            for (const auto& e : cad.face(f)->edges) {
+                if (!given.insert(e->id).second) continue;
+                double a[3], b[3];
+                e->curve3d(e->tmin, a, e->curve3dData);
+                e->curve3d(e->tmax, b, e->curve3dData);
+                const bool topFront = a[1] == 0.0 && b[1] == 0.0 && a[2] == 10.0 && b[2] == 10.0;
+                if (!topFront) {
+                    fixEdgeAt(dcad, *e, {e->tmin, e->tmax});
+                    continue;
+                }
+                // Along x at y = 0 on the top: the size's spacing with one short segment.
+                const double scale = (e->tmax - e->tmin) / 40.0;
+                const bool forward = a[0] < b[0];
+                std::vector<double> xs;
+                for (double x = 0.0; x < 40.0 - 1e-9; x += h) {
+                    if (x > c.at - 1e-9 && x < c.at + c.short_ + 1e-9) continue;
+                    xs.push_back(x);
+                }
+                xs.push_back(40.0);
+                xs.push_back(c.at);
+                xs.push_back(c.at + c.short_);
+                std::sort(xs.begin(), xs.end());
+                xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+                lattix_dcad_edge_discretization_t* d = nullptr;
+                ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, e.get(), &d), 0);
+                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_count(
+                              d, static_cast<int>(xs.size())),
+                          0);
+                for (size_t i = 0; i < xs.size(); ++i) {
+                    const double x = forward ? xs[i] : xs[xs.size() - 1 - i];
+                    const double t = e->tmin + (forward ? x - a[0] : a[0] - x) * scale;
+                    double p[3];
+                    e->curve3d(t, p, e->curve3dData);
+                    ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(
+                                  d, static_cast<int>(i) + 1, t, nullptr, p),
+                              0);
+                }
+                lattix_dcad_edge_discretization_set_property(d, 1);
+            }
+        }
+        TriangleMesh m = meshWithDcad(cad, dcad, h);
+        lattix_dcad_delete(dcad);
+
+        EXPECT_EQ(m.closedProblem(), "");
+        EXPECT_NEAR(m.volume(), 40.0 * 40.0 * 10.0, 1e-6);
+        const std::vector<double> angles = m.minAngles();
+        ASSERT_FALSE(angles.empty());
+        EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 25.0);
+    }
 }
 
 // The group pass of touching bodies hands every edge without points as its two ends alone:

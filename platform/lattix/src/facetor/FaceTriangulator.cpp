@@ -46,7 +46,7 @@ struct FaceInfo {
     // refinement measures a triangle again each time a neighbour is placed, and the sizes
     // evaluate the surface's curvature each time.
     std::array<const void*, 3> sizedFor{nullptr, nullptr, nullptr};
-    double size = 0.0;
+    double size = 0.0;  // the sizes' answer, held to the fine boundary's ceiling
 };
 
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K>;
@@ -70,6 +70,10 @@ constexpr double kFrontCrowd = 0.7;   // nearest vertex / wanted length below wh
 // vertex check above does not see it) leaves slivers on it; the row along the boundary is
 // left to the plain placement.
 constexpr double kFrontClearance = 0.8;
+// Least distance of a new vertex from a boundary segment of the triangle it falls in, as a
+// share of the segment's length: the triangle on the segment keeps base angles of about 22
+// degrees or more.
+constexpr double kSegmentClearance = 0.2;
 constexpr double kFlatTurn = M_PI / 180.0;  // most turn of the normal over a flat face
 constexpr double kEvenMetric = 1e-3;        // most change of the fundamental form over a face
                                             // the front's charts unroll
@@ -154,8 +158,9 @@ private:
         double h = 0.0;
     };
     Measure measure(FaceHandle f) const;
-    void findCoarseSegments();
+    void findSizedSegments();
     double coarseFloor(const Vec3& p) const;
+    double fineCeiling(const Vec3& p, double wanted) const;
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
     int frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const;
     bool clearOfBoundary(FaceHandle at, const Vec3& p, double h) const;
@@ -177,13 +182,29 @@ private:
     std::map<int, std::vector<VertexHandle>> byNode_;  // boundary vertices of each shared vertex
     std::set<int> poles_;  // shared vertices met more than twice on the boundary (poles)
     std::set<std::pair<const void*, const void*>> ringEdges_;  // rings around poles
-    // Boundary segments longer than the size wants: they are never split, so the wanted
-    // length grows towards them (see coarseFloor).
-    struct Coarse {
+    struct Segment {
         Vec3 a, b;
         double length;
     };
-    std::vector<Coarse> coarse_;
+    // Boundary segments longer than the size wants: they are never split, so the wanted
+    // length grows towards them (see coarseFloor).
+    std::vector<Segment> coarse_;
+    // Segments in runs of consecutive ones along the boundary, each run with a ball around
+    // it and its shortest length: a place far from a run passes over all of its segments.
+    struct SegmentRuns {
+        struct Run {
+            Vec3 centre;
+            double radius, shortest;
+            size_t begin, end;
+        };
+        std::vector<Segment> segments;
+        std::vector<Run> runs;
+        void close();
+    };
+    // Boundary segments well shorter than the size wants (short edges, contacts with a finer
+    // neighbour): the wanted length grows from them (see fineCeiling); and all the others.
+    SegmentRuns fine_;
+    SegmentRuns others_;
     int newCount_ = 0;
     double pointBound_ = 0.0;
     bool bounded_ = false;
@@ -393,7 +414,7 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
     FaceInfo& info = f->info();
     const std::array<const void*, 3> corners{&*f->vertex(0), &*f->vertex(1), &*f->vertex(2)};
     if (info.sizedFor != corners) {
-        info.size = in_.sizes->onFace(in_.face, uv, centre);
+        info.size = fineCeiling(centre, in_.sizes->onFace(in_.face, uv, centre));
         info.sizedFor = corners;
     }
     m.h = std::max(info.size, coarseFloor(centre));
@@ -423,8 +444,16 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
 // near such a segment is the segment's own, shrinking by kCoarseGrading per unit of
 // distance from it until the sizes take over: the triangles grade down from the segment.
 constexpr double kCoarseGrading = 1.0;
+// A segment much shorter than the sizes want (a short edge, a contact with a finer body)
+// takes the wanted length's triangles only as needles fanning from one apex, which no
+// improvement can open: a vertex across it is shared by the whole fan. So near a segment
+// shorter than kFineShare times the wanted length, the wanted length is the segment's own,
+// growing by kFineGrading per unit of distance from it.
+constexpr double kFineShare = 0.7;
+constexpr double kFineGrading = 0.6;
+constexpr double kFineFloor = 0.1;
 
-void Refiner::findCoarseSegments() {
+void Refiner::findSizedSegments() {
     for (const BoundaryChain& chain : in_.chains) {
         for (size_t i = 1; i < chain.nodes.size(); ++i) {
             const Vec3& a = (*in_.nodes)[static_cast<size_t>(chain.nodes[i - 1])].xyz;
@@ -433,17 +462,90 @@ void Refiner::findCoarseSegments() {
             const Vec2 mid{0.5 * (chain.uv[i - 1][0] + chain.uv[i][0]),
                            0.5 * (chain.uv[i - 1][1] + chain.uv[i][1])};
             const Vec3 centre{0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
-            if (length > kLongest * in_.sizes->onFace(in_.face, mid, centre)) {
+            const double wanted = in_.sizes->onFace(in_.face, mid, centre);
+            if (length > kLongest * wanted) {
                 coarse_.push_back({a, b, length});
+            }
+            // A pole's own segments (one vertex at both ends, or one end at a pole) are no
+            // short edge: the fans around a pole are thin by nature.
+            const bool pole = chain.nodes[i - 1] == chain.nodes[i] ||
+                              poles_.count(chain.nodes[i - 1]) != 0 ||
+                              poles_.count(chain.nodes[i]) != 0;
+            // Grading starts no finer than kFineFloor times the wanted length: from a segment
+            // of a damaged edge (a micron, or nothing) it would fill the face with vertices.
+            if (length < kFineShare * wanted && !pole)
+                fine_.segments.push_back({a, b, std::max(length, kFineFloor * wanted)});
+            else
+                others_.segments.push_back({a, b, length});
+        }
+    }
+    fine_.close();
+    others_.close();
+}
+
+void Refiner::SegmentRuns::close() {
+    constexpr size_t kRun = 16;
+    runs.clear();
+    for (size_t begin = 0; begin < segments.size(); begin += kRun) {
+        const size_t end = std::min(segments.size(), begin + kRun);
+        Vec3 low = segments[begin].a, high = low;
+        double shortest = segments[begin].length;
+        for (size_t k = begin; k < end; ++k) {
+            for (const Vec3& p : {segments[k].a, segments[k].b}) {
+                for (int i = 0; i < 3; ++i) {
+                    low[i] = std::min(low[i], p[i]);
+                    high[i] = std::max(high[i], p[i]);
+                }
+            }
+            shortest = std::min(shortest, segments[k].length);
+        }
+        const Vec3 centre{0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]),
+                          0.5 * (low[2] + high[2])};
+        runs.push_back({centre, 0.5 * distance(low, high), shortest, begin, end});
+    }
+}
+
+// The wanted length at p, the sizes' answer wanted held down by the fine boundary segments.
+double Refiner::fineCeiling(const Vec3& p, double wanted) const {
+    // A place's distance from a run is at least its distance from the run's centre less the
+    // radius: most runs are passed over on that alone.
+    const auto beyond = [&](const SegmentRuns::Run& run, double reach) {
+        const double r = reach + run.radius;
+        const Vec3 d = sub(p, run.centre);
+        return dot(d, d) >= r * r;
+    };
+    double ceiling = wanted;
+    double reach = 0.0;
+    for (const SegmentRuns::Run& run : fine_.runs) {
+        if (run.shortest >= ceiling || beyond(run, (ceiling - run.shortest) / kFineGrading))
+            continue;
+        for (size_t k = run.begin; k < run.end; ++k) {
+            const Segment& s = fine_.segments[k];
+            if (s.length >= ceiling) continue;
+            const double d = segmentDistance(p, s.a, s.b);
+            if (s.length + kFineGrading * d < ceiling) {
+                ceiling = s.length + kFineGrading * d;
+                reach = d;
             }
         }
     }
+    if (ceiling >= wanted) return wanted;
+    // Nearer to a segment that is not fine, the place belongs to it: vertices put there at
+    // the fine length would stand close before a segment that cannot be split.
+    for (const SegmentRuns::Run& run : others_.runs) {
+        if (beyond(run, reach)) continue;
+        for (size_t k = run.begin; k < run.end; ++k) {
+            const Segment& s = others_.segments[k];
+            if (segmentDistance(p, s.a, s.b) < reach) return wanted;
+        }
+    }
+    return ceiling;
 }
 
 // The least wanted length at p that the coarse boundary segments impose (0: none).
 double Refiner::coarseFloor(const Vec3& p) const {
     double floor = 0.0;
-    for (const Coarse& s : coarse_) {
+    for (const Segment& s : coarse_) {
         floor = std::max(floor, s.length - kCoarseGrading * segmentDistance(p, s.a, s.b));
     }
     return floor;
@@ -670,6 +772,14 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
     }
     Vec3 xyz{};
     if (!evalPoint(in_.face, uv, &xyz)) return false;
+    // Boundary segments are never split: a vertex close before one flattens the triangle on
+    // it past what any later move can open.
+    for (int i = 0; i < 3; ++i) {
+        if (!cdt_.is_constrained(Cdt::Edge(f, i))) continue;
+        const Vec3& a = f->vertex((i + 1) % 3)->info().xyz;
+        const Vec3& b = f->vertex((i + 2) % 3)->info().xyz;
+        if (segmentDistance(xyz, a, b) < kSegmentClearance * distance(a, b)) return false;
+    }
     int nesting = f->info().nesting;
     int depth = std::numeric_limits<int>::max();
     for (int i = 0; i < 3; ++i) depth = std::min(depth, f->vertex(i)->info().depth);
@@ -695,7 +805,7 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
 }
 
 bool Refiner::refine() {
-    findCoarseSegments();
+    findSizedSegments();
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
         if (f->info().inDomain()) queue_.push_back(f);
     }
@@ -792,7 +902,11 @@ FaceMesh Refiner::extract() {
         if (a != index.end() && b != index.end())
             local.fixedEdges.insert(edgeKey(a->second, b->second));
     }
-    const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted);
+    const SizeCeiling ceiling = [this](const Vec3& p, double wanted) {
+        return fineCeiling(p, wanted);
+    };
+    const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted,
+                                             fine_.segments.empty() ? SizeCeiling() : ceiling);
     FaceMesh mesh = toFaceMesh(in_.face, local);
     mesh.improvementBounded = report.bounded;
     return mesh;
