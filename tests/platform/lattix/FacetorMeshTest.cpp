@@ -496,7 +496,7 @@ TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
         double size;
         const char* expected;
     } cases[] = {
-        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "424 5e792c88627ad3c7"},
+        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "424 5e68640aa1534e84"},
         {"plate with a hole", plateWithHole, 2.5, "1856 334b72e2365f2e74"},
     };
     for (const auto& c : cases) {

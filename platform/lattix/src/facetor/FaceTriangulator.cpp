@@ -70,10 +70,13 @@ constexpr double kFrontCrowd = 0.7;   // nearest vertex / wanted length below wh
 // vertex check above does not see it) leaves slivers on it; the row along the boundary is
 // left to the plain placement.
 constexpr double kFrontClearance = 0.8;
-// Least distance of a new vertex from a boundary segment of the triangle it falls in, as a
-// share of the segment's length: the triangle on the segment keeps base angles of about 22
-// degrees or more.
-constexpr double kSegmentClearance = 0.2;
+// Millimetres: a triangle no higher than this over one of its sides has a corner that the
+// closed-surface checks downstream (which take a vertex within 1e-3 mm of a triangle for one
+// on it) may find on the triangle across that side.
+constexpr double kFlatHeight = 1.5e-3;
+// Millimetres: a vertex of the face's own this near another vertex may be merged with it by
+// the closeness pass that follows, which can turn the triangles around it over.
+constexpr double kNearSide = 1e-2;
 constexpr double kFlatTurn = M_PI / 180.0;  // most turn of the normal over a flat face
 constexpr double kEvenMetric = 1e-3;        // most change of the fundamental form over a face
                                             // the front's charts unroll
@@ -134,10 +137,47 @@ void markDomain(Cdt& cdt, const BoundaryTest& isBoundary) {
     }
 }
 
+// True when the mesh holds a triangle turned over in the parameter space, one flatter than
+// kFlatHeight, one with a side shorter than kNearSide at a vertex of the face's own, or one
+// of boundary vertices only that faces against the surface (a sliver of the parameter space
+// along a seam or around a pole, spanning the hole in space): a mesh that the closed-surface
+// checks may take for crossing itself, or that the closeness pass may fold.
+bool suspectMesh(const lattix_cad_face_t* face, const LocalMesh& m) {
+    for (const std::array<int, 3>& t : m.triangles) {
+        const Vec2& a = m.uv[static_cast<size_t>(t[0])];
+        const Vec2& b = m.uv[static_cast<size_t>(t[1])];
+        const Vec2& c = m.uv[static_cast<size_t>(t[2])];
+        if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0.0) return true;
+        const Vec3& p = m.xyz[static_cast<size_t>(t[0])];
+        const Vec3& q = m.xyz[static_cast<size_t>(t[1])];
+        const Vec3& r = m.xyz[static_cast<size_t>(t[2])];
+        const double longest = std::max({distance(p, q), distance(q, r), distance(r, p)});
+        const Vec3 normal = cross(sub(q, p), sub(r, p));
+        if (norm(normal) < kFlatHeight * longest) return true;
+        const std::array<const Vec3*, 3> corner{&p, &q, &r};
+        for (int k = 0; k < 3; ++k) {
+            const bool own = m.node[static_cast<size_t>(t[k])] < 0 ||
+                             m.node[static_cast<size_t>(t[(k + 1) % 3])] < 0;
+            if (own && distance(*corner[k], *corner[(k + 1) % 3]) < kNearSide) return true;
+        }
+        if (m.node[static_cast<size_t>(t[0])] < 0 || m.node[static_cast<size_t>(t[1])] < 0 ||
+            m.node[static_cast<size_t>(t[2])] < 0)
+            continue;
+        Vec3 at{}, du{}, dv{};
+        const Vec2 centre{(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0};
+        if (evalFirst(face, centre, &at, &du, &dv) && dot(normal, cross(du, dv)) <= 0.0)
+            return true;
+    }
+    return false;
+}
+
 // The refinement of one face's triangulation.
 class Refiner {
 public:
-    Refiner(const FaceInput& input, Cdt& cdt) : in_(input), cdt_(cdt) {}
+    /// graded: the wanted lengths grade from the fine boundary segments (see fineCeiling);
+    /// else the sizes alone rule.
+    Refiner(const FaceInput& input, Cdt& cdt, bool graded)
+        : in_(input), graded_(graded), cdt_(cdt) {}
 
     bool insertBoundary();
     /// True when inserting the boundary made a vertex where two of its segments cross (with
@@ -149,7 +189,11 @@ public:
     bool refine();
     /// The bound the refinement reached (0: it finished within it).
     long pointBound() const { return bounded_ ? static_cast<long>(pointBound_) : 0; }
-    FaceMesh extract();
+    /// The improved mesh; *suspect tells whether it holds a triangle that the closed-surface
+    /// checks downstream could take for a crossing (see suspectMesh).
+    FaceMesh extract(bool* suspect);
+    /// True when the grading changed anything: a fine segment was found.
+    bool gradingActed() const { return !fine_.segments.empty(); }
 
 private:
     struct Measure {
@@ -176,6 +220,7 @@ private:
     }
 
     const FaceInput& in_;
+    const bool graded_;
     Cdt& cdt_;
     std::deque<FaceHandle> queue_;
     bool frontal_ = true;  // interior triangles grow from good ones (off: circumcentres only)
@@ -473,7 +518,7 @@ void Refiner::findSizedSegments() {
                               poles_.count(chain.nodes[i]) != 0;
             // Grading starts no finer than kFineFloor times the wanted length: from a segment
             // of a damaged edge (a micron, or nothing) it would fill the face with vertices.
-            if (length < kFineShare * wanted && !pole)
+            if (graded_ && length < kFineShare * wanted && !pole)
                 fine_.segments.push_back({a, b, std::max(length, kFineFloor * wanted)});
             else
                 others_.segments.push_back({a, b, length});
@@ -772,14 +817,6 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
     }
     Vec3 xyz{};
     if (!evalPoint(in_.face, uv, &xyz)) return false;
-    // Boundary segments are never split: a vertex close before one flattens the triangle on
-    // it past what any later move can open.
-    for (int i = 0; i < 3; ++i) {
-        if (!cdt_.is_constrained(Cdt::Edge(f, i))) continue;
-        const Vec3& a = f->vertex((i + 1) % 3)->info().xyz;
-        const Vec3& b = f->vertex((i + 2) % 3)->info().xyz;
-        if (segmentDistance(xyz, a, b) < kSegmentClearance * distance(a, b)) return false;
-    }
     int nesting = f->info().nesting;
     int depth = std::numeric_limits<int>::max();
     for (int i = 0; i < 3; ++i) depth = std::min(depth, f->vertex(i)->info().depth);
@@ -878,7 +915,7 @@ bool Refiner::refine() {
     return true;
 }
 
-FaceMesh Refiner::extract() {
+FaceMesh Refiner::extract(bool* suspect) {
     LocalMesh local;
     std::map<VertexHandle, int> index;
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
@@ -907,6 +944,7 @@ FaceMesh Refiner::extract() {
     };
     const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted,
                                              fine_.segments.empty() ? SizeCeiling() : ceiling);
+    *suspect = suspectMesh(in_.face, local);
     FaceMesh mesh = toFaceMesh(in_.face, local);
     mesh.improvementBounded = report.bounded;
     return mesh;
@@ -1091,11 +1129,15 @@ FaceMesh failedMesh(std::string why) {
     return mesh;
 }
 
-// One triangulation of the face as its chains give it; `crossed` tells whether it failed
-// because its sides cross, `open` whether because they enclose nothing.
-FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
+// One triangulation of the face as its chains give it, graded or not (see Refiner); `crossed`
+// tells whether it failed because its sides cross, `open` whether because they enclose
+// nothing, `plainWanted` whether the grading acted and left a mesh that may be taken for
+// crossing itself, or a refinement that reached its bound.
+FaceMesh triangulateOnce(const FaceInput& input, bool graded, bool* crossed, bool* open,
+                         bool* plainWanted) {
+    *plainWanted = false;
     Cdt cdt;
-    Refiner refiner(input, cdt);
+    Refiner refiner(input, cdt, graded);
     const bool enclosed = refiner.insertBoundary();
     *open = false;
     // A vertex where the sides cross stands for no place of the face's edges: the faces
@@ -1118,13 +1160,26 @@ FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
     }
     // Triangles short of the sizes would be a mesh that only looks finished.
     if (refiner.pointBound() > 0) {
+        *plainWanted = graded && refiner.gradingActed();
         return failedMesh("its refinement reached its work bound of " +
                           std::to_string(refiner.pointBound()) + " points");
     }
-    FaceMesh mesh = refiner.extract();
+    bool suspect = false;
+    FaceMesh mesh = refiner.extract(&suspect);
+    *plainWanted = graded && suspect && refiner.gradingActed();
     if (mesh.triangles.empty()) return failedMesh("its domain has no triangle");
     mesh.lostRequired = std::move(lost);
     return mesh;
+}
+
+// The graded triangulation, or the plain one where the grading left a suspect mesh or one
+// short of the sizes: the finer triangles by short segments, and the triangles left whole
+// before them, can come out flat or turned over where the plain sizes give a mesh that closes.
+FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
+    bool plainWanted = false;
+    FaceMesh mesh = triangulateOnce(input, true, crossed, open, &plainWanted);
+    if (!plainWanted || mesh.interrupted) return mesh;
+    return triangulateOnce(input, false, crossed, open, &plainWanted);
 }
 
 }  // namespace
