@@ -959,8 +959,7 @@ void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
-int collapsePass(const SizeField& sizes, LocalMesh& m,
-                 Scratch& scratch, WorkBudget& work) {
+int collapsePass(const SizeField& sizes, LocalMesh& m, Scratch& scratch, WorkBudget& work) {
     vertexTriangles(m, scratch.around);
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
