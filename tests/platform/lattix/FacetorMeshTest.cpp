@@ -13,6 +13,7 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +88,23 @@ void fixEdgeAt(lattix_dcad_t* dcad, Edge& e, std::initializer_list<double> ts, i
             0);
     }
     lattix_dcad_edge_discretization_set_property(d, property);
+}
+
+// Each distinct edge of cad: discretised by divide(e) where special(e), else fixed at its two
+// ends alone. Returns the number of distinct edges.
+template <class Special, class Divide>
+size_t fixEdges(OccCad& cad, lattix_dcad_t* dcad, Special&& special, Divide&& divide) {
+    std::set<int> given;
+    for (int f = 1; f <= cad.faceCount(); ++f) {
+        for (const auto& e : cad.face(f)->edges) {
+            if (!given.insert(e->id).second) continue;
+            if (special(*e))
+                divide(*e);
+            else
+                fixEdgeAt(dcad, *e, {e->tmin, e->tmax});
+        }
+    }
+    return given.size();
 }
 
 TopoDS_Shape plateWithHole() {
@@ -484,9 +502,10 @@ std::string fingerprint(const TriangleMesh& m) {
 }
 
 // Faster bookkeeping of the refinement must leave the meshes as they were, to the bit: those
-// below are what it gave before a triangle's wanted length was kept with its corners. Sizes
-// that vary across the faces (the curvature of a B-spline patch, the features of holes) make a length kept past
-// a change of its triangle's corners show.
+// below are what it gave before a triangle's wanted length was kept with its corners (since
+// taken again once the wanted lengths grade from short boundary segments). Sizes that vary
+// across the faces (the curvature of a B-spline patch, the features of holes) make a length
+// kept past a change of its triangle's corners show.
 TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
     const struct {
         const char* name;
@@ -494,8 +513,8 @@ TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
         double size;
         const char* expected;
     } cases[] = {
-        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "396 78df2e6c185197b2"},
-        {"plate with a hole", plateWithHole, 2.5, "1828 0e177cdd09fdb234"},
+        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "424 5e68640aa1534e84"},
+        {"plate with a hole", plateWithHole, 2.5, "1856 334b72e2365f2e74"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,6 +606,78 @@ TEST_F(FacetorMesh, CoarseFixedEdgesAndCloseRequiredRowsMeshNearTheSizes) {
     EXPECT_LT(static_cast<double>(m.triangles.size()), 2.0 * estimate);
 }
 
+// An edge discretised far finer in one place than the face's size (a short CAD edge, a
+// contact with a finer body): the triangles must grade from the short segment. Refined to the
+// face's size right up to it, the whole fan over it met at one apex with the angle of the
+// segment's length seen from a size away, and no move of that apex could open them all.
+TEST_F(FacetorMesh, TrianglesGradeFromASegmentFarShorterThanTheSize) {
+    const double h = 4.0;
+    const struct {
+        const char* name;
+        double at;      // where along the 40 mm edge the short segment starts
+        double short_;  // its length
+    } cases[] = {
+        {"a tenth of the size", 20.0, 0.4},
+        {"a fifth of the size", 20.0, 0.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
+        OccCad cad(context_, block);
+        lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+        const auto ends = [](const auto& e, double* a, double* b) {
+            e.curve3d(e.tmin, a, e.curve3dData);
+            e.curve3d(e.tmax, b, e.curve3dData);
+        };
+        const auto topFront = [&](const auto& e) {
+            double a[3], b[3];
+            ends(e, a, b);
+            return a[1] == 0.0 && b[1] == 0.0 && a[2] == 10.0 && b[2] == 10.0;
+        };
+        // Along x at y = 0 on the top: the size's spacing with one short segment.
+        const auto divide = [&](auto& e) {
+            double a[3], b[3];
+            ends(e, a, b);
+            const double scale = (e.tmax - e.tmin) / 40.0;
+            const bool forward = a[0] < b[0];
+            std::vector<double> xs;
+            for (double x = 0.0; x < 40.0 - 1e-9; x += h) {
+                if (x > c.at - 1e-9 && x < c.at + c.short_ + 1e-9) continue;
+                xs.push_back(x);
+            }
+            xs.push_back(40.0);
+            xs.push_back(c.at);
+            xs.push_back(c.at + c.short_);
+            std::sort(xs.begin(), xs.end());
+            xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+            lattix_dcad_edge_discretization_t* d = nullptr;
+            ASSERT_EQ(lattix_dcad_get_edge_discretization(dcad, &e, &d), 0);
+            ASSERT_EQ(
+                lattix_dcad_edge_discretization_set_vertex_count(d, static_cast<int>(xs.size())),
+                0);
+            for (size_t i = 0; i < xs.size(); ++i) {
+                const double x = forward ? xs[i] : xs[xs.size() - 1 - i];
+                const double t = e.tmin + (forward ? x - a[0] : a[0] - x) * scale;
+                double p[3];
+                e.curve3d(t, p, e.curve3dData);
+                ASSERT_EQ(lattix_dcad_edge_discretization_set_vertex_coordinates(
+                              d, static_cast<int>(i) + 1, t, nullptr, p),
+                          0);
+            }
+            lattix_dcad_edge_discretization_set_property(d, 1);
+        };
+        fixEdges(cad, dcad, topFront, divide);
+        TriangleMesh m = meshWithDcad(cad, dcad, h);
+        lattix_dcad_delete(dcad);
+
+        EXPECT_EQ(m.closedProblem(), "");
+        EXPECT_NEAR(m.volume(), 40.0 * 40.0 * 10.0, 1e-6);
+        const std::vector<double> angles = m.minAngles();
+        ASSERT_FALSE(angles.empty());
+        EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 25.0);
+    }
+}
+
 // The group pass of touching bodies hands every edge without points as its two ends alone:
 // that fixes the ends only, and the mesher divides the edge at its size.
 TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
@@ -594,18 +685,13 @@ TEST_F(FacetorMesh, AnEdgeGivenItsTwoEndsAloneIsDividedAtTheSize) {
     TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 40.0, 10.0).Shape();
     OccCad cad(context_, block);
     lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
-    std::set<int> given;
-    for (int f = 1; f <= cad.faceCount(); ++f) {
-        for (const auto& e : cad.face(f)->edges) {
-            if (!given.insert(e->id).second) continue;
-            fixEdgeAt(dcad, *e, {e->tmin, e->tmax});
-        }
-    }
+    const size_t given = fixEdges(
+        cad, dcad, [](const auto&) { return false; }, [](auto&) {});
     TriangleMesh m = meshWithDcad(cad, dcad, h);
     lattix_dcad_delete(dcad);
 
     EXPECT_EQ(m.closedProblem(), "");
-    ASSERT_GT(m.edges.size(), given.size());
+    ASSERT_GT(m.edges.size(), given);
     for (const auto& e : m.edges) {
         const auto& a = m.points[static_cast<size_t>(e[0])];
         const auto& b = m.points[static_cast<size_t>(e[1])];

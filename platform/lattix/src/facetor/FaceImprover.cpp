@@ -959,8 +959,7 @@ void dropRemoved(LocalMesh& m, const std::vector<bool>& removed) {
 
 // One pass of collapses of sides much shorter than wanted onto one of the face's own
 // vertices; the number made. Vertices next to a collapse wait for the next pass.
-int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& m,
-                 Scratch& scratch, WorkBudget& work) {
+int collapsePass(const SizeField& sizes, LocalMesh& m, Scratch& scratch, WorkBudget& work) {
     vertexTriangles(m, scratch.around);
     auto& around = scratch.around;
     std::vector<bool> touched(m.uv.size(), false), removed(m.triangles.size(), false);
@@ -981,7 +980,7 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             Vec2 mid{0.5 * (m.uv[a][0] + m.uv[b][0]), 0.5 * (m.uv[a][1] + m.uv[b][1])};
             if (side >= kCollapseBelow * largest) {
                 // Debug and test builds check the bound the skip relies on.
-                assert(sizes.onFace(face, mid, m.xyz[a]) <= largest);
+                assert(scratch.sizes.wanted(mid, m.xyz[a]) <= largest);
                 continue;
             }
             const std::uint64_t key =
@@ -991,7 +990,7 @@ int collapsePass(const lattix_cad_face_t* face, const SizeField& sizes, LocalMes
             Scratch::SideSize& asked = known->second;
             if (added || std::memcmp(&asked.mid, &mid, sizeof mid) != 0 ||
                 std::memcmp(&asked.at, &m.xyz[a], sizeof asked.at) != 0)
-                asked = {mid, m.xyz[a], sizes.onFace(face, mid, m.xyz[a])};
+                asked = {mid, m.xyz[a], scratch.sizes.wanted(mid, m.xyz[a])};
             const double h = asked.size;
             if (side >= kCollapseBelow * h || !linkHolds(m, around, a, b, work)) continue;
             // Into sides up to 1.3 h unless an angle falls below 20 degrees, or up to
@@ -1503,9 +1502,11 @@ int lengthPass(const lattix_cad_face_t* face, LocalMesh& m, Scratch& scratch, do
 
 }  // namespace
 
-void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field) {
+void SizeMemo::reset(const lattix_cad_face_t* face, const SizeField& field,
+                     const SizeCeiling* ceiling) {
     face_ = face;
     field_ = &field;
+    ceiling_ = ceiling != nullptr && *ceiling ? ceiling : nullptr;
     answers_.clear();
     asked_ = 0;
 }
@@ -1515,27 +1516,32 @@ double SizeMemo::at(int vertex, const Vec2& uv, const Vec3& xyz) {
     Answer& answer = answers_[static_cast<size_t>(vertex)];
     if (!answer.known || std::memcmp(&answer.uv, &uv, sizeof(Vec2)) != 0 ||
         std::memcmp(&answer.xyz, &xyz, sizeof(Vec3)) != 0) {
-        answer = {uv, xyz, field_->onFace(face_, uv, xyz), true};
+        answer = {uv, xyz, wanted(uv, xyz), true};
         ++asked_;
     }
     return answer.size;
 }
 
+double SizeMemo::wanted(const Vec2& uv, const Vec3& xyz) const {
+    const double size = field_->onFace(face_, uv, xyz);
+    return ceiling_ != nullptr ? (*ceiling_)(xyz, size) : size;
+}
+
 ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
-                          const std::function<bool()>& interrupted) {
+                          const std::function<bool()>& interrupted, const SizeCeiling& ceiling) {
     ImproveReport report;
     report.bound = kWorkPerTriangle * mesh.triangles.size() + kWorkFloor;
     WorkBudget work(report.bound, interrupted);
     // One scratch record per thread, kept from face to face: a face's passes then allocate
     // only where it is larger than every face before it on that thread.
     thread_local Scratch scratch;
-    scratch.sizes.reset(face, sizes);
+    scratch.sizes.reset(face, sizes, &ceiling);
     scratch.settled.clear();
     scratch.unpaired.clear();
     scratch.sideSizes.clear();
     for (int pass = 0; pass < kPasses && !work.spent(); ++pass) {
         int flips = flipPass(mesh, scratch, work);
-        int collapses = collapsePass(face, sizes, mesh, scratch, work);
+        int collapses = collapsePass(sizes, mesh, scratch, work);
         smoothPass(face, mesh, scratch, work);
         if (flips == 0 && collapses == 0 && pass > 0) break;
     }

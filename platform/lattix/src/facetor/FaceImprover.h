@@ -70,16 +70,23 @@ private:
     size_t count_ = 0;
 };
 
+/// A bound the face's own boundary puts on the wanted length at a place: (xyz, the size
+/// field's answer) -> the length wanted there (empty: the field's answer holds).
+using SizeCeiling = std::function<double(const Vec3&, double)>;
+
 /// The size field's answers at the vertices of one face: a vertex's answer is reused only
 /// while its place is the same to the bit, so what comes back is always the field's own
 /// answer for the place asked.
 class SizeMemo {
 public:
-    /// Forgets every answer and asks field on face from now on.
-    void reset(const lattix_cad_face_t* face, const SizeField& field);
-    /// field.onFace(face, uv, xyz), asked again only when vertex (>= 0) was last asked at
-    /// another place.
+    /// Forgets every answer and asks field on face, held to ceiling, from now on.
+    void reset(const lattix_cad_face_t* face, const SizeField& field,
+               const SizeCeiling* ceiling = nullptr);
+    /// field.onFace(face, uv, xyz) held to the ceiling, asked again only when vertex (>= 0)
+    /// was last asked at another place.
     double at(int vertex, const Vec2& uv, const Vec3& xyz);
+    /// The same for a place that is no vertex, never kept.
+    double wanted(const Vec2& uv, const Vec3& xyz) const;
     /// How often the field was asked since the last reset.
     std::uint64_t asked() const { return asked_; }
 
@@ -92,6 +99,7 @@ private:
     };
     const lattix_cad_face_t* face_ = nullptr;
     const SizeField* field_ = nullptr;
+    const SizeCeiling* ceiling_ = nullptr;
     std::vector<Answer> answers_;  // by vertex
     std::uint64_t asked_ = 0;
 };
@@ -119,10 +127,12 @@ struct ImproveReport {
 };
 
 /// Flips, smooths, collapses and splits the face's triangles to raise their smallest angles
-/// in space; the vertices on CAD edges stay. Stops at the work bound, or when interrupted
-/// (polled now and then; may be empty) answers true.
+/// in space; the vertices on CAD edges stay. The wanted lengths are the sizes' held to
+/// ceiling (may be empty). Stops at the work bound, or when interrupted (polled now and then;
+/// may be empty) answers true.
 ImproveReport improveFace(const lattix_cad_face_t* face, const SizeField& sizes, LocalMesh& mesh,
-                          const std::function<bool()>& interrupted = {});
+                          const std::function<bool()>& interrupted = {},
+                          const SizeCeiling& ceiling = {});
 
 /// The face's result: its own vertices (those used, renumbered in order) and its
 /// triangles oriented by the face's orientation, without triangles that collapse in space

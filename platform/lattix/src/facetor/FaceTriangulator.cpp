@@ -46,7 +46,7 @@ struct FaceInfo {
     // refinement measures a triangle again each time a neighbour is placed, and the sizes
     // evaluate the surface's curvature each time.
     std::array<const void*, 3> sizedFor{nullptr, nullptr, nullptr};
-    double size = 0.0;
+    double size = 0.0;  // the sizes' answer, held to the fine boundary's ceiling
 };
 
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, K>;
@@ -70,6 +70,13 @@ constexpr double kFrontCrowd = 0.7;   // nearest vertex / wanted length below wh
 // vertex check above does not see it) leaves slivers on it; the row along the boundary is
 // left to the plain placement.
 constexpr double kFrontClearance = 0.8;
+// Millimetres: a triangle no higher than this over one of its sides has a corner that the
+// closed-surface checks downstream (which take a vertex within 1e-3 mm of a triangle for one
+// on it) may find on the triangle across that side.
+constexpr double kFlatHeight = 1.5e-3;
+// Millimetres: a vertex of the face's own this near another vertex may be merged with it by
+// the closeness pass that follows, which can turn the triangles around it over.
+constexpr double kNearSide = 1e-2;
 constexpr double kFlatTurn = M_PI / 180.0;  // most turn of the normal over a flat face
 constexpr double kEvenMetric = 1e-3;        // most change of the fundamental form over a face
                                             // the front's charts unroll
@@ -130,10 +137,47 @@ void markDomain(Cdt& cdt, const BoundaryTest& isBoundary) {
     }
 }
 
+// True when the mesh holds a triangle turned over in the parameter space, one flatter than
+// kFlatHeight, one with a side shorter than kNearSide at a vertex of the face's own, or one
+// of boundary vertices only that faces against the surface (a sliver of the parameter space
+// along a seam or around a pole, spanning the hole in space): a mesh that the closed-surface
+// checks may take for crossing itself, or that the closeness pass may fold.
+bool suspectMesh(const lattix_cad_face_t* face, const LocalMesh& m) {
+    for (const std::array<int, 3>& t : m.triangles) {
+        const Vec2& a = m.uv[static_cast<size_t>(t[0])];
+        const Vec2& b = m.uv[static_cast<size_t>(t[1])];
+        const Vec2& c = m.uv[static_cast<size_t>(t[2])];
+        if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0.0) return true;
+        const Vec3& p = m.xyz[static_cast<size_t>(t[0])];
+        const Vec3& q = m.xyz[static_cast<size_t>(t[1])];
+        const Vec3& r = m.xyz[static_cast<size_t>(t[2])];
+        const double longest = std::max({distance(p, q), distance(q, r), distance(r, p)});
+        const Vec3 normal = cross(sub(q, p), sub(r, p));
+        if (norm(normal) < kFlatHeight * longest) return true;
+        const std::array<const Vec3*, 3> corner{&p, &q, &r};
+        for (int k = 0; k < 3; ++k) {
+            const bool own = m.node[static_cast<size_t>(t[k])] < 0 ||
+                             m.node[static_cast<size_t>(t[(k + 1) % 3])] < 0;
+            if (own && distance(*corner[k], *corner[(k + 1) % 3]) < kNearSide) return true;
+        }
+        if (m.node[static_cast<size_t>(t[0])] < 0 || m.node[static_cast<size_t>(t[1])] < 0 ||
+            m.node[static_cast<size_t>(t[2])] < 0)
+            continue;
+        Vec3 at{}, du{}, dv{};
+        const Vec2 centre{(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0};
+        if (evalFirst(face, centre, &at, &du, &dv) && dot(normal, cross(du, dv)) <= 0.0)
+            return true;
+    }
+    return false;
+}
+
 // The refinement of one face's triangulation.
 class Refiner {
 public:
-    Refiner(const FaceInput& input, Cdt& cdt) : in_(input), cdt_(cdt) {}
+    /// graded: the wanted lengths grade from the fine boundary segments (see fineCeiling);
+    /// else the sizes alone rule.
+    Refiner(const FaceInput& input, Cdt& cdt, bool graded)
+        : in_(input), graded_(graded), cdt_(cdt) {}
 
     bool insertBoundary();
     /// True when inserting the boundary made a vertex where two of its segments cross (with
@@ -145,7 +189,11 @@ public:
     bool refine();
     /// The bound the refinement reached (0: it finished within it).
     long pointBound() const { return bounded_ ? static_cast<long>(pointBound_) : 0; }
-    FaceMesh extract();
+    /// The improved mesh; *suspect tells whether it holds a triangle that the closed-surface
+    /// checks downstream could take for a crossing (see suspectMesh).
+    FaceMesh extract(bool* suspect);
+    /// True when the grading changed anything: a fine segment was found.
+    bool gradingActed() const { return !fine_.segments.empty(); }
 
 private:
     struct Measure {
@@ -154,8 +202,9 @@ private:
         double h = 0.0;
     };
     Measure measure(FaceHandle f) const;
-    void findCoarseSegments();
+    void findSizedSegments();
     double coarseFloor(const Vec3& p) const;
+    double fineCeiling(const Vec3& p, double wanted) const;
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
     int frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const;
     bool clearOfBoundary(FaceHandle at, const Vec3& p, double h) const;
@@ -171,19 +220,36 @@ private:
     }
 
     const FaceInput& in_;
+    const bool graded_;
     Cdt& cdt_;
     std::deque<FaceHandle> queue_;
     bool frontal_ = true;  // interior triangles grow from good ones (off: circumcentres only)
     std::map<int, std::vector<VertexHandle>> byNode_;  // boundary vertices of each shared vertex
     std::set<int> poles_;  // shared vertices met more than twice on the boundary (poles)
     std::set<std::pair<const void*, const void*>> ringEdges_;  // rings around poles
-    // Boundary segments longer than the size wants: they are never split, so the wanted
-    // length grows towards them (see coarseFloor).
-    struct Coarse {
+    struct Segment {
         Vec3 a, b;
         double length;
     };
-    std::vector<Coarse> coarse_;
+    // Boundary segments longer than the size wants: they are never split, so the wanted
+    // length grows towards them (see coarseFloor).
+    std::vector<Segment> coarse_;
+    // Segments in runs of consecutive ones along the boundary, each run with a ball around
+    // it and its shortest length: a place far from a run passes over all of its segments.
+    struct SegmentRuns {
+        struct Run {
+            Vec3 centre;
+            double radius, shortest;
+            size_t begin, end;
+        };
+        std::vector<Segment> segments;
+        std::vector<Run> runs;
+        void close();
+    };
+    // Boundary segments well shorter than the size wants (short edges, contacts with a finer
+    // neighbour): the wanted length grows from them (see fineCeiling); and all the others.
+    SegmentRuns fine_;
+    SegmentRuns others_;
     int newCount_ = 0;
     double pointBound_ = 0.0;
     bool bounded_ = false;
@@ -393,7 +459,7 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
     FaceInfo& info = f->info();
     const std::array<const void*, 3> corners{&*f->vertex(0), &*f->vertex(1), &*f->vertex(2)};
     if (info.sizedFor != corners) {
-        info.size = in_.sizes->onFace(in_.face, uv, centre);
+        info.size = fineCeiling(centre, in_.sizes->onFace(in_.face, uv, centre));
         info.sizedFor = corners;
     }
     m.h = std::max(info.size, coarseFloor(centre));
@@ -423,8 +489,16 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
 // near such a segment is the segment's own, shrinking by kCoarseGrading per unit of
 // distance from it until the sizes take over: the triangles grade down from the segment.
 constexpr double kCoarseGrading = 1.0;
+// A segment much shorter than the sizes want (a short edge, a contact with a finer body)
+// takes the wanted length's triangles only as needles fanning from one apex, which no
+// improvement can open: a vertex across it is shared by the whole fan. So near a segment
+// shorter than kFineShare times the wanted length, the wanted length is the segment's own,
+// growing by kFineGrading per unit of distance from it.
+constexpr double kFineShare = 0.7;
+constexpr double kFineGrading = 0.6;
+constexpr double kFineFloor = 0.1;
 
-void Refiner::findCoarseSegments() {
+void Refiner::findSizedSegments() {
     for (const BoundaryChain& chain : in_.chains) {
         for (size_t i = 1; i < chain.nodes.size(); ++i) {
             const Vec3& a = (*in_.nodes)[static_cast<size_t>(chain.nodes[i - 1])].xyz;
@@ -433,17 +507,90 @@ void Refiner::findCoarseSegments() {
             const Vec2 mid{0.5 * (chain.uv[i - 1][0] + chain.uv[i][0]),
                            0.5 * (chain.uv[i - 1][1] + chain.uv[i][1])};
             const Vec3 centre{0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])};
-            if (length > kLongest * in_.sizes->onFace(in_.face, mid, centre)) {
+            const double wanted = in_.sizes->onFace(in_.face, mid, centre);
+            if (length > kLongest * wanted) {
                 coarse_.push_back({a, b, length});
+            }
+            // A pole's own segments (one vertex at both ends, or one end at a pole) are no
+            // short edge: the fans around a pole are thin by nature.
+            const bool pole = chain.nodes[i - 1] == chain.nodes[i] ||
+                              poles_.count(chain.nodes[i - 1]) != 0 ||
+                              poles_.count(chain.nodes[i]) != 0;
+            // Grading starts no finer than kFineFloor times the wanted length: from a segment
+            // of a damaged edge (a micron, or nothing) it would fill the face with vertices.
+            if (graded_ && length < kFineShare * wanted && !pole)
+                fine_.segments.push_back({a, b, std::max(length, kFineFloor * wanted)});
+            else
+                others_.segments.push_back({a, b, length});
+        }
+    }
+    fine_.close();
+    others_.close();
+}
+
+void Refiner::SegmentRuns::close() {
+    constexpr size_t kRun = 16;
+    runs.clear();
+    for (size_t begin = 0; begin < segments.size(); begin += kRun) {
+        const size_t end = std::min(segments.size(), begin + kRun);
+        Vec3 low = segments[begin].a, high = low;
+        double shortest = segments[begin].length;
+        for (size_t k = begin; k < end; ++k) {
+            for (const Vec3& p : {segments[k].a, segments[k].b}) {
+                for (int i = 0; i < 3; ++i) {
+                    low[i] = std::min(low[i], p[i]);
+                    high[i] = std::max(high[i], p[i]);
+                }
+            }
+            shortest = std::min(shortest, segments[k].length);
+        }
+        const Vec3 centre{0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1]),
+                          0.5 * (low[2] + high[2])};
+        runs.push_back({centre, 0.5 * distance(low, high), shortest, begin, end});
+    }
+}
+
+// The wanted length at p, the sizes' answer wanted held down by the fine boundary segments.
+double Refiner::fineCeiling(const Vec3& p, double wanted) const {
+    // A place's distance from a run is at least its distance from the run's centre less the
+    // radius: most runs are passed over on that alone.
+    const auto beyond = [&](const SegmentRuns::Run& run, double reach) {
+        const double r = reach + run.radius;
+        const Vec3 d = sub(p, run.centre);
+        return dot(d, d) >= r * r;
+    };
+    double ceiling = wanted;
+    double reach = 0.0;
+    for (const SegmentRuns::Run& run : fine_.runs) {
+        if (run.shortest >= ceiling || beyond(run, (ceiling - run.shortest) / kFineGrading))
+            continue;
+        for (size_t k = run.begin; k < run.end; ++k) {
+            const Segment& s = fine_.segments[k];
+            if (s.length >= ceiling) continue;
+            const double d = segmentDistance(p, s.a, s.b);
+            if (s.length + kFineGrading * d < ceiling) {
+                ceiling = s.length + kFineGrading * d;
+                reach = d;
             }
         }
     }
+    if (ceiling >= wanted) return wanted;
+    // Nearer to a segment that is not fine, the place belongs to it: vertices put there at
+    // the fine length would stand close before a segment that cannot be split.
+    for (const SegmentRuns::Run& run : others_.runs) {
+        if (beyond(run, reach)) continue;
+        for (size_t k = run.begin; k < run.end; ++k) {
+            const Segment& s = others_.segments[k];
+            if (segmentDistance(p, s.a, s.b) < reach) return wanted;
+        }
+    }
+    return ceiling;
 }
 
 // The least wanted length at p that the coarse boundary segments impose (0: none).
 double Refiner::coarseFloor(const Vec3& p) const {
     double floor = 0.0;
-    for (const Coarse& s : coarse_) {
+    for (const Segment& s : coarse_) {
         floor = std::max(floor, s.length - kCoarseGrading * segmentDistance(p, s.a, s.b));
     }
     return floor;
@@ -695,7 +842,7 @@ bool Refiner::insertAt(FaceHandle hint, const Vec2& uv) {
 }
 
 bool Refiner::refine() {
-    findCoarseSegments();
+    findSizedSegments();
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
         if (f->info().inDomain()) queue_.push_back(f);
     }
@@ -768,7 +915,7 @@ bool Refiner::refine() {
     return true;
 }
 
-FaceMesh Refiner::extract() {
+FaceMesh Refiner::extract(bool* suspect) {
     LocalMesh local;
     std::map<VertexHandle, int> index;
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
@@ -792,7 +939,12 @@ FaceMesh Refiner::extract() {
         if (a != index.end() && b != index.end())
             local.fixedEdges.insert(edgeKey(a->second, b->second));
     }
-    const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted);
+    const SizeCeiling ceiling = [this](const Vec3& p, double wanted) {
+        return fineCeiling(p, wanted);
+    };
+    const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted,
+                                             fine_.segments.empty() ? SizeCeiling() : ceiling);
+    *suspect = suspectMesh(in_.face, local);
     FaceMesh mesh = toFaceMesh(in_.face, local);
     mesh.improvementBounded = report.bounded;
     return mesh;
@@ -977,11 +1129,15 @@ FaceMesh failedMesh(std::string why) {
     return mesh;
 }
 
-// One triangulation of the face as its chains give it; `crossed` tells whether it failed
-// because its sides cross, `open` whether because they enclose nothing.
-FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
+// One triangulation of the face as its chains give it, graded or not (see Refiner); `crossed`
+// tells whether it failed because its sides cross, `open` whether because they enclose
+// nothing, `plainWanted` whether the grading acted and left a mesh that may be taken for
+// crossing itself, or a refinement that reached its bound.
+FaceMesh triangulateOnce(const FaceInput& input, bool graded, bool* crossed, bool* open,
+                         bool* plainWanted) {
+    *plainWanted = false;
     Cdt cdt;
-    Refiner refiner(input, cdt);
+    Refiner refiner(input, cdt, graded);
     const bool enclosed = refiner.insertBoundary();
     *open = false;
     // A vertex where the sides cross stands for no place of the face's edges: the faces
@@ -1004,13 +1160,26 @@ FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
     }
     // Triangles short of the sizes would be a mesh that only looks finished.
     if (refiner.pointBound() > 0) {
+        *plainWanted = graded && refiner.gradingActed();
         return failedMesh("its refinement reached its work bound of " +
                           std::to_string(refiner.pointBound()) + " points");
     }
-    FaceMesh mesh = refiner.extract();
+    bool suspect = false;
+    FaceMesh mesh = refiner.extract(&suspect);
+    *plainWanted = graded && suspect && refiner.gradingActed();
     if (mesh.triangles.empty()) return failedMesh("its domain has no triangle");
     mesh.lostRequired = std::move(lost);
     return mesh;
+}
+
+// The graded triangulation, or the plain one where the grading left a suspect mesh or one
+// short of the sizes: the finer triangles by short segments, and the triangles left whole
+// before them, can come out flat or turned over where the plain sizes give a mesh that closes.
+FaceMesh triangulateChains(const FaceInput& input, bool* crossed, bool* open) {
+    bool plainWanted = false;
+    FaceMesh mesh = triangulateOnce(input, true, crossed, open, &plainWanted);
+    if (!plainWanted || mesh.interrupted) return mesh;
+    return triangulateOnce(input, false, crossed, open, &plainWanted);
 }
 
 }  // namespace
