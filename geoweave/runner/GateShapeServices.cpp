@@ -31,6 +31,11 @@ namespace runner_internal {
 namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
+// The first mesh must be of good shape; the retry only has to be whole. Its caller reads no
+// more than the boundary, and a patch of coarse facets cut by the runner's ring leaves slivers
+// at the ring that no retry removes (such a retry, held to the first limit, failed the gate).
+constexpr double kFirstQualityLimit = 50.0;
+constexpr double kRetryQualityLimit = 100000.0;
 
 // The faces of `shape` in the space-point order of their centres of mass.
 std::vector<TopoDS_Shape> FacesInSpaceOrder(const TopoDS_Shape& shape) {
@@ -55,11 +60,12 @@ std::vector<TopoDS_Shape> FacesInSpaceOrder(const TopoDS_Shape& shape) {
     return ordered;
 }
 
-// The first mesh of MeshShapeByEdgeLength when it passes, else null (the mesh deleted).
-CSurfaceData* SortedIfValid(CSurfaceData* mesh) {
+// A mesh of MeshShapeByEdgeLength when it passes at `qualityLimit`, else null (the mesh
+// deleted).
+CSurfaceData* SortedIfValid(CSurfaceData* mesh, double qualityLimit) {
     if (mesh == nullptr) return nullptr;
     m_DataSurfaceTool.SortData(mesh);
-    if (IsSurfaceMeshValid(mesh, 50.0) == 1) return mesh;
+    if (IsSurfaceMeshValid(mesh, qualityLimit) == 1) return mesh;
     DeleteCsurfaceData(mesh, true, true);
     return nullptr;
 }
@@ -122,10 +128,10 @@ CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundar
     // nano edges removed, and that mesh is tested as well.
     CSurfaceData* first = mesher(shape, input);
     if (first == nullptr) return nullptr;
-    if (CSurfaceData* mesh = SortedIfValid(first)) return mesh;
+    if (CSurfaceData* mesh = SortedIfValid(first, kFirstQualityLimit)) return mesh;
     input.RemoveNanoEdges = 1;
     input.NanoEdgeLength = 0.001 * shortest;
-    return SortedIfValid(mesher(shape, input));
+    return SortedIfValid(mesher(shape, input), kRetryQualityLimit);
 }
 
 void ProjectPointsAlongGateAxis(const TopoDS_Shape& target, std::vector<GatePoint>& points,

@@ -387,21 +387,43 @@ TEST_F(RunnerCommand, ACurvedRunnerEndJoinsTheGeneratorsPart) {
     }
 }
 
-// A gate the overlap step fails is named by its line and node, as the job's other warnings name
-// theirs, and not by its status bit alone. The generator's network of seed 15 (a bend of two
-// runner lines turning back by 163 degrees, and a drop line onto its box) fails its gate's patch
-// meshing.
-TEST_F(RunnerCommand, AFailedGateIsNamedByItsLineAndNode) {
+// A runner end square to a coarsely faceted part face: the runner's ring cuts the facets into
+// slivers at its rim, and the footprint inside the ring is meshed with them. The generator's
+// network of seed 118 (two runner lines, the box under one end) is joined and sound.
+TEST_F(RunnerCommand, AGateWhoseFootprintMeshesIntoSliversIsJoined) {
     const fs::path lines = folder.path / "net.bea", part = folder.path / "box.step";
-    const std::string make = "'" + std::string(MAKE_CHANNEL_NETWORK) + "' 15 " + Quoted(lines) +
+    const std::string make = "'" + std::string(MAKE_CHANNEL_NETWORK) + "' 118 " + Quoted(lines) +
                              " " + Quoted(part) + " >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0);
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(
-        Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 21 --layers 4 -o " + Quoted(outDir)),
+        Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 10 --layers 5 -o " + Quoted(outDir)),
+        0)
+        << err;
+    EXPECT_NE(err.find("gates joined: 1 of 1"), std::string::npos) << err;
+    EXPECT_NE(out.find("mesh check: sound"), std::string::npos) << out;
+    EXPECT_EQ(VolumeFault(ReadMesh(outDir / "box.mesh")), "");
+}
+
+// A gate the overlap step fails is named by its line and node, as the job's other warnings name
+// theirs, and not by its status bit alone. A square loop of runner lines with a drop line from
+// one corner onto the generator's box fails its gate's patch meshing.
+TEST_F(RunnerCommand, AFailedGateIsNamedByItsLineAndNode) {
+    const fs::path lines = folder.path / "net.bea", part = folder.path / "box.step";
+    const std::string r = "2.9586636482607895 2.9586636482607895 runner\n";
+    const std::string loop = "0 0 0 0 47.285364774448055 0 " + r +
+                             "0 47.285364774448055 0 42.175066001985741 47.285364774448055 0 " + r +
+                             "42.175066001985741 47.285364774448055 0 42.175066001985741 0 0 " + r +
+                             "42.175066001985741 0 0 0 0 0 " + r + "0 0 0 0 0 -20 " + r;
+    const std::string make = "printf '" + loop + "' | '" + MAKE_CHANNEL_NETWORK + "' --lines " +
+                             Quoted(lines) + " " + Quoted(part) + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(
+        Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 16 --layers 2 -o " + Quoted(outDir)),
         1);
     EXPECT_NE(err.find("molvex runner: warning: " + lines.string() +
-                       ": status bit 16 at line 2's end, node 3 (0, 0, -41.2889): the gate failed "
+                       ": status bit 16 at line 4's end, node 4 (0, 0, -20): the gate failed "
                        "at the patch meshing\n"),
               std::string::npos)
         << err;

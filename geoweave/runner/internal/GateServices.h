@@ -55,7 +55,8 @@ TopoDS_Shape SortAndSewFaces(const TopoDS_Shape& shape);
 /// boundary edge (MapShapeEdgesByFace) is handed to the mesher pinned at its end points. The mesh
 /// is sorted (SortData) and must pass IsSurfaceMeshValid at 50; otherwise it is deleted and a
 /// second run removes edges shorter than 0.001 x min(shortest edge, 0.01), whose mesh must pass the
-/// same test. Null when the mesher gives nothing or neither mesh passes.
+/// test at 100000 (whole, slivers allowed). Null when the mesher gives nothing or neither mesh
+/// passes.
 CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundary);
 /// The same with the mesher run given (tests watch the inputs of both attempts).
 CSurfaceData* MeshShapeByEdgeLength(const TopoDS_Shape& shape, bool fixedBoundary,

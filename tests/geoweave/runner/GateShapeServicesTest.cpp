@@ -68,6 +68,12 @@ CSurfaceData* GoodMesh() {
 // Three triangles on one edge: fails the validity test.
 CSurfaceData* BadMesh() { return Related(fixtures::Fin()); }
 
+// Whole, but a strip 0.01 high and 1 long: its faces' quality is beyond 50.
+CSurfaceData* SliverMesh() {
+    return Related(fixtures::MakeSurface({{0, 0, 0}, {1, 0, 0}, {1, 0.01, 0}, {0, 0.01, 0}},
+                                         {{0, 1, 2}, {0, 2, 3}}));
+}
+
 // True when the nodes are in space-point order: x, then y, then z.
 bool IsSpaceOrdered(CSurfaceData* mesh) {
     const auto key = [](const CVertexData* v) {
@@ -172,6 +178,12 @@ TEST(MeshShapeByEdgeLength, FirstRunAtTheLongestEdgeWithTagsRespected) {
 }
 
 TEST(MeshShapeByEdgeLength, RetryRemovesNanoEdgesAndIsCheckedToo) {
+    {
+        CSurfaceData* sliver = SliverMesh();
+        EXPECT_EQ(IsSurfaceMeshValid(sliver, 50.0), 0);
+        EXPECT_EQ(IsSurfaceMeshValid(sliver, 100000.0), 1);
+        DeleteCsurfaceData(sliver, true, true);
+    }
     const struct {
         const char* name;
         double shortSide;
@@ -183,6 +195,8 @@ TEST(MeshShapeByEdgeLength, RetryRemovesNanoEdgesAndIsCheckedToo) {
         {"shortest 0.5, retry good", 0.5, {BadMesh, GoodMesh}, 2, true, 1e-5},
         {"shortest 0.004, retry good", 0.004, {BadMesh, GoodMesh}, 2, true, 4e-6},
         {"retry bad too", 0.5, {BadMesh, BadMesh}, 2, false, 1e-5},
+        // The retry only has to be whole: a sliver fails the first run, not the second.
+        {"sliver, retry a sliver too", 0.5, {SliverMesh, SliverMesh}, 2, true, 1e-5},
         {"retry gives nothing", 0.5, {BadMesh, nullptr}, 2, false, 1e-5},
         {"first gives nothing", 0.5, {nullptr, GoodMesh}, 1, false, 0.0},
     };
