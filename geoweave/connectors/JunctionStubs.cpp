@@ -94,7 +94,14 @@ void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
             tangentAtEnd.Reverse();
             tangentAtSection.Reverse();
         }
-        end.Direction = Unit(tangentAtEnd, what);
+        // A set-back end's stub runs along the chord to its end section, the direction its
+        // neighbours' set-backs were measured against: along the end tangent of a curve that
+        // leaves close beside a neighbour and turns away, the two stubs would meet far beyond
+        // both end sections.
+        const gp_Vec chord(p, onCurve);
+        end.Direction = rec.EndTrimmed[s] && chord.Magnitude() > radius / 50.0
+                            ? chord.Normalized()
+                            : Unit(tangentAtEnd, what);
         Unit(tangentAtSection, what + " (end section)");
         const gp_Pnt far = p.Translated(kStubRadii * radius * end.Direction);
         const TopoDS_Edge nearCircle = MakeCircleEdge(p, end.Direction, radius);

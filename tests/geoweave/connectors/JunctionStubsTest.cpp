@@ -150,8 +150,9 @@ protected:
     }
 };
 
-// The ends of a tee whose branch is an arc: each stub's direction, near and far circles and
-// samples, and the end-section wire where the pipe's rings stop.
+// The ends of a tee whose branch is an arc: each stub's direction (a set-back arc's along the
+// chord to its end section, else along its end tangent), near and far circles and samples, and
+// the end-section wire where the pipe's rings stop.
 TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
     using network_internal::ToPnt;
     Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), kR, kR);
@@ -193,14 +194,17 @@ TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
             EXPECT_LT(CentreOf(section).Distance(ToPnt(rec.TrimPoints[s])), 1e-9);
         } else {
             ++curved;
-            EXPECT_LT(gp_Vec(end.Direction).Angle(gp_Vec(0, 1, 0)), 1e-6);
-            EXPECT_LT(farCentre.Distance(gp_Pnt(0, 100 * kR, 0)), 1e-6);
             ASSERT_TRUE(rec.EndTrimmed[s]);
             double first = 0, last = 0;
             const Handle(Geom_Curve) curve = network_internal::LineCurve(end.Line, first, last);
             gp_Pnt at;
             gp_Vec tangent;
             curve->D1(rec.TrimParameters[s], at, tangent);
+            // A set-back end's stub runs along the chord to its end section.
+            const gp_Vec chord(end.EndPoint, at);
+            EXPECT_LT(gp_Vec(end.Direction).Angle(chord), 1e-9);
+            EXPECT_GT(gp_Vec(end.Direction).Angle(gp_Vec(0, 1, 0)), 1e-3);
+            EXPECT_LT(farCentre.Distance(end.EndPoint.Translated(100 * kR * end.Direction)), 1e-6);
             EXPECT_LT(CentreOf(section).Distance(at), 1e-9);
             EXPECT_LT(gp_Vec(AxisOf(section)).CrossMagnitude(tangent.Normalized()), 1e-9);
             // Without a set-back the section stands at the curve's own end.
@@ -211,6 +215,8 @@ TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
                 if (e.Line != end.Line) continue;
                 const gp_Pnt curveEnd = curve->Value(s == 0 ? first : last);
                 EXPECT_LT(CentreOf(s == 0 ? e.StartWire : e.EndWire).Distance(curveEnd), 1e-9);
+                // ... and the stub runs along the curve's end tangent.
+                EXPECT_LT(gp_Vec(e.Direction).Angle(gp_Vec(0, 1, 0)), 1e-6);
             }
         }
         // Every end meets both others.
