@@ -150,9 +150,8 @@ protected:
     }
 };
 
-// The ends of a tee whose branch is an arc: each stub's direction (a set-back arc's along the
-// chord to its end section, else along its end tangent), near and far circles and samples, and
-// the end-section wire where the pipe's rings stop.
+// The ends of a tee whose branch is an arc: each stub's direction, near and far circles and
+// samples, and the end-section wire where the pipe's rings stop.
 TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
     using network_internal::ToPnt;
     Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), kR, kR);
@@ -194,17 +193,14 @@ TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
             EXPECT_LT(CentreOf(section).Distance(ToPnt(rec.TrimPoints[s])), 1e-9);
         } else {
             ++curved;
+            EXPECT_LT(gp_Vec(end.Direction).Angle(gp_Vec(0, 1, 0)), 1e-6);
+            EXPECT_LT(farCentre.Distance(gp_Pnt(0, 100 * kR, 0)), 1e-6);
             ASSERT_TRUE(rec.EndTrimmed[s]);
             double first = 0, last = 0;
             const Handle(Geom_Curve) curve = network_internal::LineCurve(end.Line, first, last);
             gp_Pnt at;
             gp_Vec tangent;
             curve->D1(rec.TrimParameters[s], at, tangent);
-            // A set-back end's stub runs along the chord to its end section.
-            const gp_Vec chord(end.EndPoint, at);
-            EXPECT_LT(gp_Vec(end.Direction).Angle(chord), 1e-9);
-            EXPECT_GT(gp_Vec(end.Direction).Angle(gp_Vec(0, 1, 0)), 1e-3);
-            EXPECT_LT(farCentre.Distance(end.EndPoint.Translated(100 * kR * end.Direction)), 1e-6);
             EXPECT_LT(CentreOf(section).Distance(at), 1e-9);
             EXPECT_LT(gp_Vec(AxisOf(section)).CrossMagnitude(tangent.Normalized()), 1e-9);
             // Without a set-back the section stands at the curve's own end.
@@ -215,8 +211,6 @@ TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
                 if (e.Line != end.Line) continue;
                 const gp_Pnt curveEnd = curve->Value(s == 0 ? first : last);
                 EXPECT_LT(CentreOf(s == 0 ? e.StartWire : e.EndWire).Distance(curveEnd), 1e-9);
-                // ... and the stub runs along the curve's end tangent.
-                EXPECT_LT(gp_Vec(e.Direction).Angle(gp_Vec(0, 1, 0)), 1e-6);
             }
         }
         // Every end meets both others.
@@ -226,6 +220,52 @@ TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
         EXPECT_EQ(partners.size(), 2u);
     }
     EXPECT_EQ(curved, 1);
+}
+
+// An arc that leaves the node 10 degrees beside a straight line and turns away (a quarter of
+// its chord's bulge): along its end tangent its stub would meet the line's 57 mm out, past both
+// end sections, so its stub runs along the chord to its end section, and every seam point of
+// each pair lies between the node and both pipes' end sections. The straight lines and the
+// tee's arc above keep their own directions.
+TEST_F(JunctionStubsTest, AnArcLeavingBesideALineRunsItsStubAlongTheChord) {
+    using network_internal::ToPnt;
+    const double turn = 10 * M_PI / 180;
+    Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), kR, kR);
+    Line(Vec3f(-60, 0, 0), Vec3f(0, 0, 0), kR, kR);
+    Arc(Vec3f(-40 * std::sin(turn), 40 * std::cos(turn), 0), 40, 280, 340, kR);
+    PrepareNetwork();
+    const int node = NodeWithEnds(3);
+    ASSERT_GE(node, 0);
+    const std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, node);
+    ASSERT_EQ(ends.size(), 3u);
+    std::vector<double> section;
+    for (const JunctionEnd& end : ends) {
+        const VolumeLines_Vexel& rec = WorkingVolumeLineTable[end.Line];
+        const int s = end.Side - 1;
+        gp_Pnt centre = ToPnt(rec.TrimPoints[s]);
+        if (rec.LineType != 0) {
+            double first = 0, last = 0;
+            const Handle(Geom_Curve) curve = network_internal::LineCurve(end.Line, first, last);
+            ASSERT_TRUE(rec.EndTrimmed[s]);
+            centre = curve->Value(rec.TrimParameters[s]);
+            EXPECT_LT(gp_Vec(end.Direction).Angle(gp_Vec(end.EndPoint, centre)), 1e-9);
+        } else {
+            const gp_Pnt other = ToPnt(network_internal::EndPointOf(rec, 1 - s));
+            EXPECT_LT(gp_Vec(end.Direction).Angle(gp_Vec(end.EndPoint, other)), 1e-9);
+        }
+        section.push_back(end.EndPoint.Distance(centre));
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        ASSERT_FALSE(ends[i].Seams.empty());
+        for (size_t k = 0; k < ends[i].Seams.size(); ++k) {
+            const size_t j = static_cast<size_t>(ends[i].Partners[k]);
+            SCOPED_TRACE("ends " + std::to_string(i) + " and " + std::to_string(j));
+            for (const gp_Pnt& p : Along(ends[i].Seams[k])) {
+                EXPECT_LT(gp_Vec(ends[i].EndPoint, p).Dot(ends[i].Direction), section[i] + 1e-6);
+                EXPECT_LT(gp_Vec(ends[j].EndPoint, p).Dot(ends[j].Direction), section[j] + 1e-6);
+            }
+        }
+    }
 }
 
 // A two-end node builds the outward cylinders; a node without a positive size is refused.
