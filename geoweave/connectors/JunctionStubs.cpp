@@ -18,6 +18,7 @@
 #include <cmath>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
+#include <limits>
 #include <string>
 
 #include "connectors/internal/ConnectorShapes.h"
@@ -58,9 +59,70 @@ TopoDS_Shape OutwardCylinder(const VolumeLines_Vexel& rec, int lineIndex, int si
     return MakeCylinderLoftBetweenPoints(p, p.Translated(-kStubRadii * radius * d), &radius);
 }
 
-// One end's point, inward direction, stub, wires, circles, samples and
-// near tree.
-void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
+// Where an end leaves the node as its neighbours' set-backs saw it: `along` is a straight
+// line's direction, a set-back curve's chord to its end section, another curve's end tangent;
+// `section` the distance from the node to the end section (0 where none is set back).
+struct EndReach {
+    gp_Vec tangent;  ///< end tangent (a straight line's direction), not normalised
+    gp_Vec along;
+    double section = 0.0;
+    bool curvedAndSetBack = false;
+};
+
+EndReach ReachOf(const JunctionEnd& end) {
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[end.Line];
+    const int s = end.Side - 1;
+    const gp_Pnt p = ToPnt(EndPointOf(rec, s));
+    EndReach reach;
+    if (rec.LineType == 0) {
+        reach.tangent = reach.along = gp_Vec(p, ToPnt(EndPointOf(rec, 1 - s)));
+        reach.section = p.Distance(ToPnt(rec.TrimPoints[s]));
+    } else {
+        double first = 0.0, last = 0.0;
+        const Handle(Geom_Curve) curve = LineCurve(end.Line, first, last);
+        gp_Pnt unused;
+        curve->D1(s == 0 ? first : last, unused, reach.tangent);
+        if (s == 1) reach.tangent.Reverse();
+        reach.along = reach.tangent;
+        if (rec.EndTrimmed[s]) {
+            const gp_Pnt section = curve->Value(rec.TrimParameters[s]);
+            reach.section = p.Distance(section);
+            if (reach.section > 0.0) {
+                reach.along = gp_Vec(p, section);
+                reach.curvedAndSetBack = true;
+            }
+        }
+    }
+    return reach;
+}
+
+// For each end, whether its stub runs along the chord to its end section rather than along its
+// end tangent: for a set-back curve whose tangent stub would meet a neighbour's stub (the seam
+// of stubs theta apart reaches radius / tan(theta / 2) from the node) beyond both end sections.
+// The neighbours' set-backs were measured against the chord; a curve that leaves close beside a
+// neighbour and turns away has its tangent stub cross the neighbour's far past both sections.
+std::vector<bool> StubsAlongChords(const std::vector<JunctionEnd>& ends, double radius) {
+    std::vector<EndReach> reach;
+    for (const JunctionEnd& end : ends) reach.push_back(ReachOf(end));
+    std::vector<bool> chord(ends.size(), false);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (!reach[i].curvedAndSetBack || !(reach[i].tangent.Magnitude() > 1e-12)) continue;
+        for (size_t j = 0; j < ends.size() && !chord[i]; ++j) {
+            if (j == i || !(reach[j].along.Magnitude() > 1e-12)) continue;
+            const double theta = reach[i].tangent.Angle(reach[j].along);
+            const double seam = std::tan(theta / 2.0) > 0.0 ? radius / std::tan(theta / 2.0)
+                                                            : std::numeric_limits<double>::max();
+            double room = reach[i].section;
+            if (reach[j].section > 0.0) room = std::max(room, reach[j].section);
+            chord[i] = seam > room;
+        }
+    }
+    return chord;
+}
+
+// One end's point, inward direction (along the chord to its end section when `alongChord`),
+// stub, wires, circles, samples and near tree.
+void BuildStub(JunctionEnd& end, double radius, bool withOutward, bool alongChord) {
     const VolumeLines_Vexel& rec = WorkingVolumeLineTable[end.Line];
     const std::string what = "line " + std::to_string(end.Line) + " at the node";
     end.EndPoint = ToPnt(EndPointOf(rec, end.Side - 1));
@@ -94,7 +156,7 @@ void BuildStub(JunctionEnd& end, double radius, bool withOutward) {
             tangentAtEnd.Reverse();
             tangentAtSection.Reverse();
         }
-        end.Direction = Unit(tangentAtEnd, what);
+        end.Direction = alongChord ? Unit(gp_Vec(p, onCurve), what) : Unit(tangentAtEnd, what);
         Unit(tangentAtSection, what + " (end section)");
         const gp_Pnt far = p.Translated(kStubRadii * radius * end.Direction);
         const TopoDS_Edge nearCircle = MakeCircleEdge(p, end.Direction, radius);
@@ -181,7 +243,8 @@ std::vector<JunctionEnd> BuildJunctionEndStubs(PipeMeshBuilder& builder, int nod
     }
     // Only a two-end node sections the outward cylinders.
     const bool withOutward = ends.size() == 2;
-    for (JunctionEnd& end : ends) BuildStub(end, radius, withOutward);
+    const std::vector<bool> alongChord = StubsAlongChords(ends, radius);
+    for (size_t i = 0; i < ends.size(); ++i) BuildStub(ends[i], radius, withOutward, alongChord[i]);
     CutJunctionStubSeams(builder, ToPnt(node.Position), radius, ends);
     return ends;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,6 +140,36 @@ TEST_F(ChannelsJunction, MeshesOneLayerAndOddRingCutsSound) {
         EXPECT_EQ(VolumeFault(mesh), "");
         EXPECT_EQ(SharedPosition(mesh), "");
     }
+}
+
+// A junction where an arc leaves close beside another line and turns away (13 degrees apart at
+// the node, 69 degrees to the arc's end), drawn by the network generator: the first variant
+// builds the node's cells and the whole mesh is sound. With the arc's stub along its end
+// tangent the two stubs met 70 mm out, past both end sections, and the connector's surface
+// closed over the arc's opening.
+TEST_F(ChannelsJunction, MeshesAnArcLeavingBesideANeighbour) {
+    const char* const lines[] = {
+        "0 0 0 21.623106189927753 -34.173273533605226 -43.876242558472377 6.5350328050949118 "
+        "6.5350328050949118 arc 5.9817344727907837 -28.625495291912237 -15.331245421248017",
+        "0 0 0 37.64803614356709 40.409026775707474 51.882540858113025 5.1852776281719359 "
+        "5.1852776281719359",
+        "0 0 0 -34.157355784401759 26.053074526144762 33.450439454650891 7.9400675208645897 "
+        "7.9400675208645897 arc -4.6932530584874463 16.475844232711967 26.685875445892336"};
+    const fs::path bea = folder.path / "arcs.bea";
+    std::string make = "printf '%s\\n'";
+    for (const char* line : lines) make += std::string(" '") + line + "'";
+    make += " | '" + std::string(MAKE_CHANNEL_NETWORK) + "' --lines " + Quoted(bea) + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const fs::path outDir = folder.path / "out";
+    ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 1 --ring-cut 13 --layers 1"),
+              0)
+        << err;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+    const Mesh mesh = ReadMesh(outDir / "arcs.mesh");
+    EXPECT_EQ(VolumeFault(mesh), "");
+    EXPECT_EQ(SharedPosition(mesh), "");
 }
 
 // Nodes where the channel turns by a few degrees between two pipes of one size get no

@@ -24,7 +24,9 @@ struct JunctionEnd {
     int Line = 0;
     int Side = 1;       ///< 1 when the node is at the line's start, 2 at its end
     gp_Pnt EndPoint;    ///< the line's point at the node
-    gp_Vec Direction;   ///< unit, from the node into the line
+    /// Unit, from the node into the line: a curve's along its end tangent, or along the chord
+    /// to its end section where the tangent stub would meet a neighbour's past both end sections.
+    gp_Vec Direction;
     TopoDS_Shape Stub;  ///< cylinder of the node's radius from the node into the line
     /// The pipe continued 100 radii beyond the node; built at two-end nodes only, the only
     /// ones that section it.

@@ -222,6 +222,52 @@ TEST_F(JunctionStubsTest, TeeEndsGetStubsWiresAndSamples) {
     EXPECT_EQ(curved, 1);
 }
 
+// An arc that leaves the node 10 degrees beside a straight line and turns away (a quarter of
+// its chord's bulge): along its end tangent its stub would meet the line's 57 mm out, past both
+// end sections, so its stub runs along the chord to its end section, and every seam point of
+// each pair lies between the node and both pipes' end sections. The straight lines and the
+// tee's arc above keep their own directions.
+TEST_F(JunctionStubsTest, AnArcLeavingBesideALineRunsItsStubAlongTheChord) {
+    using network_internal::ToPnt;
+    const double turn = 10 * M_PI / 180;
+    Line(Vec3f(0, 0, 0), Vec3f(60, 0, 0), kR, kR);
+    Line(Vec3f(-60, 0, 0), Vec3f(0, 0, 0), kR, kR);
+    Arc(Vec3f(-40 * std::sin(turn), 40 * std::cos(turn), 0), 40, 280, 340, kR);
+    PrepareNetwork();
+    const int node = NodeWithEnds(3);
+    ASSERT_GE(node, 0);
+    const std::vector<JunctionEnd> ends = BuildJunctionEndStubs(builder, node);
+    ASSERT_EQ(ends.size(), 3u);
+    std::vector<double> section;
+    for (const JunctionEnd& end : ends) {
+        const VolumeLines_Vexel& rec = WorkingVolumeLineTable[end.Line];
+        const int s = end.Side - 1;
+        gp_Pnt centre = ToPnt(rec.TrimPoints[s]);
+        if (rec.LineType != 0) {
+            double first = 0, last = 0;
+            const Handle(Geom_Curve) curve = network_internal::LineCurve(end.Line, first, last);
+            ASSERT_TRUE(rec.EndTrimmed[s]);
+            centre = curve->Value(rec.TrimParameters[s]);
+            EXPECT_LT(gp_Vec(end.Direction).Angle(gp_Vec(end.EndPoint, centre)), 1e-9);
+        } else {
+            const gp_Pnt other = ToPnt(network_internal::EndPointOf(rec, 1 - s));
+            EXPECT_LT(gp_Vec(end.Direction).Angle(gp_Vec(end.EndPoint, other)), 1e-9);
+        }
+        section.push_back(end.EndPoint.Distance(centre));
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        ASSERT_FALSE(ends[i].Seams.empty());
+        for (size_t k = 0; k < ends[i].Seams.size(); ++k) {
+            const size_t j = static_cast<size_t>(ends[i].Partners[k]);
+            SCOPED_TRACE("ends " + std::to_string(i) + " and " + std::to_string(j));
+            for (const gp_Pnt& p : Along(ends[i].Seams[k])) {
+                EXPECT_LT(gp_Vec(ends[i].EndPoint, p).Dot(ends[i].Direction), section[i] + 1e-6);
+                EXPECT_LT(gp_Vec(ends[j].EndPoint, p).Dot(ends[j].Direction), section[j] + 1e-6);
+            }
+        }
+    }
+}
+
 // A two-end node builds the outward cylinders; a node without a positive size is refused.
 TEST_F(JunctionStubsTest, OutwardCylindersAtTwoEndsAndRefusedSizes) {
     Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), kR, kR);
