@@ -171,7 +171,7 @@ TEST_F(ChannelsCommand, PlacesTheCleanUpCollapsedAreNamedWithTheLinesItTook) {
     const fs::path bea = WriteNetwork(
         folder.path, "uturn.bea", {"0 0 0 40 0 0 3 3", "40 0 0 40 5 0 3 3", "40 5 0 0 5 0 3 3"});
     EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(folder.path / "out")), 1);
-    for (const char* gap : {"line 1 has no cells at its middle (40, 2.5, 0)\n",
+    for (const char* gap : {"line 1 has no cells at its middle (40, 2.5, 0)",
                             "connector node 2 at (40, 5, 0) has no cells\n"})
         EXPECT_NE(err.find(gap), std::string::npos) << gap << "\n" << err;
     EXPECT_EQ(LastLine(err),

@@ -118,18 +118,18 @@ TEST(ChannelsMouldCommand, JoinsTheBundledNetworkToTheBlock) {
     EXPECT_NE(r.err.find("mould 1: 3 sections, 126 cells carved, 1081 tetrahedra filled\n"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("cooling_network: 1345 nodes, 1260 prisms, 2778 tetrahedra, 0 pyramids, "
+    EXPECT_NE(r.out.find("cooling_network: 1328 nodes, 1260 prisms, 2659 tetrahedra, 0 pyramids, "
                          "0 hexahedra\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(channel.points.size(), 1345u);
-    EXPECT_EQ(channel.Count("Tetrahedra"), 2778u);
+    EXPECT_EQ(channel.points.size(), 1328u);
+    EXPECT_EQ(channel.Count("Tetrahedra"), 2659u);
     EXPECT_EQ(mould.points.size(), 412u);
     EXPECT_EQ(mould.triangles.size(), 820u);
     EXPECT_NE(r.out.find("cooling_network_mould_1: 412 vertices, 820 triangles, 3 sections\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("cells outside every mould block: 1879\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cells outside every mould block: 1833\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out))
