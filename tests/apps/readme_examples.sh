@@ -36,11 +36,11 @@ expect() {
 
 out=$work/out
 run surface examples/ribbed_plate.step -o "$out/surface"
-expect "5,412 triangles, smallest angle 24.37 degrees" "5412 triangles, smallest angle 24.37 degrees"
+expect "5,582 triangles, smallest angle 31.87 degrees" "5582 triangles, smallest angle 31.87 degrees"
 expect "element size 7.267 mm" "element size 7.267 mm"
 run volume "$out/surface/ribbed_plate_1.mesh" -o "$out/volume"
-expect "2,819 nodes and 8,742 tetrahedra" "2819 nodes, 8742 tetrahedra"
-expect "median quality 8.72, worst 55.5" "median 8.724  worst decile from 12.374  worst 55.519"
+expect "2,921 nodes and 9,111 tetrahedra" "2921 nodes, 9111 tetrahedra"
+expect "median quality 8.56, worst 39.7" "median 8.557  worst decile from 11.963  worst 39.727"
 
 run volume examples/ribbed_plate.stl -o "$out/given"
 expect "median 91.6 and worst 8.2e6 as given" "median 91.556  worst decile from 607.852  worst 8210270.000"
@@ -55,8 +55,8 @@ expect "\`examples/cooling_channels.bea\` gives two closed bodies" "2 routes, 2 
 expect "two closed bodies" "0 free edges, area 4729.8 mm2"
 
 run channels examples/cooling_network.bea -o "$out/channels"
-expect "gives 1,198 nodes, 1,386 prisms and 1,697 tetrahedra" \
-  "cooling_network: 1198 nodes, 1386 prisms, 1697 tetrahedra, 0 pyramids, 0 hexahedra"
+expect "gives 1,181 nodes, 1,386 prisms and 1,578 tetrahedra" \
+  "cooling_network: 1181 nodes, 1386 prisms, 1578 tetrahedra, 0 pyramids, 0 hexahedra"
 run channels examples/cooling_network.bea --junction 1 -o "$out/junction1"
 expect "(the example: 1 of 1 bends, 1 of 1 junctions, 630 hexahedra)" \
   "connectors meshed: 1 of 1 bends, 1 of 1 junctions"
@@ -67,16 +67,16 @@ expect "(the example: 1 of 1 junctions, 1,130 nodes, 540 prisms, 126 tetrahedra,
 run channels examples/cooling_network.bea --mould examples/cooling_mould.stl -o "$out/mould"
 expect "(the example: 3 sections, 126 cells carved, 1,081 tetrahedra filled;" \
   "mould 1: 3 sections, 126 cells carved, 1081 tetrahedra filled"
-expect "a channel of 1,345 nodes and 2,778 tetrahedra," \
-  "cooling_network: 1345 nodes, 1260 prisms, 2778 tetrahedra"
+expect "a channel of 1,328 nodes and 2,659 tetrahedra," \
+  "cooling_network: 1328 nodes, 1260 prisms, 2659 tetrahedra"
 expect "a block of 412 vertices and 820 triangles," \
   "cooling_network_mould_1: 412 vertices, 820 triangles, 3 sections"
-expect "1,879 cells outside the block;" "cells outside every mould block: 1879"
+expect "1,833 cells outside the block;" "cells outside every mould block: 1833"
 
 run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
-expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 221 tetrahedra," \
-  "runner_part: runner 573 nodes, 120 prisms, 221 tetrahedra, 18 pyramids, 360 hexahedra"
-expect "a cavity of 3,854 tetrahedra" "cavity: 923 nodes, 3854 tetrahedra"
+expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 222 tetrahedra," \
+  "runner_part: runner 573 nodes, 120 prisms, 222 tetrahedra, 18 pyramids, 360 hexahedra"
+expect "a cavity of 3,851 tetrahedra" "cavity: 922 nodes, 3851 tetrahedra"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
