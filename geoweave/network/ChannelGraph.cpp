@@ -155,10 +155,10 @@ void TightenCornersOnShortLines(const PipeMeshBuilder& builder) {
         if (rec.LineKind == 2 || rec.LineType != 0) continue;
         const int nodes[2] = {rec.EndNodeIndex[0], rec.EndNodeIndex[1]};
         if (nodes[0] < 0 || nodes[1] < 0 || nodes[0] == nodes[1]) continue;
-        // The collapse's own test: lines it keeps are left as they are.
+        // Lines the collapse keeps are left as they are.
+        if (builder.HasRoomForItsEnds(line)) continue;
         const double length =
             ChannelNodeTable[nodes[0]].Position.distance(ChannelNodeTable[nodes[1]].Position);
-        if (length > rec.EndSetbacks[0] + rec.EndSetbacks[1] + builder.Ratio) continue;
         // The room for the corners: the line less that margin, a piece of pipe and the step
         // rings of thinner ends.
         double room = length - builder.Ratio - kKeptPiece;

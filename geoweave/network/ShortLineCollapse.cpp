@@ -244,18 +244,20 @@ void PipeMeshBuilder::ComputeCollapseJointSetbacks(int line, int endNumber) {
     }
 }
 
+bool PipeMeshBuilder::HasRoomForItsEnds(int line) const {
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
+    const Vec3f& ps = ChannelNodeTable[rec.EndNodeIndex[0]].Position;
+    const Vec3f& pe = ChannelNodeTable[rec.EndNodeIndex[1]].Position;
+    const double d = ps.distance(pe);
+    const double s = rec.EndSetbacks[0] + rec.EndSetbacks[1];
+    if (rec.LineType == 0) return d > s + Ratio;
+    return EdgeLengthOf(LineEdge(line)) > s + Ratio &&
+           d > Ratio + rec.SectionSize[0] + rec.SectionSize[1];
+}
+
 bool PipeMeshBuilder::CollapseShortLines(bool bendOnly) {
     const WorkingStateSnapshot before;
-    const auto longEnough = [this](int line) {
-        const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
-        const Vec3f& ps = ChannelNodeTable[rec.EndNodeIndex[0]].Position;
-        const Vec3f& pe = ChannelNodeTable[rec.EndNodeIndex[1]].Position;
-        const double d = ps.distance(pe);
-        const double s = rec.EndSetbacks[0] + rec.EndSetbacks[1];
-        if (rec.LineType == 0) return d > s + Ratio;
-        return EdgeLengthOf(LineEdge(line)) > s + Ratio &&
-               d > Ratio + rec.SectionSize[0] + rec.SectionSize[1];
-    };
+    const auto longEnough = [this](int line) { return HasRoomForItsEnds(line); };
     const auto collapse = [&](int line, int ns, int ne) {
         // 2.-3. Where the merged node goes: a curved line or a free end keeps its place.
         const Vec3f ps = ChannelNodeTable[ns].Position, pe = ChannelNodeTable[ne].Position;

@@ -118,6 +118,9 @@ public:
     /// True when the pass ran to the end; false when it stopped early, with every table as it
     /// was before the call.
     bool CollapseShortLines(bool bendOnly);
+    /// True when the line is longer than its two end set-backs and the margin Ratio (a curved
+    /// line also longer between its nodes than its two section sizes): the collapse keeps it.
+    bool HasRoomForItsEnds(int line) const;
     /// 0 done; 1 two lines join the same two nodes or a node would exceed 100 ends; 2 a short
     /// line lies against the part or a merged node's lines meet at 15 degrees or less. On a
     /// non-zero result every table is as it was before the call.
