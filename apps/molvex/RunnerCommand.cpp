@@ -47,9 +47,12 @@ using namespace molvex_channels;
 
 // The part's objects are the request's part cavities.
 constexpr int kCavityCode = -1;
-// Status bit of the request: a runner line too short for the short-line collapse.
+// Status bits of the request: a line's end sections could not be shrunk to fit it; a runner
+// line too short for the short-line collapse.
+constexpr int kSectionsTooLarge = 2;
 constexpr int kShortRunnerLine = 4;
-// The collapse's log line naming that line, what follows the prefix being the refusal.
+// The log lines naming those lines, what follows the prefix being the refusal.
+constexpr char kSectionsPrefix[] = "runner end-section shrink: ";
 constexpr char kShortLinePrefix[] = "runner short-line collapse: ";
 // The overlap step's log line about one gate: "<prefix>K: what, status bit B (x, y, z)", K the
 // request's own node number, the point the gate's node.
@@ -138,16 +141,21 @@ public:
         GateFailure failure;
         if (text.rfind(kShortLinePrefix, 0) == 0)
             m_shortLine = text.substr(sizeof kShortLinePrefix - 1);
+        else if (text.rfind(kSectionsPrefix, 0) == 0)
+            m_sectionsLine = text.substr(sizeof kSectionsPrefix - 1);
         else if (ParseGateFailure(text, failure))
             m_gateFailures.push_back(failure);
         CRequestView::OnLogLine(line);
     }
     /// "line K is too short to collapse: ...", empty when no such line was logged.
     const std::string& ShortLine() const { return m_shortLine; }
+    /// "line K is too short for the pieces at its nodes ...", empty when none was logged.
+    const std::string& SectionsLine() const { return m_sectionsLine; }
     const std::vector<GateFailure>& GateFailures() const { return m_gateFailures; }
 
 private:
     std::string m_shortLine;
+    std::string m_sectionsLine;
     std::vector<GateFailure> m_gateFailures;
 };
 
@@ -399,6 +407,10 @@ SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, RunnerView& vie
             throw CommandError{options.lines + ": " +
                                (view.ShortLine().empty() ? "a runner line is too short to collapse"
                                                          : view.ShortLine())};
+        // The request's own message says only that a diameter is too big; the log names the line.
+        if ((status & kSectionsTooLarge) && !view.SectionsLine().empty())
+            throw CommandError{options.lines + ": " + view.SectionsLine() + " (" +
+                               view.LastLine() + ")"};
         // The runner request checks its curves before it collapses short lines.
         CleanUp cleanUp;
         cleanUp.collapse = false;

@@ -64,7 +64,10 @@ bool PipeMeshBuilder::ShrinkEndSectionsOfShortLines() {
                 ComputeNodeEndSetbacks(nodeIndex);
                 if (IsLineLongEnough(line)) break;
                 factor -= 0.1;
-                if (!(factor > 0.1)) return false;
+                if (!(factor > 0.1)) {
+                    LogLineTooShortForItsSections(line);
+                    return false;
+                }
             }
         }
     }

@@ -193,6 +193,26 @@ bool PipeMeshBuilder::IsLineLongEnough(int line) {
     return room.length > room.needed;
 }
 
+void PipeMeshBuilder::LogLineTooShortForItsSections(int line) const {
+    const LineRoom room = RoomOf(*this, line);
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[line];
+    const int user = UserLineOf(rec);
+    const auto point = [](const Vec3f& p) {
+        const auto c = [](double v) { return Figure(std::abs(v) < 1e-9 ? 0.0 : v); };
+        return "(" + c(p.x) + ", " + c(p.y) + ", " + c(p.z) + ")";
+    };
+    // The clean-up may have merged or moved the line: its ends are said as it left them.
+    WriteLogToFCPFromView(CString::FromUtf8(
+        "runner end-section shrink: " +
+        (user >= 0 ? "line " + std::to_string(user) : std::string("a runner line")) +
+        ", as the clean-up left it from " + point(rec.StartPoint) + " to " +
+        point(rec.EndPoint) +
+        ", is too short for the pieces at its nodes even with their sections shrunk to a "
+        "tenth: " +
+        Figure(room.length) + " mm long where more than " + Figure(room.needed) +
+        " mm is needed"));
+}
+
 void PipeMeshBuilder::ComputeCollapseJointSetbacks(int line, int endNumber) {
     const int s1 = endNumber - 1;
     const int other = WorkingVolumeLineTable[line].NeighbourEnds[s1][0];

@@ -285,17 +285,20 @@ TEST_F(RunnerCommand, RefusesBadInputInOneLineWritingNothing) {
 // short for the pieces at its nodes that cannot be collapsed either (its free end lies on the
 // part), with its length against what it needs. The two collinear lines before the short one
 // are one line inside the request, so a name taken from the request's own table would be one
-// too low.
+// too low. An arc turning back into a line that turns back again: the clean-up folds the arc
+// away and leaves a line whose sections cannot shrink to fit it, named with the ends the
+// clean-up left it.
 TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
     const auto straight = [](IGES_GUI& gui, double x0, double y0, double z0, double x1, double y1,
-                             double z1) {
-        gui.BuildStraightLine(x0, y0, z0, x1, y1, z1, 3, 3, 3, 3, 3, 3, 1.0, false, 0, 0.0, 1,
-                              false);
+                             double z1, double size = 3) {
+        gui.BuildStraightLine(x0, y0, z0, x1, y1, z1, size, size, size, size, size, size, 1.0,
+                              false, 0, 0.0, 1, false);
     };
     const struct {
         const char* name;
         std::function<void(IGES_GUI&)> draw;
         std::string refusal;
+        std::string options;
     } cases[] = {
         {"tight",
          [&](IGES_GUI& gui) {
@@ -313,6 +316,18 @@ TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
          },
          "line 3 is too short to collapse: 3 mm long where more than 6.071 mm is needed, and it "
          "lies against the part"},
+        {"sections",
+         [&](IGES_GUI& gui) {
+             const double s = 7.0064;
+             gui.BuildArc(38.5, 20, 55.4717, 60.1849, 15.1106, 67.315, 81.8697, 20, 55.4717, s, s,
+                          s, s, s, s, 4, false, 0, 0.0);
+             straight(gui, 81.8697, 20, 55.4717, 27.5556, 20, 65.0286, s);
+             straight(gui, 27.5556, 20, 65.0286, 29.9998, 20, 10, s);
+         },
+         "line 0, as the clean-up left it from (38.5, 20, 55.47) to (27.56, 20, 65.03), is too "
+         "short for the pieces at its nodes even with their sections shrunk to a tenth: 14.53 mm "
+         "long where more than 19.81 mm is needed (pipe diameter is too big ~ !!)",
+         " --ring-cut 15 --layers 5"},
     };
     for (const auto& c : cases) {
         const fs::path lines = folder.path / (std::string(c.name) + ".bea");
@@ -324,7 +339,9 @@ TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
             gui.ClearVolumeLinesData(false);
         }
         const fs::path outDir = folder.path / "out";
-        EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 1) << c.name;
+        EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + c.options + " -o " + Quoted(outDir)),
+                  1)
+            << c.name;
         const size_t last = err.rfind('\n', err.size() - 2);
         const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
         EXPECT_EQ(line, "molvex runner: " + lines.string() + ": " + c.refusal + "\n") << err;

@@ -126,6 +126,9 @@ public:
     /// non-zero result every table is as it was before the call.
     int CollapseShortLines_Runner(bool bendOnly);
     bool IsLineLongEnough(int line);
+    /// Logs "runner end-section shrink: line K ... L mm long where more than N mm is needed"
+    /// for working line `line` (K the user's line it came from), with the room it has now.
+    void LogLineTooShortForItsSections(int line) const;
     void ComputeCollapseJointSetbacks(int line, int endNumber);
 
     /// \name Route section circles (geoweave/network/SectionCircles.cpp)
@@ -760,7 +763,8 @@ public:
     /// For every line not of kind 2 that fails IsLineLongEnough: scales the section sizes of
     /// every end at its start node, then at its end node, by 0.9, 0.8, ... of the previous
     /// (recomputing that node's set-backs) until the line passes. False, stopping at that line
-    /// with the sizes as scaled so far, when a side still fails after the ninth factor.
+    /// with the sizes as scaled so far, when a side still fails after the ninth factor; that
+    /// line is then logged with LogLineTooShortForItsSections.
     bool ShrinkEndSectionsOfShortLines();
     /// Swaps node slots 0-3 with 4-7 of the used hexahedra of SolidMeshUnderConstruction;
     /// doing it twice restores every cell. Nothing happens without a solid.
