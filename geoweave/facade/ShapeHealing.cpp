@@ -254,7 +254,6 @@ void CloseLackingCorners(const TopoDS_Face& face, const Handle(ShapeBuild_ReShap
     }
 }
 
-
 // Inner points of an edge tested against another edge, and how many of them must lie on it
 // for the two to run along one another rather than touch at a point.
 constexpr int kAlongSamples = 9;
@@ -305,13 +304,6 @@ bool HasBridge(const TopoDS_Face& face, double tolerance) {
         }
     }
     return false;
-}
-
-// The area of a face, by surface integration.
-double RegionArea(const TopoDS_Shape& face) {
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(face, props);
-    return props.Mass();
 }
 
 // The faces that face bounds without its bridges: its edges are split where they run along
@@ -377,18 +369,16 @@ std::vector<TopoDS_Shape> FacesWithoutBridges(const TopoDS_Face& face, double to
     build.Perform();
     if (build.HasErrors() || build.Areas().IsEmpty()) return {};
     std::vector<TopoDS_Shape> faces;
-    double area = 0.0;
     for (const TopoDS_Shape& region : build.Areas()) {
-        TopoDS_Shape f = region;
-        if (face.Orientation() == TopAbs_REVERSED) f.Reverse();
-        area += RegionArea(f);
-        faces.push_back(f);
+        faces.push_back(face.Orientation() == TopAbs_REVERSED ? region.Reversed() : region);
     }
     // A bridge the file wrote as two edges a little apart enclosed a strip up to the
     // tolerance wide: the area may change by that much along the boundary, no more.
-    GProp_GProps boundary;
+    GProp_GProps before, after, boundary;
+    BRepGProp::SurfaceProperties(face, before);
+    BRepGProp::SurfaceProperties(MakeCompound(faces), after);
     BRepGProp::LinearProperties(face, boundary);
-    if (std::fabs(area - RegionArea(face)) > tolerance * boundary.Mass()) return {};
+    if (std::fabs(after.Mass() - before.Mass()) > tolerance * boundary.Mass()) return {};
     return faces;
 }
 

@@ -369,11 +369,11 @@ TEST(ShapeHealing, ASoundShapeComesBackFromTheWireMendAsItWas) {
 // B. Every edge bounds two faces, so the body passes for closed.
 TopoDS_Shape BridgedTee(double lift) {
     const double top = 1.0 + lift;
-    const std::vector<gp_Pnt> p = {
-        {0, 0, 0}, {3, 0, 0}, {3, 1, 0},    {0, 1, 0},     {0, 0, 1},    {3, 0, 1},
-        {3, 1, 1}, {0, 1, 1},                                                       // A: 0-7
-        {1, -1, 0}, {2, -1, 0}, {2, 0, 0}, {1, 0, 0},                               // B: 8-11
-        {1, -1, top}, {2, -1, top}, {2, 0, top}, {1, 0, top}};                      // B: 12-15
+    // A's corners 0-7, B's 8-15.
+    const std::vector<gp_Pnt> p = {{0, 0, 0},    {3, 0, 0},    {3, 1, 0},   {0, 1, 0},
+                                   {0, 0, 1},    {3, 0, 1},    {3, 1, 1},   {0, 1, 1},
+                                   {1, -1, 0},   {2, -1, 0},   {2, 0, 0},   {1, 0, 0},
+                                   {1, -1, top}, {2, -1, top}, {2, 0, top}, {1, 0, top}};
     std::vector<TopoDS_Vertex> vertices;
     for (const gp_Pnt& point : p) vertices.push_back(BRepBuilderAPI_MakeVertex(point).Vertex());
     std::map<std::pair<int, int>, TopoDS_Edge> edges;  // one edge per pair, from low to high
@@ -399,11 +399,16 @@ TopoDS_Shape BridgedTee(double lift) {
     };
     const gp_Dir x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
     const std::vector<TopoDS_Face> faces = {
-        face({4, 5, 6, 7}, z),             face({12, 13, 14, 15}, z),
-        face({0, 3, 2, 1, 10, 11}, -z),    face({8, 11, 10, 9}, -z),
-        face({3, 7, 6, 2}, y),             face({0, 4, 7, 3}, -x),
-        face({1, 2, 6, 5}, x),             face({8, 9, 13, 12}, -y),
-        face({8, 12, 15, 11}, -x),         face({9, 10, 14, 13}, x),
+        face({4, 5, 6, 7}, z),
+        face({12, 13, 14, 15}, z),
+        face({0, 3, 2, 1, 10, 11}, -z),
+        face({8, 11, 10, 9}, -z),
+        face({3, 7, 6, 2}, y),
+        face({0, 4, 7, 3}, -x),
+        face({1, 2, 6, 5}, x),
+        face({8, 9, 13, 12}, -y),
+        face({8, 12, 15, 11}, -x),
+        face({9, 10, 14, 13}, x),
         face({0, 11, 15, 14, 10, 1, 5, 4}, -y)};  // 15 -> 14 and 5 -> 4 run along each other
     BRep_Builder builder;
     TopoDS_Shell shell;
