@@ -3,6 +3,10 @@
 // and no face of no area. Bodies that are already sound pass through untouched.
 #include "geoweave/ShapeHealing.h"
 
+#include <BOPAlgo_Builder.hxx>
+#include <BOPAlgo_BuilderFace.hxx>
+#include <BOPTools_AlgoTools.hxx>
+#include <BOPTools_AlgoTools2D.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -11,6 +15,9 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_Curve.hxx>
+#include <IntTools_Context.hxx>
 #include <Precision.hxx>
 #include <ShapeBuild_ReShape.hxx>
 #include <ShapeFix_Face.hxx>
@@ -247,6 +254,177 @@ void CloseLackingCorners(const TopoDS_Face& face, const Handle(ShapeBuild_ReShap
     }
 }
 
+// Inner points of an edge tested against another edge, and how many of them must lie on it
+// for the two to run along one another rather than touch at a point.
+constexpr int kAlongSamples = 9;
+constexpr int kAlongHits = 3;
+
+// True when edge a runs along edge b within tolerance over a stretch: at least kAlongHits of
+// a's inner points lie on b.
+bool RunsAlong(const TopoDS_Edge& a, const TopoDS_Edge& b, double tolerance) {
+    double fa = 0.0, la = 0.0, fb = 0.0, lb = 0.0;
+    const Handle(Geom_Curve) ca = BRep_Tool::Curve(a, fa, la);
+    const Handle(Geom_Curve) cb = BRep_Tool::Curve(b, fb, lb);
+    if (ca.IsNull() || cb.IsNull()) return false;
+    int hits = 0;
+    for (int i = 1; i <= kAlongSamples; ++i) {
+        const gp_Pnt p = ca->Value(fa + (la - fa) * i / (kAlongSamples + 1));
+        GeomAPI_ProjectPointOnCurve projection(p, cb, fb, lb);
+        if (projection.NbPoints() > 0 && projection.LowerDistance() <= tolerance &&
+            ++hits >= kAlongHits) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when two edges of face run along one another: its wire goes out and back along one
+// line, a bridge of no width between parts of the region it bounds.
+bool HasBridge(const TopoDS_Face& face, double tolerance) {
+    std::vector<TopoDS_Edge> edges;
+    std::vector<Bnd_Box> boxes;
+    TopTools_IndexedMapOfShape seen;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge) || seen.Contains(edge)) continue;
+        seen.Add(edge);
+        Bnd_Box box;
+        BRepBndLib::Add(edge, box, false);
+        box.Enlarge(tolerance);
+        edges.push_back(edge);
+        boxes.push_back(box);
+    }
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            if (boxes[i].IsOut(boxes[j])) continue;
+            if (RunsAlong(edges[i], edges[j], tolerance) ||
+                RunsAlong(edges[j], edges[i], tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The faces that face bounds without its bridges: its edges are split where they run along
+// one another (the general fuse at tolerance makes each doubled stretch one edge), the
+// stretches the wires run both ways are left out, and the rest is built into faces on the
+// face's surface. Empty when that fails or the area changes by more than the bridges held.
+std::vector<TopoDS_Shape> FacesWithoutBridges(const TopoDS_Face& face, double tolerance) {
+    TopoDS_Face forward = face;
+    forward.Orientation(TopAbs_FORWARD);
+    // 1. Split the face's edges against each other.
+    BOPAlgo_Builder fuse;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(forward, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) fuse.AddArgument(edges(i));
+    fuse.SetFuzzyValue(tolerance);
+    fuse.SetRunParallel(false);
+    fuse.Perform();
+    if (fuse.HasErrors()) return {};
+
+    // 2. The splits in the wires' directions, each with the edge it came from.
+    const Handle(IntTools_Context) context = fuse.Context();
+    std::vector<std::pair<TopoDS_Edge, TopoDS_Edge>> splits;  // split, original
+    for (TopExp_Explorer e(forward, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        const TopTools_ListOfShape& pieces = fuse.Modified(edge);
+        if (pieces.IsEmpty()) {
+            splits.emplace_back(edge, edge);
+            continue;
+        }
+        for (const TopoDS_Shape& piece : pieces) {
+            TopoDS_Edge split = TopoDS::Edge(piece);
+            if (BOPTools_AlgoTools::IsSplitToReverse(split, edge, context)) split.Reverse();
+            splits.emplace_back(split, edge);
+        }
+    }
+
+    // 3. Leave out the splits run both ways by two different edges (a seam is one edge run
+    // both ways and stays); a split run twice the same way makes no region.
+    std::vector<bool> bridge(splits.size(), false);
+    for (size_t i = 0; i < splits.size(); ++i) {
+        for (size_t j = i + 1; j < splits.size(); ++j) {
+            if (!splits[i].first.IsSame(splits[j].first) ||
+                splits[i].second.IsSame(splits[j].second)) {
+                continue;
+            }
+            if (splits[i].first.Orientation() == splits[j].first.Orientation()) return {};
+            bridge[i] = bridge[j] = true;
+        }
+    }
+    TopTools_ListOfShape kept;
+    for (size_t i = 0; i < splits.size(); ++i) {
+        if (bridge[i]) continue;
+        BOPTools_AlgoTools2D::BuildPCurveForEdgeOnFace(splits[i].first, forward, context);
+        kept.Append(splits[i].first);
+    }
+    if (kept.Extent() == static_cast<int>(splits.size())) return {};
+
+    // 4. The regions the rest bounds, oriented as the face; the bridges had no area.
+    BOPAlgo_BuilderFace build;
+    build.SetFace(forward);
+    build.SetShapes(kept);
+    build.SetContext(context);
+    build.Perform();
+    if (build.HasErrors() || build.Areas().IsEmpty()) return {};
+    std::vector<TopoDS_Shape> faces;
+    for (const TopoDS_Shape& region : build.Areas()) {
+        faces.push_back(face.Orientation() == TopAbs_REVERSED ? region.Reversed() : region);
+    }
+    // A bridge the file wrote as two edges a little apart enclosed a strip up to the
+    // tolerance wide: the area may change by that much along the boundary, no more.
+    GProp_GProps before, after, boundary;
+    BRepGProp::SurfaceProperties(face, before);
+    BRepGProp::SurfaceProperties(MakeCompound(faces), after);
+    BRepGProp::LinearProperties(face, boundary);
+    if (std::fabs(after.Mass() - before.Mass()) > tolerance * boundary.Mass()) return {};
+    return faces;
+}
+
+// The signed volume a closed shell encloses, positive when its faces point outward.
+double EnclosedVolume(const TopoDS_Shape& shell) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shell, props);
+    return props.Mass();
+}
+
+// The shell (as its solid holds it) with its bridged faces replaced by the regions they bound
+// and its faces sewn again, so that the faces on the two sides of a bridge meet along one
+// edge; null when no face had a bridge or unless that makes one closed, valid shell. The new
+// shell faces the way the old one did (out of its solid, or into a void).
+TopoDS_Shape ShellWithoutBridges(const TopoDS_Shape& shell, double tolerance, int* facesMended) {
+    std::vector<TopoDS_Shape> faces;
+    TopTools_IndexedMapOfShape seen;
+    int mended = 0;
+    for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
+        if (seen.Contains(f.Current())) continue;
+        seen.Add(f.Current());
+        const TopoDS_Face& face = TopoDS::Face(f.Current());
+        std::vector<TopoDS_Shape> regions;
+        if (HasBridge(face, tolerance)) regions = FacesWithoutBridges(face, tolerance);
+        if (regions.empty()) {
+            faces.push_back(face);
+        } else {
+            faces.insert(faces.end(), regions.begin(), regions.end());
+            ++mended;
+        }
+    }
+    if (mended == 0) return TopoDS_Shape();
+    const std::vector<TopoDS_Shape> sewn = Sew(faces, tolerance);
+    if (sewn.size() != 1 || sewn.front().ShapeType() != TopAbs_SOLID ||
+        CountFreeEdges(sewn.front()) != 0 || !BRepCheck_Analyzer(sewn.front()).IsValid()) {
+        return TopoDS_Shape();
+    }
+    TopExp_Explorer outward(sewn.front(), TopAbs_SHELL);
+    TopoDS_Shape result = outward.Current();
+    outward.Next();
+    if (outward.More()) return TopoDS_Shape();
+    if (EnclosedVolume(shell) < 0.0) result.Reverse();
+    *facesMended += mended;
+    return result;
+}
+
 }  // namespace
 
 double ShapeHealingTolerance(const TopoDS_Shape& shape) {
@@ -349,9 +527,30 @@ TopoDS_Shape CloseFaceWires(const TopoDS_Shape& shape, int* facesMended) {
     }
 }
 
+TopoDS_Shape RemoveWireBridges(const TopoDS_Shape& shape, int* facesMended) {
+    if (facesMended) *facesMended = 0;
+    if (shape.IsNull()) return shape;
+    const double tolerance = ShapeHealingTolerance(shape);
+    Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
+    int count = 0;
+    try {
+        for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+            for (TopExp_Explorer h(s.Current(), TopAbs_SHELL); h.More(); h.Next()) {
+                const TopoDS_Shape mended = ShellWithoutBridges(h.Current(), tolerance, &count);
+                if (!mended.IsNull()) context->Replace(h.Current(), mended);
+            }
+        }
+    } catch (const Standard_Failure&) {
+        return shape;
+    }
+    if (count == 0) return shape;
+    if (facesMended) *facesMended = count;
+    return context->Apply(shape);
+}
+
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return shape;
     StorePlanePCurves(shape);
     RepairPCurves(shape);
-    return HealShape(CloseFaceWires(shape));
+    return HealShape(RemoveWireBridges(CloseFaceWires(shape)));
 }

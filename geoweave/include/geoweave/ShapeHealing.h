@@ -39,8 +39,18 @@ TopoDS_Shape HealShape(const TopoDS_Shape& shape, ShapeHealingReport* report = n
 /// `facesMended`, when given, is the number of faces the check passes now and did not before.
 TopoDS_Shape CloseFaceWires(const TopoDS_Shape& shape, int* facesMended = nullptr);
 
+/// Takes the zero-width bridges out of the faces of solids: a face whose wire runs out and
+/// back along one line (two of its edges run along one another within ShapeHealingTolerance)
+/// is remade as the region it bounds, in as many faces as that region has parts, and the
+/// faces of its shell are sewn again so that the faces on the two sides of the bridge share
+/// one edge. A shell is replaced only when that gives one closed, valid shell, facing as the
+/// old one did. Returns `shape` itself when no shell was mended, otherwise the shape with the
+/// mended shells in their places. `facesMended`, when given, is the number of bridged faces remade.
+TopoDS_Shape RemoveWireBridges(const TopoDS_Shape& shape, int* facesMended = nullptr);
+
 /// Everything the shape import does to a loaded shape before reading it: the p-curves on
 /// planes are stored (StorePlanePCurves), p-curves that disagree with their edges are made
-/// again (RepairPCurves), wires that do not close are mended (CloseFaceWires), then the shape
-/// is healed (HealShape). Returns the shape to import.
+/// again (RepairPCurves), wires that do not close are mended (CloseFaceWires), bridges are
+/// taken out of faces (RemoveWireBridges), then the shape is healed (HealShape). Returns the
+/// shape to import.
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape);

@@ -7,6 +7,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
@@ -25,13 +26,19 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Vec2d.hxx>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geoweave/ShapeHealing.h"
 #include "cad/internal/CadRead.h"
@@ -353,6 +360,116 @@ TEST(ShapeHealing, ASoundShapeComesBackFromTheWireMendAsItWas) {
     int mended = -1;
     EXPECT_TRUE(CloseFaceWires(cylinder, &mended).IsEqual(cylinder));
     EXPECT_EQ(mended, 0);
+}
+
+// A T of two blocks as some writers give it: the block A = [0,3] x [0,1] x [0,1] with the
+// block B = [1,2] x [-1,0] x [0,1 + lift] on its front. A's front face (y = 0) is written as one
+// face whose wire runs out along B's top edge and back along A's top edge: a bridge of no
+// width (of `lift` when B's top is lifted) between the two parts of the face on either side of
+// B. Every edge bounds two faces, so the body passes for closed.
+TopoDS_Shape BridgedTee(double lift) {
+    const double top = 1.0 + lift;
+    // A's corners 0-7, B's 8-15.
+    const std::vector<gp_Pnt> p = {{0, 0, 0},    {3, 0, 0},    {3, 1, 0},   {0, 1, 0},
+                                   {0, 0, 1},    {3, 0, 1},    {3, 1, 1},   {0, 1, 1},
+                                   {1, -1, 0},   {2, -1, 0},   {2, 0, 0},   {1, 0, 0},
+                                   {1, -1, top}, {2, -1, top}, {2, 0, top}, {1, 0, top}};
+    std::vector<TopoDS_Vertex> vertices;
+    for (const gp_Pnt& point : p) vertices.push_back(BRepBuilderAPI_MakeVertex(point).Vertex());
+    std::map<std::pair<int, int>, TopoDS_Edge> edges;  // one edge per pair, from low to high
+    auto edge = [&](int a, int b) {
+        const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+        if (!edges.count(key)) {
+            edges[key] = BRepBuilderAPI_MakeEdge(vertices[key.first], vertices[key.second]).Edge();
+        }
+        TopoDS_Edge e = edges[key];
+        if (a > b) e.Reverse();
+        return e;
+    };
+    // Each loop runs counter-clockwise seen from outside, along `outward`.
+    auto face = [&](const std::vector<int>& loop, const gp_Dir& outward) {
+        BRep_Builder builder;
+        TopoDS_Wire wire;
+        builder.MakeWire(wire);
+        for (size_t i = 0; i < loop.size(); ++i) {
+            builder.Add(wire, edge(loop[i], loop[(i + 1) % loop.size()]));
+        }
+        wire.Closed(true);
+        return BRepBuilderAPI_MakeFace(gp_Pln(p[loop[0]], outward), wire, true).Face();
+    };
+    const gp_Dir x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const std::vector<TopoDS_Face> faces = {
+        face({4, 5, 6, 7}, z),
+        face({12, 13, 14, 15}, z),
+        face({0, 3, 2, 1, 10, 11}, -z),
+        face({8, 11, 10, 9}, -z),
+        face({3, 7, 6, 2}, y),
+        face({0, 4, 7, 3}, -x),
+        face({1, 2, 6, 5}, x),
+        face({8, 9, 13, 12}, -y),
+        face({8, 12, 15, 11}, -x),
+        face({9, 10, 14, 13}, x),
+        face({0, 11, 15, 14, 10, 1, 5, 4}, -y)};  // 15 -> 14 and 5 -> 4 run along each other
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    for (const TopoDS_Face& f : faces) builder.Add(shell, f);
+    shell.Closed(true);
+    TopoDS_Solid solid;
+    builder.MakeSolid(solid);
+    builder.Add(solid, shell);
+    return solid;
+}
+
+// The faces of shape that lie in the plane y = 0.
+std::vector<TopoDS_Shape> FrontFaces(const TopoDS_Shape& shape) {
+    std::vector<TopoDS_Shape> front;
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+        Bnd_Box box;
+        BRepBndLib::Add(f.Current(), box);
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        if (std::fabs(y0) < 1e-3 && std::fabs(y1) < 1e-3) front.push_back(f.Current());
+    }
+    return front;
+}
+
+class ShapeHealingBridge : public ::testing::TestWithParam<double> {};
+
+TEST_P(ShapeHealingBridge, IsTakenOutAndTheFacesBesideItShareOneEdge) {
+    const double lift = GetParam();
+    const TopoDS_Shape tee = BridgedTee(lift);
+    ASSERT_EQ(FreeEdges(tee), 0);
+    ASSERT_EQ(FrontFaces(tee).size(), 1u);
+
+    const TopoDS_Shape repaired = RepairLoadedShape(tee);
+    EXPECT_EQ(Count(repaired, TopAbs_SOLID), 1);
+    EXPECT_TRUE(BRepCheck_Analyzer(repaired).IsValid());
+    EXPECT_NEAR(Volume(repaired), 4.0, 1e-6);
+    // The front is the two squares beside B, and each edge bounds exactly two faces: the one
+    // along B's top is shared by A's and B's top faces.
+    const std::vector<TopoDS_Shape> front = FrontFaces(repaired);
+    ASSERT_EQ(front.size(), 2u);
+    for (const TopoDS_Shape& f : front) {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(f, props);
+        EXPECT_NEAR(props.Mass(), 1.0, 1e-5);
+    }
+    TopTools_IndexedDataMapOfShapeListOfShape faces;
+    TopExp::MapShapesAndAncestors(repaired, TopAbs_EDGE, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) EXPECT_EQ(faces(i).Extent(), 2) << "edge " << i;
+}
+
+// The bridge's two edges on one line, and 5e-7 apart (as a writer left them on a 19 mm part).
+INSTANTIATE_TEST_SUITE_P(Lifts, ShapeHealingBridge, ::testing::Values(0.0, 5e-7));
+
+TEST(ShapeHealing, FacesWithoutABridgeComeBackAsTheyWere) {
+    const TopoDS_Shape shapes[] = {Cube(), BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape()};
+    for (const TopoDS_Shape& shape : shapes) {
+        int mended = -1;
+        EXPECT_TRUE(RemoveWireBridges(shape, &mended).IsEqual(shape));
+        EXPECT_EQ(mended, 0);
+    }
 }
 
 }  // namespace
