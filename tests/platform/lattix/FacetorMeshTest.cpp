@@ -107,6 +107,15 @@ size_t fixEdges(OccCad& cad, lattix_dcad_t* dcad, Special&& special, Divide&& di
     return given.size();
 }
 
+// Expects m closed, of the given volume, and no angle below least (degrees).
+void expectClosedWithAngles(const TriangleMesh& m, double volume, double least) {
+    EXPECT_EQ(m.closedProblem(), "");
+    EXPECT_NEAR(m.volume(), volume, 1e-6);
+    const std::vector<double> angles = m.minAngles();
+    ASSERT_FALSE(angles.empty());
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), least);
+}
+
 TopoDS_Shape plateWithHole() {
     TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40.0, 30.0, 5.0).Shape();
     TopoDS_Shape hole =
@@ -513,8 +522,8 @@ TEST_F(FacetorMesh, TheRefinementIsTheSameToTheBit) {
         double size;
         const char* expected;
     } cases[] = {
-        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "424 5e68640aa1534e84"},
-        {"plate with a hole", plateWithHole, 2.5, "1856 334b72e2365f2e74"},
+        {"B-spline face with a hole", trimmedBSplineFace, 2.0, "468 249f374ab3f04725"},
+        {"plate with a hole", plateWithHole, 2.5, "1948 5b15d46a7a0e08b0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -669,13 +678,33 @@ TEST_F(FacetorMesh, TrianglesGradeFromASegmentFarShorterThanTheSize) {
         fixEdges(cad, dcad, topFront, divide);
         TriangleMesh m = meshWithDcad(cad, dcad, h);
         lattix_dcad_delete(dcad);
-
-        EXPECT_EQ(m.closedProblem(), "");
-        EXPECT_NEAR(m.volume(), 40.0 * 40.0 * 10.0, 1e-6);
-        const std::vector<double> angles = m.minAngles();
-        ASSERT_FALSE(angles.empty());
-        EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 25.0);
+        expectClosedWithAngles(m, 40.0 * 40.0 * 10.0, 25.0);
     }
+}
+
+// An edge divided well finer than the size (a side that a finer neighbour divides) next to
+// edges at the size: the row of vertices the refinement puts in front of its segments, one
+// per segment, is what keeps the triangles there open, and the improvement must not thin it
+// out again (collapsed, its vertices leave one apex over two segments).
+TEST_F(FacetorMesh, TheRowInFrontOfAFinelyDividedEdgeKeepsItsAngles) {
+    const double h = 12.0;
+    TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 60.0, 20.0, 20.0).Shape();
+    OccCad cad(context_, block);
+    lattix_dcad_t* dcad = lattix_dcad_new(cad.cad());
+    // The upright edge at x = 0, y = 0, in four segments of 5 mm.
+    const auto upright = [](const auto& e) {
+        double mid[3];
+        e.curve3d(0.5 * (e.tmin + e.tmax), mid, e.curve3dData);
+        return mid[0] == 0.0 && mid[1] == 0.0;
+    };
+    const auto divide = [&](auto& e) {
+        const double step = (e.tmax - e.tmin) / 4.0;
+        fixEdgeAt(dcad, e, {e.tmin, e.tmin + step, e.tmin + 2 * step, e.tmin + 3 * step, e.tmax});
+    };
+    fixEdges(cad, dcad, upright, divide);
+    TriangleMesh m = meshWithDcad(cad, dcad, h);
+    lattix_dcad_delete(dcad);
+    expectClosedWithAngles(m, 60.0 * 20.0 * 20.0, 38.0);
 }
 
 // The group pass of touching bodies hands every edge without points as its two ends alone:

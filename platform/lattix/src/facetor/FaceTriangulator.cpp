@@ -171,6 +171,14 @@ bool suspectMesh(const lattix_cad_face_t* face, const LocalMesh& m) {
     return false;
 }
 
+// The improvement's wanted length stays a fine segment's own up to kFineRow times its length
+// from it, and grows only beyond: the refinement puts one vertex in front of each such
+// segment at that height, and a length grown already there makes the row's sides look short,
+// so the collapses thin the row out and leave one apex over two or three segments. The
+// refinement itself keeps the plain grading: a row held there too crowds
+// strips only a few segments wide.
+constexpr double kFineRow = 0.87;
+
 // The refinement of one face's triangulation.
 class Refiner {
 public:
@@ -204,7 +212,8 @@ private:
     Measure measure(FaceHandle f) const;
     void findSizedSegments();
     double coarseFloor(const Vec3& p) const;
-    double fineCeiling(const Vec3& p, double wanted) const;
+    /// row: how many of a segment's lengths away its own length still holds (see kFineRow).
+    double fineCeiling(const Vec3& p, double wanted, double row) const;
     bool placeFor(FaceHandle f, const Measure& m, Vec2* uv) const;
     int frontPlace(FaceHandle f, const Measure& m, Vec2* uv) const;
     bool clearOfBoundary(FaceHandle at, const Vec3& p, double h) const;
@@ -459,7 +468,7 @@ Refiner::Measure Refiner::measure(FaceHandle f) const {
     FaceInfo& info = f->info();
     const std::array<const void*, 3> corners{&*f->vertex(0), &*f->vertex(1), &*f->vertex(2)};
     if (info.sizedFor != corners) {
-        info.size = fineCeiling(centre, in_.sizes->onFace(in_.face, uv, centre));
+        info.size = fineCeiling(centre, in_.sizes->onFace(in_.face, uv, centre), 0.0);
         info.sizedFor = corners;
     }
     m.h = std::max(info.size, coarseFloor(centre));
@@ -551,7 +560,10 @@ void Refiner::SegmentRuns::close() {
 }
 
 // The wanted length at p, the sizes' answer wanted held down by the fine boundary segments.
-double Refiner::fineCeiling(const Vec3& p, double wanted) const {
+// A segment's bound grows with the distance beyond row times its length; the runs are passed
+// over with the reach of their shortest segment, the farthest a bound below the ceiling can
+// come from (row stays below 1 / kFineGrading).
+double Refiner::fineCeiling(const Vec3& p, double wanted, double row) const {
     // A place's distance from a run is at least its distance from the run's centre less the
     // radius: most runs are passed over on that alone.
     const auto beyond = [&](const SegmentRuns::Run& run, double reach) {
@@ -562,14 +574,16 @@ double Refiner::fineCeiling(const Vec3& p, double wanted) const {
     double ceiling = wanted;
     double reach = 0.0;
     for (const SegmentRuns::Run& run : fine_.runs) {
-        if (run.shortest >= ceiling || beyond(run, (ceiling - run.shortest) / kFineGrading))
+        if (run.shortest >= ceiling ||
+            beyond(run, (ceiling - run.shortest) / kFineGrading + row * run.shortest))
             continue;
         for (size_t k = run.begin; k < run.end; ++k) {
             const Segment& s = fine_.segments[k];
             if (s.length >= ceiling) continue;
             const double d = segmentDistance(p, s.a, s.b);
-            if (s.length + kFineGrading * d < ceiling) {
-                ceiling = s.length + kFineGrading * d;
+            const double grown = s.length + kFineGrading * std::max(0.0, d - row * s.length);
+            if (grown < ceiling) {
+                ceiling = grown;
                 reach = d;
             }
         }
@@ -940,7 +954,7 @@ FaceMesh Refiner::extract(bool* suspect) {
             local.fixedEdges.insert(edgeKey(a->second, b->second));
     }
     const SizeCeiling ceiling = [this](const Vec3& p, double wanted) {
-        return fineCeiling(p, wanted);
+        return fineCeiling(p, wanted, kFineRow);
     };
     const ImproveReport report = improveFace(in_.face, *in_.sizes, local, in_.interrupted,
                                              fine_.segments.empty() ? SizeCeiling() : ceiling);
