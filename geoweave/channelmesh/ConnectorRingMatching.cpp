@@ -53,7 +53,9 @@ int CornerOf(const CTriangleData* face, const CVertexData* v) {
     return -1;
 }
 
-// Moves solid node `a` and its followers onto node `b`; b's followers become a and a's.
+// Moves solid node `a` and its followers onto node `b`; b's followers become a, a's and
+// b's own: a node collapsed onto b earlier must go wherever b goes later, or the prisms
+// naming it and its old partner turn inside out.
 void MoveNodeOnto(int a, int b, std::vector<std::vector<int>>& followers,
                   std::vector<char>& locked) {
     std::vector<Vec3f>& nodes = *SolidMeshUnderConstruction->m_VertexDataVector;
@@ -62,8 +64,10 @@ void MoveNodeOnto(int a, int b, std::vector<std::vector<int>>& followers,
     locked[size_t(a)] = locked[size_t(b)] = 1;
     std::vector<int> moved{a};
     moved.insert(moved.end(), followers[size_t(a)].begin(), followers[size_t(a)].end());
+    moved.insert(moved.end(), followers[size_t(b)].begin(), followers[size_t(b)].end());
     followers[size_t(b)] = std::move(moved);
 }
+
 
 }  // namespace
 

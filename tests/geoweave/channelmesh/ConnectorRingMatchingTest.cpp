@@ -57,6 +57,36 @@ TEST_F(ConnectorRingMatching, CollapsesNeedlesThroughEveryLayerAndMovesFollowers
     EXPECT_EQ(followers.size(), Solid().m_VertexDataVector->size());
 }
 
+// Three needles meeting at B, one collapse a pass (each waits for B's lock): X onto B, Y onto
+// B, then B onto G. B's followers must then be X and Y together, so that both go with B to G
+// in every layer; keeping only the last node collapsed onto B left X behind, and the prisms
+// naming X and its old partner turned inside out.
+TEST_F(ConnectorRingMatching, ANodeCollapsedOntoAnotherGoesWhereverThatOneGoesLater) {
+    const Vec3f B(0, 0, 0), X(0.1f, 0, 0), Y(0, 0.1f, 0), G(-0.07f, -0.07f, 0);
+    TwoLayers({B,
+               X,
+               Y,
+               G,
+               {0.05f, 3, 0},
+               {0.05f, -3, 0},
+               {-3, 0.05f, 0},
+               {3, 0.05f, 0},
+               {2.1f, -2.2f, 0},
+               {-2.2f, 2.1f, 0}});
+    // Each needle's first face runs along its short edge from the node that moves.
+    const std::vector<int> outer = {1, 0, 4, 0, 1, 5, 2, 0, 6, 0, 2, 7, 0, 3, 8, 3, 0, 9};
+    std::vector<int> inner;
+    for (int n : outer) inner.push_back(n + 10);
+    Lists layers = {outer, inner};
+    Lists followers;
+    builder.LayerCount = 2;
+    builder.CollapseBadConnectorTriangles(layers, followers);
+    EXPECT_TRUE(layers[0].empty());
+    for (int n : {0, 1, 2}) EXPECT_EQ(Node(n), G) << n;
+    for (int n : {10, 11, 12}) EXPECT_EQ(Node(n), G - Vec3f(0, 0, 1)) << n;
+    EXPECT_EQ(std::set<int>(followers[3].begin(), followers[3].end()), (std::set<int>{0, 1, 2}));
+}
+
 // A needle of aspect ratio 20 loses its shortest edge; one just below does not.
 TEST_F(ConnectorRingMatching, TheBadRatioIsTwentyOrMore) {
     // The base (0,0)-(1,0) with the apex at height h above it and its mirror image below, so
