@@ -53,7 +53,9 @@ int CornerOf(const CTriangleData* face, const CVertexData* v) {
     return -1;
 }
 
-// Moves solid node `a` and its followers onto node `b`; b's followers become a and a's.
+// Moves solid node `a` and its followers onto node `b`; b's followers become a, a's and
+// b's own: a node collapsed onto b earlier must go wherever b goes later, or the prisms
+// naming it and its old partner turn inside out.
 void MoveNodeOnto(int a, int b, std::vector<std::vector<int>>& followers,
                   std::vector<char>& locked) {
     std::vector<Vec3f>& nodes = *SolidMeshUnderConstruction->m_VertexDataVector;
@@ -62,21 +64,24 @@ void MoveNodeOnto(int a, int b, std::vector<std::vector<int>>& followers,
     locked[size_t(a)] = locked[size_t(b)] = 1;
     std::vector<int> moved{a};
     moved.insert(moved.end(), followers[size_t(a)].begin(), followers[size_t(a)].end());
+    moved.insert(moved.end(), followers[size_t(b)].begin(), followers[size_t(b)].end());
     followers[size_t(b)] = std::move(moved);
 }
 
 }  // namespace
 
 void PipeMeshBuilder::CollapseBadConnectorTriangles(std::vector<std::vector<int>>& layers,
-                                                    std::vector<std::vector<int>>& followers) {
+                                                    std::vector<std::vector<int>>& followers,
+                                                    const ConnectorCollapseFilter& allowed) {
     if (SolidMeshUnderConstruction == nullptr) return;
     followers.assign(SolidMeshUnderConstruction->m_VertexDataVector->size(), {});
-    while (CollapseBadConnectorTrianglesPass(layers, followers)) {
+    while (CollapseBadConnectorTrianglesPass(layers, followers, allowed)) {
     }
 }
 
 bool PipeMeshBuilder::CollapseBadConnectorTrianglesPass(std::vector<std::vector<int>>& layers,
-                                                        std::vector<std::vector<int>>& followers) {
+                                                        std::vector<std::vector<int>>& followers,
+                                                        const ConnectorCollapseFilter& allowed) {
     const int L = LayerCount;
     if (SolidMeshUnderConstruction == nullptr || int(layers.size()) < L || L < 1) return false;
     const size_t nodeCount = SolidMeshUnderConstruction->m_VertexDataVector->size();
@@ -114,10 +119,19 @@ bool PipeMeshBuilder::CollapseBadConnectorTrianglesPass(std::vector<std::vector<
         CVertexData* a = e->m_Vertex[0];
         CVertexData* b = e->m_Vertex[1];
         if (locked[size_t(a->m_AttachData)] || locked[size_t(b->m_AttachData)]) continue;
-        a->m_Position = b->m_Position;
-        e->m_FaceArray[0]->m_Flag = e->m_FaceArray[1]->m_Flag = 1;
         const size_t pa = size_t(CornerOf(face, a)), pb = size_t(CornerOf(face, b));
         const size_t row = 3 * size_t(i);
+        if (allowed) {
+            ConnectorCollapseMoves moves;
+            for (int k = 0; k < L; ++k) {
+                const int from = layers[size_t(k)][row + pa], onto = layers[size_t(k)][row + pb];
+                moves.emplace_back(from, onto);
+                for (const int f : followers[size_t(from)]) moves.emplace_back(f, onto);
+            }
+            if (!allowed(moves)) continue;
+        }
+        a->m_Position = b->m_Position;
+        e->m_FaceArray[0]->m_Flag = e->m_FaceArray[1]->m_Flag = 1;
         for (int k = 0; k < L; ++k)
             MoveNodeOnto(layers[size_t(k)][row + pa], layers[size_t(k)][row + pb], followers,
                          locked);

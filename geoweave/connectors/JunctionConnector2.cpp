@@ -78,7 +78,10 @@ public:
         for (int k = 0; k < static_cast<int>(node_.JoinedEnds.size()); ++k) StitchEnd(k, index);
         MeshHole();
         std::vector<std::vector<int>> followers;
-        b_.CollapseBadConnectorTriangles(layers_, followers);
+        // A collapse that would turn a prism inside out is not made: the sliver stays.
+        b_.CollapseBadConnectorTriangles(
+            layers_, followers,
+            CollapseKeepsPrismsPositive(*SolidMeshUnderConstruction, firstPrism));
         const int flat = WeldCollapsedPrisms(*SolidMeshUnderConstruction, firstPrism, layers_);
         if (flat > 0)
             LogJunction2(nodeIndex_, std::to_string(flat) + " prisms flattened by the sliver "

@@ -9,6 +9,8 @@
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
@@ -17,6 +19,7 @@
 #include "connectors/internal/JunctionStubs.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
+#include "trellis/CellVolume.h"
 #include "trellis/SolidMesh.h"
 #include "trellis/SurfaceImplement.h"
 
@@ -180,6 +183,53 @@ void SolidCheckpoint::Restore() {
     s.m_PyramidCount = count(s.m_PyramidDataVector);
     s.m_TetrahedralCount = count(s.m_TetrahedralDataVector);
     m_committed = true;
+}
+
+std::function<bool(const std::vector<std::pair<int, int>>&)> CollapseKeepsPrismsPositive(
+    const CSolidDataNew& solid, size_t firstPrism) {
+    if (!solid.m_VertexDataVector || !solid.m_PrismDataVector) return {};
+    const std::vector<CPrismDataNew>& prisms = *solid.m_PrismDataVector;
+    auto touching = std::make_shared<std::unordered_map<int, std::vector<size_t>>>();
+    for (size_t c = firstPrism; c < prisms.size(); ++c)
+        for (const int32_t node : prisms[c].m_NodeIndex) {
+            std::vector<size_t>& list = (*touching)[node];
+            if (list.empty() || list.back() != c) list.push_back(c);
+        }
+    const CSolidDataNew* from = &solid;
+    return [from, touching](const std::vector<std::pair<int, int>>& moves) {
+        const std::vector<Vec3f>& nodes = *from->m_VertexDataVector;
+        const std::vector<CPrismDataNew>& cells = *from->m_PrismDataVector;
+        const auto inSolid = [&](int n) { return n >= 0 && static_cast<size_t>(n) < nodes.size(); };
+        std::unordered_map<int, int> onto;
+        for (const auto& [node, target] : moves)
+            if (inSolid(node) && inSolid(target)) onto[node] = target;
+        std::unordered_set<size_t> seen;
+        for (const auto& [node, target] : onto) {
+            const auto it = touching->find(node);
+            if (it == touching->end()) continue;
+            for (const size_t c : it->second) {
+                if (c >= cells.size() || !seen.insert(c).second) continue;
+                Vec3f before[6], after[6];
+                bool inside = true;
+                for (int j = 0; j < 6; ++j) {
+                    const int n = cells[c].m_NodeIndex[j];
+                    if (!inSolid(n)) inside = false;
+                    if (!inside) break;
+                    const auto moved = onto.find(n);
+                    before[j] = nodes[static_cast<size_t>(n)];
+                    after[j] =
+                        moved == onto.end() ? before[j] : nodes[static_cast<size_t>(moved->second)];
+                }
+                if (!inside || !(trellis::TableCellVolume(before, 6) > 0)) continue;
+                bool flat = false;
+                for (int t = 0; t < 6; t += 3)
+                    for (int i = 0; i < 3; ++i)
+                        flat = flat || after[t + i] == after[t + (i + 1) % 3];
+                if (!flat && !(trellis::TableCellVolume(after, 6) > 0)) return false;
+            }
+        }
+        return true;
+    };
 }
 
 int WeldCollapsedPrisms(CSolidDataNew& solid, size_t firstPrism,

@@ -172,6 +172,52 @@ TEST_F(ChannelsJunction, MeshesAnArcLeavingBesideANeighbour) {
     EXPECT_EQ(SharedPosition(mesh), "");
 }
 
+// Nodes of four lines drawn by the network generator, where the second variant's sliver
+// collapse ran chains: a node collapsed onto another stayed behind when that one moved on
+// later, and other collapses turned prisms of the layers inside out, so the connector was
+// taken back. Each now meshes sound with exit 0.
+TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* options;
+    } cases[] = {
+        {"cross",
+         {"0 0 0 25.805783236812683 -23.479952413858058 -53.489494060647999 2.5743604635802058 "
+          "2.5743604635802058 arc 22.06756605839286 -3.7170385123298146 -25.845067427986606",
+          "0 0 0 43.314207986887745 12.831515538879792 29.231374157339992 3.9206691218465433 "
+          "3.9206691218465433",
+          "0 0 0 51.944446468137578 -10.068143916298306 -22.936159099485096 3.6583136601035475 "
+          "3.6583136601035475",
+          "0 0 0 -52.751640739439338 -17.341814567944791 -39.506250736073135 3.7477112557069634 "
+          "3.7477112557069634"},
+         "--ring-cut 19 --layers 3"},
+        {"runners",
+         {"0 0 0 79.259303965342198 0.51585235093575421 1.3280669075885698 9.2711693596615152 "
+          "9.2711693596615152 runner arc 39.877640021194225 6.297381239797418 -16.481809340922123",
+          "0 0 0 -49.640230318621335 22.456288962328706 57.813934906016392 9.5487533539363696 "
+          "9.5487533539363696 runner",
+          "0 0 0 43.97613768264047 -10.147541512317668 -26.124944572693792 9.1656486641303623 "
+          "9.1656486641303623 runner",
+          "0 0 0 -43.152086103570213 4.4243545227871959 11.390543861038426 8.8651394650087223 "
+          "8.8651394650087223 runner"},
+         "--ring-cut 16 --layers 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bea = WriteNetwork(folder.path, std::string(c.name) + ".bea", c.lines);
+        const fs::path outDir = folder.path / c.name;
+        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 " + c.options), 0)
+            << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+        EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
+        EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+        const Mesh mesh = ReadMesh(outDir / (std::string(c.name) + ".mesh"));
+        EXPECT_EQ(VolumeFault(mesh), "");
+        EXPECT_EQ(SharedPosition(mesh), "");
+    }
+}
+
 // Nodes where the channel turns by a few degrees between two pipes of one size get no
 // connector: their two end rings are welded into one, so the set is one closed volume, every
 // vertex used and none shared, with exit 0 and no warning.
@@ -216,7 +262,9 @@ TEST_F(ChannelsJunction, TightensTheCornersOfALineTooShortForThemInsteadOfCollap
          {{50 * c, 50 * s, 0, 0, 0, 0}, {0, 0, 0, 21, 0, 0}, {21, 0, 0, 21 - 50 * c, -50 * s, 0}},
          "connectors meshed: 2 of 2 bends, 0 of 0 junctions\n"},
         {"short_arm",
-         {{0, 0, 0, 60, 0, 0}, {0, 0, 0, 17 * c40, 17 * s40, 0}, {0, 0, 0, -60 * c20, -60 * s20, 0}},
+         {{0, 0, 0, 60, 0, 0},
+          {0, 0, 0, 17 * c40, 17 * s40, 0},
+          {0, 0, 0, -60 * c20, -60 * s20, 0}},
          "connectors meshed: 0 of 0 bends, 1 of 1 junctions\n"},
     };
     for (const char* variant : {"1", "2"}) {

@@ -14,6 +14,8 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <gp_Pln.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
@@ -853,16 +855,23 @@ public:
     ///
     /// Repeats passes until one removes nothing; `followers` is first set to one empty list
     /// per node of SolidMeshUnderConstruction.
+    /// A collapse's moves: (solid node, solid node it moves onto), every layer's and follower's.
+    using ConnectorCollapseMoves = std::vector<std::pair<int, int>>;
+    /// Says whether a collapse may be made; an empty one allows every collapse.
+    using ConnectorCollapseFilter = std::function<bool(const ConnectorCollapseMoves&)>;
     void CollapseBadConnectorTriangles(std::vector<std::vector<int>>& layers,
-                                       std::vector<std::vector<int>>& followers);
+                                       std::vector<std::vector<int>>& followers,
+                                       const ConnectorCollapseFilter& allowed = {});
     /// One pass: every outer triangle of aspect ratio 20 or more, in list order, loses its
-    /// shortest edge (the lower slot on a tie) when that edge has two unmarked faces and
-    /// neither end node moved in this pass: in every layer the first end's node and its
-    /// followers move onto the second end's node, and the faces around it name that node.
-    /// The lists are then compacted. True when a triangle was removed; false, nothing changed,
+    /// shortest edge (the lower slot on a tie) when that edge has two unmarked faces,
+    /// neither end node moved in this pass and `allowed` (when given) takes the moves: in
+    /// every layer the first end's node and its followers move onto the second end's node,
+    /// which adds them to its own followers, and the faces around it name that node. The
+    /// lists are then compacted. True when a triangle was removed; false, nothing changed,
     /// without a solid or for lists that name nodes outside it.
     bool CollapseBadConnectorTrianglesPass(std::vector<std::vector<int>>& layers,
-                                           std::vector<std::vector<int>>& followers);
+                                           std::vector<std::vector<int>>& followers,
+                                           const ConnectorCollapseFilter& allowed = {});
     /// Swaps, for every boundary edge of the mesh (taken before any change), the first edge of
     /// its face, in slot order, whose two faces are folded by more than 60 degrees. The
     /// mesh's relations are built for the call and removed at its end.

@@ -88,7 +88,15 @@ std::vector<gp_Pnt> RestrictPointsOrRefuse(
 bool RunConnectorBuild(const std::function<bool()>& build,
                        const std::function<void(const std::string&)>& log);
 
-/// \name After the sliver collapse
+/// \name Around the sliver collapse
+/// Whether a collapse keeps the prisms from `firstPrism` on that it touches positive: with
+/// every moved node (first of a pair) at the place of the node it moves onto, no such prism
+/// that was of positive volume turns non-positive, unless it becomes flat (two corners of its
+/// top or bottom triangle at one place), which the weld below removes. The prisms are
+/// indexed by node when the filter is made; it reads the solid's nodes as they are when run.
+std::function<bool(const std::vector<std::pair<int, int>>&)> CollapseKeepsPrismsPositive(
+    const CSolidDataNew& solid, size_t firstPrism);
+
 /// The collapse of bad layer triangles moves nodes onto others but leaves the prisms already
 /// made naming both. Each prism from `firstPrism` on whose top or bottom triangle has two
 /// corners at exactly one place is flat: it is removed, and the higher-numbered node of each

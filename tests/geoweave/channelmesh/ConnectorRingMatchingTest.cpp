@@ -22,6 +22,12 @@ protected:
         for (const Vec3f& p : outer) Solid().m_VertexDataVector->push_back(p - Vec3f(0, 0, 1));
     }
     static Vec3f Node(int i) { return (*Solid().m_VertexDataVector)[size_t(i)]; }
+    // The outer layer list and the one under it, whose nodes are `count` further on.
+    static Lists OuterAndInner(const std::vector<int>& outer, int count) {
+        std::vector<int> inner;
+        for (int n : outer) inner.push_back(n + count);
+        return {outer, inner};
+    }
 };
 
 // Two pairs of needles. In the first pass A-B (the first pair's shortest edge) collapses in both
@@ -32,9 +38,7 @@ TEST_F(ConnectorRingMatching, CollapsesNeedlesThroughEveryLayerAndMovesFollowers
         G(0.1, 0.08, 0), H(3, 0.04, 0), K(-3, 0.04, 0);
     TwoLayers({A, B, C, D, F, G, H, K});
     const std::vector<int> outer = {0, 1, 2, 1, 0, 3, 0, 3, 4, 0, 4, 2, 1, 5, 6, 5, 1, 7};
-    std::vector<int> inner;
-    for (int n : outer) inner.push_back(n + 8);
-    Lists layers = {outer, inner};
+    Lists layers = OuterAndInner(outer, 8);
     Lists followers;
     builder.LayerCount = 2;
 
@@ -45,7 +49,7 @@ TEST_F(ConnectorRingMatching, CollapsesNeedlesThroughEveryLayerAndMovesFollowers
     EXPECT_EQ(followers[1], std::vector<int>{0});
 
     followers.clear();
-    layers = {outer, inner};
+    layers = OuterAndInner(outer, 8);
     (*Solid().m_VertexDataVector)[0] = A, (*Solid().m_VertexDataVector)[8] = A - Vec3f(0, 0, 1);
     builder.CollapseBadConnectorTriangles(layers, followers);
     EXPECT_EQ(layers[0], (std::vector<int>{5, 3, 4, 5, 4, 2}));
@@ -55,6 +59,34 @@ TEST_F(ConnectorRingMatching, CollapsesNeedlesThroughEveryLayerAndMovesFollowers
     EXPECT_EQ(followers[5], (std::vector<int>{1, 0}));
     EXPECT_EQ(followers[13], (std::vector<int>{9, 8}));
     EXPECT_EQ(followers.size(), Solid().m_VertexDataVector->size());
+}
+
+// Three needles meeting at B, one collapse a pass (each waits for B's lock): X onto B, Y onto
+// B, then B onto G. B's followers must then be X and Y together, so that both go with B to G
+// in every layer; keeping only the last node collapsed onto B left X behind, and the prisms
+// naming X and its old partner turned inside out.
+TEST_F(ConnectorRingMatching, ANodeCollapsedOntoAnotherGoesWhereverThatOneGoesLater) {
+    const Vec3f B(0, 0, 0), X(0.1f, 0, 0), Y(0, 0.1f, 0), G(-0.07f, -0.07f, 0);
+    TwoLayers({B,
+               X,
+               Y,
+               G,
+               {0.05f, 3, 0},
+               {0.05f, -3, 0},
+               {-3, 0.05f, 0},
+               {3, 0.05f, 0},
+               {2.1f, -2.2f, 0},
+               {-2.2f, 2.1f, 0}});
+    // Each needle's first face runs along its short edge from the node that moves.
+    const std::vector<int> outer = {1, 0, 4, 0, 1, 5, 2, 0, 6, 0, 2, 7, 0, 3, 8, 3, 0, 9};
+    Lists layers = OuterAndInner(outer, 10);
+    Lists followers;
+    builder.LayerCount = 2;
+    builder.CollapseBadConnectorTriangles(layers, followers);
+    EXPECT_TRUE(layers[0].empty());
+    for (int n : {0, 1, 2}) EXPECT_EQ(Node(n), G) << n;
+    for (int n : {10, 11, 12}) EXPECT_EQ(Node(n), G - Vec3f(0, 0, 1)) << n;
+    EXPECT_EQ(std::set<int>(followers[3].begin(), followers[3].end()), (std::set<int>{0, 1, 2}));
 }
 
 // A needle of aspect ratio 20 loses its shortest edge; one just below does not.

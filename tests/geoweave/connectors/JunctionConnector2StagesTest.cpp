@@ -11,10 +11,12 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "../channelmesh/ChannelSolidFixture.h"
 #include "connectors/internal/JunctionConnector2.h"
+#include "trellis/CellVolume.h"
 
 namespace geoweave_test {
 namespace {
@@ -134,6 +136,41 @@ TEST_F(JunctionConnector2StagesTest, WeldsCollapsedNodesAndDropsTheFlatPrisms) {
     // Nothing flat: nothing changes.
     EXPECT_EQ(WeldCollapsedPrisms(Solid(), 1, layers), 0);
     EXPECT_EQ(prisms.size(), 4u);
+}
+
+// The collapse filter on one connector prism (the solid's first prism was made before the
+// connector and is not the filter's): a move that takes a top corner through the bottom is
+// refused; one that puts two corners of a triangle at one place (the weld drops that prism)
+// or keeps the prism positive is taken, as is a move of nodes no connector prism names.
+TEST_F(JunctionConnector2StagesTest, TheCollapseFilterRefusesAMoveThatTurnsAPrismInsideOut) {
+    std::vector<Vec3f>& nodes = *Solid().m_VertexDataVector;
+    nodes = {{0, 0, 0}, {1, 0, 0},  {0, 1, 0},       {0, 0, 1}, {1, 0, 1},
+             {0, 1, 1}, {0, 0, -4}, {0.2f, 0.2f, 2}, {5, 5, 5}};
+    CPrismDataNew cell;
+    for (int c = 0; c < 6; ++c) cell.m_NodeIndex[c] = c;
+    Vec3f corners[6];
+    for (int c = 0; c < 6; ++c) corners[c] = nodes[size_t(c)];
+    if (!(trellis::TableCellVolume(corners, 6) > 0)) {
+        std::swap(cell.m_NodeIndex[1], cell.m_NodeIndex[2]);
+        std::swap(cell.m_NodeIndex[4], cell.m_NodeIndex[5]);
+    }
+    CPrismDataNew before = cell;
+    before.m_NodeIndex[3] = 8;
+    *Solid().m_PrismDataVector = {before, cell};
+    const auto allowed = CollapseKeepsPrismsPositive(Solid(), 1);
+    ASSERT_TRUE(allowed);
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> moves;
+        bool taken;
+    } cases[] = {
+        {"a top corner through the bottom", {{3, 6}}, false},
+        {"the same among other moves", {{7, 7}, {3, 6}}, false},
+        {"two top corners at one place", {{4, 3}}, true},
+        {"a top corner higher", {{3, 7}}, true},
+        {"a node no connector prism names", {{8, 6}}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allowed(c.moves), c.taken) << c.what;
 }
 
 // A start end's rings run the other way round (position t takes R - t, position 0 and the
