@@ -10,6 +10,7 @@
 
 #include "lumivex/PG3Data.h"
 #include "trellis/CellVolume.h"
+#include "trellis/RightHandedCells.h"
 
 namespace trellis {
 
@@ -64,6 +65,67 @@ bool Reversed(const std::array<int, 4>& a, const std::array<int, 4>& b, int size
         bool same = true;
         for (int j = 0; j < size && same; ++j) same = a[j] == b[(shift - j + 2 * size) % size];
         if (same) return true;
+    }
+    return false;
+}
+
+// The corners of the cells other than tetrahedra, each with three corners along its edges in
+// the order that makes their triple product positive in a valid cell; a pyramid's apex, with
+// four, is left to its base corners. Taken from a unit cell laid out in the tables' order.
+struct CornerTriples {
+    int count = 0;
+    std::array<std::array<int, 4>, 8> at{};  // corner, then its three neighbours
+};
+
+double Triple(const Vec3f& o, const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+    const double u[3] = {double(a.x) - o.x, double(a.y) - o.y, double(a.z) - o.z};
+    const double v[3] = {double(b.x) - o.x, double(b.y) - o.y, double(b.z) - o.z};
+    const double w[3] = {double(c.x) - o.x, double(c.y) - o.y, double(c.z) - o.z};
+    return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+           u[2] * (v[0] * w[1] - v[1] * w[0]);
+}
+
+CornerTriples MakeCornerTriples(int corners) {
+    // A unit cell: the bottom ring at z = 0, the top ring (or apex) at z = 1; each corner's
+    // neighbours are the two beside it in its ring and the one above or below it.
+    static const Vec3f kSquare[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    static const Vec3f kTriangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int ring = corners == 6 ? 3 : 4;
+    Vec3f unit[8];
+    for (int k = 0; k < ring; ++k) {
+        unit[k] = corners == 6 ? kTriangle[k] : kSquare[k];
+        if (corners != 5) unit[k + ring] = unit[k] + Vec3f(0, 0, 1);
+    }
+    if (corners == 5) unit[4] = Vec3f(0.5, 0.5, 1);
+    // The tables number a cell in their own order: unit corner k is table corner order[k].
+    Vec3f table[8];
+    RenumberRightHanded(unit, table, corners);
+    const int* order = RightHandedOrder(corners);
+    // Whichever hand the unit cell has in the tables, a valid cell's corners have its sign.
+    const double hand = TableCellVolume(table, corners);
+    CornerTriples t;
+    for (int k = 0; k < (corners == 5 ? 4 : corners); ++k) {
+        const int base = k % ring, level = k / ring;
+        const int prev = level * ring + (base + ring - 1) % ring;
+        const int next = level * ring + (base + 1) % ring;
+        const int across = corners == 5 ? 4 : (1 - level) * ring + base;
+        std::array<int, 4> row = {order[k], order[next], order[prev], order[across]};
+        if (Triple(table[row[0]], table[row[1]], table[row[2]], table[row[3]]) * hand < 0)
+            std::swap(row[1], row[2]);
+        t.at[size_t(t.count++)] = row;
+    }
+    return t;
+}
+
+// True when a cell of 5, 6 or 8 corners at p[0..] in table order has a corner whose three
+// edges no longer make a right-handed frame.
+bool TurnedAtACorner(const Vec3f* p, int corners) {
+    static const CornerTriples kPyramid = MakeCornerTriples(5), kPrism = MakeCornerTriples(6),
+                               kHexahedron = MakeCornerTriples(8);
+    const CornerTriples& t = corners == 5 ? kPyramid : corners == 6 ? kPrism : kHexahedron;
+    for (int k = 0; k < t.count; ++k) {
+        const auto& r = t.at[size_t(k)];
+        if (!(Triple(p[r[0]], p[r[1]], p[r[2]], p[r[3]]) > 0)) return true;
     }
     return false;
 }
@@ -206,7 +268,10 @@ SolidMeshDefect Check(const CSolidDataNew& solid, const SolidCellCounts& before,
         for (int j = 0; j < c.corners; ++j) corner[j] = p[size_t(c.nodes[j])];
         const double v = TableCellVolume(corner, c.corners);
         volume += v;
-        if (!(v > 0)) found.Add(SolidMeshDefect::kNonPositive, centroid(c.nodes, c.corners));
+        if (!(v > 0))
+            found.Add(SolidMeshDefect::kNonPositive, centroid(c.nodes, c.corners));
+        else if (c.corners > 4 && TurnedAtACorner(corner, c.corners))
+            found.Add(SolidMeshDefect::kInvertedCorner, centroid(c.nodes, c.corners));
     }
 
     // 4. Faces in scope: how many cells use each and in which sense.
@@ -299,6 +364,7 @@ std::string DescribeSolidMeshDefect(const SolidMeshDefect& d) {
         {"no cell", "no cells"},
         {"cell naming a node that does not exist", "cells naming nodes that do not exist"},
         {"cell of non-positive volume", "cells of non-positive volume"},
+        {"cell turned inside out at a corner", "cells turned inside out at a corner"},
         {"face shared by three or more cells", "faces shared by three or more cells"},
         {"face run in the same sense by two cells", "faces run in the same sense by two cells"},
         {"open edge of the skin", "open edges of the skin"},

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SolidFixtures.h"
 #include "trellis/SolidMeshCheck.h"
@@ -113,6 +114,42 @@ TEST(SolidMeshCheck, FindsEachKindOfDefect) {
         if (c.at.length() > 0) {
             EXPECT_LT(d.position.distance(c.at), 1e-9);
         }
+    }
+}
+
+// A prism, pyramid or hexahedron with one corner pulled across its cell still sums to a positive
+// volume, but is turned inside out at a corner; sheared the other way, each stays sound.
+TEST(SolidMeshCheck, FindsACellTurnedInsideOutAtACornerThoughItsVolumeIsPositive) {
+    const struct {
+        const char* name;
+        std::vector<Vec3f> corners;
+        int moved;
+        Vec3f to;
+        bool turned;
+    } cases[] = {
+        {"prism, top corner across its top", ReferencePrism(), 3, Vec3f(0.7f, 0.7f, 1), true},
+        {"prism, top corner sheared", ReferencePrism(), 3, Vec3f(0.3f, 0.3f, 1.4f), false},
+        {"pyramid, base corner pushed in past its neighbours", ReferencePyramid(), 0, Vec3f(0.6f, 0.6f, 0),
+         true},
+        {"pyramid, apex sheared", ReferencePyramid(), 4, Vec3f(2, 2, 0.5f), false},
+        {"hexahedron, top corner across its top", ReferenceHexahedron(), 0,
+         Vec3f(1.3f, 1.3f, 1), true},
+        {"hexahedron, top corner sheared", ReferenceHexahedron(), 0, Vec3f(0.4f, 0.3f, 1.6f),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolidPtr s;
+        std::vector<Vec3f> p = c.corners;
+        p[size_t(c.moved)] = c.to;
+        for (const Vec3f& q : p) AddNode(s.get(), q);
+        if (p.size() == 5) AddPyramid(s.get(), {0, 1, 2, 3, 4});
+        if (p.size() == 6) AddPrism(s.get(), {0, 1, 2, 3, 4, 5});
+        if (p.size() == 8) AddHex(s.get(), {0, 1, 2, 3, 4, 5, 6, 7});
+        const SolidMeshDefect d = trellis::CheckSolidMesh(*s.get());
+        EXPECT_GT(d.volume, 0);
+        EXPECT_EQ(d.kind, c.turned ? SolidMeshDefect::kInvertedCorner : SolidMeshDefect::kNone)
+            << trellis::DescribeSolidMeshDefect(d);
     }
 }
 

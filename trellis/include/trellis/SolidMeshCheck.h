@@ -1,5 +1,6 @@
 // The soundness check of a volume mesh before it is written, and of the cells a stage has just
-// appended to one: every cell of positive volume, every face shared by at most two cells that
+// appended to one: every cell of positive volume and positive at each of its corners (a prism,
+// pyramid or hexahedron folded over at one corner can still sum to a positive volume), every face shared by at most two cells that
 // run it in opposite senses, the faces of one cell alone closing into a manifold skin, and no
 // two used nodes at one place. It reports the first kind of defect it finds, where, and how
 // many, with the volume of the cells and the number of face-connected pieces.
@@ -20,6 +21,7 @@ struct SolidMeshDefect {
         kNoCells,        ///< no cell to check
         kBadNode,        ///< a cell names a node outside the node vector
         kNonPositive,    ///< a cell whose volume in the tables' convention is not positive
+        kInvertedCorner,  ///< a cell of positive volume turned inside out at one of its corners
         kFaceOverused,   ///< a face shared by three or more cells
         kFaceSameSense,  ///< a face two cells run in the same sense
         kOpenSkin,       ///< an edge of the skin (faces of one cell) in one skin face only
