@@ -187,20 +187,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   25.0}),
     [](const ::testing::TestParamInfo<FeatureCase>& info) { return info.param.name; });
 
-// A plane face with a cusp: from the corner (0, 0) a line 0.1 long runs down, and an arc of
-// radius 1 leaves the corner tangentially to it, bending away; below the line the face widens
-// to the left. Only the triangle of the line and the arc's first chord fits in the corner.
-TopoDS_Shape faceWithCusp() {
-    const gp_Pnt corner(0, 0, 0), lineEnd(0, -0.1, 0), left(-1, -0.1, 0), bottomLeft(-1, -1, 0),
-        arcEnd(1, -1, 0);
+// A plane face whose boundary runs from the corner (0, 0) along lines through the points
+// given to (1, -1), and back to the corner along the arc of radius 1 about (1, 0), which
+// leaves the corner tangentially to a line running down from it and bends away.
+TopoDS_Shape faceClosedByCornerArc(const std::vector<gp_Pnt>& through) {
+    const gp_Pnt corner(0, 0, 0), arcEnd(1, -1, 0);
     const gp_Circ circle(gp_Ax2(gp_Pnt(1, 0, 0), gp_Dir(0, 0, 1)), 1.0);
     BRepBuilderAPI_MakeWire wire;
-    wire.Add(BRepBuilderAPI_MakeEdge(corner, lineEnd).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(lineEnd, left).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(left, bottomLeft).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(bottomLeft, arcEnd).Edge());
+    gp_Pnt from = corner;
+    for (const gp_Pnt& to : through) {
+        wire.Add(BRepBuilderAPI_MakeEdge(from, to).Edge());
+        from = to;
+    }
+    wire.Add(BRepBuilderAPI_MakeEdge(from, arcEnd).Edge());
     wire.Add(BRepBuilderAPI_MakeEdge(circle, corner, arcEnd).Edge());
     return BRepBuilderAPI_MakeFace(gp_Pln(corner, gp_Dir(0, 0, 1)), wire.Wire(), true).Face();
+}
+
+// A plane face with a cusp: from the corner a line 0.1 long runs down, beside the arc; below
+// the line the face widens to the left. Only the triangle of the line and the arc's first
+// chord fits in the corner.
+TopoDS_Shape faceWithCusp() {
+    return faceClosedByCornerArc({{0, -0.1, 0}, {-1, -0.1, 0}, {-1, -1, 0}});
 }
 
 // The corner triangle's angle is the one between the line and the arc's first chord, which
@@ -223,20 +231,10 @@ TEST_F(FacetorFeatures, ArcLeavingAShortLineTangentiallyOpensTheCorner) {
     }
 }
 
-// A chamfer strip's end: a plane face between a line 3 long running down from the corner
-// (0, 0) and an arc of radius 1 leaving the corner tangentially to it and bending away, closed
-// by two lines below. Both edges are longer than the size; with the geometric sizes on, the
+// A chamfer strip's end: a line 3 long runs down from the corner beside the arc, closed by
+// two lines below. Both edges are longer than the size; with the geometric sizes on, the
 // arc's chords are a fraction of the line's segments.
-TopoDS_Shape stripEndingInACusp() {
-    const gp_Pnt corner(0, 0, 0), lineEnd(0, -3, 0), bottomRight(1, -3, 0), arcEnd(1, -1, 0);
-    const gp_Circ circle(gp_Ax2(gp_Pnt(1, 0, 0), gp_Dir(0, 0, 1)), 1.0);
-    BRepBuilderAPI_MakeWire wire;
-    wire.Add(BRepBuilderAPI_MakeEdge(corner, lineEnd).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(lineEnd, bottomRight).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(bottomRight, arcEnd).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(circle, corner, arcEnd).Edge());
-    return BRepBuilderAPI_MakeFace(gp_Pln(corner, gp_Dir(0, 0, 1)), wire.Wire(), true).Face();
-}
+TopoDS_Shape stripEndingInACusp() { return faceClosedByCornerArc({{0, -3, 0}, {1, -3, 0}}); }
 
 // The corner triangle takes the line's first segment and the arc's first chord, whose angle
 // at the corner is half the arc's turn along it: the arc's first vertex goes out to open it

@@ -332,11 +332,17 @@ std::vector<Vec3> neighbourFirstVertices(const lattix_cad_edge_t* use, const Edg
             places.push_back(fromA ? b : a);
             continue;
         }
-        // Its polyline from corner, and the arc length of its first segment.
+        // The way it leaves the corner (most corners are no cusp), then its polyline from
+        // corner and the arc length of its first segment.
+        Vec3 leaving{};
+        const double step = (e->tmax - e->tmin) / kLongSteps;
+        if (!evalEdgePoint(e.get(), fromA ? e->tmin + step : e->tmax - step, &leaving) ||
+            !(angleBetween(sub(leaving, corner), sub(first, corner)) < kFarthestLeaving)) {
+            continue;
+        }
         std::vector<Vec3> line;
         if (!polylineOf(e.get(), kLongSteps, &line)) continue;
         if (!fromA) std::reverse(line.begin(), line.end());
-        if (!(angleBetween(sub(line[1], corner), sub(first, corner)) < kFarthestLeaving)) continue;
         std::vector<double> along(line.size(), 0.0);
         for (size_t i = 1; i < line.size(); ++i)
             along[i] = along[i - 1] + distance(line[i - 1], line[i]);
