@@ -187,25 +187,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   25.0}),
     [](const ::testing::TestParamInfo<FeatureCase>& info) { return info.param.name; });
 
-// A plane face with a cusp: from the corner (0, 0) a line 0.1 long runs down, and an arc of
-// radius 1 leaves the corner tangentially to it, bending away; below the line the face widens
-// to the left. Only the triangle of the line and the arc's first chord fits in the corner.
-TopoDS_Shape faceWithCusp() {
-    const gp_Pnt corner(0, 0, 0), lineEnd(0, -0.1, 0), left(-1, -0.1, 0), bottomLeft(-1, -1, 0),
-        arcEnd(1, -1, 0);
+// A plane face whose boundary runs from the corner (0, 0) along lines through the points
+// given to (1, -1), and back to the corner along the arc of radius 1 about (1, 0), which
+// leaves the corner tangentially to a line running down from it and bends away.
+TopoDS_Shape faceClosedByCornerArc(const std::vector<gp_Pnt>& through) {
+    const gp_Pnt corner(0, 0, 0), arcEnd(1, -1, 0);
     const gp_Circ circle(gp_Ax2(gp_Pnt(1, 0, 0), gp_Dir(0, 0, 1)), 1.0);
     BRepBuilderAPI_MakeWire wire;
-    wire.Add(BRepBuilderAPI_MakeEdge(corner, lineEnd).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(lineEnd, left).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(left, bottomLeft).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(bottomLeft, arcEnd).Edge());
+    gp_Pnt from = corner;
+    for (const gp_Pnt& to : through) {
+        wire.Add(BRepBuilderAPI_MakeEdge(from, to).Edge());
+        from = to;
+    }
+    wire.Add(BRepBuilderAPI_MakeEdge(from, arcEnd).Edge());
     wire.Add(BRepBuilderAPI_MakeEdge(circle, corner, arcEnd).Edge());
     return BRepBuilderAPI_MakeFace(gp_Pln(corner, gp_Dir(0, 0, 1)), wire.Wire(), true).Face();
 }
 
+// A plane face with a cusp: from the corner a line 0.1 long runs down, beside the arc; below
+// the line the face widens to the left. Only the triangle of the line and the arc's first
+// chord fits in the corner.
+TopoDS_Shape faceWithCusp() {
+    return faceClosedByCornerArc({{0, -0.1, 0}, {-1, -0.1, 0}, {-1, -1, 0}});
+}
+
 // The corner triangle's angle is the one between the line and the arc's first chord, which
 // grows with the chord: the arc's first vertex goes about twice the line's length out
-// (5.7 degrees) instead of about the line's length (2.5 degrees).
+// (5.7 degrees) instead of about the line's length (2.5 degrees). The arc's other end is a
+// cusp too (the bottom side leaves it tangentially), whose first chord may take up to twice
+// the bottom side's first segment.
 TEST_F(FacetorFeatures, ArcLeavingAShortLineTangentiallyOpensTheCorner) {
     TriangleMesh m;
     ASSERT_EQ(mesh(faceWithCusp(), 0.5, &m), 0);
@@ -215,8 +225,31 @@ TEST_F(FacetorFeatures, ArcLeavingAShortLineTangentiallyOpensTheCorner) {
     for (const auto& e : m.edges) {
         const auto& p = m.points[static_cast<size_t>(e[0])];
         const auto& q = m.points[static_cast<size_t>(e[1])];
-        EXPECT_LT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 0.55);
+        const bool atArcEnd =
+            std::hypot(p[0] - 1.0, p[1] + 1.0) < 1e-9 || std::hypot(q[0] - 1.0, q[1] + 1.0) < 1e-9;
+        EXPECT_LT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), atArcEnd ? 1.0 : 0.55);
     }
+}
+
+// A chamfer strip's end: a line 3 long runs down from the corner beside the arc, closed by
+// two lines below. Both edges are longer than the size; with the geometric sizes on, the
+// arc's chords are a fraction of the line's segments.
+TopoDS_Shape stripEndingInACusp() { return faceClosedByCornerArc({{0, -3, 0}, {1, -3, 0}}); }
+
+// The corner triangle takes the line's first segment and the arc's first chord, whose angle
+// at the corner is half the arc's turn along it: the arc's first vertex goes out to open it
+// (about 22 degrees) instead of staying one bend-held chord away (4 degrees and a sliver).
+TEST_F(FacetorFeatures, ArcLeavingALongLineTangentiallyOpensTheCorner) {
+    TriangleMesh m;
+    OccCad cad(context_, stripEndingInACusp());
+    ASSERT_EQ(meshCad(context_, cad.cad(),
+                      {{"global_physical_size", "0.5"},
+                       {"physical_size_mode", "global"},
+                       {"geometric_size_mode", "global"}},
+                      &m),
+              0);
+    const std::vector<double> angles = m.minAngles();
+    EXPECT_GE(*std::min_element(angles.begin(), angles.end()), 15.0);
 }
 
 // Two unit squares on one another (the two sides of a flat pillow) whose bottom sides are two

@@ -208,6 +208,17 @@ int VertexTable::endVertex(const lattix_cad_edge_t* use, int end, const Vec3& xy
 
 namespace {
 
+// Places of the use at n + 1 evenly spaced parameters; false when one cannot be evaluated.
+bool polylineOf(const lattix_cad_edge_t* use, int n, std::vector<Vec3>* out) {
+    out->resize(static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        if (!evalEdgePoint(use, use->tmin + (use->tmax - use->tmin) * i / n, &(*out)[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Largest distance of the points from the chord between the first and the last.
 double sagitta(const std::vector<Vec3>& xyz) {
     const Vec3& a = xyz.front();
@@ -263,6 +274,13 @@ std::vector<double> measureOf(const std::vector<const lattix_cad_edge_t*>& uses,
     return measure;
 }
 
+// Angle (radians) between u and v; pi when one is zero.
+double angleBetween(const Vec3& u, const Vec3& v) {
+    const double nu = norm(u), nv = norm(v);
+    if (nu <= 0.0 || nv <= 0.0) return M_PI;
+    return std::acos(std::clamp(dot(u, v) / (nu * nv), -1.0, 1.0));
+}
+
 // Smallest angle (radians) of the triangle (a, b, c); 0 when it is degenerate.
 double smallestAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
     const Vec3* p[3] = {&a, &b, &c};
@@ -276,14 +294,23 @@ double smallestAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
     return best;
 }
 
-// The far end of each edge of use's face, other than use's own, that ends at corner and is
-// one segment long (shorter than 1.5 wanted lengths there; a short edge asks for its own
-// length at its ends): its far end is the third corner of the triangle that its segment and
-// use's first segment from corner make.
-std::vector<Vec3> shortNeighbourEnds(const lattix_cad_edge_t* use, const Vec3& corner,
-                                     double wanted, double tolerance) {
+// The place where an edge of use's face, other than use's own, that ends at corner has its
+// first vertex from corner: the third corner of the triangle that its first segment and use's
+// first segment from corner make. An edge one segment long (shorter than 1.5 wanted lengths
+// there; a short edge asks for its own length at its ends) has it at its far end; a longer one
+// about its length over its count of its own wanted lengths along it from corner (a line and
+// an arc leaving a corner tangentially, both longer than the size: the arc's first chord,
+// held short by its bend, made a sliver with the line's first segment). A longer edge whose
+// first stretch leaves the corner further from first (use's first vertex now) than a chord
+// can turn from its curve's tangent is left out: no cusp is there.
+std::vector<Vec3> neighbourFirstVertices(const lattix_cad_edge_t* use, const EdgeContext& ctx,
+                                         const Vec3& corner, const Vec3& first, double wanted,
+                                         double tolerance) {
+    // A chord turns at most half the bend limit's 60 degrees from its curve's tangent.
+    constexpr double kFarthestLeaving = 60.0 * M_PI / 180.0;
     constexpr int kSteps = 8;
-    std::vector<Vec3> ends;
+    constexpr int kLongSteps = 32;
+    std::vector<Vec3> places;
     for (const auto& e : use->face->edges) {
         if (e->id == use->id) continue;
         Vec3 a{}, b{};
@@ -301,21 +328,53 @@ std::vector<Vec3> shortNeighbourEnds(const lattix_cad_edge_t* use, const Vec3& c
             length += distance(p, previous);
             previous = p;
         }
-        if (length < 1.5 * wanted) ends.push_back(fromA ? b : a);
+        if (length < 1.5 * wanted) {
+            places.push_back(fromA ? b : a);
+            continue;
+        }
+        // The way it leaves the corner (most corners are no cusp), then its polyline from
+        // corner and the arc length of its first segment.
+        Vec3 leaving{};
+        const double step = (e->tmax - e->tmin) / kLongSteps;
+        if (!evalEdgePoint(e.get(), fromA ? e->tmin + step : e->tmax - step, &leaving) ||
+            !(angleBetween(sub(leaving, corner), sub(first, corner)) < kFarthestLeaving)) {
+            continue;
+        }
+        std::vector<Vec3> line;
+        if (!polylineOf(e.get(), kLongSteps, &line)) continue;
+        if (!fromA) std::reverse(line.begin(), line.end());
+        std::vector<double> along(line.size(), 0.0);
+        for (size_t i = 1; i < line.size(); ++i)
+            along[i] = along[i - 1] + distance(line[i - 1], line[i]);
+        const double own = wantedLength({e.get()}, ctx, fromA ? e->tmin : e->tmax, corner, 0.0);
+        if (!(own > 0.0)) continue;
+        const double segment = along.back() / std::max(1.0, std::round(along.back() / own));
+        size_t k = 1;
+        while (k + 1 < along.size() && along[k] < segment) ++k;
+        const double span = along[k] - along[k - 1];
+        const double s = span > 0.0 ? (segment - along[k - 1]) / span : 0.0;
+        const double t = (fromA ? static_cast<double>(k - 1) + s
+                                : static_cast<double>(kLongSteps) - (k - 1) - s) /
+                         kLongSteps;
+        Vec3 p{};
+        if (evalEdgePoint(e.get(), e->tmin + (e->tmax - e->tmin) * t, &p)) places.push_back(p);
     }
-    return ends;
+    return places;
 }
 
-// Where the first vertex from an end of the edge goes when the end is a cusp: a short edge
-// of one of its faces leaves the corner almost along the edge (a line and an arc leaving it
-// tangentially). The triangle of the short segment and the edge's first one then has the
-// angle between their chords at the corner, which a longer first chord opens as the edge
-// bends away: the first vertex is placed, up to twice the short edge from the corner, where
-// that triangle's smallest angle is largest. first is the vertex's parameter now, limit the
-// farthest it may go (towards the edge's middle); returns first when nothing is better.
+// Where the first vertex from an end of the edge goes when the end is a cusp: the first
+// segment of another edge of one of its faces leaves the corner almost along the edge (a line
+// and an arc leaving it tangentially). The triangle of that segment and the edge's first one
+// then has the angle between their chords at the corner, which a longer first chord opens as
+// the edge bends away: the first vertex is placed, up to twice that segment from the corner,
+// where that triangle's smallest angle is largest. first is the vertex's parameter now, limit
+// the farthest it may go (towards the edge's middle); returns first when nothing is better.
 double cuspVertex(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
                   const Vec3& corner, double end, double first, double limit) {
     constexpr double kCusp = 20.0 * M_PI / 180.0;
+    // Least gain (radians) worth a move: along a straight edge the corner's angle stays as it
+    // is, and rounding alone must not move the vertex.
+    constexpr double kLeastGain = 1e-3;
     constexpr int kTrials = 48;
     const lattix_cad_edge_t* reference = uses.front();
     Vec3 q{};
@@ -323,20 +382,23 @@ double cuspVertex(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeC
     const double wanted = wantedLength(uses, ctx, end, corner, 0.0);
     double best = first;
     for (const lattix_cad_edge_t* use : uses) {
-        for (const Vec3& far : shortNeighbourEnds(use, corner, wanted, 1e-6 * ctx.diagonal)) {
-            const double shortEdge = distance(far, corner);
+        for (const Vec3& far :
+             neighbourFirstVertices(use, ctx, corner, q, wanted, 1e-6 * ctx.diagonal)) {
+            const double otherFirst = distance(far, corner);
             const Vec3 toFar = sub(far, corner), toFirst = sub(q, corner);
-            const double cornerAngle = std::acos(
-                std::clamp(dot(toFar, toFirst) / (norm(toFar) * norm(toFirst)), -1.0, 1.0));
+            const double cornerAngle = angleBetween(toFar, toFirst);
             // Elsewhere the corner's own angle holds the triangle, not the first chord.
             if (!(cornerAngle < kCusp)) continue;
-            // The farthest parameter within twice the short edge of the corner, by bisection.
+            // The farthest parameter within twice that segment of the corner, by bisection: the
+            // chord may be longer than the sizes ask (the refinement, which never splits a
+            // segment, mends a triangle below about 28 degrees with a vertex beside it).
+            const double reach = 2.0 * otherFirst;
             double lo = first, hi = limit;
             for (int k = 0; k < 30; ++k) {
                 const double mid = 0.5 * (lo + hi);
                 Vec3 p{};
                 if (!evalEdgePoint(reference, mid, &p)) return first;
-                (distance(p, corner) > 2.0 * shortEdge ? hi : lo) = mid;
+                (distance(p, corner) > reach ? hi : lo) = mid;
             }
             double bestAngle = smallestAngle(corner, far, q);
             for (int k = 1; k <= kTrials; ++k) {
@@ -344,7 +406,7 @@ double cuspVertex(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeC
                 Vec3 p{};
                 if (!evalEdgePoint(reference, t, &p)) return first;
                 const double angle = smallestAngle(corner, far, p);
-                if (angle > bestAngle) {
+                if (angle > bestAngle + kLeastGain) {
                     bestAngle = angle;
                     best = t;
                 }
@@ -475,17 +537,6 @@ bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const Edg
 }
 
 namespace {
-
-// Places of the use at n + 1 evenly spaced parameters; false when one cannot be evaluated.
-bool polylineOf(const lattix_cad_edge_t* use, int n, std::vector<Vec3>* out) {
-    out->resize(static_cast<size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i) {
-        if (!evalEdgePoint(use, use->tmin + (use->tmax - use->tmin) * i / n, &(*out)[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Parameter of the use nearest to p: the nearest sample, then golden sections around it.
 double nearestParameter(const lattix_cad_edge_t* use, const Vec3& p) {
