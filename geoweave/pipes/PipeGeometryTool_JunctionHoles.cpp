@@ -131,6 +131,25 @@ int BridgeBoundaryGaps(JunctionArm& arm, double weld, double widest) {
     return static_cast<int>(bridges.size());
 }
 
+bool DropDetachedClosingArc(JunctionArm& arm, double reach) {
+    const int n = arm.Rebuilt.GetSize();
+    const int kept = arm.SplitLast ? 2 : 1;
+    if (!arm.Closed || n <= kept) return false;
+    gp_Pnt a, b, mid;
+    EndsOf(arm.Rebuilt[n - kept], a, mid);
+    EndsOf(arm.Rebuilt[n - 1], mid, b);
+    for (int k = 0; k < n - kept; ++k) {
+        gp_Pnt s, e;
+        EndsOf(arm.Rebuilt[k], s, e);
+        for (const gp_Pnt& end : {s, e})
+            if (end.Distance(a) <= reach || end.Distance(b) <= reach) return false;
+    }
+    arm.Rebuilt.SetSize(n - kept);
+    arm.Closed = false;
+    arm.SplitLast = false;
+    return true;
+}
+
 const TopoDS_Shape& ArmSection(const JunctionArm& arm) {
     return arm.EndCode == 1 ? arm.StartSection : arm.EndSection;
 }

@@ -32,6 +32,11 @@ constexpr int kCircleSamples = 360;
 // bare, a hole that runs into the pipe's opening, which no face can close.
 constexpr double kWidestBridge = 100.0;
 
+// A closing arc with no other curve end this near either of its ends, in tolerances (R / 100),
+// bounds nothing. Its ends lie on ring samples, one sample (R / 57) from the curve ends they
+// close between, and welding usually brings them together.
+constexpr double kDetachedArc = 10.0;
+
 // The 360 arc-length samples of a circle edge, in the trimming's array type.
 CArray<gp_Pnt, gp_Pnt&> CircleSamples(const TopoDS_Edge& circle) {
     CArray<gp_Pnt, gp_Pnt&> out;
@@ -184,6 +189,7 @@ TopoDS_Compound FinishArms(CPipeGeometryTool& tool, std::vector<JunctionArm>& ar
         arm.Rebuilt = rebuilt.edges[k];
         arm.SplitLast = rebuilt.split[k];
         if (arm.Rebuilt.GetSize() == 0) continue;
+        DropDetachedClosingArc(arm, kDetachedArc * tolerance);
         BridgeBoundaryGaps(arm, tolerance, kWidestBridge * tolerance);
         arm.Loft = ArmStrips(tool, arm, tolerance);
         builder.Add(piece, arm.Loft);
