@@ -224,8 +224,9 @@ TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
 // wide pair leaves two stretches of an arm's section uncovered (the trimming closes the longer,
 // the bridge the other), and five arms all to one side of the node, where one arm's curves run
 // round its share with only a slit between two ends out along its stub (the trimming mapped the
-// slit onto the node circle and closed it there with an arc that touched nothing). Each route
-// is one closed shell that passes the pipe-body check.
+// slit onto the node circle and closed it there with an arc that touched nothing), and a Y
+// with an arc whose three closing arcs lie 2.4 mm off their arms' curve ends, on the node
+// circle, and bound the centre's face together (each must stay). Each route is one closed shell that passes the pipe-body check.
 TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
     struct Arm {
         Vec3f end;
@@ -279,6 +280,13 @@ TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
           {Vec3f(-55.91804903355181, -2.943354481573639, -33.930206790796355), 5.234662090716049,
            false, {}},
           {Vec3f(-17.76987471688998, -58.701834943494681, -43.087206092356439), 5.7828940574466694,
+           false, {}}}},
+        {"Y with an arc whose closing arcs lie off its curve ends and meet each other",
+         {{Vec3f(27.150632438499617, 22.551133383980659, 24.87649604602143), 8.993780003944325,
+           false, {}},
+          {Vec3f(36.766381704214538, -8.8732415107828633, 27.246437083083858), 8.4603404985376791,
+           true, Vec3f(12.392012096131374, -7.9760495378282759, 20.555051794737174)},
+          {Vec3f(46.532100011549311, -52.748731069466317, -18.364875081967675), 9.8008970535276916,
            false, {}}}},
     };
     for (const auto& c : cases) {
