@@ -131,6 +131,29 @@ int BridgeBoundaryGaps(JunctionArm& arm, double weld, double widest) {
     return static_cast<int>(bridges.size());
 }
 
+bool DropDetachedClosingArc(std::vector<JunctionArm>& arms, size_t k, double reach) {
+    JunctionArm& arm = arms[k];
+    const int n = arm.Rebuilt.GetSize();
+    const int kept = arm.SplitLast ? 2 : 1;
+    if (!arm.Closed || n <= kept) return false;
+    gp_Pnt a, b, mid;
+    EndsOf(arm.Rebuilt[n - kept], a, mid);
+    EndsOf(arm.Rebuilt[n - 1], mid, b);
+    for (size_t o = 0; o < arms.size(); ++o) {
+        const int count = o == k ? n - kept : arms[o].Rebuilt.GetSize();
+        for (int i = 0; i < count; ++i) {
+            gp_Pnt s, e;
+            EndsOf(arms[o].Rebuilt[i], s, e);
+            for (const gp_Pnt& end : {s, e})
+                if (end.Distance(a) <= reach || end.Distance(b) <= reach) return false;
+        }
+    }
+    arm.Rebuilt.SetSize(n - kept);
+    arm.Closed = false;
+    arm.SplitLast = false;
+    return true;
+}
+
 const TopoDS_Shape& ArmSection(const JunctionArm& arm) {
     return arm.EndCode == 1 ? arm.StartSection : arm.EndSection;
 }

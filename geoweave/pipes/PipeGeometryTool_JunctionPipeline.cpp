@@ -32,6 +32,12 @@ constexpr int kCircleSamples = 360;
 // bare, a hole that runs into the pipe's opening, which no face can close.
 constexpr double kWidestBridge = 100.0;
 
+// A closing arc with no curve end this near either of its ends, in tolerances (R / 100), bounds
+// nothing: half the node radius. Its ends lie on the node circle at the ring positions nearest
+// the curve ends it closes between, which may lie a little out along the stubs (2.4 mm for a
+// radius of 9.8 mm seen); a slit mapped onto the ring lies a stub's length out (9.6 mm for 9).
+constexpr double kDetachedArc = 50.0;
+
 // The 360 arc-length samples of a circle edge, in the trimming's array type.
 CArray<gp_Pnt, gp_Pnt&> CircleSamples(const TopoDS_Edge& circle) {
     CArray<gp_Pnt, gp_Pnt&> out;
@@ -175,14 +181,18 @@ TopoDS_Compound FinishArms(CPipeGeometryTool& tool, std::vector<JunctionArm>& ar
     // 4.-5. Ends welded across all arms, curves rebuilt from ten points.
     network_internal::RebuiltProfiles rebuilt =
         network_internal::WeldAndRebuildProfiles(profiles, tolerance);
+    for (size_t k = 0; k < arms.size(); ++k) {
+        arms[k].Rebuilt = rebuilt.edges[k];
+        arms[k].SplitLast = rebuilt.split[k];
+    }
+    for (size_t k = 0; k < arms.size(); ++k)
+        DropDetachedClosingArc(arms, k, kDetachedArc * tolerance);
     // 6. Strips from each rebuilt boundary onto the arm's own section.
     TopoDS_Builder builder;
     TopoDS_Compound piece;
     builder.MakeCompound(piece);
     for (size_t k = 0; k < arms.size(); ++k) {
         JunctionArm& arm = arms[k];
-        arm.Rebuilt = rebuilt.edges[k];
-        arm.SplitLast = rebuilt.split[k];
         if (arm.Rebuilt.GetSize() == 0) continue;
         BridgeBoundaryGaps(arm, tolerance, kWidestBridge * tolerance);
         arm.Loft = ArmStrips(tool, arm, tolerance);

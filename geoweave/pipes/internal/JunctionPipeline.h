@@ -140,6 +140,12 @@ TopoDS_Shape ShortCurveStrip(const TopoDS_Edge& edge, const TopoDS_Shape& sectio
 /// `widest` gets a straight edge, added to `Rebuilt` before the closing arc(s) (which stay
 /// last). Returns the number of edges added.
 int BridgeBoundaryGaps(JunctionArm& arm, double weld, double widest);
+/// Drops the closing arc of arm `k` (its last rebuilt edge, or the two halves of a split one)
+/// when neither of its ends lies within `reach` of an end of another rebuilt curve of any arm:
+/// the trimming found a stretch of the node circle uncovered only because two curve ends beside
+/// each other out along the stub map onto neighbouring ring positions, and the arc, laid on the
+/// node circle, bounds nothing. The arm is then no longer closed. Returns whether it dropped one.
+bool DropDetachedClosingArc(std::vector<JunctionArm>& arms, size_t k, double reach);
 /// Sews `piece` alone at the route's sewing tolerance and adds to it a filling face over every
 /// free loop that does not lie on one of the arms' sections. Returns the number of faces added;
 /// `unfilled` receives the number of loops no face could be made for and of free chains that

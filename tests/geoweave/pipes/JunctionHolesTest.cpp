@@ -120,6 +120,63 @@ TEST(JunctionHoles, GapsInAnArmsBoundaryAreBridgedBeforeItsClosingArc) {
     }
 }
 
+// An arm whose curves already run round its share (a square, one corner 0.3 mm open) and whose
+// trimming still closed a stretch of the node circle: an arc laid away from every curve end of
+// every arm bounds nothing and goes, whole or as the two halves of a split arc, and the arm is
+// no longer closed; an arc that closes between two of its curves' ends stays, and so does one
+// that meets only another arm's curve (a face over the node's centre may need it).
+TEST(JunctionHoles, AClosingArcThatTouchesNoCurveIsDropped) {
+    const gp_Pnt a(0, 0, 0), b(10, 0, 0), c(10, 10, 0), d(0, 10, 0), open(0, 0.3, 0);
+    const gp_Pnt off(5, 4, 3), offEnd(5, 5, 3);
+    const auto arc = [](gp_Pnt p, gp_Pnt m, gp_Pnt q) {
+        return BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(p, m, q).Value()).Edge();
+    };
+    // The arc from the square's last corner to the corner left open.
+    const TopoDS_Edge curvesEnd = arc(d, gp_Pnt(-2, 5, 0), open);
+    const struct {
+        std::string name;
+        std::vector<TopoDS_Edge> closing;
+        bool neighbourAtArc;  // a second arm has a curve ending on the arc
+        bool dropped;
+    } cases[] = {
+        {"an arc between two curve ends", {curvesEnd}, false, false},
+        {"an arc off the square", {arc(off, gp_Pnt(5.2, 4.5, 3), offEnd)}, false, true},
+        {"a split arc off the square",
+         {arc(off, gp_Pnt(5.1, 4.3, 3), gp_Pnt(5.2, 4.5, 3)),
+          arc(gp_Pnt(5.2, 4.5, 3), gp_Pnt(5.1, 4.7, 3), offEnd)},
+         false,
+         true},
+        {"an arc off the square meeting another arm", {arc(off, gp_Pnt(5.2, 4.5, 3), offEnd)},
+         true,
+         false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        std::vector<JunctionArm> arms(2);
+        JunctionArm& arm = arms[0];
+        arm.Closed = true;
+        arm.SplitLast = t.closing.size() == 2;
+        // Three sides; a fourth to the open corner where the closing arc does not take it.
+        std::vector<TopoDS_Edge> curves = {BRepBuilderAPI_MakeEdge(a, b).Edge(),
+                                           BRepBuilderAPI_MakeEdge(b, c).Edge(),
+                                           BRepBuilderAPI_MakeEdge(c, d).Edge()};
+        if (!curvesEnd.IsSame(t.closing[0]))
+            curves.push_back(BRepBuilderAPI_MakeEdge(d, open).Edge());
+        curves.insert(curves.end(), t.closing.begin(), t.closing.end());
+        for (TopoDS_Edge& e : curves) arm.Rebuilt.Add(e);
+        TopoDS_Edge far = BRepBuilderAPI_MakeEdge(gp_Pnt(30, 0, 0), gp_Pnt(30, 10, 0)).Edge();
+        TopoDS_Edge meeting = BRepBuilderAPI_MakeEdge(gp_Pnt(30, 0, 3), offEnd).Edge();
+        arms[1].Rebuilt.Add(t.neighbourAtArc ? meeting : far);
+        const int before = arm.Rebuilt.GetSize();
+        EXPECT_EQ(pipes_internal::DropDetachedClosingArc(arms, 0, 1.0), t.dropped);
+        EXPECT_EQ(arm.Closed, !t.dropped);
+        EXPECT_EQ(arm.SplitLast, t.closing.size() == 2 && !t.dropped);
+        EXPECT_EQ(arm.Rebuilt.GetSize(), t.dropped ? before - int(t.closing.size()) : before);
+        // What is left runs round with only the open corner, which the bridging closes.
+        if (t.dropped) EXPECT_EQ(pipes_internal::BridgeBoundaryGaps(arm, 0.05, 1.0), 1);
+    }
+}
+
 // One arm whose section is the tube's open bottom: the tube's top is a hole the filling closes,
 // its bottom stays the pipe's opening. A loop that runs along a section (a half tube) is left
 // open and counted.

@@ -222,7 +222,11 @@ TEST_F(JunctionSurfacesTest, RunsBentAFewDegreesClose) {
 // arms whose centre plate missed a closing arc too short to constrain it (the filling over the
 // centre's own loop closes it), and a planar Y of two arcs, in the generator's own digits, whose
 // wide pair leaves two stretches of an arm's section uncovered (the trimming closes the longer,
-// the bridge the other). Each route is one closed shell that passes the pipe-body check.
+// the bridge the other), and five arms all to one side of the node, where one arm's curves run
+// round its share with only a slit between two ends out along its stub (the trimming mapped the
+// slit onto the node circle and closed it there with an arc that touched nothing), and a Y
+// with an arc whose three closing arcs lie 2.4 mm off their arms' curve ends, on the node
+// circle, and bound the centre's face together (each must stay). Each route is one closed shell that passes the pipe-body check.
 TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
     struct Arm {
         Vec3f end;
@@ -266,6 +270,24 @@ TEST_F(JunctionSurfacesTest, NodesTheRandomNetworksLeftOpenClose) {
           {Vec3f(19.484149912955942, -42.582523967541682, 0), 9.8733326230980438, true,
            Vec3f(16.684119718899144, -18.114845269802316, -8.8174880576239776)},
           {Vec3f(12.965228710678593, -58.678787150228302, 0), 10.378444509056923, false, {}}}},
+        {"five arms on one side, one arm's curves closing round its share by themselves",
+         {{Vec3f(-40.740627924450003, -28.200041582173679, 30.65535801187945), 6.5604159989749942,
+           false, {}},
+          {Vec3f(-36.721217337435377, 24.449611221791798, -20.66429226158958), 8.9950739732824943,
+           false, {}},
+          {Vec3f(-41.758636739050793, 22.68021478904901, 58.376744450554718), 7.5656685344016177,
+           false, {}},
+          {Vec3f(-55.91804903355181, -2.943354481573639, -33.930206790796355), 5.234662090716049,
+           false, {}},
+          {Vec3f(-17.76987471688998, -58.701834943494681, -43.087206092356439), 5.7828940574466694,
+           false, {}}}},
+        {"Y with an arc whose closing arcs lie off its curve ends and meet each other",
+         {{Vec3f(27.150632438499617, 22.551133383980659, 24.87649604602143), 8.993780003944325,
+           false, {}},
+          {Vec3f(36.766381704214538, -8.8732415107828633, 27.246437083083858), 8.4603404985376791,
+           true, Vec3f(12.392012096131374, -7.9760495378282759, 20.555051794737174)},
+          {Vec3f(46.532100011549311, -52.748731069466317, -18.364875081967675), 9.8008970535276916,
+           false, {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
