@@ -120,6 +120,16 @@ std::vector<Vec3f> RotatedDiscs(const gp_Pnt& origin, const gp_Vec& axis, double
     return points;
 }
 
+// A node's offset from its disc's centre at share t of the way from disc A, where it stands at
+// `fromA`, to disc B, where its partner stands at `fromB` (turned back into A's plane): the
+// blend of the two, stretched to the blend of their lengths so that the discs stay round.
+gp_Vec SlidOffset(const gp_Vec& fromA, const gp_Vec& fromB, double t) {
+    gp_Vec offset = fromA * (1.0 - t) + fromB * t;
+    const double length = fromA.Magnitude() * (1.0 - t) + fromB.Magnitude() * t;
+    if (offset.Magnitude() > gp::Resolution()) offset *= length / offset.Magnitude();
+    return offset;
+}
+
 // The tightest turn the legged road takes, as a multiple of the larger end radius: a disc
 // turned about a line nearer than its own radius folds over on the inside of the turn.
 constexpr double kLeastTurnRadius = 1.1;
@@ -279,9 +289,7 @@ std::vector<Vec3f> LeggedDiscs(int ringCut, double stepLength, const BendEnd& a,
             const gp_Vec fromA(centreA, ToPnt(nodes[size_t(discA[i])]));
             const gp_Vec fromB =
                 gp_Vec(centreB, ToPnt(nodes[size_t(discB[i])])).Rotated(spin, -angle);
-            gp_Vec offset = fromA * (1.0 - t) + fromB * t;
-            const double length = fromA.Magnitude() * (1.0 - t) + fromB.Magnitude() * t;
-            if (offset.Magnitude() > gp::Resolution()) offset *= length / offset.Magnitude();
+            const gp_Vec offset = SlidOffset(fromA, fromB, t);
             points.push_back(ToVec3f(centre.Translated(offset.Rotated(spin, heading)).XYZ()));
         }
     }
@@ -351,9 +359,7 @@ std::vector<Vec3f> SweptDiscs(int ringCut, double stepLength, int nodeIndex, con
         for (size_t i = 0; i < discA.size(); ++i) {
             const gp_Vec fromA = at(discA[i]) - centreA;
             const gp_Vec fromB = at(discB[i]).Rotated(line, -angle) - centreB;
-            gp_Vec offset = fromA * (1.0 - t) + fromB * t;
-            const double length = fromA.Magnitude() * (1.0 - t) + fromB.Magnitude() * t;
-            if (offset.Magnitude() > gp::Resolution()) offset *= length / offset.Magnitude();
+            const gp_Vec offset = SlidOffset(fromA, fromB, t);
             points.push_back(
                 ToVec3f(origin.Translated((centre + offset).Rotated(line, angle * t)).XYZ()));
         }
