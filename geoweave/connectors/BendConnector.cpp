@@ -13,6 +13,8 @@
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Trsf.hxx>
+#include <gp_XY.hxx>
+#include <limits>
 #include <string>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
@@ -118,14 +120,192 @@ std::vector<Vec3f> RotatedDiscs(const gp_Pnt& origin, const gp_Vec& axis, double
     return points;
 }
 
+// A node's offset from its disc's centre at share t of the way from disc A, where it stands at
+// `fromA`, to disc B, where its partner stands at `fromB` (turned back into A's plane): the
+// blend of the two, stretched to the blend of their lengths so that the discs stay round.
+gp_Vec SlidOffset(const gp_Vec& fromA, const gp_Vec& fromB, double t) {
+    gp_Vec offset = fromA * (1.0 - t) + fromB * t;
+    const double length = fromA.Magnitude() * (1.0 - t) + fromB.Magnitude() * t;
+    if (offset.Magnitude() > gp::Resolution()) offset *= length / offset.Magnitude();
+    return offset;
+}
+
+// The tightest turn the legged road takes, as a multiple of the larger end radius: a disc
+// turned about a line nearer than its own radius folds over on the inside of the turn.
+constexpr double kLeastTurnRadius = 1.1;
+
+// The points along a legged way checked to keep out of both pipes.
+constexpr int kWayProbes = 64;
+
+// One leg of a way in the turn's plane: straight on (turn 0), or a turn of `turn` radians
+// (positive towards the inside of the bend, negative away) on a circle of `radius`.
+struct Leg {
+    double length = 0.0, turn = 0.0, radius = 0.0;
+};
+
+// Where a way of legs stands after `at` of its length, from the origin heading along x, in the
+// plane of x and y; `heading` gets the angle it then heads at.
+gp_XY AlongLegs(const std::vector<Leg>& legs, double at, double& heading) {
+    gp_XY place(0.0, 0.0);
+    heading = 0.0;
+    for (const Leg& leg : legs) {
+        const double s = std::min(std::max(at, 0.0), leg.length);
+        at -= leg.length;
+        if (leg.turn == 0.0) {
+            place += gp_XY(std::cos(heading), std::sin(heading)) * s;
+            continue;
+        }
+        const double side = leg.turn > 0.0 ? 1.0 : -1.0;
+        const gp_XY centre =
+            place + gp_XY(-std::sin(heading), std::cos(heading)) * side * leg.radius;
+        heading += side * s / leg.radius;
+        place = centre - gp_XY(-std::sin(heading), std::cos(heading)) * side * leg.radius;
+    }
+    return place;
+}
+
+// The widest single turn with straight legs before and after it from the origin heading along
+// x to `target` heading at `angle` (0 < angle < pi, turning towards +y); empty when none turns
+// at least `least` wide (the target behind the turn).
+std::vector<Leg> WidestTurn(const gp_XY& target, double angle, double least) {
+    const double sine = std::sin(angle), cosine = std::cos(angle);
+    const double rho = std::min(target.Y() / (1.0 - cosine),
+                                (target.X() - target.Y() * cosine / sine) / std::tan(angle / 2.0));
+    if (!(rho >= least)) return {};
+    const double q = std::max(0.0, (target.Y() - rho * (1.0 - cosine)) / sine);
+    const double p = std::max(0.0, target.X() - rho * sine - q * cosine);
+    return {{p, 0.0, 0.0}, {rho * angle, angle, rho}, {q, 0.0, 0.0}};
+}
+
+// The shortest way of a turn, a straight leg and a turn, each turn of radius `radius` (Dubins'
+// paths of that shape), from the origin heading along x to `target` heading at `angle`: the
+// way for a target that no single turn reaches, turning past the bend and back. Empty when
+// none exists that turns less than a half turn beyond the bend.
+std::vector<Leg> ShortestTurnStraightTurn(const gp_XY& target, double angle, double radius) {
+    const auto wrap = [](double a) {
+        a = std::fmod(a, 2.0 * M_PI);
+        return a < 0.0 ? a + 2.0 * M_PI : a;
+    };
+    std::vector<Leg> best;
+    double shortest = std::numeric_limits<double>::max();
+    for (const double first : {1.0, -1.0})
+        for (const double second : {1.0, -1.0}) {
+            const gp_XY c1(0.0, first * radius);
+            const gp_XY c2 = target + gp_XY(-std::sin(angle), std::cos(angle)) * second * radius;
+            const gp_XY between = c2 - c1;
+            const double d = between.Modulus();
+            double straight = d, heading = std::atan2(between.Y(), between.X());
+            if (first != second) {
+                if (d < 2.0 * radius) continue;
+                straight = std::sqrt(d * d - 4.0 * radius * radius);
+                heading += first * std::asin(2.0 * radius / d);
+            }
+            const double turn1 = first > 0 ? wrap(heading) : wrap(-heading);
+            const double turn2 = second > 0 ? wrap(angle - heading) : wrap(heading - angle);
+            const double length = radius * (turn1 + turn2) + straight;
+            // Turning back by more than a half turn beyond the bend loops the pipe over itself.
+            if (turn1 + turn2 > angle + M_PI || length >= shortest) continue;
+            shortest = length;
+            best = {{radius * turn1, first * turn1, radius},
+                    {straight, 0.0, 0.0},
+                    {radius * turn2, second * turn2, radius}};
+        }
+    return best;
+}
+
+// The discs of a bend taken in legs, each disc square to the way it goes: the widest single
+// turn with straight legs before and after it (WidestTurn), else a turn, a straight leg and a
+// turn (ShortestTurnStraightTurn), every turn in the plane of pipe A's end normal and pipe
+// B's, at least kLeastTurnRadius times the larger end radius wide. What lies off that plane
+// (B beside it) is spread along the whole way as a slide along the turning axis, which shears
+// the cells without turning any over. Each node slides from its place on disc A to its place on
+// disc B, as in SweptDiscs. Straight legs are cut into steps of about `stepLength`, turns into
+// steps of at most one ring segment's angle. Disc B itself is left out. Nothing when the ends
+// are parallel, no way is found, or the way runs back into either pipe.
+std::vector<Vec3f> LeggedDiscs(int ringCut, double stepLength, const BendEnd& a, const BendEnd& b,
+                               const std::vector<int>& discA, const std::vector<int>& discB) {
+    // 1. The turn's plane: from the way out of A (in) onto the way into B (out).
+    const gp_Vec in = -a.direction, out = b.direction;
+    gp_Vec axis = in.Crossed(out);
+    if (!(axis.Magnitude() > 1e-9)) return {};
+    axis.Normalize();
+    const gp_Vec inward = axis.Crossed(in);  // from A's centre towards the turn's centre
+    const double angle = in.AngleWithRef(out, axis);
+    // 2. The legs to B's centre as seen in that plane.
+    const std::vector<Vec3f>& nodes = *SolidMeshUnderConstruction->m_VertexDataVector;
+    const gp_Pnt centreA = ToPnt(nodes[size_t(discA.back())]);
+    const gp_Pnt centreB = ToPnt(nodes[size_t(discB.back())]);
+    const gp_Vec span(centreA, centreB);
+    const gp_XY target(span.Dot(in), span.Dot(inward));
+    const double across = span.Dot(axis);
+    const double least = kLeastTurnRadius * std::max(a.radius, b.radius);
+    std::vector<Leg> legs = WidestTurn(target, angle, least);
+    if (legs.empty()) legs = ShortestTurnStraightTurn(target, angle, least);
+    double total = 0.0, ends = 0.0;
+    for (const Leg& leg : legs) total += leg.length;
+    if (legs.empty() || (AlongLegs(legs, total, ends) - target).Modulus() > 1e-6 * least) return {};
+    // Where along the way a disc's centre stands.
+    const auto centreAt = [&](double at, double& heading) {
+        const gp_XY place = AlongLegs(legs, at, heading);
+        return centreA.Translated(in * place.X() + inward * place.Y() +
+                                  axis * (across * at / total));
+    };
+    // The way must keep out of both pipes: behind either end disc no centre comes nearer to
+    // the axis of that pipe's end than the two radii together.
+    const double widest = std::max(a.radius, b.radius);
+    for (int k = 1; k < kWayProbes; ++k) {
+        double heading = 0.0;
+        const gp_Pnt c = centreAt(total * k / kWayProbes, heading);
+        for (const BendEnd* end : {&a, &b}) {
+            const gp_Pnt& own = end == &a ? centreA : centreB;
+            const gp_Vec from(own, c);
+            const double behind = from.Dot(end->direction);
+            if (behind > 0.0 && (from - end->direction * behind).Magnitude() < end->radius + widest)
+                return {};
+        }
+    }
+    // 3. Where the discs stand, by length along the way; the last one is disc B itself.
+    const double step = std::min(kTwoPi / ringCut, kRightAngle);
+    std::vector<double> stations;
+    double from = 0.0;
+    for (const Leg& leg : legs) {
+        const int steps = leg.turn == 0.0
+                              ? static_cast<int>(std::floor(leg.length / stepLength + 0.5))
+                              : static_cast<int>(std::floor(std::fabs(leg.turn) / step)) + 1;
+        for (int j = 1; j <= steps; ++j) stations.push_back(from + leg.length * j / steps);
+        from += leg.length;
+    }
+    if (stations.empty()) return {};
+    stations.back() = total;
+    // 4. Each node of A and its partner of B turned back into A's plane, about their centres.
+    const gp_Ax1 spin(gp::Origin(), gp_Dir(axis));
+    std::vector<Vec3f> points;
+    points.reserve(discA.size() * (stations.size() - 1));
+    for (size_t k = 0; k + 1 < stations.size(); ++k) {
+        const double t = stations[k] / total;
+        double heading = 0.0;
+        const gp_Pnt centre = centreAt(stations[k], heading);
+        for (size_t i = 0; i < discA.size(); ++i) {
+            const gp_Vec fromA(centreA, ToPnt(nodes[size_t(discA[i])]));
+            const gp_Vec fromB =
+                gp_Vec(centreB, ToPnt(nodes[size_t(discB[i])])).Rotated(spin, -angle);
+            const gp_Vec offset = SlidOffset(fromA, fromB, t);
+            points.push_back(ToVec3f(centre.Translated(offset.Rotated(spin, heading)).XYZ()));
+        }
+    }
+    return points;
+}
+
 // The discs of a turn about the line where the two section planes meet, in n equal steps, each
 // node sliding from its place on disc A to its place on disc B (the latter turned back into A's
 // plane): the discs change size, and move to and from that line and along it, as they turn, so
-// that every one stands square to the turn. The last step, disc B itself, is left out. Nothing,
-// logged, when the planes are parallel or the line passes between the discs (the turn would
-// fold).
-std::vector<Vec3f> SweptDiscs(int ringCut, int nodeIndex, const BendEnd& a, const BendEnd& b,
-                              const std::vector<int>& discA, const std::vector<int>& discB) {
+// that every one stands square to the turn. The last step, disc B itself, is left out. Where
+// the line passes between the discs or through one (the turn would fold), the discs of
+// LeggedDiscs instead; nothing, logged, when the planes are parallel or the line passes between
+// the discs and no legs are found.
+std::vector<Vec3f> SweptDiscs(int ringCut, double stepLength, int nodeIndex, const BendEnd& a,
+                              const BendEnd& b, const std::vector<int>& discA,
+                              const std::vector<int>& discB) {
     // 1. The turn: from the way out of pipe A onto the way into pipe B.
     const gp_Vec in = -a.direction, out = b.direction;
     gp_Vec axis = in.Crossed(out);
@@ -143,8 +323,22 @@ std::vector<Vec3f> SweptDiscs(int ringCut, int nodeIndex, const BendEnd& a, cons
     // 3. That line must pass beside both discs, on the inside of the turn, or the turn would
     // fold (past a sharp turn whose first section stands much further from the node than the
     // second, it lies outside).
-    const gp_Vec toB(origin, b.centre);
-    if (!(gp_Vec(origin, a.centre).Rotated(line, angle).Dot(toB - axis * toB.Dot(axis)) > 0.0)) {
+    // A line through a disc folds it too, on the inside of the turn. Either way the turn is
+    // taken in straight legs and a turn of its own (LeggedDiscs) where that can be done.
+    const gp_Vec toB(origin, b.centre), toA(origin, a.centre);
+    const bool between = !(toA.Rotated(line, angle).Dot(toB - axis * toB.Dot(axis)) > 0.0);
+    const bool through = (toA - axis * toA.Dot(axis)).Magnitude() <= a.radius ||
+                         (toB - axis * toB.Dot(axis)).Magnitude() <= b.radius;
+    if (between || through) {
+        std::vector<Vec3f> legged = LeggedDiscs(ringCut, stepLength, a, b, discA, discB);
+        if (!legged.empty()) {
+            LogBendConnector(nodeIndex, "the turning line passes " +
+                                            std::string(between ? "between" : "through") +
+                                            " the end discs, which are joined in legs");
+            return legged;
+        }
+    }
+    if (between) {
         LogBendConnector(nodeIndex,
                          "the turning line passes between the end discs, which are joined "
                          "directly");
@@ -165,9 +359,7 @@ std::vector<Vec3f> SweptDiscs(int ringCut, int nodeIndex, const BendEnd& a, cons
         for (size_t i = 0; i < discA.size(); ++i) {
             const gp_Vec fromA = at(discA[i]) - centreA;
             const gp_Vec fromB = at(discB[i]).Rotated(line, -angle) - centreB;
-            gp_Vec offset = fromA * (1.0 - t) + fromB * t;
-            const double length = fromA.Magnitude() * (1.0 - t) + fromB.Magnitude() * t;
-            if (offset.Magnitude() > gp::Resolution()) offset *= length / offset.Magnitude();
+            const gp_Vec offset = SlidOffset(fromA, fromB, t);
             points.push_back(
                 ToVec3f(origin.Translated((centre + offset).Rotated(line, angle * t)).XYZ()));
         }
@@ -183,8 +375,8 @@ std::vector<Vec3f> SweptDiscs(int ringCut, int nodeIndex, const BendEnd& a, cons
 // it: an arc's rings stop further from the node than a straight line's), that centre lies off
 // the line, the turned discs miss disc B's plane and cells come out inverted: the discs are then
 // swept about that line (SweptDiscs). Nothing, logged, when no centre or axis can be found.
-std::vector<Vec3f> TurnedDiscs(int ringCut, int nodeIndex, const BendEnd& a, const BendEnd& b,
-                               bool sizesDiffer, const std::vector<int>& discA,
+std::vector<Vec3f> TurnedDiscs(int ringCut, double stepLength, int nodeIndex, const BendEnd& a,
+                               const BendEnd& b, bool sizesDiffer, const std::vector<int>& discA,
                                const std::vector<int>& discB) {
     const double largeRadius = 10.0 * ChannelNodeTable[nodeIndex].MaxSectionSize;
     const TopoDS_Edge circleA =
@@ -203,7 +395,7 @@ std::vector<Vec3f> TurnedDiscs(int ringCut, int nodeIndex, const BendEnd& a, con
     const double offPlanes = std::max(std::fabs(gp_Vec(a.centre, origin).Dot(a.direction)),
                                       std::fabs(gp_Vec(b.centre, origin).Dot(b.direction)));
     if (offPlanes > kOnPlane * ChannelNodeTable[nodeIndex].MaxSectionSize)
-        return SweptDiscs(ringCut, nodeIndex, a, b, discA, discB);
+        return SweptDiscs(ringCut, stepLength, nodeIndex, a, b, discA, discB);
     const gp_Vec va(origin, a.centre), vb(origin, b.centre);
     const gp_Vec axis = va.Crossed(vb);
     if (!(axis.Magnitude() > gp::Resolution() * va.Magnitude() * vb.Magnitude())) {
@@ -257,8 +449,8 @@ bool PipeMeshBuilder::BuildBendConnectorMesh(int nodeIndex) {
         if (b.side == 1) ReverseDiscRings(discB, LayerCount, RingCutNumber);
         // 4. The discs of a turn; a straight joint joins the end discs directly.
         if (!node.StraightJoint)
-            points =
-                TurnedDiscs(RingCutNumber, nodeIndex, a, b, a.radius != b.radius, discA, discB);
+            points = TurnedDiscs(RingCutNumber, SizeRatio * std::min(a.radius, b.radius), nodeIndex,
+                                 a, b, a.radius != b.radius, discA, discB);
     } catch (const Refusal& refusal) {
         LogBendConnector(nodeIndex, "left without cells: " + refusal.why);
         return false;

@@ -172,4 +172,48 @@ TEST_F(ChannelsBend, AnArcBendOfTwoSizesTurnsAboutTheLineWhereItsSectionsMeet) {
     }
 }
 
+// Sharp bends at an arc's end, drawn by the network generator, on the runner road's two
+// junction variants. Seed 282: a straight line and an arc leaving one node in space, whose end
+// section planes meet on a line through the arc's end disc. Seed 271: a straight line and an arc
+// turning back beside it, the arc's rings stopping behind the straight pipe's end disc, so that
+// the planes' line passes between the discs. Turned about that line, the discs folded on the
+// inside of the turn (connector taken back, exit 1); they are now laid in straight legs and
+// turns of their own.
+TEST_F(ChannelsBend, SharpTurnsAtAnArcsEndAreLaidInLegs) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* options;
+    } cases[] = {
+        {"through_disc",
+         {"0 0 0 35.221988767959282 -17.609098064936994 -9.0648211547431075 4.0670915742452056 "
+          "4.0670915742452056",
+          "0 0 0 61.681653445068243 -3.0739418616725178 -41.274861106879747 2.7300219819858715 "
+          "2.7300219819858715 arc 39.276138683590204 8.4506423052289357 -8.775424636798336"},
+         " --ring-cut 22 --layers 1"},
+        {"between_discs",
+         {"0 0 0 65.465406061736644 0 0 3.5042966776139357 3.8741710669969902",
+          "65.465406061736644 0 0 5.4067982976145288 14.12667436217213 0 3.8741710669969902 "
+          "3.8741710669969902 arc 33.255529811881807 -2.2072198644769623 0.61261047091733367"},
+         " --ring-cut 11 --layers 2"},
+    };
+    for (const auto& c : cases) {
+        const fs::path lines = WriteNetwork(folder.path, std::string(c.name) + ".bea", c.lines);
+        for (const char* junction : {"1", "2"}) {
+            SCOPED_TRACE(std::string(c.name) + ", junction " + junction);
+            const fs::path outDir = folder.path / "out";
+            fs::remove_all(outDir);
+            ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + c.options + " --junction " +
+                          junction),
+                      0)
+                << out << err;
+            EXPECT_EQ(CheckLine(out).rfind("mesh check: sound, volume ", 0), 0u) << out;
+            EXPECT_NE(CheckLine(out).find(", 1 piece"), std::string::npos) << out;
+            EXPECT_NE(err.find("connectors meshed: 1 of 1 bends"), std::string::npos) << err;
+            EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+            EXPECT_EQ(VolumeFault(ReadMesh(outDir / (std::string(c.name) + ".mesh"))), "");
+        }
+    }
+}
+
 }  // namespace

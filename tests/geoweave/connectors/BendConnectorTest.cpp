@@ -157,6 +157,48 @@ TEST_F(BendConnectorTest, ACurvedEndsSectionOnTheNodeTangentWouldCrossThePipesEn
     ExpectValidSolid("curved end");
 }
 
+// Sharp turns into and out of arcs whose rings stop far from the node: the line where the two
+// end sections' planes meet passes between the end discs (a hairpin from a straight line back
+// along an arc: the arc's disc stands behind the straight pipe's) or through one of them (an
+// arc turning back onto a straight line). A turn about that line folds the cells on the
+// inside; the connector must still be closed and positive.
+TEST_F(BendConnectorTest, SharpTurnsBetweenAnArcAndAStraightLineGetPositiveCells) {
+    const Vec3f hairpinCentre(45.786, 51.064, 0), turnBackCentre(20.282, -11.785, 0);
+    const struct {
+        const char* name;
+        bool arcFirst;
+        Vec3f centre;
+        double radius, from, to, section;
+        Vec3f far;  // the straight line's other end
+    } cases[] = {
+        {"straight line back along an arc", false, hairpinCentre, 54.725, -137.549, -68.924, 3.874,
+         Vec3f(0, 0, 0)},
+        {"arc back onto a straight line", true, turnBackCentre, 23.457, 30.159, 149.841, 2.425,
+         Vec3f(-24.76, 11.842, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        const Vec3f node = OnCircle(c.centre, c.radius, c.arcFirst ? c.from : c.to);
+        if (c.arcFirst) {
+            Arc(c.centre, c.radius, c.from, c.to, c.section);  // runs from `to` into the node
+            Line(node, c.far, c.section, c.section);
+        } else {
+            Line(c.far, node, c.section, c.section);
+            Arc(c.centre, c.radius, c.from, c.to, c.section);  // starts at the node
+        }
+        MeshAllLines();
+        const int at = NodeWithEnds(2);
+        ASSERT_GE(at, 0);
+        ASSERT_FALSE(ChannelNodeTable[at].StraightJoint);
+        const int nodes = Nodes();
+        ASSERT_TRUE(builder.BuildBendConnectorMesh(at));
+        EXPECT_GT(Nodes(), nodes) << "the discs of a turn";
+        builder.FlipHexahedraOrientation();
+        ExpectValidSolid(c.name);
+    }
+}
+
 TEST_F(BendConnectorTest, ReversedRingsKeepTheirFirstEntryAndTheCentre) {
     std::vector<int> disc(25);
     for (int i = 0; i < 25; ++i) disc[i] = i;
