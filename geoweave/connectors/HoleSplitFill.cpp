@@ -34,6 +34,8 @@
 namespace {
 
 constexpr int kSamplesPerEdge = 10;
+// Turns of the sphere's axis about the direction to the rim, tried in this order.
+constexpr double kAxisSpins[] = {0.0, M_PI / 2, M_PI / 4, 3 * M_PI / 4};
 
 double Length(const TopoDS_Shape& e) {
     GProp_GProps props;
@@ -93,15 +95,18 @@ TopoDS_Wire OffsetRim(const TopoDS_Wire& rim, const gp_Pnt& centre, double radiu
 
 // 6. The sphere's axis: the direction to the last sample (nudged by -0.1 in x so that it is
 // not the direction of a rim point), turned a quarter about the rim's own normal, so the
-// sphere's poles and seam stay clear of the rim.
-gp_Dir SphereAxis(const std::vector<gp_Pnt>& samples, const gp_Pnt& centre) {
+// sphere's poles and seam stay clear of the rim; then turned by `spin` about that direction.
+// The quarter turn lays the axis along the rim's longest span, so a long, narrow rim can end
+// near a pole, where the kernel's split fails; a spin moves the poles off the rim's ends.
+gp_Dir SphereAxis(const std::vector<gp_Pnt>& samples, const gp_Pnt& centre, double spin) {
     const gp_Dir d0(gp_Vec(centre, samples.back().Translated(gp_Vec(-0.1, 0.0, 0.0))));
     const gp_Pnt& s0 = samples.front();
     size_t far = 1;
     for (size_t i = 2; i < samples.size(); ++i)
         if (s0.SquareDistance(samples[i]) >= s0.SquareDistance(samples[far])) far = i;
     const gp_Vec a = gp_Vec(s0, centre).Normalized(), b = gp_Vec(samples[far], centre).Normalized();
-    return d0.Rotated(gp_Ax1(centre, gp_Dir(a.Crossed(b))), M_PI / 2);
+    const gp_Dir axis = d0.Rotated(gp_Ax1(centre, gp_Dir(a.Crossed(b))), M_PI / 2);
+    return spin == 0.0 ? axis : axis.Rotated(gp_Ax1(centre, d0), spin);
 }
 
 // 10./12. A split of `sphere` along the section edges; `minLength` < 0 keeps every edge that
@@ -151,12 +156,12 @@ TopoDS_Compound OtherFaces(BRepFeat_SplitShape& split) {
     return c;
 }
 
-// 4.-12. The filling of a rim chained into `rim`.
+// 4.-12. The filling of a rim chained into `rim`, the sphere's axis spun by `spin`.
 TopoDS_Shape FillChainedRim(const TopoDS_Wire& rim, const gp_Pnt& centre, double radius,
-                            double shortestRim) {
+                            double shortestRim, double spin) {
     std::vector<gp_Pnt> samples;
     const TopoDS_Wire offset = OffsetRim(rim, centre, radius, samples);
-    const gp_Dir axis = SphereAxis(samples, centre);
+    const gp_Dir axis = SphereAxis(samples, centre, spin);
     BRepOffsetAPI_ThruSections fan(Standard_False, Standard_False, 1e-6);
     fan.AddVertex(BRepBuilderAPI_MakeVertex(centre).Vertex());
     fan.AddWire(offset);
@@ -190,10 +195,11 @@ TopoDS_Shape PipeMeshBuilder::FillHoleBySplit(const TopoDS_Shape* edges, int* co
         AfxMessageBox(L"when fill hole using split method, input edge most be 2 or more");
         return TopoDS_Shape();
     }
+    TopoDS_Wire rim;
+    double shortestRim = std::numeric_limits<double>::max();
     try {
         // 2.-4. Chain the rim from its end points, whatever the edges' order and orientation.
         std::vector<gp_Pnt> ends;
-        double shortestRim = std::numeric_limits<double>::max();
         for (int i = 0; i < n; ++i) {
             double f = 0.0, l = 0.0;
             const Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(edges[i]), f, l);
@@ -205,11 +211,25 @@ TopoDS_Shape PipeMeshBuilder::FillHoleBySplit(const TopoDS_Shape* edges, int* co
         const std::vector<int> order = ChainRim(ends);
         for (size_t k = 0; k < order.size(); k += 2) wire.Add(TopoDS::Edge(edges[order[k] / 2]));
         if (!wire.IsDone()) return TopoDS_Shape();
-        return FillChainedRim(wire.Wire(), gp_Pnt(centre[0], centre[1], centre[2]), *radius,
-                              shortestRim);
+        rim = wire.Wire();
     } catch (const Standard_Failure&) {
-        // Any step of the kernel can fail on a degenerate rim; the caller gets a null shape.
         AfxMessageBox(L"split hole face error!!");
         return TopoDS_Shape();
     }
+    // The sphere's axis as the rim sets it first; where the kernel fails, spun about the
+    // direction to the rim: the sphere stays the same, only its poles and seam move.
+    const gp_Pnt c(centre[0], centre[1], centre[2]);
+    bool raised = false;
+    for (const double spin : kAxisSpins) {
+        try {
+            const TopoDS_Shape fill = FillChainedRim(rim, c, *radius, shortestRim, spin);
+            if (!fill.IsNull()) return fill;
+        } catch (const Standard_Failure&) {
+            // Any step of the kernel can fail on a degenerate rim or a pole beside it.
+            raised = true;
+        }
+    }
+    // A split that is only not done stays silent, as it always was.
+    if (raised) AfxMessageBox(L"split hole face error!!");
+    return TopoDS_Shape();
 }

@@ -309,10 +309,10 @@ public:
 
     /// \name Hole filling by split (connectors/HoleSplitFill.cpp)
     /// Closes the hole bounded by `*count` rim edges (any order and orientation, one closed
-    /// loop) with the smaller of the two pieces of the sphere about `centre` of `*radius` that
-    /// the rim, projected from the centre, divides it into: a compound of faces. A null shape
-    /// for fewer than two edges (after a message box), for a rim that makes no wire, and for
-    /// any failure of the geometry (after the message box "split hole face error!!").
+    /// loop) with the smaller of the two sphere pieces (about `centre`, of `*radius`) that the
+    /// rim, projected from the centre, makes: a compound of faces; a failed split is tried again
+    /// with the axis spun about the rim. Null for fewer than two edges (after a message box), a
+    /// rim that makes no wire, or no split done ("split hole face error!!" when one raised).
     TopoDS_Shape FillHoleBySplit(const TopoDS_Shape* edges, int* count, const double* centre,
                                  const double* radius);
 

@@ -1,5 +1,7 @@
 // Filled and revolved connector faces, and the split filling of a hole on a sphere.
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <GC_MakeArcOfCircle.hxx>
@@ -10,6 +12,7 @@
 #include <TopoDS.hxx>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "common/HostViewScope.h"
@@ -81,6 +84,50 @@ TEST(FillHoleBySplit, SmallerCapWhateverTheRimOrder) {
         const TopoDS_Shape fill = builder.FillHoleBySplit(c.rim.data(), &n, centre, &radius);
         ASSERT_FALSE(fill.IsNull());
         EXPECT_NEAR(Area(fill), CapArea(c.polarOfSmallerCap), 0.01 * CapArea(c.polarOfSmallerCap));
+    }
+    EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);
+}
+
+// The hole between four arms of a five-line node (a generated network): a long, narrow rim
+// across about a hundred degrees of the sphere. The sphere's first axis runs along the rim,
+// its poles beside the rim's ends, and the kernel's split fails there.
+TEST(FillHoleBySplit, LongNarrowRimBesideThePoles) {
+    HostViewScope host;
+    PipeMeshBuilder builder;
+    const double centre[3] = {0.0, 0.0, 0.0}, radius = 3.62737;
+    const double arcs[4][3][3] = {
+        {{-1.71480128, -0.908397079, -3.06464642},
+         {-1.86132644, -0.742253719, -3.02362491},
+         {-2.00067314, -0.573245614, -2.97093972}},
+        {{-0.980196321, -2.84137574, 2.03066132},
+         {-2.06547647, -2.87508386, -0.790477426},
+         {-1.71480128, -0.908397079, -3.06464642}},
+        {{-1.14195003, -2.7150191, 2.11716975},
+         {-1.06157373, -2.77950773, 2.07489378},
+         {-0.980196321, -2.84137574, 2.03066132}},
+        {{-1.14195003, -2.7150191, 2.11716975},
+         {-2.46274943, -2.57819948, -0.66696346},
+         {-2.00067314, -0.573245614, -2.97093972}},
+    };
+    std::vector<TopoDS_Shape> rim;
+    std::vector<gp_Pnt> middles;
+    for (const auto& a : arcs) {
+        const gp_Pnt p(a[0][0], a[0][1], a[0][2]), m(a[1][0], a[1][1], a[1][2]),
+            q(a[2][0], a[2][1], a[2][2]);
+        rim.push_back(BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(p, m, q).Value()).Edge());
+        middles.push_back(m);
+    }
+    int n = static_cast<int>(rim.size());
+    const TopoDS_Shape fill = builder.FillHoleBySplit(rim.data(), &n, centre, &radius);
+    ASSERT_FALSE(fill.IsNull());
+    // The smaller piece, bounded by the rim: a sliver of the sphere that reaches every arc.
+    const double sphere = 4 * M_PI * radius * radius;
+    EXPECT_GT(Area(fill), 0.005 * sphere);
+    EXPECT_LT(Area(fill), 0.05 * sphere);
+    for (const gp_Pnt& m : middles) {
+        BRepExtrema_DistShapeShape dist(fill, BRepBuilderAPI_MakeVertex(m).Vertex());
+        ASSERT_TRUE(dist.IsDone());
+        EXPECT_LT(dist.Value(), 0.01 * radius);
     }
     EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), 0);
 }
