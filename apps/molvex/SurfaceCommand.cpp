@@ -30,6 +30,7 @@
 #include "geoweave/CadImportMeasures.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/FaceWorkBounds.h"
+#include "geoweave/FacetorCurvatureAngle.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
@@ -48,6 +49,7 @@ const char kSurfaceUsage[] =
 namespace {
 
 namespace fs = std::filesystem;
+using molvex_surface::kDefaultCurvatureAngle;
 using molvex_surface::kDefaultFloorPerDiagonal;
 using molvex_surface::ObjectSize;
 using molvex_surface::SizeSource;
@@ -750,8 +752,13 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     COutputSet files(options.folder);
     if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
     ClearFaceWorkBounds();
-    if (!host.Mesh(objects, sizes, &view))
-        throw CommandError{options.part + ": the request was refused"};
+    {
+        // At the default sizes the user asked for no particular accuracy: curved faces take
+        // the coarser turn, as their count otherwise comes from the curvature alone.
+        const FcxCurvatureAngleScope curvature(options.size > 0.0 ? 0.0 : kDefaultCurvatureAngle);
+        if (!host.Mesh(objects, sizes, &view))
+            throw CommandError{options.part + ": the request was refused"};
+    }
     // A face left out leaves its body open, which the body check names with exit 1.
     for (const FaceWorkBound& bound : FaceWorkBounds())
         std::fprintf(stderr, "molvex surface: warning: %s: body %d, face %d: %s\n",
