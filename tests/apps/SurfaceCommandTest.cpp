@@ -1313,6 +1313,15 @@ TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
     ExpectEveryBodySound(part, {});
 }
 
+// An electrolytic capacitor of kicad-packages3d whose can folds at its rim seam when meshed
+// at the default's coarser turn (8 faces cutting another), and is sound at the mesher's own:
+// the run meshes it again at that and ends sound, never losing a body the coarser turn broke.
+TEST(SurfaceCommand, ABodyTheCoarserTurnBreaksIsMeshedAgainAtTheMeshersOwn) {
+    const fs::path part = "/usr/share/kicad/3dmodels/Capacitor_SMD.3dshapes/CP_Elec_5x3.step";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install kicad-packages3d";
+    ExpectEveryBodySound(part, {});
+}
+
 // Outside parts at a size of their own. CrankArm at 1 mm: with the points of its second
 // body's edges projected onto its spline faces instead of taken from the file's p-curves, 141
 // of their triangles cut others.
