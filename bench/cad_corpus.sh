@@ -9,7 +9,8 @@
 # Row: model, molvex's exit, bodies sound/written, triangles, smallest angle (degrees), CPU
 # seconds (user + system), peak memory (MB); gmsh's triangles, smallest angle, CPU and memory
 # at the matched count; then molvex's rate (triangles per CPU second) over gmsh's, and its
-# smallest angle less gmsh's. "-" where a run wrote no mesh; "T" in the exit column: stopped
+# smallest angle less gmsh's; last, gmsh's triangles at its own default size and molvex's count
+# over them (the default sizes are meant to stay within 10 times). "-" where a run wrote no mesh; "T" in the exit column: stopped
 # at the time limit ($CAD_CORPUS_LIMIT seconds, default 600). $CAD_CORPUS_JOBS models run side
 # by side (default 1; rows still come in the files' order); with $CAD_CORPUS_KEEP set to a
 # folder, each model's molvex messages are kept there as MODEL.err.
@@ -82,7 +83,7 @@ timed() {
 #   model_row FILE DIR
 model_row() {
   local file=$1 dir=$2 name status cpu mb bodies broken total tris angle g0 scale pass gcpu gmb
-  local gtris gangle ratio
+  local gtris gangle ratio over
   name=$(basename "$file")
   mkdir -p "$dir"
   export MOLVEX_DATA=$dir
@@ -109,15 +110,17 @@ model_row() {
   ratio=$(awk -v t="$tris" -v c="$cpu" -v gt="$gtris" -v gc="$gcpu" -v a="$angle" -v ga="$gangle" 'BEGIN {
     if (t == "-" || gt == "-" || gt == "" || c <= 0 || gc <= 0) { print "- -"; exit }
     printf "%.2f %+.1f\n", (t / c) / (gt / gc), a - ga }')
-  printf "%-28s %4s %7s %8s %6s %8s %6s | %8s %6s %8s %6s | %s\n" "${name:0:28}" "$status" \
+  over=$(awk -v t="$tris" -v g="$g0" 'BEGIN {
+    if (t == "-" || g == "-" || g == "" || g <= 0) print "- -"; else printf "%d %.1f\n", g, t / g }')
+  printf "%-28s %4s %7s %8s %6s %8s %6s | %8s %6s %8s %6s | %s | %s\n" "${name:0:28}" "$status" \
     "$((bodies - broken))/$bodies" "$tris" "$angle" "$cpu" "$mb" "${gtris:--}" "${gangle:--}" \
-    "${gcpu:--}" "${gmb:--}" "$ratio"
+    "${gcpu:--}" "${gmb:--}" "$ratio" "$over"
   rm -rf "$dir"
 }
 
 [ -n "$keep" ] && mkdir -p "$keep"
-printf "%-28s %4s %7s %8s %6s %8s %6s | %8s %6s %8s %6s | %6s %6s\n" model exit sound \
-  triangles angle cpu MB gmsh angle cpu MB rate angle
+printf "%-28s %4s %7s %8s %6s %8s %6s | %8s %6s %8s %6s | %6s %6s | %6s %5s\n" model exit sound \
+  triangles angle cpu MB gmsh angle cpu MB rate angle gmsh0 over
 # Up to $jobs models side by side; each row waits in its own file until the rows before it
 # are printed.
 next=0
@@ -143,10 +146,12 @@ cat "$work"/row* 2>/dev/null | awk '
     if ($2 == "0" && b[1] == b[2] && b[2] > 0) whole++
     if (NF >= 15 && $14 != "-" && $14 != "") {
       m++; rate[m] = $14 + 0; a = $15 + 0; atLeast += (a >= 0)
-      if ($5 != "-" && $5 + 0 < 10) below10++ } }
+      if ($5 != "-" && $5 + 0 < 10) below10++ }
+    if (NF >= 18 && $18 != "-") { d++; within += ($18 + 0 <= 10) } }
   END {
     if (n == 0) exit
     printf "models %d: exit 0 %d, every body sound with exit 0 %d, stopped %d; bodies sound %d of %d\n", n, exit0, whole, stopped, sound, bodies
+    if (d > 0) printf "within 10 times gmsh'"'"'s default count: %d of %d\n", within, d
     if (m == 0) exit
     for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (rate[j] < rate[i]) { t = rate[i]; rate[i] = rate[j]; rate[j] = t }
     median = (m % 2) ? rate[(m + 1) / 2] : (rate[m / 2] + rate[m / 2 + 1]) / 2

@@ -30,6 +30,7 @@
 #include "geoweave/CadImportMeasures.h"
 #include "geoweave/CadReader.h"
 #include "geoweave/FaceWorkBounds.h"
+#include "geoweave/FacetorCurvatureAngle.h"
 #include "geoweave/IGES_GUI.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
@@ -48,7 +49,9 @@ const char kSurfaceUsage[] =
 namespace {
 
 namespace fs = std::filesystem;
+using molvex_surface::kDefaultCurvatureAngle;
 using molvex_surface::kDefaultFloorPerDiagonal;
+using molvex_surface::kMesherCurvatureAngle;
 using molvex_surface::ObjectSize;
 using molvex_surface::SizeSource;
 using molvex_volume::CommandError;
@@ -698,6 +701,52 @@ std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& object
     return outcomes;
 }
 
+// Reads the part into `loaded` and prepares the host's side over it: groups of touching
+// bodies. A file that cannot be read ends with one line.
+void LoadAndPrepare(const SurfaceOptions& options, IGES_GUI& gui, CTerminalView& view,
+                    LoadedObjects& loaded, CSurfaceHost& host) {
+    // A size given for every body leaves nothing for the suggested ones to decide.
+    view.Hold();
+    {
+        const CadSizeEstimateScope estimates(!(options.size > 0.0));
+        LoadPart(gui, options.part, options.readerLimits, &view, loaded.objects);
+    }
+    view.Release(true);
+    std::string error;
+    if (!host.Prepare(loaded.objects, &error)) throw CommandError{options.part + ": " + error};
+}
+
+// Meshes the prepared objects at `sizes`, curved faces turning up to `angle` degrees per
+// element (0: the mesher's own), then checks each body and writes its files into `files`.
+std::vector<BodyOutcome> MeshAndWrite(CSurfaceHost& host, CArray<CSurfaceData*>& objects,
+                                      const std::vector<double>& sizes, double angle, CView* view,
+                                      const SurfaceOptions& options, const std::string& name,
+                                      COutputSet& files) {
+    ClearFaceWorkBounds();
+    {
+        const FcxCurvatureAngleScope curvature(angle);
+        if (!host.Mesh(objects, sizes, view))
+            throw CommandError{options.part + ": the request was refused"};
+    }
+    return CheckAndWriteBodies(objects, name, files);
+}
+
+// The first body, counted from 1, left unmeshed or not sound for a reason of its mesh (not
+// one of the file's); 0 for none.
+int FirstBodyBrokenInMeshing(const std::vector<BodyOutcome>& outcomes,
+                             const std::vector<CSurfaceHost::BodyExtent>& extents) {
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (OpenInFile(extents[i]).empty() && (!outcomes[i].meshed || !outcomes[i].defect.Sound()))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+std::unique_ptr<COutputSet> OpenOutput(const std::string& folder) {
+    auto files = std::make_unique<COutputSet>(folder);
+    if (!files->Open()) throw CommandError{"cannot create the output folder " + folder};
+    return files;
+}
+
 int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // The CAD reader's own trace would bury the command's lines; a file it cannot read ends
     // with the command's one line instead.
@@ -706,59 +755,69 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     CTerminalView view(stderr, options.answerYes);
     view.Install();
     IGES_GUI gui;
-    LoadedObjects loaded;
-    CArray<CSurfaceData*>& objects = loaded.objects;
+    auto loaded = std::make_unique<LoadedObjects>();
+    auto host = std::make_unique<CSurfaceHost>();
 
-    // 1. The CAD model; a file that cannot be read ends with one line. A size given for every
-    // body leaves nothing for the suggested ones to decide.
-    view.Hold();
-    {
-        const CadSizeEstimateScope estimates(!(options.size > 0.0));
-        LoadPart(gui, options.part, options.readerLimits, &view, objects);
-    }
-    view.Release(true);
-
-    // 2. The host's side: groups of touching bodies.
-    CSurfaceHost host;
-    std::string error;
-    if (!host.Prepare(objects, &error)) throw CommandError{options.part + ": " + error};
+    // 1.-2. The CAD model and the host's side.
+    LoadAndPrepare(options, gui, view, *loaded, *host);
 
     // 3. Sizes per group, checked against the coordinates and the triangle limit before
     // anything is meshed or written; the plan is the run's first line.
-    const std::vector<CSurfaceHost::BodyExtent> extents = CSurfaceHost::MeasureBodies(objects);
+    const std::vector<CSurfaceHost::BodyExtent> extents =
+        CSurfaceHost::MeasureBodies(loaded->objects);
     // Free faces and open shells alone, nothing closed: refused with what the file holds, as a
     // file whose loose faces come apart is. Open bodies beside a closed one are meshed and named.
     if (std::all_of(extents.begin(), extents.end(),
                     [](const CSurfaceHost::BodyExtent& e) { return e.openEdges > 0; }))
-        throw CommandError{options.part + ": " + CSurfaceHost::HoldsNoClosedBody(objects)};
+        throw CommandError{options.part + ": " + CSurfaceHost::HoldsNoClosedBody(loaded->objects)};
     const std::vector<ObjectSize> chosen =
-        DefaultSizes(objects, host.BodyGroups(), extents, options.size, options.part);
+        DefaultSizes(loaded->objects, host->BodyGroups(), extents, options.size, options.part);
     std::vector<double> sizes;
     for (const ObjectSize& o : chosen) sizes.push_back(o.size);
     try {
         CheckCoordinateRange(extents, sizes);
-        const std::vector<GroupPlan> plans = PlanGroups(host.BodyGroups(), chosen, extents);
+        const std::vector<GroupPlan> plans = PlanGroups(host->BodyGroups(), chosen, extents);
         CheckEstimate(plans, chosen, options.maxTriangles);
         std::fprintf(stderr, "%s: meshing %s\n", options.part.c_str(),
                      DescribePlans(plans, chosen).c_str());
     } catch (const CommandError& refused) {
         throw CommandError{options.part + ": " + refused.message};
     }
-    for (const std::string& warning : host.Warnings())
+    for (const std::string& warning : host->Warnings())
         std::fprintf(stderr, "molvex surface: warning: %s: %s\n", options.part.c_str(),
                      warning.c_str());
-    COutputSet files(options.folder);
-    if (!files.Open()) throw CommandError{"cannot create the output folder " + options.folder};
-    ClearFaceWorkBounds();
-    if (!host.Mesh(objects, sizes, &view))
-        throw CommandError{options.part + ": the request was refused"};
+
+    // 4. The meshes, checked and written; the files are one set, placed together once all are
+    // written, or none. At the default sizes the user asked for no particular accuracy:
+    // curved faces take the coarser turn, as their count otherwise comes from the curvature
+    // alone. A body that comes out broken at it is meshed again with the rest at the mesher's
+    // own, from a fresh copy of the part, so that the coarser turn never costs a sound body.
+    const std::string name = fs::path(options.part).stem().string();
+    const double angle = options.size > 0.0 ? 0.0 : kDefaultCurvatureAngle;
+    std::unique_ptr<COutputSet> files = OpenOutput(options.folder);
+    std::vector<BodyOutcome> outcomes =
+        MeshAndWrite(*host, loaded->objects, sizes, angle, &view, options, name, *files);
+    if (const int broken = angle > 0.0 ? FirstBodyBrokenInMeshing(outcomes, extents) : 0) {
+        std::fprintf(stderr,
+                     "molvex surface: warning: %s: body %d came out broken at %.0f degrees a "
+                     "triangle on curved faces; meshing again at the mesher's own %.0f\n",
+                     options.part.c_str(), broken, angle, kMesherCurvatureAngle);
+        // The first set goes before the second opens, with any folder it made.
+        files.reset();
+        host.reset();
+        loaded = std::make_unique<LoadedObjects>();
+        host = std::make_unique<CSurfaceHost>();
+        LoadAndPrepare(options, gui, view, *loaded, *host);
+        files = OpenOutput(options.folder);
+        outcomes = MeshAndWrite(*host, loaded->objects, sizes, 0.0, &view, options, name, *files);
+    }
+    CArray<CSurfaceData*>& objects = loaded->objects;
     // A face left out leaves its body open, which the body check names with exit 1.
     for (const FaceWorkBound& bound : FaceWorkBounds())
         std::fprintf(stderr, "molvex surface: warning: %s: body %d, face %d: %s\n",
                      options.part.c_str(), bound.object + 1, bound.face, bound.what.c_str());
 
-    // 4. The files of each meshed object, and the summary.
-    const std::string name = fs::path(options.part).stem().string();
+    // 5. The summary.
     AngleSummary total;
     int unmeshed = 0, broken = 0;
     const auto [least, most] = std::minmax_element(sizes.begin(), sizes.end());
@@ -772,10 +831,8 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         objects.GetSize(),
         static_cast<int>(std::count_if(
             objects.GetData(), objects.GetData() + objects.GetSize(),
-            [&](CSurfaceData* o) { return o->m_GroupNumber < host.CoincidentGroupCount(); })),
+            [&](CSurfaceData* o) { return o->m_GroupNumber < host->CoincidentGroupCount(); })),
         sizeText);
-    // The files are one set: placed together once all are written, or none.
-    std::vector<BodyOutcome> outcomes = CheckAndWriteBodies(objects, name, files);
     for (int i = 0; i < objects.GetSize(); ++i) {
         const BodyOutcome& outcome = outcomes[static_cast<size_t>(i)];
         const std::string label = name + "_" + std::to_string(i + 1);
@@ -789,7 +846,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         // A broken body is written all the same, for the user to look at, but never as sound.
         const BodyDefect& defect = outcome.defect;
         outcome.ReplayProgress();
-        const std::string failure = outcome.Failure(label, files);
+        const std::string failure = outcome.Failure(label, *files);
         if (!failure.empty()) throw CommandError{failure};
         char sizeText[48];
         std::snprintf(sizeText, sizeof sizeText, ", element size %.4g mm",
@@ -805,12 +862,12 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         }
     }
     std::string notPlaced;
-    if (!files.Commit(&notPlaced)) throw CommandError{notPlaced};
+    if (!files->Commit(&notPlaced)) throw CommandError{notPlaced};
     total.Print("total");
     if (summary != nullptr)
         *summary = {total.triangles, total.triangles == 0 ? 0.0 : total.smallest, total.Share(),
                     *least};
-    LeaveToProcessEnd(loaded);
+    LeaveToProcessEnd(*loaded);
     return unmeshed == 0 && broken == 0 ? 0 : 1;
 }
 

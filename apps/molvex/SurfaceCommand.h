@@ -76,6 +76,10 @@ struct ObjectSize {
 
 /// The smallest default a body takes, as a share of its group's box diagonal.
 constexpr double kDefaultFloorPerDiagonal = 0.001;
+/// The turn one element may make on curved faces and edges at the default sizes, degrees
+/// (a size given with --size keeps the mesher's own, kMesherCurvatureAngle).
+constexpr double kDefaultCurvatureAngle = 30.0;
+constexpr double kMesherCurvatureAngle = 8.0;
 
 /// The element size of each object: `given` (millimetres) for all when above 0, else each
 /// body its own suggested size, raised to 1/1000 of the box diagonal of its group of touching

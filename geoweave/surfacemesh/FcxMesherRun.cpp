@@ -18,6 +18,7 @@
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
 #include "geoweave/FaceWorkBounds.h"
+#include "geoweave/FacetorCurvatureAngle.h"
 #include "geoweave/HostCadCalls.h"
 #include "lattix/message.h"
 #include "surfacemesh/internal/FcxCleanup.h"
@@ -137,6 +138,17 @@ void SetCommonParams(lattix_facetor_session_t* session, const CommonValues& v,
         geometric = "global";
     }
     SetParam(session, "geometric_size_mode", geometric);
+    // A host's own bound on an element's turn reaches the curvature sizes of faces and edges
+    // in every mode (the face-factor maps answer it too). The chordal bound goes with it: the
+    // deviation of a chord that turns so far, else the mesher's own 1 % would bound the turn
+    // at about 16 degrees whatever the angle.
+    const double angle = FcxCurvatureAngleScope::Degrees();
+    if (angle > 0.0) {
+        const double radians = angle * M_PI / 180.0;
+        SetParam(session, "angle_meshs", SizeText(angle));
+        SetParam(session, "angle_meshc", SizeText(angle));
+        SetParam(session, "chordal_error", SizeText(radians * radians / 8.0));
+    }
     SetParam(session, "gradation", SizeText(v.gradation));
     SetParam(session, "process_3d_topology", "yes");
     SetParam(session, "merge_edges", v.mergeEdges);

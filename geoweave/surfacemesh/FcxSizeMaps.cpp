@@ -6,11 +6,20 @@
 #include <cfloat>
 #include <cstring>
 
+#include "geoweave/FacetorCurvatureAngle.h"
 #include "geoweave/HostCadCalls.h"
 #include "lumivex/BBox3f.h"
 #include "surfacemesh/internal/FcxMesherRun.h"
 
 namespace {
+
+const FcxCurvatureAngleScope* innermostAngle = nullptr;
+
+// The turn one element may make on a curved face, degrees: the scope's, else the mesher's own.
+double FaceAngle() {
+    const double scoped = FcxCurvatureAngleScope::Degrees();
+    return scoped > 0.0 ? scoped : 8.0;
+}
 
 // Sizes the table to `count` entries of `value`; a count of 0 leaves it untouched.
 void FillTable(std::vector<double>& table, long count, double value) {
@@ -212,7 +221,7 @@ int FcxFaceSizeMapCallback(int id, const double* /*uv*/, double* size, void* tab
 
 int FcxFaceSizeFactorMapCallback(int id, double* angle, double* chordal, double* minSize,
                                  double* maxSize, void* table) {
-    if (angle != nullptr) *angle = 8.0;
+    if (angle != nullptr) *angle = FaceAngle();
     if (chordal != nullptr) *chordal = 0.0;
     if (minSize != nullptr)
         *minSize = table != nullptr ? TableSize(static_cast<FcxSizeTable*>(table), id) : 0.0;
@@ -222,9 +231,21 @@ int FcxFaceSizeFactorMapCallback(int id, double* angle, double* chordal, double*
 
 int FcxConstantFaceFactorMapCallback(int /*id*/, double* angle, double* chordal, double* minSize,
                                      double* maxSize, void* value) {
-    if (angle != nullptr) *angle = 8.0;
+    if (angle != nullptr) *angle = FaceAngle();
     if (chordal != nullptr) *chordal = 0.0;
     if (minSize != nullptr) *minSize = *static_cast<const double*>(value);
     if (maxSize != nullptr) *maxSize = 0.0;
     return 0;
+}
+
+FcxCurvatureAngleScope::FcxCurvatureAngleScope(double degrees)
+    : m_degrees(degrees), m_previous(innermostAngle) {
+    innermostAngle = this;
+}
+
+FcxCurvatureAngleScope::~FcxCurvatureAngleScope() { innermostAngle = m_previous; }
+
+double FcxCurvatureAngleScope::Degrees() {
+    return innermostAngle != nullptr && innermostAngle->m_degrees > 0.0 ? innermostAngle->m_degrees
+                                                                        : 0.0;
 }

@@ -1126,6 +1126,60 @@ TEST(SurfaceCommand, DefaultSizesArePerBodyWithConformingContacts) {
     }
 }
 
+// A block 40 mm on a side with a hole of radius 3 mm through it (its own size 3.46 mm), alone
+// and beside a box it touches (meshed with it as a group first). At its default size the
+// hole's rim takes one segment per 30 degrees of turn, as the user asked for no accuracy;
+// given that size, the mesher's own 8 degrees (held at the minimum size, a quarter of it)
+// give it 22.
+TEST(SurfaceCommand, ADefaultRunTurnsFurtherPerElementOnCurvedFaces) {
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(40, 40, 0),
+                                       gp_Pnt(0, 40, 0), true);
+    BRepBuilderAPI_MakeFace base(outline.Wire(), true);
+    base.Add(TopoDS::Wire(
+        BRepBuilderAPI_MakeWire(
+            BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(20, 20, 0), gp_Dir(0, 0, 1)), 3)))
+            .Wire()
+            .Reversed()));
+    const TopoDS_Shape block = BRepPrimAPI_MakePrism(base.Face(), gp_Vec(0, 0, 40)).Shape();
+    // The nodes on the hole's rim on the block's top.
+    auto rimNodes = [](const CSurfaceData& s) {
+        int count = 0;
+        for (const CVertexData* v : s.m_VertexArray) {
+            const Vec3f& p = v->m_Position;
+            if (std::fabs(p.z - 40) < 1e-3 && std::fabs(std::hypot(p.x - 20, p.y - 20) - 3) < 1e-3)
+                ++count;
+        }
+        return count;
+    };
+    Folder folder;
+    for (const bool touching : {false, true}) {
+        SCOPED_TRACE(touching ? "touching a box" : "alone");
+        TopoDS_Compound compound =
+            Boxes(touching ? std::vector<std::array<double, 6>>{{40, 0, 0, 10, 10, 10}}
+                           : std::vector<std::array<double, 6>>{});
+        BRep_Builder().Add(compound, block);
+        const std::string name = touching ? "pair" : "block";
+        const fs::path part = folder.path / (name + ".step");
+        ASSERT_TRUE(WriteStep(compound, part));
+        // The block is the last body written.
+        const std::string mesh = name + (touching ? "_2.mesh" : "_1.mesh");
+        std::map<bool, int> rim;  // by size given
+        for (const bool given : {false, true}) {
+            const fs::path out = folder.path / (name + (given ? "_given" : "_default"));
+            std::vector<std::string> args = {"surface", part.string(), "-o", out.string()};
+            if (given) args.insert(args.end(), {"--size", "3.464"});
+            const Result r = RunHost(folder, args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            SurfacePtr s = ReadMesh(out / mesh);
+            ASSERT_TRUE(s);
+            EXPECT_TRUE(ClosedAndOriented(*s));
+            rim[given] = rimNodes(*s);
+        }
+        EXPECT_EQ(rim[false], 12);
+        EXPECT_EQ(rim[true], 22);
+    }
+}
+
 // SOT404 of freecad-common's library: a disc 0.01 mm thick (body 2) touches the package's
 // skin (body 5). Once the whole group took the disc's size (7.9 million triangles estimated,
 // memory exhausted); now the disc stops at the group's floor and the skin keeps its own size.
@@ -1256,6 +1310,15 @@ TEST_P(SurfaceCorpus, EveryBodyIsSoundAtTheDefaultSize) {
     const fs::path part = GetParam();
     if (!fs::exists(part))
         GTEST_SKIP() << part << " is missing: install netgen-doc, freecad-common and occt-misc";
+    ExpectEveryBodySound(part, {});
+}
+
+// An electrolytic capacitor of kicad-packages3d whose can folds at its rim seam when meshed
+// at the default's coarser turn (8 faces cutting another), and is sound at the mesher's own:
+// the run meshes it again at that and ends sound, never losing a body the coarser turn broke.
+TEST(SurfaceCommand, ABodyTheCoarserTurnBreaksIsMeshedAgainAtTheMeshersOwn) {
+    const fs::path part = "/usr/share/kicad/3dmodels/Capacitor_SMD.3dshapes/CP_Elec_5x3.step";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install kicad-packages3d";
     ExpectEveryBodySound(part, {});
 }
 

@@ -36,11 +36,11 @@ expect() {
 
 out=$work/out
 run surface examples/ribbed_plate.step -o "$out/surface"
-expect "5,582 triangles, smallest angle 31.87 degrees" "5582 triangles, smallest angle 31.87 degrees"
+expect "4,114 triangles, smallest angle 32.08 degrees" "4114 triangles, smallest angle 32.08 degrees"
 expect "element size 7.267 mm" "element size 7.267 mm"
 run volume "$out/surface/ribbed_plate_1.mesh" -o "$out/volume"
-expect "2,921 nodes and 9,111 tetrahedra" "2921 nodes, 9111 tetrahedra"
-expect "median quality 8.56, worst 39.7" "median 8.557  worst decile from 11.963  worst 39.727"
+expect "2,113 nodes and 6,561 tetrahedra" "2113 nodes, 6561 tetrahedra"
+expect "median quality 8.27, worst 41.4" "median 8.265  worst decile from 11.713  worst 41.358"
 
 run volume examples/ribbed_plate.stl -o "$out/given"
 expect "median 91.6 and worst 8.2e6 as given" "median 91.556  worst decile from 607.852  worst 8210270.000"

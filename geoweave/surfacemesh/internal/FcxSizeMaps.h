@@ -71,10 +71,11 @@ FcxSizeTable MakeFcxSizeTable(const std::vector<double>& sizes);
 int FcxVertexSizeMapCallback(int id, double* size, void* table);
 int FcxEdgeSizeMapCallback(int id, double t, double* size, void* table);
 int FcxFaceSizeMapCallback(int id, const double* uv, double* size, void* table);
-/// Type 5: 8.0, 0, table[id - 1], 0; the third 0 for an id outside 1..count or no table.
+/// Type 5: 8.0 (or the bound of an FcxCurvatureAngleScope), 0, table[id - 1], 0; the third 0
+/// for an id outside 1..count or no table.
 int FcxFaceSizeFactorMapCallback(int id, double* angle, double* chordal, double* minSize,
                                  double* maxSize, void* table);
-/// Type 5 with one value for every face: 8.0, 0, *value (a double), 0.
+/// Type 5 with one value for every face: the angle as above, 0, *value (a double), 0.
 int FcxConstantFaceFactorMapCallback(int id, double* angle, double* chordal, double* minSize,
                                      double* maxSize, void* value);
 /// A typed CAD size-map callback as the generic type lattix_sizemap_new takes; the mesher calls

@@ -11,6 +11,7 @@
 #include "SurfaceMeshFixture.h"
 #include "corvane/SurfaceData.h"
 #include "geoweave/FaceWorkBounds.h"
+#include "geoweave/FacetorCurvatureAngle.h"
 #include "lattix/context.h"
 #include "lattix/message.h"
 #include "surfacemesh/internal/FcxBodyCad.h"
@@ -218,6 +219,56 @@ TEST(FcxMesherRun, ParallelRunSendsItsOwnTail) {
     EXPECT_EQ(g_Recorded, expected);
     ASSERT_NE(result, nullptr);
     delete result;
+}
+
+// A host's bound on an element's turn reaches the serial and the parallel runs as the mesher's
+// surface and curve angles, with the chordal deviation of a chord that turns so far (20
+// degrees: 0.349 rad, squared over 8), and the face-factor maps answer it. Without one nothing
+// is sent and the maps answer the mesher's own 8 degrees.
+TEST(FcxMesherRun, AHostsCurvatureAngleReachesEveryRunAndItsFaceFactorMaps) {
+    const auto sentAngles = [] {
+        std::vector<std::string> sent;
+        for (const std::string& entry : g_Recorded)
+            if (entry.rfind("angle_mesh", 0) == 0 || entry.rfind("chordal_error", 0) == 0)
+                sent.push_back(entry);
+        return sent;
+    };
+    const std::vector<std::string> twenty = {"angle_meshs=20.000000", "angle_meshc=20.000000",
+                                             "chordal_error=0.015231"};
+    for (const double degrees : {0.0, 20.0}) {
+        SCOPED_TRACE(degrees);
+        const FcxCurvatureAngleScope scope(degrees);
+        const std::vector<std::string> expected =
+            degrees > 0.0 ? twenty : std::vector<std::string>{};
+        {
+            RecordedRun run;
+            CSurfaceData* result = nullptr;
+            RunFcxBodyMesherWithValues(nullptr, &result, false, run.context, run.cad, run.dcad,
+                                       run.faces, run.edges, run.vertices, run.factors, 1, 1, 4.0,
+                                       1.2, 10.0, 5.0, -1.0, false, false);
+            EXPECT_EQ(sentAngles(), expected);
+            delete result;
+        }
+        {
+            RecordedRun run(true);
+            CSurfaceData* result = nullptr;
+            RunFcxBodyMesherParallel(&result, run.context, run.cad, run.dcad,
+                                     MakeFcxSizeTable(run.faces), MakeFcxSizeTable(run.edges),
+                                     MakeFcxSizeTable({}), 2, 0, 4.0, 1.2, 10.0, 5.0, 0.2, true);
+            EXPECT_EQ(sentAngles(), expected);
+            delete result;
+        }
+        const double angle = degrees > 0.0 ? degrees : 8.0;
+        const std::vector<double> sizes = {1.5};
+        FcxSizeTable table = MakeFcxSizeTable(sizes);
+        double value = 2.5;
+        double out[4] = {-1, -1, -1, -1};
+        FcxFaceSizeFactorMapCallback(1, &out[0], &out[1], &out[2], &out[3], &table);
+        EXPECT_EQ(std::vector<double>(out, out + 4), (std::vector<double>{angle, 0, 1.5, 0}));
+        FcxConstantFaceFactorMapCallback(1, &out[0], &out[1], &out[2], &out[3], &value);
+        EXPECT_EQ(std::vector<double>(out, out + 4), (std::vector<double>{angle, 0, 2.5, 0}));
+    }
+    EXPECT_EQ(FcxCurvatureAngleScope::Degrees(), 0.0);
 }
 
 // Each run's mesher is handed its thread count from the job's budget, never the machine's
