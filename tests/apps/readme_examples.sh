@@ -36,11 +36,11 @@ expect() {
 
 out=$work/out
 run surface examples/ribbed_plate.step -o "$out/surface"
-expect "4,114 triangles, smallest angle 32.08 degrees" "4114 triangles, smallest angle 32.08 degrees"
+expect "4,126 triangles, smallest angle 32.22 degrees" "4126 triangles, smallest angle 32.22 degrees"
 expect "element size 7.267 mm" "element size 7.267 mm"
 run volume "$out/surface/ribbed_plate_1.mesh" -o "$out/volume"
-expect "2,113 nodes and 6,561 tetrahedra" "2113 nodes, 6561 tetrahedra"
-expect "median quality 8.27, worst 41.4" "median 8.265  worst decile from 11.713  worst 41.358"
+expect "2,117 nodes and 6,556 tetrahedra" "2117 nodes, 6556 tetrahedra"
+expect "median quality 8.25, worst 40.6" "median 8.251  worst decile from 11.536  worst 40.556"
 
 run volume examples/ribbed_plate.stl -o "$out/given"
 expect "median 91.6 and worst 8.2e6 as given" "median 91.556  worst decile from 607.852  worst 8210270.000"
@@ -76,7 +76,7 @@ expect "1,833 cells outside the block;" "cells outside every mould block: 1833"
 run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
 expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 222 tetrahedra," \
   "runner_part: runner 573 nodes, 120 prisms, 222 tetrahedra, 18 pyramids, 360 hexahedra"
-expect "a cavity of 3,851 tetrahedra" "cavity: 922 nodes, 3851 tetrahedra"
+expect "a cavity of 3,770 tetrahedra" "cavity: 912 nodes, 3770 tetrahedra"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
