@@ -373,6 +373,20 @@ std::string OpenInFile(const CSurfaceHost::BodyExtent& extent) {
     return text;
 }
 
+// "14 non-manifold edges in the file (...), the first at (x, y, z): ..." for a body whose CAD
+// faces meet more than two at an edge, which no closed mesh of it can follow; empty otherwise.
+std::string NonManifoldInFile(const CSurfaceHost::BodyExtent& extent) {
+    if (extent.nonManifoldEdges == 0) return "";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d non-manifold edges in the file (edges of its faces that bound more than "
+                  "two faces), the first at (%g, %g, %g): the file joins more faces there than "
+                  "a closed body has",
+                  extent.nonManifoldEdges, extent.nonManifoldAt[0], extent.nonManifoldAt[1],
+                  extent.nonManifoldAt[2]);
+    return text;
+}
+
 }  // namespace
 
 namespace molvex_surface {
@@ -853,7 +867,9 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
                       sizes[static_cast<size_t>(i)]);
         outcome.angles.Print(label, sizeText);
         // A body the file leaves open cannot end closed: its first defect is the file's.
-        const std::string why = OpenInFile(extents[static_cast<size_t>(i)]);
+        std::string why = OpenInFile(extents[static_cast<size_t>(i)]);
+        if (why.empty() && !defect.Sound())
+            why = NonManifoldInFile(extents[static_cast<size_t>(i)]);
         if (!why.empty() || !defect.Sound()) {
             std::fprintf(stderr, "molvex surface: %s: body %d (%s) is not sound: %s\n",
                          options.part.c_str(), i + 1, label.c_str(),

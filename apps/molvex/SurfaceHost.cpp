@@ -141,16 +141,16 @@ std::string Contents(CArray<CSurfaceData*>& objects) {
     return out;
 }
 
-// Counts the edges of shape that bound one face only (a seam bounds its face twice;
-// degenerate edges bound nothing) and puts the middle of the first in `at`.
-int CountOpenEdges(const TopoDS_Shape& shape, double at[3]) {
+// Counts the edges of shape whose number of faces passes `wanted` (a seam bounds its face
+// twice; degenerate edges bound nothing) and puts the middle of the first in `at`.
+template <class Wanted>
+int CountEdges(const TopoDS_Shape& shape, Wanted wanted, double at[3]) {
     TopTools_IndexedDataMapOfShapeListOfShape faces;
     TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces);
     int count = 0;
     for (int i = 1; i <= faces.Extent(); ++i) {
         const TopoDS_Edge& edge = TopoDS::Edge(faces.FindKey(i));
-        // A seam lists its face twice.
-        if (BRep_Tool::Degenerated(edge) || faces(i).Extent() != 1) continue;
+        if (BRep_Tool::Degenerated(edge) || !wanted(faces(i).Extent())) continue;
         if (count++ > 0) continue;
         BRepAdaptor_Curve curve(edge);
         const gp_Pnt middle = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
@@ -523,7 +523,10 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
             BRepGProp::SurfaceProperties(shape, props);
             e.area = std::fabs(props.Mass());
         }
-        e.openEdges = CountOpenEdges(shape, e.openAt);
+        e.openEdges = CountEdges(
+            shape, [](int n) { return n == 1; }, e.openAt);
+        e.nonManifoldEdges = CountEdges(
+            shape, [](int n) { return n > 2; }, e.nonManifoldAt);
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         if (box.IsVoid()) continue;

@@ -39,6 +39,10 @@ public:
         int axis = 0;
         int openEdges = 0;
         double openAt[3] = {0.0, 0.0, 0.0};
+        /// Edges of its CAD faces that bound more than two faces: their count and the middle
+        /// of the first (millimetres).
+        int nonManifoldEdges = 0;
+        double nonManifoldAt[3] = {0.0, 0.0, 0.0};
         /// Where the box is unbounded: the edges and faces whose own boxes are, entities the
         /// file's damage left without bounded geometry.
         int unboundedEdges = 0, unboundedFaces = 0;

@@ -12,6 +12,7 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
@@ -36,6 +37,8 @@
 #include <TopoDS_Vertex.hxx>
 #include <array>
 #include <cmath>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "geoweave/PCurveRepair.h"
@@ -425,6 +428,93 @@ TopoDS_Shape ShellWithoutBridges(const TopoDS_Shape& shell, double tolerance, in
     return result;
 }
 
+// The pairs of edges of solid that join the same two vertices and are both shorter than
+// tolerance: a pinch where one wire touches another (a hole touching its face's outer wire)
+// written as two edges of no length instead of one shared vertex. A vertex in two pairs
+// leaves the second out.
+std::vector<std::pair<TopoDS_Edge, TopoDS_Edge>> ShortEdgePairs(const TopoDS_Shape& solid,
+                                                                double tolerance) {
+    TopTools_IndexedMapOfShape vertices, edges;
+    TopExp::MapShapes(solid, TopAbs_VERTEX, vertices);
+    TopExp::MapShapes(solid, TopAbs_EDGE, edges);
+    std::map<std::pair<int, int>, std::vector<TopoDS_Edge>> byEnds;
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edges(i));
+        if (BRep_Tool::Degenerated(edge)) continue;
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(edge, a, b);
+        if (a.IsNull() || b.IsNull() || a.IsSame(b)) continue;
+        if (BRep_Tool::Pnt(a).Distance(BRep_Tool::Pnt(b)) >= tolerance) continue;
+        GProp_GProps length;
+        BRepGProp::LinearProperties(edge, length);
+        if (std::fabs(length.Mass()) >= tolerance) continue;
+        const int ia = vertices.FindIndex(a), ib = vertices.FindIndex(b);
+        byEnds[{std::min(ia, ib), std::max(ia, ib)}].push_back(edge);
+    }
+    std::vector<std::pair<TopoDS_Edge, TopoDS_Edge>> pairs;
+    std::set<int> used;
+    for (const auto& [ends, list] : byEnds) {
+        if (list.size() != 2 || used.count(ends.first) || used.count(ends.second)) continue;
+        used.insert(ends.first);
+        used.insert(ends.second);
+        pairs.emplace_back(list[0], list[1]);
+    }
+    return pairs;
+}
+
+// The solid with each short edge pair taken out and its two vertices made one, so that the
+// wires touch at that vertex; null when there is no pair, or unless the result is one valid
+// solid with no free edge.
+TopoDS_Shape SolidWithoutShortEdgePairs(const TopoDS_Shape& solid, double tolerance,
+                                        int* pairsMerged) {
+    const auto pairs = ShortEdgePairs(solid, tolerance);
+    if (pairs.empty()) return TopoDS_Shape();
+    Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
+    BRep_Builder builder;
+    for (const auto& [first, second] : pairs) {
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(first, a, b);
+        const gp_Pnt pa = BRep_Tool::Pnt(a), pb = BRep_Tool::Pnt(b);
+        // Halfway, wide enough to hold both old vertices' spheres and the edge ends in them.
+        TopoDS_Vertex merged;
+        builder.MakeVertex(
+            merged, gp_Pnt((pa.XYZ() + pb.XYZ()) * 0.5),
+            std::fmax(BRep_Tool::Tolerance(a), BRep_Tool::Tolerance(b)) + 0.5 * pa.Distance(pb));
+        context->Replace(a.Oriented(TopAbs_FORWARD), merged.Oriented(TopAbs_FORWARD));
+        context->Replace(b.Oriented(TopAbs_FORWARD), merged.Oriented(TopAbs_FORWARD));
+        context->Remove(first);
+        context->Remove(second);
+    }
+    const TopoDS_Shape result = context->Apply(solid);
+    int solids = 0;
+    for (TopExp_Explorer s(result, TopAbs_SOLID); s.More(); s.Next()) ++solids;
+    if (solids != 1 || CountFreeEdges(result) != 0 || !BRepCheck_Analyzer(result).IsValid())
+        return TopoDS_Shape();
+    *pairsMerged += static_cast<int>(pairs.size());
+    return result;
+}
+
+// Runs `mend` on each solid of shape at the shape's healing tolerance, collecting what it
+// replaces in one context; shape itself when nothing was mended or Open CASCADE failed.
+// `mended`, when given, is the count the mends added up.
+template <class Mend>
+TopoDS_Shape MendSolids(const TopoDS_Shape& shape, int* mended, Mend mend) {
+    if (mended) *mended = 0;
+    if (shape.IsNull()) return shape;
+    const double tolerance = ShapeHealingTolerance(shape);
+    Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
+    int count = 0;
+    try {
+        for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next())
+            mend(s.Current(), tolerance, &count, context);
+    } catch (const Standard_Failure&) {
+        return shape;
+    }
+    if (count == 0) return shape;
+    if (mended) *mended = count;
+    return context->Apply(shape);
+}
+
 }  // namespace
 
 double ShapeHealingTolerance(const TopoDS_Shape& shape) {
@@ -528,29 +618,30 @@ TopoDS_Shape CloseFaceWires(const TopoDS_Shape& shape, int* facesMended) {
 }
 
 TopoDS_Shape RemoveWireBridges(const TopoDS_Shape& shape, int* facesMended) {
-    if (facesMended) *facesMended = 0;
-    if (shape.IsNull()) return shape;
-    const double tolerance = ShapeHealingTolerance(shape);
-    Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
-    int count = 0;
-    try {
-        for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
-            for (TopExp_Explorer h(s.Current(), TopAbs_SHELL); h.More(); h.Next()) {
-                const TopoDS_Shape mended = ShellWithoutBridges(h.Current(), tolerance, &count);
-                if (!mended.IsNull()) context->Replace(h.Current(), mended);
-            }
-        }
-    } catch (const Standard_Failure&) {
-        return shape;
-    }
-    if (count == 0) return shape;
-    if (facesMended) *facesMended = count;
-    return context->Apply(shape);
+    return MendSolids(shape, facesMended,
+                      [](const TopoDS_Shape& solid, double tolerance, int* count,
+                         const Handle(ShapeBuild_ReShape)& context) {
+                          for (TopExp_Explorer h(solid, TopAbs_SHELL); h.More(); h.Next()) {
+                              const TopoDS_Shape mended =
+                                  ShellWithoutBridges(h.Current(), tolerance, count);
+                              if (!mended.IsNull()) context->Replace(h.Current(), mended);
+                          }
+                      });
+}
+
+TopoDS_Shape MergeShortEdgePairs(const TopoDS_Shape& shape, int* pairsMerged) {
+    return MendSolids(shape, pairsMerged,
+                      [](const TopoDS_Shape& solid, double tolerance, int* count,
+                         const Handle(ShapeBuild_ReShape)& context) {
+                          const TopoDS_Shape mended =
+                              SolidWithoutShortEdgePairs(solid, tolerance, count);
+                          if (!mended.IsNull()) context->Replace(solid, mended);
+                      });
 }
 
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return shape;
     StorePlanePCurves(shape);
     RepairPCurves(shape);
-    return HealShape(RemoveWireBridges(CloseFaceWires(shape)));
+    return HealShape(RemoveWireBridges(MergeShortEdgePairs(CloseFaceWires(shape))));
 }

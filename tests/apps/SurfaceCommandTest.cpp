@@ -714,6 +714,22 @@ TEST(SurfaceCommand, ABodyMadeNonManifoldIsWrittenAndNamedAndTheRunFails) {
     EXPECT_NEAR(CSurfaceImplement::CalSurfMeshArea(body.get()), 1200.0, 1e-3);
 }
 
+// A trimmer capacitor whose file joins four faces along one edge: its body is named with that
+// edge of the file rather than with the edges of its mesh, and the run fails.
+TEST(SurfaceCommand, ABodyNonManifoldInTheFileIsNamedWithItsEdgeInTheFile) {
+    const fs::path part =
+        "/usr/share/kicad/3dmodels/Capacitor_SMD.3dshapes/C_Trimmer_Murata_TZY2.step";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install kicad-packages3d";
+    Folder folder;
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(BrokenBodyLine(r, "body 1 (C_Trimmer_Murata_TZY2_1)"),
+              "1 non-manifold edges in the file (edges of its faces that bound more than two "
+              "faces), the first at (-1.5, 0, 0.66): the file joins more faces there than a "
+              "closed body has")
+        << r.err;
+}
+
 // A part written by another CAD system, with tubes of a radius far below a quarter of the
 // default size: at the default size and at a hundredth of its box diagonal (11.19 mm) its
 // body comes out sound, where half circles left as one chord made edges of four faces.

@@ -48,9 +48,17 @@ TopoDS_Shape CloseFaceWires(const TopoDS_Shape& shape, int* facesMended = nullpt
 /// mended shells in their places. `facesMended`, when given, is the number of bridged faces remade.
 TopoDS_Shape RemoveWireBridges(const TopoDS_Shape& shape, int* facesMended = nullptr);
 
+/// Takes out of the solids the pairs of edges shorter than ShapeHealingTolerance that join
+/// the same two vertices (a hole's wire written touching its face's outer wire over a stretch
+/// of no length) and makes each pair's two vertices one, so that the wires touch at a single
+/// vertex and a hole stays a hole. A solid is replaced only when that leaves one valid solid
+/// with no free edge. Returns `shape` itself when no solid was mended, otherwise the shape with
+/// the mended solids in their places. `pairsMerged`, when given, is the number of pairs taken out.
+TopoDS_Shape MergeShortEdgePairs(const TopoDS_Shape& shape, int* pairsMerged = nullptr);
+
 /// Everything the shape import does to a loaded shape before reading it: the p-curves on
 /// planes are stored (StorePlanePCurves), p-curves that disagree with their edges are made
-/// again (RepairPCurves), wires that do not close are mended (CloseFaceWires), bridges are
-/// taken out of faces (RemoveWireBridges), then the shape is healed (HealShape). Returns the
-/// shape to import.
+/// again (RepairPCurves), wires that do not close are mended (CloseFaceWires), short edge
+/// pairs are merged (MergeShortEdgePairs), bridges are taken out of faces (RemoveWireBridges),
+/// then the shape is healed (HealShape). Returns the shape to import.
 TopoDS_Shape RepairLoadedShape(const TopoDS_Shape& shape);

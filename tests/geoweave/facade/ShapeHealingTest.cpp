@@ -13,12 +13,14 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
-#include <Geom2d_Curve.hxx>
-#include <Geom_CylindricalSurface.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Line.hxx>
+#include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -31,17 +33,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <gp_Ax3.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Vec2d.hxx>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "geoweave/ShapeHealing.h"
 #include "cad/internal/CadRead.h"
+#include "geoweave/ShapeHealing.h"
 #include "geoweave/cad/CadModelFixture.h"
 
 namespace {
@@ -367,58 +370,105 @@ TEST(ShapeHealing, ASoundShapeComesBackFromTheWireMendAsItWas) {
 // face whose wire runs out along B's top edge and back along A's top edge: a bridge of no
 // width (of `lift` when B's top is lifted) between the two parts of the face on either side of
 // B. Every edge bounds two faces, so the body passes for closed.
+// A solid of planar faces built by hand, each loop of vertex numbers running counter-clockwise
+// seen from outside (an inner loop clockwise); an edge is made once per pair of vertices and
+// `twin`, so that two edges may join the same two vertices.
+class PlanarSolid {
+public:
+    explicit PlanarSolid(const std::vector<gp_Pnt>& points) : p_(points) {
+        for (const gp_Pnt& point : p_) v_.push_back(BRepBuilderAPI_MakeVertex(point).Vertex());
+        builder_.MakeShell(shell_);
+    }
+    // A face on the plane through the first loop's first vertex, facing `outward`: the first
+    // loop its outer wire, the others holes. A step (i, twin) runs from vertex i to the loop's
+    // next vertex along that pair's edge `twin`.
+    void Face(const std::vector<std::vector<std::pair<int, int>>>& loops, const gp_Dir& outward) {
+        std::vector<TopoDS_Wire> wires;
+        for (const std::vector<std::pair<int, int>>& loop : loops) {
+            TopoDS_Wire wire;
+            builder_.MakeWire(wire);
+            for (size_t i = 0; i < loop.size(); ++i) {
+                builder_.Add(
+                    wire, Edge(loop[i].first, loop[(i + 1) % loop.size()].first, loop[i].second));
+            }
+            wire.Closed(true);
+            wires.push_back(wire);
+        }
+        BRepBuilderAPI_MakeFace make(gp_Pln(p_[loops[0][0].first], outward), wires[0], true);
+        for (size_t w = 1; w < wires.size(); ++w) make.Add(wires[w]);
+        builder_.Add(shell_, make.Face());
+    }
+    // A face of one loop, no twin edges.
+    void Face(const std::vector<int>& loop, const gp_Dir& outward) {
+        std::vector<std::pair<int, int>> steps;
+        for (int i : loop) steps.emplace_back(i, 0);
+        Face(std::vector<std::vector<std::pair<int, int>>>{steps}, outward);
+    }
+    TopoDS_Shape Solid() {
+        shell_.Closed(true);
+        TopoDS_Solid solid;
+        builder_.MakeSolid(solid);
+        builder_.Add(solid, shell_);
+        return solid;
+    }
+
+private:
+    TopoDS_Edge Edge(int a, int b, int twin) {
+        const std::tuple<int, int, int> key(std::min(a, b), std::max(a, b), twin);
+        if (!edges_.count(key)) {
+            // Built by hand: the edge maker refuses ends closer than the confusion distance.
+            const int lo = std::min(a, b), hi = std::max(a, b);
+            TopoDS_Edge e;
+            builder_.MakeEdge(e, new Geom_Line(p_[lo], gp_Dir(p_[hi].XYZ() - p_[lo].XYZ())),
+                              Precision::Confusion());
+            builder_.Add(e, v_[lo].Oriented(TopAbs_FORWARD));
+            builder_.Add(e, v_[hi].Oriented(TopAbs_REVERSED));
+            builder_.Range(e, 0.0, p_[lo].Distance(p_[hi]));
+            edges_[key] = e;
+        }
+        TopoDS_Edge e = edges_[key];
+        if (a > b) e.Reverse();
+        return e;
+    }
+    std::vector<gp_Pnt> p_;
+    std::vector<TopoDS_Vertex> v_;
+    std::map<std::tuple<int, int, int>, TopoDS_Edge> edges_;
+    BRep_Builder builder_;
+    TopoDS_Shell shell_;
+};
+
 TopoDS_Shape BridgedTee(double lift) {
     const double top = 1.0 + lift;
     // A's corners 0-7, B's 8-15.
-    const std::vector<gp_Pnt> p = {{0, 0, 0},    {3, 0, 0},    {3, 1, 0},   {0, 1, 0},
-                                   {0, 0, 1},    {3, 0, 1},    {3, 1, 1},   {0, 1, 1},
-                                   {1, -1, 0},   {2, -1, 0},   {2, 0, 0},   {1, 0, 0},
-                                   {1, -1, top}, {2, -1, top}, {2, 0, top}, {1, 0, top}};
-    std::vector<TopoDS_Vertex> vertices;
-    for (const gp_Pnt& point : p) vertices.push_back(BRepBuilderAPI_MakeVertex(point).Vertex());
-    std::map<std::pair<int, int>, TopoDS_Edge> edges;  // one edge per pair, from low to high
-    auto edge = [&](int a, int b) {
-        const std::pair<int, int> key(std::min(a, b), std::max(a, b));
-        if (!edges.count(key)) {
-            edges[key] = BRepBuilderAPI_MakeEdge(vertices[key.first], vertices[key.second]).Edge();
-        }
-        TopoDS_Edge e = edges[key];
-        if (a > b) e.Reverse();
-        return e;
-    };
-    // Each loop runs counter-clockwise seen from outside, along `outward`.
-    auto face = [&](const std::vector<int>& loop, const gp_Dir& outward) {
-        BRep_Builder builder;
-        TopoDS_Wire wire;
-        builder.MakeWire(wire);
-        for (size_t i = 0; i < loop.size(); ++i) {
-            builder.Add(wire, edge(loop[i], loop[(i + 1) % loop.size()]));
-        }
-        wire.Closed(true);
-        return BRepBuilderAPI_MakeFace(gp_Pln(p[loop[0]], outward), wire, true).Face();
-    };
+    PlanarSolid solid({{0, 0, 0},
+                       {3, 0, 0},
+                       {3, 1, 0},
+                       {0, 1, 0},
+                       {0, 0, 1},
+                       {3, 0, 1},
+                       {3, 1, 1},
+                       {0, 1, 1},
+                       {1, -1, 0},
+                       {2, -1, 0},
+                       {2, 0, 0},
+                       {1, 0, 0},
+                       {1, -1, top},
+                       {2, -1, top},
+                       {2, 0, top},
+                       {1, 0, top}});
     const gp_Dir x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-    const std::vector<TopoDS_Face> faces = {
-        face({4, 5, 6, 7}, z),
-        face({12, 13, 14, 15}, z),
-        face({0, 3, 2, 1, 10, 11}, -z),
-        face({8, 11, 10, 9}, -z),
-        face({3, 7, 6, 2}, y),
-        face({0, 4, 7, 3}, -x),
-        face({1, 2, 6, 5}, x),
-        face({8, 9, 13, 12}, -y),
-        face({8, 12, 15, 11}, -x),
-        face({9, 10, 14, 13}, x),
-        face({0, 11, 15, 14, 10, 1, 5, 4}, -y)};  // 15 -> 14 and 5 -> 4 run along each other
-    BRep_Builder builder;
-    TopoDS_Shell shell;
-    builder.MakeShell(shell);
-    for (const TopoDS_Face& f : faces) builder.Add(shell, f);
-    shell.Closed(true);
-    TopoDS_Solid solid;
-    builder.MakeSolid(solid);
-    builder.Add(solid, shell);
-    return solid;
+    solid.Face({4, 5, 6, 7}, z);
+    solid.Face({12, 13, 14, 15}, z);
+    solid.Face({0, 3, 2, 1, 10, 11}, -z);
+    solid.Face({8, 11, 10, 9}, -z);
+    solid.Face({3, 7, 6, 2}, y);
+    solid.Face({0, 4, 7, 3}, -x);
+    solid.Face({1, 2, 6, 5}, x);
+    solid.Face({8, 9, 13, 12}, -y);
+    solid.Face({8, 12, 15, 11}, -x);
+    solid.Face({9, 10, 14, 13}, x);
+    solid.Face({0, 11, 15, 14, 10, 1, 5, 4}, -y);  // 15 -> 14 and 5 -> 4 run along each other
+    return solid.Solid();
 }
 
 // The faces of shape that lie in the plane y = 0.
@@ -463,11 +513,95 @@ TEST_P(ShapeHealingBridge, IsTakenOutAndTheFacesBesideItShareOneEdge) {
 // The bridge's two edges on one line, and 5e-7 apart (as a writer left them on a 19 mm part).
 INSTANTIATE_TEST_SUITE_P(Lifts, ShapeHealingBridge, ::testing::Values(0.0, 5e-7));
 
+// A block [0,3] x [0,2] x [0,1] with a pocket 0.5 deep in its top: a triangle P B A at the
+// top narrowing to half its size at the floor, its apex P on the front edge. As some writers
+// give it, the top's outer wire and the pocket's wire do not share the apex but run from P to
+// Q and back along two edges `gap` long, one shared with the front face, one with a pocket
+// wall. Every edge bounds two faces, so the body passes for closed, and a step across the
+// front edge at the apex leads straight into the pocket.
+TopoDS_Shape PinchedPocket(double gap) {
+    const double q = 1.5 + gap, third = 1.0 / 3.0, fiveSixths = 5.0 / 6.0;
+    // The block's corners 0-7; P 8, Q 9, B 10, A 11, the floor X 12 (under P), B' 13, A' 14.
+    PlanarSolid solid({{0, 0, 0},
+                       {3, 0, 0},
+                       {3, 2, 0},
+                       {0, 2, 0},
+                       {0, 0, 1},
+                       {3, 0, 1},
+                       {3, 2, 1},
+                       {0, 2, 1},
+                       {1.5, 0, 1},
+                       {q, 0, 1},
+                       {1, 1, 1},
+                       {2, 1, 1},
+                       {1.5, third, 0.5},
+                       {1.25, fiveSixths, 0.5},
+                       {1.75, fiveSixths, 0.5}});
+    const gp_Dir x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    solid.Face({0, 3, 2, 1}, -z);
+    solid.Face({3, 7, 6, 2}, y);
+    solid.Face({0, 4, 7, 3}, -x);
+    solid.Face({1, 2, 6, 5}, x);
+    solid.Face({0, 1, 5, 9, 8, 4}, -y);
+    // The top: P -> Q along edge 0 on the outside, Q -> P along edge 1 round the pocket.
+    solid.Face(
+        {{{4, 0}, {8, 0}, {9, 0}, {5, 0}, {6, 0}, {7, 0}}, {{8, 0}, {10, 0}, {11, 0}, {9, 1}}}, z);
+    solid.Face({{{8, 1}, {9, 0}, {12, 0}, {13, 0}, {10, 0}}}, gp_Dir(3, 1.5, 1));
+    solid.Face({9, 11, 14, 12}, gp_Dir(-3, 1.5, 1));
+    solid.Face({11, 10, 13, 14}, gp_Dir(0, -3, 1));
+    solid.Face({12, 14, 13}, z);
+    return solid.Solid();
+}
+
+class ShapeHealingPinch : public ::testing::TestWithParam<double> {};
+
+// The two short edges go and P and Q become one vertex that the top's two wires share, so
+// that the pocket stays a hole; the body stays one closed valid solid of the same volume.
+TEST_P(ShapeHealingPinch, ShortEdgesBetweenTwoWiresBecomeOneVertex) {
+    const TopoDS_Shape pocket = PinchedPocket(GetParam());
+    ASSERT_EQ(FreeEdges(pocket), 0);
+    ASSERT_TRUE(BRepCheck_Analyzer(pocket).IsValid());
+
+    const TopoDS_Shape repaired = RepairLoadedShape(pocket);
+    EXPECT_EQ(Count(repaired, TopAbs_SOLID), 1);
+    EXPECT_EQ(Count(repaired, TopAbs_FACE), 10);
+    EXPECT_EQ(Count(repaired, TopAbs_EDGE), Count(pocket, TopAbs_EDGE) - 2);
+    EXPECT_EQ(Count(repaired, TopAbs_VERTEX), Count(pocket, TopAbs_VERTEX) - 1);
+    EXPECT_EQ(FreeEdges(repaired), 0);
+    EXPECT_TRUE(BRepCheck_Analyzer(repaired).IsValid());
+    EXPECT_NEAR(Volume(repaired), 6.0 - 0.875 / 6.0, 1e-6);  // less the pocket's frustum
+    // The top keeps its hole: two wires, 5 and 3 edges, meeting at one vertex.
+    for (TopExp_Explorer f(repaired, TopAbs_FACE); f.More(); f.Next()) {
+        if (Count(f.Current(), TopAbs_WIRE) != 2) continue;
+        std::vector<TopoDS_Shape> wires;
+        for (TopExp_Explorer w(f.Current(), TopAbs_WIRE); w.More(); w.Next())
+            wires.push_back(w.Current());
+        EXPECT_EQ(Count(wires[0], TopAbs_EDGE) + Count(wires[1], TopAbs_EDGE), 8);
+        TopTools_IndexedMapOfShape first;
+        TopExp::MapShapes(wires[0], TopAbs_VERTEX, first);
+        int shared = 0;
+        for (TopExp_Explorer v(wires[1], TopAbs_VERTEX); v.More(); v.Next())
+            shared += first.Contains(v.Current()) ? 1 : 0;
+        EXPECT_GT(shared, 0);
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(f.Current(), props);
+        EXPECT_NEAR(props.Mass(), 5.5, 1e-6);
+    }
+    int mended = -1;
+    MergeShortEdgePairs(pocket, &mended);
+    EXPECT_EQ(mended, 1);
+}
+
+// A gap as a writer left it on a 5 mm part, and one nearer the vertices' tolerance (1e-7).
+INSTANTIATE_TEST_SUITE_P(Gaps, ShapeHealingPinch, ::testing::Values(5.6e-8, 8e-8));
+
 TEST(ShapeHealing, FacesWithoutABridgeComeBackAsTheyWere) {
     const TopoDS_Shape shapes[] = {Cube(), BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape()};
     for (const TopoDS_Shape& shape : shapes) {
         int mended = -1;
         EXPECT_TRUE(RemoveWireBridges(shape, &mended).IsEqual(shape));
+        EXPECT_EQ(mended, 0);
+        EXPECT_TRUE(MergeShortEdgePairs(shape, &mended).IsEqual(shape));
         EXPECT_EQ(mended, 0);
     }
 }
