@@ -36,11 +36,11 @@ expect() {
 
 out=$work/out
 run surface examples/ribbed_plate.step -o "$out/surface"
-expect "4,126 triangles, smallest angle 32.22 degrees" "4126 triangles, smallest angle 32.22 degrees"
+expect "4,122 triangles, smallest angle 32.08 degrees" "4122 triangles, smallest angle 32.08 degrees"
 expect "element size 7.267 mm" "element size 7.267 mm"
 run volume "$out/surface/ribbed_plate_1.mesh" -o "$out/volume"
-expect "2,117 nodes and 6,556 tetrahedra" "2117 nodes, 6556 tetrahedra"
-expect "median quality 8.25, worst 40.6" "median 8.251  worst decile from 11.536  worst 40.556"
+expect "2,113 nodes and 6,537 tetrahedra" "2113 nodes, 6537 tetrahedra"
+expect "median quality 8.28, worst 55.0" "median 8.275  worst decile from 11.574  worst 55.036"
 
 run volume examples/ribbed_plate.stl -o "$out/given"
 expect "median 91.6 and worst 8.2e6 as given" "median 91.556  worst decile from 607.852  worst 8210270.000"

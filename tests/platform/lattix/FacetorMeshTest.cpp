@@ -273,6 +273,24 @@ int finerOnOneEdge(int id, double, double* size, void* fineId) {
     return 0;
 }
 
+// Meshes cad at size 1 with edge fine at a quarter of it (see finerOnOneEdge) into *m; the
+// compute's status.
+int meshFinerOnOneEdge(lattix_context_t* context, OccCad& cad, int fine, TriangleMesh* m) {
+    lattix_facetor_session_t* session = lattix_facetor_session_new(context);
+    lattix_facetor_data_set_cad(session, cad.cad());
+    lattix_facetor_set_param(session, "global_physical_size", "1.0");
+    lattix_facetor_set_param(session, "physical_size_mode", "local");
+    lattix_facetor_data_set_sizemap_iso_cad_edge(session, finerOnOneEdge, &fine);
+    const int status = lattix_facetor_compute_mesh(session);
+    lattix_mesh_t* mesh = nullptr;
+    if (status == 0 && lattix_facetor_data_get_mesh(session, &mesh) == 0) {
+        *m = TriangleMesh::read(mesh);
+        lattix_facetor_data_regain_mesh(session, mesh);
+    }
+    lattix_facetor_session_delete(session);
+    return status;
+}
+
 struct PoleCase {
     const char* name;
     std::function<TopoDS_Shape()> make;
@@ -289,17 +307,8 @@ TEST_P(FacetorPoles, NeighboursAtDifferentDistancesFromThePoleDoNotFoldIt) {
     const TopoDS_Shape shape = c.make();
     for (int fine : {2, 4}) {
         OccCad cad(context_, shape);
-        lattix_facetor_session_t* session = lattix_facetor_session_new(context_);
-        lattix_facetor_data_set_cad(session, cad.cad());
-        lattix_facetor_set_param(session, "global_physical_size", "1.0");
-        lattix_facetor_set_param(session, "physical_size_mode", "local");
-        lattix_facetor_data_set_sizemap_iso_cad_edge(session, finerOnOneEdge, &fine);
-        ASSERT_EQ(lattix_facetor_compute_mesh(session), 0) << c.name << " edge " << fine;
-        lattix_mesh_t* mesh = nullptr;
-        ASSERT_EQ(lattix_facetor_data_get_mesh(session, &mesh), 0);
-        TriangleMesh m = TriangleMesh::read(mesh);
-        lattix_facetor_data_regain_mesh(session, mesh);
-        lattix_facetor_session_delete(session);
+        TriangleMesh m;
+        ASSERT_EQ(meshFinerOnOneEdge(context_, cad, fine, &m), 0) << c.name << " edge " << fine;
         EXPECT_EQ(m.closedProblem(), "") << c.name << " edge " << fine;
         int inward = 0;
         for (size_t t = 0; t < m.triangles.size(); ++t) {
@@ -321,6 +330,29 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return BRepPrimAPI_MakeCone(5.0, 0.0, 10.0, kPi).Shape(); },
                  {0, 1.5, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One edge of a block sized four times finer than the rest: the edges that meet it at its
+// corners grade their division from its segments. Divided at the coarse size from the corner
+// on, each face's corner triangle had a side of each kind, and the improvement could lift the
+// worst no higher than 29 degrees; graded, they keep 35.
+TEST_F(FacetorMesh, EdgesGradeFromAFinelyDividedEdgeAtTheirCorners) {
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 6.0, 4.0, 3.0).Shape();
+    OccCad cad(context_, block);
+    int fine = -1;
+    for (int f = 1; f <= cad.faceCount(); ++f) {
+        for (const auto& e : cad.face(f)->edges) {
+            double a[3], b[3];
+            e->curve3d(e->tmin, a, e->curve3dData);
+            e->curve3d(e->tmax, b, e->curve3dData);
+            // Along x at y = 0, z = 3.
+            if (a[1] == 0.0 && b[1] == 0.0 && a[2] == 3.0 && b[2] == 3.0) fine = e->id;
+        }
+    }
+    ASSERT_GE(fine, 0);
+    TriangleMesh m;
+    ASSERT_EQ(meshFinerOnOneEdge(context_, cad, fine, &m), 0);
+    expectClosedWithAngles(m, 6.0 * 4.0 * 3.0, 33.0);
+}
 
 // A side of a box face whose p-curve is moved into the face and along itself crosses the
 // neighbouring sides in the parameter space: that face fails with the reason (the crossings

@@ -254,7 +254,15 @@ bool sampleEdge(const lattix_cad_edge_t* use, int n, EdgeSamples* out) {
     return true;
 }
 
-// The length of the samples measured in wanted lengths, cumulated from the first.
+// An edge's wanted length grows from the finest end met at each of its corners by this much
+// per unit of length along it (as the faces' lengths grow from short boundary segments), and
+// is held down to no less than kCornerFloor of its own: a damaged micrometre edge at a corner
+// would else fill its neighbours with vertices.
+constexpr double kCornerGrading = 0.6;
+constexpr double kCornerFloor = 0.1;
+
+// The length of the samples measured in wanted lengths, cumulated from the first, each held
+// to the grading from the corners (see kCornerGrading).
 std::vector<double> measureOf(const std::vector<const lattix_cad_edge_t*>& uses,
                               const EdgeContext& ctx, EdgeSamples& samples) {
     const std::vector<Vec3>& xyz = samples.xyz;
@@ -263,9 +271,18 @@ std::vector<double> measureOf(const std::vector<const lattix_cad_edge_t*>& uses,
     std::vector<double> h(n + 1);
     samples.smallest = std::numeric_limits<double>::infinity();
     samples.largest = 0.0;
+    // The finest ends met at the two corners, and the length along the edge from the first.
+    const double tolerance = 1e-7 * ctx.diagonal;
+    const double corner0 = ctx.corners ? ctx.corners->at(xyz.front(), tolerance) : HUGE_VAL;
+    const double corner1 = ctx.corners ? ctx.corners->at(xyz.back(), tolerance) : HUGE_VAL;
+    std::vector<double> along(n + 1, 0.0);
+    for (size_t i = 1; i <= n; ++i) along[i] = along[i - 1] + distance(xyz[i], xyz[i - 1]);
     for (size_t i = 0; i <= n; ++i) {
         double k = i > 0 && i < n ? curvatureOf(xyz[i - 1], xyz[i], xyz[i + 1]) : 0.0;
         h[i] = wantedLength(uses, ctx, samples.t[i], xyz[i], k);
+        const double graded = std::min(corner0 + kCornerGrading * along[i],
+                                       corner1 + kCornerGrading * (along[n] - along[i]));
+        h[i] = std::min(h[i], std::max(graded, kCornerFloor * h[i]));
         samples.smallest = std::min(samples.smallest, h[i]);
         samples.largest = std::max(samples.largest, h[i]);
         if (i > 0)
@@ -462,6 +479,38 @@ void openCusps(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeCont
 }
 
 }  // namespace
+
+void CornerSizes::close() {
+    std::sort(ends_.begin(), ends_.end(),
+              [](const End& a, const End& b) { return a.xyz[0] < b.xyz[0]; });
+}
+
+double CornerSizes::at(const Vec3& xyz, double tolerance) const {
+    auto it = std::lower_bound(ends_.begin(), ends_.end(), xyz[0] - tolerance,
+                               [](const End& e, double x) { return e.xyz[0] < x; });
+    double least = HUGE_VAL;
+    for (; it != ends_.end() && it->xyz[0] <= xyz[0] + tolerance; ++it) {
+        if (distance(it->xyz, xyz) <= tolerance) least = std::min(least, it->h);
+    }
+    return least;
+}
+
+CornerSizes cornerSizes(const std::map<int, std::vector<const lattix_cad_edge_t*>>& uses,
+                        const EdgeContext& ctx) {
+    CornerSizes corners;
+    for (const auto& [id, list] : uses) {
+        if (list.empty()) continue;
+        const lattix_cad_edge_t* reference = list.front();
+        for (const double t : {reference->tmin, reference->tmax}) {
+            Vec3 xyz{};
+            if (!evalEdgePoint(reference, t, &xyz)) continue;
+            const double h = wantedLength(list, ctx, t, xyz, 0.0);
+            if (h > 0.0 && std::isfinite(h)) corners.add(xyz, h);
+        }
+    }
+    corners.close();
+    return corners;
+}
 
 bool discretizeEdge(const std::vector<const lattix_cad_edge_t*>& uses, const EdgeContext& ctx,
                     VertexTable& vertices, EdgeDiscretization* out, bool* refused) {

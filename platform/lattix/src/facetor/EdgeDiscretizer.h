@@ -49,13 +49,39 @@ private:
     std::vector<int> looseEnds_;
 };
 
+/// The wanted lengths at the ends of the edges, by place: an edge's division grades from the
+/// finest end that meets it at a corner, so that a long edge beside a finely divided one does
+/// not leave the triangle in the corner with one side of each.
+class CornerSizes {
+public:
+    /// The end at xyz wants h.
+    void add(const Vec3& xyz, double h) { ends_.push_back({xyz, h}); }
+    /// Readies the lookups; call once all ends are added.
+    void close();
+    /// The least length wanted by the ends within tolerance of xyz (infinite for none).
+    double at(const Vec3& xyz, double tolerance) const;
+
+private:
+    struct End {
+        Vec3 xyz;
+        double h;
+    };
+    std::vector<End> ends_;  // by x once closed
+};
+
 /// Everything edge discretisation reads.
 struct EdgeContext {
     const SizeField* sizes = nullptr;
     const lattix_dcad_t* dcad = nullptr;
     const std::map<const lattix_cad_face_t*, FaceFrame>* frames = nullptr;
     double diagonal = 1.0;
+    const CornerSizes* corners = nullptr;  // none: each edge by its own sizes alone
 };
+
+/// The wanted lengths at both ends of each edge whose uses are given (by edge id), over the
+/// edge and its faces.
+CornerSizes cornerSizes(const std::map<int, std::vector<const lattix_cad_edge_t*>>& uses,
+                        const EdgeContext& context);
 
 /// Discretises the edge whose uses are given (first use first); false when its curve cannot
 /// be evaluated. refused is set when a given discretisation could not be used (the edge is

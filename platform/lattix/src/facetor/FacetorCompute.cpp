@@ -624,6 +624,8 @@ void prepare(lattix_facetor_session_t* session, const lattix_cad_t& cad, const S
     }
     VertexTable vertices(prep->nodes, cad, 1e-7 * diagonal);
     EdgeContext ctx{&sizes, dcad, &frames, diagonal};
+    const CornerSizes corners = cornerSizes(uses, ctx);
+    ctx.corners = &corners;
     std::set<const lattix_cad_face_t*> narrow;
     prep->closedUp = closeUpNarrowFaces(cad, sizes.tinyLength(), vertices, &narrow);
     const std::set<int>& closedUp = prep->closedUp;
