@@ -74,9 +74,9 @@ expect "a block of 412 vertices and 820 triangles," \
 expect "1,833 cells outside the block;" "cells outside every mould block: 1833"
 
 run runner examples/runner_part.step examples/runner_lines.bea -o "$out/runner"
-expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 222 tetrahedra," \
-  "runner_part: runner 573 nodes, 120 prisms, 222 tetrahedra, 18 pyramids, 360 hexahedra"
-expect "a cavity of 3,770 tetrahedra" "cavity: 912 nodes, 3770 tetrahedra"
+expect "a runner solid of 573 nodes (360 hexahedra, 120 prisms, 18 pyramids, 221 tetrahedra," \
+  "runner_part: runner 573 nodes, 120 prisms, 221 tetrahedra, 18 pyramids, 360 hexahedra"
+expect "a cavity of 3,876 tetrahedra" "cavity: 923 nodes, 3876 tetrahedra"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
