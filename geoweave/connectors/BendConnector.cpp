@@ -8,6 +8,7 @@
 #include <TopoDS_Edge.hxx>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gp.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
@@ -87,6 +88,28 @@ BendEnd ReadBendEnd(int code) {
         throw Refusal{"line " + std::to_string(end.line) + " has no direction at its end"};
     end.direction.Normalize();
     return end;
+}
+
+// Refuses a straight line's end whose disc stands at or past the line's far end (a line
+// shorter than its set-back and step ring): its pipe runs back from that disc, and discs
+// turned onto it would meet it from behind, inside out. (A curved line used up by its set-back
+// has no rings, so its end disc is refused as empty.)
+void CheckEndHasRoom(const BendEnd& end, const std::vector<int>& disc) {
+    const VolumeLines_Vexel& rec = WorkingVolumeLineTable[end.line];
+    if (rec.LineType != 0) return;
+    const std::string which = "line " + std::to_string(end.line);
+    const gp_Pnt node = ToPnt(EndPointOf(rec, end.side));
+    const double length = node.Distance(ToPnt(EndPointOf(rec, 1 - end.side)));
+    const gp_Pnt centre = ToPnt((*SolidMeshUnderConstruction->m_VertexDataVector)[disc.back()]);
+    const double along = gp_Vec(node, centre).Dot(end.direction);
+    if (!(along < length)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      " (%.4g mm) is shorter than its set-back: its end disc stands %.4g mm from "
+                      "the node",
+                      length, along);
+        throw Refusal{which + text};
+    }
 }
 
 // The end disc of an end as solid node indices, checked to be one block of existing nodes.
@@ -445,6 +468,8 @@ bool PipeMeshBuilder::BuildBendConnectorMesh(int nodeIndex) {
         // second: a pipe's rings run counter-clockwise about its own start-to-end direction.
         discA = CopyEndDisc(a, N);
         discB = CopyEndDisc(b, N);
+        CheckEndHasRoom(a, discA);
+        CheckEndHasRoom(b, discB);
         if (a.side == 0) ReverseDiscRings(discA, LayerCount, RingCutNumber);
         if (b.side == 1) ReverseDiscRings(discB, LayerCount, RingCutNumber);
         // 4. The discs of a turn; a straight joint joins the end discs directly.

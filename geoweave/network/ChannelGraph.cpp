@@ -480,10 +480,12 @@ void PipeMeshBuilder::SearchCurvedEndSetback(const int& line, const double& size
             return;
         }
     }
-    // No sample far enough: the whole curve is taken up by the corner.
+    // No sample far enough: the whole curve is taken up by the corner. The trim parameter goes
+    // to the far end with the trim point: left at this end, it would put the section (and the
+    // rings that start there) at the node itself while the set-back says the line is used up.
     rec.EndSetbacks[side] = rec.CornerTangentLengths[side] = length;
-    rec.TrimParameters[side] = side == 0 ? first : last;
-    rec.TrimPoints[side] = ToVec3f(curve->Value(side == 0 ? last : first).XYZ());
+    rec.TrimParameters[side] = side == 0 ? last : first;
+    rec.TrimPoints[side] = ToVec3f(curve->Value(rec.TrimParameters[side]).XYZ());
     rec.EndTrimmed[side] = true;
 }
 

@@ -212,7 +212,14 @@ TEST_F(BendConnectorTest, ReversedRingsKeepTheirFirstEntryAndTheCentre) {
 
 // Nodes the builder cannot fill keep nothing and say why in the log.
 TEST_F(BendConnectorTest, RefusedNodesAppendNothingAndSayWhy) {
-    enum Fault { kNoSuchNode, kThreeEnds, kEmptyEndDisc, kForeignEndDisc, kZeroDirection };
+    enum Fault {
+        kNoSuchNode,
+        kThreeEnds,
+        kEmptyEndDisc,
+        kForeignEndDisc,
+        kZeroDirection,
+        kShorterThanSetback
+    };
     const struct {
         const char* name;
         Fault fault;
@@ -223,6 +230,8 @@ TEST_F(BendConnectorTest, RefusedNodesAppendNothingAndSayWhy) {
         {"end disc never filled", kEmptyEndDisc, L"holds 0 nodes"},
         {"end disc naming a node the solid lacks", kForeignEndDisc, L"names node"},
         {"line of zero length", kZeroDirection, L"no direction"},
+        // The second line ends before its end disc (5.5 mm out): its pipe runs back from it.
+        {"line shorter than its set-back", kShorterThanSetback, L"shorter than its set-back"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +254,9 @@ TEST_F(BendConnectorTest, RefusedNodesAppendNothingAndSayWhy) {
                 break;
             case kZeroDirection:
                 WorkingVolumeLineTable[0].StartPoint = WorkingVolumeLineTable[0].EndPoint;
+                break;
+            case kShorterThanSetback:
+                WorkingVolumeLineTable[1].EndPoint = Vec3f(0, 4, 0);
                 break;
             default:
                 break;

@@ -79,6 +79,44 @@ TEST_F(NetworkTest, CurvedJointEndsAreSearchedAlongTheCurve) {
     EXPECT_NEAR(WorkingVolumeLineTable[1].EndSetbacks[0], 5.5, 1e-6);
 }
 
+// Wherever the search along a curved end stops, its trim point is the curve's point at its
+// trim parameter: a quarter arc at a right-angle corner stops inside the arc; a short arc at a
+// sharp corner is used up whole, and both its trim point and its trim parameter go to its far
+// end (a parameter left at the node put the section and the rings' start there).
+TEST_F(NetworkTest, CurvedEndTrimPointIsTheCurvePointAtItsTrimParameter) {
+    const struct {
+        const char* name;
+        double to;  // the arc of radius 100 about the origin from 0 degrees to this
+        Vec3f far;  // the straight line from (100, 0, 0) to here
+        bool usedUp;
+    } cases[] = {
+        {"quarter arc, right-angle corner", 90, Vec3f(100, 0, -60), false},
+        {"short arc, sharp corner", 6, Vec3f(112.94, 48.3, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetVolumeLines();
+        Arc(Vec3f(0, 0, 0), 100, 0, c.to, 5.0);
+        Line(Vec3f(100, 0, 0), c.far, 5.0, 5.0);
+        Work();
+        ASSERT_TRUE(builder.BuildChannelNodes(true, false));
+        const VolumeLines_Vexel& arc = WorkingVolumeLineTable[0];
+        const int side = arc.StartPoint.distance(Vec3f(100, 0, 0)) < 1e-9 ? 0 : 1;
+        ASSERT_TRUE(arc.EndTrimmed[side]);
+        double first = 0, last = 0;
+        const Handle(Geom_Curve) curve =
+            BRep_Tool::Curve(TopoDS::Edge(VolumeLineEdgeMap(1)), first, last);
+        const gp_Pnt atParameter = curve->Value(arc.TrimParameters[side]);
+        const Vec3f& trim = arc.TrimPoints[side];
+        EXPECT_LT(atParameter.Distance(gp_Pnt(trim.x, trim.y, trim.z)), 1e-6);
+        const double length = 100 * c.to * kDegree;
+        EXPECT_EQ(arc.EndSetbacks[side] >= length - 1e-6, c.usedUp) << arc.EndSetbacks[side];
+        if (c.usedUp) {
+            EXPECT_EQ(arc.TrimParameters[side], side == 0 ? last : first);
+        }
+    }
+}
+
 TEST_F(NetworkTest, EveryEndJoinsExactlyOneNode) {
     // 150 lines from one point: 150 coincident ends, more than one node can hold.
     for (int k = 0; k < 150; ++k) Line(Vec3f(), OnCircle(Vec3f(), 100, k * 2.4));
