@@ -177,8 +177,11 @@ int Run(const ChannelsOptions& options) {
         coverage.gaps.empty() || options.pipe.junction != 0 ? "" : CleanUpChanges(view, {});
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
     // The mesh as it will be written, checked whole.
+    // The first junction variant widens thinner pipes to its node's radius by design.
+    ChannelNetwork reference = network;
+    if (reference.pipeVolume > 0) reference.pipeVolume += road.widenedVolume;
     const SolidCheck check =
-        CheckChannelSolid(*solid, network, options.pipe.ringCut, coverage.gaps.empty());
+        CheckChannelSolid(*solid, reference, options.pipe.ringCut, coverage.gaps.empty());
 
     // 4. The files as one set, then the summary.
     StageMouldFiles(blocks, name, files);

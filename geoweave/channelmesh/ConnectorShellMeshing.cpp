@@ -5,6 +5,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
+#include <algorithm>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 #include <unordered_set>
@@ -133,6 +134,67 @@ struct LoopsGuard {
 
 namespace channelmesh_internal {
 
+namespace {
+
+// Whether the face runs from `a` straight to `b`.
+bool RunsFromTo(const CTriangleData* face, const CVertexData* a, const CVertexData* b) {
+    const int n = face->GetNodeCount();
+    for (int k = 0; k < n; ++k)
+        if (face->m_Vertex[k] == a && face->m_Vertex[(k + 1) % n] == b) return true;
+    return false;
+}
+
+// The one face on the border edge from `a` to `b`, or null.
+const CTriangleData* BorderFace(const CVertexData* a, const CVertexData* b) {
+    for (const CEdgeData* e : a->m_EdgeArray)
+        if ((e->m_Vertex[0] == b || e->m_Vertex[1] == b) && e->m_FaceArray.size() == 1)
+            return e->m_FaceArray.front();
+    return nullptr;
+}
+
+// Appends the triangle (a, b, c) to the face vector and set.
+void AppendTriangle(CSurfaceData* mesh, CVertexData* a, CVertexData* b, CVertexData* c) {
+    auto* face = new CTriangleData();
+    face->m_Vertex[0] = a;
+    face->m_Vertex[1] = b;
+    face->m_Vertex[2] = c;
+    mesh->m_FaceArray.push_back(face);
+    if (mesh->m_FaceTable != nullptr) g_hash_table_insert(mesh->m_FaceTable, face, face);
+}
+
+}  // namespace
+
+int CloseUnpinnedLoops(CSurfaceData* mesh, const std::vector<Boundary_Loop_Verex>& loops) {
+    int closed = 0;
+    for (const Boundary_Loop_Verex& loop : loops) {
+        const int n = loop.Vertex_Num();
+        if (n < 3) continue;
+        std::vector<CVertexData*> ring;
+        bool pinned = false;
+        for (int q = 1; q <= n; ++q) {
+            ring.push_back(loop.GetVertex(q));
+            pinned = pinned || ring.back()->m_AttachData == kPinned;
+        }
+        const CTriangleData* face = BorderFace(ring[0], ring[1]);
+        if (pinned || face == nullptr) continue;
+        // The new faces cross the border edges the other way from the faces beside them.
+        if (RunsFromTo(face, ring[0], ring[1])) std::reverse(ring.begin(), ring.end());
+        if (n == 3) {
+            AppendTriangle(mesh, ring[0], ring[1], ring[2]);
+        } else {
+            Vec3f g;
+            for (const CVertexData* v : ring) g += v->m_Position;
+            auto* centre = new CVertexData(g / n);
+            centre->m_AttachData = kInner;
+            centre->m_Flag = 0;
+            mesh->m_VertexArray.push_back(centre);
+            for (int q = 0; q < n; ++q) AppendTriangle(mesh, ring[q], ring[(q + 1) % n], centre);
+        }
+        ++closed;
+    }
+    return closed;
+}
+
 bool AimLoopAtPins(const Boundary_Loop_Verex& loop) {
     const int m = loop.Vertex_Num();
     const auto at = [&](int position) { return loop.GetVertex((position - 1) % m + 1); };
@@ -256,6 +318,7 @@ CSurfaceData* PipeMeshBuilder::MeshConnectorShell(const TopoDS_Shape& shell, con
     // 3. Pinned vertices nearest the ring points (placed on an edge or not), then every other
     // boundary vertex aimed at a pinned neighbour along its loop.
     MarkBoundary(mesh, input.RestrictPoints);
+    channelmesh_internal::CloseUnpinnedLoops(mesh, guard.loops);
     for (const Boundary_Loop_Verex& loop : guard.loops)
         if (!channelmesh_internal::AimLoopAtPins(loop)) {
             DeleteCsurfaceData(mesh, true, true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
@@ -91,6 +92,36 @@ void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& op
     }
 }
 
+// The report's widened volume, read while the channel graph still exists: at every node the
+// first junction variant built, each thinner pipe's annulus up to the node's radius, from its
+// trim point to the node.
+double WidenedVolume(const RunnerRoadSettings& settings, const RunnerRoadReport& report) {
+    const PipeMeshBuilder::ConnectorTally& tally = report.connectors;
+    double added = 0.0;
+    for (int node = 0; node < ChannelNodeTable.GetSize(); ++node) {
+        const ChannelNode& record = ChannelNodeTable[node];
+        const connectors_internal::ConnectorRoute route =
+            settings.byEndCount
+                ? connectors_internal::RouteByEndCount(record, settings.junctionVariant)
+                : connectors_internal::RouteByNodeFlags(record, settings.junctionVariant);
+        const auto listed = [node](const std::vector<int>& nodes) {
+            return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+        };
+        if (route.kind != connectors_internal::ConnectorKind::Junction || listed(tally.unbuilt) ||
+            listed(tally.noBuilder))
+            continue;
+        const double R = record.MaxSectionSize;
+        for (const int code : record.JoinedEnds) {
+            const VolumeLines_Vexel& line = WorkingVolumeLineTable[code / 2];
+            const double r = line.SectionSize[code % 2];
+            if (R > r)
+                added +=
+                    M_PI * (R * R - r * r) * line.TrimPoints[code % 2].distance(record.Position);
+        }
+    }
+    return added;
+}
+
 }  // namespace
 
 CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadReport& report) {
@@ -132,6 +163,7 @@ CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadRepo
         stage = "node merging";
         SearchFilterSamePositionPoint(SolidMeshUnderConstruction, kSamePosition);
         DescribeGaps(settings, openPlainBends, report);
+        report.widenedVolume = WidenedVolume(settings, report);
         return solid.HandOut();
     } catch (...) {
         LogRequestStopped("Runner road", stage);

@@ -1,7 +1,7 @@
 // `molvex channels --junction 1|2` end to end: tee and Y networks, and the bundled example,
 // meshed with hexahedral rings and cell-built connectors of either junction variant, checked
-// from the GMF file, at one layer and at odd ring cuts too; plain bends welded into the volume; a junction variant the job does not
-// have is a usage error.
+// from the GMF file, at one layer and at odd ring cuts too; plain bends welded into the volume; a
+// junction variant the job does not have is a usage error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +38,11 @@ protected:
         gui.ClearVolumeLinesData(false);
         return path;
     }
+    /// Draws `lines` (the generator's line form) into `name`.bea and meshes it with
+    /// `options`: exit 0 without a warning, its one junction built, the mesh sound, closed
+    /// and without two vertices at one place.
+    void ExpectGeneratedNodeSound(const std::string& name, const std::vector<std::string>& lines,
+                                  const std::string& options);
 };
 
 // The first pair of vertices at one position, or empty.
@@ -51,6 +56,20 @@ std::string SharedPosition(const Mesh& mesh) {
             return "vertices " + std::to_string(order[k - 1] + 1) + " and " +
                    std::to_string(order[k] + 1);
     return {};
+}
+
+void ChannelsJunction::ExpectGeneratedNodeSound(const std::string& name,
+                                                const std::vector<std::string>& lines,
+                                                const std::string& options) {
+    const fs::path bea = WriteNetwork(folder.path, name + ".bea", lines);
+    const fs::path outDir = folder.path / name;
+    ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " " + options), 0) << err;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+    const Mesh mesh = ReadMesh(outDir / (name + ".mesh"));
+    EXPECT_EQ(VolumeFault(mesh), "");
+    EXPECT_EQ(SharedPosition(mesh), "");
 }
 
 // Junctions of three ends, alone and with a bend, by either variant: one closed volume of
@@ -126,9 +145,9 @@ TEST_F(ChannelsJunction, MeshesOneLayerAndOddRingCutsSound) {
     int run = 0;
     for (const auto& t : cases) {
         SCOPED_TRACE(std::string(t.name) + " " + t.options);
-        const fs::path lines = t.example
-                                   ? fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea"
-                                   : WriteLines(t.name, wye);
+        const fs::path lines =
+            t.example ? fs::path(MOLVEX_SOURCE_DIR) / "examples" / "cooling_network.bea"
+                      : WriteLines(t.name, wye);
         const fs::path outDir = folder.path / ("run" + std::to_string(run++));
         ASSERT_EQ(Run(Quoted(lines) + " -o " + Quoted(outDir) + " " + t.options), 0) << err;
         EXPECT_EQ(err.find("warning"), std::string::npos) << err;
@@ -172,6 +191,40 @@ TEST_F(ChannelsJunction, MeshesAnArcLeavingBesideANeighbour) {
     EXPECT_EQ(SharedPosition(mesh), "");
 }
 
+// Tees of a thick pipe and thinner ones drawn by the network generator, on the first variant:
+// it joins every pipe at the node's largest radius, widening the thinner ones from their trim
+// points to the node, and the volume check counts that widening (it read 116% and 117% of the
+// pipes as a doubled piece). In the first the mesher left a hole of twelve vertices in the
+// connector's surface beside the openings, which the stitching took for a pipe opening.
+TEST_F(ChannelsJunction, FirstVariantWidensThinnerPipesIntoASoundMesh) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* options;
+    } cases[] = {
+        {"hole",
+         {"0 0 0 -58.412943664019714 7.3798781897299017 20.64820438483833 9.0221147583645571 "
+          "9.0221147583645571",
+          "0 0 0 -28.078825208519117 17.836138291912164 49.903835729993602 5.2614316112191188 "
+          "5.2614316112191188",
+          "0 0 0 -2.2313769722463173 -15.519289443050999 -43.421510774191916 7.776383889930357 "
+          "7.776383889930357 arc -8.5542048282589498 -7.6516139055083974 -21.367110674949043"},
+         "--ring-cut 8 --layers 5"},
+        {"widened",
+         {"0 0 0 17.342624438913731 -38.56819787177006 -43.708714628072443 12.698278108840473 "
+          "12.698278108840473",
+          "0 0 0 37.227072184030192 32.591467550657995 36.93538285657047 7.3033116213199509 "
+          "7.3033116213199509",
+          "0 0 0 -12.084187211814378 39.274350983765594 44.508986524585659 10.715712069280542 "
+          "10.715712069280542"},
+         "--ring-cut 15 --layers 6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectGeneratedNodeSound(c.name, c.lines, std::string("--junction 1 ") + c.options);
+    }
+}
+
 // Nodes of four lines drawn by the network generator, where the second variant's sliver
 // collapse ran chains: a node collapsed onto another stayed behind when that one moved on
 // later, and other collapses turned prisms of the layers inside out, so the connector was
@@ -205,16 +258,7 @@ TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path bea = WriteNetwork(folder.path, std::string(c.name) + ".bea", c.lines);
-        const fs::path outDir = folder.path / c.name;
-        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 " + c.options), 0)
-            << err;
-        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
-        EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
-        EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
-        const Mesh mesh = ReadMesh(outDir / (std::string(c.name) + ".mesh"));
-        EXPECT_EQ(VolumeFault(mesh), "");
-        EXPECT_EQ(SharedPosition(mesh), "");
+        ExpectGeneratedNodeSound(c.name, c.lines, std::string("--junction 2 ") + c.options);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Boundary_Loop_Verex;
 class CSurfaceData;
@@ -21,6 +22,12 @@ constexpr int64_t kShellPinnedVertex = -199;
 /// not plain boundary is aimed at the nearer of v and w, a tie going to w. A loop without a
 /// pinned vertex is left alone. False for a position the loop does not hold.
 bool AimLoopAtPins(const Boundary_Loop_Verex& loop);
+/// Closes every loop of three or more vertices that holds no pinned vertex: a hole the mesher
+/// left in the shell, not a pipe opening. A loop of three gets one triangle, a longer one a fan
+/// about a new vertex at its centroid (attach word inner); the new faces turn like the face on
+/// the loop's first edge and join the face vector and set without relations. Relations must be
+/// built and the attach words marked. Returns the number of loops closed.
+int CloseUnpinnedLoops(CSurfaceData* mesh, const std::vector<Boundary_Loop_Verex>& loops);
 /// Rebuilds the face set from the face vector with every aimed corner replaced by its target;
 /// a face so left with a repeated corner is freed, and so are the aimed vertices and any vertex
 /// no face keeps. The face and node vectors are rebuilt. Relations must be removed.

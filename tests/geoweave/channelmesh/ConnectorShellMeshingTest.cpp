@@ -217,7 +217,8 @@ TEST_F(ConnectorShellMeshing, TwoEndShellKeepsExactlyTheRingPointsOnItsLoops) {
 
 // The element size is three quarters of the ring's arc step (radius 3, six points:
 // 2.35619445); a node whose first mesh has not one loop per end is meshed once more with nano
-// edges removed below a tenth of that, and the second mesh is kept whatever its loops.
+// edges removed below a tenth of that, and the second mesh is kept whatever its loops; a loop
+// without a ring point (the branch tube's far end) is a hole and is closed.
 TEST_F(ConnectorShellMeshing, MeshesAgainWithoutNanoEdgesWhenTheLoopsDoNotMatchTheEnds) {
     const gp_Dir seam(0, std::sin(80 * kDegree), std::cos(80 * kDegree));
     const TopoDS_Shape tube = Tube(gp_Pnt(-5, 0, 0), gp_Dir(1, 0, 0), seam, 10);
@@ -233,7 +234,11 @@ TEST_F(ConnectorShellMeshing, MeshesAgainWithoutNanoEdgesWhenTheLoopsDoNotMatchT
         {"two ends, two loops", {1, 2}, tube, 1, 2},
         {"three ends, three loops", {1, 2, 4}, Compound({tube, branchDisc}), 1, 3},
         {"three ends, two loops", {1, 2, 4}, tube, 2, 2},
-        {"three ends, four loops", {1, 2, 4}, Compound({tube, branchTube}), 2, 4},
+        {"three ends, four loops, one of them a hole",
+         {1, 2, 4},
+         Compound({tube, branchTube}),
+         2,
+         3},
     };
     for (const auto& c : cases) {
         ResetVolumeLines();
@@ -381,6 +386,59 @@ TEST(ConnectorShellMerge, FoldedFanOfThreeBecomesOneTriangle) {
             for (const fixtures::FaceNodes& f : c.faces) expected.insert({f.begin(), f.end()});
         EXPECT_EQ(corners, expected) << c.name;
         m_DataSurfaceTool.RemoveAllRelation(mesh.get());
+    }
+}
+
+// A hole the mesher leaves in a shell (no pinned vertex on its loop) is closed, turned like its
+// neighbours: the unit cube without a triangle, or without its bottom face, becomes a closed
+// skin of outward faces enclosing the cube again. A loop with a pinned vertex is a pipe opening
+// and stays open.
+TEST(ConnectorShellMerge, HolesWithoutPinsCloseAndOpeningsStay) {
+    using fixtures::FaceNodes;
+    // The top face first: the holes lie off the origin, so a face turned the wrong way
+    // changes the signed volume.
+    const std::vector<FaceNodes> cube{{4, 5, 7}, {4, 7, 6}, {0, 2, 3}, {0, 3, 1},
+                                      {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
+                                      {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    const struct {
+        const char* name;
+        size_t dropped;  // the first faces of the cube left out
+        int pinned;      // a cube corner pinned, -1 for none
+        int closed;
+        size_t faces, vertices;
+    } cases[] = {
+        {"hole of one triangle", 1, -1, 1, 12, 8},
+        {"hole of a square", 2, -1, 1, 14, 9},
+        {"opening with a pinned corner", 2, 4, 0, 10, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Vec3f> corners;
+        for (int k = 0; k < 8; ++k) corners.emplace_back(k & 1, (k >> 1) & 1, (k >> 2) & 1);
+        fixtures::SurfacePtr mesh = fixtures::MakeSurface(
+            corners, std::vector<FaceNodes>(cube.begin() + long(c.dropped), cube.end()));
+        std::vector<CVertexData*> corner = mesh->m_VertexArray;
+        std::vector<Boundary_Loop_Verex> loops;
+        FindAllBoundaryVertexLoop(loops, mesh.get(), false);
+        for (CVertexData* v : corner) v->m_AttachData = channelmesh_internal::kShellBoundaryVertex;
+        if (c.pinned >= 0)
+            corner[size_t(c.pinned)]->m_AttachData = channelmesh_internal::kShellPinnedVertex;
+        EXPECT_EQ(channelmesh_internal::CloseUnpinnedLoops(mesh.get(), loops), c.closed);
+        for (Boundary_Loop_Verex& loop : loops) loop.Destroy();
+        m_DataSurfaceTool.RemoveAllRelation(mesh.get());
+        EXPECT_EQ(mesh->m_FaceArray.size(), c.faces);
+        EXPECT_EQ(g_hash_table_size(mesh->m_FaceTable), c.faces);
+        EXPECT_EQ(mesh->m_VertexArray.size(), c.vertices);
+        if (c.closed == 0) continue;
+        // Outward: the faces' signed volume is the cube's (read before building relations
+        // again, which would turn the faces alike); and closed: no border edge.
+        double volume = 0.0;
+        for (const CTriangleData* f : mesh->m_FaceArray)
+            volume += f->m_Vertex[0]->m_Position.dot(
+                          f->m_Vertex[1]->m_Position.cross(f->m_Vertex[2]->m_Position)) /
+                      6.0;
+        EXPECT_NEAR(volume, 1.0, 1e-12);
+        EXPECT_EQ(FindBoundaryNumber(mesh.get(), true), 0);
     }
 }
 
