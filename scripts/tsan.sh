@@ -70,6 +70,27 @@ if [ ${#parts[@]} -eq 0 ]; then
   idf=/usr/share/freecad/Mod/Idf/Idflibs
   occ=/usr/share/opencascade/data/occ
   kicad=/usr/share/kicad/3dmodels
+  # The sample (bench/kicad_sample.txt) holds four parts of several solids; these from the rest
+  # of the package, of other families, make the kicad share twenty-one.
+  kicadMore=()
+  for p in Inductor_THT.3dshapes/L_Radial_D28.0mm_P29.20mm.step \
+           Diode_THT.3dshapes/D_DO-35_SOD27_P7.62mm_Horizontal.step \
+           Package_TO_SOT_THT.3dshapes/TO-18-3_Window.step \
+           Transformer_THT.3dshapes/Transformer_NF_ETAL_P1165.step \
+           Transformer_THT.3dshapes/Transformer_Microphone_Lundahl_LL1538.step \
+           Button_Switch_SMD.3dshapes/SW_SPST_EVQPE1.step \
+           Button_Switch_SMD.3dshapes/SW_SPST_REED_CT05-XXXX-J1.step \
+           Transformer_THT.3dshapes/Transformer_Breve_TEZ-22x24.step \
+           Capacitor_SMD.3dshapes/C_Elec_3x5.4.step Capacitor_SMD.3dshapes/C_Elec_6.3x5.8.step \
+           Transformer_THT.3dshapes/Transformer_Breve_TEZ-35x42.step \
+           LED_SMD.3dshapes/LED_XINGLIGHT_1204_3210Metric_SideView.step \
+           OptoDevice.3dshapes/R_LDR_7x6mm_P5.1mm_Vertical.step \
+           Battery.3dshapes/BatteryHolder_Keystone_2466_1xAAA.step \
+           Transformer_THT.3dshapes/Transformer_37x44.step \
+           OptoDevice.3dshapes/R_LDR_5.2x5.2mm_P3.5mm_Horizontal.step \
+           Transformer_THT.3dshapes/Transformer_CHK_EI48-8VA_1xSec.step; do
+    kicadMore+=("$kicad/$p")
+  done
   for p in $idf/I22_2_5_16withEPL22_6_16.stp $idf/RLF_12545.stp $idf/SOD_323.igs \
            $idf/SOD_323.stp $idf/SOT404.stp \
            $occ/Axis_of_bearing.brep $occ/Ball.brep $occ/CrankArm.brep $occ/MODERN_Chair_1.brep \
@@ -79,7 +100,8 @@ if [ ${#parts[@]} -eq 0 ]; then
            $kicad/Button_Switch_SMD.3dshapes/SW_SPST_REED_CT10-XXXX-G1.step \
            $kicad/OptoDevice.3dshapes/R_LDR_D20mm_P17.5mm_Vertical.step \
            $kicad/Package_TO_SOT_THT.3dshapes/TO-18-2_Lens.step \
-           $kicad/Transformer_THT.3dshapes/Transformer_CHK_EI30-2VA_1xSec.step; do
+           $kicad/Transformer_THT.3dshapes/Transformer_CHK_EI30-2VA_1xSec.step \
+           "${kicadMore[@]}"; do
     [ -e "$p" ] && parts+=("$p")
   done
 fi

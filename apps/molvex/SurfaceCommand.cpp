@@ -399,8 +399,9 @@ namespace {
 
 // Reads the CAD file through the facade's loader for its kind.
 void ReadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
-              CArray<CSurfaceData*>& objects) {
+              CArray<CSurfaceData*>& objects, const CadBodiesCheck& check) {
     CadReaderScope reader(limits);
+    reader.SetBodiesCheck(check);
     // The sizes are estimated from the areas; nothing of this job reads a volume.
     const CadVolumeScope volumes(false);
     const CadKind kind = KindOf(part);
@@ -440,6 +441,7 @@ void ReadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& lim
     }
     if (!reader.Failure().empty())
         throw CommandError{part + ": the CAD reader failed (" + reader.Failure() + ")"};
+    if (!reader.Refusal().empty()) throw CommandError{part + ": " + reader.Refusal()};
     if (!gui.m_CadFileRead) throw CommandError{"cannot read the CAD model in " + part};
     // Read, but nothing came of it: curves or points only.
     if (objects.IsEmpty()) throw CommandError{part + " holds no surface or solid to mesh"};
@@ -448,9 +450,9 @@ void ReadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& lim
 }  // namespace
 
 void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
-              CArray<CSurfaceData*>& objects) {
+              CArray<CSurfaceData*>& objects, const CadBodiesCheck& check) {
     try {
-        ReadPart(gui, part, limits, view, objects);
+        ReadPart(gui, part, limits, view, objects, check);
     } catch (const Standard_Failure& failure) {
         throw CommandError{"cannot read the CAD model in " + part + ": " + FailureText(failure)};
     }
@@ -723,7 +725,9 @@ void LoadAndPrepare(const SurfaceOptions& options, IGES_GUI& gui, CTerminalView&
     view.Hold();
     {
         const CadSizeEstimateScope estimates(!(options.size > 0.0));
-        LoadPart(gui, options.part, options.readerLimits, &view, loaded.objects);
+        // Nothing closed to mesh: refused before the import measures and triangulates it.
+        LoadPart(gui, options.part, options.readerLimits, &view, loaded.objects,
+                 CSurfaceHost::RefusalOfOpenBodies);
     }
     view.Release(true);
     std::string error;

@@ -53,9 +53,10 @@ struct LoadedObjects {
 /// Reads the CAD file `part` (.step, .stp, .iges, .igs, .brep) through the facade's loader for
 /// its kind (no meshing-parameter file) into `objects`, with the reader helper's `limits`;
 /// CommandError for an unknown kind, a file that cannot be opened or read (an Open CASCADE
-/// error included) and one without a surface or solid.
+/// error included) and one without a surface or solid; also when `check` (if any) refuses the
+/// file's bodies, which it is asked before they are imported.
 void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
-              CArray<CSurfaceData*>& objects);
+              CArray<CSurfaceData*>& objects, const CadBodiesCheck& check = nullptr);
 
 /// Where an object's element size comes from.
 enum class SizeSource {

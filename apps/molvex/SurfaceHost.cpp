@@ -122,10 +122,9 @@ void CountContents(const TopoDS_Shape& shape, int counts[3]) {
 }
 
 // "2 solids, 1 shell and 75 free faces": what the objects' shapes hold.
-std::string Contents(CArray<CSurfaceData*>& objects) {
+std::string Contents(const std::vector<TopoDS_Shape>& shapes) {
     int counts[3] = {0, 0, 0};
-    for (int i = 0; i < objects.GetSize(); ++i)
-        CountContents(ObjectShapeTable[objects[i]->m_ShapeIndex], counts);
+    for (const TopoDS_Shape& shape : shapes) CountContents(shape, counts);
     const char* names[3][2] = {
         {"solid", "solids"}, {"shell", "shells"}, {"free face", "free faces"}};
     std::vector<std::string> parts;
@@ -139,6 +138,12 @@ std::string Contents(CArray<CSurfaceData*>& objects) {
         out += parts[m];
     }
     return out;
+}
+
+// The refusal of a file whose bodies, `shapes`, are all open.
+std::string NoClosedBody(const std::vector<TopoDS_Shape>& shapes) {
+    return "it holds " + Contents(shapes) +
+           "; molvex surface meshes closed bodies (solids), not free faces or shells";
 }
 
 // Counts the edges of shape whose number of faces passes `wanted` (a seam bounds its face
@@ -504,8 +509,21 @@ double SmallestFaceDiagonal(const TopoDS_Shape& shape) {
 }  // namespace
 
 std::string CSurfaceHost::HoldsNoClosedBody(CArray<CSurfaceData*>& objects) {
-    return "it holds " + Contents(objects) +
-           "; molvex surface meshes closed bodies (solids), not free faces or shells";
+    std::vector<TopoDS_Shape> shapes;
+    for (int i = 0; i < objects.GetSize(); ++i)
+        shapes.push_back(ObjectShapeTable[objects[i]->m_ShapeIndex]);
+    return NoClosedBody(shapes);
+}
+
+std::string CSurfaceHost::RefusalOfOpenBodies(const std::vector<TopoDS_Shape>& bodies) {
+    // The rule MeasureBodies' open edges give the run once the bodies are loaded.
+    double at[3];
+    const auto open = [&at](const TopoDS_Shape& body) {
+        return CountEdges(
+                   body, [](int n) { return n == 1; }, at) > 0;
+    };
+    if (bodies.empty() || !std::all_of(bodies.begin(), bodies.end(), open)) return "";
+    return NoClosedBody(bodies);
 }
 
 std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(

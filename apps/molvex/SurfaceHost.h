@@ -20,6 +20,7 @@
 #include "mfc/ComPtr.h"
 
 class CSurfaceData;
+class TopoDS_Shape;
 class CView;
 namespace cad_internal {
 struct ImprintedBody;
@@ -96,6 +97,9 @@ public:
     /// The refusal of a file that holds no closed body: "it holds 1 shell and no solid; molvex
     /// surface meshes closed bodies (solids), not free faces or shells".
     static std::string HoldsNoClosedBody(CArray<CSurfaceData*>& objects);
+    /// The same refusal for bodies read but not imported yet (each solid, free shell, the free
+    /// faces together) when none is closed; empty when one is (or there is none to judge).
+    static std::string RefusalOfOpenBodies(const std::vector<TopoDS_Shape>& bodies);
 
     /// \name What the host set up
     int CoincidentGroupCount() const { return static_cast<int>(groupTables_.size()); }

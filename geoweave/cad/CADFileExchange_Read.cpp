@@ -12,6 +12,7 @@
 #include "forge/ForgeApp.h"
 #include "geoweave/CADFileExchange.h"
 #include "geoweave/CadImportMeasures.h"
+#include "geoweave/CadReader.h"
 #include "mfc/AfxHost.h"
 #include "mfc/Wnd.h"
 
@@ -108,9 +109,15 @@ int ImportShape(const cad_internal::CadShapeRead& read, CArray<CSurfaceData*>& o
                 double& xmin, double& xmax, double& ymin, double& ymax, double& zmin, double& zmax,
                 bool listedOnly, CArray<int>* listIndices, CArray<int>* listBodyNumbers,
                 bool skipEstimate, bool freeEdges) {
+    COCCGeometry worker;
+    // A host that meshes only some kinds of body refuses the others here, before the import
+    // triangulates every face for display (seconds over one large spline face).
+    CadReaderScope* scope = CadReaderScope::Current();
+    if (scope != nullptr && scope->ChecksBodies() && !listedOnly && !freeEdges &&
+        scope->Refuses(worker.ImportedBodyShapes(read.shape, read.checkStatus, &read.validPieces)))
+        return -1;
     const ImportHeap heap;
     CArray<int> none;
-    COCCGeometry worker;
     const int before = objects.GetSize();
     worker.ImportCheckedShapeObjects(objects, read.shape, read.checkStatus, &read.validPieces, xmin,
                                      xmax, ymin, ymax, zmin, zmax, -1, listedOnly,

@@ -133,6 +133,14 @@ void CadReaderScope::NoteFailure(const std::string& reason) {
     if (m_failure.empty()) m_failure = reason;
 }
 
+bool CadReaderScope::Refuses(const std::vector<TopoDS_Shape>& bodies) {
+    if (!m_bodiesCheck) return false;
+    const std::string why = m_bodiesCheck(bodies);
+    if (why.empty()) return false;
+    if (m_refusal.empty()) m_refusal = why;
+    return true;
+}
+
 CadReaderScope* CadReaderScope::Current() { return innermost; }
 
 namespace cad_internal {

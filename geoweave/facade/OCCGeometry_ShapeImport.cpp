@@ -215,12 +215,17 @@ struct ImportCall {
 // The shape an object stores: the body itself, or its valid pieces after a checker fault
 // (given by the caller at the body's position `slot` in the import's body order, else
 // extracted here).
+TopoDS_Shape StoredShape(COCCGeometry& worker, int checkStatus,
+                         const std::vector<TopoDS_Shape>* validPieces, const TopoDS_Shape& body,
+                         size_t slot) {
+    if (checkStatus == 0) return body;
+    if (validPieces != nullptr)
+        return slot < validPieces->size() ? (*validPieces)[slot] : TopoDS_Shape();
+    return worker.ExtractValidSubShapes(body);
+}
+
 TopoDS_Shape StoredShape(ImportCall& call, const TopoDS_Shape& body, size_t slot) {
-    if (ShapeDefectStatus == 0) return body;
-    if (call.validPieces != nullptr) {
-        return slot < call.validPieces->size() ? (*call.validPieces)[slot] : TopoDS_Shape();
-    }
-    return call.worker.ExtractValidSubShapes(body);
+    return StoredShape(call.worker, ShapeDefectStatus, call.validPieces, body, slot);
 }
 
 // Makes, measures and registers one imported object, then triangulates it and widens the
@@ -417,6 +422,34 @@ std::vector<TopoDS_Shape> COCCGeometry::ExtractValidBodyPieces(const TopoDS_Shap
     const TopoDS_Compound freeFaces = FreeFaces(shape);
     if (TopoDS_Iterator(freeFaces).More()) pieces.push_back(ExtractValidSubShapes(freeFaces));
     return pieces;
+}
+
+std::vector<TopoDS_Shape> COCCGeometry::ImportedBodyShapes(
+    const TopoDS_Shape& shape, int checkStatus, const std::vector<TopoDS_Shape>* validPieces) {
+    // The walk of ImportBodies without its tables: solids with a face, the free shells not met
+    // before, the free faces together.
+    std::vector<TopoDS_Shape> bodies;
+    if (shape.IsNull()) return bodies;
+    size_t slot = 0;
+    TopTools_IndexedMapOfShape shellsTaken;
+    for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next(), ++slot) {
+        for (TopExp_Explorer sh(s.Current(), TopAbs_SHELL); sh.More(); sh.Next())
+            shellsTaken.Add(sh.Current());
+        const TopoDS_Shape stored = StoredShape(*this, checkStatus, validPieces, s.Current(), slot);
+        if (!stored.IsNull() && TopExp_Explorer(s.Current(), TopAbs_FACE).More())
+            bodies.push_back(stored);
+    }
+    for (TopExp_Explorer sh(shape, TopAbs_SHELL, TopAbs_SOLID); sh.More(); sh.Next(), ++slot) {
+        if (shellsTaken.Contains(sh.Current())) continue;
+        shellsTaken.Add(sh.Current());
+        const TopoDS_Shape stored =
+            StoredShape(*this, checkStatus, validPieces, sh.Current(), slot);
+        if (!stored.IsNull()) bodies.push_back(stored);
+    }
+    const TopoDS_Compound freeFaces = FreeFaces(shape);
+    if (TopoDS_Iterator(freeFaces).More())
+        bodies.push_back(StoredShape(*this, checkStatus, validPieces, freeFaces, slot));
+    return bodies;
 }
 
 void COCCGeometry::CalculateObjectMeshBoundBox(int shapeIndex, double deflection, double& xmax,

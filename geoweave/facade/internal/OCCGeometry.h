@@ -193,6 +193,10 @@ public:
     /// ExtractValidSubShapes of each body of `shape` in the import's order: each solid, each
     /// shell outside every solid, then the faces outside every shell together (when any).
     std::vector<TopoDS_Shape> ExtractValidBodyPieces(const TopoDS_Shape& shape);
+    /// The shapes ImportCheckedShapeObjects (listing every body) would store, in body order,
+    /// found without measuring or triangulating anything.
+    std::vector<TopoDS_Shape> ImportedBodyShapes(const TopoDS_Shape& shape, int checkStatus,
+                                                 const std::vector<TopoDS_Shape>* validPieces);
     /// Triangulates every face of CAD shape `shapeIndex` with `deflection` and widens the six
     /// bounds (xmax, xmin, ymax, ymin, zmax, zmin) by the placed triangle nodes. -1 does
     /// nothing; another index outside the tables raises CInvalidArgException.

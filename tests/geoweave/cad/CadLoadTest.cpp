@@ -10,7 +10,9 @@
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <cfloat>
@@ -338,6 +340,70 @@ TEST_F(CadLoadTest, ASolidWithoutAFaceIsNoBody) {
     ExpectRelative(objects[0]->m_Volume, Volume(cadtest::PlateA()), 30000.0, "plate");
     ExpectRelative(objects[1]->m_Volume, Volume(cadtest::Tube()), 107442.0, "tube");
     EXPECT_EQ(objects[1]->m_GroupNumber, 2);  // the body number the import gave it
+}
+
+// A host's check of the bodies sees the shapes the import would store, in its order (a solid
+// without a face is no body; an open shell and the free faces are bodies of their own), and a
+// refusal comes before the import: nothing is registered, measured or triangulated, and the
+// load fails without a message box, the check's reason kept.
+TEST_F(CadLoadTest, ABodiesCheckSeesTheImportsBodiesAndRefusesBeforeTheImport) {
+    TopoDS_Solid empty;
+    BRep_Builder builder;
+    builder.MakeSolid(empty);
+    TopoDS_Shell cup;  // the box of plate B without its top face
+    builder.MakeShell(cup);
+    for (TopExp_Explorer f(cadtest::PlateB(), TopAbs_FACE); f.More(); f.Next()) {
+        Bnd_Box bounds;
+        BRepBndLib::Add(f.Current(), bounds);
+        if (bounds.CornerMin().Z() < 8.0) builder.Add(cup, f.Current());
+    }
+    const std::string path = dir.Path("mixed.brep");
+    ASSERT_TRUE(cadtest::WriteBrep(
+        cadtest::Compound({cadtest::PlateA(), empty, cup, cadtest::PeriodicFace()}), path));
+    auto faces = [](const TopoDS_Shape& s) {
+        TopTools_IndexedMapOfShape map;
+        TopExp::MapShapes(s, TopAbs_FACE, map);
+        return map;
+    };
+
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "admitted");
+        CArray<CSurfaceData*> loaded;
+        std::vector<TopoDS_Shape> seen;
+        const int shapesBefore = ObjectShapeTable.GetSize();
+        const int boxesBefore = host.view.Count(CRecordingView::kMessageBox);
+        CadReaderScope reader(CadReaderLimits{});
+        reader.SetBodiesCheck([&](const std::vector<TopoDS_Shape>& bodies) {
+            seen = bodies;
+            return refuse ? std::string("not these bodies") : std::string();
+        });
+        loader.Load(Format::kBrep, loaded, path, &host.view, /*offer=*/false);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].ShapeType(), TopAbs_SOLID);
+        EXPECT_EQ(seen[1].ShapeType(), TopAbs_SHELL);
+        EXPECT_EQ(faces(seen[2]).Extent(), 1);
+        if (refuse) {
+            EXPECT_FALSE(gui.m_CadFileRead);
+            EXPECT_EQ(reader.Refusal(), "not these bodies");
+            EXPECT_EQ(loaded.GetSize(), 0);
+            EXPECT_EQ(ObjectShapeTable.GetSize(), shapesBefore);
+            EXPECT_EQ(host.view.Count(CRecordingView::kMessageBox), boxesBefore);
+            EXPECT_TRUE(ExchangeFolderGone());
+            continue;
+        }
+        EXPECT_TRUE(gui.m_CadFileRead);
+        EXPECT_TRUE(reader.Refusal().empty());
+        ASSERT_EQ(loaded.GetSize(), 3);
+        for (int k = 0; k < 3; ++k) {
+            const TopTools_IndexedMapOfShape stored =
+                faces(ObjectShapeTable[loaded[k]->m_ShapeIndex]);
+            const TopTools_IndexedMapOfShape checked = faces(seen[static_cast<size_t>(k)]);
+            ASSERT_EQ(stored.Extent(), checked.Extent()) << "body " << k + 1;
+            for (int f = 1; f <= checked.Extent(); ++f)
+                EXPECT_TRUE(stored.Contains(checked(f))) << "body " << k + 1;
+        }
+        for (CSurfaceData* o : loaded) delete o;
+    }
 }
 
 // The settings saved beside the CAD file come back when the user agrees: the listed file is
