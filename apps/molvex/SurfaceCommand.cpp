@@ -51,6 +51,8 @@ namespace {
 namespace fs = std::filesystem;
 using molvex_surface::kDefaultCurvatureAngle;
 using molvex_surface::kDefaultFloorPerDiagonal;
+using molvex_surface::kDefaultLargestPerDiagonal;
+using molvex_surface::kDefaultTrianglesPerFace;
 using molvex_surface::kMesherCurvatureAngle;
 using molvex_surface::ObjectSize;
 using molvex_surface::SizeSource;
@@ -300,6 +302,11 @@ std::string SizeReason(const ObjectSize& o, const char* box) {
             return text;
         case SizeSource::kBorrowed:
             return "the finest suggested near it, as none is for it";
+        case SizeSource::kFaceBudget:
+            std::snprintf(text, sizeof text,
+                          "its area at about %.0f triangles a face, above its own %.4g mm",
+                          kDefaultTrianglesPerFace, o.own);
+            return text;
         default:
             return "its own size";
     }
@@ -475,6 +482,18 @@ double GroupDiagonal(const std::vector<int>& groupOf,
     return std::hypot(box[3] - box[0], box[4] - box[1], box[5] - box[2]);
 }
 
+// The size at which a body's area takes kDefaultTrianglesPerFace triangles per face, at most
+// kDefaultLargestPerDiagonal of its box diagonal; 0 for a body without faces or area.
+double BudgetSize(const CSurfaceHost::BodyExtent& extent) {
+    if (extent.faces <= 0 || !(extent.area > 0.0)) return 0.0;
+    const double triangles = kDefaultTrianglesPerFace * extent.faces;
+    const double size = std::sqrt(extent.area / (std::sqrt(3.0) / 4.0 * triangles));
+    const double* b = extent.box;
+    const double largest =
+        kDefaultLargestPerDiagonal * std::hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
+    return std::min(size, largest);
+}
+
 }  // namespace
 
 std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
@@ -510,11 +529,22 @@ std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
             o.source = SizeSource::kBorrowed;
         }
         o.size = o.own;
-        // A thin wall or a small body must not set a size the rest of the group cannot
-        // afford; only a face smaller than that floor asks for less.
         auto [it, added] = diagonals.emplace(groupOf[i], 0.0);
         if (added) it->second = GroupDiagonal(groupOf, extents, groupOf[i]);
         const double floor = it->second * kDefaultFloorPerDiagonal;
+        // A wall thickness far below the body's features (a thread's teeth, a thin sheet) asks
+        // for triangles by the hundred thousand where a few per face would do: the body's area
+        // takes a bounded number per face, as its faces, not its wall, make its detail. A foil
+        // below the floor is left to it: meshed much coarser than its wall, its rim came apart.
+        // Only a lone body: in groups of touching bodies (appliance panels, a motor) the
+        // coarser sides cost the contacts their angles and a body its soundness.
+        const double budget = BudgetSize(extents[i]);
+        const bool lone = std::count(groupOf.begin(), groupOf.end(), groupOf[i]) == 1;
+        // (A raise within 1 % is the same cap the suggestion met: no reason of its own.)
+        if (lone && o.size >= floor && 1.01 * o.size < budget)
+            o.size = budget, o.source = SizeSource::kFaceBudget;
+        // A thin wall or a small body must not set a size the rest of the group cannot
+        // afford; only a face smaller than that floor asks for less.
         const double face = extents[i].smallestFace;
         if (face > 0.0 && face < floor) {
             if (o.size < face) o.size = face, o.source = SizeSource::kSmallestFace;
@@ -737,13 +767,20 @@ void LoadAndPrepare(const SurfaceOptions& options, IGES_GUI& gui, CTerminalView&
 // Meshes the prepared objects at `sizes`, curved faces turning up to `angle` degrees per
 // element (0: the mesher's own), then checks each body and writes its files into `files`.
 std::vector<BodyOutcome> MeshAndWrite(CSurfaceHost& host, CArray<CSurfaceData*>& objects,
-                                      const std::vector<double>& sizes, double angle, CView* view,
-                                      const SurfaceOptions& options, const std::string& name,
-                                      COutputSet& files) {
+                                      const std::vector<ObjectSize>& chosen, double angle,
+                                      CView* view, const SurfaceOptions& options,
+                                      const std::string& name, COutputSet& files) {
     ClearFaceWorkBounds();
+    std::vector<double> sizes, least;
+    for (const ObjectSize& o : chosen) {
+        sizes.push_back(o.size);
+        // A default raised past the body's wall still lets the mesher down to the wall where
+        // the body's features ask for it: a rim or a web as thin as the wall must stay whole.
+        least.push_back(o.source == SizeSource::kFaceBudget ? o.own : 0.0);
+    }
     {
         const FcxCurvatureAngleScope curvature(angle);
-        if (!host.Mesh(objects, sizes, view))
+        if (!host.Mesh(objects, sizes, view, least))
             throw CommandError{options.part + ": the request was refused"};
     }
     return CheckAndWriteBodies(objects, name, files);
@@ -814,7 +851,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     const double angle = options.size > 0.0 ? 0.0 : kDefaultCurvatureAngle;
     std::unique_ptr<COutputSet> files = OpenOutput(options.folder);
     std::vector<BodyOutcome> outcomes =
-        MeshAndWrite(*host, loaded->objects, sizes, angle, &view, options, name, *files);
+        MeshAndWrite(*host, loaded->objects, chosen, angle, &view, options, name, *files);
     if (const int broken = angle > 0.0 ? FirstBodyBrokenInMeshing(outcomes, extents) : 0) {
         std::fprintf(stderr,
                      "molvex surface: warning: %s: body %d came out broken at %.0f degrees a "
@@ -827,7 +864,7 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
         host = std::make_unique<CSurfaceHost>();
         LoadAndPrepare(options, gui, view, *loaded, *host);
         files = OpenOutput(options.folder);
-        outcomes = MeshAndWrite(*host, loaded->objects, sizes, 0.0, &view, options, name, *files);
+        outcomes = MeshAndWrite(*host, loaded->objects, chosen, 0.0, &view, options, name, *files);
     }
     CArray<CSurfaceData*>& objects = loaded->objects;
     // A face left out leaves its body open, which the body check names with exit 1.

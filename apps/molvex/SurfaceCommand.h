@@ -63,6 +63,7 @@ enum class SizeSource {
     kGiven,         ///< --size
     kOwn,           ///< the size suggested for the body itself
     kBorrowed,      ///< none suggested for it: the smallest suggested in its group, else the part
+    kFaceBudget,    ///< raised until its area takes kDefaultTrianglesPerFace a face
     kFloor,         ///< raised to 1/1000 of its group's box diagonal
     kSmallestFace,  ///< raised to its smallest face, which is below that floor
 };
@@ -77,13 +78,22 @@ struct ObjectSize {
 
 /// The smallest default a body takes, as a share of its group's box diagonal.
 constexpr double kDefaultFloorPerDiagonal = 0.001;
+/// The triangles a default size lets a body's area take per face of the body (equilateral
+/// triangles of the size's side), unless that asks for more than kDefaultLargestPerDiagonal.
+constexpr double kDefaultTrianglesPerFace = 80.0;
+/// The largest default that bound raises a body's size to, as a share of its box diagonal
+/// (the suggestion's own cap).
+constexpr double kDefaultLargestPerDiagonal = 0.05;
 /// The turn one element may make on curved faces and edges at the default sizes, degrees
 /// (a size given with --size keeps the mesher's own, kMesherCurvatureAngle).
 constexpr double kDefaultCurvatureAngle = 30.0;
 constexpr double kMesherCurvatureAngle = 8.0;
 
 /// The element size of each object: `given` (millimetres) for all when above 0, else each
-/// body its own suggested size, raised to 1/1000 of the box diagonal of its group of touching
+/// body its own suggested size, a lone body's raised until its area takes at most
+/// kDefaultTrianglesPerFace triangles per face of the body (never past
+/// kDefaultLargestPerDiagonal of its box diagonal, nor a size below the floor below),
+/// and raised to 1/1000 of the box diagonal of its group of touching
 /// bodies (`groupOf`, CSurfaceHost::BodyGroups; `extents`, CSurfaceHost::MeasureBodies) or to
 /// its smallest face's diagonal when that is smaller. The contacts of touching bodies take the
 /// finer side's size in the mesher's group tables. A body without a suggestion takes the

@@ -491,10 +491,11 @@ void CountEmptyEntities(const TopoDS_Shape& shape, CSurfaceHost::BodyExtent& e) 
 }
 
 // The smallest box diagonal of the faces of `shape` (millimetres), over the faces with a
-// bounded box; 0 when none has one.
-double SmallestFaceDiagonal(const TopoDS_Shape& shape) {
+// bounded box; 0 when none has one. `count` takes the number of faces.
+double SmallestFaceDiagonal(const TopoDS_Shape& shape, int& count) {
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    count = faces.Extent();
     double smallest = 0.0;
     for (int k = 1; k <= faces.Extent(); ++k) {
         Bnd_Box box;
@@ -551,7 +552,7 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
         double c[6];
         box.Get(c[0], c[1], c[2], c[3], c[4], c[5]);
         std::copy(c, c + 6, e.box);
-        e.smallestFace = SmallestFaceDiagonal(shape);
+        e.smallestFace = SmallestFaceDiagonal(shape, e.faces);
         for (int k = 0; k < 6; ++k) {
             if (!std::isfinite(c[k])) {
                 e.farthest = std::numeric_limits<double>::infinity();
@@ -569,7 +570,7 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
 }
 
 bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes,
-                        CView* view) {
+                        CView* view, const std::vector<double>& least) {
     double size = 0.0;  // the smallest, the facade's default for what has none
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* o = objects[i];
@@ -577,6 +578,9 @@ bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, const std::vector<double
         size = size > 0.0 ? std::min(size, o->m_MeshSize) : o->m_MeshSize;
         o->m_SizeMode = kGlobalSizeWithCurvature;
         o->m_MinSizeRatio = kMinimumSizeRatio;
+        const size_t k = static_cast<size_t>(i);
+        if (k < least.size() && least[k] > 0.0 && o->m_MeshSize > 0.0)
+            o->m_MinSizeRatio = std::min(kMinimumSizeRatio, least[k] / o->m_MeshSize);
         if (o->m_Gradation <= 1.0) o->m_Gradation = kDefaultGradation;
     }
     IGES_GUI gui;

@@ -48,9 +48,11 @@ public:
         /// file's damage left without bounded geometry.
         int unboundedEdges = 0, unboundedFaces = 0;
         /// The body's box (millimetres: the least corner, then the greatest; all 0 without
-        /// geometry) and the smallest box diagonal of its faces (millimetres; 0 without faces).
+        /// geometry), the smallest box diagonal of its faces (millimetres; 0 without faces) and
+        /// the count of its faces as loaded.
         double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         double smallestFace = 0.0;
+        int faces = 0;
     };
 
     /// Contact tolerance between bodies, millimetres.
@@ -82,8 +84,11 @@ public:
     /// as its mesh size, the global size mode with curvature sizing (size mode 2: a coarse
     /// size on a small cylinder would otherwise join its halves through one chord, which no
     /// volume mesher takes), a minimum size of a quarter of it and a gradation of 1.2 unless
-    /// it has a larger one. Returns DoFacetor's answer.
-    bool Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes, CView* view);
+    /// it has a larger one; where `least[i]` is above 0 (millimetres), object i's minimum is
+    /// no more than that (a default raised above the body's own wall keeps the wall
+    /// resolvable). Returns DoFacetor's answer.
+    bool Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes, CView* view,
+              const std::vector<double>& least = {});
     /// The same with one size for every object.
     bool Mesh(CArray<CSurfaceData*>& objects, double size, CView* view) {
         return Mesh(objects, std::vector<double>(static_cast<size_t>(objects.GetSize()), size),

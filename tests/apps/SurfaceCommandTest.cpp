@@ -48,6 +48,8 @@
 #include "common/LeakCheckPause.h"
 #include "corvane/SolidDataNew.h"
 #include "corvane/TetrahedralDataNew.h"
+#include "SurfaceCommand.h"
+#include "SurfaceHost.h"
 #include "trellis/BodyCheck.h"
 #include "trellis/DataFileImplement.h"
 #include "trellis/SolidMesh.h"
@@ -1194,6 +1196,86 @@ TEST(SurfaceCommand, ADefaultRunTurnsFurtherPerElementOnCurvedFaces) {
         EXPECT_EQ(rim[false], 12);
         EXPECT_EQ(rim[true], 22);
     }
+}
+
+// A wall far thinner than a body's features asks for triangles by the hundred thousand: a
+// lone body's default is raised until its area takes about 80 triangles a face, never past
+// 1/20 of its box diagonal, and a suggestion already coarser is kept; a foil below the floor
+// (1/1000 of its box diagonal) takes the floor, and a body touching another keeps its own.
+TEST(SurfaceCommand, DefaultSizesBoundTheTrianglesPerFaceOfALoneBody) {
+    using molvex_surface::SizeSource;
+    struct Case {
+        const char* name;
+        double own, area, diagonal;  // millimetres; the box is a cube of that diagonal
+        int faces;
+        bool touching;  // a body of 100 mm diagonal inside its box, in its group
+        double size;    // expected
+        SizeSource source;
+    };
+    const double perTriangle = std::sqrt(3.0) / 4.0;
+    const Case cases[] = {
+        // 10 faces, 3000 mm2: 800 triangles of 3000 / 800 / perTriangle.
+        {"thread", 0.4, 3000, 200, 10, false, std::sqrt(3000 / 800.0 / perTriangle),
+         SizeSource::kFaceBudget},
+        {"clamped", 0.4, 3000, 40, 10, false, 2.0, SizeSource::kFaceBudget},
+        {"coarser own", 3.5, 3000, 200, 10, false, 3.5, SizeSource::kOwn},
+        {"many faces", 0.4, 3000, 200, 1000, false, 0.4, SizeSource::kOwn},
+        // Its faces alone would take it to 0.28 mm.
+        {"foil", 0.01, 16, 15, 6, false, 0.015, SizeSource::kFloor},
+        {"touching", 0.4, 3000, 200, 10, true, 0.4, SizeSource::kOwn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SurfacePtr> owned;
+        CArray<CSurfaceData*> objects;
+        std::vector<CSurfaceHost::BodyExtent> extents;
+        std::vector<int> groupOf;
+        auto add = [&](double own, double area, double diagonal, int faces) {
+            owned.emplace_back(new CSurfaceData);
+            owned.back()->m_MeshSize = own;
+            objects.Add(owned.back().get());
+            extents.emplace_back();
+            CSurfaceHost::BodyExtent& e = extents.back();
+            e.area = area;
+            e.faces = faces;
+            const double edge = diagonal / std::sqrt(3.0);
+            const double box[6] = {0, 0, 0, edge, edge, edge};
+            std::copy(box, box + 6, e.box);
+            groupOf.push_back(0);
+        };
+        add(c.own, c.area, c.diagonal, c.faces);
+        if (c.touching) add(5.0, 60000, 100, 6);
+        const std::vector<molvex_surface::ObjectSize> sizes =
+            molvex_surface::DefaultSizes(objects, groupOf, extents, 0.0, "part");
+        EXPECT_NEAR(sizes[0].size, c.size, 1e-9 * c.size);
+        EXPECT_EQ(sizes[0].source, c.source);
+        EXPECT_EQ(sizes[0].own, c.own);
+    }
+}
+
+// A sheet 0.5 mm thick and 60 mm wide: at its wall thickness about 68,000 triangles; its six
+// faces take its default to 1/20 of its box diagonal, and the first line says why.
+TEST(SurfaceCommand, AThinSheetsDefaultFollowsItsFacesNotItsWall) {
+    Folder folder;
+    const fs::path part = folder.path / "sheet.step";
+    ASSERT_TRUE(WriteStep(Boxes({{0, 0, 0, 60, 60, 0.5}}), part));
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = r.err.substr(0, r.err.find('\n'));
+    const double size = std::sqrt(60 * 60 * 2 + 0.25) / 20;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m,
+                                  std::regex(R"(meshing body 1 at ([\d.]+) mm \(its area at about 80 triangles a face, above its own ([\d.]+) mm)")))
+        << line;
+    EXPECT_NEAR(std::stod(m[1].str()), size, 1e-3 * size);
+    EXPECT_NEAR(std::stod(m[2].str()), 0.5, 0.05);
+    SurfacePtr mesh = ReadMesh(folder.path / "out" / "sheet_1.mesh");
+    ASSERT_TRUE(mesh);
+    EXPECT_TRUE(ClosedAndOriented(*mesh));
+    EXPECT_LT(mesh->m_FaceArray.size(), 6000u);
+    // Its rims, 0.5 mm wide, are crossed by triangles about twice as long (16 degrees).
+    size_t above20 = 0;
+    EXPECT_GE(SmallestAngle(*mesh, &above20), 10.0);
 }
 
 // SOT404 of freecad-common's library: a disc 0.01 mm thick (body 2) touches the package's
