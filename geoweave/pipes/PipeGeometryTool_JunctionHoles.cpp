@@ -16,8 +16,11 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Wire.hxx>
+#include <cmath>
 #include <optional>
+#include <vector>
 
+#include "network/internal/NetworkGeometry.h"
 #include "pipes/internal/JunctionPipeline.h"
 
 namespace pipes_internal {
@@ -203,6 +206,31 @@ int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms,
     // section uncovered, and the pipe cannot join there.
     for (TopExp_Explorer w(bounds.GetOpenWires(), TopAbs_WIRE); w.More(); w.Next()) ++unfilled;
     return filled;
+}
+
+int OpenEdges(const TopoDS_Shape& piece, const std::vector<JunctionArm>& arms) {
+    BRepBuilderAPI_Sewing sewing(kRouteSewing);
+    sewing.Add(piece);
+    sewing.Perform();
+    int open = 0;
+    std::vector<double> covered(arms.size(), 0.0);
+    for (int k = 1; k <= sewing.NbFreeEdges(); ++k) {
+        const TopoDS_Shape& edge = sewing.FreeEdge(k);
+        size_t a = 0;
+        while (a < arms.size() && !LiesOn(edge, ArmSection(arms[a]))) ++a;
+        if (a == arms.size())
+            ++open;
+        else
+            covered[a] += network_internal::EdgeLengthOf(TopoDS::Edge(edge));
+    }
+    // A section the strips leave partly bare is open too, where the pipe meets it.
+    for (size_t a = 0; a < arms.size(); ++a) {
+        double length = 0.0;
+        for (TopExp_Explorer e(ArmSection(arms[a]), TopAbs_EDGE); e.More(); e.Next())
+            length += network_internal::EdgeLengthOf(TopoDS::Edge(e.Current()));
+        if (std::fabs(covered[a] - length) > kRouteSewing) ++open;
+    }
+    return open;
 }
 
 }  // namespace pipes_internal

@@ -182,6 +182,18 @@ TopoDS_Compound CopyOf(const TopoDS_Compound& compound) {
     return out;
 }
 
+// The directions of `ends` with each curved line's tangent `d` replaced by its chord from the
+// node to its trim point, where its pipe starts.
+std::vector<gp_Vec> ChordDirections(const std::vector<NodeEnd>& ends, std::vector<gp_Vec> d) {
+    for (size_t k = 0; k < ends.size(); ++k) {
+        const VolumeLines& rec = VolumeLineTable[ends[k].Line];
+        if (rec.LineType == 0) continue;
+        const gp_Vec chord(NodePoint(ends[k]), ToPnt(rec.TrimPoints[ends[k].EndCode - 1]));
+        if (chord.Magnitude() > gp::Resolution()) d[k] = chord.Normalized();
+    }
+    return d;
+}
+
 }  // namespace
 
 namespace pipes_internal {
@@ -224,6 +236,37 @@ void AddCentrePlate(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms
 
 }  // namespace pipes_internal
 
+namespace {
+
+// The in-place piece of the node of `ends` on stubs along `d` (straight pairs share an axis),
+// with its centre and whatever holes can be filled; `open` receives the edges it leaves open.
+TopoDS_Compound InPlacePiece(CPipeGeometryTool& tool, const std::vector<NodeEnd>& ends,
+                             const std::vector<gp_Vec>& d, double R, int line, int end, int& open) {
+    std::vector<JunctionArm> arms;
+    const std::vector<gp_Vec> axes = StubAxes(d);
+    for (size_t k = 0; k < ends.size(); ++k) arms.push_back(InPlaceArm(ends[k], axes[k], R));
+    SampleArms(arms);
+    CollectTrimCurves(arms, R / 100.0, ParallelRule::InPlace);
+    const TopoDS_Compound strips = FinishArms(tool, arms, R / 100.0, true);
+    TopoDS_Compound piece = CopyOf(strips);
+    AddCentrePlate(piece, arms, line, end);
+    // A plate that misses a closing arc (one too short to constrain it, a plate trimmed short)
+    // leaves a gap along its rim that no face closes; the filling over the centre's own loop
+    // may, without the plate.
+    int unfilled = 0;
+    CloseLeftHoles(piece, arms, unfilled);
+    if (unfilled > 0) {
+        TopoDS_Compound unplated = CopyOf(strips);
+        int left = 0;
+        CloseLeftHoles(unplated, arms, left);
+        if (left < unfilled) piece = unplated, unfilled = left;
+    }
+    open = OpenEdges(piece, arms);
+    return piece;
+}
+
+}  // namespace
+
 void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
     // 1. The node's ends, all handled from here on: the node is built once.
     double R = 0.0;
@@ -259,28 +302,22 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
         return;
     }
     // 4. Every other node: the pipeline in place, straight pairs meeting on their node circles.
-    std::vector<JunctionArm> arms;
-    const std::vector<gp_Vec> axes = StubAxes(d);
-    for (size_t k = 0; k < ends.size(); ++k) arms.push_back(InPlaceArm(ends[k], axes[k], R));
-    SampleArms(arms);
-    CollectTrimCurves(arms, tol, ParallelRule::InPlace);
-    const TopoDS_Compound strips = FinishArms(*this, arms, tol, true);
-    TopoDS_Compound piece = CopyOf(strips);
-    AddCentrePlate(piece, arms, line, end);
-    // 5. Whatever the strips and the centre left open. A plate that misses a closing arc (one
-    // too short to constrain it, a plate trimmed short) leaves a gap along its rim that no face
-    // closes; the filling over the centre's own loop may, without the plate.
-    int unfilled = 0;
-    CloseLeftHoles(piece, arms, unfilled);
-    if (unfilled > 0) {
-        TopoDS_Compound unplated = CopyOf(strips);
-        int left = 0;
-        CloseLeftHoles(unplated, arms, left);
-        if (left < unfilled) piece = unplated, unfilled = left;
+    int open = 0;
+    TopoDS_Compound piece = InPlacePiece(*this, ends, d, R, line, end, open);
+    // 5. A curved line's tangent stub runs off its curve: where the curve turns away beside a
+    // neighbour, the stubs meet out beyond the pipe's end section and the strips cannot reach
+    // it. Stubs along the chords to the end sections follow the pipes; they are kept only when
+    // they leave less open.
+    if (open > 0 && std::any_of(ends.begin(), ends.end(), [](const NodeEnd& e) {
+            return VolumeLineTable[e.Line].LineType != 0;
+        })) {
+        int chordOpen = 0;
+        const TopoDS_Compound chordPiece =
+            InPlacePiece(*this, ends, ChordDirections(ends, d), R, line, end, chordOpen);
+        if (chordOpen < open) piece = chordPiece, open = chordOpen;
     }
-    if (unfilled > 0)
-        LogNode(line, end,
-                std::to_string(unfilled) + " holes between the arms could not be filled");
+    if (open > 0)
+        LogNode(line, end, std::to_string(open) + " edges between the arms are left open");
     // 6. Stored on the processed end only.
     StoreJunctionPiece(line, end, piece);
 }

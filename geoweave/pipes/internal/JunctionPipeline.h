@@ -151,5 +151,9 @@ bool DropDetachedClosingArc(std::vector<JunctionArm>& arms, size_t k, double rea
 /// `unfilled` receives the number of loops no face could be made for and of free chains that
 /// close no loop (they run into a pipe's opening).
 int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int& unfilled);
+/// Where the route's body will be open at this node: the free edges of `piece` sewn alone at the
+/// route's sewing tolerance that lie on none of the arms' sections, plus one for each section
+/// whose length its free edges do not cover (the pipe meets a bare stretch there).
+int OpenEdges(const TopoDS_Shape& piece, const std::vector<JunctionArm>& arms);
 
 }  // namespace pipes_internal
