@@ -6,12 +6,19 @@
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepCheck_Status.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Standard_NoSuchObject.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <memory>
+#include <vector>
 
 #include "facade/internal/ModelState.h"
 #include "facade/internal/OCCGeometry.h"
@@ -73,6 +80,67 @@ bool WithinTolerance(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolera
     return distance.IsDone() && distance.Value() <= tolerance;
 }
 
+// The distance search's own tolerance for a vertex inside a solid.
+constexpr double kInsideTolerance = 0.001;
+
+// A solid measured against the faces of another shape, one face at a time, with the answer
+// the distance search gives for each face against the whole solid: a vertex of the face
+// inside the solid, or a part of the face within the tolerance of one of the solid's faces.
+// The search would build its inside classifier anew for every face and classify each shared
+// vertex again, and measure the face against every face of the solid; here the classifier is
+// made once, each vertex is classified once, and only the solid's faces whose boxes come
+// within the tolerance are measured (the nearest point of the solid's boundary lies on one
+// of them).
+class SolidContact {
+public:
+    SolidContact(const TopoDS_Shape& solid, double tolerance)
+        : solid_(solid), tolerance_(tolerance) {
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(solid, TopAbs_FACE, faces);
+        for (int f = 1; f <= faces.Extent(); ++f)
+            faces_.push_back({faces(f), WidenedBox(faces(f), tolerance)});
+    }
+
+    bool Touches(const TopoDS_Shape& face, const Bnd_Box& faceBox) {
+        if (AnyVertexInside(face)) return true;
+        TopoDS_Compound near;
+        BRep_Builder builder;
+        builder.MakeCompound(near);
+        bool any = false;
+        for (const Boxed& f : faces_) {
+            if (!f.box.IsVoid() && !faceBox.IsVoid() && f.box.IsOut(faceBox)) continue;
+            builder.Add(near, f.face);
+            any = true;
+        }
+        return any && WithinTolerance(face, near, tolerance_);
+    }
+
+private:
+    struct Boxed {
+        TopoDS_Shape face;
+        Bnd_Box box;  // widened by the tolerance
+    };
+
+    bool AnyVertexInside(const TopoDS_Shape& face) {
+        TopTools_IndexedMapOfShape vertices;
+        TopExp::MapShapes(face, TopAbs_VERTEX, vertices);
+        for (int v = 1; v <= vertices.Extent(); ++v) {
+            const int known = classified_.Extent();
+            if (classified_.Add(vertices(v)) <= known) continue;
+            if (!classifier_) classifier_ = std::make_unique<BRepClass3d_SolidClassifier>(solid_);
+            classifier_->Perform(BRep_Tool::Pnt(TopoDS::Vertex(vertices(v))), kInsideTolerance);
+            if (classifier_->State() == TopAbs_IN) return true;
+        }
+        return false;
+    }
+
+    const TopoDS_Shape& solid_;
+    double tolerance_;
+    std::vector<Boxed> faces_;
+    std::unique_ptr<BRepClass3d_SolidClassifier> classifier_;  // made at the first vertex
+    TopTools_IndexedMapOfShape classified_;                    // vertices classified already
+};
+
 }  // namespace
 
 void COCCGeometry::CollectSubShapes(TopoDS_Shape shape, TopTools_IndexedMapOfShape& map,
@@ -128,13 +196,16 @@ bool COCCGeometry::CheckTwoShapesTouched(int i, int j, double tolerance) {
     const TopoDS_Shape& whole = splitI ? shapeJ : shapeI;
     // Most faces of two touching bodies lie far from the other body: a face whose box keeps
     // clear of the other's box cannot be within the tolerance, and is settled without the
-    // distance search (whose inside test of a solid alone costs a classifier per face).
+    // distance search.
     const Bnd_Box wholeBox = WidenedBox(whole, tolerance);
+    std::unique_ptr<SolidContact> solid;
+    if (whole.ShapeType() == TopAbs_SOLID) solid = std::make_unique<SolidContact>(whole, tolerance);
     for (int f = 1; f <= faces.Extent(); ++f) {
         const TopoDS_Shape& face = faces.FindKey(f);
         const Bnd_Box faceBox = WidenedBox(face, 0.0);
         if (!wholeBox.IsVoid() && !faceBox.IsVoid() && wholeBox.IsOut(faceBox)) continue;
-        if (WithinTolerance(face, whole, tolerance)) return true;
+        if (solid ? solid->Touches(face, faceBox) : WithinTolerance(face, whole, tolerance))
+            return true;
     }
     return false;
 }

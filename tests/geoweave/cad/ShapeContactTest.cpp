@@ -69,6 +69,30 @@ TEST_F(ShapeContact, TouchingApartAndExactlyAtTheTolerance) {
     EXPECT_THROW(worker.CheckTwoShapesTouched(-1, 0, 1.0), CInvalidArgException);
 }
 
+// A solid measured against the other's faces: a body inside it with no face near its walls
+// touches through its corners inside; a bar through a box, no corner of either inside the
+// other, touches where their faces cross; bodies a little apart past the tolerance do not
+// touch even where their boxes meet.
+TEST_F(ShapeContact, InsideCrossingAndNearlyTouchingSolids) {
+    AddBox(0, 0, 0, 10, 10, 10);      // 0
+    AddBox(4, 4, 4, 5, 5, 5);         // 1: inside 0, 4 from every wall
+    AddBox(4, 4, -5, 6, 6, 15);       // 2: a bar through 0, every corner outside
+    AddBox(10.25, 0, 0, 11, 10, 10);  // 3: 0.25 beside 0
+    struct Case {
+        int i, j;
+        double tolerance;
+        bool touched;
+    };
+    const Case cases[] = {
+        {0, 1, 0.1, true},  {0, 2, 0.0, true},  {2, 0, 0.0, true},
+        {0, 3, 0.2, false}, {3, 0, 0.2, false}, {0, 3, 0.25, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(worker.CheckTwoShapesTouched(c.i, c.j, c.tolerance), c.touched)
+            << c.i << " " << c.j << " " << c.tolerance;
+    }
+}
+
 TEST_F(ShapeContact, AnyTouchingPairOfAList) {
     AddBox(0, 0, 0, 1, 1, 1);
     AddBox(5, 0, 0, 6, 1, 1);

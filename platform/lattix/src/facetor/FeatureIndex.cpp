@@ -83,12 +83,18 @@ double FeatureIndex::at(const Vec3& xyz) const {
     constexpr double kInfinite = std::numeric_limits<double>::infinity();
     if (nodes_.empty()) return kInfinite;
     double best = ceiling_;
-    int stack[kStackDepth];
+    // Each box waits with its bound, worked out once when it was pushed.
+    struct Waiting {
+        int node;
+        double bound;
+    };
+    Waiting stack[kStackDepth];
     int top = 0;
-    stack[top++] = 0;
+    stack[top++] = {0, bound(nodes_[0], xyz)};
     while (top > 0) {
-        const Node& node = nodes_[static_cast<size_t>(stack[--top])];
-        if (bound(node, xyz) >= best) continue;
+        const Waiting waiting = stack[--top];
+        if (waiting.bound >= best) continue;
+        const Node& node = nodes_[static_cast<size_t>(waiting.node)];
         if (node.left < 0) {
             for (int f = node.begin; f < node.end; ++f) {
                 const FeatureSize& feature = features_[static_cast<size_t>(f)];
@@ -100,11 +106,9 @@ double FeatureIndex::at(const Vec3& xyz) const {
             continue;
         }
         // The nearer child first (pushed last), so that its size prunes the other.
-        int first = node.left, second = node.right;
-        if (bound(nodes_[static_cast<size_t>(first)], xyz) >
-            bound(nodes_[static_cast<size_t>(second)], xyz)) {
-            std::swap(first, second);
-        }
+        Waiting first{node.left, bound(nodes_[static_cast<size_t>(node.left)], xyz)};
+        Waiting second{node.right, bound(nodes_[static_cast<size_t>(node.right)], xyz)};
+        if (first.bound > second.bound) std::swap(first, second);
         stack[top++] = second;
         stack[top++] = first;
     }
