@@ -38,6 +38,16 @@ protected:
         gui.ClearVolumeLinesData(false);
         return path;
     }
+    /// A node drawn by the network generator: its lines as make_channel_network --lines reads
+    /// them, and the options of its run.
+    struct GeneratedNode {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* options;
+    };
+    /// Runs the second variant on the node and expects one junction built and a sound mesh
+    /// with exit 0, no warning, no vertex shared.
+    void ExpectSecondVariantSound(const GeneratedNode& node);
 };
 
 // The first pair of vertices at one position, or empty.
@@ -51,6 +61,21 @@ std::string SharedPosition(const Mesh& mesh) {
             return "vertices " + std::to_string(order[k - 1] + 1) + " and " +
                    std::to_string(order[k] + 1);
     return {};
+}
+
+void ChannelsJunction::ExpectSecondVariantSound(const GeneratedNode& c) {
+    SCOPED_TRACE(c.name);
+    const fs::path bea = WriteNetwork(folder.path, std::string(c.name) + ".bea", c.lines);
+    const fs::path outDir = folder.path / c.name;
+    ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 " + c.options), 0)
+        << err;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+    const Mesh mesh = ReadMesh(outDir / (std::string(c.name) + ".mesh"));
+    EXPECT_GT(mesh.Count("Tetrahedra"), 0u);
+    EXPECT_EQ(VolumeFault(mesh), "");
+    EXPECT_EQ(SharedPosition(mesh), "");
 }
 
 // Junctions of three ends, alone and with a bend, by either variant: one closed volume of
@@ -177,11 +202,7 @@ TEST_F(ChannelsJunction, MeshesAnArcLeavingBesideANeighbour) {
 // later, and other collapses turned prisms of the layers inside out, so the connector was
 // taken back. Each now meshes sound with exit 0.
 TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        const char* options;
-    } cases[] = {
+    const GeneratedNode cases[] = {
         {"cross",
          {"0 0 0 25.805783236812683 -23.479952413858058 -53.489494060647999 2.5743604635802058 "
           "2.5743604635802058 arc 22.06756605839286 -3.7170385123298146 -25.845067427986606",
@@ -203,19 +224,38 @@ TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) 
           "8.8651394650087223 runner"},
          "--ring-cut 16 --layers 3"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path bea = WriteNetwork(folder.path, std::string(c.name) + ".bea", c.lines);
-        const fs::path outDir = folder.path / c.name;
-        ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 " + c.options), 0)
-            << err;
-        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
-        EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
-        EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
-        const Mesh mesh = ReadMesh(outDir / (std::string(c.name) + ".mesh"));
-        EXPECT_EQ(VolumeFault(mesh), "");
-        EXPECT_EQ(SharedPosition(mesh), "");
-    }
+    for (const GeneratedNode& c : cases) ExpectSecondVariantSound(c);
+}
+
+// Nodes of four lines drawn by the network generator whose second-variant connector failed
+// on its first try: out of a plane, the surface mesher gave the hole face, at the usual size,
+// a doubled triangle, so the core it bounded was not closed; in a plane, at one layer, the
+// sliver collapse left the core's surface cutting itself, which the tetrahedral mesher
+// refused. Either node had no cells. The connector now takes such a try back
+// and builds the node another way (the hole face at another size, the slivers kept), so each
+// gets its cells and the whole mesh is sound.
+TEST_F(ChannelsJunction, TheSecondVariantBuildsAnotherWayWhenATryFails) {
+    const GeneratedNode cases[] = {
+        {"skew4",
+         {"0 0 0 31.840187272227286 -58.320935168629894 13.363528307034763 2.9657744368477204 "
+          "2.9657744368477204",
+          "0 0 0 51.630263903262673 -38.677100527349602 -18.599358826802252 2.7067587833269826 "
+          "2.7067587833269826 arc 24.249225312466827 -14.347103834636407 -24.026146647638818",
+          "0 0 0 -56.713938177946261 28.230131779396199 -22.860036305418024 4.088666123028851 "
+          "4.088666123028851",
+          "0 0 0 -48.085605823020693 6.3877025081546908 -29.264296907463805 2.2949953224947026 "
+          "2.2949953224947026"},
+         "--ring-cut 17 --layers 1"},
+        {"flat4",
+         {"0 0 0 -16.25861523836409 -65.20174247371709 -0 5.5773478157161289 5.5773478157161289",
+          "0 0 0 -63.577234007845448 -3.1882280961974172 -0 4.7099097815542743 "
+          "4.7099097815542743",
+          "0 0 0 -69.574129084231714 18.309840501369543 0 5.4542178613888437 5.4542178613888437",
+          "0 0 0 22.822897607128908 -60.541461782119768 -0 5.5839308172018978 "
+          "5.5839308172018978"},
+         "--ring-cut 17 --layers 1"},
+    };
+    for (const GeneratedNode& c : cases) ExpectSecondVariantSound(c);
 }
 
 // Nodes where the channel turns by a few degrees between two pipes of one size get no
