@@ -33,29 +33,24 @@ using namespace connectors_internal;
 // Restrict points count as lying on a section line or a hole rim this close to it.
 constexpr double kOnLineTolerance = 1e-4;
 
-// One way to build the connector: the hole face meshed by the CAD-surface mesher at a
-// multiple of the usual size, or triangulated from its edges alone; the layers' slivers
-// collapsed or kept.
+// One way to build the connector: the hole face meshed at a multiple of the usual size; the
+// layers' slivers collapsed or kept.
 struct Junction2Try {
     double holeSizeFactor;
-    bool cadMesher;
     bool collapseSlivers;
 };
 // The ways tried in turn. At one size the mesher may hand back a hole face that folds over
 // its neighbours or doubles a triangle (prisms turned inside out, a core that is not closed)
 // where another size gives a clean one; a sliver collapse may fold the layers at a corner or
-// move a node across the core, where the slivers left alone are still sound cells.
-constexpr Junction2Try kTries[] = {{1.0, true, true},
-                                   {1.0, true, false},
-                                   {0.7, true, true},
-                                   {1.5, true, true},
-                                   {1.0, false, true}};
+// leave the core's surface cutting itself, where the slivers left alone are still sound
+// cells. Three ways at most: a node that fails them all costs three connectors' time.
+constexpr Junction2Try kTries[] = {{1.0, true}, {1.0, false}, {0.7, true}};
 
 // Whether try `a` can build other cells than try `b`: without a hole face only the
 // collapse differs.
 bool Differs(const Junction2Try& a, const Junction2Try& b, bool hole) {
     return a.collapseSlivers != b.collapseSlivers ||
-           (hole && (a.holeSizeFactor != b.holeSizeFactor || a.cadMesher != b.cadMesher));
+           (hole && a.holeSizeFactor != b.holeSizeFactor);
 }
 
 // The first try after `tried` that differs from every one of them; size of kTries when none.
@@ -196,10 +191,8 @@ private:
             LogJunction2(nodeIndex_, "not every rim point was placed on the hole face");
         const double size = JunctionHoleMeshSize(node_.MaxSectionSize, b_.RingCutNumber) *
                             way_.holeSizeFactor;
-        ConnectorSurfacePtr surface;
-        if (way_.cadMesher)
-            surface.reset(MeshConnectorFacesByCadMesher(hole, rimPoints, faces, edges, size, false,
-                                                        1, 0, 1.2, false));
+        ConnectorSurfacePtr surface(MeshConnectorFacesByCadMesher(hole, rimPoints, faces, edges,
+                                                                  size, false, 1, 0, 1.2, false));
         // The fallback gets the rim points too, so that its boundary carries them.
         if (!surface)
             surface.reset(PipeMeshBuilder::TriangulateConnectorFromEdges(hole, rimPoints));
