@@ -228,12 +228,11 @@ TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) 
 }
 
 // Nodes of four lines drawn by the network generator whose second-variant connector failed
-// on its first try: out of a plane, the surface mesher gave the hole face, at the usual size,
-// a doubled triangle, so the core it bounded was not closed; in a plane, at one layer, the
-// sliver collapse left the core's surface cutting itself, which the tetrahedral mesher
-// refused. Either node had no cells. The connector now takes such a try back
-// and builds the node another way (the hole face at another size, the slivers kept), so each
-// gets its cells and the whole mesh is sound.
+// on its first try: out of a plane, at one layer, the core's surface held a doubled triangle
+// and was not closed; in a plane, at one layer, it cut itself after the sliver collapse. The
+// tetrahedral mesher refused either core and the node had no cells. The connector now takes
+// such a try back and builds the node another way (the slivers kept, the hole face at another
+// size), so each gets its cells and the whole mesh is sound.
 TEST_F(ChannelsJunction, TheSecondVariantBuildsAnotherWayWhenATryFails) {
     const GeneratedNode cases[] = {
         {"skew4",
