@@ -15,6 +15,7 @@
 #include "mfc/AfxHost.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 #include "trellis/BoundaryLoops.h"
+#include "trellis/LattixTools.h"
 #include "trellis/Progress.h"
 #include "trellis/SolidMesh.h"
 
@@ -151,8 +152,12 @@ void CloseSingleLoop(CSurfaceData& surface, const Vec3f& reference) {
 CSolidDataNew* MeshCore(CSurfaceData& surface, int tries) {
     const channelmesh_internal::ConnectorTetMesher mesher =
         channelmesh_internal::CurrentConnectorTetMesher();
-    for (int run = 0; run < tries; ++run)
+    std::string reason;
+    for (int run = 0; run < tries; ++run) {
         if (CSolidDataNew* result = mesher(&surface, 1.05, run == 2)) return result;
+        CLattixTools::GetLastLattixError(&reason);
+    }
+    if (!reason.empty()) LogCore("Connector core: the tetrahedral mesher refused it: " + reason);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "connectors/internal/JunctionConnector2.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "trellis/Progress.h"
 #include "trellis/OwnedMeshes.h"
 #include "trellis/SolidMesh.h"
+#include "trellis/SolidMeshCheck.h"
 
 namespace {
 
@@ -30,6 +32,35 @@ using namespace connectors_internal;
 
 // Restrict points count as lying on a section line or a hole rim this close to it.
 constexpr double kOnLineTolerance = 1e-4;
+
+// One way to build the connector: the hole face meshed at a multiple of the usual size; the
+// layers' slivers collapsed or kept.
+struct Junction2Try {
+    double holeSizeFactor;
+    bool collapseSlivers;
+};
+// The ways tried in turn. At one size the mesher may hand back a hole face that folds over
+// its neighbours or doubles a triangle (prisms turned inside out, a core that is not closed)
+// where another size gives a clean one; a sliver collapse may fold the layers at a corner or
+// leave the core's surface cutting itself, where the slivers left alone are still sound
+// cells. Three ways at most: a node that fails them all costs three connectors' time.
+constexpr Junction2Try kTries[] = {{1.0, true}, {1.0, false}, {0.7, true}};
+
+// Whether try `a` can build other cells than try `b`: without a hole face only the
+// collapse differs.
+bool Differs(const Junction2Try& a, const Junction2Try& b, bool hole) {
+    return a.collapseSlivers != b.collapseSlivers ||
+           (hole && a.holeSizeFactor != b.holeSizeFactor);
+}
+
+// The first try after `tried` that differs from every one of them; size of kTries when none.
+size_t NextTry(const std::vector<size_t>& tried, bool hole) {
+    for (size_t u = tried.back() + 1; u < std::size(kTries); ++u)
+        if (std::all_of(tried.begin(), tried.end(),
+                        [&](size_t v) { return Differs(kTries[u], kTries[v], hole); }))
+            return u;
+    return std::size(kTries);
+}
 
 void LogJunction2(int node, const std::string& text) {
     WriteLogToFCPFromView(CString::FromUtf8("Junction connector (second variant) of node " +
@@ -60,13 +91,15 @@ NetworkShapes ShapesOf(const JunctionSections& sections, const JunctionSectionNe
 class Junction2Mesher {
 public:
     Junction2Mesher(PipeMeshBuilder& builder, int nodeIndex, const JunctionSectionNetwork& network,
-                    const NetworkShapes& shapes, std::vector<gp_Pnt> points)
+                    const NetworkShapes& shapes, std::vector<gp_Pnt> points,
+                    const Junction2Try& way)
         : b_(builder),
           nodeIndex_(nodeIndex),
           node_(ChannelNodeTable[nodeIndex]),
           net_(network),
           shapes_(shapes),
           restrict_(std::move(points)),
+          way_(way),
           L_(builder.LayerCount),
           q_(RestrictPointsPerLayer(static_cast<int>(restrict_.size()), builder.LayerCount)),
           layers_(static_cast<size_t>(builder.LayerCount) + 1) {}
@@ -79,15 +112,21 @@ public:
         MeshHole();
         std::vector<std::vector<int>> followers;
         // A collapse that would turn a prism inside out is not made: the sliver stays.
-        b_.CollapseBadConnectorTriangles(
-            layers_, followers,
-            CollapseKeepsPrismsPositive(*SolidMeshUnderConstruction, firstPrism));
+        if (way_.collapseSlivers)
+            b_.CollapseBadConnectorTriangles(
+                layers_, followers,
+                CollapseKeepsPrismsPositive(*SolidMeshUnderConstruction, firstPrism));
         const int flat = WeldCollapsedPrisms(*SolidMeshUnderConstruction, firstPrism, layers_);
         if (flat > 0)
             LogJunction2(nodeIndex_, std::to_string(flat) + " prisms flattened by the sliver "
                                                             "collapse removed");
         FillCore();
     }
+
+    /// Whether the connector had a hole face to mesh (another way of meshing it may help).
+    bool MeshedHole() const { return meshedHole_; }
+    /// Whether every end was stitched (a stop before that is the same on every try).
+    bool StitchedEnds() const { return stitchedEnds_; }
 
 private:
     // 4. Restrict point k becomes node base + k.
@@ -133,6 +172,7 @@ private:
 
     // 8-9. The hole face over the opening, meshed, with prism layers inward from it.
     void MeshHole() {
+        stitchedEnds_ = true;
         bool open = false;
         for (const bool flag : net_.ArcFlags) open = open || flag;
         std::vector<int> rim;
@@ -144,11 +184,13 @@ private:
             if (open) Refuse(-1, "the opening between the pipes got no hole face with a rim");
             return;
         }
+        meshedHole_ = true;
         std::vector<ConnectorRestrictPoint> rimPoints = RimRecords(restrict_, rim);
         std::vector<int32_t> faces, edges;
         if (!FindRestrictPointsOnConnectorSurface_2(hole, rimPoints, faces, edges))
             LogJunction2(nodeIndex_, "not every rim point was placed on the hole face");
-        const double size = JunctionHoleMeshSize(node_.MaxSectionSize, b_.RingCutNumber);
+        const double size = JunctionHoleMeshSize(node_.MaxSectionSize, b_.RingCutNumber) *
+                            way_.holeSizeFactor;
         ConnectorSurfacePtr surface(MeshConnectorFacesByCadMesher(hole, rimPoints, faces, edges,
                                                                   size, false, 1, 0, 1.2, false));
         // The fallback gets the rim points too, so that its boundary carries them.
@@ -178,7 +220,9 @@ private:
     const JunctionSectionNetwork& net_;
     const NetworkShapes& shapes_;
     const std::vector<gp_Pnt> restrict_;
+    const Junction2Try way_;
     const int L_, q_;
+    bool meshedHole_ = false, stitchedEnds_ = false;
     int base_ = 0;
     std::vector<std::vector<int>> layers_;
 };
@@ -202,11 +246,38 @@ bool BuildConnector2(PipeMeshBuilder& builder, int nodeIndex) {
         },
         builder.LayerCount);
     // 4-11. From here on the solid grows; the checkpoint takes it all back unless committed.
-    SolidCheckpoint checkpoint(*SolidMeshUnderConstruction,
-                               EndDiscNodes(ChannelNodeTable[nodeIndex]));
-    Junction2Mesher(builder, nodeIndex, network, shapes, std::move(points)).Run();
-    checkpoint.Commit();
-    return true;
+    // A try that stops or whose cells fail the check is taken back and the next way is tried;
+    // the last try's cells are left to the caller's check.
+    std::vector<size_t> tried = {0};
+    for (;;) {
+        CSolidDataNew& solid = *SolidMeshUnderConstruction;
+        SolidCheckpoint checkpoint(solid, EndDiscNodes(ChannelNodeTable[nodeIndex]));
+        const trellis::SolidCellCounts before = trellis::CellCountsOf(solid);
+        Junction2Mesher mesher(builder, nodeIndex, network, shapes, points, kTries[tried.back()]);
+        std::string failure;
+        try {
+            mesher.Run();
+            const bool last = NextTry(tried, mesher.MeshedHole()) == std::size(kTries);
+            if (!last) {
+                // The request turns the hexahedra the right way out after the last connector.
+                const trellis::SolidMeshDefect defect =
+                    trellis::CheckAppendedCells(solid, before, /*hexahedraTurned*/ true);
+                if (!defect.Sound())
+                    failure = "its cells fail the check (" +
+                              trellis::DescribeSolidMeshDefect(defect) + ")";
+            }
+        } catch (const JunctionRefusal& refusal) {
+            if (!mesher.StitchedEnds() || NextTry(tried, mesher.MeshedHole()) == std::size(kTries))
+                throw;
+            failure = refusal.what();
+        }
+        if (failure.empty()) {
+            checkpoint.Commit();
+            return true;
+        }
+        LogJunction2(nodeIndex, failure + "; taken back, built another way");
+        tried.push_back(NextTry(tried, mesher.MeshedHole()));
+    }
 }
 
 }  // namespace

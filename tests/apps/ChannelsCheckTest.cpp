@@ -181,8 +181,8 @@ TEST_F(ChannelsCheck, PrintsTheCheckOfEveryRoad) {
 
 // A generated node of six cooling lines in a plane (seed 18 of tools/channel_networks): the
 // second junction variant turns some of its prisms inside out at a corner, though each still
-// has a positive volume. The connector is taken back whole and named with its defect; what is
-// written holds no cell turned over.
+// has a positive volume, whichever way it is built. The connector is taken back whole and
+// named with its defect; what is written holds no cell turned over.
 TEST_F(ChannelsCheck, TakesBackAConnectorWhoseCellsFail) {
     const double lines[][4] = {{39.19694417627236, -52.388193525959288, 0, 4.5371185850300195},
                                {0.059470621590234175, -69.446959406229567, 0, 2.507168221888608},
@@ -204,9 +204,13 @@ TEST_F(ChannelsCheck, TakesBackAConnectorWhoseCellsFail) {
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " --junction 2 --ring-cut 6 --layers 4"),
               1);
-    EXPECT_NE(err.find("connector node at (0, 0, 0) has no cells: the cells of the junction "
-                       "connector (second variant) failed the check (27 cells turned inside out "
-                       "at a corner"),
+    // The count is the last try's: the connector is built every way it has before it gives up.
+    const std::string named =
+        "connector node at (0, 0, 0) has no cells: the cells of the junction connector (second "
+        "variant) failed the check (";
+    const size_t at = err.find(named);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_NE(err.find(" cells turned inside out at a corner", at + named.size()),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("connectors meshed: 0 of 0 bends, 0 of 1 junctions\n"), std::string::npos)

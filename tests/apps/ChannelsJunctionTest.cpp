@@ -38,11 +38,17 @@ protected:
         gui.ClearVolumeLinesData(false);
         return path;
     }
-    /// Draws `lines` (the generator's line form) into `name`.bea and meshes it with
-    /// `options`: exit 0 without a warning, its one junction built, the mesh sound, closed
-    /// and without two vertices at one place.
-    void ExpectGeneratedNodeSound(const std::string& name, const std::vector<std::string>& lines,
-                                  const std::string& options);
+    /// A node drawn by the network generator: its lines as make_channel_network --lines reads
+    /// them, and the options of its run.
+    struct GeneratedNode {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* options;
+    };
+    /// Draws the node into its .bea file and meshes it with `variant` (the junction option)
+    /// and its own options: exit 0 without a warning, its one junction built, the mesh sound,
+    /// closed and without two vertices at one place.
+    void ExpectGeneratedNodeSound(const GeneratedNode& node, const std::string& variant);
 };
 
 // The first pair of vertices at one position, or empty.
@@ -58,16 +64,19 @@ std::string SharedPosition(const Mesh& mesh) {
     return {};
 }
 
-void ChannelsJunction::ExpectGeneratedNodeSound(const std::string& name,
-                                                const std::vector<std::string>& lines,
-                                                const std::string& options) {
-    const fs::path bea = WriteNetwork(folder.path, name + ".bea", lines);
+void ChannelsJunction::ExpectGeneratedNodeSound(const GeneratedNode& node,
+                                                const std::string& variant) {
+    SCOPED_TRACE(node.name);
+    const std::string name = node.name;
+    const fs::path bea = WriteNetwork(folder.path, name + ".bea", node.lines);
     const fs::path outDir = folder.path / name;
-    ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " " + options), 0) << err;
+    ASSERT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir) + " " + variant + " " + node.options), 0)
+        << err;
     EXPECT_EQ(err.find("warning"), std::string::npos) << err;
     EXPECT_NE(err.find(" 1 of 1 junctions\n"), std::string::npos) << err;
     EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
     const Mesh mesh = ReadMesh(outDir / (name + ".mesh"));
+    EXPECT_GT(mesh.Count("Tetrahedra"), 0u);
     EXPECT_EQ(VolumeFault(mesh), "");
     EXPECT_EQ(SharedPosition(mesh), "");
 }
@@ -197,11 +206,7 @@ TEST_F(ChannelsJunction, MeshesAnArcLeavingBesideANeighbour) {
 // pipes as a doubled piece). In the first the mesher left a hole of twelve vertices in the
 // connector's surface beside the openings, which the stitching took for a pipe opening.
 TEST_F(ChannelsJunction, FirstVariantWidensThinnerPipesIntoASoundMesh) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        const char* options;
-    } cases[] = {
+    const GeneratedNode cases[] = {
         {"hole",
          {"0 0 0 -58.412943664019714 7.3798781897299017 20.64820438483833 9.0221147583645571 "
           "9.0221147583645571",
@@ -219,10 +224,7 @@ TEST_F(ChannelsJunction, FirstVariantWidensThinnerPipesIntoASoundMesh) {
           "10.715712069280542"},
          "--ring-cut 15 --layers 6"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectGeneratedNodeSound(c.name, c.lines, std::string("--junction 1 ") + c.options);
-    }
+    for (const GeneratedNode& c : cases) ExpectGeneratedNodeSound(c, "--junction 1");
 }
 
 // Nodes of four lines drawn by the network generator, where the second variant's sliver
@@ -230,11 +232,7 @@ TEST_F(ChannelsJunction, FirstVariantWidensThinnerPipesIntoASoundMesh) {
 // later, and other collapses turned prisms of the layers inside out, so the connector was
 // taken back. Each now meshes sound with exit 0.
 TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        const char* options;
-    } cases[] = {
+    const GeneratedNode cases[] = {
         {"cross",
          {"0 0 0 25.805783236812683 -23.479952413858058 -53.489494060647999 2.5743604635802058 "
           "2.5743604635802058 arc 22.06756605839286 -3.7170385123298146 -25.845067427986606",
@@ -256,10 +254,37 @@ TEST_F(ChannelsJunction, TheSecondVariantsSliverCollapseKeepsItsPrismsPositive) 
           "8.8651394650087223 runner"},
          "--ring-cut 16 --layers 3"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectGeneratedNodeSound(c.name, c.lines, std::string("--junction 2 ") + c.options);
-    }
+    for (const GeneratedNode& c : cases) ExpectGeneratedNodeSound(c, "--junction 2");
+}
+
+// Nodes of four lines drawn by the network generator whose second-variant connector failed
+// on its first try: out of a plane, at one layer, the core's surface held a doubled triangle
+// and was not closed; in a plane, at one layer, it cut itself after the sliver collapse. The
+// tetrahedral mesher refused either core and the node had no cells. The connector now takes
+// such a try back and builds the node another way (the slivers kept, the hole face at another
+// size), so each gets its cells and the whole mesh is sound.
+TEST_F(ChannelsJunction, TheSecondVariantBuildsAnotherWayWhenATryFails) {
+    const GeneratedNode cases[] = {
+        {"skew4",
+         {"0 0 0 31.840187272227286 -58.320935168629894 13.363528307034763 2.9657744368477204 "
+          "2.9657744368477204",
+          "0 0 0 51.630263903262673 -38.677100527349602 -18.599358826802252 2.7067587833269826 "
+          "2.7067587833269826 arc 24.249225312466827 -14.347103834636407 -24.026146647638818",
+          "0 0 0 -56.713938177946261 28.230131779396199 -22.860036305418024 4.088666123028851 "
+          "4.088666123028851",
+          "0 0 0 -48.085605823020693 6.3877025081546908 -29.264296907463805 2.2949953224947026 "
+          "2.2949953224947026"},
+         "--ring-cut 17 --layers 1"},
+        {"flat4",
+         {"0 0 0 -16.25861523836409 -65.20174247371709 -0 5.5773478157161289 5.5773478157161289",
+          "0 0 0 -63.577234007845448 -3.1882280961974172 -0 4.7099097815542743 "
+          "4.7099097815542743",
+          "0 0 0 -69.574129084231714 18.309840501369543 0 5.4542178613888437 5.4542178613888437",
+          "0 0 0 22.822897607128908 -60.541461782119768 -0 5.5839308172018978 "
+          "5.5839308172018978"},
+         "--ring-cut 17 --layers 1"},
+    };
+    for (const GeneratedNode& c : cases) ExpectGeneratedNodeSound(c, "--junction 2");
 }
 
 // Nodes where the channel turns by a few degrees between two pipes of one size get no

@@ -153,7 +153,9 @@ TEST_F(JunctionConnector2Test, NodesThatStopLeaveTheSolidAsItWas) {
             ASSERT_EQ((*Solid().m_VertexDataVector)[i].distance(nodes[i]), 0.0) << "node " << i;
         EXPECT_EQ(Cells(), cells);
         ExpectCountsInStep();
-        EXPECT_EQ(LogLines(host, node), 1);
+        // A core that will not mesh is tried each of the three ways, each try taken back with
+        // a line of its own; every other stop comes before the tries and is named once.
+        EXPECT_EQ(LogLines(host, node), c.fault == Fault::kCoreMesher ? 3 : 1);
     }
 }
 
