@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DefaultSizes.h"
 #include "SurfaceHost.h"
 #include "geoweave/CadReader.h"
 #include "mfc/Array.h"
@@ -57,57 +58,6 @@ struct LoadedObjects {
 /// file's bodies, which it is asked before they are imported.
 void LoadPart(IGES_GUI& gui, const std::string& part, const CadReaderLimits& limits, CView* view,
               CArray<CSurfaceData*>& objects, const CadBodiesCheck& check = nullptr);
-
-/// Where an object's element size comes from.
-enum class SizeSource {
-    kGiven,         ///< --size
-    kOwn,           ///< the size suggested for the body itself
-    kBorrowed,      ///< none suggested for it: the smallest suggested in its group, else the part
-    kFaceBudget,    ///< raised until its area takes kDefaultTrianglesPerFace a face
-    kFloor,         ///< raised to 1/1000 of its group's box diagonal
-    kSmallestFace,  ///< raised to its smallest face, which is below that floor
-};
-
-/// An object's element size (millimetres), where it comes from, and the size suggested for
-/// it (or borrowed) before any floor.
-struct ObjectSize {
-    double size = 0.0;
-    SizeSource source = SizeSource::kOwn;
-    double own = 0.0;
-};
-
-/// The smallest default a body takes, as a share of its group's box diagonal.
-constexpr double kDefaultFloorPerDiagonal = 0.001;
-/// The triangles a default size lets a body's area take per face of the body (equilateral
-/// triangles of the size's side), unless that asks for more than kDefaultLargestPerDiagonal.
-constexpr double kDefaultTrianglesPerFace = 80.0;
-/// The largest default that bound raises a body's size to, as a share of its box diagonal
-/// (the suggestion's own cap).
-constexpr double kDefaultLargestPerDiagonal = 0.05;
-/// The turn one element may make on curved faces and edges at the default sizes, degrees
-/// (a size given with --size keeps the mesher's own, kMesherCurvatureAngle).
-constexpr double kDefaultCurvatureAngle = 30.0;
-constexpr double kMesherCurvatureAngle = 8.0;
-
-/// The element size of each object: `given` (millimetres) for all when above 0, else each
-/// body its own suggested size, a lone body's raised until its area takes at most
-/// kDefaultTrianglesPerFace triangles per face of the body (never past
-/// kDefaultLargestPerDiagonal of its box diagonal, nor a size below the floor below),
-/// and raised to 1/1000 of the box diagonal of its group of touching
-/// bodies (`groupOf`, CSurfaceHost::BodyGroups; `extents`, CSurfaceHost::MeasureBodies) or to
-/// its smallest face's diagonal when that is smaller. The contacts of touching bodies take the
-/// finer side's size in the mesher's group tables. A body without a suggestion takes the
-/// smallest of its group, else of the part. CommandError naming `part` when nothing is
-/// suggested.
-std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
-                                     const std::vector<int>& groupOf,
-                                     const std::vector<CSurfaceHost::BodyExtent>& extents,
-                                     double given, const std::string& part);
-
-/// The sizes alone of DefaultSizes, the objects measured here.
-std::vector<double> ObjectSizes(const CArray<CSurfaceData*>& objects,
-                                const std::vector<int>& groupOf, double given,
-                                const std::string& part);
 
 /// CommandError when single precision (the mesh's coordinates) cannot resolve a body's
 /// coordinates to 1/100 of its element size.
