@@ -394,7 +394,7 @@ std::string MiddleTakenByCorner(const ChannelNetwork& network, int line) {
 }  // namespace
 
 Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network,
-                       bool probeConnectors) {
+                       bool probeConnectors, const std::function<ConnectorWord(size_t)>& word) {
     const CellCover cover(solid);
     Coverage coverage;
     for (size_t i = 0; i < network.lineMiddles.size(); ++i) {
@@ -409,13 +409,16 @@ Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network
         const NetworkNode& node = network.nodes[k];
         if (!node.connector) continue;
         ++coverage.connectors;
-        bool covered = false;
+        const ConnectorWord said = word ? word(k) : ConnectorWord();
+        bool covered = said.joined;
         for (const Point& p : node.probes) covered = covered || cover.Covers(p);
-        if (covered)
+        if (covered) {
             ++coverage.connectorsMeshed;
-        else
-            coverage.gaps.push_back("connector node " + std::to_string(k) + " at " +
-                                    Describe(node.position) + " has no cells");
+            continue;
+        }
+        coverage.gaps.push_back("connector node " + std::to_string(k) + " at " +
+                                Describe(node.position) + " has no cells" +
+                                (said.why.empty() ? "" : ": " + said.why));
     }
     return coverage;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,19 @@ struct Coverage {
     /// One text per line or connector node without cells, naming it and where it is.
     std::vector<std::string> gaps;
 };
+/// What a road's connector stage says of one connector node.
+struct ConnectorWord {
+    /// Joined by the stage: counted as meshed whatever its probes find (a connector that cuts
+    /// inside them, as a hairpin's legs do); the whole-mesh check then stands for it.
+    bool joined = false;
+    std::string why;  ///< why it has no cells; empty when the stage cannot tell
+};
 /// Without `probeConnectors` the connector nodes are left to the caller (a road that reports
-/// its own).
+/// its own). `word`, when given, is the connector stage's word on connector node k: a reason
+/// is appended to its gap after ": ".
 Coverage CheckCoverage(const CSolidDataNew& solid, const ChannelNetwork& network,
-                       bool probeConnectors = true);
+                       bool probeConnectors = true,
+                       const std::function<ConnectorWord(size_t)>& word = {});
 
 /// A node's share of a volume fault: the mesh's volume and the pipes' in a ball about the node
 /// (2.5 times its largest section radius, at most half its shortest line).

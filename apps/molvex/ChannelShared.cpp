@@ -39,6 +39,8 @@ constexpr long kMaxRingCut = 72;
 constexpr char kTightCurve[] = "The Curvature of curved pipe is to large";
 // Millimetres within which a cleaned-up line's end is the user's line end it came from.
 constexpr double kSameEnd = 1e-3;
+// The line kind of a heating element's working line.
+constexpr int16_t kHeatingLineKind = 2;
 
 // The mesh's volume may fall short of the pipes' by the overlaps at the nodes and the corners
 // cut at the bends, and pass it by little; a mesh outside these shares of the pipes' volume
@@ -105,6 +107,20 @@ int CollapsedLine(const Vec3f& from, const Vec3f& to) {
     return -1;
 }
 
+// The runner request's preparation of its working lines, up to its short-line collapse; its
+// curvature check is left out (a request that got this far passed it).
+void PrepareRunnerLines(PipeMeshBuilder& builder) {
+    facade_internal::CopyVolumeLinesToWorkingTable();
+    // Heating-element lines get no rings and join no collapse, as in the request.
+    for (VolumeLines_Vexel& line : WorkingVolumeLineTable)
+        if (line.HeatingKind != 0 && line.HeatFit) line.LineKind = kHeatingLineKind;
+    builder.BuildChannelNodes(true, true);
+    builder.RefitAllLinesToNodes(std::vector<bool>(size_t(WorkingVolumeLineTable.GetSize())));
+    builder.StraightenAlignedCurvedLines();
+    builder.MergeCollinearStraightLines();
+    builder.MergeCurvedLinePairs();
+}
+
 // The request's clean-up run again on the working tables (the caller's copies): its settings,
 // the lines prepared, then `prepared` (if any) called before the short lines are collapsed.
 void ReplayCleanUp(PipeMeshBuilder& builder, const CleanUp& cleanUp,
@@ -112,12 +128,18 @@ void ReplayCleanUp(PipeMeshBuilder& builder, const CleanUp& cleanUp,
     if (const PipeOptions* s = cleanUp.settings)
         facade_internal::ApplyRunnerSettings(builder, s->sizeRatio, s->layers, s->ringCut,
                                              kSectionCountA, kSectionCountB);
-    facade_internal::PrepareWorkingLines(builder);
+    if (cleanUp.runner)
+        PrepareRunnerLines(builder);
+    else
+        facade_internal::PrepareWorkingLines(builder);
     if (prepared) prepared();
-    if (cleanUp.collapse) {
-        builder.CollapseShortLines(true);
-        builder.CollapseShortLines(false);
+    if (!cleanUp.collapse) return;
+    if (cleanUp.runner) {
+        builder.CollapseShortLines_Runner(false);
+        return;
     }
+    builder.CollapseShortLines(true);
+    builder.CollapseShortLines(false);
 }
 
 // The request's clean-up run again on working copies of the lines, and the user's words for

@@ -65,6 +65,9 @@ struct CleanUp {
     /// The builder given the request's pipe settings before the clean-up (the runner road's
     /// set-back ratio follows the ring cut), else its defaults.
     const PipeOptions* settings = nullptr;
+    /// The runner request's clean-up (its merges of curved pairs, its own short-line collapse)
+    /// in place of the solid pipes'.
+    bool runner = false;
 };
 
 /// Why a channel request that cleaned up its lines as `cleanUp` says gave no solid, in the

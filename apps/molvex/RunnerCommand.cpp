@@ -27,6 +27,8 @@
 #include "VolumeShared.h"
 #include "corvane/SolidDataNew.h"
 #include "corvane/SurfaceData.h"
+#include "facade/internal/OCCGeometry.h"
+#include "facade/internal/RunnerRoad.h"
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 #include "heater/internal/HeatingElementSolids.h"
@@ -384,18 +386,19 @@ void MeshPart(const RunnerOptions& options, CRequestView& view, CSurfaceHost& ho
                  *std::min_element(sizes.begin(), sizes.end()));
 }
 
-// The runner solid from the request, and its status word; CommandError naming why there is
-// none.
-SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, RunnerView& view,
-                    CArray<CSurfaceData*>& objects, HeatingParts& parts, int& status) {
+// The runner solid from the request, its status word and what its connector stage did;
+// CommandError naming why there is none.
+SolidPtr MeshRunner(const RunnerOptions& options, RunnerView& view, CArray<CSurfaceData*>& objects,
+                    HeatingParts& parts, int& status, facade_internal::RunnerRoadReport& road) {
     view.Hold();
     SolidPtr solid;
     status = 0;
     try {
-        solid.reset(gui.BuildVolumeRunnerAndCavityWithHeatCoil(
-            parts.table, objects, status, /*connectorChoice*/ true,
+        COCCGeometry worker;
+        solid.reset(facade_internal::MeshRunnerRequest(
+            worker, parts.table, objects, status, /*connectorChoice*/ true,
             JunctionVariant(options.pipe.junction), /*overlap*/ true, options.pipe.sizeRatio,
-            options.pipe.layers, options.pipe.ringCut, kSectionCountA, kSectionCountB));
+            options.pipe.layers, options.pipe.ringCut, kSectionCountA, kSectionCountB, &road));
     } catch (const Standard_Failure& failure) {
         view.Release(false);
         throw CommandError{options.lines +
@@ -409,8 +412,8 @@ SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, RunnerView& vie
                                                          : view.ShortLine())};
         // The request's own message says only that a diameter is too big; the log names the line.
         if ((status & kSectionsTooLarge) && !view.SectionsLine().empty())
-            throw CommandError{options.lines + ": " + view.SectionsLine() + " (" +
-                               view.LastLine() + ")"};
+            throw CommandError{options.lines + ": " + view.SectionsLine() + " (" + view.LastLine() +
+                               ")"};
         // The runner request checks its curves before it collapses short lines.
         CleanUp cleanUp;
         cleanUp.collapse = false;
@@ -419,6 +422,43 @@ SolidPtr MeshRunner(IGES_GUI& gui, const RunnerOptions& options, RunnerView& vie
     }
     view.Release(true);
     return solid;
+}
+
+// Whether `a` and `b` are one place: the connector stage names nodes by their positions in
+// single precision.
+bool SamePlace(const Point& a, const Point& b) {
+    const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) <= 1e-5 * scale;
+}
+
+Point PointOf(const Vec3f& v) { return {v.x, v.y, v.z}; }
+
+// What of the network got cells: the lines by their probes, the connector nodes by their probes
+// or the connector stage's word that it joined them where the user put them, a connector node
+// without cells with the reason the stage gave; then every node the stage left without cells
+// that no probe named (one the clean-up moved, or a plain bend left open), as it names it.
+Coverage CheckRunnerCoverage(const CSolidDataNew& solid, const ChannelNetwork& network,
+                             const facade_internal::RunnerRoadReport& road) {
+    std::vector<bool> named(road.gaps.size(), false);
+    Coverage coverage = CheckCoverage(solid, network, true, [&](size_t k) {
+        const Point& at = network.nodes[k].position;
+        ConnectorWord word;
+        for (size_t g = 0; g < road.gaps.size(); ++g)
+            if (SamePlace(at, PointOf(road.gaps[g].position))) {
+                named[g] = true;
+                word.why = road.gaps[g].why;
+                return word;
+            }
+        word.joined = std::any_of(road.joined.begin(), road.joined.end(),
+                                  [&](const Vec3f& p) { return SamePlace(at, PointOf(p)); });
+        return word;
+    });
+    for (size_t g = 0; g < road.gaps.size(); ++g)
+        if (!named[g])
+            coverage.gaps.push_back("connector node at " +
+                                    Describe(PointOf(road.gaps[g].position)) +
+                                    " of the cleaned-up network has no cells: " + road.gaps[g].why);
+    return coverage;
 }
 
 // The cavities the request worked on: the part's objects it takes as such.
@@ -489,9 +529,10 @@ int Run(const RunnerOptions& options) {
     // cells.
     HeatingParts parts;
     int status = 0;
-    SolidPtr runner = MeshRunner(gui, options, view, objects, parts, status);
+    facade_internal::RunnerRoadReport road;
+    SolidPtr runner = MeshRunner(options, view, objects, parts, status, road);
     if (CellCount(*runner) == 0) throw CommandError{options.lines + ": no cell was made"};
-    const Coverage coverage = CheckCoverage(*runner, network);
+    const Coverage coverage = CheckRunnerCoverage(*runner, network, road);
     std::fprintf(stderr, "lines meshed: %d of %zu\n", coverage.linesMeshed,
                  network.lineMiddles.size());
     std::fprintf(stderr, "connectors meshed: %d of %d connector nodes\n", coverage.connectorsMeshed,
@@ -541,6 +582,19 @@ int Run(const RunnerOptions& options) {
     // 6. What the files lack, one warning line each.
     std::vector<std::string> warnings = OverlapWarnings(status, view.GateFailures(), network);
     warnings.insert(warnings.end(), coverage.gaps.begin(), coverage.gaps.end());
+    // Lines and nodes without cells are most often the clean-up's doing: it collapsed lines
+    // too short for the pieces at their nodes and meshed the network that was left.
+    if (!coverage.gaps.empty()) {
+        CleanUp cleanUp;
+        cleanUp.settings = &options.pipe;
+        cleanUp.runner = true;
+        const std::string changes = CleanUpChanges(view, cleanUp);
+        if (!changes.empty())
+            warnings.push_back(
+                std::to_string(coverage.gaps.size()) +
+                (coverage.gaps.size() == 1 ? " place above is" : " places above are") +
+                " without cells once " + changes);
+    }
     if (inverted > 0)
         warnings.push_back(std::to_string(inverted) + " cells with non-positive volume");
     warnings.insert(warnings.end(), check.faults.begin(), check.faults.end());

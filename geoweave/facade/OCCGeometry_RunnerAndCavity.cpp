@@ -11,6 +11,7 @@
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/OCCGeometry.h"
+#include "facade/internal/RunnerRoad.h"
 #include "facade/internal/RunnerStages.h"
 #include "facade/internal/VolumeLines.h"
 #include "facade/internal/WorkingLines.h"
@@ -46,6 +47,7 @@ struct RunnerArguments {
     bool overlap;
     double sizeRatio;
     int layerCount, ringCutNumber, sectionCountA, sectionCountB;
+    facade_internal::RunnerRoadReport* report;  // null: not asked for
 };
 
 // Fills the working table and marks each copy carrying a fitted heating element as a heating
@@ -155,9 +157,19 @@ public:
         how.mirrorSectors = true;
         how.byEndCount = args_.connectorChoice;
         how.junctionVariant = args_.junctionVariant;
-        facade_internal::MeshRingsAndConnectors(builder_, how, stage);
+        const PipeMeshBuilder::ConnectorTally tally =
+            facade_internal::MeshRingsAndConnectors(builder_, how, stage);
         stage = "final passes";
         builder_.AlignRingsAtPlainNodes();
+        // Read before the node merge renumbers the solid and the graph is rebuilt.
+        if (args_.report != nullptr) {
+            facade_internal::RunnerRoadSettings routing;
+            routing.byEndCount = args_.connectorChoice;
+            routing.junctionVariant = args_.junctionVariant;
+            args_.report->connectors = tally;
+            facade_internal::DescribeConnectorGaps(
+                routing, facade_internal::UnweldedPlainBends(tally.plainBends), *args_.report);
+        }
         if (secondMirrorLine_ != -1) builder_.AdjustSecondMirrorEnd();
         SearchFilterSamePositionPoint(solid, kSamePosition);
         builder_.RemoveDegeneratePrisms(solid);
@@ -215,10 +227,14 @@ CSolidDataNew* MeshRunnerAndCavity(COCCGeometry& worker, GHashTable*& table,
 
 }  // namespace
 
-CSolidDataNew* COCCGeometry::BuildVolumeRunnerAndCavityWithHeatCoil(
-    GHashTable*& table, CArray<CSurfaceData*>& objects, int& status, bool connectorChoice,
-    unsigned int junctionVariant, bool overlap, double sizeRatio, int layerCount, int ringCutNumber,
-    int sectionCountA, int sectionCountB) {
+CSolidDataNew* facade_internal::MeshRunnerRequest(COCCGeometry& worker, GHashTable*& table,
+                                                  CArray<CSurfaceData*>& objects, int& status,
+                                                  bool connectorChoice,
+                                                  unsigned int junctionVariant, bool overlap,
+                                                  double sizeRatio, int layerCount,
+                                                  int ringCutNumber, int sectionCountA,
+                                                  int sectionCountB, RunnerRoadReport* report) {
+    if (report != nullptr) *report = RunnerRoadReport();
     if (VolumeLineEdgeMap.Extent() == 0) return nullptr;
     status = 0;
     // A ring cut number the builder refuses would still size the set-back and element
@@ -230,13 +246,23 @@ CSolidDataNew* COCCGeometry::BuildVolumeRunnerAndCavityWithHeatCoil(
         return nullptr;
     }
     TopTools_IndexedMapOfShape edges = VolumeLineEdgeMap;
-    if (!PrepareHeatingLines(objects, edges)) return nullptr;
-    const RunnerArguments args{connectorChoice, junctionVariant, overlap,       sizeRatio,
-                               layerCount,      ringCutNumber,   sectionCountA, sectionCountB};
+    if (!worker.PrepareHeatingLines(objects, edges)) return nullptr;
+    const RunnerArguments args{connectorChoice, junctionVariant, overlap,
+                               sizeRatio,       layerCount,      ringCutNumber,
+                               sectionCountA,   sectionCountB,   report};
     const wchar_t* lateMessage = nullptr;
-    CSolidDataNew* solid = MeshRunnerAndCavity(*this, table, objects, status, args, lateMessage);
+    CSolidDataNew* solid = MeshRunnerAndCavity(worker, table, objects, status, args, lateMessage);
     if (lateMessage) AfxMessageBox(lateMessage);
     return solid;
+}
+
+CSolidDataNew* COCCGeometry::BuildVolumeRunnerAndCavityWithHeatCoil(
+    GHashTable*& table, CArray<CSurfaceData*>& objects, int& status, bool connectorChoice,
+    unsigned int junctionVariant, bool overlap, double sizeRatio, int layerCount, int ringCutNumber,
+    int sectionCountA, int sectionCountB) {
+    return facade_internal::MeshRunnerRequest(*this, table, objects, status, connectorChoice,
+                                              junctionVariant, overlap, sizeRatio, layerCount,
+                                              ringCutNumber, sectionCountA, sectionCountB, nullptr);
 }
 
 CSolidDataNew* COCCGeometry::BuildVolumeRunnerAndCavity(CArray<CSurfaceData*>& objects, int& status,

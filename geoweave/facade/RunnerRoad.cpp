@@ -53,7 +53,8 @@ bool DiscsWelded(int node) {
     return at[0] == at[1];
 }
 
-// The plain bends whose discs the ring alignment could not weld.
+}  // namespace
+
 std::vector<int> UnweldedPlainBends(const std::vector<int>& plainBends) {
     std::vector<int> open;
     for (int node : plainBends)
@@ -61,9 +62,8 @@ std::vector<int> UnweldedPlainBends(const std::vector<int>& plainBends) {
     return open;
 }
 
-// The report's gaps, in node order, read while the channel graph still exists.
-void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& openPlainBends,
-                  RunnerRoadReport& report) {
+void DescribeConnectorGaps(const RunnerRoadSettings& settings,
+                           const std::vector<int>& openPlainBends, RunnerRoadReport& report) {
     const PipeMeshBuilder::ConnectorTally& tally = report.connectors;
     for (int node = 0; node < ChannelNodeTable.GetSize(); ++node) {
         const auto listed = [node](const std::vector<int>& nodes) {
@@ -75,12 +75,16 @@ void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& op
             continue;
         }
         const bool missing = listed(tally.noBuilder);
-        if (!missing && !listed(tally.unbuilt)) continue;
         const ChannelNode& record = ChannelNodeTable[node];
         const connectors_internal::ConnectorRoute route =
             settings.byEndCount
                 ? connectors_internal::RouteByEndCount(record, settings.junctionVariant)
                 : connectors_internal::RouteByNodeFlags(record, settings.junctionVariant);
+        if (!missing && !listed(tally.unbuilt)) {
+            if (route.kind != connectors_internal::ConnectorKind::None || listed(tally.plainBends))
+                report.joined.push_back(record.Position);
+            continue;
+        }
         const std::string name = connectors_internal::ConnectorName(route.kind);
         std::string why =
             missing ? "the " + name + " is not available" : "the " + name + " made no cells";
@@ -91,6 +95,8 @@ void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& op
         report.gaps.push_back(GapAt(node, false, why));
     }
 }
+
+namespace {
 
 // The report's widened volume, read while the channel graph still exists: at every node the
 // first junction variant built, each thinner pipe's annulus up to the node's radius, from its
@@ -162,7 +168,7 @@ CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadRepo
         const std::vector<int> openPlainBends = UnweldedPlainBends(report.connectors.plainBends);
         stage = "node merging";
         SearchFilterSamePositionPoint(SolidMeshUnderConstruction, kSamePosition);
-        DescribeGaps(settings, openPlainBends, report);
+        DescribeConnectorGaps(settings, openPlainBends, report);
         report.widenedVolume = WidenedVolume(settings, report);
         return solid.HandOut();
     } catch (...) {

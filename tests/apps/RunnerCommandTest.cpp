@@ -35,6 +35,14 @@ const fs::path kLines = kExamples / "runner_lines.bea";
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+// Writes the network of `text` (make_channel_network's lines, one a line) to `lines` and the
+// generator's box part under it to `part`; true when the generator succeeded.
+bool MakeNetwork(const std::string& text, const fs::path& lines, const fs::path& part) {
+    const std::string make = "printf '" + text + "' | '" + MAKE_CHANNEL_NETWORK + "' --lines " +
+                             Quoted(lines) + " " + Quoted(part) + " >/dev/null";
+    return std::system(make.c_str()) == 0;
+}
+
 // The count printed before `word` after the start of the line that begins with `head`; -1
 // without it.
 long PrintedCount(const std::string& out, const std::string& head, const std::string& word) {
@@ -339,8 +347,7 @@ TEST_F(RunnerCommand, ARefusedRequestIsNamedInOneLineWritingNothing) {
             gui.ClearVolumeLinesData(false);
         }
         const fs::path outDir = folder.path / "out";
-        EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + c.options + " -o " + Quoted(outDir)),
-                  1)
+        EXPECT_EQ(Run(Quoted(kPart) + " " + Quoted(lines) + c.options + " -o " + Quoted(outDir)), 1)
             << c.name;
         const size_t last = err.rfind('\n', err.size() - 2);
         const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
@@ -392,9 +399,7 @@ TEST_F(RunnerCommand, ACurvedRunnerEndJoinsTheGeneratorsPart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path lines = folder.path / "arc.bea", part = folder.path / "box.step";
-        const std::string make = "echo '" + std::string(c.line) + "' | '" + MAKE_CHANNEL_NETWORK +
-                                 "' --lines " + Quoted(lines) + " " + Quoted(part) + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_TRUE(MakeNetwork(std::string(c.line) + "\n", lines, part));
         const fs::path outDir = folder.path / "out";
         fs::remove_all(outDir);
         EXPECT_EQ(Run(Quoted(part) + " " + Quoted(lines) + " -o " + Quoted(outDir)), 0) << err;
@@ -432,9 +437,7 @@ TEST_F(RunnerCommand, AFailedGateIsNamedByItsLineAndNode) {
                              "0 47.285364774448055 0 42.175066001985741 47.285364774448055 0 " + r +
                              "42.175066001985741 47.285364774448055 0 42.175066001985741 0 0 " + r +
                              "42.175066001985741 0 0 0 0 0 " + r + "0 0 0 0 0 -20 " + r;
-    const std::string make = "printf '" + loop + "' | '" + MAKE_CHANNEL_NETWORK + "' --lines " +
-                             Quoted(lines) + " " + Quoted(part) + " >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(MakeNetwork(loop, lines, part));
     const fs::path outDir = folder.path / "out";
     EXPECT_EQ(
         Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 16 --layers 2 -o " + Quoted(outDir)),
@@ -446,6 +449,112 @@ TEST_F(RunnerCommand, AFailedGateIsNamedByItsLineAndNode) {
         << err;
     EXPECT_EQ(err.find("a gate step failed, or"), std::string::npos) << err;
     EXPECT_NE(out.find("status 16\n"), std::string::npos) << out;
+}
+
+// Lines and nodes the clean-up took away are named with why: a V of two runner lines meeting at
+// 17.5 degrees leaves its first line too short for the elbows at its nodes, so the clean-up
+// collapses it and the nodes at its ends move onto its middle. The job writes the network that
+// was left, names each place without cells, then the collapse that emptied them, and exits 1.
+TEST_F(RunnerCommand, PlacesTheCleanUpEmptiedAreNamedWithTheCollapse) {
+    const fs::path lines = folder.path / "net.bea", part = folder.path / "box.step";
+    const std::string r = "6.8814827061940234 6.8814827061940234 runner\n";
+    const std::string v = "0 0 0 54.46153786136756 0 0 " + r +
+                          "54.46153786136756 0 0 4.6895537470482083 15.665087237552157 0 " + r +
+                          "0 0 0 0 0 -41.288896237164138 " + r;
+    ASSERT_TRUE(MakeNetwork(v, lines, part));
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(
+        Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 8 --layers 2 -o " + Quoted(outDir)),
+        1);
+    const std::string warning = "molvex runner: warning: " + lines.string() + ": ";
+    for (const std::string gap :
+         {"line 2 has no cells at its middle (0, 0, -20.6444)",
+          "connector node 0 at (0, 0, 0) has no cells",
+          "4 places above are without cells once the clean-up collapsed line 0, too short for "
+          "the pieces at its nodes: line 1's end at (54.4615, 0, 0) moves 27.23 mm to (27.2308, "
+          "0, 0); line 2's end at (0, 0, 0) moves 27.23 mm to (27.2308, 0, 0)"})
+        EXPECT_NE(err.find(warning + gap + "\n"), std::string::npos) << gap << "\n" << err;
+    // The last line says why the places above are empty.
+    EXPECT_EQ(err.rfind(warning), err.find(warning + "4 places above")) << err;
+    EXPECT_NE(out.find("mesh check: sound"), std::string::npos) << out;
+}
+
+// A connector the connector stage could not build is named with the stage's reason, as the
+// channels job names it, not only by where it is. The generator's networks of seeds 251 (a
+// node of three lines in a plane, the first junction variant makes no cells) and 241 (a bend
+// whose cells fail the check and are taken back). Should a connector be mended, its network
+// meshes sound with exit 0 instead.
+TEST_F(RunnerCommand, AConnectorWithoutCellsIsNamedWithWhy) {
+    const std::string r = " runner\n";
+    const struct {
+        const char* seed;
+        std::string lines, options;
+    } cases[] = {
+        {"251",
+         "0 0 0 -32.832166090049313 43.832184012852117 0 6.108039988098195 6.108039988098195 "
+         "runner arc -18.393934553335772 20.434597285485737 -11.311061880223702\n"
+         "0 0 0 45.776198399447892 -37.447285311769676 0 9.9331729461659606 "
+         "9.9331729461659606 runner arc 30.463146614010341 -9.463775874230226 "
+         "0.49931466538918484\n"
+         "0 0 0 -75.261199335324591 -16.522075792932011 0 10.178336751220071 "
+         "10.178336751220071" +
+             r,
+         " --ring-cut 10 --layers 6"},
+        {"241",
+         "0 0 0 -6.1380523134856881 -45.950349170635725 -46.322004420913281 9.6958439134298811 "
+         "9.6958439134298811" +
+             r +
+             "0 0 0 32.747635394489365 -50.093925432871721 -30.292922677375209 "
+             "13.542542008287507 13.542542008287507 runner arc 6.1341132122587894 "
+             "-38.429740538394384 -4.085469672588081\n",
+         " --ring-cut 19 --layers 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const fs::path lines = folder.path / "net.bea", part = folder.path / "box.step";
+        ASSERT_TRUE(MakeNetwork(c.lines, lines, part));
+        const fs::path outDir = folder.path / "out";
+        fs::remove_all(outDir);
+        const int status =
+            Run(Quoted(part) + " " + Quoted(lines) + c.options + " -o " + Quoted(outDir));
+        if (status == 0) {
+            EXPECT_NE(out.find("mesh check: sound"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << err;
+        const std::string gap = "molvex runner: warning: " + lines.string() +
+                                ": connector node 0 at (0, 0, 0) has no cells";
+        const size_t at = err.find(gap);
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string why = err.substr(at + gap.size(), err.find('\n', at) - at - gap.size());
+        EXPECT_TRUE(why.rfind(": the bend connector", 0) == 0 ||
+                    why.rfind(": the cells of the bend connector", 0) == 0 ||
+                    why.rfind(": the junction connector", 0) == 0)
+            << err;
+    }
+}
+
+// A hairpin whose bend connector joins its end discs in legs, cutting inside the corner where
+// the coverage probes look, is counted as built on the connector stage's word; the whole-mesh
+// check (one piece, closed, the volume) stands for it. The generator's network of seed 271: a
+// line and an arc turning back along it.
+TEST_F(RunnerCommand, AHairpinJoinedInLegsIsBuilt) {
+    const fs::path lines = folder.path / "net.bea", part = folder.path / "box.step";
+    const std::string hairpin =
+        "0 0 0 65.465406061736644 0 0 3.5042966776139357 3.8741710669969902 runner\n"
+        "65.465406061736644 0 0 5.4067982976145288 14.12667436217213 0 3.8741710669969902 "
+        "3.8741710669969902 runner arc 33.255529811881807 -2.2072198644769623 "
+        "0.61261047091733367\n";
+    ASSERT_TRUE(MakeNetwork(hairpin, lines, part));
+    const fs::path outDir = folder.path / "out";
+    EXPECT_EQ(
+        Run(Quoted(part) + " " + Quoted(lines) + " --ring-cut 11 --layers 2 -o " + Quoted(outDir)),
+        0)
+        << err;
+    EXPECT_NE(err.find("connectors meshed: 1 of 1 connector nodes\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("mesh check: sound, "), std::string::npos) << out;
+    EXPECT_NE(out.find(", 1 piece\n"), std::string::npos) << out;
+    EXPECT_EQ(VolumeFault(ReadMesh(outDir / "box.mesh")), "");
 }
 
 // The example files are the generator's: the BEA file byte for byte, the part as the same box.

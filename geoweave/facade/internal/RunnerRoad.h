@@ -9,8 +9,12 @@
 
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "corvane/Vec3f.h"
+#include "mfc/Array.h"
 
+class COCCGeometry;
 class CSolidDataNew;
+class CSurfaceData;
+typedef struct _GHashTable GHashTable;
 
 namespace facade_internal {
 
@@ -36,11 +40,25 @@ struct RunnerRoadGap {
 struct RunnerRoadReport {
     PipeMeshBuilder::ConnectorTally connectors;  ///< node indices of the cleaned-up network
     std::vector<RunnerRoadGap> gaps;             ///< in node order
+    /// Where the nodes of two or more ends were joined: a connector built, or a plain bend's
+    /// discs welded (positions of the cleaned-up network, in node order).
+    std::vector<Vec3f> joined;
     /// What the first junction variant adds to the round pipes at the nodes it built (mm3):
     /// it joins every pipe at the node's largest radius, so each thinner pipe is widened to
     /// that radius from its trim point to the node; 0 on the second variant's road.
     double widenedVolume = 0.0;
 };
+
+/// The plain bends of `plainBends` (ChannelNodeTable indices) whose two end discs the ring
+/// alignment could not weld into one; read before the node merge renumbers the solid.
+std::vector<int> UnweldedPlainBends(const std::vector<int>& plainBends);
+
+/// Appends to `report.gaps`, in node order, every node of ChannelNodeTable that `openPlainBends`
+/// or `report.connectors` (unbuilt, no builder, failed the check) leaves without cells, with
+/// why, routed as `settings` route them, and to `report.joined` every other node of two or
+/// more ends. Read while the channel graph still exists.
+void DescribeConnectorGaps(const RunnerRoadSettings& settings,
+                           const std::vector<int>& openPlainBends, RunnerRoadReport& report);
 
 /// Meshes the volume lines (VolumeLineTable and its edge map) on working copies: the channel
 /// graph cleaned up as for the solid pipes, the builder's settings applied first (the set-back
@@ -53,5 +71,15 @@ struct RunnerRoadReport {
 /// or an error stops the road (logged with its stage). The volume lines and their edge map
 /// end as they began, the working tables empty. `report` is replaced.
 CSolidDataNew* MeshRunnerRoad(const RunnerRoadSettings& settings, RunnerRoadReport& report);
+
+/// The runner-and-cavity request (COCCGeometry::BuildVolumeRunnerAndCavityWithHeatCoil, run by
+/// `worker`). With `report`, it is replaced by what the connector stage did: the tally and the
+/// nodes it left without cells, with why (positions of the cleaned-up network); empty when the
+/// request stops before the connectors.
+CSolidDataNew* MeshRunnerRequest(COCCGeometry& worker, GHashTable*& table,
+                                 CArray<CSurfaceData*>& objects, int& status, bool connectorChoice,
+                                 unsigned int junctionVariant, bool overlap, double sizeRatio,
+                                 int layerCount, int ringCutNumber, int sectionCountA,
+                                 int sectionCountB, RunnerRoadReport* report);
 
 }  // namespace facade_internal
