@@ -20,6 +20,8 @@
 #include "common/HostViewScope.h"
 #include "common/SurfaceFixtures.h"
 #include "common/VolumeMeshCheck.h"
+#include "facade/internal/OCCGeometry.h"
+#include "facade/internal/RunnerRoad.h"
 #include "facade/internal/RunnerStages.h"
 #include "heater/internal/HeatingElementSolids.h"
 #include "hostview/HostMessages.h"
@@ -259,6 +261,34 @@ TEST_F(RunnerAndCavityTest, TheOverlapStepsBitsPassThrough) {
         EXPECT_EQ(status, overlap ? kOverlapNoEndMatched : 0);
         ExpectTablesReleased();
     }
+}
+
+// Asked for, the request reports its connector stage: a bend at (60, 0, 0) sent to the bend
+// connector and built, where it lies, and no gap; a report of an earlier request is replaced,
+// also by a request that stops before the connectors.
+TEST_F(RunnerAndCavityTest, TheReportSaysWhatTheConnectorStageJoined) {
+    Runner(Vec3f(0, 0, 0), Vec3f(60, 0, 0));
+    Runner(Vec3f(60, 0, 0), Vec3f(60, 0, -40));
+    facade_internal::RunnerRoadReport report;
+    report.gaps.push_back({Vec3f(1, 2, 3), false, "an earlier request's"});
+    COCCGeometry worker;
+    const SolidPtr solid(facade_internal::MeshRunnerRequest(worker, table, objects, status, true, 1,
+                                                            false, -1.0, 4, 6, 2, 2, &report));
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(report.connectors.bends, 1);
+    EXPECT_EQ(report.connectors.bendsBuilt, 1);
+    EXPECT_EQ(report.connectors.junctions, 0);
+    EXPECT_TRUE(report.gaps.empty());
+    ASSERT_EQ(report.joined.size(), 1u);
+    EXPECT_LT(report.joined[0].distance(Vec3f(60, 0, 0)), 1e-6);
+    ExpectTablesReleased();
+
+    ResetModel();
+    const SolidPtr none(facade_internal::MeshRunnerRequest(worker, table, objects, status, true, 1,
+                                                           false, -1.0, 4, 6, 2, 2, &report));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(report.connectors.bends, 0);
+    EXPECT_TRUE(report.joined.empty());
 }
 
 // Each check ends the request with null, the progress ended and the edges put back; the
