@@ -1424,8 +1424,8 @@ TEST(SurfaceCommand, ABodyTheCoarserTurnBreaksIsMeshedAgainAtTheMeshersOwn) {
 
 // A connector of kicad-packages3d that comes out broken at the coarser turn and sound at the
 // mesher's own, beside a lone cylinder: only the connector is meshed again, on the part as
-// first read, and the cylinder keeps its first mesh at the coarser turn (at the mesher's own,
-// its rims would take at least 45 nodes).
+// first read, and the cylinder keeps its first mesh at the coarser turn: 36 nodes on its top
+// rim, where the mesher's own turn puts 44.
 TEST(SurfaceCommand, OnlyTheBodiesTheCoarserTurnBreaksAreMeshedAgain) {
     const fs::path part =
         "/usr/share/kicad/3dmodels/Connector_Molex.3dshapes/"
@@ -1460,7 +1460,7 @@ TEST(SurfaceCommand, OnlyTheBodiesTheCoarserTurnBreaksAreMeshedAgain) {
         ASSERT_TRUE(body) << name;
         EXPECT_TRUE(CheckBody(body.get()).Sound()) << name;
     }
-    // The cylinder's top rim: fewer nodes than the 45 that 8 degrees a segment needs.
+    // The cylinder's top rim, at its size and the coarser turn.
     SurfacePtr cylinder = ReadMesh(folder.path / "out" / "both_2.mesh");
     ASSERT_TRUE(cylinder);
     int rim = 0;
@@ -1469,7 +1469,7 @@ TEST(SurfaceCommand, OnlyTheBodiesTheCoarserTurnBreaksAreMeshedAgain) {
         if (std::fabs(v->m_Position.z - 6.0) < 1e-4 && std::fabs(r - 3.0) < 1e-4) ++rim;
     }
     EXPECT_GE(rim, 12);
-    EXPECT_LT(rim, 45);
+    EXPECT_LT(rim, 40);
 }
 
 // Bodies touching at a point only (a ball on a block) share no face: each is meshed alone,
