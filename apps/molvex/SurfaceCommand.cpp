@@ -471,19 +471,22 @@ void WriteBodies(const CArray<CSurfaceData*>& objects, const std::vector<unsigne
     });
 }
 
-// Checks, measures and writes every meshed object into the run's set within the job's thread
-// budget. The writers read no more of a surface than its check leaves as it was (the vectors,
-// corners and positions; the check edits relations, marks and attach words), so the files are
-// written beside the checks, on a quarter of the budget: the checks, about twice the work,
-// keep the rest for the crossing searches of the large bodies (CheckBodies).
+// Checks, measures and writes every meshed object that `taken` holds into the run's set within
+// the job's thread budget; the others' outcomes say they were not meshed. The writers read no
+// more of a surface than its check leaves as it was (the vectors, corners and positions; the
+// check edits relations, marks and attach words), so the files are written beside the checks,
+// on a quarter of the budget: the checks, about twice the work, keep the rest for the crossing
+// searches of the large bodies (CheckBodies).
 std::vector<BodyOutcome> CheckAndWriteBodies(const CArray<CSurfaceData*>& objects,
+                                             const std::vector<bool>& taken,
                                              const std::string& name, COutputSet& files) {
     std::vector<BodyOutcome> outcomes(static_cast<size_t>(objects.GetSize()));
     // The private folder is made here, on the host's thread, before any writer starts.
     std::vector<std::string> staged(outcomes.size());
     for (size_t i = 0; i < outcomes.size(); ++i) {
         const CSurfaceData* o = objects[static_cast<int>(i)];
-        outcomes[i].meshed = o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
+        outcomes[i].meshed =
+            taken[i] && o->m_State == CSurfaceData::kCadMeshed && !o->m_FaceArray.empty();
         if (!outcomes[i].meshed) continue;
         std::string error;
         staged[i] = files.Stage(name + "_" + std::to_string(i + 1), &error);
@@ -527,12 +530,20 @@ void LoadAndPrepare(const SurfaceOptions& options, IGES_GUI& gui, CTerminalView&
     if (!host.Prepare(loaded.objects, &error)) throw CommandError{options.part + ": " + error};
 }
 
+// True when `ids` holds `id`.
+bool HoldsGroup(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 // Meshes the prepared objects at `sizes`, curved faces turning up to `angle` degrees per
 // element (0: the mesher's own), then checks each body and writes its files into `files`.
+// With `groups` given, only the bodies of those groups are meshed again, checked and written;
+// the others' outcomes say they were not meshed and their meshes stay as they were.
 std::vector<BodyOutcome> MeshAndWrite(CSurfaceHost& host, CArray<CSurfaceData*>& objects,
                                       const std::vector<ObjectSize>& chosen, double angle,
                                       CView* view, const SurfaceOptions& options,
-                                      const std::string& name, COutputSet& files) {
+                                      const std::string& name, COutputSet& files,
+                                      const std::vector<int>* groups = nullptr) {
     ClearFaceWorkBounds();
     std::vector<double> sizes, least;
     for (const ObjectSize& o : chosen) {
@@ -543,20 +554,87 @@ std::vector<BodyOutcome> MeshAndWrite(CSurfaceHost& host, CArray<CSurfaceData*>&
     }
     {
         const FcxCurvatureAngleScope curvature(angle);
-        if (!host.Mesh(objects, sizes, view, least))
+        if (!host.Mesh(objects, sizes, view, least, groups))
             throw CommandError{options.part + ": the request was refused"};
     }
-    return CheckAndWriteBodies(objects, name, files);
+    std::vector<bool> taken(sizes.size(), true);
+    for (size_t i = 0; i < taken.size() && groups != nullptr; ++i)
+        taken[i] = HoldsGroup(*groups, objects[static_cast<int>(i)]->m_GroupNumber);
+    return CheckAndWriteBodies(objects, taken, name, files);
 }
 
-// The first body, counted from 1, left unmeshed or not sound for a reason of its mesh (not
-// one of the file's); 0 for none.
-int FirstBodyBrokenInMeshing(const std::vector<BodyOutcome>& outcomes,
-                             const std::vector<CSurfaceHost::BodyExtent>& extents) {
-    for (size_t i = 0; i < outcomes.size(); ++i)
-        if (OpenInFile(extents[i]).empty() && (!outcomes[i].meshed || !outcomes[i].defect.Sound()))
-            return static_cast<int>(i) + 1;
-    return 0;
+// The bodies (positions from 0) left unmeshed or not sound for a reason of their mesh: not for
+// one of the file's (faces it lacks, or more than two joined at an edge where the mesh is not
+// sound either), which no other mesh of them mends.
+std::vector<int> BodiesBrokenInMeshing(const std::vector<BodyOutcome>& outcomes,
+                                       const std::vector<CSurfaceHost::BodyExtent>& extents) {
+    std::vector<int> broken;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (!OpenInFile(extents[i]).empty()) continue;
+        if (outcomes[i].meshed && outcomes[i].defect.Sound()) continue;
+        if (outcomes[i].meshed && !NonManifoldInFile(extents[i]).empty()) continue;
+        broken.push_back(static_cast<int>(i));
+    }
+    return broken;
+}
+
+// "body 3" or "bodies 3, 5 and 8" for the bodies at positions `bodies` (from 0).
+std::string BodiesText(const std::vector<int>& bodies) {
+    std::string out = bodies.size() == 1 ? "body " : "bodies ";
+    for (size_t m = 0; m < bodies.size(); ++m) {
+        if (m > 0) out += m + 1 == bodies.size() ? " and " : ", ";
+        out += std::to_string(bodies[m] + 1);
+    }
+    return out;
+}
+
+// At the default's coarser turn, the bodies that came out broken for a reason of their mesh
+// are meshed again at the mesher's own, with the rest of their groups of touching bodies (a
+// contact is discretised once for both sides), on the part as read and prepared: the other
+// bodies keep their meshes and files. `outcomes` and `bounds` take the new results of the
+// bodies meshed again; a body that now ends unmeshed loses the files written for it.
+void MeshBrokenGroupsAgain(CSurfaceHost& host, CArray<CSurfaceData*>& objects,
+                           const std::vector<ObjectSize>& chosen,
+                           const std::vector<CSurfaceHost::BodyExtent>& extents, double angle,
+                           CView* view, const SurfaceOptions& options, const std::string& name,
+                           COutputSet& files, std::vector<BodyOutcome>& outcomes,
+                           std::vector<FaceWorkBound>& bounds) {
+    const std::vector<int> broken = BodiesBrokenInMeshing(outcomes, extents);
+    if (broken.empty()) return;
+    std::vector<int> groups, again;
+    for (int i : broken)
+        if (!HoldsGroup(groups, objects[i]->m_GroupNumber))
+            groups.push_back(objects[i]->m_GroupNumber);
+    for (int i = 0; i < objects.GetSize(); ++i)
+        if (HoldsGroup(groups, objects[i]->m_GroupNumber)) again.push_back(i);
+    std::fprintf(stderr,
+                 "molvex surface: warning: %s: %s came out broken at %.0f degrees a triangle on "
+                 "curved faces; meshing %s again at the mesher's own %.0f\n",
+                 options.part.c_str(), BodiesText(broken).c_str(), angle,
+                 again == broken
+                     ? (broken.size() == 1 ? "it" : "them")
+                     : BodiesText(again).append(" (with their touching bodies)").c_str(),
+                 kMesherCurvatureAngle);
+    std::vector<FaceWorkBound> kept;
+    for (const FaceWorkBound& bound : bounds)
+        if (!HoldsGroup(groups, objects[bound.object]->m_GroupNumber)) kept.push_back(bound);
+    std::vector<BodyOutcome> redone =
+        MeshAndWrite(host, objects, chosen, 0.0, view, options, name, files, &groups);
+    for (int i : again) {
+        if (outcomes[i].meshed && !redone[i].meshed) {
+            std::error_code ec;
+            std::string error;
+            const std::string staged = files.Stage(name + "_" + std::to_string(i + 1), &error);
+            for (const char* extension : kBodyFileExtensions) fs::remove(staged + extension, ec);
+        }
+        outcomes[i] = std::move(redone[i]);
+    }
+    const std::vector<FaceWorkBound> added = FaceWorkBounds();
+    kept.insert(kept.end(), added.begin(), added.end());
+    std::stable_sort(kept.begin(), kept.end(), [](const FaceWorkBound& a, const FaceWorkBound& b) {
+        return a.object < b.object;
+    });
+    bounds = std::move(kept);
 }
 
 std::unique_ptr<COutputSet> OpenOutput(const std::string& folder) {
@@ -608,30 +686,20 @@ int Run(const SurfaceOptions& options, SurfaceSummary* summary) {
     // 4. The meshes, checked and written; the files are one set, placed together once all are
     // written, or none. At the default sizes the user asked for no particular accuracy:
     // curved faces take the coarser turn, as their count otherwise comes from the curvature
-    // alone. A body that comes out broken at it is meshed again with the rest at the mesher's
-    // own, from a fresh copy of the part, so that the coarser turn never costs a sound body.
+    // alone. A body that comes out broken at it is meshed again at the mesher's own, so that
+    // the coarser turn never costs a sound body.
     const std::string name = fs::path(options.part).stem().string();
     const double angle = options.size > 0.0 ? 0.0 : kDefaultCurvatureAngle;
     std::unique_ptr<COutputSet> files = OpenOutput(options.folder);
-    std::vector<BodyOutcome> outcomes =
-        MeshAndWrite(*host, loaded->objects, chosen, angle, &view, options, name, *files);
-    if (const int broken = angle > 0.0 ? FirstBodyBrokenInMeshing(outcomes, extents) : 0) {
-        std::fprintf(stderr,
-                     "molvex surface: warning: %s: body %d came out broken at %.0f degrees a "
-                     "triangle on curved faces; meshing again at the mesher's own %.0f\n",
-                     options.part.c_str(), broken, angle, kMesherCurvatureAngle);
-        // The first set goes before the second opens, with any folder it made.
-        files.reset();
-        host.reset();
-        loaded = std::make_unique<LoadedObjects>();
-        host = std::make_unique<CSurfaceHost>();
-        LoadAndPrepare(options, gui, view, *loaded, *host);
-        files = OpenOutput(options.folder);
-        outcomes = MeshAndWrite(*host, loaded->objects, chosen, 0.0, &view, options, name, *files);
-    }
     CArray<CSurfaceData*>& objects = loaded->objects;
+    std::vector<BodyOutcome> outcomes =
+        MeshAndWrite(*host, objects, chosen, angle, &view, options, name, *files);
+    std::vector<FaceWorkBound> bounds = FaceWorkBounds();
+    if (angle > 0.0)
+        MeshBrokenGroupsAgain(*host, objects, chosen, extents, angle, &view, options, name, *files,
+                              outcomes, bounds);
     // A face left out leaves its body open, which the body check names with exit 1.
-    for (const FaceWorkBound& bound : FaceWorkBounds())
+    for (const FaceWorkBound& bound : bounds)
         std::fprintf(stderr, "molvex surface: warning: %s: body %d, face %d: %s\n",
                      options.part.c_str(), bound.object + 1, bound.face, bound.what.c_str());
 

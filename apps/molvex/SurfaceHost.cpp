@@ -19,6 +19,7 @@
 #include <TopoDS_Iterator.hxx>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -202,27 +203,18 @@ bool CSurfaceHost::Prepare(CArray<CSurfaceData*>& objects, std::string* error) {
     IGES_GUI gui;
     std::vector<int> labels;
     gui.CheckShapeGroup(objects, labels, kContactTolerance);
-    std::vector<int> members(static_cast<size_t>(n), 0);
-    for (int label : labels)
-        if (label >= 0 && label < n) ++members[static_cast<size_t>(label)];
-    std::vector<int> idOfLabel(members.size(), -1);
-    int groups = 0;
-    groupOf_.assign(static_cast<size_t>(n), -1);
-    for (size_t i = 0; i < groupOf_.size(); ++i) {
-        const int label = labels[i];
-        if (label < 0 || members[static_cast<size_t>(label)] < 2) continue;
-        if (idOfLabel[static_cast<size_t>(label)] == -1)
-            idOfLabel[static_cast<size_t>(label)] = groups++;
-        groupOf_[i] = idOfLabel[static_cast<size_t>(label)];
-    }
-    int next = groups;
-    for (int& g : groupOf_)
-        if (g == -1) g = next++;
+    int groups = NumberGroups(labels);
 
     // 2. One document over the objects' shapes, in object order, the bodies of each
-    // coincident group imprinted on one another. Should the document not present an
-    // imprinted body face for face, it is made again over the shapes as loaded.
-    ImprintGroups(objects, groups);
+    // coincident group imprinted on one another; bodies the imprint finds sharing no face
+    // with another leave their groups. Should the document not present an imprinted body face
+    // for face, it is made again over the shapes as loaded.
+    const std::vector<int> apart = ImprintGroups(objects, groups);
+    if (!apart.empty()) {
+        for (int i : apart) labels[static_cast<size_t>(i)] = -1;
+        groups = NumberGroups(labels);
+    }
+    const int next = n == 0 ? 0 : *std::max_element(groupOf_.begin(), groupOf_.end()) + 1;
     if (!MakeDocument(objects, error)) return false;
     if (!ImprintsMatchDocument()) {
         warnings_.push_back(
@@ -253,12 +245,35 @@ bool CSurfaceHost::Prepare(CArray<CSurfaceData*>& objects, std::string* error) {
     return true;
 }
 
-void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
+int CSurfaceHost::NumberGroups(const std::vector<int>& labels) {
+    const size_t n = labels.size();
+    std::vector<int> members(n, 0);
+    for (int label : labels)
+        if (label >= 0 && static_cast<size_t>(label) < n) ++members[static_cast<size_t>(label)];
+    std::vector<int> idOfLabel(n, -1);
+    int groups = 0;
+    groupOf_.assign(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const int label = labels[i];
+        if (label < 0 || members[static_cast<size_t>(label)] < 2) continue;
+        if (idOfLabel[static_cast<size_t>(label)] == -1)
+            idOfLabel[static_cast<size_t>(label)] = groups++;
+        groupOf_[i] = idOfLabel[static_cast<size_t>(label)];
+    }
+    int next = groups;
+    for (int& g : groupOf_)
+        if (g == -1) g = next++;
+    return groups;
+}
+
+std::vector<int> CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
     imprints_.clear();
     imprints_.resize(groupOf_.size());
     // The groups side by side within the job's threads: each reads its own bodies' shapes and
-    // writes its members' imprints and its own warning, shown in group order.
+    // writes its members' imprints, its own warning (shown in group order) and its own list of
+    // the bodies that leave it.
     std::vector<std::string> failures(static_cast<size_t>(groups));
+    std::vector<std::vector<int>> apart(static_cast<size_t>(groups));
     RunSideBySide(static_cast<unsigned int>(groups), [&](unsigned int g) {
         std::vector<int> members;
         std::vector<TopoDS_Shape> shapes;
@@ -270,27 +285,59 @@ void CSurfaceHost::ImprintGroups(CArray<CSurfaceData*>& objects, int groups) {
                 ObjectShapeTable[objects[static_cast<int>(i)]->m_ShapeIndex]));
         }
         std::vector<cad_internal::ImprintedBody> imprinted;
+        std::vector<int> overlapping;
         std::string why;
-        if (!cad_internal::ImprintTouchingBodies(shapes, kContactTolerance, &imprinted, &why)) {
-            failures[g] = "the contacts of touching bodies " + BodyList(members) +
-                          " are not imprinted (" + why +
-                          "); faces that only partly overlap may not mesh conformally";
-            return;
-        }
-        std::vector<int> leftOut;
-        for (size_t m = 0; m < members.size(); ++m) {
-            if (imprinted[m].shape.IsNull()) leftOut.push_back(members[m]);
-            imprints_[static_cast<size_t>(members[m])] = std::move(imprinted[m]);
-        }
-        if (!leftOut.empty())
+        const auto sayOverlapping = [&] {
+            if (overlapping.empty()) return;
+            std::sort(overlapping.begin(), overlapping.end());
             failures[g] = "the contacts of " +
-                          std::string(leftOut.size() == 1 ? "body " : "bodies ") +
-                          BodyList(leftOut) + " are not imprinted (" +
-                          (leftOut.size() == 1 ? "it shares" : "they share") +
-                          " volume with other bodies of the group): each is meshed as if alone";
+                          std::string(overlapping.size() == 1 ? "body " : "bodies ") +
+                          BodyList(overlapping) + " are not imprinted (" +
+                          (overlapping.size() == 1 ? "it shares" : "they share") +
+                          " volume with other bodies of the group): each is meshed alone";
+        };
+        for (;;) {
+            if (!cad_internal::ImprintTouchingBodies(shapes, kContactTolerance, &imprinted, &why)) {
+                failures[g] = "the contacts of touching bodies " + BodyList(members) +
+                              " are not imprinted (" + why +
+                              "); faces that only partly overlap may not mesh conformally";
+                return;
+            }
+            // A body that shares no face with another only touches it at points or along
+            // lines (a ball in its race): there is no contact to discretise once for both
+            // sides, and the fuse's cuts at such touches leave faces no mesh closes. A body
+            // left out (it shares volume with another) has no contact face either. Each is
+            // meshed alone, and the others imprinted again without them.
+            std::vector<size_t> alone;
+            for (size_t m = 0; m < imprinted.size(); ++m) {
+                const std::vector<bool>& contact = imprinted[m].contactFace;
+                if (imprinted[m].shape.IsNull()) overlapping.push_back(members[m]);
+                if (std::find(contact.begin(), contact.end(), true) == contact.end())
+                    alone.push_back(m);
+            }
+            if (alone.empty()) break;
+            for (auto k = alone.rbegin(); k != alone.rend(); ++k) {
+                apart[g].push_back(members[*k]);
+                members.erase(members.begin() + static_cast<std::ptrdiff_t>(*k));
+                shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(*k));
+            }
+            if (members.size() < 2) {
+                apart[g].insert(apart[g].end(), members.begin(), members.end());
+                sayOverlapping();
+                return;
+            }
+        }
+        for (size_t m = 0; m < members.size(); ++m)
+            imprints_[static_cast<size_t>(members[m])] = std::move(imprinted[m]);
+        sayOverlapping();
     });
     for (const std::string& failure : failures)
         if (!failure.empty()) warnings_.push_back(failure);
+    std::vector<int> out;
+    for (const std::vector<int>& bodies : apart)
+        out.insert(out.end(), bodies.begin(), bodies.end());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool CSurfaceHost::MakeDocument(CArray<CSurfaceData*>& objects, std::string* error) {
@@ -570,7 +617,8 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
 }
 
 bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes,
-                        CView* view, const std::vector<double>& least) {
+                        CView* view, const std::vector<double>& least,
+                        const std::vector<int>* only) {
     double size = 0.0;  // the smallest, the facade's default for what has none
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* o = objects[i];
@@ -596,7 +644,7 @@ bool CSurfaceHost::Mesh(CArray<CSurfaceData*>& objects, const std::vector<double
     for (GHashTable* t : groupTables_) groups.Add(t);
     gui.SetCoincidentGroupInformation(groups, listedFaces_);
     CArray<int> ids;
-    for (int id : groupIds_) ids.Add(id);
+    for (int id : only != nullptr ? *only : groupIds_) ids.Add(id);
     gui.SetSelectGroupIds(ids);
     bound_ = true;
 

@@ -86,9 +86,11 @@ public:
     /// volume mesher takes), a minimum size of a quarter of it and a gradation of 1.2 unless
     /// it has a larger one; where `least[i]` is above 0 (millimetres), object i's minimum is
     /// no more than that (a default raised above the body's own wall keeps the wall
-    /// resolvable). Returns DoFacetor's answer.
+    /// resolvable). With `groups` given (group ids of BodyGroups), only those groups are
+    /// meshed again and the other objects keep their meshes as they are. Returns DoFacetor's
+    /// answer.
     bool Mesh(CArray<CSurfaceData*>& objects, const std::vector<double>& sizes, CView* view,
-              const std::vector<double>& least = {});
+              const std::vector<double>& least = {}, const std::vector<int>* groups = nullptr);
     /// The same with one size for every object.
     bool Mesh(CArray<CSurfaceData*>& objects, double size, CView* view) {
         return Mesh(objects, std::vector<double>(static_cast<size_t>(objects.GetSize()), size),
@@ -117,7 +119,8 @@ public:
     const std::vector<std::string>& Warnings() const { return warnings_; }
 
 private:
-    void ImprintGroups(CArray<CSurfaceData*>& objects, int groups);
+    int NumberGroups(const std::vector<int>& labels);
+    std::vector<int> ImprintGroups(CArray<CSurfaceData*>& objects, int groups);
     bool MakeDocument(CArray<CSurfaceData*>& objects, std::string* error);
     bool ImprintsMatchDocument() const;
     const cad_internal::ImprintedBody* ImprintOf(size_t body) const;

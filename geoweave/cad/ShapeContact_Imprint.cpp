@@ -147,9 +147,11 @@ bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double toler
             for (size_t m = 0; m < kept.size(); ++m) (*out)[kept[m]] = std::move(imprinted[m]);
             return true;
         }
-        if (kept.size() - overlapping.size() < 2)
-            return Fail(error, "body " + std::to_string(kept[overlapping.front()] + 1) +
-                                   " shares volume with another body of its group");
+        // Fewer than two left: nothing to imprint, every body is left out.
+        if (kept.size() - overlapping.size() < 2) {
+            out->resize(bodies.size());
+            return true;
+        }
         for (auto k = overlapping.rbegin(); k != overlapping.rend(); ++k)
             kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*k));
     }

@@ -104,14 +104,23 @@ void FinishInShares(const std::vector<CSurfaceData*>& objects,
         [&] { FinishMeshedObject(objects[order[0]]); }, budget - largest);
 }
 
-// Step 6. of the request: the last clean-up of the visible meshed objects of the mode's kinds,
-// side by side within the calling thread's budget, the largest first; each touches only its
-// own object.
-void FinishMeshedObjects(CArray<CSurfaceData*>& objects, int mode) {
+// True when `ids` holds `id`.
+bool HoldsGroupId(const CArray<int>& ids, int id) {
+    for (int k = 0; k < ids.GetSize(); ++k)
+        if (ids[k] == id) return true;
+    return false;
+}
+
+// Step 6. of the request: the last clean-up of the visible meshed objects of the mode's kinds
+// (of the request's `groups` only, when given), side by side within the calling thread's
+// budget, the largest first; each touches only its own object.
+void FinishMeshedObjects(CArray<CSurfaceData*>& objects, int mode, const CArray<int>* groups) {
     std::vector<CSurfaceData*> finished;
     for (int i = 0; i < objects.GetSize(); ++i) {
         CSurfaceData* o = objects[i];
         if (o == nullptr || o->m_bVisible == 0 || o->m_State != CSurfaceData::kCadMeshed) continue;
+        // A mesh an earlier request finished is finished once: cleaned again, it would change.
+        if (groups != nullptr && !HoldsGroupId(*groups, o->m_GroupNumber)) continue;
         if (KindMatchesMode(m_DataSurfaceTool.GetDomainCorrespondIndex(o->m_DomainCode), mode))
             finished.push_back(o);
     }
@@ -168,12 +177,12 @@ bool COCCGeometry::DoFacetor(CArray<CSurfaceData*>& objects, double&, double&, d
         }
         for (CSurfaceData* o : objects)
             if (o != nullptr && o->m_DomainCode == kRunnerCode) o->m_DomainCode = kPartCode;
-        FinishMeshedObjects(objects, mode);
+        FinishMeshedObjects(objects, mode, nullptr);
     } else {
         // 4.-6. The driver (DoFacetor_MultiBody), then the meshed objects' clean-up beside the
         // freeing of the driver's last work.
         MeshFcxGroups(*this, objects, &SelectedGroupIds, geometricMode, physicalMode, globalSize,
-                      [&] { FinishMeshedObjects(objects, mode); });
+                      [&] { FinishMeshedObjects(objects, mode, &SelectedGroupIds); });
     }
     // The faces the mesher could not mesh are not handed on.
     FailedFaceIdList.RemoveAll();

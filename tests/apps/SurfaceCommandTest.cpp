@@ -15,11 +15,13 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
+#include <STEPControl_Reader.hxx>
 #include <STEPControl_Writer.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -1418,6 +1420,77 @@ TEST(SurfaceCommand, ABodyTheCoarserTurnBreaksIsMeshedAgainAtTheMeshersOwn) {
     const fs::path part = "/usr/share/kicad/3dmodels/Capacitor_SMD.3dshapes/CP_Elec_5x3.step";
     if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install kicad-packages3d";
     ExpectEveryBodySound(part, {});
+}
+
+// A connector of kicad-packages3d that comes out broken at the coarser turn and sound at the
+// mesher's own, beside a lone cylinder: only the connector is meshed again, on the part as
+// first read, and the cylinder keeps its first mesh at the coarser turn: 36 nodes on its top
+// rim, where the mesher's own turn puts 44.
+TEST(SurfaceCommand, OnlyTheBodiesTheCoarserTurnBreaksAreMeshedAgain) {
+    const fs::path part =
+        "/usr/share/kicad/3dmodels/Connector_Molex.3dshapes/"
+        "Molex_PicoBlade_53261-0671_1x06-1MP_P1.25mm_Horizontal.step";
+    if (!fs::exists(part)) GTEST_SKIP() << part << " is missing: install kicad-packages3d";
+    Folder folder;
+    TopoDS_Shape connector;
+    {
+        const test_support::LeakCheckPause exchange;
+        STEPControl_Reader reader;
+        ASSERT_EQ(reader.ReadFile(part.c_str()), IFSelect_RetDone);
+        reader.TransferRoots();
+        connector = reader.OneShape();
+    }
+    TopoDS_Compound both;
+    BRep_Builder builder;
+    builder.MakeCompound(both);
+    builder.Add(both, connector);
+    builder.Add(both,
+                BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(100, 100, 0), gp_Dir(0, 0, 1)), 3, 6).Shape());
+    ASSERT_TRUE(BRepTools::Write(both, (folder.path / "both.brep").c_str()));
+
+    const Result r = RunHost(folder, {"surface", (folder.path / "both.brep").string(), "-o",
+                                      (folder.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("body 1 came out broken at 30 degrees a triangle on curved faces; "
+                         "meshing it again at the mesher's own 8"),
+              std::string::npos)
+        << r.err;
+    for (const char* name : {"both_1.mesh", "both_2.mesh"}) {
+        SurfacePtr body = ReadMesh(folder.path / "out" / name);
+        ASSERT_TRUE(body) << name;
+        EXPECT_TRUE(CheckBody(body.get()).Sound()) << name;
+    }
+    // The cylinder's top rim, at its size and the coarser turn.
+    SurfacePtr cylinder = ReadMesh(folder.path / "out" / "both_2.mesh");
+    ASSERT_TRUE(cylinder);
+    int rim = 0;
+    for (const CVertexData* v : cylinder->m_VertexArray) {
+        const double r = std::hypot(v->m_Position.x - 100.0, v->m_Position.y - 100.0);
+        if (std::fabs(v->m_Position.z - 6.0) < 1e-4 && std::fabs(r - 3.0) < 1e-4) ++rim;
+    }
+    EXPECT_GE(rim, 12);
+    EXPECT_LT(rim, 40);
+}
+
+// Bodies touching at a point only (a ball on a block) share no face: each is meshed alone,
+// at its own size, where imprinting them on one another cut the block's face at the touch.
+// A block sharing a face with the first stays in a group with it.
+TEST(SurfaceCommand, BodiesThatShareNoFaceAreMeshedAlone) {
+    Folder folder;
+    TopoDS_Compound compound = Boxes({{0, 0, 0, 20, 20, 5}, {20, 0, 0, 10, 20, 5}});
+    BRep_Builder builder;
+    builder.Add(compound, BRepPrimAPI_MakeSphere(gp_Pnt(10, 10, 9), 4.0).Shape());
+    ASSERT_TRUE(BRepTools::Write(compound, (folder.path / "ball.brep").c_str()));
+    const Result r = RunHost(folder, {"surface", (folder.path / "ball.brep").string(), "-o",
+                                      (folder.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("ball.brep: 3 bodies, 2 in groups of touching bodies"), std::string::npos)
+        << r.out;
+    for (const char* name : {"ball_1.mesh", "ball_2.mesh", "ball_3.mesh"}) {
+        SurfacePtr body = ReadMesh(folder.path / "out" / name);
+        ASSERT_TRUE(body) << name;
+        EXPECT_TRUE(CheckBody(body.get()).Sound()) << name;
+    }
 }
 
 // Outside parts at a size of their own. CrankArm at 1 mm: with the points of its second

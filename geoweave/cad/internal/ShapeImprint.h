@@ -24,9 +24,9 @@ struct ImprintedBody {
 /// Imprints `bodies` (solids touching one another without sharing volume) on one another;
 /// faces less than `tolerance` apart count as touching. `out` gets one entry per body, in
 /// order. A body that would not stay one solid (it shares volume with another) is left out:
-/// its entry has a null shape, and the others are imprinted without it. False with `error`,
-/// and `out` left empty, when the imprint fails or fewer than two bodies would be left; the
-/// bodies themselves are never modified.
+/// its entry has a null shape, and the others are imprinted without it; when fewer than two
+/// would be left, every entry is null. False with `error`, and `out` left empty, when the
+/// imprint fails; the bodies themselves are never modified.
 bool ImprintTouchingBodies(const std::vector<TopoDS_Shape>& bodies, double tolerance,
                            std::vector<ImprintedBody>* out, std::string* error);
 

@@ -113,8 +113,8 @@ TEST(ShapeImprint, ABlockAcrossAJointTouchesEachBlockOverItsOwnPart) {
     }
 }
 
-// Bodies apart are imprinted as they are; bodies sharing volume, or shapes that are not
-// solids, are refused with the reason and nothing handed out.
+// Bodies apart are imprinted as they are; shapes that are not solids are refused with the
+// reason and nothing handed out; two bodies sharing volume are both left out.
 TEST(ShapeImprint, BodiesApartStayWholeAndOverlapsOrNonSolidsAreRefused) {
     std::vector<ImprintedBody> out;
     std::string error;
@@ -133,7 +133,6 @@ TEST(ShapeImprint, BodiesApartStayWholeAndOverlapsOrNonSolidsAreRefused) {
         std::vector<TopoDS_Shape> bodies;
         const char* reason;
     } refused[] = {
-        {"sharing volume", {box, Box(1, 1, 1, 2, 2, 2)}, "shares volume"},
         {"a face", {box, Faces(Box(2, 0, 0, 1, 1, 1))(1)}, "only solids"},
         {"a null shape", {box, TopoDS_Shape()}, "only solids"},
         {"a compound",
@@ -148,6 +147,12 @@ TEST(ShapeImprint, BodiesApartStayWholeAndOverlapsOrNonSolidsAreRefused) {
         EXPECT_TRUE(out.empty());
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+
+    // Two bodies sharing volume leave nothing to imprint: both are left out.
+    out.clear();
+    ASSERT_TRUE(ImprintTouchingBodies({box, Box(1, 1, 1, 2, 2, 2)}, 0.0, &out, &error)) << error;
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].shape.IsNull() && out[1].shape.IsNull());
 }
 
 // A body that shares volume with another costs only the bodies involved their contacts: the

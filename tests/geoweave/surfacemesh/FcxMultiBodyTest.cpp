@@ -324,9 +324,10 @@ TEST_F(MultiBodyRequest, PartlyOverlappingFacesAreSharedAndKeepTheObjectsFaceTag
     EXPECT_EQ(a, NodesInSquare(*objects[1], 10.0, 5, 10, 5, 10));
 }
 
-// Bodies of a group that share volume cannot be imprinted: the host says so and binds them
-// as loaded, listing their touching faces as it finds them.
-TEST_F(MultiBodyRequest, BodiesSharingVolumeAreBoundAsLoadedWithAWarning) {
+// Bodies of a group that share volume cannot be imprinted: the host says so and binds each
+// as a lone body, with no face listed as touching (a face of one lying on the other's would
+// tie their meshes together through each other), and each meshes closed.
+TEST_F(MultiBodyRequest, BodiesSharingVolumeAreBoundAloneWithAWarning) {
     AddBox(0, 0, 0, 10, 10, 10);
     AddBox(5, 5, 5, 15, 15, 15);
     CSurfaceHost surfaceHost;
@@ -335,15 +336,17 @@ TEST_F(MultiBodyRequest, BodiesSharingVolumeAreBoundAsLoadedWithAWarning) {
     ASSERT_EQ(surfaceHost.Warnings().size(), 1u);
     EXPECT_NE(surfaceHost.Warnings()[0].find("1 and 2 are not imprinted"), std::string::npos)
         << surfaceHost.Warnings()[0];
-    EXPECT_EQ(surfaceHost.CoincidentGroupCount(), 1);
-    EXPECT_EQ(objects[0]->m_GroupNumber, objects[1]->m_GroupNumber);
-    for (int i = 0; i < 2; ++i) EXPECT_FALSE(surfaceHost.ListedFaces(i).empty()) << i;
+    EXPECT_EQ(surfaceHost.CoincidentGroupCount(), 0);
+    EXPECT_NE(objects[0]->m_GroupNumber, objects[1]->m_GroupNumber);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(surfaceHost.ListedFaces(i).empty()) << i;
+    ASSERT_TRUE(surfaceHost.Mesh(objects, 2.0, nullptr));
+    for (int i = 0; i < 2; ++i) ExpectClosedAndOriented(*objects[i]);
 }
 
 // Two bodies of a group that share volume cost only themselves their contacts: the others are
 // imprinted without them. Here the corner square the first two boxes have in common is still
-// their one listed face, and they share its nodes; the two that share volume list no face (a
-// face of one lying on the other's would tie their meshes together through each other).
+// their one listed face, and they share its nodes; the two that share volume list no face and
+// leave the group.
 TEST_F(MultiBodyRequest, OnlyTheBodiesSharingVolumeGoWithoutTheirImprint) {
     AddBox(0, 0, 0, 10, 10, 10);
     AddBox(5, 5, 10, 15, 15, 20);
@@ -355,9 +358,12 @@ TEST_F(MultiBodyRequest, OnlyTheBodiesSharingVolumeGoWithoutTheirImprint) {
     ASSERT_EQ(surfaceHost.Warnings().size(), 1u);
     EXPECT_NE(surfaceHost.Warnings()[0].find(
                   "bodies 3 and 4 are not imprinted (they share volume with other bodies of "
-                  "the group): each is meshed as if alone"),
+                  "the group): each is meshed alone"),
               std::string::npos)
         << surfaceHost.Warnings()[0];
+    EXPECT_EQ(surfaceHost.CoincidentGroupCount(), 1);
+    EXPECT_EQ(objects[0]->m_GroupNumber, objects[1]->m_GroupNumber);
+    EXPECT_NE(objects[2]->m_GroupNumber, objects[3]->m_GroupNumber);
     const auto listed = surfaceHost.ListedFaces(0);
     ASSERT_EQ(listed.size(), 1u);
     double area = 0;
