@@ -35,16 +35,14 @@ std::string BodyRanges(const std::vector<int>& positions) {
     return out;
 }
 
-
 // Triangles an area takes at a size: equilateral triangles of side `size`.
 double TriangleEstimate(double area, double size) {
     return area / (std::sqrt(3.0) / 4.0 * size * size);
 }
 
-
 // Why a default size is what it is; `box` names the box whose diagonal sets the floor.
 std::string SizeReason(const ObjectSize& o, const char* box) {
-    char text[128];
+    char text[192];
     switch (o.source) {
         case SizeSource::kFloor:
             std::snprintf(text, sizeof text, "1/%.0f of %s box diagonal, above its own %.4g mm",
@@ -60,11 +58,17 @@ std::string SizeReason(const ObjectSize& o, const char* box) {
                           "its area at about %.0f triangles a face, above its own %.4g mm",
                           kDefaultTrianglesPerFace, o.own);
             return text;
+        case SizeSource::kGroupBudget:
+            std::snprintf(text, sizeof text,
+                          "its area at about %.0f triangles a face, within %.4g times the group's "
+                          "finest and %.0f widths of its narrowest face, above its own %.4g mm",
+                          kDefaultTrianglesPerFace, kDefaultContactGrowth, kDefaultStripWidths,
+                          o.own);
+            return text;
         default:
             return "its own size";
     }
 }
-
 
 // The diagonal of the box around the boxes of every body of `group` (millimetres).
 double GroupDiagonal(const std::vector<int>& groupOf,
@@ -91,6 +95,18 @@ double BudgetSize(const CSurfaceHost::BodyExtent& extent) {
     const double largest =
         kDefaultLargestPerDiagonal * std::hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
     return std::min(size, largest);
+}
+
+// BudgetSize of a body in a group of touching bodies whose finest suggested size is `finest`:
+// 0 (no raise) for a body suggested that finest itself, else at most kDefaultContactGrowth
+// times it and kDefaultStripWidths widths of the body's narrowest face. Raised past either,
+// appliance panels lost up to 11 degrees of smallest angle: along a contact, where the coarser
+// side grades from the finer one's nodes, and along the strips of sheet rims, crossed by
+// triangles about a quarter of the size long.
+double GroupBudgetSize(const CSurfaceHost::BodyExtent& extent, double own, double finest) {
+    if (!(own > finest)) return 0.0;
+    return std::min({BudgetSize(extent), kDefaultContactGrowth * finest,
+                     kDefaultStripWidths * extent.narrowestFace});
 }
 
 }  // namespace
@@ -135,13 +151,13 @@ std::vector<ObjectSize> DefaultSizes(const CArray<CSurfaceData*>& objects,
         // for triangles by the hundred thousand where a few per face would do: the body's area
         // takes a bounded number per face, as its faces, not its wall, make its detail. A foil
         // below the floor is left to it: meshed much coarser than its wall, its rim came apart.
-        // Only a lone body: in groups of touching bodies (appliance panels, a motor) the
-        // coarser sides cost the contacts their angles and a body its soundness.
-        const double budget = BudgetSize(extents[i]);
         const bool lone = std::count(groupOf.begin(), groupOf.end(), groupOf[i]) == 1;
+        const double finest = smallest.count(groupOf[i]) ? smallest[groupOf[i]] : o.own;
+        const double budget =
+            lone ? BudgetSize(extents[i]) : GroupBudgetSize(extents[i], o.own, finest);
         // (A raise within 1 % is the same cap the suggestion met: no reason of its own.)
-        if (lone && o.size >= floor && 1.01 * o.size < budget)
-            o.size = budget, o.source = SizeSource::kFaceBudget;
+        if (o.size >= floor && 1.01 * o.size < budget)
+            o.size = budget, o.source = lone ? SizeSource::kFaceBudget : SizeSource::kGroupBudget;
         // A thin wall or a small body must not set a size the rest of the group cannot
         // afford; only a face smaller than that floor asks for less.
         const double face = extents[i].smallestFace;

@@ -18,6 +18,7 @@ enum class SizeSource {
     kOwn,           ///< the size suggested for the body itself
     kBorrowed,      ///< none suggested for it: the smallest suggested in its group, else the part
     kFaceBudget,    ///< raised until its area takes kDefaultTrianglesPerFace a face
+    kGroupBudget,   ///< in a group: so raised, within GroupBudgetSize's bounds
     kFloor,         ///< raised to 1/1000 of its group's box diagonal
     kSmallestFace,  ///< raised to its smallest face, which is below that floor
 };
@@ -38,15 +39,22 @@ constexpr double kDefaultTrianglesPerFace = 80.0;
 /// The largest default that bound raises a body's size to, as a share of its box diagonal
 /// (the suggestion's own cap).
 constexpr double kDefaultLargestPerDiagonal = 0.05;
+/// The most the per-face bound raises a body's default in a group of touching bodies: as a
+/// multiple of the group's finest suggested size, and in widths of the body's narrowest face
+/// (BodyExtent::narrowestFace). The body suggested the group's finest keeps it.
+constexpr double kDefaultContactGrowth = 2.5;
+constexpr double kDefaultStripWidths = 6.0;
 /// The turn one element may make on curved faces and edges at the default sizes, degrees
 /// (a size given with --size keeps the mesher's own, kMesherCurvatureAngle).
 constexpr double kDefaultCurvatureAngle = 30.0;
 constexpr double kMesherCurvatureAngle = 8.0;
 
 /// The element size of each object: `given` (millimetres) for all when above 0, else each
-/// body its own suggested size, a lone body's raised until its area takes at most
+/// body its own suggested size, raised until its area takes at most
 /// kDefaultTrianglesPerFace triangles per face of the body (never past
-/// kDefaultLargestPerDiagonal of its box diagonal, nor a size below the floor below),
+/// kDefaultLargestPerDiagonal of its box diagonal, nor a size below the floor below; in a
+/// group of touching bodies, never the body suggested the group's finest, nor past
+/// kDefaultContactGrowth times that finest or kDefaultStripWidths of its narrowest face),
 /// and raised to 1/1000 of the box diagonal of its group of touching
 /// bodies (`groupOf`, CSurfaceHost::BodyGroups; `extents`, CSurfaceHost::MeasureBodies) or to
 /// its smallest face's diagonal when that is smaller. The contacts of touching bodies take the

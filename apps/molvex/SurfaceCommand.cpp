@@ -550,7 +550,9 @@ std::vector<BodyOutcome> MeshAndWrite(CSurfaceHost& host, CArray<CSurfaceData*>&
         sizes.push_back(o.size);
         // A default raised past the body's wall still lets the mesher down to the wall where
         // the body's features ask for it: a rim or a web as thin as the wall must stay whole.
-        least.push_back(o.source == SizeSource::kFaceBudget ? o.own : 0.0);
+        least.push_back(o.source == SizeSource::kFaceBudget || o.source == SizeSource::kGroupBudget
+                            ? o.own
+                            : 0.0);
     }
     {
         const FcxCurvatureAngleScope curvature(angle);

@@ -514,6 +514,8 @@ namespace {
 // A box corner this far out is the box of something without geometry (Open CASCADE's open
 // box), not a coordinate.
 constexpr double kUnboundedBox = 1e99;
+// Faces narrower than this share of their body's box diagonal have no area to speak of.
+constexpr double kSliverShare = 1e-6;
 
 // True when the box of `shape` is unbounded (or it has no geometry to bound).
 bool Unbounded(const TopoDS_Shape& shape) {
@@ -537,21 +539,32 @@ void CountEmptyEntities(const TopoDS_Shape& shape, CSurfaceHost::BodyExtent& e) 
     for (int k = 1; k <= faces.Extent(); ++k) e.unboundedFaces += Unbounded(faces(k)) ? 1 : 0;
 }
 
-// The smallest box diagonal of the faces of `shape` (millimetres), over the faces with a
-// bounded box; 0 when none has one. `count` takes the number of faces.
-double SmallestFaceDiagonal(const TopoDS_Shape& shape, int& count) {
+// Measures the faces of `shape` into `e`: their count, the smallest box diagonal over the faces
+// with a bounded box (0 when none has one) and the narrowest width (0 when none has one).
+void MeasureFaces(const TopoDS_Shape& shape, CSurfaceHost::BodyExtent& e) {
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    count = faces.Extent();
-    double smallest = 0.0;
+    e.faces = faces.Extent();
+    const double* b = e.box;
+    const double bodyDiagonal = std::hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
+    double smallest = 0.0, narrowest = 0.0;
     for (int k = 1; k <= faces.Extent(); ++k) {
         Bnd_Box box;
         BRepBndLib::Add(faces(k), box);
         const double diagonal = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
         if (!(diagonal > 0.0 && diagonal < kUnboundedBox)) continue;
         smallest = smallest > 0.0 ? std::min(smallest, diagonal) : diagonal;
+        // Twice the area over the perimeter: a strip's width, a disc's radius.
+        GProp_GProps area, perimeter;
+        BRepGProp::SurfaceProperties(faces(k), area);
+        BRepGProp::LinearProperties(faces(k), perimeter);
+        if (!(perimeter.Mass() > 0.0)) continue;
+        const double width = 2.0 * std::fabs(area.Mass()) / perimeter.Mass();
+        if (!(width >= kSliverShare * bodyDiagonal) || !std::isfinite(width)) continue;
+        narrowest = narrowest > 0.0 ? std::min(narrowest, width) : width;
     }
-    return smallest;
+    e.smallestFace = smallest;
+    e.narrowestFace = narrowest;
 }
 
 }  // namespace
@@ -599,7 +612,7 @@ std::vector<CSurfaceHost::BodyExtent> CSurfaceHost::MeasureBodies(
         double c[6];
         box.Get(c[0], c[1], c[2], c[3], c[4], c[5]);
         std::copy(c, c + 6, e.box);
-        e.smallestFace = SmallestFaceDiagonal(shape, e.faces);
+        MeasureFaces(shape, e);
         for (int k = 0; k < 6; ++k) {
             if (!std::isfinite(c[k])) {
                 e.farthest = std::numeric_limits<double>::infinity();

@@ -48,11 +48,15 @@ public:
         /// file's damage left without bounded geometry.
         int unboundedEdges = 0, unboundedFaces = 0;
         /// The body's box (millimetres: the least corner, then the greatest; all 0 without
-        /// geometry), the smallest box diagonal of its faces (millimetres; 0 without faces) and
+        /// geometry), the smallest box diagonal of its faces (millimetres; 0 without faces),
         /// the count of its faces as loaded.
         double box[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         double smallestFace = 0.0;
         int faces = 0;
+        /// The narrowest of its faces (millimetres; twice the area over the perimeter, a
+        /// strip's width), over the faces at least a millionth of its box diagonal wide; 0
+        /// when none is.
+        double narrowestFace = 0.0;
     };
 
     /// Contact tolerance between bodies, millimetres.

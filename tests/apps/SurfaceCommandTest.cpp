@@ -1200,6 +1200,31 @@ TEST(SurfaceCommand, ADefaultRunTurnsFurtherPerElementOnCurvedFaces) {
     }
 }
 
+// Bodies of one group of touching bodies, measured by hand for DefaultSizes: each a cube of
+// the diagonal given at the origin.
+struct MeasuredGroup {
+    std::vector<SurfacePtr> owned;
+    CArray<CSurfaceData*> objects;
+    std::vector<CSurfaceHost::BodyExtent> extents;
+    // A body suggested `own` mm, of `area` mm2 and `faces` faces; its extent, to adjust.
+    CSurfaceHost::BodyExtent& Add(double own, double area, double diagonal, int faces) {
+        owned.emplace_back(new CSurfaceData);
+        owned.back()->m_MeshSize = own;
+        objects.Add(owned.back().get());
+        CSurfaceHost::BodyExtent& e = extents.emplace_back();
+        e.area = area;
+        e.faces = faces;
+        const double edge = diagonal / std::sqrt(3.0);
+        const double box[6] = {0, 0, 0, edge, edge, edge};
+        std::copy(box, box + 6, e.box);
+        return e;
+    }
+    std::vector<molvex_surface::ObjectSize> Sizes() const {
+        return molvex_surface::DefaultSizes(objects, std::vector<int>(extents.size(), 0), extents,
+                                            0.0, "part");
+    }
+};
+
 // A wall far thinner than a body's features asks for triangles by the hundred thousand: a
 // lone body's default is raised until its area takes about 80 triangles a face, never past
 // 1/20 of its box diagonal, and a suggestion already coarser is kept; a foil below the floor
@@ -1228,31 +1253,85 @@ TEST(SurfaceCommand, DefaultSizesBoundTheTrianglesPerFaceOfALoneBody) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<SurfacePtr> owned;
-        CArray<CSurfaceData*> objects;
-        std::vector<CSurfaceHost::BodyExtent> extents;
-        std::vector<int> groupOf;
-        auto add = [&](double own, double area, double diagonal, int faces) {
-            owned.emplace_back(new CSurfaceData);
-            owned.back()->m_MeshSize = own;
-            objects.Add(owned.back().get());
-            extents.emplace_back();
-            CSurfaceHost::BodyExtent& e = extents.back();
-            e.area = area;
-            e.faces = faces;
-            const double edge = diagonal / std::sqrt(3.0);
-            const double box[6] = {0, 0, 0, edge, edge, edge};
-            std::copy(box, box + 6, e.box);
-            groupOf.push_back(0);
-        };
-        add(c.own, c.area, c.diagonal, c.faces);
-        if (c.touching) add(5.0, 60000, 100, 6);
-        const std::vector<molvex_surface::ObjectSize> sizes =
-            molvex_surface::DefaultSizes(objects, groupOf, extents, 0.0, "part");
+        MeasuredGroup group;
+        group.Add(c.own, c.area, c.diagonal, c.faces);
+        if (c.touching) group.Add(5.0, 60000, 100, 6);
+        const std::vector<molvex_surface::ObjectSize> sizes = group.Sizes();
         EXPECT_NEAR(sizes[0].size, c.size, 1e-9 * c.size);
         EXPECT_EQ(sizes[0].source, c.source);
         EXPECT_EQ(sizes[0].own, c.own);
     }
+}
+
+// In a group of touching bodies the per-face bound raises every body but the one suggested
+// the group's finest size, and no further than 2.5 times that finest size nor 6 widths of
+// the body's narrowest face: past either, contacts and sheet rims came out with slivers.
+TEST(SurfaceCommand, DefaultSizesInAGroupRaiseTheCoarserBodiesWithinBounds) {
+    using molvex_surface::SizeSource;
+    struct Case {
+        const char* name;
+        double finest;   // the other body's suggestion (a 100 mm cube of 6 faces)
+        double own;      // the body's, in a 200 mm cube of 10 faces and 3000 mm2
+        double narrow;   // its narrowest face's width
+        double size;     // expected
+        SizeSource source;
+    };
+    const double perTriangle = std::sqrt(3.0) / 4.0;
+    const double budget = std::sqrt(3000 / 800.0 / perTriangle);  // 2.94 mm
+    const Case cases[] = {
+        {"per-face bound", 2.0, 2.5, 50, budget, SizeSource::kGroupBudget},
+        {"contact growth", 0.8, 1.0, 50, 2.0, SizeSource::kGroupBudget},
+        {"narrowest face", 0.8, 1.0, 0.3, 1.8, SizeSource::kGroupBudget},
+        {"face narrower than its wall", 0.8, 1.0, 0.1, 1.0, SizeSource::kOwn},
+        {"the group's finest", 1.0, 1.0, 50, 1.0, SizeSource::kOwn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasuredGroup group;
+        group.Add(c.own, 3000, 200, 10).narrowestFace = c.narrow;
+        group.Add(c.finest, 60000, 100, 6).narrowestFace = 50;
+        const std::vector<molvex_surface::ObjectSize> sizes = group.Sizes();
+        const std::vector<CSurfaceHost::BodyExtent>& extents = group.extents;
+        EXPECT_NEAR(sizes[0].size, c.size, 1e-9 * c.size);
+        EXPECT_EQ(sizes[0].source, c.source);
+        EXPECT_EQ(sizes[1].size, c.finest);
+        // The first line names the raise with its bounds when the raised body sets the finest.
+        if (c.source == SizeSource::kGroupBudget) {
+            const std::string line = molvex_surface::DescribePlans(
+                molvex_surface::PlanGroups(std::vector<int>{0}, {sizes[0]}, {extents[0]}), {sizes[0]});
+            EXPECT_NE(line.find("within 2.5 times the group's finest and 6 widths of its "
+                                "narrowest face, above its own"),
+                      std::string::npos)
+                << line;
+        }
+    }
+}
+
+// A plate 2 mm thick (its own size 2 mm) under a sheet 1 mm thick that touches it: the plate,
+// not the group's finest, is raised to 2.5 times the sheet's size, where alone its six faces
+// would take it to 1/20 of its box diagonal; both end closed and their smallest angles stay
+// well shaped.
+TEST(SurfaceCommand, ThePlateUnderASheetIsRaisedWithinTheGroupsBounds) {
+    Folder folder;
+    const fs::path part = folder.path / "stack.step";
+    ASSERT_TRUE(WriteStep(Boxes({{0, 0, 0, 100, 100, 2}, {40, 40, 2, 20, 20, 1}}), part));
+    const Result r = RunHost(folder, {"surface", part.string(), "-o", (folder.path / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(line.find("meshing bodies 1-2 at 1 to 2.5 mm (the finest set by body 2: its own "
+                        "size;"),
+              std::string::npos)
+        << line;
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        SurfacePtr mesh = ReadMesh(folder.path / "out" / ("stack_" + std::to_string(k) + ".mesh"));
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(ClosedAndOriented(*mesh));
+        size_t above20 = 0;
+        EXPECT_GE(SmallestAngle(*mesh, &above20), 20.0);
+    }
+    EXPECT_NE(r.out.find("stack_1: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", element size 2.5 mm"), std::string::npos) << r.out;
 }
 
 // A sheet 0.5 mm thick and 60 mm wide: at its wall thickness about 68,000 triangles; its six
