@@ -17,6 +17,8 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <algorithm>
+#include <gp_Pnt.hxx>
 #include <memory>
 #include <vector>
 
@@ -80,6 +82,37 @@ bool WithinTolerance(const TopoDS_Shape& a, const TopoDS_Shape& b, double tolera
     return distance.IsDone() && distance.Value() <= tolerance;
 }
 
+// The corners (vertex points) of a shape in order of x, to find those within a distance of a
+// point without looking at the others.
+class CornerIndex {
+public:
+    explicit CornerIndex(const TopoDS_Shape& shape) {
+        TopTools_IndexedMapOfShape vertices;
+        TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
+        points_.reserve(static_cast<size_t>(vertices.Extent()));
+        for (int v = 1; v <= vertices.Extent(); ++v)
+            points_.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(v))));
+        std::sort(points_.begin(), points_.end(),
+                  [](const gp_Pnt& a, const gp_Pnt& b) { return a.X() < b.X(); });
+    }
+
+    // True when a corner of `face` lies within `tolerance` (inclusive) of one of the shape's.
+    bool NearAnyCornerOf(const TopoDS_Shape& face, double tolerance) const {
+        for (TopExp_Explorer x(face, TopAbs_VERTEX); x.More(); x.Next()) {
+            const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(x.Current()));
+            auto q =
+                std::lower_bound(points_.begin(), points_.end(), p.X() - tolerance,
+                                 [](const gp_Pnt& a, double lowest) { return a.X() < lowest; });
+            for (; q != points_.end() && q->X() <= p.X() + tolerance; ++q)
+                if (p.Distance(*q) <= tolerance) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<gp_Pnt> points_;
+};
+
 // The distance search's own tolerance for a vertex inside a solid.
 constexpr double kInsideTolerance = 0.001;
 
@@ -127,18 +160,35 @@ private:
         for (int v = 1; v <= vertices.Extent(); ++v) {
             const int known = classified_.Extent();
             if (classified_.Add(vertices(v)) <= known) continue;
+            const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices(v)));
             if (!classifier_) classifier_ = std::make_unique<BRepClass3d_SolidClassifier>(solid_);
-            classifier_->Perform(BRep_Tool::Pnt(TopoDS::Vertex(vertices(v))), kInsideTolerance);
+            if (OutsideBox(p)) continue;
+            classifier_->Perform(p, kInsideTolerance);
             if (classifier_->State() == TopAbs_IN) return true;
         }
         return false;
+    }
+
+    // True when p lies beyond the solid's box, where a solid whose outside is out (not one
+    // turned inside out, whose far points classify as in) has nothing inside: a ray cast
+    // through all its faces spared. The outside is classified once, at the first such point.
+    bool OutsideBox(const gp_Pnt& p) {
+        if (box_.IsVoid()) box_ = WidenedBox(solid_, kInsideTolerance);
+        if (box_.IsVoid() || !box_.IsOut(p)) return false;
+        if (outsideIsOut_ < 0) {
+            classifier_->PerformInfinitePoint(kInsideTolerance);
+            outsideIsOut_ = classifier_->State() == TopAbs_OUT ? 1 : 0;
+        }
+        return outsideIsOut_ == 1;
     }
 
     const TopoDS_Shape& solid_;
     double tolerance_;
     std::vector<Boxed> faces_;
     std::unique_ptr<BRepClass3d_SolidClassifier> classifier_;  // made at the first vertex
-    TopTools_IndexedMapOfShape classified_;                    // vertices classified already
+    Bnd_Box box_;            // the solid's, widened by kInsideTolerance; made at the first vertex
+    int outsideIsOut_ = -1;  // whether a point at infinity classifies as out (-1: not asked)
+    TopTools_IndexedMapOfShape classified_;  // vertices classified already
 };
 
 }  // namespace
@@ -198,13 +248,25 @@ bool COCCGeometry::CheckTwoShapesTouched(int i, int j, double tolerance) {
     // clear of the other's box cannot be within the tolerance, and is settled without the
     // distance search.
     const Bnd_Box wholeBox = WidenedBox(whole, tolerance);
+    std::vector<Bnd_Box> faceBoxes(static_cast<size_t>(faces.Extent()));
+    std::vector<int> near;
+    for (int f = 1; f <= faces.Extent(); ++f) {
+        Bnd_Box& faceBox = faceBoxes[static_cast<size_t>(f - 1)];
+        faceBox = WidenedBox(faces.FindKey(f), 0.0);
+        if (wholeBox.IsVoid() || faceBox.IsVoid() || !wholeBox.IsOut(faceBox)) near.push_back(f);
+    }
+    // Touching bodies mostly share corners: a face's corner within the tolerance of one of
+    // the other shape's is a distance the search below would find (the other shape's face at
+    // that corner comes near the face's box), at a sliver of its cost.
+    const CornerIndex corners(whole);
+    for (int f : near)
+        if (corners.NearAnyCornerOf(faces.FindKey(f), tolerance)) return true;
     std::unique_ptr<SolidContact> solid;
     if (whole.ShapeType() == TopAbs_SOLID) solid = std::make_unique<SolidContact>(whole, tolerance);
-    for (int f = 1; f <= faces.Extent(); ++f) {
+    for (int f : near) {
         const TopoDS_Shape& face = faces.FindKey(f);
-        const Bnd_Box faceBox = WidenedBox(face, 0.0);
-        if (!wholeBox.IsVoid() && !faceBox.IsVoid() && wholeBox.IsOut(faceBox)) continue;
-        if (solid ? solid->Touches(face, faceBox) : WithinTolerance(face, whole, tolerance))
+        if (solid ? solid->Touches(face, faceBoxes[static_cast<size_t>(f - 1)])
+                  : WithinTolerance(face, whole, tolerance))
             return true;
     }
     return false;

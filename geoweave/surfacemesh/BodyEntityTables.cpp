@@ -293,8 +293,10 @@ std::vector<FaceHit> FaceHits(IForgeFace* face, const ListedFaces& listed) {
     std::vector<FaceHit> out;
     double p[3];
     if (!InteriorPoint(face, p)) return out;
+    // The listed faces are few and each is tested exactly: a loose box to find them spares
+    // the tight box of every face of the group.
     double box[6];
-    if (face->GetBox(box) != S_OK) return out;
+    if (face->GetEnclosingBox(box) != S_OK) return out;
     const std::vector<CComPtr<IForgeEdge>> faceEdges = EdgesOf(face);
     for (IForgeFace* other : listed.Meeting(box, box + 3)) {
         LONG same = FORGE_FACES_DIFFER;

@@ -1,3 +1,5 @@
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <gp_Lin.hxx>
 
@@ -113,6 +115,18 @@ HRESULT OccFace::GetBox(double* box) {
     const std::array<double, 6>& own = Data().box->Get(Data().face);
     for (int i = 0; i < 6; ++i) box[i] = own[size_t(i)] * Doc()->Scale();
     return S_OK;
+}
+
+HRESULT OccFace::GetEnclosingBox(double* box) {
+    if (!box) return E_POINTER;
+    return Guarded([&] {
+        Bnd_Box enclosing;
+        BRepBndLib::Add(Data().face, enclosing, false);
+        if (enclosing.IsVoid()) return GetBox(box);
+        enclosing.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
+        for (int i = 0; i < 6; ++i) box[i] *= Doc()->Scale();
+        return S_OK;
+    });
 }
 
 HRESULT OccFace::GetUVBounds(double* uv) {

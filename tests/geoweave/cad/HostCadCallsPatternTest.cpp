@@ -84,6 +84,7 @@ struct FakeFace : Counted<IForgeFace> {
     HRESULT GetEdgeCount(LONG*) override { return E_NOTIMPL; }
     HRESULT GetEdges(LONG, IForgeEdge**) override { return E_NOTIMPL; }
     HRESULT GetBox(double*) override { return E_NOTIMPL; }
+    HRESULT GetEnclosingBox(double*) override { return E_NOTIMPL; }
     HRESULT GetUVBounds(double*) override { return E_NOTIMPL; }
     HRESULT GetArea(double*) override { return E_NOTIMPL; }
     HRESULT GetParametersAtPoint(const double*, double*) override { return E_NOTIMPL; }
@@ -128,7 +129,7 @@ TEST(HostCadCallPattern, SurfaceDerivativesScaleByTheirOrder) {
     EXPECT_DOUBLE_EQ(surface.lastUv[0], 0.002);
     EXPECT_DOUBLE_EQ(surface.lastUv[1], 0.003);
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(values[i], (i + 1) * 1000.0);
-    for (int i = 3; i < 9; ++i) EXPECT_EQ(values[i], i + 1) << i;  // first derivatives
+    for (int i = 3; i < 9; ++i) EXPECT_EQ(values[i], i + 1) << i;    // first derivatives
     for (int i = 12; i < 15; ++i) EXPECT_EQ(values[i], i + 1) << i;  // the normal
 
     ASSERT_EQ(EvaluateFcxSurface(&surface, 2.0, 3.0, 2, 2, values), 0);

@@ -1,8 +1,14 @@
 // Shape contact: sub-shape collection with the validity filter, the contact test of two CAD
 // shapes and the grouping of touching objects.
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopoDS.hxx>
+#include <cmath>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <vector>
 
 #include "facade/internal/OCCGeometry.h"
@@ -91,6 +97,54 @@ TEST_F(ShapeContact, InsideCrossingAndNearlyTouchingSolids) {
         EXPECT_EQ(worker.CheckTwoShapesTouched(c.i, c.j, c.tolerance), c.touched)
             << c.i << " " << c.j << " " << c.tolerance;
     }
+}
+
+// Solids are first measured corner to corner; a corner just past the tolerance of another
+// still leaves the pair to the distance search, which finds the faces nearer than the corners.
+TEST_F(ShapeContact, CornersWithinAndJustPastTheTolerance) {
+    AddBox(0, 0, 0, 1, 1, 1);           // 0
+    AddBox(1.25, 1.25, 1.25, 2, 2, 2);  // 1: corner to corner 0.25 * sqrt 3 from 0
+    AddBox(1.25, 0.5, 0.5, 2, 2, 2);    // 2: 0.25 from 0's face, its corners 0.75 from 0's
+    struct Case {
+        int i, j;
+        double tolerance;
+        bool touched;
+    };
+    const double corner = 0.25 * std::sqrt(3.0);
+    const Case cases[] = {
+        {0, 1, corner, true}, {1, 0, corner, true}, {0, 1, 0.4, false},
+        {0, 2, 0.25, true},   {2, 0, 0.25, true},   {0, 2, 0.24, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(worker.CheckTwoShapesTouched(c.i, c.j, c.tolerance), c.touched)
+            << c.i << " " << c.j << " " << c.tolerance;
+    }
+}
+
+// A solid turned inside out holds every point far from it: the corners of a body around it
+// lie in it although they lie outside its box.
+TEST_F(ShapeContact, ASolidTurnedInsideOutHoldsTheCornersAroundIt) {
+    // A cube turned 45 degrees about two axes: its faces' boxes reach over the cylinder at
+    // its centre, its corners lie far outside the cylinder's box.
+    gp_Trsf turnX, turnY;
+    turnX.SetRotation(gp::OX(), M_PI / 4);
+    turnY.SetRotation(gp::OY(), M_PI / 4);
+    const TopoDS_Shape cube =
+        BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, -5), gp_Pnt(5, 5, 5)).Shape(),
+                                 turnY * turnX, true)
+            .Shape();
+    const TopoDS_Shape cylinder =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -1), gp::DZ()), 1.0, 2.0).Shape();
+    double bounds[6];
+    CArray<int> none;
+    for (const TopoDS_Shape& shape : {cube, cylinder})
+        COCCGeometry().ImportShapeObjects(objects, shape, bounds[0], bounds[1], bounds[2],
+                                          bounds[3], bounds[4], bounds[5], -1, false, none, none,
+                                          false);
+    ASSERT_EQ(ObjectShapeTable.GetSize(), 2);
+    EXPECT_FALSE(worker.CheckTwoShapesTouched(0, 1, 0.1));
+    ObjectShapeTable[1].Reverse();
+    EXPECT_TRUE(worker.CheckTwoShapesTouched(0, 1, 0.1));
 }
 
 TEST_F(ShapeContact, AnyTouchingPairOfAList) {

@@ -15,6 +15,7 @@
 #include <TopTools_DataMapOfShapeReal.hxx>
 #include <TopoDS.hxx>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
@@ -245,6 +246,29 @@ TEST(OccDocument, ParameterizationCodesAndFaceBounds) {
     Faces(bodies[2])[0]->GetBox(box);
     EXPECT_NEAR(box[0], 0.0, 1e-9);
     EXPECT_NEAR(box[3], 0.030, 1e-9);
+}
+
+// The enclosing box of every face holds its tight box, in metres too: looser, but not by
+// more than a fraction of the face's size.
+TEST(OccDocument, EnclosingBoxesHoldTheTightBoxes) {
+    for (const FaceCase& c : Cases()) {
+        auto doc = OpenDocument(c.shape);
+        for (const auto& body : Bodies(doc)) {
+            for (const auto& face : Faces(body)) {
+                double tight[6], enclosing[6];
+                ASSERT_EQ(face->GetBox(tight), S_OK);
+                ASSERT_EQ(face->GetEnclosingBox(enclosing), S_OK);
+                const double diagonal =
+                    std::hypot(tight[3] - tight[0], tight[4] - tight[1], tight[5] - tight[2]);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_LE(enclosing[k], tight[k] + 1e-12) << c.name;
+                    EXPECT_GE(enclosing[3 + k], tight[3 + k] - 1e-12) << c.name;
+                    EXPECT_GT(enclosing[k], tight[k] - 0.5 * diagonal) << c.name;
+                    EXPECT_LT(enclosing[3 + k], tight[3 + k] + 0.5 * diagonal) << c.name;
+                }
+            }
+        }
+    }
 }
 
 TEST(OccDocument, ClosestPointsAreOpenCascadesInMetres) {

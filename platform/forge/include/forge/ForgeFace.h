@@ -34,6 +34,11 @@ struct IForgeFace : IDispatch {
     /// \name Extent
     /// box[0..5]: minimum x, y, z, then maximum x, y, z.
     virtual HRESULT GetBox(double* box) = 0;
+    /// A box that holds the face and its tolerance, from its surface's bounds or control
+    /// points: maybe looser than GetBox, at a sliver of its cost on curved faces (the tight
+    /// box is a search over the surface). For the first cut of a search whose own test is
+    /// exact. GetBox's answer when the geometry gives no such box.
+    virtual HRESULT GetEnclosingBox(double* box) = 0;
     /// uv[0..3]: u min, u max, v min, v max of the face.
     virtual HRESULT GetUVBounds(double* uv) = 0;
     /// The face's area in square metres.

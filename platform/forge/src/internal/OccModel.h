@@ -251,6 +251,7 @@ public:
     HRESULT GetEdgeCount(LONG* count) override;
     HRESULT GetEdges(LONG count, IForgeEdge** edges) override;
     HRESULT GetBox(double* box) override;
+    HRESULT GetEnclosingBox(double* box) override;
     HRESULT GetUVBounds(double* uv) override;
     HRESULT GetArea(double* area) override;
     HRESULT GetParametersAtPoint(const double* point, double* uv) override;
