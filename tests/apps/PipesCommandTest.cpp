@@ -101,6 +101,15 @@ protected:
                   std::string::npos);
     }
 
+    /// ExpectOneClosedBody for every case of `cases`, each traced by its name.
+    template <size_t N>
+    void ExpectClosedBodies(const BodyCase (&cases)[N]) {
+        for (const BodyCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ExpectOneClosedBody(c.lines, c.least, c.most);
+        }
+    }
+
     fs::path folder;
     std::string out, err;
 };
@@ -303,10 +312,7 @@ TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
          26523.3,
          29315.2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // Junctions of generated networks (seeds 32, 42 and 288) where an arc leaves the node beside
@@ -352,10 +358,7 @@ TEST_F(PipesCommand, ArcsAtJunctionsCloseAlongTheirChords) {
          54142.7 * 0.995,
          54142.7 * 1.005},
     };
-    for (const BodyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // Joints the set-backs once left without room. A line into an arc that curves back towards it:
@@ -376,10 +379,7 @@ TEST_F(PipesCommand, TightJointsGetTheRoomTheirElbowsNeed) {
          0.995 * kPi * 25 * (189.65 + 5.325 * kPi),
          1.005 * kPi * 25 * (189.65 + 5.325 * kPi)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // A line into a short arc that curves back towards it: wherever along both lines the joint is
@@ -404,10 +404,7 @@ TEST_F(PipesCommand, ElbowsBesideATightCurveTakeUnequalSetBacks) {
          0.9 * 50639.5,
          50639.5},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // The same short arc on a line of 6 mm: no pair of set-backs leaves the line a stretch of pipe
@@ -454,10 +451,7 @@ TEST_F(PipesCommand, ElbowsBesideACurveAreMeasuredOnTheirOwnTurn) {
          24890.2 * 0.995,
          24890.2 * 1.005},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // Junctions of generated networks (seeds 301, 406 and 79) whose trimmed strips left edges
@@ -501,10 +495,7 @@ TEST_F(PipesCommand, JunctionsTheStripsLeaveOpenCloseAsTheUnionOfTheirStubs) {
          31404.7 * 0.995,
          31404.7 * 1.005},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // Bodies the check refuses are named by the piece at fault, not by the node nearest the first
