@@ -22,7 +22,9 @@
 #include "facade/internal/VolumeLines.h"
 #include "geoweave/IGES_GUI.h"
 #include "network/internal/CollinearRuns.h"
+#include "network/internal/NetworkGeometry.h"
 #include "pipes/internal/PipeBodyCheck.h"
+#include "pipes/internal/PipeGeometryTool.h"
 #include "trellis/ReadFailure.h"
 #include "win/ProcessCleanup.h"
 
@@ -109,8 +111,8 @@ std::string PlaceFault(const pipes_internal::RouteBodyCheck& check, const Vec3f&
         return "";
     }
     const VolumeLines& rec = VolumeLineTable[piece.line];
-    verdict.near = at.distance(rec.StartPoint) <= at.distance(rec.EndPoint) ? rec.StartPoint
-                                                                             : rec.EndPoint;
+    verdict.near =
+        at.distance(rec.StartPoint) <= at.distance(rec.EndPoint) ? rec.StartPoint : rec.EndPoint;
     return "on " + UserLines(runs, piece.line) + "'s pipe ";
 }
 
@@ -126,6 +128,30 @@ std::string PieceName(const pipes_internal::BodyPiece& piece,
             break;
     }
     return " the junction at %NODE%";
+}
+
+// The first bend of `route` that folds into itself, as the fault of a body left open there
+// (the engine builds no piece for it); empty when none does.
+std::string FoldedBend(int route, const network_internal::CollinearRunsMerged& runs, Vec3f& at) {
+    for (int line = 0; line < VolumeLineTable.GetSize(); ++line) {
+        const VolumeLines& rec = VolumeLineTable[line];
+        if (rec.RouteId != route) continue;
+        for (int side = 0; side < 2; ++side) {
+            double radius = 0, size = 0;
+            if (!pipes_internal::BendFolds(line, side, radius, size)) continue;
+            const int other = network_internal::LineOfEnd(rec.NeighbourEnds[side][0]);
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          " cannot be built: the turn from one set-back section onto the other "
+                          "runs on a radius of %.2f mm, no more than the pipe's size of %.2f mm, "
+                          "and would fold into itself",
+                          radius, size);
+            at = side == 0 ? rec.StartPoint : rec.EndPoint;
+            return "the bend of " + UserLines(runs, line) + " and " + UserLines(runs, other) +
+                   " at %NODE%" + text;
+        }
+    }
+    return "";
 }
 
 RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
@@ -177,6 +203,12 @@ RouteVerdict JudgeRoute(int route, const TopoDS_Shape& body,
             verdict.fault += "; the piece furthest off its share," + PieceName(p, runs);
             verdict.at = p.node;
         }
+    }
+    // A bend that folds is left out, and the body is open or short there: that is the cause.
+    if (!verdict.fault.empty()) {
+        Vec3f at;
+        const std::string folded = FoldedBend(route, runs, at);
+        if (!folded.empty()) verdict.fault = folded, verdict.at = at;
     }
     return verdict;
 }

@@ -7,8 +7,8 @@
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
@@ -29,6 +29,7 @@
 
 #include "facade/internal/VolumeLines.h"
 #include "network/internal/NetworkGeometry.h"
+#include "pipes/internal/BendSections.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "pipes/internal/RouteSewing.h"
 
@@ -131,16 +132,30 @@ BodyPiece LoftReference(int line) {
 }
 
 // The elbow at the joint of `line`'s end `side` with its one neighbour: the larger section
-// turned about a centre 1.1 times its size away, by the turn between the trimmed ends.
+// turned from one trimmed end onto the other. A usual elbow turns about a centre 1.1 times its
+// size away; beside a curved line, or where a short line tightened it, the one turn that lands
+// on both sections has a centre of its own, further out or nearer in.
 BodyPiece ElbowReference(int line, int side) {
     const VolumeLines& rec = VolumeLineTable[line];
     const int other = rec.NeighbourEnds[side][0];
     const int j = LineOfEnd(other), f = SideOfEnd(other);
     const Vec3f a = InwardAt(line, side, EndParameter(line, side, true));
     const Vec3f b = InwardAt(j, f, EndParameter(j, f, true));
-    const double turn = M_PI - std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+    double turn = M_PI - std::acos(std::clamp(a.dot(b), -1.0, 1.0));
     const double R = std::max(rec.SectionSize[side], VolumeLineTable[j].SectionSize[f]);
-    const double reference = M_PI * R * R * kElbowRadiusFactor * R * turn;
+    double arm = kElbowRadiusFactor * R;
+    gp_Pnt centre;
+    gp_Dir axis;
+    double angle = 0;
+    const gp_Pnt qi = ToPnt(rec.TrimPoints[side]);
+    if (pipes_internal::SectionTurn(qi, ToVec(a), ToPnt(VolumeLineTable[j].TrimPoints[f]), ToVec(b),
+                                    centre, axis, angle)) {
+        // A disc of normal n turned by `angle` about the axis sweeps angle * area * |n . (w x
+        // (q - c))|, q its centre: Pappus's rule for a disc tilted off the meridian plane.
+        turn = angle;
+        arm = std::fabs(ToVec(a).Dot(gp_Vec(axis).Crossed(gp_Vec(centre, qi))));
+    }
+    const double reference = M_PI * R * R * arm * turn;
     BodyPiece piece;
     piece.kind = BodyPiece::Elbow;
     piece.line = line;
@@ -234,7 +249,8 @@ int PieceAt(const std::vector<BodyPiece>& pieces,
             if (!distance.IsDone()) continue;
             const double d = distance.Value();
             const bool node = pieces[k].kind != BodyPiece::Loft;
-            const bool nearestIsLoft = nearest >= 0 && pieces[size_t(nearest)].kind == BodyPiece::Loft;
+            const bool nearestIsLoft =
+                nearest >= 0 && pieces[size_t(nearest)].kind == BodyPiece::Loft;
             if (nearest < 0 || d < best - kLoopTolerance ||
                 (node && nearestIsLoft && d <= best + kLoopTolerance))
                 nearest = static_cast<int>(k), best = d;
@@ -267,8 +283,9 @@ void MeasureRoute(int route, const TopoDS_Shape& body, RouteBodyCheck& check) {
             if (!needsPiece) continue;
             const bool ready = side == 0 ? rec.StartPieceMeshed : rec.EndPieceMeshed;
             const bool measured = ready && !end.IsNull() && !FlatPiece(end);
-            const size_t piece = AddNodePiece(nodes, check.pieces, i, side,
-                                              measured ? pipes_internal::ClosedPieceVolume(end) : 0.0);
+            const size_t piece =
+                AddNodePiece(nodes, check.pieces, i, side,
+                             measured ? pipes_internal::ClosedPieceVolume(end) : 0.0);
             shapes.resize(check.pieces.size());
             shapes[piece].push_back(end);
         }
@@ -318,6 +335,14 @@ double ClosedPieceVolume(const TopoDS_Shape& piece) {
     } catch (const Standard_Failure&) {
         return -1;
     }
+}
+
+bool JunctionPieceFits(int line, int side, const TopoDS_Shape& piece, bool& closes) {
+    const double volume = ClosedPieceVolume(piece);
+    closes = volume >= 0;
+    if (!closes) return false;
+    const BodyPiece reference = JunctionReference(line, side);
+    return volume >= reference.least && volume <= reference.most;
 }
 
 double StubUnionVolume(const Vec3f& node, const std::vector<Vec3f>& directions,

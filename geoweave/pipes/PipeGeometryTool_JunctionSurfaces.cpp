@@ -21,6 +21,7 @@
 #include "network/internal/PipeSurfaces.h"
 #include "network/internal/StepRings.h"
 #include "pipes/internal/JunctionPipeline.h"
+#include "pipes/internal/PipeBodyCheck.h"
 #include "pipes/internal/PipeGeometryTool.h"
 #include "trellis/Progress.h"
 
@@ -194,6 +195,18 @@ std::vector<gp_Vec> ChordDirections(const std::vector<NodeEnd>& ends, std::vecto
     return d;
 }
 
+// Arms that carry only what OpenEdges reads: each end's code and sections.
+std::vector<JunctionArm> SectionArms(const std::vector<NodeEnd>& ends) {
+    std::vector<JunctionArm> arms(ends.size());
+    for (size_t k = 0; k < ends.size(); ++k) {
+        const VolumeLines& rec = VolumeLineTable[ends[k].Line];
+        arms[k].EndCode = ends[k].EndCode;
+        arms[k].StartSection = rec.TrimSectionWires[0];
+        arms[k].EndSection = rec.TrimSectionWires[1];
+    }
+    return arms;
+}
+
 }  // namespace
 
 namespace pipes_internal {
@@ -316,8 +329,22 @@ void CPipeGeometryTool::BuildJunctionSurfaces(int line, int end) {
             InPlacePiece(*this, ends, ChordDirections(ends, d), R, line, end, chordOpen);
         if (chordOpen < open) piece = chordPiece, open = chordOpen;
     }
+    // 6. Where the strips leave the node open, or close it round a volume the body check will
+    // refuse, the boundary of the stubs' union closes it whenever no stub reaches past another
+    // end's section. A closed piece the check cannot measure (its sections do not close to the
+    // check's tolerance) is kept: the route's own sewing judges it.
+    bool closes = false;
+    if (open > 0 || (!JunctionPieceFits(line, end - 1, piece, closes) && closes)) {
+        const TopoDS_Compound fused = FusedStubsPiece(ends);
+        const int fusedOpen = fused.IsNull() ? open + 1 : OpenEdges(fused, SectionArms(ends));
+        if (fusedOpen < open ||
+            (fusedOpen == 0 && JunctionPieceFits(line, end - 1, fused, closes))) {
+            piece = fused, open = fusedOpen;
+            LogNode(line, end, "built as the union of its stubs");
+        }
+    }
     if (open > 0)
         LogNode(line, end, std::to_string(open) + " edges between the arms are left open");
-    // 6. Stored on the processed end only.
+    // 7. Stored on the processed end only.
     StoreJunctionPiece(line, end, piece);
 }

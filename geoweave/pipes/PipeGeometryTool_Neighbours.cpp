@@ -40,6 +40,8 @@ constexpr double kTightElbowFactor = 1.06;
 constexpr double kLeastStretch = 0.3;
 // Set-backs tried along the shorter line of a curved joint.
 constexpr int kCurvedJointSamples = 200;
+// Set-backs tried along each line of a curved joint whose set-backs must differ.
+constexpr int kUnequalJointSamples = 60;
 
 // Degrees of the angle between two directions, the cosine clamped to [-1, 1].
 double DegreesBetween(const gp_Vec& a, const gp_Vec& b) {
@@ -227,6 +229,44 @@ double CurvedJointSetBack(int line, int side, int j, int f, double s, double r) 
     return bestRadius >= kCurvedElbowLeast * r ? best : s;
 }
 
+// Set-backs of a curved joint that no equal pair serves: the pair (`si` along `line`, `sj`
+// along `j`) of least sum, each a multiple of a 1/kUnequalJointSamples of its line and at most
+// half of it, whose elbow turns on 1.1 `r`. A curve that turns towards the other line keeps
+// sharpening the joint as both set-backs grow alike; taken further along the straighter line
+// alone, the sections part. Half a line leaves its other end its share, and keeps the elbow
+// off the pipe's far piece (taken further, the elbow swept back across a 6 mm line's cap).
+// False, outputs untouched, when no pair does.
+bool UnequalJointSetBacks(int line, int side, int j, int f, double r, double& si, double& sj) {
+    struct Section {
+        double s = 0;
+        gp_Pnt q;
+        gp_Vec n;
+    };
+    const auto sections = [](int l, int e) {
+        std::vector<Section> out;
+        const double length = LineLength(l);
+        for (int k = 1; 2 * k <= kUnequalJointSamples; ++k) {
+            Section one;
+            one.s = length * k / kUnequalJointSamples;
+            if (SetBackSection(l, e, one.s, one.q, one.n)) out.push_back(one);
+        }
+        return out;
+    };
+    const std::vector<Section> a = sections(line, side), b = sections(j, f);
+    double best = -1;
+    for (const Section& x : a)
+        for (const Section& y : b) {
+            if (best >= 0 && x.s + y.s >= best) continue;
+            gp_Pnt centre;
+            gp_Dir axis;
+            double angle = 0;
+            if (!pipes_internal::SectionTurn(x.q, x.n, y.q, y.n, centre, axis, angle)) continue;
+            if (pipes_internal::TurnRadius(x.q, centre, axis) < kElbowRadiusFactor * r) continue;
+            best = x.s + y.s, si = x.s, sj = y.s;
+        }
+    return best >= 0;
+}
+
 // One log line for every line whose set-backs overlap: its trim points have crossed, which
 // the later stages cannot build a pipe from.
 void WarnOverlappingSetBacks() {
@@ -372,10 +412,16 @@ void CPipeGeometryTool::SetBackTwoLineJoint(int line, int end) {
     }
     const double r = std::max(VolumeLineTable[line].SectionSize[side], SizeOfEnd(other));
     const gp_Vec di = InwardDirection(line, side), dj = InwardDirection(j, f);
-    if (VolumeLineTable[line].LineType != 0 || VolumeLineTable[j].LineType != 0)
-        s = CurvedJointSetBack(line, side, j, f, s, r);
+    double sj = s;
+    if (VolumeLineTable[line].LineType != 0 || VolumeLineTable[j].LineType != 0) {
+        s = sj = CurvedJointSetBack(line, side, j, f, s, r);
+        // An elbow that would turn on less than its section folds into itself. (A set-back
+        // that leaves a line, radius 0, is refused as such.)
+        const double radius = ElbowRadiusAt(line, side, j, f, s);
+        if (radius > 0 && radius <= r) UnequalJointSetBacks(line, side, j, f, r, s, sj);
+    }
     PlaceSetBack(line, side, s, di);
-    PlaceSetBack(j, f, s, dj);
+    PlaceSetBack(j, f, sj, dj);
     VolumeLineTable[line].EndTrimmed[side] = true;
     VolumeLineTable[j].EndTrimmed[f] = true;
 }

@@ -65,6 +65,18 @@ bool UsualSetBack(int line, int side, double size, double degrees) {
     return std::fabs(EndPointOf(rec, side).distance(rec.TrimPoints[side]) - usual) <= 1e-6 * usual;
 }
 
+// A curved line's section is tilted by its curve, and a tightened elbow's rings cross, so the
+// rings no longer meet on the turn's axis: a turn about their meeting point would end beside the
+// neighbour's section. The turn that lands on it exactly is found from both sections instead;
+// `rho` receives the radius it turns the section on, which a tight joint beside a sharp curve
+// can leave smaller than the section itself.
+bool ExactTurn(const gp_Pnt& qi, const gp_Vec& di, const gp_Pnt& qj, const gp_Vec& dj,
+               gp_Pnt& pivot, gp_Dir& axis, double& radians, double& rho) {
+    if (!pipes_internal::SectionTurn(qi, di, qj, dj, pivot, axis, radians)) return false;
+    rho = pipes_internal::TurnRadius(qi, pivot, axis);
+    return true;
+}
+
 bool BendableAngle(const std::optional<double>& degrees) {
     return degrees && *degrees<kStraightDegrees&& * degrees> kFoldedDegrees;
 }
@@ -174,18 +186,12 @@ void CPipeGeometryTool::BuildBendPiece(int line, int end) {
         if (!BendableAngle(turn)) return;
         axis = a.Crossed(b).Normalized();
     } else {
-        // A curved line's section is tilted by its curve, and a tightened elbow's rings cross,
-        // so the rings no longer meet on the turn's axis: a turn about their meeting point would
-        // end beside the neighbour's section. The turn that lands on it exactly is found from
-        // both sections instead.
         gp_Dir exact;
-        double radians = 0.0;
-        if (!pipes_internal::SectionTurn(qi, *di, qj, *dj, pivot, exact, radians)) return;
+        double radians = 0.0, rho = 0.0;
+        if (!ExactTurn(qi, *di, qj, *dj, pivot, exact, radians, rho)) return;
         turn = radians / kPiApprox * 180.0;
         if (!BendableAngle(turn)) return;
         axis = gp_Vec(exact);
-        // A tight joint beside a sharp curve can leave the turn no room for the section.
-        const double rho = pipes_internal::TurnRadius(qi, pivot, exact);
         if (rho <= std::max(ownSize, otherSize)) {
             Log(line, "the bend piece would fold into itself (it turns on a radius of " +
                           std::to_string(rho) + " mm); the joint stays open");
@@ -217,4 +223,29 @@ void CPipeGeometryTool::BuildBendPiece(int line, int end) {
     // 12.
     VolumeLineTable[line].EndSurfaceBuilt[side] = true;
     MeshedFlag(VolumeLineTable[line], side) = true;
+}
+
+bool pipes_internal::BendFolds(int line, int side, double& radius, double& size) {
+    const VolumeLines& rec = VolumeLineTable[line];
+    const int32_t* list = rec.NeighbourEnds[side];
+    if (!rec.EndTrimmed[side] || list[0] == -1 || list[1] != -1) return false;
+    const int other = LineOfEnd(list[0]), otherSide = SideOfEnd(list[0]);
+    size = std::max(rec.SectionSize[side], VolumeLineTable[other].SectionSize[otherSide]);
+    const std::optional<gp_Vec> di = ::InwardDirection(line, side);
+    const std::optional<gp_Vec> dj = ::InwardDirection(other, otherSide);
+    if (!di || !dj) return false;
+    const std::optional<double> degrees = AngleDegrees(*di, *dj);
+    if (!BendableAngle(degrees)) return false;
+    // The usual elbow turns about its rings' meeting point, on 1.1 times its size.
+    if (rec.LineType == 0 && VolumeLineTable[other].LineType == 0 &&
+        UsualSetBack(line, side, size, *degrees))
+        return false;
+    gp_Pnt pivot;
+    gp_Dir axis;
+    double radians = 0.0;
+    if (!ExactTurn(ToPnt(rec.TrimPoints[side]), *di,
+                   ToPnt(VolumeLineTable[other].TrimPoints[otherSide]), *dj, pivot, axis, radians,
+                   radius))
+        return false;
+    return BendableAngle(radians / kPiApprox * 180.0) && radius <= size;
 }

@@ -101,6 +101,15 @@ protected:
                   std::string::npos);
     }
 
+    /// ExpectOneClosedBody for every case of `cases`, each traced by its name.
+    template <size_t N>
+    void ExpectClosedBodies(const BodyCase (&cases)[N]) {
+        for (const BodyCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ExpectOneClosedBody(c.lines, c.least, c.most);
+        }
+    }
+
     fs::path folder;
     std::string out, err;
 };
@@ -303,10 +312,7 @@ TEST_F(PipesCommand, CurvedLinesCloseRoundTheirVolume) {
          26523.3,
          29315.2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // Junctions of generated networks (seeds 32, 42 and 288) where an arc leaves the node beside
@@ -352,10 +358,7 @@ TEST_F(PipesCommand, ArcsAtJunctionsCloseAlongTheirChords) {
          54142.7 * 0.995,
          54142.7 * 1.005},
     };
-    for (const BodyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
 // Joints the set-backs once left without room. A line into an arc that curves back towards it:
@@ -376,32 +379,123 @@ TEST_F(PipesCommand, TightJointsGetTheRoomTheirElbowsNeed) {
          0.995 * kPi * 25 * (189.65 + 5.325 * kPi),
          1.005 * kPi * 25 * (189.65 + 5.325 * kPi)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectOneClosedBody(c.lines, c.least, c.most);
-    }
+    ExpectClosedBodies(cases);
 }
 
-// A line into a short arc that curves back towards it: wherever along the arc the joint is set
-// back, the turn that carries the line's section onto the arc's has a radius below 1.05 times
-// the section (3.5 mm against 5 at the straight lines' set-back), so an elbow there would fold
-// into itself. The joint is left open,
-// and the job names the node, writes nothing and exits 1.
-TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingItsNode) {
+// A line into a short arc that curves back towards it: wherever along both lines the joint is
+// set back alike, the turn that carries the line's section onto the arc's has a radius below
+// the section (3.5 mm against 5 at the straight lines' set-back), and the elbow was left out as
+// folding into itself. Set back further along the straight line than along the arc, it turns
+// on 1.1 times its size. The same holds for two lines of a generated chain (seed 347), a line
+// widening from 6 to 11 mm into an arc. Each body then cuts its corner: it holds a little less
+// than pi r^2 times its drawn path.
+TEST_F(PipesCommand, ElbowsBesideATightCurveTakeUnequalSetBacks) {
+    const BodyCase cases[] = {
+        {"line into a short arc",
+         {"100 0 0 0 0 0 5 5", "0 0 0 14 4 0 5 5 arc 5.35168 7.76912 0"},
+         // The arc: radius 7.4167 mm, 20.449 mm long.
+         0.9 * kPi * 25 * 120.449,
+         kPi * 25 * 120.449},
+        {"widening line into an arc",
+         {"0 0 0 70.25659103593847 0 0 6.0298153761771447 11.075255445606892",
+          "70.25659103593847 0 0 -1.2998238583119672 16.49260187726464 0 11.075255445606892 "
+          "11.075255445606892 arc 29.801286148274848 -12.046211270575874 -0.65626418580223911"},
+         // The frustum and pi r^2 times the arc's 88.300 mm.
+         0.9 * 50639.5,
+         50639.5},
+    };
+    ExpectClosedBodies(cases);
+}
+
+// The same short arc on a line of 6 mm: no pair of set-backs leaves the line a stretch of pipe
+// and turns the elbow on more than its size. The job names the bend, its node and why, writes
+// nothing and exits 1.
+TEST_F(PipesCommand, AnElbowThatWouldFoldIsRefusedNamingIt) {
     const fs::path bea = WriteNetwork(
-        folder, "arc.bea", {"100 0 0 0 0 0 5 5", "0 0 0 14 4 0 5 5 arc 5.35168 7.76912 0"});
+        folder, "arc.bea", {"6 0 0 0 0 0 5 5", "0 0 0 14 4 0 5 5 arc 5.35168 7.76912 0"});
     const fs::path outDir = folder / "out";
     EXPECT_EQ(Run(Quoted(bea) + " -o " + Quoted(outDir)), 1);
-    EXPECT_NE(err.find("Volume line 1: the bend piece would fold into itself"), std::string::npos)
-        << err;
     const size_t last = err.rfind("molvex pipes: ");
     ASSERT_NE(last, std::string::npos) << err;
-    EXPECT_NE(err.find(" free edges on line 0's pipe at node 1 (0, 0, 0) (2 line ends)", last),
+    EXPECT_NE(err.find("route 1: the bend of line 0 and line 1 at node 1 (0, 0, 0) cannot be "
+                       "built: the turn from one set-back section onto the other runs on a "
+                       "radius of ",
+                       last),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("no more than the pipe's size of 5.00 mm, and would fold into itself", last),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("; nothing written\n", last), std::string::npos) << err;
     EXPECT_TRUE(out.empty()) << out;
     EXPECT_TRUE(!fs::exists(outDir) || fs::is_empty(outDir));
+}
+
+// Elbows of generated networks (seeds 467 and 342) where an arc meets a straight line: the
+// curve sets the joint back further than the corner does, so the elbow turns on more than 1.1
+// times its size, and the check once held it to a torus on 1.1 and refused the body as too
+// large. Measured on the turn that carries one trim section onto the other, each closes.
+TEST_F(PipesCommand, ElbowsBesideACurveAreMeasuredOnTheirOwnTurn) {
+    const BodyCase cases[] = {
+        {"line into an arc, in a plane",
+         {"0 0 0 -20.626688329080963 35.596275401377419 0 10.126114748689799 10.126114748689799",
+          "0 0 0 -41.122919077030112 -30.91978418936942 -0 5.4947191686565029 5.4947191686565029 "
+          "arc -25.996270353620957 -8.2316629460023485 -11.637820519079543"},
+         19189.3 * 0.995,
+         19189.3 * 1.005},
+        {"arc into a line, folded back",
+         {"0 0 0 -23.723419834051121 5.1188686939901391 49.410089229587612 12.751398515557081 "
+          "12.751398515557081 arc -19.976904891533195 -6.393428554916146 21.736184406838426",
+          "0 0 0 -49.965178366564842 2.3234330833287973 22.427032774064916 10.748544047500266 "
+          "10.748544047500266"},
+         24890.2 * 0.995,
+         24890.2 * 1.005},
+    };
+    ExpectClosedBodies(cases);
+}
+
+// Junctions of generated networks (seeds 301, 406 and 79) whose trimmed strips left edges
+// open between their arms: built instead as the boundary of the union of solid stubs, each
+// ruled from a circle about the node onto its line's trim section, they close. Five straight
+// lines make the union of their cylinders, a few percent less than pi r^2 L summed over them.
+TEST_F(PipesCommand, JunctionsTheStripsLeaveOpenCloseAsTheUnionOfTheirStubs) {
+    const BodyCase cases[] = {
+        {"five straight lines in space",
+         {"0 0 0 -67.746804091964464 9.2065543501773313 1.7106401656275796 3.1961452229782181 "
+          "3.1961452229782181",
+          "0 0 0 30.198043143006522 -10.022871477316746 -58.525994413258289 3.2671978549214886 "
+          "3.2671978549214886",
+          "0 0 0 38.419227140481276 -7.7390050550290495 8.0139677932520179 4.7566516329043846 "
+          "4.7566516329043846",
+          "0 0 0 1.9721412224399639 -75.930388352500287 6.5118092896286441 5.349586340065839 "
+          "5.349586340065839",
+          "0 0 0 -12.668607650576634 -25.006096333656423 -48.143738888832345 4.5739200777573643 "
+          "4.5739200777573643"},
+         // Sum of pi r^2 L: 17787.7 mm3.
+         0.9 * 17787.7,
+         17787.7},
+        {"three lines in space, one arc",
+         {"0 0 0 25.320690290349258 -50.915221755450538 27.36850268034868 8.1539909541531834 "
+          "8.1539909541531834 arc -3.2055896215592661 -25.137595382742617 28.958381794805767",
+          "0 0 0 -38.263094930530428 -51.820450881283051 41.304810041256879 6.962110139836966 "
+          "6.962110139836966",
+          "0 0 0 -52.026522051007966 -16.80687497715433 30.605567651882822 7.4973417421233526 "
+          "7.4973417421233526"},
+         34414.0 * 0.995,
+         34414.0 * 1.005},
+        {"four lines in space, one arc",
+         {"0 0 0 28.666417124846753 -60.644124514252439 28.405108574644501 7.8844227991522606 "
+          "7.8844227991522606",
+          "0 0 0 11.377991276326682 -61.374375823673944 -0.59723719088921146 6.6604500597146261 "
+          "6.6604500597146261",
+          "0 0 0 43.533134455432695 4.06053424219653 -18.624447632468058 5.8957816419521265 "
+          "5.8957816419521265",
+          "0 0 0 6.1197954569467097 43.154894008634194 -20.371590520416245 6.1888633589220996 "
+          "6.1888633589220996 arc 17.87698476434057 20.964287373264398 -7.0335277445973858"},
+         31404.7 * 0.995,
+         31404.7 * 1.005},
+    };
+    ExpectClosedBodies(cases);
 }
 
 // Bodies the check refuses are named by the piece at fault, not by the node nearest the first

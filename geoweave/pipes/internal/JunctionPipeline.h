@@ -151,6 +151,12 @@ bool DropDetachedClosingArc(std::vector<JunctionArm>& arms, size_t k, double rea
 /// `unfilled` receives the number of loops no face could be made for and of free chains that
 /// close no loop (they run into a pipe's opening).
 int CloseLeftHoles(TopoDS_Compound& piece, const std::vector<JunctionArm>& arms, int& unfilled);
+/// The fallback piece of the node of `ends`: the boundary of the union of solid stubs, each
+/// ruled from a circle of its end's size about the node (square to the chord to the trim point)
+/// onto its end's trim section, less the faces on those sections. An empty compound when an end
+/// is not trimmed, a stub or the union cannot be made, a face on a section was cut, or the union
+/// reaches past a section into the pipe beyond it (the body would cross itself there).
+TopoDS_Compound FusedStubsPiece(const std::vector<NodeEnd>& ends);
 /// Where the route's body will be open at this node: the free edges of `piece` sewn alone at the
 /// route's sewing tolerance that lie on none of the arms' sections, plus one for each section
 /// whose length its free edges do not cover (the pipe meets a bare stretch there).

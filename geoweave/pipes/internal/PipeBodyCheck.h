@@ -74,6 +74,12 @@ RouteBodyCheck CheckRouteBody(int route, const TopoDS_Shape& body);
 /// boundary is not flat closed loops or the whole does not close.
 double ClosedPieceVolume(const TopoDS_Shape& piece);
 
+/// Whether the junction piece `piece` built at end `side` (0 start, 1 end) of `line` closes
+/// over its sections around a volume within the check's bounds for that junction: what the
+/// body check will ask of it once the route is sewn. False when it does not close; `closes`
+/// receives whether it does.
+bool JunctionPieceFits(int line, int side, const TopoDS_Shape& piece, bool& closes);
+
 /// The volume of the union of cylinders about `node` (mm3): cylinder k runs from the node
 /// along the unit direction `directions[k]` for `lengths[k]` with radius `radii[k]`. Each
 /// cylinder's volume is weighted by the share of its points inside no other, sampled on a

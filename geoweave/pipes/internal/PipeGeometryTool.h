@@ -47,9 +47,9 @@ public:
     /// else is done). A straight line whose set-backs add up to more than its length tightens
     /// the elbows at its ends (both lines of each alike) to turn on down to 1.06 times their
     /// size, leaving 0.3 mm between its trim points; a junction keeps its set-back. A line still
-    /// too short keeps its set-backs, with one log line naming it. Raises, leaving the lines visited before set back,
-    /// when a joined end has no direction (zero-length line or tangent), when a curved line
-    /// has no edge or is shorter than its set-back.
+    /// too short keeps its set-backs, with one log line naming it. Raises, leaving the lines
+    /// visited before set back, when a joined end has no direction (zero-length line or tangent),
+    /// when a curved line has no edge or is shorter than its set-back.
     bool FindVolumeLineNeighbours();
     /// The two-line joint at `end` (1 or 2; anything else does nothing) of `line`, whose list
     /// holds one end: both ends are set back by 1.1 r / tan(a / 2), r the larger size, a the
@@ -116,10 +116,10 @@ public:
     /// The bend piece at `end` (1 or 2; anything else does nothing) of `line`, whose neighbour
     /// list holds one end: the loft section of the larger size revolved about the midpoint of
     /// the closest ring samples (beside a curved line or a tightened elbow: about the axis of
-    /// the turn that carries one trim section onto the other) onto the neighbour's section, with a reducer ring on the side of
-    /// the thinner line; the neighbour's loft wire becomes the bend's last section. Builds
-    /// nothing and sets no flag when the lines or the turn lie within 2 degrees of straight or
-    /// folded back, or when the revolution fails (logged).
+    /// the turn that carries one trim section onto the other) onto the neighbour's section, with a
+    /// reducer ring on the side of the thinner line; the neighbour's loft wire becomes the bend's
+    /// last section. Builds nothing and sets no flag when the lines or the turn lie within 2
+    /// degrees of straight or folded back, or when the revolution fails (logged).
     void BuildBendPiece(int line, int end);
     /// The straight joint (not set back, one neighbour) at `side` (0 start, 1 end) of `line`:
     /// nothing when both lines have one size there; else the neighbour's piece is a flat ring
@@ -265,5 +265,11 @@ double EndParameter(int line, int side, bool trimmed);
 /// straight line (`u` unused), the tangent of a curved one at parameter `u`, negated at the
 /// end. Not normalised; of zero length when the line or its tangent has none.
 gp_Vec InwardDirection(int line, int side, double u);
+/// Whether the bend piece of the two-line joint at end `side` of volume line `line` would fold
+/// into itself: the one turn that carries its trim section onto its neighbour's (beside a curved
+/// line, or where a short line tightened the elbow) runs on a radius no larger than the bend's
+/// size. `radius` and `size` receive both (mm). False for an end that is no set-back joint of
+/// two lines, a joint too near straight for a bend, and a usual elbow.
+bool BendFolds(int line, int side, double& radius, double& size);
 
 }  // namespace pipes_internal
