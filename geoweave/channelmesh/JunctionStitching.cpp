@@ -46,6 +46,11 @@ void Refuse(int node, const std::string& why) {
     if (kept.empty()) kept = why;
 }
 
+// "1 edge", "2 edges": a count with its noun.
+std::string Counted(int n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // A point as the job's messages show one.
 std::string Shown(const Vec3f& p) {
     char text[96];
@@ -66,8 +71,8 @@ std::string WhyCoreRefused(CSurfaceData& surface) {
         if (e->m_FaceArray.size() != 2 && open++ == 0)
             why = Shown((e->m_Vertex[0]->m_Position + e->m_Vertex[1]->m_Position) * 0.5);
     if (open > 0) {
-        why = "its core's surface has " + std::to_string(open) +
-              " edges not shared by two faces, the first at " + why;
+        why = "its core's surface has " + Counted(open, "edge") +
+              " not shared by two faces, the first at " + why;
     } else if (CDataProjectCheckSurfaceSituation().CheckSurfaceSituation_IntersectionMain(
                    &surface)) {
         for (const CTriangleData* f : surface.m_FaceArray)
@@ -416,7 +421,7 @@ CSolidDataNew* PipeMeshBuilder::StitchJunctionToRings(CSurfaceData* surface, con
             // Openings merged or lost in the shell explain a count that does not fit.
             if (openings != static_cast<int>(ends.size()))
                 ChannelNodeTable[nodeIndex].NoCellsWhy =
-                    "its shell has " + std::to_string(openings) + " openings for " +
+                    "its shell has " + Counted(openings, "opening") + " for " +
                     std::to_string(ends.size()) + " pipe ends; " +
                     ChannelNodeTable[nodeIndex].NoCellsWhy;
             return nullptr;
