@@ -5,6 +5,7 @@
 // copy of the pipe's end rings.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "mfc/AfxHost.h"
 #include "trellis/ANNKdTree_Vexel_Base.h"
 #include "trellis/BoundaryLoops.h"
+#include "trellis/DataProjectCheckSurfaceSituation.h"
 #include "trellis/GeometryPrimitives.h"
 #include "trellis/Progress.h"
 #include "trellis/OwnedMeshes.h"
@@ -34,6 +36,58 @@ constexpr double kNoApexLimit = 1e60;
 constexpr double kGradation = 1.05;
 
 void LogStitch(const std::string& text) { WriteLogToFCPFromView(CString::FromUtf8(text)); }
+
+// Logs that node `node` gets no cells and keeps `why` for the job's warning.
+void Refuse(int node, const std::string& why) {
+    LogStitch("Junction stitching: node " + std::to_string(node) + ": " + why +
+              "; connector left without cells");
+    // A face missing from the shell, noted before, is the cause to name.
+    std::string& kept = ChannelNodeTable[node].NoCellsWhy;
+    if (kept.empty()) kept = why;
+}
+
+// "1 edge", "2 edges": a count with its noun.
+std::string Counted(int n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// A point as the job's messages show one.
+std::string Shown(const Vec3f& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.4g, %.4g, %.4g)", p.x, p.y, p.z);
+    return text;
+}
+
+// Why the tetrahedral mesher refused the closed surface of a core: an edge not shared by two
+// faces, else two faces that cross, else the mesher's own refusal. Leaves no relations.
+std::string WhyCoreRefused(CSurfaceData& surface) {
+    CSurfaceImplement tool;
+    tool.BuildRelationship(true, &surface, false);
+    std::vector<CEdgeData*> edges;
+    tool.Surface_Edge_Array(&surface, edges);
+    std::string why;
+    int open = 0;
+    for (const CEdgeData* e : edges)
+        if (e->m_FaceArray.size() != 2 && open++ == 0)
+            why = Shown((e->m_Vertex[0]->m_Position + e->m_Vertex[1]->m_Position) * 0.5);
+    if (open > 0) {
+        why = "its core's surface has " + Counted(open, "edge") +
+              " not shared by two faces, the first at " + why;
+    } else if (CDataProjectCheckSurfaceSituation().CheckSurfaceSituation_IntersectionMain(
+                   &surface)) {
+        for (const CTriangleData* f : surface.m_FaceArray)
+            if (f->m_AttachData == 1) {
+                const Vec3f g = (f->m_Vertex[0]->m_Position + f->m_Vertex[1]->m_Position +
+                                 f->m_Vertex[2]->m_Position) /
+                                3.0;
+                why = "its core's surface crosses itself near " + Shown(g);
+                break;
+            }
+    }
+    if (why.empty()) why = "the tetrahedral mesher refused its core";
+    tool.RemoveAllRelation(&surface);
+    return why;
+}
 
 using SolidPtr = SolidDataPtr;
 
@@ -122,23 +176,26 @@ bool NearestPipeEnd(ANNKdTree_Vexel_Base& tree, const std::vector<PipeEnd>& ends
 // Appends the copy of the thin pipe's ring nodes, ordered like the disc: copy position q of
 // layer k takes ring entry j + k P of the ring position j nearest disc node q; the centre
 // last. Returns the first copy node, or -1 (logged) when the ring list does not fit.
-int AppendRingCopy(Working& work, const std::vector<int>* ring, int first, int n, int layers,
-                   int positions, double radius, int nodeIndex) {
+int AppendRingCopy(Working& work, const std::vector<int>* ring, int line, int first, int n,
+                   int layers, int positions, double radius, int nodeIndex) {
     const CSolidDataNew* pipes = SolidMeshUnderConstruction;
     const size_t needed = static_cast<size_t>(layers * positions + 1);
-    if (n != positions || ring == nullptr || ring->size() < needed || pipes == nullptr ||
+    if (ring == nullptr || ring->size() < needed || pipes == nullptr ||
         pipes->m_VertexDataVector == nullptr) {
-        LogStitch("Junction stitching: node " + std::to_string(nodeIndex) + " has an opening of " +
-                  std::to_string(n) + " vertices on a thinner pipe whose end ring does not give " +
-                  std::to_string(positions) + " nodes per layer; connector left without cells");
+        Refuse(nodeIndex, "line " + std::to_string(line) + " has no end ring to join");
+        return -1;
+    }
+    if (n != positions) {
+        Refuse(nodeIndex, "its opening onto line " + std::to_string(line) + " has " +
+                              std::to_string(n) + " nodes where the line's end ring has " +
+                              std::to_string(positions));
         return -1;
     }
     const std::vector<Vec3f>& nodes = *pipes->m_VertexDataVector;
     for (size_t i = 0; i < needed; ++i)
         if ((*ring)[i] < 0 || static_cast<size_t>((*ring)[i]) >= nodes.size()) {
-            LogStitch("Junction stitching: node " + std::to_string(nodeIndex) +
-                      " names ring node " + std::to_string((*ring)[i]) +
-                      " outside the solid; connector left without cells");
+            Refuse(nodeIndex, "the end ring of line " + std::to_string(line) + " names node " +
+                                  std::to_string((*ring)[i]) + " outside the solid");
             return -1;
         }
     const auto ringNode = [&](int slot) { return nodes[static_cast<size_t>((*ring)[slot])]; };
@@ -194,7 +251,8 @@ bool CloseOpening(Working& work, const Boundary_Loop_Verex& loop, const Vec3f& n
     if (thinEnd) {
         const std::shared_ptr<std::vector<int>>& ring =
             WorkingVolumeLineTable[thinEnd->line].EndRingNodeIds[thinEnd->end];
-        W = AppendRingCopy(work, ring.get(), F, n, L, positions, nodeRadius, nodeIndex);
+        W = AppendRingCopy(work, ring.get(), thinEnd->line, F, n, L, positions, nodeRadius,
+                           nodeIndex);
         if (W < 0) return false;
     }
     const auto D = [&](int k, int x) { return F + x + k * n; };
@@ -348,18 +406,26 @@ CSolidDataNew* PipeMeshBuilder::StitchJunctionToRings(CSurfaceData* surface, con
     ANNKdTree_Vexel_Base endTree;
     endTree.CreateANNKdTree(trimPoints, 30);
 
+    int openings = 0;
+    for (const Boundary_Loop_Verex& loop : loops.loops) openings += loop.Vertex_Num() >= 3 ? 1 : 0;
     for (const Boundary_Loop_Verex& loop : loops.loops) {
         // A loop of fewer than three vertices bounds nothing to close.
         if (loop.Vertex_Num() < 3) continue;
         PipeEnd end;
         if (!NearestPipeEnd(endTree, ends, LoopCentroid(loop), end)) {
-            LogStitch("Junction stitching: node " + std::to_string(nodeIndex) +
-                      " has an opening but no joined pipe end; connector left without cells");
+            Refuse(nodeIndex, "an opening of its shell is near no pipe end");
             return nullptr;
         }
         const bool thin = R > WorkingVolumeLineTable[end.line].SectionSize[end.end];
-        if (!CloseOpening(work, loop, node.Position, thin ? &end : nullptr, R, L, P, nodeIndex))
+        if (!CloseOpening(work, loop, node.Position, thin ? &end : nullptr, R, L, P, nodeIndex)) {
+            // Openings merged or lost in the shell explain a count that does not fit.
+            if (openings != static_cast<int>(ends.size()))
+                ChannelNodeTable[nodeIndex].NoCellsWhy =
+                    "its shell has " + Counted(openings, "opening") + " for " +
+                    std::to_string(ends.size()) + " pipe ends; " +
+                    ChannelNodeTable[nodeIndex].NoCellsWhy;
             return nullptr;
+        }
     }
 
     CloseSurfaceOverCaps(*surface, work);
@@ -368,8 +434,7 @@ CSolidDataNew* PipeMeshBuilder::StitchJunctionToRings(CSurfaceData* surface, con
     SolidPtr core(mesher(surface, kGradation, false));
     if (!core) core.reset(mesher(surface, kGradation, false));
     if (!core) {
-        LogStitch("Junction stitching: the core of node " + std::to_string(nodeIndex) +
-                  " could not be meshed; connector left without cells");
+        Refuse(nodeIndex, WhyCoreRefused(*surface));
         return nullptr;
     }
     MergeCoreResult(work, *core);

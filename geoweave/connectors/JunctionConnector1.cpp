@@ -29,6 +29,25 @@ void LogJunction(int node, const std::string& text) {
         CString::FromUtf8("Junction connector of node " + std::to_string(node) + ": " + text));
 }
 
+// Keeps `why` as the reason node `node` gets no cells, unless an earlier stage gave one.
+void KeepReason(int node, const std::string& why) {
+    std::string& kept = ChannelNodeTable[node].NoCellsWhy;
+    if (kept.empty()) kept = why;
+}
+
+// Logs that node `node` gets no cells, and why.
+void Refuse(int node, const std::string& why) {
+    LogJunction(node, why + "; no cells");
+    KeepReason(node, why);
+}
+
+// Logs a face left out of the shell of node `node`; the first such gap becomes the reason
+// given if the node gets no cells.
+void NoteShellGap(int node, const std::string& what) {
+    LogJunction(node, what);
+    KeepReason(node, what);
+}
+
 // Each end's seams trimmed into one chain on its section circle, then all chains
 // welded together and refitted.
 void TrimAndRefitChains(PipeMeshBuilder& builder, double radius, std::vector<JunctionEnd>& ends) {
@@ -177,14 +196,14 @@ TopoDS_Shape BuildJunctionConnectorShell(PipeMeshBuilder& builder, int nodeIndex
         if (TopExp_Explorer(loft, TopAbs_FACE).More())
             make.Add(faces, loft);
         else
-            LogJunction(nodeIndex, "no transition loft for line " + std::to_string(end.Line));
+            NoteShellGap(nodeIndex, "no transition loft for line " + std::to_string(end.Line));
     }
     bool wanted = false;
     const TopoDS_Shape hole = JunctionHoleFace(builder, node, radius, ends, wanted);
     if (!hole.IsNull())
         make.Add(faces, hole);
     else if (wanted)
-        LogJunction(nodeIndex, "the hole face could not be made");
+        NoteShellGap(nodeIndex, "the face over the opening between its pipes could not be made");
     if (!TopExp_Explorer(faces, TopAbs_FACE).More()) throw JunctionRefusal("no face was built");
 
     TopoDS_Shape shell = BRepBuilderAPI_Copy(faces).Shape();
@@ -208,30 +227,32 @@ bool PipeMeshBuilder::BuildJunctionConnector(int nodeIndex) {
         LogJunction(nodeIndex, "fewer than two line ends, nothing to join");
         return false;
     }
+    ChannelNodeTable[nodeIndex].NoCellsWhy.clear();
     CSurfaceData* surface = nullptr;
     try {
         const TopoDS_Shape shell = BuildJunctionConnectorShell(*this, nodeIndex);
         surface = MeshConnectorShell(shell, nodeIndex);
     } catch (const JunctionRefusal& refusal) {
-        LogJunction(nodeIndex, std::string(refusal.what()) + "; no cells");
+        Refuse(nodeIndex, "its shell could not be built: " + std::string(refusal.what()));
         return false;
     } catch (const Standard_Failure& failure) {
         const char* what = failure.GetMessageString();
-        LogJunction(nodeIndex, std::string("geometry error: ") + (what ? what : "") + "; no cells");
+        Refuse(nodeIndex, std::string("a geometry error in its shell: ") + (what ? what : ""));
         return false;
     }
     if (!surface) {
-        LogJunction(nodeIndex, "the connector shell gave no surface mesh; no cells");
+        Refuse(nodeIndex, "its shell could not be meshed with triangles");
         return false;
     }
     // Freed on every way out, a raise from the stitching included.
     const SurfaceDataPtr mesh(surface);
     SwapFoldedEdgesAtBoundary(mesh.get());
     UnfoldTurnedOverFaces(mesh.get());
-    const SolidDataPtr volume(
-        StitchJunctionToRings(mesh.get(), nodeIndex));
+    const SolidDataPtr volume(StitchJunctionToRings(mesh.get(), nodeIndex));
     if (!volume) {
-        LogJunction(nodeIndex, "the connector gave no volume mesh; no cells");
+        // The stitching kept the reason it stopped for, or a face missing from the shell.
+        const std::string why = ChannelNodeTable[nodeIndex].NoCellsWhy;
+        Refuse(nodeIndex, why.empty() ? "the connector gave no volume mesh" : why);
         return false;
     }
     MatchConnectorPointsToRings(volume.get(), nodeIndex);

@@ -88,6 +88,7 @@ void DescribeConnectorGaps(const RunnerRoadSettings& settings,
         const std::string name = connectors_internal::ConnectorName(route.kind);
         std::string why =
             missing ? "the " + name + " is not available" : "the " + name + " made no cells";
+        if (!missing && !record.NoCellsWhy.empty()) why += " (" + record.NoCellsWhy + ")";
         for (const auto& [failed, defect] : tally.failedCheck)
             if (failed == node)
                 why = "the cells of the " + name + " failed the check (" + defect +

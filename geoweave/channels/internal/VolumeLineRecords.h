@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <gp_Circ.hxx>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "connectors/internal/ConnectorRestrictPoint.h"
@@ -201,6 +202,9 @@ struct ChannelNode {
     double MinSectionSize = 0.0;
     bool StraightJoint = false;  ///< a two-end node whose lines leave it 171 degrees apart
     bool MirrorNode = false;
+    /// Why the connector builder left the node without cells, as a clause for the job's
+    /// warning ("its surface crosses itself near (x, y, z)"); empty when it gave no reason.
+    std::string NoCellsWhy;
 };
 
 /// True when `node` joins exactly two line ends, is a straight joint and its largest and

@@ -116,19 +116,23 @@ TEST(JunctionHoleFiller, ChosenByFlaggedAndSplitEnds) {
             << c.flagged << " flagged, " << c.split << " split";
 }
 
-// A node the connector cannot be built for keeps no cells, the solid is untouched and one log
-// line names the node.
+// A node the connector cannot be built for keeps no cells, the solid is untouched, one log
+// line names the node, and the node keeps the reason the job's warning gives.
 TEST_F(JunctionConnector1Test, NodesWithoutConnectorAppendNothingAndAreLogged) {
     enum class Fault { kVolumeMesher, kCurveNotAnEdge, kZeroLength, kFreeEnd, kNoSuchNode };
     const struct {
         const char* name;
         Fault fault;
+        const char* why;  ///< the start of the node's reason; null where the node has none
     } cases[] = {
-        {"volume mesher gives no mesh", Fault::kVolumeMesher},
-        {"geometry error: a curved line whose edge is not an edge", Fault::kCurveNotAnEdge},
-        {"straight line of zero length", Fault::kZeroLength},
-        {"node of one end", Fault::kFreeEnd},
-        {"node index outside the table", Fault::kNoSuchNode},
+        {"volume mesher gives no mesh", Fault::kVolumeMesher,
+         "the tetrahedral mesher refused its core"},
+        {"geometry error: a curved line whose edge is not an edge", Fault::kCurveNotAnEdge,
+         "a geometry error in its shell"},
+        {"straight line of zero length", Fault::kZeroLength,
+         "its shell could not be built: line 2 at the node has no direction"},
+        {"node of one end", Fault::kFreeEnd, nullptr},
+        {"node index outside the table", Fault::kNoSuchNode, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +171,9 @@ TEST_F(JunctionConnector1Test, NodesWithoutConnectorAppendNothingAndAreLogged) {
         EXPECT_EQ(
             LogLinesStartingWith(host, "Junction connector of node " + std::to_string(node) + ": "),
             1);
+        if (c.why != nullptr)
+            EXPECT_EQ(ChannelNodeTable[node].NoCellsWhy.rfind(c.why, 0), 0u)
+                << ChannelNodeTable[node].NoCellsWhy;
     }
 }
 

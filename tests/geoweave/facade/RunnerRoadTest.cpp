@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RouteRequestFixture.h"
+#include "channelmesh/internal/ConnectorCore.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
 #include "common/HostViewScope.h"
 #include "common/VolumeMeshCheck.h"
@@ -79,6 +80,25 @@ TEST_F(RunnerRoadTest, BendsGetConnectorsAndPlainBendsAreWelded) {
             EXPECT_FALSE(FreeFaceTouches(*solid, r, c.corner));
         }
     }
+}
+
+// A junction the first variant cannot build is a gap that says why: here its core, which the
+// tetrahedral mesher refuses.
+TEST_F(RunnerRoadTest, AJunctionWithoutCellsIsAGapThatSaysWhy) {
+    const channelmesh_internal::ConnectorTetMesherScope refusing(
+        [](CSurfaceData*, double, bool) -> CSolidDataNew* { return nullptr; });
+    Line(Vec3f(0, 0, 0), Vec3f(50, 0, 0));
+    Line(Vec3f(50, 0, 0), Vec3f(100, 0, 0));
+    Line(Vec3f(50, 0, 0), Vec3f(50, 50, 0));
+    const SolidPtr solid = Run();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(report.connectors.junctions, 1);
+    EXPECT_EQ(report.connectors.junctionsBuilt, 0);
+    ASSERT_EQ(report.gaps.size(), 1u);
+    EXPECT_EQ(report.gaps[0].position.distance(Vec3f(50, 0, 0)), 0.0);
+    EXPECT_EQ(report.gaps[0].why,
+              "the junction connector (first variant) made no cells (the tetrahedral mesher "
+              "refused its core)");
 }
 
 TEST_F(RunnerRoadTest, NoLinesGiveNull) {
