@@ -36,9 +36,10 @@ struct RunnerRoadGap {
 struct RunnerRoadReport {
     PipeMeshBuilder::ConnectorTally connectors;  ///< node indices of the cleaned-up network
     std::vector<RunnerRoadGap> gaps;             ///< in node order
-    /// What the first junction variant adds to the round pipes at the nodes it built (mm3):
-    /// it joins every pipe at the node's largest radius, so each thinner pipe is widened to
-    /// that radius from its trim point to the node; 0 on the second variant's road.
+    /// What the junction connectors add to the round pipes at the nodes they built (mm3):
+    /// both variants join every pipe at the node's largest radius, so each thinner pipe grows
+    /// to that radius from its trim point to the node (the first at once, the second by a
+    /// taper).
     double widenedVolume = 0.0;
 };
 
