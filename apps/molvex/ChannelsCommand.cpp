@@ -177,7 +177,7 @@ int Run(const ChannelsOptions& options) {
         coverage.gaps.empty() || options.pipe.junction != 0 ? "" : CleanUpChanges(view, {});
     const MouldJoinSummary join = JoinMouldBlocks(blocks, solid.get());
     // The mesh as it will be written, checked whole.
-    // The first junction variant widens thinner pipes to its node's radius by design.
+    // Both junction variants widen thinner pipes to their node's radius by design.
     ChannelNetwork reference = network;
     if (reference.pipeVolume > 0) reference.pipeVolume += road.widenedVolume;
     const SolidCheck check =

@@ -197,6 +197,13 @@ private:
         if (!surface)
             surface.reset(PipeMeshBuilder::TriangulateConnectorFromEdges(hole, rimPoints));
         if (!surface) Refuse(-1, "the hole face could not be meshed");
+        std::vector<gp_Pnt> rimAt;
+        for (const int i : rim) rimAt.push_back(restrict_[static_cast<size_t>(i)]);
+        surface.reset(ConformHoleRim(*surface, rimAt, size));
+        if (!surface)
+            Refuse(-1,
+                   "the hole face's mesh does not meet its rim points (a node of its own on "
+                   "the rim that cannot be merged away, or two rim points at one node)");
         if (!MergeAndAppendPrismLayers(b_, surface.get(), size, nodeIndex_, rim, restrict_, base_,
                                        q_, layers_))
             Refuse(-1, "the hole face's prism layers could not be made");

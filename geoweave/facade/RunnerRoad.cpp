@@ -99,9 +99,11 @@ void DescribeConnectorGaps(const RunnerRoadSettings& settings,
 
 namespace {
 
-// The report's widened volume, read while the channel graph still exists: at every node the
-// first junction variant built, each thinner pipe's annulus up to the node's radius, from its
-// trim point to the node.
+// The report's widened volume, read while the channel graph still exists: at every node a
+// junction connector of either variant built, what each thinner pipe gains from its trim point
+// to the node. The first variant widens it to the node's radius at once (an annulus); the
+// second's rows run from the pipe's end disc to section circles of the node's radius, a taper
+// (a frustum less the pipe).
 double WidenedVolume(const RunnerRoadSettings& settings, const RunnerRoadReport& report) {
     const PipeMeshBuilder::ConnectorTally& tally = report.connectors;
     double added = 0.0;
@@ -114,16 +116,17 @@ double WidenedVolume(const RunnerRoadSettings& settings, const RunnerRoadReport&
         const auto listed = [node](const std::vector<int>& nodes) {
             return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
         };
-        if (route.kind != connectors_internal::ConnectorKind::Junction || listed(tally.unbuilt) ||
-            listed(tally.noBuilder))
-            continue;
+        const bool first = route.kind == connectors_internal::ConnectorKind::Junction;
+        const bool second = route.kind == connectors_internal::ConnectorKind::Junction2;
+        if (!(first || second) || listed(tally.unbuilt) || listed(tally.noBuilder)) continue;
         const double R = record.MaxSectionSize;
         for (const int code : record.JoinedEnds) {
             const VolumeLines_Vexel& line = WorkingVolumeLineTable[code / 2];
             const double r = line.SectionSize[code % 2];
+            const double length = line.TrimPoints[code % 2].distance(record.Position);
             if (R > r)
-                added +=
-                    M_PI * (R * R - r * r) * line.TrimPoints[code % 2].distance(record.Position);
+                added += first ? M_PI * (R * R - r * r) * length
+                               : M_PI * (R * R + R * r - 2 * r * r) * length / 3;
         }
     }
     return added;

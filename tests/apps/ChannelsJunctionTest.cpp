@@ -287,6 +287,36 @@ TEST_F(ChannelsJunction, TheSecondVariantBuildsAnotherWayWhenATryFails) {
     for (const GeneratedNode& c : cases) ExpectGeneratedNodeSound(c, "--junction 2");
 }
 
+// Nodes drawn by the network generator on the second variant. In "rim" the surface mesher
+// put a node of its own on the hole face's rim between two restrict points that the ring
+// stitching joins by one edge, so the core was not closed on any try and the node had no
+// cells. In "thinner" the section circles all take the node's largest radius, widening the
+// thinner pipes as the first variant does, and the volume check read 117% of the pipes as a
+// doubled piece. Each now meshes sound with exit 0.
+TEST_F(ChannelsJunction, TheSecondVariantMeetsItsRimAndWidensThinnerPipes) {
+    const GeneratedNode cases[] = {
+        {"rim",
+         {"0 0 0 28.666417124846753 -60.644124514252439 28.405108574644501 7.8844227991522606 "
+          "7.8844227991522606",
+          "0 0 0 11.377991276326682 -61.374375823673944 -0.59723719088921146 6.6604500597146261 "
+          "6.6604500597146261",
+          "0 0 0 43.533134455432695 4.06053424219653 -18.624447632468058 5.8957816419521265 "
+          "5.8957816419521265",
+          "0 0 0 6.1197954569467097 43.154894008634194 -20.371590520416245 6.1888633589220996 "
+          "6.1888633589220996 arc 17.87698476434057 20.964287373264398 -7.0335277445973858"},
+         "--ring-cut 9 --layers 2"},
+        {"thinner",
+         {"0 0 0 44.514958188053875 -3.4340647778370692 0.50262946647868434 5.9087818167654493 "
+          "5.9087818167654493",
+          "0 0 0 46.986248860212619 -47.37139862872089 23.25677056881797 7.3263959592645671 "
+          "7.3263959592645671",
+          "0 0 0 57.240265367139855 -17.268043548806684 -14.094291295154385 4.8628101420602761 "
+          "4.8628101420602761"},
+         "--ring-cut 16 --layers 1"},
+    };
+    for (const GeneratedNode& c : cases) ExpectGeneratedNodeSound(c, "--junction 2");
+}
+
 // Nodes where the channel turns by a few degrees between two pipes of one size get no
 // connector: their two end rings are welded into one, so the set is one closed volume, every
 // vertex used and none shared, with exit 0 and no warning.

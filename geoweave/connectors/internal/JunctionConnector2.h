@@ -7,6 +7,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
+#include <array>
 #include <functional>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
@@ -76,6 +77,27 @@ bool MergeAndAppendPrismLayers(PipeMeshBuilder& builder, CSurfaceData* surface, 
                                int nodeIndex, const std::vector<int>& rim,
                                const std::vector<gp_Pnt>& points, int base, int pointsPerLayer,
                                std::vector<std::vector<int>>& layers);
+
+/// \name The hole face's rim
+/// A triangle mesh as plain arrays: node positions, and three node indices per triangle.
+struct RimMesh {
+    std::vector<Vec3f> nodes;
+    std::vector<std::array<int, 3>> triangles;
+};
+/// Makes the boundary of `mesh` pass through the nodes flagged in `isRim` and no others, as
+/// the prism layers need (the ring stitching joins consecutive restrict points directly, so
+/// a node the surface mesher put between two of them would leave the core open). Triangles
+/// with a repeated node are dropped first; then each other boundary node is merged into one
+/// of its boundary neighbours, the nearer first, where no triangle turns over, folds flat or
+/// doubles another; the triangles that held both are dropped. False when a node cannot be
+/// merged (the mesh is left as far as it got). Unreferenced nodes stay in the arrays.
+bool MergeExtraRimNodes(RimMesh& mesh, const std::vector<char>& isRim);
+/// The hole face's surface with its boundary on the rim points (positions `rim`) alone: its
+/// nodes closer than min(0.001 x size, 1e-6) merged, each rim point claiming its nearest node,
+/// then MergeExtraRimNodes. A new surface the caller owns; null when a rim point finds no
+/// node of its own or a node cannot be merged.
+CSurfaceData* ConformHoleRim(CSurfaceData& surface, const std::vector<gp_Pnt>& rim, double size);
+
 /// The restrict points that `find` gives (its tolerance starts at 1e-4); throws
 /// JunctionRefusal when it fails or gives none, or gives fewer points than `layerCount`.
 std::vector<gp_Pnt> RestrictPointsOrRefuse(

@@ -43,9 +43,10 @@ struct RunnerRoadReport {
     /// Where the nodes of two or more ends were joined: a connector built, or a plain bend's
     /// discs welded (positions of the cleaned-up network, in node order).
     std::vector<Vec3f> joined;
-    /// What the first junction variant adds to the round pipes at the nodes it built (mm3):
-    /// it joins every pipe at the node's largest radius, so each thinner pipe is widened to
-    /// that radius from its trim point to the node; 0 on the second variant's road.
+    /// What the junction connectors add to the round pipes at the nodes they built (mm3):
+    /// both variants join every pipe at the node's largest radius, so each thinner pipe grows
+    /// to that radius from its trim point to the node (the first at once, the second by a
+    /// taper).
     double widenedVolume = 0.0;
 };
 

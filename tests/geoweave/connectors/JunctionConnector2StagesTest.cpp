@@ -1,7 +1,8 @@
 // Pieces of the second-variant junction connector: the hole mesh size and the layer size, the
 // checkpoint that takes a stopped connector back out of the solid, the weld after the sliver
 // collapse, the end discs in the connector's ring sense, the index of section edges by their
-// pair of ends and the radial placement of the deeper restrict-point layers.
+// pair of ends, the radial placement of the deeper restrict-point layers, and the hole face
+// made to meet the ring stitching on its rim points.
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -9,13 +10,17 @@
 #include <TopExp_Explorer.hxx>
 #include <array>
 #include <cmath>
+#include <gp_Pnt.hxx>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "../channelmesh/ChannelSolidFixture.h"
 #include "connectors/internal/JunctionConnector2.h"
+#include "corvane/SurfaceData.h"
 #include "trellis/CellVolume.h"
 
 namespace geoweave_test {
@@ -322,6 +327,119 @@ TEST_F(JunctionConnector2StagesTest, DeeperLayersGoOutFromThePartnersAxis) {
                 << "node " << i;
         }
     }
+}
+
+// A square of rim corners A(0,0) B(4,0) C(4,3) D(0,3) fanned about an inner node E, with the
+// bottom side A-B split at the extra nodes `bottom` (the mesher's own, not rim points).
+enum : int { kA, kB, kC, kD, kE };
+RimMesh SquareFan(const std::vector<Vec3f>& bottom, const Vec3f& inner = Vec3f(2, 1.5, 0)) {
+    RimMesh mesh;
+    mesh.nodes = {Vec3f(0, 0, 0), Vec3f(4, 0, 0), Vec3f(4, 3, 0), Vec3f(0, 3, 0), inner};
+    std::vector<int> side = {kA};
+    for (const Vec3f& p : bottom) {
+        side.push_back(static_cast<int>(mesh.nodes.size()));
+        mesh.nodes.push_back(p);
+    }
+    side.push_back(kB);
+    for (size_t i = 0; i + 1 < side.size(); ++i)
+        mesh.triangles.push_back({side[i], side[i + 1], kE});
+    mesh.triangles.push_back({kB, kC, kE});
+    mesh.triangles.push_back({kC, kD, kE});
+    mesh.triangles.push_back({kD, kA, kE});
+    return mesh;
+}
+
+std::vector<char> RimFlags(const RimMesh& mesh) {
+    std::vector<char> rim(mesh.nodes.size(), 0);
+    for (int n : {kA, kB, kC, kD}) rim[size_t(n)] = 1;
+    return rim;
+}
+
+// The nodes on the mesh's boundary edges (edges of one triangle).
+std::set<int> BoundaryNodes(const RimMesh& mesh) {
+    std::map<std::pair<int, int>, int> uses;
+    for (const auto& t : mesh.triangles)
+        for (int i = 0; i < 3; ++i) {
+            const int a = t[size_t(i)], b = t[size_t((i + 1) % 3)];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    std::set<int> nodes;
+    for (const auto& [edge, count] : uses)
+        if (count == 1) nodes.insert({edge.first, edge.second});
+    return nodes;
+}
+
+// Every triangle keeps the square's side (+z) and has area.
+void ExpectFacingUp(const RimMesh& mesh) {
+    for (const auto& t : mesh.triangles) {
+        const Vec3f &p = mesh.nodes[size_t(t[0])], &q = mesh.nodes[size_t(t[1])],
+                    &r = mesh.nodes[size_t(t[2])];
+        EXPECT_GT((q - p).cross(r - p).z, 0.0) << t[0] << " " << t[1] << " " << t[2];
+    }
+}
+
+// Extra nodes on the rim (one, a chain of two, one just inside the side) are merged into the
+// rim corners: the boundary is the rim alone and no triangle turns over. A mesh whose
+// boundary is the rim already, with a triangle that names a node twice, loses only that one.
+TEST(JunctionConnector2Rim, ExtraRimNodesAreMergedIntoTheirNeighbours) {
+    const struct {
+        const char* name;
+        std::vector<Vec3f> bottom;
+        size_t triangles;  ///< after the merge
+    } cases[] = {
+        {"one node on the side", {Vec3f(2, 0, 0)}, 4},
+        {"two nodes on the side", {Vec3f(1, 0, 0), Vec3f(3, 0, 0)}, 4},
+        {"a node just inside the side", {Vec3f(1.5, 0.05, 0)}, 4},
+        {"no extra node", {}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RimMesh mesh = SquareFan(c.bottom);
+        if (c.bottom.empty()) mesh.triangles.push_back({kA, kA, kE});
+        ASSERT_TRUE(MergeExtraRimNodes(mesh, RimFlags(mesh)));
+        EXPECT_EQ(BoundaryNodes(mesh), (std::set<int>{kA, kB, kC, kD}));
+        EXPECT_EQ(mesh.triangles.size(), c.triangles);
+        ExpectFacingUp(mesh);
+    }
+}
+
+// An extra node below the side with the inner node between it and the side: merged into
+// either corner, the triangle over the side would turn over, so the merge is refused.
+TEST(JunctionConnector2Rim, AMergeThatTurnsATriangleOverIsRefused) {
+    RimMesh mesh = SquareFan({Vec3f(2, -1, 0)}, Vec3f(2, -0.5, 0));
+    ExpectFacingUp(mesh);
+    EXPECT_FALSE(MergeExtraRimNodes(mesh, RimFlags(mesh)));
+    ExpectFacingUp(mesh);
+}
+
+// On a surface: the rim points claim their nearest nodes and the new surface holds the
+// rim corners and the inner node only; a rim point with no node of its own gives null.
+TEST(JunctionConnector2Rim, ConformedSurfaceKeepsTheRimPoints) {
+    const RimMesh plain = SquareFan({Vec3f(2, 0, 0)});
+    SurfaceDataPtr surface(new CSurfaceData());
+    std::vector<CVertexData*> vertices;
+    for (const Vec3f& p : plain.nodes) {
+        vertices.push_back(new CVertexData(p));
+        surface->m_VertexArray.push_back(vertices.back());
+    }
+    for (const auto& t : plain.triangles) {
+        auto* face = new CTriangleData();
+        for (int c = 0; c < 3; ++c) face->m_Vertex[c] = vertices[size_t(t[size_t(c)])];
+        surface->m_FaceArray.push_back(face);
+    }
+    surface->UpdateHashTable();
+    const std::vector<gp_Pnt> rim = {gp_Pnt(0, 0, 0), gp_Pnt(4, 0, 0), gp_Pnt(4, 3, 0),
+                                     gp_Pnt(0, 3, 0)};
+    SurfaceDataPtr conformed(ConformHoleRim(*surface, rim, 1.0));
+    ASSERT_NE(conformed, nullptr);
+    EXPECT_EQ(conformed->m_FaceArray.size(), 4u);
+    ASSERT_EQ(conformed->m_VertexArray.size(), 5u);
+    for (const CVertexData* v : conformed->m_VertexArray)
+        EXPECT_GT(v->m_Position.distance(Vec3f(2, 0, 0)), 0.5);
+
+    // Two rim points nearest one node: the layers could not tell them apart.
+    const std::vector<gp_Pnt> crowded = {gp_Pnt(0, 0, 0), gp_Pnt(0.1, 0, 0)};
+    EXPECT_EQ(SurfaceDataPtr(ConformHoleRim(*surface, crowded, 1.0)), nullptr);
 }
 
 }  // namespace
