@@ -33,7 +33,7 @@ namespace {
 
 using VertexMap = std::unordered_map<const CVertexData*, TopoDS_Vertex>;
 
-void Log(const std::string& line) { WriteLogToFCPFromView(CString::FromUtf8(line)); }
+void RemeshLog(const std::string& line) { WriteLogToFCPFromView(CString::FromUtf8(line)); }
 
 // True when two of the first three nodes are closer than the degenerate distance.
 bool IsDegenerateTriangle(const CTriangleData& t) {
@@ -65,7 +65,7 @@ int TicksSince(DWORD start) { return static_cast<int>(GetTickCount() - start); }
 bool WriteToDebugFolder(CSurfaceData* mesh) {
     CMeshDebug debug(CMeshDebug::DefaultFolder());
     if (debug.GetFolder().IsEmpty() || !debug.Perform()) {
-        Log("Test remesh: no private debug folder; nothing written");
+        RemeshLog("Test remesh: no private debug folder; nothing written");
         return false;
     }
     const CString path = debug.GetFolder() + L"\\qq.stl";
@@ -150,16 +150,16 @@ bool TriangleFaceShape::Build(CSurfaceData* surface, double tolerance) {
 
 bool RemeshSurfaceByCadMesher(CArray<CSurfaceData*>& objects, int index, double globalSize) {
     if (index < 0 || index >= objects.GetSize() || !objects[index]) {
-        Log("Test remesh: no object " + std::to_string(index) + " to remesh");
+        RemeshLog("Test remesh: no object " + std::to_string(index) + " to remesh");
         return false;
     }
     if (!std::isfinite(globalSize) || globalSize <= 0.0) {
-        Log("Test remesh: the element size is not a positive number");
+        RemeshLog("Test remesh: the element size is not a positive number");
         return false;
     }
     CSurfaceData* surface = objects[index];
     if (surface->m_FaceArray.empty()) {
-        Log("Test remesh: object " + std::to_string(index) + " has no triangles");
+        RemeshLog("Test remesh: object " + std::to_string(index) + " has no triangles");
         return false;
     }
     const double shortest = m_DataSurfaceTool.FindMinEdge(surface);
@@ -168,11 +168,11 @@ bool RemeshSurfaceByCadMesher(CArray<CSurfaceData*>& objects, int index, double 
     const DWORD converting = GetTickCount();
     TriangleFaceShape shape;
     if (!shape.Build(surface, shortest)) {
-        Log("Test remesh: object " + std::to_string(index) +
+        RemeshLog("Test remesh: object " + std::to_string(index) +
             " gives a degenerated edge as B-Rep; nothing meshed");
         return false;
     }
-    Log("transform time " + std::to_string(TicksSince(converting)));
+    RemeshLog("transform time " + std::to_string(TicksSince(converting)));
 
     // 2. One global size, tags respected.
     CadMesherInput input;
@@ -181,9 +181,9 @@ bool RemeshSurfaceByCadMesher(CArray<CSurfaceData*>& objects, int index, double 
     input.RespectTags = 1;
     const DWORD meshing = GetTickCount();
     CSurfaceData* mesh = RemeshShapesByCadMesher(shape.sewnShape, input);
-    Log("facetor time " + std::to_string(TicksSince(meshing)));
+    RemeshLog("facetor time " + std::to_string(TicksSince(meshing)));
     if (!mesh) {
-        Log("Test remesh: the mesher gave no mesh for object " + std::to_string(index));
+        RemeshLog("Test remesh: the mesher gave no mesh for object " + std::to_string(index));
         return false;
     }
 
