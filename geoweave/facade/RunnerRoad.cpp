@@ -84,6 +84,8 @@ void DescribeGaps(const RunnerRoadSettings& settings, const std::vector<int>& op
         const std::string name = connectors_internal::ConnectorName(route.kind);
         std::string why =
             missing ? "the " + name + " is not available" : "the " + name + " made no cells";
+        for (const auto& [refused, reason] : tally.refused)
+            if (refused == node) why += ": " + reason;
         for (const auto& [failed, defect] : tally.failedCheck)
             if (failed == node)
                 why = "the cells of the " + name + " failed the check (" + defect +
