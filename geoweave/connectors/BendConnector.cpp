@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <gp.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
@@ -21,10 +22,12 @@
 #include "channelmesh/internal/PipeMeshBuilder.h"
 #include "channelmesh/internal/RingCells.h"
 #include "channelmesh/internal/SolidMeshUnderConstruction.h"
+#include "connectors/internal/JunctionConnector2.h"
 #include "corvane/SolidDataNew.h"
 #include "facade/internal/VolumeLines.h"
 #include "network/internal/NetworkGeometry.h"
 #include "trellis/Progress.h"
+#include "trellis/SolidMeshCheck.h"
 
 using network_internal::EndPointOf;
 using network_internal::LineCurve;
@@ -157,8 +160,26 @@ gp_Vec SlidOffset(const gp_Vec& fromA, const gp_Vec& fromB, double t) {
 // turned about a line nearer than its own radius folds over on the inside of the turn.
 constexpr double kLeastTurnRadius = 1.1;
 
-// The points along a legged way checked to keep out of both pipes.
+// The points along a way checked to keep out of both pipes.
 constexpr int kWayProbes = 64;
+
+// Whether a way of disc centres (`centreAt` from 0 at end A's disc to 1 at end B's) keeps out
+// of both pipes: behind either end disc no centre comes nearer to the axis of that pipe's end
+// than the two radii together, or the connector would run through the pipe's own cells.
+bool WayKeepsOutOfPipes(const BendEnd& a, const BendEnd& b,
+                        const std::function<gp_Pnt(double)>& centreAt) {
+    const double widest = std::max(a.radius, b.radius);
+    for (int k = 1; k < kWayProbes; ++k) {
+        const gp_Pnt c = centreAt(double(k) / kWayProbes);
+        for (const BendEnd* end : {&a, &b}) {
+            const gp_Vec from(end->centre, c);
+            const double behind = from.Dot(end->direction);
+            if (behind > 0.0 && (from - end->direction * behind).Magnitude() < end->radius + widest)
+                return false;
+        }
+    }
+    return true;
+}
 
 // One leg of a way in the turn's plane: straight on (turn 0), or a turn of `turn` radians
 // (positive towards the inside of the bend, negative away) on a circle of `radius`.
@@ -273,20 +294,11 @@ std::vector<Vec3f> LeggedDiscs(int ringCut, double stepLength, const BendEnd& a,
         return centreA.Translated(in * place.X() + inward * place.Y() +
                                   axis * (across * at / total));
     };
-    // The way must keep out of both pipes: behind either end disc no centre comes nearer to
-    // the axis of that pipe's end than the two radii together.
-    const double widest = std::max(a.radius, b.radius);
-    for (int k = 1; k < kWayProbes; ++k) {
-        double heading = 0.0;
-        const gp_Pnt c = centreAt(total * k / kWayProbes, heading);
-        for (const BendEnd* end : {&a, &b}) {
-            const gp_Pnt& own = end == &a ? centreA : centreB;
-            const gp_Vec from(own, c);
-            const double behind = from.Dot(end->direction);
-            if (behind > 0.0 && (from - end->direction * behind).Magnitude() < end->radius + widest)
-                return {};
-        }
-    }
+    if (!WayKeepsOutOfPipes(a, b, [&](double t) {
+            double heading = 0.0;
+            return centreAt(total * t, heading);
+        }))
+        return {};
     // 3. Where the discs stand, by length along the way; the last one is disc B itself.
     const double step = std::min(kTwoPi / ringCut, kRightAngle);
     std::vector<double> stations;
@@ -432,6 +444,38 @@ std::vector<Vec3f> TurnedDiscs(int ringCut, double stepLength, int nodeIndex, co
     return RotatedDiscs(origin, axis, angle, n, sizesDiffer ? n : n - 1, discA);
 }
 
+// End `end` as its disc really stands: centred on the disc's centre node (a straight pipe's
+// rings may stop further out than its trim point) and as wide as its outer ring (the node's
+// largest section, wider than the line's own where the node's sizes differ).
+BendEnd MeasuredEnd(const BendEnd& end, const std::vector<int>& disc, int ringCut) {
+    const std::vector<Vec3f>& nodes = *SolidMeshUnderConstruction->m_VertexDataVector;
+    BendEnd measured = end;
+    measured.centre = ToPnt(nodes[size_t(disc.back())]);
+    for (int j = 0; j < ringCut; ++j)
+        measured.radius =
+            std::max(measured.radius, measured.centre.Distance(ToPnt(nodes[size_t(disc[j])])));
+    return measured;
+}
+
+// Appends the cells of one way and checks them as the connector dispatch does (hexahedra not
+// yet turned the right way out); true when they pass, else everything appended is taken back
+// and `defect` says what failed.
+bool TryBendCells(PipeMeshBuilder& builder, const std::vector<int>& discA,
+                  const std::vector<int>& discB, const std::vector<Vec3f>& points,
+                  trellis::SolidMeshDefect& defect) {
+    CSolidDataNew& solid = *SolidMeshUnderConstruction;
+    const trellis::SolidCellCounts before = trellis::CellCountsOf(solid);
+    connectors_internal::SolidCheckpoint checkpoint(solid, {});
+    if (!builder.AppendBendCoreCells(discA, discB, points)) {
+        defect = trellis::SolidMeshDefect();
+        defect.kind = trellis::SolidMeshDefect::kNoCells;
+        return false;
+    }
+    defect = trellis::CheckAppendedCells(solid, before, /*hexahedraTurned*/ true);
+    if (!defect.Sound()) return false;
+    checkpoint.Commit();
+    return true;
+}
 }  // namespace
 
 void PipeMeshBuilder::ReverseDiscRings(std::vector<int>& disc, int layers, int ringCut) {
@@ -443,27 +487,32 @@ void PipeMeshBuilder::ReverseDiscRings(std::vector<int>& disc, int layers, int r
 }
 
 bool PipeMeshBuilder::BuildBendConnectorMesh(int nodeIndex) {
-    if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize()) {
-        LogBendConnector(nodeIndex, "no such node");
+    BendConnectorRefusal.clear();
+    const auto refuse = [&](const std::string& why) {
+        BendConnectorRefusal = why;
+        LogBendConnector(nodeIndex, "left without cells: " + why);
         return false;
-    }
-    if (!channelmesh_internal::HasRingVectors(SolidMeshUnderConstruction)) {
-        LogBendConnector(nodeIndex, "no solid mesh to build in");
-        return false;
-    }
+    };
+    if (nodeIndex < 0 || nodeIndex >= ChannelNodeTable.GetSize()) return refuse("no such node");
+    if (!channelmesh_internal::HasRingVectors(SolidMeshUnderConstruction))
+        return refuse("no solid mesh to build in");
     const ChannelNode& node = ChannelNodeTable[nodeIndex];
     const size_t N = static_cast<size_t>(LayerCount) * RingCutNumber + 1;
     std::vector<int> discA, discB;
-    std::vector<Vec3f> points;
+    BendEnd ends[2];
+    int first = 0;
+    bool sizesDiffer = false;
+    double stepLength = 0.0;
     try {
         // 1. The two ends, read and checked before any disc is made.
         if (node.JoinedEnds.size() != 2)
             throw Refusal{std::to_string(node.JoinedEnds.size()) + " ends, 2 expected"};
         if (!(node.MaxSectionSize > 0.0)) throw Refusal{"its size is not positive"};
-        const BendEnd ends[2] = {ReadBendEnd(node.JoinedEnds[0]), ReadBendEnd(node.JoinedEnds[1])};
+        ends[0] = ReadBendEnd(node.JoinedEnds[0]);
+        ends[1] = ReadBendEnd(node.JoinedEnds[1]);
         // 2. The larger section first; a tie keeps the node's order.
-        const int first = ends[1].radius > ends[0].radius ? 1 : 0;
-        const BendEnd &a = ends[first], &b = ends[1 - first];
+        first = ends[1].radius > ends[0].radius ? 1 : 0;
+        BendEnd &a = ends[first], &b = ends[1 - first];
         // 3. Both end discs turning the same way when followed from the first pipe to the
         // second: a pipe's rings run counter-clockwise about its own start-to-end direction.
         discA = CopyEndDisc(a, N);
@@ -472,18 +521,56 @@ bool PipeMeshBuilder::BuildBendConnectorMesh(int nodeIndex) {
         CheckEndHasRoom(b, discB);
         if (a.side == 0) ReverseDiscRings(discA, LayerCount, RingCutNumber);
         if (b.side == 1) ReverseDiscRings(discB, LayerCount, RingCutNumber);
-        // 4. The discs of a turn; a straight joint joins the end discs directly.
-        if (!node.StraightJoint)
-            points = TurnedDiscs(RingCutNumber, SizeRatio * std::min(a.radius, b.radius), nodeIndex,
-                                 a, b, a.radius != b.radius, discA, discB);
+        sizesDiffer = a.radius != b.radius;
+        stepLength = SizeRatio * std::min(a.radius, b.radius);
     } catch (const Refusal& refusal) {
-        LogBendConnector(nodeIndex, "left without cells: " + refusal.why);
-        return false;
+        return refuse(refusal.why);
     } catch (const Standard_Failure& failure) {
-        LogBendConnector(nodeIndex, std::string("left without cells: geometry error ") +
-                                        failure.GetMessageString());
-        return false;
+        return refuse(std::string("geometry error ") + failure.GetMessageString());
     }
-    // 5. The discs become nodes, joined by cells to each other and to both end discs.
-    return AppendBendCoreCells(discA, discB, points);
+    const BendEnd &a = ends[first], &b = ends[1 - first];
+    // 4. The ways of a turn, each tried until one gives cells that pass the check: first the
+    // turn of the sections as read, then, about the discs as they really stand, a turn in legs
+    // and a turn again, last the end discs joined directly (all a straight joint gets).
+    const BendEnd measured[2] = {MeasuredEnd(a, discA, RingCutNumber),
+                                 MeasuredEnd(b, discB, RingCutNumber)};
+    std::vector<std::function<std::vector<Vec3f>()>> ways;
+    if (!node.StraightJoint) {
+        ways.push_back([&] {
+            return TurnedDiscs(RingCutNumber, stepLength, nodeIndex, a, b, sizesDiffer, discA,
+                               discB);
+        });
+        ways.push_back([&] {
+            return LeggedDiscs(RingCutNumber, stepLength, measured[0], measured[1], discA, discB);
+        });
+        ways.push_back([&] {
+            return TurnedDiscs(RingCutNumber, stepLength, nodeIndex, measured[0], measured[1],
+                               sizesDiffer, discA, discB);
+        });
+    }
+    ways.push_back([] { return std::vector<Vec3f>(); });
+    std::string firstDefect;
+    std::vector<std::vector<Vec3f>> tried;
+    for (const auto& way : ways) {
+        std::vector<Vec3f> points;
+        try {
+            points = way();
+        } catch (const Standard_Failure&) {
+            continue;  // a way whose geometry cannot be made is passed over
+        }
+        if (std::find(tried.begin(), tried.end(), points) != tried.end()) continue;
+        tried.push_back(points);
+        trellis::SolidMeshDefect defect;
+        if (TryBendCells(*this, discA, discB, points, defect)) return true;
+        if (firstDefect.empty()) firstDefect = trellis::DescribeSolidMeshDefect(defect);
+    }
+    // 5. No way gives sound cells: the turn is too tight for the pipes' sections.
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "no turn from line %d to line %d (%.3g degrees, end sections %.4g mm apart, "
+                  "radius %.4g mm) gives sound cells: ",
+                  a.line, b.line, (-a.direction).Angle(b.direction) * 180.0 / M_PI,
+                  measured[0].centre.Distance(measured[1].centre),
+                  std::max(measured[0].radius, measured[1].radius));
+    return refuse(text + firstDefect);
 }

@@ -144,7 +144,12 @@ public:
         const trellis::SolidCellCounts before = trellis::CellCountsOf(*solid);
         connectors_internal::SolidCheckpoint checkpoint(
             *solid, connectors_internal::EndDiscNodes(ChannelNodeTable[node]));
-        if (!BuildUnchecked(kind, node)) return false;
+        if (!BuildUnchecked(kind, node)) {
+            if (kind == connectors_internal::ConnectorKind::Bend &&
+                !builder_.BendConnectorRefusal.empty())
+                refused.emplace_back(node, builder_.BendConnectorRefusal);
+            return false;
+        }
         // The request turns the hexahedra the right way out after the last connector.
         const trellis::SolidMeshDefect defect =
             trellis::CheckAppendedCells(*solid, before, /*hexahedraTurned*/ true);
@@ -161,6 +166,7 @@ public:
     }
 
     std::vector<std::pair<int, std::string>> rejected;
+    std::vector<std::pair<int, std::string>> refused;
 
 private:
     bool BuildUnchecked(connectors_internal::ConnectorKind kind, int node) {
@@ -186,6 +192,7 @@ PipeMeshBuilder::ConnectorTally PipeMeshBuilder::BuildConnectors(unsigned juncti
     ConnectorTally tally =
         connectors_internal::DispatchConnectors(builders, false, junctionVariant);
     tally.failedCheck = std::move(builders.rejected);
+    tally.refused = std::move(builders.refused);
     return tally;
 }
 
@@ -194,5 +201,6 @@ PipeMeshBuilder::ConnectorTally PipeMeshBuilder::BuildConnectorsByNodeFlags(
     RequestBuilders builders(*this);
     ConnectorTally tally = connectors_internal::DispatchConnectors(builders, true, junctionVariant);
     tally.failedCheck = std::move(builders.rejected);
+    tally.refused = std::move(builders.refused);
     return tally;
 }

@@ -89,6 +89,8 @@ void DescribeConnectorGaps(const RunnerRoadSettings& settings,
         std::string why =
             missing ? "the " + name + " is not available" : "the " + name + " made no cells";
         if (!missing && !record.NoCellsWhy.empty()) why += " (" + record.NoCellsWhy + ")";
+        for (const auto& [refused, reason] : tally.refused)
+            if (refused == node) why += ": " + reason;
         for (const auto& [failed, defect] : tally.failedCheck)
             if (failed == node)
                 why = "the cells of the " + name + " failed the check (" + defect +

@@ -507,13 +507,16 @@ public:
     /// most 2 pi / K about the axis through the centre of the arc that meets both pipes' end
     /// sections square (a curved line's end section taken where its rings stop); the turned
     /// discs become nodes, the last step meeting the second disc when the sizes are equal.
-    /// AppendBendCoreCells joins the discs (AppendBendRingCells when there are none). Every
-    /// disc is computed before anything is appended: true when the cells were appended;
-    /// false, with one log line and nothing appended, for an index outside ChannelNodeTable,
-    /// a node without exactly two ends or without a positive size, an end disc that is not
-    /// one block of existing solid nodes, a line without direction at its end section, or an
-    /// Open CASCADE error. When the turn's centre
-    /// or axis cannot be found, the two end discs are joined directly (logged).
+    /// AppendBendCoreCells joins the discs (AppendBendRingCells when there are none). The
+    /// cells of each way are checked as appended (trellis CheckAppendedCells) and taken back
+    /// when they fail; the next way is then tried: a turn in legs and a turn about the discs
+    /// as they really stand (centre node, outer ring), last the end discs joined directly.
+    /// True when the cells of one way were kept; false, with BendConnectorRefusal set, one
+    /// log line and nothing appended, for an index outside ChannelNodeTable, a node without
+    /// exactly two ends or without a positive size, an end disc that is not one block of
+    /// existing solid nodes, a line without direction at its end section, an Open CASCADE
+    /// error, or a turn no way builds with sound cells (naming both lines, the angle, the
+    /// discs' distance and radius, and the first way's defect).
     bool BuildBendConnectorMesh(int nodeIndex);
     /// Reverses the sense of every ring of `disc` (L rings of K, the centre after them):
     /// entry i * K + j takes entry i * K + (K - j) mod K, so entry 0 of each ring and the
@@ -790,6 +793,9 @@ public:
         /// Nodes whose connector was built but whose cells failed the appended-cell check
         /// (trellis/SolidMeshCheck.h) and were taken back, with the defect; also in unbuilt.
         std::vector<std::pair<int, std::string>> failedCheck;
+        /// Nodes whose builder made no cells and said why (the bend connector), with the
+        /// reason; also in unbuilt.
+        std::vector<std::pair<int, std::string>> refused;
     };
     /// Walks ChannelNodeTable once and sends every node of two or more ends to its builder:
     /// two ends to the mirror-node builder when the node has the mirror flag, else to the bend
@@ -1041,6 +1047,9 @@ public:
     /// \name Request state
     /// Set by the first ring driver of the request once the two-end nodes' set-back flags are.
     bool TwoEndNodeSetbacksMarked = false;
+    /// Why the last BuildBendConnectorMesh made no cells, naming the lines; empty after one
+    /// that did.
+    std::string BendConnectorRefusal;
 };
 
 /// One point per entry of SectionPointAngles of the line of `endCode` (degrees from the start

@@ -199,6 +199,43 @@ TEST_F(BendConnectorTest, SharpTurnsBetweenAnArcAndAStraightLineGetPositiveCells
     }
 }
 
+// A turn too tight for the discs it must carry: line 1's end disc widened to radius 12 about
+// its centre, 5.5 mm from the node, so every turn from line 0's disc folds its cells on the
+// inside. The builder tries its ways, keeps none, appends nothing and names both lines and
+// the angle; through the dispatch the reason reaches the tally that the job's warning reads.
+TEST_F(BendConnectorTest, ATurnTooTightForItsDiscsIsRefusedNamingTheLinesAndTheAngle) {
+    for (const bool viaDispatch : {false, true}) {
+        SCOPED_TRACE(viaDispatch ? "through the dispatch" : "the builder alone");
+        Restart();
+        Line(Vec3f(-40, 0, 0), Vec3f(0, 0, 0), 5, 5);
+        Line(Vec3f(0, 0, 0), Vec3f(0, 40, 0), 5, 5);
+        MeshAllLines();
+        const int node = NodeWithEnds(2);
+        ASSERT_GE(node, 0);
+        const std::vector<int>& disc = EndDisc(1, 0);
+        const Vec3f centre = At(disc.back());
+        for (size_t i = 0; i + 1 < disc.size(); ++i)
+            (*Solid().m_VertexDataVector)[size_t(disc[i])] = centre + (At(disc[i]) - centre) * 2.4;
+        const int nodes = Nodes(), hexahedra = Hexahedra(), prisms = Prisms();
+        std::string why;
+        if (viaDispatch) {
+            const PipeMeshBuilder::ConnectorTally tally = builder.BuildConnectors(1);
+            EXPECT_EQ(tally.bendsBuilt, 0);
+            ASSERT_EQ(tally.refused.size(), 1u);
+            EXPECT_EQ(tally.refused.front().first, node);
+            why = tally.refused.front().second;
+        } else {
+            EXPECT_FALSE(builder.BuildBendConnectorMesh(node));
+            why = builder.BendConnectorRefusal;
+        }
+        EXPECT_EQ(Nodes(), nodes);
+        EXPECT_EQ(Hexahedra(), hexahedra);
+        EXPECT_EQ(Prisms(), prisms);
+        EXPECT_NE(why.find("no turn from line 0 to line 1 (90 degrees"), std::string::npos) << why;
+        EXPECT_NE(why.find("radius 12 mm"), std::string::npos) << why;
+    }
+}
+
 TEST_F(BendConnectorTest, ReversedRingsKeepTheirFirstEntryAndTheCentre) {
     std::vector<int> disc(25);
     for (int i = 0; i < 25; ++i) disc[i] = i;
